@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// Anything that can vouch for an owner still being alive. Every shared_ptr
+// converts to it, and so does a Lifetime's token.
+using Owner = std::weak_ptr<const void>;
+
+// A registration (observer, timer, callback) that ends when this handle is
+// destroyed or reset. Hold it as a member so it dies with its owner.
+class [[nodiscard]] Subscription {
+public:
+    Subscription() = default;
+    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
+    Subscription& operator=(Subscription&& other) noexcept {
+        if (this != &other) {
+            reset();
+            cancel_ = std::exchange(other.cancel_, nullptr);
+        }
+        return *this;
+    }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { reset(); }
+
+    void reset() {
+        if (auto cancel = std::exchange(cancel_, nullptr)) {
+            cancel();
+        }
+    }
+    // Gives up the handle without cancelling: the registration lives as
+    // long as whatever it is guarded by.
+    void release() { cancel_ = nullptr; }
+    bool active() const { return static_cast<bool>(cancel_); }
+
+private:
+    std::function<void()> cancel_;
+};
+
+// A member that ends its owner's subscriptions and vouches for the owner in
+// guarded callbacks. For objects that are not held by shared_ptr.
+class Lifetime {
+public:
+    Lifetime() : token_(std::make_shared<char>(0)) {}
+    Lifetime(const Lifetime&) = delete;
+    Lifetime& operator=(const Lifetime&) = delete;
+    ~Lifetime() {
+        token_.reset();
+        subscriptions_.clear();
+    }
+
+    Owner owner() const { return token_; }
+    void add(Subscription subscription) { subscriptions_.push_back(std::move(subscription)); }
+
+    // Ends every subscription and every guarded callback now.
+    void destroy() {
+        token_.reset();
+        auto subscriptions = std::move(subscriptions_);
+        subscriptions.clear();
+        token_ = std::make_shared<char>(0);
+    }
+
+private:
+    std::shared_ptr<char> token_;
+    std::vector<Subscription> subscriptions_;
+};
+
+// Wraps a callback so it runs only while the owner is alive.
+template <class Fn>
+auto guarded(Owner owner, Fn fn) {
+    return [owner = std::move(owner), fn = std::move(fn)](auto&&... args) {
+        if (auto alive = owner.lock()) {
+            fn(std::forward<decltype(args)>(args)...);
+        }
+    };
+}
+
+} // namespace platform

@@ -1,0 +1,30 @@
+// Shared main of every test program: a headless Qt application whose XDG
+// folders point into a private, per-process home under the build tree.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString home = QStringLiteral(KYLUM_TEST_HOME_ROOT) + "/" + QString::number(getpid());
+    QDir(home).removeRecursively();
+    for (const char* sub : {"data", "cache", "config", "runtime"}) {
+        QDir().mkpath(home + "/" + sub);
+    }
+    QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("KYLUM_TEST_HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
+
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    QDir(home).removeRecursively();
+    return result;
+}
