@@ -82,3 +82,14 @@ auto guarded(Owner owner, Fn fn) {
 }
 
 } // namespace platform
+
+namespace platform {
+
+// True for an Owner that was never given an object (as opposed to one whose
+// object has died).
+inline bool isUnset(const Owner& owner) {
+    const Owner none;
+    return !owner.owner_before(none) && !none.owner_before(owner);
+}
+
+} // namespace platform

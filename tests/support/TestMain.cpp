@@ -1,5 +1,7 @@
 // Shared main of every test program: a headless Qt application whose XDG
 // folders point into a private, per-process home under the build tree.
+#include "platform/foundation/Scheduler.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -24,6 +26,14 @@ int main(int argc, char** argv) {
 
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+
+    // Every test starts on a fresh manual clock: nothing runs unless the
+    // test advances time, and nothing left by another test runs at all.
+    class FreshClock : public ::testing::EmptyTestEventListener {
+        void OnTestStart(const ::testing::TestInfo&) override { platform::Scheduler::main().resetForTesting(); }
+        void OnTestEnd(const ::testing::TestInfo&) override { platform::Scheduler::main().resetForTesting(); }
+    };
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshClock);
     const int result = RUN_ALL_TESTS();
     QDir(home).removeRecursively();
     return result;

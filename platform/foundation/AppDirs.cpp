@@ -1,0 +1,56 @@
+#include "platform/foundation/AppDirs.h"
+
+#include "platform/foundation/Files.h"
+
+#include <QDir>
+
+namespace platform {
+
+namespace {
+
+QString xdg(const char* variable, const QString& fallbackUnderHome) {
+    const QString value = qEnvironmentVariable(variable);
+    // The XDG rules say relative paths are to be ignored.
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
+        return value;
+    }
+    return QDir::homePath() + "/" + fallbackUnderHome;
+}
+
+QString privateFolder(const QString& path) {
+    // A failure shows up as a clear error at the first write into it.
+    (void)files::ensurePrivateFolder(path);
+    return path;
+}
+
+QString appFolder(const QString& base) {
+    return privateFolder(base + "/" + AppDirs::kAppFolder);
+}
+
+} // namespace
+
+QString AppDirs::dataDir() {
+    return appFolder(xdg("XDG_DATA_HOME", ".local/share"));
+}
+
+QString AppDirs::cacheDir() {
+    return privateFolder(appFolder(xdg("XDG_CACHE_HOME", ".cache")) + "/cache");
+}
+
+QString AppDirs::tempDir() {
+    return privateFolder(appFolder(xdg("XDG_CACHE_HOME", ".cache")) + "/tmp");
+}
+
+QString AppDirs::configDir() {
+    return appFolder(xdg("XDG_CONFIG_HOME", ".config"));
+}
+
+QString AppDirs::runtimeDir() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        return appFolder(runtime);
+    }
+    return privateFolder(appFolder(xdg("XDG_CACHE_HOME", ".cache")) + "/run");
+}
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+struct ScreenMetrics {
+    double width = 375;  // points
+    double height = 667; // points
+    double scale = 2;    // pixels per point
+};
+
+// What the app knows of itself and the device it runs on. The service
+// expects the platform to read "iOS". Screen metrics are settings, since the
+// desktop's own screen says nothing about the phone screen we draw.
+class AppInfo {
+public:
+    static AppInfo& shared();
+
+    QString version() const;
+    void setVersion(const QString& version) { version_ = version; }
+    QString platform() const { return QStringLiteral("iOS"); }
+    QString model() const;
+    QString systemVersion() const;
+    // A UUID made on first use and kept in the data folder, so it lasts as
+    // long as the installation.
+    QString installId();
+
+    ScreenMetrics screen() const;
+
+private:
+    QString version_;
+    QString installId_;
+};
+
+} // namespace platform

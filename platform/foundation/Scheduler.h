@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/foundation/Lifetime.h"
+
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+class QTimer;
+class QThreadPool;
+
+namespace platform {
+
+// A timer in Default mode waits while the user drags a scroll view
+// (tracking); one in Common mode keeps running.
+enum class RunLoopMode { Default, Common };
+
+// The one place where every delay, timer, main-queue hop and animation step
+// of the app is scheduled. It runs on Qt's event loop, or, in tests, on a
+// manual clock that only moves when the test says so.
+class Scheduler {
+public:
+    static Scheduler& main();
+
+    Scheduler();
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // Seconds on the scheduler's monotonic clock.
+    double now() const;
+
+    // Switches to the manual clock, which also becomes the device's wall
+    // clock (starting at wallClockStart seconds since 1970). Pending work is
+    // kept, at the same distance from now.
+    void useManualClock(double wallClockStart = kDefaultManualWallClock);
+    void useRealClock();
+    bool isManual() const { return manual_; }
+    // Manual clock only: moves time forward, running everything that falls
+    // due on the way, in order, each at its own time.
+    void advance(double seconds);
+    // Runs everything due now (main-queue hops included), on either clock.
+    void runUntilIdle();
+
+    // Main queue. Callable from any thread; runs on the main thread.
+    void async(std::function<void()> fn);
+    void async(Owner owner, std::function<void()> fn);
+    // Runs after a delay unless the owner died first. Like a main-queue
+    // hop, it runs in Common mode unless told otherwise.
+    void after(double seconds, Owner owner, std::function<void()> fn, RunLoopMode mode = RunLoopMode::Common);
+    // Runs after a delay unless the returned subscription ended first.
+    Subscription scheduleAfter(double seconds, std::function<void()> fn, RunLoopMode mode = RunLoopMode::Common);
+
+    // While tracking, Default-mode work waits (it runs once tracking ends).
+    void setTracking(bool tracking);
+    bool isTracking() const { return tracking_; }
+
+    // Background pool: work runs on another thread, then done runs on the
+    // main queue unless the owner died meanwhile.
+    void background(std::function<void()> work, Owner owner, std::function<void()> done);
+    template <class R>
+    void background(std::function<R()> work, Owner owner, std::function<void(R)> done) {
+        auto result = std::make_shared<R>();
+        background([work = std::move(work), result] { *result = work(); }, std::move(owner),
+                   [done = std::move(done), result] { done(std::move(*result)); });
+    }
+    // Waits for all background work to finish and runs what it handed back
+    // to the main queue. For tests on the manual clock and for shutdown.
+    void waitForBackground();
+    // Tests: drops every pending piece of work and sets the manual clock
+    // back to zero, so one test's leftovers never run in the next.
+    void resetForTesting(double wallClockStart = kDefaultManualWallClock);
+
+    static constexpr double kDefaultManualWallClock = 1767196800.0; // 2026-01-01 00:00 +08:00
+
+private:
+    struct Item {
+        RunLoopMode mode;
+        std::function<void()> fn;
+    };
+    using Key = std::pair<double, std::uint64_t>;
+
+    std::uint64_t enqueue(double due, RunLoopMode mode, std::function<void()> fn);
+    void cancel(std::uint64_t id);
+    void takeIncoming();
+    bool runNextDue(double limit);
+    void processDue();
+    void arm();
+    bool onMainThread() const;
+
+    bool manual_ = false;
+    bool tracking_ = false;
+    bool running_ = false;
+    double manualNow_ = 0;
+    double manualWallStart_ = 0;
+    QElapsedTimer elapsed_;
+    std::uint64_t nextSeq_ = 1;
+    std::map<Key, Item> queue_;
+    std::unordered_map<std::uint64_t, double> dueById_;
+    std::unique_ptr<QTimer> driver_;
+    std::unique_ptr<QThreadPool> pool_;
+    std::thread::id mainThread_;
+    std::mutex incomingMutex_;
+    std::deque<std::function<void()>> incoming_;
+
+    friend class Timer;
+};
+
+} // namespace platform

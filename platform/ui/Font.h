@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace platform {
+
+// A typeface at a size, measured in points: one point is one logical unit of
+// the view layer, whatever the scale the view paints at.
+class Font {
+public:
+    enum class Weight { Regular, Medium, Semibold, Bold };
+
+    // Qt resolves a font to a whole number of pixels, so text is shaped and
+    // laid out on fonts magnified by this factor (see layoutQFont), which
+    // keeps fractional sizes exact to 1/kLayoutScale of a point.
+    static constexpr int kLayoutScale = 64;
+    static constexpr double kDefaultSize = 17;
+    static const QString kSystemFamily;
+
+    // The system font at its default size.
+    Font();
+    Font(QString family, double pointSize, Weight weight = Weight::Regular);
+
+    static Font system(double pointSize, Weight weight = Weight::Regular);
+    static Font boldSystem(double pointSize);
+
+    Font withSize(double pointSize) const;
+
+    const QString& family() const { return family_; }
+    double pointSize() const { return pointSize_; }
+    Weight weight() const { return weight_; }
+
+    // Line metrics in points, as the layout uses them. The descender is
+    // negative (below the baseline); lineHeight = ascender - descender + leading.
+    double ascender() const;
+    double descender() const;
+    double leading() const;
+    double lineHeight() const;
+
+    // The font for painting directly at scale 1: Qt rounds its size to a
+    // whole number of units. Prefer TextEngine, which keeps fractions.
+    QFont qfont() const;
+    // The same font magnified by kLayoutScale, for QTextLayout in TextEngine.
+    QFont layoutQFont() const;
+
+    bool operator==(const Font&) const = default;
+
+private:
+    QFont scaledQFont(double scale) const;
+
+    QString family_;
+    double pointSize_ = kDefaultSize;
+    Weight weight_ = Weight::Regular;
+};
+
+} // namespace platform

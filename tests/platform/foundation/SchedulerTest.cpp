@@ -1,0 +1,211 @@
+#include "platform/foundation/DeviceClock.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/Timer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+Scheduler& scheduler() {
+    return Scheduler::main();
+}
+} // namespace
+
+TEST(Scheduler, DelayRunsOnlyOnceItsTimeHasCome) {
+    auto owner = std::make_shared<int>(0);
+    bool ran = false;
+    scheduler().after(2.0, owner, [&] { ran = true; });
+    scheduler().advance(1.999);
+    EXPECT_FALSE(ran);
+    scheduler().advance(0.001);
+    EXPECT_TRUE(ran);
+}
+
+TEST(Scheduler, DelayWhoseOwnerDiedNeverRuns) {
+    auto owner = std::make_shared<int>(0);
+    bool ran = false;
+    scheduler().after(1.0, owner, [&] { ran = true; });
+    owner.reset();
+    scheduler().advance(5);
+    EXPECT_FALSE(ran);
+}
+
+TEST(Scheduler, RunsDueWorkInTimeOrderEachAtItsOwnTime) {
+    std::vector<std::pair<std::string, double>> log;
+    auto note = [&](std::string what) { log.emplace_back(what, scheduler().now()); };
+    scheduler().after(0.5, {}, [&] { note("b"); });
+    scheduler().after(0.2, {}, [&] {
+        note("a");
+        // Work scheduled by work lands at its own time within the same advance.
+        scheduler().after(0.1, {}, [&] { note("a+0.1"); });
+        scheduler().async([&] { note("a-hop"); });
+    });
+    scheduler().after(0.5, {}, [&] { note("b2"); });
+    scheduler().advance(1.0);
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"a", 0.2}, {"a-hop", 0.2}, {"a+0.1", 0.30000000000000004}, {"b", 0.5}, {"b2", 0.5}};
+    ASSERT_EQ(log.size(), expected.size());
+    for (size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].first, expected[i].first);
+        EXPECT_NEAR(log[i].second, expected[i].second, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(scheduler().now(), 1.0);
+}
+
+TEST(Scheduler, CancelledDelayDoesNotRun) {
+    bool ran = false;
+    Subscription delay = scheduler().scheduleAfter(1.0, [&] { ran = true; });
+    delay.reset();
+    scheduler().advance(2);
+    EXPECT_FALSE(ran);
+
+    {
+        Subscription kept = scheduler().scheduleAfter(1.0, [&] { ran = true; });
+        scheduler().advance(1);
+        EXPECT_TRUE(ran);
+    } // ending a subscription after it ran is harmless
+}
+
+TEST(Scheduler, DefaultModeWorkWaitsWhileTracking) {
+    bool defaultRan = false;
+    bool commonRan = false;
+    scheduler().after(0.5, {}, [&] { defaultRan = true; }, RunLoopMode::Default);
+    scheduler().after(0.5, {}, [&] { commonRan = true; }, RunLoopMode::Common);
+    scheduler().setTracking(true);
+    scheduler().advance(1);
+    EXPECT_TRUE(commonRan);
+    EXPECT_FALSE(defaultRan);
+    scheduler().setTracking(false);
+    scheduler().advance(0);
+    EXPECT_TRUE(defaultRan);
+}
+
+TEST(Scheduler, ManualClockIsAlsoTheDeviceClock) {
+    const double start = DeviceClock::now();
+    scheduler().advance(90);
+    EXPECT_DOUBLE_EQ(DeviceClock::now() - start, 90);
+}
+
+TEST(Scheduler, BackgroundResultHopsToTheMainThread) {
+    auto owner = std::make_shared<int>(0);
+    const auto mainThread = std::this_thread::get_id();
+    std::thread::id workThread;
+    std::thread::id doneThread;
+    int result = 0;
+    scheduler().background<int>(
+        [&] {
+            workThread = std::this_thread::get_id();
+            return 42;
+        },
+        owner,
+        [&](int value) {
+            doneThread = std::this_thread::get_id();
+            result = value;
+        });
+    scheduler().waitForBackground();
+    EXPECT_EQ(result, 42);
+    EXPECT_NE(workThread, mainThread);
+    EXPECT_EQ(doneThread, mainThread);
+}
+
+TEST(Scheduler, BackgroundResultIsDroppedWhenOwnerDied) {
+    auto owner = std::make_shared<int>(0);
+    std::atomic<bool> worked = false;
+    bool done = false;
+    scheduler().background([&] { worked = true; }, owner, [&] { done = true; });
+    owner.reset();
+    scheduler().waitForBackground();
+    EXPECT_TRUE(worked);
+    EXPECT_FALSE(done);
+}
+
+TEST(Scheduler, RealClockRunsDelaysFromQtsEventLoop) {
+    scheduler().useRealClock();
+    QEventLoop loop;
+    bool ran = false;
+    scheduler().after(0.01, {}, [&] {
+        ran = true;
+        loop.quit();
+    });
+    std::thread([] { Scheduler::main().async([] {}); }).join();
+    loop.exec();
+    EXPECT_TRUE(ran);
+}
+
+TEST(Timer, RepeatingTimerFiresOnItsGridAndFireDoesNotShiftIt) {
+    std::vector<double> fired;
+    auto timer = Timer::scheduled(1.0, true, {}, [&](Timer&) { fired.push_back(Scheduler::main().now()); });
+    scheduler().advance(0.5);
+    timer->fire();
+    scheduler().advance(2.0);
+    EXPECT_EQ(fired, (std::vector<double>{0.5, 1.0, 2.0}));
+    EXPECT_TRUE(timer->isValid());
+    timer->invalidate();
+    scheduler().advance(5);
+    EXPECT_EQ(fired.size(), 3u);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST(Timer, OneShotTimerFiresOnceThenIsInvalid) {
+    int fired = 0;
+    auto timer = Timer::scheduled(1.0, false, {}, [&](Timer&) { ++fired; });
+    timer->fire();
+    EXPECT_FALSE(timer->isValid());
+    scheduler().advance(3);
+    EXPECT_EQ(fired, 1);
+
+    auto second = Timer::scheduled(1.0, false, {}, [&](Timer&) { ++fired; });
+    scheduler().advance(3);
+    EXPECT_EQ(fired, 2);
+    EXPECT_FALSE(second->isValid());
+}
+
+TEST(Timer, MissedBeatsAreSkippedNotReplayed) {
+    std::vector<double> fired;
+    auto timer = Timer::scheduled(1.0, true, {}, [&](Timer&) { fired.push_back(Scheduler::main().now()); });
+    scheduler().setTracking(true);
+    scheduler().advance(3.5);
+    scheduler().setTracking(false);
+    scheduler().advance(1.0);
+    EXPECT_EQ(fired, (std::vector<double>{3.5, 4.0}));
+    timer->invalidate();
+}
+
+TEST(Timer, TimerDiesWithItsOwnerAndCanInvalidateItself) {
+    auto owner = std::make_shared<int>(0);
+    int fired = 0;
+    std::weak_ptr<Timer> weak = Timer::scheduled(1.0, true, owner, [&](Timer&) { ++fired; });
+    scheduler().advance(1);
+    EXPECT_EQ(fired, 1);
+    owner.reset();
+    scheduler().advance(1);
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(weak.expired()) << "an invalid timer is released by the scheduler";
+
+    std::weak_ptr<Timer> selfStopping = Timer::scheduled(0.1, true, {}, [&](Timer& timer) {
+        if (++fired == 3) {
+            timer.invalidate();
+        }
+    });
+    scheduler().advance(1);
+    EXPECT_EQ(fired, 3);
+    EXPECT_TRUE(selfStopping.expired());
+}
+
+TEST(Timer, CommonModeTimerKeepsRunningWhileTracking) {
+    int fired = 0;
+    auto timer = Timer::scheduled(1.0, true, {}, [&](Timer&) { ++fired; }, RunLoopMode::Common);
+    scheduler().setTracking(true);
+    scheduler().advance(3);
+    scheduler().setTracking(false);
+    EXPECT_EQ(fired, 3);
+    timer->invalidate();
+}

@@ -1,0 +1,60 @@
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Settings.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(Settings, FileValuesWithEnvironmentOverrides) {
+    const QString path = testing_support::makeTestFolder("settings") + "/settings.json";
+    ASSERT_TRUE(files::writeAtomically(path, R"({"service_base_url": "https://api.example.test",
+        "own_domain_suffixes": [".example.test", ".example.org"], "oauth_client_secret": "from-file"})").ok());
+    qputenv("KYLUM_OAUTH_CLIENT_SECRET", "from-env");
+    qputenv("KYLUM_APP_SCHEME", "kylum");
+    auto loaded = Settings::load(path);
+    qunsetenv("KYLUM_OAUTH_CLIENT_SECRET");
+    qunsetenv("KYLUM_APP_SCHEME");
+    ASSERT_TRUE(loaded.ok());
+    const Settings& settings = loaded.value();
+    EXPECT_EQ(settings.string("service_base_url"), "https://api.example.test");
+    EXPECT_EQ(settings.stringList("own_domain_suffixes"), (QStringList{".example.test", ".example.org"}));
+    EXPECT_EQ(settings.string("oauth_client_secret"), "from-env");
+    EXPECT_EQ(settings.string("app_scheme"), "kylum");
+}
+
+TEST(Settings, MissingRequiredSettingsAreNamedWithoutValues) {
+    Settings settings(Json::object({{"service_base_url", "https://api.example.test"}, {"oauth_client_secret", ""},
+                                    {"share_key", "s3cret-value"}}));
+    EXPECT_TRUE(settings.require({"service_base_url", "share_key"}).ok());
+    auto missing = settings.require({"service_base_url", "oauth_client_secret", "image_base_url", "share_key"});
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().message.contains("oauth_client_secret"));
+    EXPECT_TRUE(missing.error().message.contains("image_base_url"));
+    EXPECT_FALSE(missing.error().message.contains("service_base_url"));
+    EXPECT_FALSE(missing.error().message.contains("s3cret"));
+}
+
+TEST(Settings, MalformedFileIsAClearError) {
+    const QString path = testing_support::makeTestFolder("settings") + "/settings.json";
+    ASSERT_TRUE(files::writeAtomically(path, "[1, 2").ok());
+    auto loaded = Settings::load(path);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_TRUE(loaded.error().message.contains(path));
+}
+
+TEST(AppInfo, RecordsPlatformScreenAndAStableInstallId) {
+    AppInfo& info = AppInfo::shared();
+    EXPECT_EQ(info.platform(), "iOS");
+    const QString id = info.installId();
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_EQ(id, id.toUpper());
+    AppInfo fresh; // as after a restart: read back from disk
+    EXPECT_EQ(fresh.installId(), id);
+    const ScreenMetrics screen = info.screen();
+    EXPECT_EQ(screen.width, 375);
+    EXPECT_EQ(screen.height, 667);
+    EXPECT_EQ(screen.scale, 2);
+}

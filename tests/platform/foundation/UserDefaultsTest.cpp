@@ -1,0 +1,58 @@
+#include "platform/foundation/Files.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace platform;
+
+TEST(UserDefaults, ValuesSurviveARestartButRegisteredDefaultsAreNeverStored) {
+    const QString path = testing_support::makeTestFolder("defaults") + "/Preferences.json";
+    {
+        UserDefaults defaults(path);
+        defaults.registerDefaults(Json::object({{"UserAgent", "Mozilla KYLUM/1.0.0"}, {"LUM_HOME_GUIDE", false}}));
+        defaults.setObject(Json("1.0.0"), "KYLUMAppVersion");
+        defaults.setBool(true, "KYLUM_START_INITED");
+        defaults.setInteger(1767196800, "KYLUM_LAST_LOGINTIME");
+        EXPECT_EQ(defaults.stringForKey("UserAgent"), "Mozilla KYLUM/1.0.0");
+        defaults.setBool(true, "LUM_HOME_GUIDE");
+        EXPECT_TRUE(defaults.boolForKey("LUM_HOME_GUIDE"));
+        defaults.removeObjectForKey("LUM_HOME_GUIDE");
+        EXPECT_FALSE(defaults.boolForKey("LUM_HOME_GUIDE")) << "the registered value shows again";
+    }
+    struct stat st {};
+    ::stat(path.toLocal8Bit().constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    UserDefaults reopened(path);
+    EXPECT_EQ(reopened.stringForKey("KYLUMAppVersion"), "1.0.0");
+    EXPECT_TRUE(reopened.boolForKey("KYLUM_START_INITED"));
+    EXPECT_EQ(reopened.integerForKey("KYLUM_LAST_LOGINTIME"), 1767196800);
+    EXPECT_TRUE(reopened.objectForKey("UserAgent").isMissing());
+    EXPECT_FALSE(files::read(path).value().contains("UserAgent"));
+}
+
+TEST(UserDefaults, UnreadableFileIsSetAsideNotOverwritten) {
+    const QString path = testing_support::makeTestFolder("defaults") + "/Preferences.json";
+    ASSERT_TRUE(files::writeAtomically(path, "{not json").ok());
+    UserDefaults defaults(path);
+    EXPECT_TRUE(defaults.objectForKey("anything").isMissing());
+    defaults.setBool(true, "KYLUM_START_INITED");
+    EXPECT_EQ(files::read(path + ".corrupt").value(), "{not json");
+    EXPECT_TRUE(UserDefaults(path).boolForKey("KYLUM_START_INITED"));
+}
+
+TEST(UserDefaults, FailedWriteIsRetriedBySynchronize) {
+    const QString dir = testing_support::makeTestFolder("defaults");
+    const QString path = dir + "/sub/Preferences.json";
+    UserDefaults defaults(path);
+    defaults.setBool(true, "KYLUM_APNS_INITED");
+    EXPECT_TRUE(defaults.boolForKey("KYLUM_APNS_INITED")) << "kept in memory even though the folder is missing";
+    EXPECT_FALSE(defaults.synchronize().ok());
+    ASSERT_TRUE(files::ensurePrivateFolder(dir + "/sub").ok());
+    EXPECT_TRUE(defaults.synchronize().ok());
+    EXPECT_TRUE(UserDefaults(path).boolForKey("KYLUM_APNS_INITED"));
+}
