@@ -3,6 +3,9 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
 #include <cassert>
 
 namespace platform {
@@ -42,21 +45,55 @@ Font Font::withSize(double pointSize) const {
     return Font(family_, pointSize, weight_);
 }
 
+Font::Metrics Font::metrics() const {
+    // Read from the magnified font that text is laid out in, and kept: every
+    // line of every measured text asks for them.
+    struct Key {
+        QString family;
+        double size;
+        Weight weight;
+        bool operator<(const Key& other) const {
+            return std::tie(family, size, weight) < std::tie(other.family, other.size, other.weight);
+        }
+    };
+    thread_local std::map<Key, Metrics> cache;
+    const Key key{family_, pointSize_, weight_};
+    if (auto it = cache.find(key); it != cache.end()) {
+        return it->second;
+    }
+    const double scale = layoutScale();
+    const QFontMetricsF qt(scaledQFont(scale));
+    const Metrics metrics{qt.ascent() / scale, qt.descent() / scale, qt.leading() / scale};
+    if (cache.size() > 256) {
+        cache.clear();
+    }
+    cache.emplace(key, metrics);
+    return metrics;
+}
+
 double Font::ascender() const {
-    return QFontMetricsF(layoutQFont()).ascent() / kLayoutScale;
+    return metrics().ascent;
 }
 
 double Font::descender() const {
-    return -QFontMetricsF(layoutQFont()).descent() / kLayoutScale;
+    return -metrics().descent;
 }
 
 double Font::leading() const {
-    return QFontMetricsF(layoutQFont()).leading() / kLayoutScale;
+    return metrics().leading;
 }
 
 double Font::lineHeight() const {
-    const QFontMetricsF metrics(layoutQFont());
-    return (metrics.ascent() + metrics.descent() + metrics.leading()) / kLayoutScale;
+    const Metrics m = metrics();
+    return m.ascent + m.descent + m.leading;
+}
+
+int Font::layoutScale() const {
+    int scale = kMaxLayoutScale;
+    while (scale > 1 && pointSize_ * scale > kMaxLayoutPixels) {
+        scale /= 2;
+    }
+    return scale;
 }
 
 QFont Font::qfont() const {
@@ -64,7 +101,7 @@ QFont Font::qfont() const {
 }
 
 QFont Font::layoutQFont() const {
-    return scaledQFont(kLayoutScale);
+    return scaledQFont(layoutScale());
 }
 
 QFont Font::scaledQFont(double scale) const {

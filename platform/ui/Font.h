@@ -11,10 +11,13 @@ class Font {
 public:
     enum class Weight { Regular, Medium, Semibold, Bold };
 
-    // Qt resolves a font to a whole number of pixels, so text is shaped and
-    // laid out on fonts magnified by this factor (see layoutQFont), which
-    // keeps fractional sizes exact to 1/kLayoutScale of a point.
-    static constexpr int kLayoutScale = 64;
+    // Qt resolves a font to a whole number of pixels and its advances to
+    // 1/64 of a pixel, so text is shaped and laid out on the font magnified
+    // (see layoutScale), which keeps fractional sizes and widths exact.
+    // Past kMaxLayoutPixels Qt stops caching glyphs and measuring gets many
+    // times slower, so the magnification stays below it.
+    static constexpr int kMaxLayoutScale = 64;
+    static constexpr double kMaxLayoutPixels = 256;
     static constexpr double kDefaultSize = 17;
     static const QString kSystemFamily;
 
@@ -41,13 +44,22 @@ public:
     // The font for painting directly at scale 1: Qt rounds its size to a
     // whole number of units. Prefer TextEngine, which keeps fractions.
     QFont qfont() const;
-    // The same font magnified by kLayoutScale, for QTextLayout in TextEngine.
+    // The font magnified by layoutScale(), for QTextLayout in TextEngine.
     QFont layoutQFont() const;
+    // The largest power of two, up to kMaxLayoutScale, that keeps the
+    // magnified font within kMaxLayoutPixels (at least 1).
+    int layoutScale() const;
 
     bool operator==(const Font&) const = default;
 
 private:
     QFont scaledQFont(double scale) const;
+    struct Metrics {
+        double ascent;
+        double descent;
+        double leading;
+    };
+    Metrics metrics() const;
 
     QString family_;
     double pointSize_ = kDefaultSize;

@@ -10,7 +10,6 @@ namespace platform {
 
 namespace {
 
-constexpr double kScale = Font::kLayoutScale;
 // The system's default tab stops are this many points apart.
 constexpr double kTabStopDistance = 28;
 
@@ -53,7 +52,7 @@ void TextEngine::Layout::draw(QPainter& painter, QPointF topLeft) const {
     }
     painter.save();
     painter.translate(topLeft);
-    painter.scale(1 / kScale, 1 / kScale);
+    painter.scale(1 / scale_, 1 / scale_);
     layout_->draw(&painter, QPointF());
     painter.restore();
 }
@@ -64,6 +63,8 @@ TextEngine::Layout TextEngine::layout(const QString& text, const Font& font, dou
     if (text.isEmpty()) {
         return result;
     }
+    const double kScale = font.layoutScale();
+    result.scale_ = kScale;
     result.layout_ = std::make_unique<QTextLayout>(withLineSeparators(text), font.layoutQFont());
     QTextLayout& layout = *result.layout_;
     QTextOption option;
@@ -89,12 +90,14 @@ TextEngine::Layout TextEngine::layout(const QString& text, const Font& font, dou
         }
         line.setPosition(QPointF(0, y));
         const double natural = line.naturalTextWidth();
-        // Not QTextLine::height(), which rounds up to whole (magnified) pixels.
-        const double height = line.ascent() + line.descent() + line.leading();
+        // The font's own metrics, not QTextLine::height(), which rounds up
+        // to whole pixels and would make line heights depend on the scale.
+        const double ascent = font.ascender() * kScale;
+        const double height = font.lineHeight() * kScale;
         result.lines_.push_back(Line{
             line.textStart(), line.textLength(),
             QRectF(0, y / kScale, natural / kScale, height / kScale),
-            (y + line.ascent()) / kScale});
+            (y + ascent) / kScale});
         widest = std::max(widest, natural);
         y += height;
         if (options.maximumLines > 0 && int(result.lines_.size()) == options.maximumLines) {

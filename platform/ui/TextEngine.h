@@ -60,7 +60,8 @@ public:
         friend class TextEngine;
         Layout();
 
-        std::unique_ptr<QTextLayout> layout_; // in units magnified by Font::kLayoutScale
+        std::unique_ptr<QTextLayout> layout_; // in units magnified by scale_
+        double scale_ = 1;
         std::vector<Line> lines_;
         QSizeF size_{0, 0};
     };

@@ -42,7 +42,9 @@ TEST(TextEngine, WidthScalesLinearlyWithTheSizeIncludingFractions) {
         SCOPED_TRACE(size);
         // Every Han glyph is one em wide.
         EXPECT_NEAR(TextEngine::width(kFourHan, Font::system(size)), 4 * size, 0.01);
-        EXPECT_NEAR(TextEngine::width(kLatin, Font::system(size)), latin16 * size / 16, 0.01);
+        // Advances are exact to 1/64 of a magnified pixel: within 1/10000.
+        const double expected = latin16 * size / 16;
+        EXPECT_NEAR(TextEngine::width(kLatin, Font::system(size)), expected, expected * 1e-4);
     }
     const double latin15 = TextEngine::width(kLatin, Font::system(15));
     const double latin155 = TextEngine::width(kLatin, Font::system(15.5));
