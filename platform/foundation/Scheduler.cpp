@@ -62,19 +62,24 @@ double Scheduler::now() const {
     return manual_ ? manualNow_ : elapsed_.nsecsElapsed() / 1e9;
 }
 
-void Scheduler::useManualClock(double wallClockStart) {
-    const double realNow = elapsed_.nsecsElapsed() / 1e9;
-    const double shift = -(manual_ ? manualNow_ : realNow);
-    if (shift != 0.0) {
-        std::map<Key, Item> moved;
-        for (auto& [key, item] : queue_) {
-            moved.emplace(Key{key.first + shift, key.second}, std::move(item));
-        }
-        queue_ = std::move(moved);
-        for (auto& [id, due] : dueById_) {
-            due += shift;
-        }
+void Scheduler::shiftQueue(double shift) {
+    if (shift == 0.0) {
+        return;
     }
+    std::map<Key, Item> moved;
+    for (auto& [key, item] : queue_) {
+        moved.emplace(Key{key.first + shift, key.second}, std::move(item));
+    }
+    queue_ = std::move(moved);
+    for (auto& [id, due] : dueById_) {
+        due += shift;
+    }
+}
+
+void Scheduler::useManualClock(double wallClockStart) {
+    // Pending work keeps its distance from now on the new clock, which
+    // starts at zero.
+    shiftQueue(-(manual_ ? manualNow_ : elapsed_.nsecsElapsed() / 1e9));
     manual_ = true;
     manualNow_ = 0;
     manualWallStart_ = wallClockStart;
@@ -88,15 +93,7 @@ void Scheduler::useRealClock() {
     if (!manual_) {
         return;
     }
-    const double shift = elapsed_.nsecsElapsed() / 1e9 - manualNow_;
-    std::map<Key, Item> moved;
-    for (auto& [key, item] : queue_) {
-        moved.emplace(Key{key.first + shift, key.second}, std::move(item));
-    }
-    queue_ = std::move(moved);
-    for (auto& [id, due] : dueById_) {
-        due += shift;
-    }
+    shiftQueue(elapsed_.nsecsElapsed() / 1e9 - manualNow_);
     manual_ = false;
     DeviceClock::resetSource();
     arm();
@@ -211,11 +208,11 @@ void Scheduler::takeIncoming() {
     }
 }
 
-// Runs the first piece of work due at or before `limit` that the current
-// mode allows. Returns false when there is none.
-bool Scheduler::runNextDue(double limit) {
+// Runs the first piece of work due at or before `limit`, queued before
+// `beforeSeq`, that the current mode allows. Returns false when there is none.
+bool Scheduler::runNextDue(double limit, std::uint64_t beforeSeq) {
     for (auto it = queue_.begin(); it != queue_.end() && it->first.first <= limit; ++it) {
-        if (tracking_ && it->second.mode == RunLoopMode::Default) {
+        if (it->first.second >= beforeSeq || (tracking_ && it->second.mode == RunLoopMode::Default)) {
             continue;
         }
         const Key key = it->first;
@@ -240,7 +237,7 @@ void Scheduler::advance(double seconds) {
     int steps = 0;
     for (;;) {
         takeIncoming();
-        if (!runNextDue(target)) {
+        if (!runNextDue(target, std::numeric_limits<std::uint64_t>::max())) {
             break;
         }
         if (++steps > kMaxStepsPerRun) {
@@ -270,23 +267,7 @@ void Scheduler::processDue() {
     // chain of hops cannot starve Qt's own events.
     const std::uint64_t lastSeq = nextSeq_;
     const double limit = now();
-    for (;;) {
-        bool ran = false;
-        for (auto it = queue_.begin(); it != queue_.end() && it->first.first <= limit; ++it) {
-            if (it->first.second >= lastSeq || (tracking_ && it->second.mode == RunLoopMode::Default)) {
-                continue;
-            }
-            const Key key = it->first;
-            auto fn = std::move(it->second.fn);
-            queue_.erase(it);
-            dueById_.erase(key.second);
-            fn();
-            ran = true;
-            break;
-        }
-        if (!ran) {
-            break;
-        }
+    while (runNextDue(limit, lastSeq)) {
     }
     running_ = false;
     arm();

@@ -90,7 +90,8 @@ private:
     std::uint64_t enqueue(double due, RunLoopMode mode, std::function<void()> fn);
     void cancel(std::uint64_t id);
     void takeIncoming();
-    bool runNextDue(double limit);
+    bool runNextDue(double limit, std::uint64_t beforeSeq);
+    void shiftQueue(double shift);
     void processDue();
     void arm();
     bool onMainThread() const;
