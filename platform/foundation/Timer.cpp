@@ -33,8 +33,24 @@ bool Timer::ownerAlive() const {
 void Timer::schedule(double due) {
     nextDue_ = due;
     // The queued work holds the timer: a valid timer lives as long as it is
-    // scheduled, like one retained by its run loop.
-    pending_ = Scheduler::main().enqueue(due, mode_, [self = shared_from_this()] { self->onDue(); });
+    // scheduled, like one retained by its run loop. Work that the scheduler
+    // drops without running it (a reset) leaves the timer invalid.
+    struct Hold {
+        std::shared_ptr<Timer> timer;
+        bool ran = false;
+        ~Hold() {
+            if (!ran && timer) {
+                timer->valid_ = false;
+                timer->pending_ = 0;
+            }
+        }
+    };
+    auto hold = std::make_shared<Hold>();
+    hold->timer = shared_from_this();
+    pending_ = Scheduler::main().enqueue(due, mode_, [hold] {
+        hold->ran = true;
+        hold->timer->onDue();
+    });
 }
 
 void Timer::onDue() {

@@ -10,10 +10,12 @@
 #include <memory>
 #include <vector>
 
+class QColor;
 class QPainter;
-class QTextLayout;
 
 namespace platform {
+
+class AttributedString;
 
 enum class TextWrap {
     Words,    // at word boundaries, between CJK characters, and inside a word longer than a line
@@ -21,9 +23,23 @@ enum class TextWrap {
     None,     // only at explicit line breaks
 };
 
+// Where lines sit within the width they are laid out in (or within the
+// widest line when the width is unbounded). Natural and justified lines sit
+// at the left.
+enum class TextAlignment { Left, Center, Right, Natural, Justified };
+
+// How the last kept line shows that text was left out: cut off (None), or
+// with an ellipsis in place of the start, the middle or the end of what
+// follows on that line.
+enum class TextTruncation { None, Head, Middle, Tail };
+
 struct TextOptions {
     TextWrap wrap = TextWrap::Words;
     int maximumLines = 0; // 0: as many as the text needs
+    TextTruncation truncation = TextTruncation::None;
+    // Lines that would end below this are left out; the first line is always kept.
+    double maximumHeight = std::numeric_limits<double>::infinity();
+    TextAlignment alignment = TextAlignment::Left;
 };
 
 // The one place text is measured and painted, so what is measured is what
@@ -39,7 +55,7 @@ public:
     struct Line {
         int start = 0;  // UTF-16 range of the line in the text
         int length = 0;
-        QRectF rect;    // x = 0, width = natural width, height = ascent + descent + leading
+        QRectF rect;    // x from the alignment, width = natural width, height = ascent + descent + leading
         double baseline = 0;
     };
 
@@ -53,28 +69,56 @@ public:
         const std::vector<Line>& lines() const { return lines_; }
         // Width of the widest line by the sum of line heights and spacing.
         QSizeF size() const { return size_; }
-        // Paints with the painter's pen, the first line's top-left at topLeft.
+        // The text as laid out: the caller's, or with an ellipsis in place
+        // of what was left out. Line ranges index it.
+        const QString& text() const { return text_; }
+        // Whether some of the caller's text is not shown.
+        bool isTruncated() const { return truncated_; }
+        // Paints the top of the box at topLeft; text without a colour of its
+        // own takes the painter's pen.
         void draw(QPainter& painter, QPointF topLeft) const;
+        // Paints every glyph in one colour (a shadow, a highlight), hollow
+        // glyphs staying hollow.
+        void draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
 
     private:
         friend class TextEngine;
         Layout();
 
-        std::unique_ptr<QTextLayout> layout_; // in units magnified by scale_
+        // A QTextLayout and the lines of it that are painted: the text's
+        // lines, and the line an ellipsis was put in.
+        struct Piece;
+        void paint(QPainter& painter, QPointF topLeft, const QColor* color) const;
+
+        std::vector<Piece> pieces_; // in units magnified by scale_
         double scale_ = 1;
+        QString text_;
         std::vector<Line> lines_;
         QSizeF size_{0, 0};
+        bool truncated_ = false;
     };
+
+    static constexpr QChar kEllipsis = QChar(0x2026);
 
     static Layout layout(const QString& text, const Font& font, double maxWidth = kUnbounded,
                          double lineSpacing = 0, TextOptions options = {});
+    // Runs without a font take `font`; line spacing comes from the
+    // paragraph style at the start of each line.
+    static Layout layout(const AttributedString& text, const Font& font, double maxWidth = kUnbounded,
+                         TextOptions options = {});
 
     // The bounding box of the text broken at maxWidth; not rounded.
     static QSizeF size(const QString& text, const Font& font, double maxWidth = kUnbounded,
                        double lineSpacing = 0, TextOptions options = {});
 
+    static QSizeF size(const AttributedString& text, const Font& font, double maxWidth = kUnbounded,
+                       TextOptions options = {});
+
     // Width of the text without wrapping: its widest line.
     static double width(const QString& text, const Font& font);
+
+private:
+    class Builder;
 };
 
 } // namespace platform

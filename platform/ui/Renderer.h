@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRectF>
+
+class QPainter;
+
+namespace platform {
+
+class View;
+
+// Paints view trees with QPainter, the way layers compose: shadow,
+// background, the view's own drawing, subviews, then the border; group
+// opacity, rounded clipping and masks go through an offscreen layer.
+class Renderer {
+public:
+    // Paints `view` into a painter set up in its superview's coordinates,
+    // placing it by its center, bounds and transform. Only what may touch
+    // `clip` (in the same coordinates) is painted.
+    static void paintView(const View& view, QPainter& painter, const QRectF& clip);
+    // Paints the view's content and subviews in its own bounds coordinates,
+    // ignoring where the view itself sits.
+    static void paintContents(const View& view, QPainter& painter, const QRectF& clip);
+    // Where the view may leave paint, in its own coordinates: its bounds,
+    // unclipped subviews and its shadow.
+    static QRectF paintedBounds(const View& view);
+};
+
+} // namespace platform

@@ -1,0 +1,178 @@
+#include "tests/support/UiDriver.h"
+
+#include "platform/foundation/Scheduler.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <cassert>
+
+namespace testing_support {
+
+using platform::Scheduler;
+using platform::Touch;
+using platform::View;
+using platform::Window;
+
+namespace {
+
+void collect(const std::shared_ptr<View>& view, const UiDriver::Predicate& predicate, bool firstOnly,
+             std::vector<std::shared_ptr<View>>& found) {
+    if (predicate(*view)) {
+        found.push_back(view);
+        if (firstOnly) {
+            return;
+        }
+    }
+    for (const auto& sub : view->subviews()) {
+        collect(sub, predicate, firstOnly, found);
+        if (firstOnly && !found.empty()) {
+            return;
+        }
+    }
+}
+
+QString snapshotFolder() {
+    const QString chosen = qEnvironmentVariable("KYLUM_UI_SNAPSHOTS");
+    if (!chosen.isEmpty()) {
+        QDir().mkpath(chosen);
+        return chosen;
+    }
+    static const QString folder = makeTestFolder("snapshots");
+    return folder;
+}
+
+QString currentTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info) {
+        return QStringLiteral("snapshot");
+    }
+    QString name = QString::fromUtf8(info->test_suite_name()) + "." + QString::fromUtf8(info->name());
+    return name.replace('/', '_');
+}
+
+} // namespace
+
+UiDriver::UiDriver() : window_(std::make_shared<Window>()) {
+    window_->makeKeyAndVisible();
+}
+
+UiDriver::UiDriver(std::shared_ptr<Window> window) : window_(std::move(window)) {
+    assert(window_);
+}
+
+void UiDriver::setRootView(const std::shared_ptr<View>& view) {
+    window_->setRootView(view);
+    window_->layoutIfNeededNow();
+}
+
+std::shared_ptr<View> UiDriver::find(const Predicate& predicate) const {
+    std::vector<std::shared_ptr<View>> found;
+    collect(window_, predicate, true, found);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::vector<std::shared_ptr<View>> UiDriver::findAll(const Predicate& predicate) const {
+    std::vector<std::shared_ptr<View>> found;
+    collect(window_, predicate, false, found);
+    return found;
+}
+
+std::shared_ptr<View> UiDriver::findByTag(int tag) const {
+    return window_->viewWithTag(tag);
+}
+
+QPointF UiDriver::centerOf(const View& view) const {
+    window_->layoutIfNeededNow();
+    return view.convertPointTo(view.bounds().center(), nullptr);
+}
+
+void UiDriver::tap(const View& view) {
+    tapAt(centerOf(view));
+}
+
+void UiDriver::tapAt(const QPointF& point) {
+    pressAt(point, kTapHoldTime);
+}
+
+void UiDriver::doubleTapAt(const QPointF& point) {
+    tapAt(point);
+    advance(kTapHoldTime);
+    tapAt(point);
+}
+
+void UiDriver::pressAt(const QPointF& point, double seconds) {
+    touchDown(point);
+    advance(seconds);
+    touchUp();
+}
+
+void UiDriver::drag(const QPointF& from, const QPointF& to, int steps, double duration) {
+    assert(steps > 0);
+    touchDown(from);
+    for (int i = 1; i <= steps; ++i) {
+        advance(duration / steps);
+        touchMove(from + (to - from) * (double(i) / steps));
+    }
+    touchUp();
+}
+
+void UiDriver::swipe(const QPointF& from, const QPointF& to) {
+    drag(from, to, kSwipeSteps, kSwipeDuration);
+}
+
+void UiDriver::touchDown(const QPointF& point, int touchId) {
+    fingers_[touchId] = point;
+    send(touchId, Touch::Phase::Began, point);
+}
+
+void UiDriver::touchMove(const QPointF& point, int touchId) {
+    assert(fingers_.count(touchId) && "touchMove without touchDown");
+    fingers_[touchId] = point;
+    send(touchId, Touch::Phase::Moved, point);
+}
+
+void UiDriver::touchUp(int touchId) {
+    assert(fingers_.count(touchId) && "touchUp without touchDown");
+    const QPointF point = fingers_[touchId];
+    fingers_.erase(touchId);
+    send(touchId, Touch::Phase::Ended, point);
+}
+
+void UiDriver::touchCancel(int touchId) {
+    assert(fingers_.count(touchId) && "touchCancel without touchDown");
+    const QPointF point = fingers_[touchId];
+    fingers_.erase(touchId);
+    send(touchId, Touch::Phase::Cancelled, point);
+}
+
+void UiDriver::send(int touchId, Touch::Phase phase, const QPointF& point) {
+    window_->sendTouch(touchId, phase, point, now());
+    // What the touch set off on the main queue runs before the next step.
+    Scheduler::main().runUntilIdle();
+}
+
+void UiDriver::advance(double seconds) {
+    Scheduler::main().advance(seconds);
+}
+
+double UiDriver::now() const {
+    return Scheduler::main().now();
+}
+
+QString UiDriver::snapshotPng(const QString& path) const {
+    QString target = path.isEmpty() ? currentTestName() + ".png" : path;
+    if (QFileInfo(target).isRelative()) {
+        target = snapshotFolder() + "/" + target;
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    const bool saved = window_->renderImage().save(target, "PNG");
+    EXPECT_TRUE(saved) << "could not write " << target.toStdString();
+    return target;
+}
+
+} // namespace testing_support
