@@ -304,7 +304,10 @@ QPointF ScrollView::visibleCentreInZoomingView() {
 void ScrollView::setZoomScale(double scale) {
     scale = std::clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
     const QPointF centre = visibleCentreInZoomingView();
-    const QPointF offset = zoomedOffset(centre, scale);
+    zoomNow(scale, zoomedOffset(centre, scale));
+}
+
+void ScrollView::zoomNow(double scale, const QPointF& offset) {
     if (motion_ == Motion::Animating) {
         stopMotion();
     }
@@ -333,17 +336,7 @@ double ScrollView::scaleFitting(const QRectF& rect) const {
 
 void ScrollView::zoomToRect(const QRectF& rect) {
     const double scale = scaleFitting(rect);
-    const QPointF offset = zoomedOffset(rect.center(), scale);
-    if (motion_ == Motion::Animating) {
-        stopMotion();
-    }
-    if (!applyZoomScale(scale)) {
-        return;
-    }
-    applyOffset(offset);
-    if (auto d = delegate()) {
-        d->scrollViewDidZoom(*this);
-    }
+    zoomNow(scale, zoomedOffset(rect.center(), scale));
 }
 
 void ScrollView::animateZoomToRect(const QRectF& rect) {

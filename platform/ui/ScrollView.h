@@ -172,6 +172,8 @@ private:
     // within the range the content has at that scale.
     QPointF zoomedOffset(const QPointF& pointInZoomingView, double scale);
     QPointF visibleCentreInZoomingView();
+    // Zooms to the scale and offset at once, reporting didZoom.
+    void zoomNow(double scale, const QPointF& offset);
     double scaleFitting(const QRectF& rect) const;
     void startZoomAnimation(double scale, const QPointF& offset);
     void startAnimation(const QPointF& to, double toScale);
