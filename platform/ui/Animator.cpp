@@ -13,6 +13,8 @@ namespace platform {
 
 namespace {
 
+constexpr double kTimeEpsilon = 1e-9;
+
 enum Property { Center, Bounds, Transform, Alpha, Background, kPropertyCount };
 
 struct Group {
@@ -182,7 +184,7 @@ void scheduleNextFrame() {
     for (const auto& [key, va] : e.animations) {
         for (const auto& track : va.tracks) {
             for (double edge : {track.start + track.options.delay, track.start + track.options.delay + track.options.duration}) {
-                if (edge > now && edge < next) {
+                if (edge > now + kTimeEpsilon && edge < next) {
                     next = edge;
                 }
             }
@@ -209,8 +211,11 @@ void step() {
         std::vector<Track> still;
         for (auto& track : va.tracks) {
             const double elapsed = now - track.start - track.options.delay;
-            const double t = track.options.duration <= 0 ? 1 : std::clamp(elapsed / track.options.duration, 0.0, 1.0);
-            if (elapsed < 0) {
+            // Times are sums of doubles: an end reached up to rounding is reached.
+            const double t = elapsed >= track.options.duration - kTimeEpsilon
+                                 ? 1
+                                 : std::clamp(elapsed / track.options.duration, 0.0, 1.0);
+            if (elapsed < -kTimeEpsilon) {
                 apply(track.property, track.from, track.to, 0, shown);
                 still.push_back(track);
             } else if (t >= 1) {

@@ -281,6 +281,60 @@ void TextEngine::Layout::paint(QPainter& painter, QPointF topLeft, const QColor*
     painter.restore();
 }
 
+struct TextEngine::Layout::PieceLine {
+    QTextLine line;
+    int offset = 0; // where the piece's text starts in text()
+};
+
+TextEngine::Layout::PieceLine TextEngine::Layout::pieceLine(int line) const {
+    // The main piece paints the first lines; an ellipsis piece, when there
+    // is one, paints the last line alone.
+    const Piece& main = pieces_.front();
+    if (line < int(main.lines.size())) {
+        return {main.layout->lineAt(line), 0};
+    }
+    return {pieces_.back().layout->lineAt(0), lines_[size_t(line)].start};
+}
+
+int TextEngine::Layout::lineForIndex(int index) const {
+    const auto it = std::upper_bound(lines_.begin(), lines_.end(), index,
+                                     [](int i, const Line& line) { return i < line.start; });
+    return it == lines_.begin() ? 0 : int(std::prev(it) - lines_.begin());
+}
+
+double TextEngine::Layout::cursorX(int index) const {
+    if (lines_.empty()) {
+        return 0;
+    }
+    const int lineIndex = lineForIndex(index);
+    const Line& line = lines_[size_t(lineIndex)];
+    const PieceLine piece = pieceLine(lineIndex);
+    const int clamped = std::clamp(index, line.start, line.start + line.length);
+    return piece.line.cursorToX(clamped - piece.offset) / scale_;
+}
+
+int TextEngine::Layout::cursorIndexAt(QPointF point) const {
+    if (lines_.empty()) {
+        return 0;
+    }
+    int lineIndex = 0;
+    while (lineIndex + 1 < int(lines_.size()) && point.y() >= lines_[size_t(lineIndex) + 1].rect.top()) {
+        ++lineIndex;
+    }
+    const Line& line = lines_[size_t(lineIndex)];
+    const PieceLine piece = pieceLine(lineIndex);
+    int index = piece.line.xToCursor(point.x() * scale_, QTextLine::CursorBetweenCharacters) + piece.offset;
+    // A caret after a line's break would stand on the next line.
+    const int end = line.start + line.length;
+    if (index == end && line.length > 0 && isBreak(text_[end - 1])) {
+        --index;
+        if (index > line.start && text_[index] == u'\n' && text_[index - 1] == u'\r') {
+            --index;
+        }
+    }
+    return std::clamp(index, line.start, end);
+}
+
 // Lays out sources: breaks lines, keeps those allowed, puts an ellipsis in
 // the last one when text was left out, and aligns them.
 class TextEngine::Builder {

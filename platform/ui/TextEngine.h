@@ -81,6 +81,18 @@ public:
         // glyphs staying hollow.
         void draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
 
+        // Caret geometry for text editing, in points from the box's
+        // top-left. The line a caret before UTF-16 index `index` of text()
+        // stands on: the last line starting at or before it (0 when there
+        // are no lines).
+        int lineForIndex(int index) const;
+        // The x of a caret before `index`, on its line, alignment included.
+        double cursorX(int index) const;
+        // The caret index nearest a point: on the line at the point's height
+        // (the first or last line above or below them all), the nearest
+        // position between characters, never inside a surrogate pair.
+        int cursorIndexAt(QPointF point) const;
+
     private:
         friend class TextEngine;
         Layout();
@@ -89,6 +101,10 @@ public:
         // lines, and the line an ellipsis was put in.
         struct Piece;
         void paint(QPainter& painter, QPointF topLeft, const QColor* color) const;
+        // The QTextLayout line that paints line `line`, and the offset of
+        // its piece's text in text().
+        struct PieceLine;
+        PieceLine pieceLine(int line) const;
 
         std::vector<Piece> pieces_; // in units magnified by scale_
         double scale_ = 1;

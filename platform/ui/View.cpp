@@ -36,7 +36,7 @@ View::View(const QRectF& frame) {
 
 View::~View() {
     for (auto& sub : subviews_) {
-        sub->superview_.reset();
+        sub->superview_ = nullptr;
     }
 }
 
@@ -247,14 +247,14 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 
 Window* View::window() const {
     const View* top = this;
-    while (auto parent = top->superview_.lock()) {
-        top = parent.get();
+    while (top->superview_) {
+        top = top->superview_;
     }
     return dynamic_cast<Window*>(const_cast<View*>(top));
 }
 
 bool View::isDescendantOf(const View* view) const {
-    for (const View* v = this; v; v = v->superview_.lock().get()) {
+    for (const View* v = this; v; v = v->superview_) {
         if (v == view) {
             return true;
         }
@@ -287,7 +287,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
     }
     auto keep = view; // the old superview may hold the last other reference
     Window* oldWindow = view->window();
-    if (view->superview_.lock().get() == this) {
+    if (view->superview_ == this) {
         // Moving within the same superview: only the order changes.
         const auto it = std::find(subviews_.begin(), subviews_.end(), view);
         const size_t from = size_t(it - subviews_.begin());
@@ -302,7 +302,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
     view->willMoveToSuperview(this);
     view->detachFromSuperview();
     subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
-    view->superview_ = weak_from_this();
+    view->superview_ = this;
     view->needsLayout_ = true;
     Window* newWindow = window();
     view->notifyWindowChange(oldWindow, newWindow);
@@ -313,7 +313,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
 }
 
 void View::detachFromSuperview() {
-    auto parent = superview_.lock();
+    View* parent = superview_;
     if (!parent) {
         return;
     }
@@ -322,14 +322,14 @@ void View::detachFromSuperview() {
     auto& siblings = parent->subviews_;
     siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& v) { return v.get() == this; }),
                    siblings.end());
-    superview_.reset();
+    superview_ = nullptr;
 }
 
 void View::removeFromSuperview() {
-    if (!superview_.lock()) {
+    if (!superview_) {
         return;
     }
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock(); // may be called while the view is being made
     Window* oldWindow = window();
     willMoveToSuperview(nullptr);
     detachFromSuperview();
@@ -384,14 +384,22 @@ void View::setNeedsLayout() {
 }
 
 void View::layoutIfNeeded() {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock(); // null while the view is being made
     // Constraint layout: solved first, and constrained subviews placed
     // before layoutSubviews, which may then adjust them.
     const layout::LayoutPass constraintPass(*this);
     if (needsLayout_) {
         needsLayout_ = false;
+        const auto owner = controller_.lock();
+        auto* listener = dynamic_cast<LayoutListener*>(owner.get());
+        if (listener) {
+            listener->viewWillLayout(*this);
+        }
         layout::LayoutEngine::applyConstrainedFrames(*this);
         layoutSubviews();
+        if (listener) {
+            listener->viewDidLayout(*this);
+        }
     }
     // Copy: layout may add or remove subviews.
     for (const auto& sub : std::vector<std::shared_ptr<View>>(subviews_)) {
@@ -443,9 +451,9 @@ QImage View::snapshot(double scale) const {
 QTransform View::transformToRoot(Geometry geometry) const {
     QTransform t;
     const View* v = this;
-    for (auto parent = v->superview_.lock(); parent; parent = v->superview_.lock()) {
+    while (v->superview_) {
         t = t * localToSuper(geometry == Geometry::Presented ? v->appearance() : v->model_);
-        v = parent.get();
+        v = v->superview_;
     }
     return t;
 }
@@ -529,7 +537,7 @@ Responder* View::nextResponder() const {
     if (auto controller = controller_.lock()) {
         return controller.get();
     }
-    return superview_.lock().get();
+    return superview_;
 }
 
 } // namespace platform

@@ -119,7 +119,7 @@ public:
     void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
 
     // Hierarchy. Subviews are in painting order: the last is on top.
-    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    std::shared_ptr<View> superview() const { return superview_ ? superview_->weak_from_this().lock() : nullptr; }
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     void addSubview(const std::shared_ptr<View>& view);
     void insertSubview(const std::shared_ptr<View>& view, size_t index);
@@ -209,6 +209,18 @@ public:
     Responder* nextResponder() const override;
     void setOwningController(std::weak_ptr<Responder> controller) { controller_ = std::move(controller); }
     std::shared_ptr<Responder> owningController() const { return controller_.lock(); }
+    // An owning controller that is also a LayoutListener hears of the
+    // view's own layout passes: before its constrained subviews get their
+    // frames (so constraints made then count at once) and after its
+    // layoutSubviews.
+    class LayoutListener {
+    public:
+        virtual void viewWillLayout(View& view) = 0;
+        virtual void viewDidLayout(View& view) = 0;
+
+    protected:
+        ~LayoutListener() = default;
+    };
 
     // What is drawn: the model values, or an animation's current values.
     const ViewAppearance& appearance() const { return presentation_ ? *presentation_ : model_; }
@@ -261,7 +273,10 @@ private:
     bool multipleTouchEnabled_ = false;
     bool needsLayout_ = true;
 
-    std::weak_ptr<View> superview_;
+    // Non-owning: the superview owns this view and clears the link when it
+    // lets go of it or dies. A plain pointer (not a weak_ptr) so that a view
+    // can add subviews in its own constructor.
+    View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::weak_ptr<Responder> controller_;

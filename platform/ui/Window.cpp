@@ -1,8 +1,10 @@
 #include "platform/ui/Window.h"
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/PresentationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/ViewController.h"
 
 #include <QImage>
 #include <QPainter>
@@ -46,9 +48,65 @@ void Window::setRootView(const std::shared_ptr<View>& view) {
     }
 }
 
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    auto old = rootViewController_;
+    if (old == controller) {
+        return;
+    }
+    const bool showing = isShowing();
+    if (showing && old) {
+        old->beginAppearanceTransition(false, false);
+    }
+    // What the old root presents goes with it.
+    const auto endPresentations = old ? PresentationController::tearDown(*old) : std::function<void()>();
+    if (showing && controller) {
+        controller->beginAppearanceTransition(true, false);
+    }
+    rootViewController_ = controller;
+    setRootView(controller ? controller->view() : nullptr);
+    if (showing && old) {
+        old->endAppearanceTransition();
+    }
+    if (endPresentations) {
+        endPresentations();
+    }
+    if (showing && controller) {
+        controller->endAppearanceTransition();
+    }
+    if (old) {
+        // As with the root view: the caller may be the old screen's code.
+        Scheduler::main().async([old] {});
+    }
+}
+
+std::shared_ptr<ViewController> Window::topViewControllerForSystemQuestions(SystemQuestion question) const {
+    return rootViewController_ ? rootViewController_->topViewControllerForSystemQuestions(question) : nullptr;
+}
+
+bool Window::prefersStatusBarHidden() const {
+    const auto top = topViewControllerForSystemQuestions(SystemQuestion::StatusBar);
+    return top && top->prefersStatusBarHidden();
+}
+
+bool Window::shouldAutorotate() const {
+    const auto top = topViewControllerForSystemQuestions(SystemQuestion::Orientation);
+    return top && top->shouldAutorotate();
+}
+
+int Window::supportedInterfaceOrientations() const {
+    const auto top = topViewControllerForSystemQuestions(SystemQuestion::Orientation);
+    return top ? top->supportedInterfaceOrientations() : OrientationPortrait;
+}
+
 void Window::makeKeyAndVisible() {
     gKeyWindow = this;
     setHidden(false);
+    // A root covered by a full-screen presentation has its view out of the
+    // window and stays as it is.
+    if (rootViewController_ && rootViewController_->isViewLoaded() && rootViewController_->view()->window() == this) {
+        rootViewController_->beginAppearanceTransition(true, false);
+        rootViewController_->endAppearanceTransition();
+    }
     scheduleUpdate();
 }
 

@@ -12,6 +12,8 @@
 namespace platform {
 
 class TouchDispatcher;
+class ViewController;
+enum class SystemQuestion;
 
 // The top of a view tree: holds the root view (a controller's view, later)
 // with overlays above it, keeps the tree laid out and tells its host what
@@ -30,6 +32,20 @@ public:
     // replaced it is still running.
     void setRootView(const std::shared_ptr<View>& view);
 
+    // The screen whose view is the root view. Replacing it: the old screen
+    // (and whatever it presents) disappears and the new one appears, with
+    // callbacks while the window is key and visible; the old tree is
+    // released on the next turn, like an old root view.
+    std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    // Who answers the system's questions for this window (see
+    // ViewController::topViewControllerForSystemQuestions), and the answers.
+    std::shared_ptr<ViewController> topViewControllerForSystemQuestions(SystemQuestion question) const;
+    bool prefersStatusBarHidden() const;
+    bool shouldAutorotate() const;
+    int supportedInterfaceOrientations() const;
+
+    // The root screen appears, if it has not.
     void makeKeyAndVisible();
     bool isKeyWindow() const { return keyWindow() == this; }
     static Window* keyWindow();
@@ -66,8 +82,11 @@ public:
     void viewLeft(View& view);
 
 private:
+    bool isShowing() const { return isKeyWindow() && !isHidden(); }
+
     ScreenMetrics screen_;
     std::weak_ptr<View> root_;
+    std::shared_ptr<ViewController> rootViewController_;
     QRegion dirty_;
     bool updateScheduled_ = false;
     std::function<void()> displayCallback_;

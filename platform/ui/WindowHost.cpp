@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextInputClient.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/Window.h"
 
@@ -23,7 +24,8 @@ constexpr int kMaxDirtyRects = 8;
 
 } // namespace
 
-WindowHost::WindowHost(std::shared_ptr<platform::Window> window) : window_(std::move(window)) {
+WindowHost::WindowHost(std::shared_ptr<platform::Window> window)
+    : window_(std::move(window)), textInput_(&TextInputClient::deliver) {
     const QSize points(int(std::ceil(window_->bounds().width())), int(std::ceil(window_->bounds().height())));
     resize(points);
     setMinimumSize(points);

@@ -28,7 +28,9 @@ public:
 
     // Gets the key presses and releases, input method events and input
     // method queries meant for the first responder; answers whether it
-    // took them.
+    // took them. By default TextInputClient::deliver, which hands them to
+    // a text control that is editing; a handler of the app's own may call
+    // it for what it does not take itself.
     using TextInputHandler = std::function<bool(Responder& firstResponder, QEvent& event)>;
 
     explicit WindowHost(std::shared_ptr<platform::Window> window);

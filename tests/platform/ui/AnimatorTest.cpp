@@ -140,3 +140,15 @@ TEST(Animator, NoChangeMeansNoAnimationButTheCompletionStillRuns) {
     EXPECT_FALSE(Animator::isAnimating(*view));
     EXPECT_EQ(view->appearance().alpha, 0.2);
 }
+
+TEST(Animator, AnimationStartedOffTheFrameGridEndsOnTime) {
+    auto view = View::create(QRectF(0, 0, 10, 10));
+    std::optional<bool> finished;
+    scheduler().advance(0.05); // as after a tap's hold
+    Animator::animate(0.35, [&] { view->setCenter(QPointF(100, 5)); }, [&](bool ok) { finished = ok; });
+    for (int i = 0; i < 7; ++i) {
+        scheduler().advance(0.05);
+    }
+    EXPECT_EQ(finished, true);
+    EXPECT_EQ(view->appearance().center, QPointF(100, 5));
+}

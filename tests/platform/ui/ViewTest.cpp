@@ -223,3 +223,18 @@ TEST(View, AutoresizingSharesASizeChangeAmongFlexibleParts) {
     parent->setFrame(QRectF(0, 0, 100, 50));
     EXPECT_EQ(bar->frame(), QRectF(0, 49, 200, 1));
 }
+
+TEST(View, SubviewsAddedInAConstructorAreLinkedToTheirSuperview) {
+    struct Card : View {
+        std::shared_ptr<View> title = View::create(QRectF(10, 10, 50, 20));
+        explicit Card(const QRectF& frame) : View(frame) { addSubview(title); }
+    };
+    auto window = std::make_shared<Window>(ScreenMetrics{100, 100, 2});
+    auto card = View::create<Card>(QRectF(0, 0, 100, 100));
+    window->addSubview(card);
+    EXPECT_EQ(card->title->superview(), card);
+    EXPECT_EQ(card->title->window(), window.get());
+    EXPECT_EQ(card->title->convertPointTo(QPointF(0, 0), nullptr), QPointF(10, 10));
+    EXPECT_EQ(window->hitTest(QPointF(15, 15), nullptr), card->title);
+    EXPECT_EQ(card->title->nextResponder(), card.get());
+}
