@@ -1,6 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/foundation/Scheduler.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QUuid>
 
 namespace testing_support {
@@ -13,6 +18,28 @@ QString makeTestFolder(const QString& name) {
     const QString path = testHome() + "/" + name + "-" + QUuid::createUuid().toString(QUuid::Id128);
     QDir().mkpath(path);
     return path;
+}
+
+bool waitUntil(std::function<bool()> done, int maxMilliseconds) {
+    // Wakes the wait below now and then, so the bound holds even when no
+    // event comes.
+    constexpr int kWakeMilliseconds = 10;
+    QTimer wake;
+    wake.start(kWakeMilliseconds);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        platform::Scheduler::main().runUntilIdle();
+        if (done()) {
+            return true;
+        }
+        if (elapsed.elapsed() > maxMilliseconds) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Outside a running event loop Qt leaves deleteLater() undone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace testing_support

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace testing_support {
 
 // A fresh folder for one test, inside this test process's private home
@@ -10,5 +12,11 @@ QString makeTestFolder(const QString& name);
 
 // The private home that the test main set the XDG folders to.
 QString testHome();
+
+// Lets real I/O happen: processes Qt events and runs the main scheduler's
+// due work (main-queue hops) until done() holds, for at most
+// maxMilliseconds of wall time. Never moves the manual clock. Returns
+// whether done() held.
+bool waitUntil(std::function<bool()> done, int maxMilliseconds = 5000);
 
 } // namespace testing_support

@@ -1,0 +1,206 @@
+#include "frame/KYHttpClient.h"
+
+#include "frame/KYDevice.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
+#include "platform/net/HttpClient.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using platform::Json;
+using platform::net::FormParams;
+using platform::net::HttpClient;
+using platform::net::HttpRequest;
+using platform::net::HttpResponse;
+
+const QString kDefaultMessage = QStringLiteral("系统繁忙，请稍后再试");
+const QString kServerFailureMessage = QStringLiteral("(>_<)网络君不给力，请稍后再试 %1");
+const QString kUnreachableMessage = QStringLiteral("网络连接异常，请检查您的网络设置");
+// The code of a transport failure in the broadcast, a text by tradition.
+const QString kTransportFailureCode = QStringLiteral("-1");
+
+int defaultPort(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.isValid() && b.isValid() && !a.host().isEmpty() &&
+           a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// A header value must not be able to start another header line.
+bool isSafeHeaderValue(const QString& value) {
+    return std::none_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+// Nested values as the service's form parser reads them: "k[]=1&k[]=2",
+// "k[sub]=v".
+void flatten(const QString& key, const Json& value, FormParams& params) {
+    if (value.isArray()) {
+        value.forEach([&](const Json& item) { flatten(key + QLatin1String("[]"), item, params); });
+    } else if (value.isObject()) {
+        for (const auto& [subKey, item] : value.members()) {
+            flatten(key + '[' + subKey + ']', item, params);
+        }
+    } else {
+        params.emplace_back(key, value.stringValue());
+    }
+}
+
+FormParams formParams(const Json& parameters) {
+    FormParams params;
+    for (const auto& [key, value] : parameters.members()) {
+        flatten(key, value, params);
+    }
+    return params;
+}
+
+Json errorJson(const platform::Error& error) {
+    return Json::object({{QStringLiteral("domain"), error.domain},
+                         {QStringLiteral("code"), error.code},
+                         {QStringLiteral("message"), error.message}});
+}
+
+} // namespace
+
+KYHttpClient& KYHttpClient::sharedClient() {
+    static KYHttpClient client;
+    return client;
+}
+
+void KYHttpClient::get(const QString& url, const Json& parameters, Success success, Failure failure) {
+    requestWithMethod(QStringLiteral("GET"), url, false, parameters, std::move(success), std::move(failure));
+}
+
+void KYHttpClient::post(const QString& url, const Json& parameters, Success success, Failure failure) {
+    requestWithMethod(QStringLiteral("POST"), url, false, parameters, std::move(success), std::move(failure));
+}
+
+void KYHttpClient::requestWithMethod(const QString& method, const QString& url, bool ignoreError,
+                                     const Json& parameters, Success success, Failure failure) {
+    const QUrl address(url, QUrl::TolerantMode);
+    const FormParams params = formParams(parameters);
+    HttpRequest request;
+    if (method == QLatin1String("GET")) {
+        request.url = platform::net::urlWithQuery(address, params);
+        request.headers = commonHeaders(request.url);
+    } else {
+        request.method = "POST";
+        request.url = address;
+        request.headers = commonHeaders(address);
+        request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+        request.body = platform::net::formEncode(params);
+    }
+    send(request, !ignoreError, ignoreError, std::move(success), std::move(failure));
+}
+
+void KYHttpClient::requestWithJSON(const Json& object, const QString& url, Success success, Failure failure) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(url, QUrl::TolerantMode);
+    request.body = object.dump();
+    request.headers = commonHeaders(request.url);
+    request.headers.insert(request.headers.begin() + 1, {"content-type", "application/json"});
+    request.headers.emplace_back("content-length", QByteArray::number(request.body.size()));
+    send(request, true, false, std::move(success), std::move(failure));
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> KYHttpClient::commonHeaders(const QUrl& url) const {
+    const KYDevice& device = KYDevice::currentDevice();
+    std::vector<std::pair<QByteArray, QByteArray>> headers{
+        {"Accept", "application/json"},
+        {"App-Version", device.appVersion().toUtf8()},
+        {"Platform", device.platform().toUtf8()},
+        {"DeviceId", device.UUID().toUtf8()},
+    };
+    // Setting read here: "service_base_url". The token goes to the service's
+    // own origin and nowhere else.
+    const QUrl service(platform::Settings::shared().string(QStringLiteral("service_base_url")));
+    if (authorizationProvider_ && sameOrigin(url, service)) {
+        if (const auto token = authorizationProvider_()) {
+            const auto& [type, access] = *token;
+            if (!type.isEmpty() && !access.isEmpty() && isSafeHeaderValue(type) && isSafeHeaderValue(access)) {
+                headers.emplace_back("Authorization", (type + ' ' + access).toUtf8());
+            }
+        }
+    }
+    return headers;
+}
+
+void KYHttpClient::send(const HttpRequest& request, bool broadcastFailures, bool ignoreError, Success success,
+                        Failure failure) {
+    HttpRequest timed = request;
+    timed.timeoutSeconds = timeoutSeconds_;
+    HttpClient::shared().send(
+        timed, lifetime_.owner(),
+        [this, broadcastFailures, ignoreError, success = std::move(success),
+         failure = std::move(failure)](const HttpResponse& response) {
+            std::optional<platform::Error> error = response.error;
+            Json answer;
+            if (!error && (response.status < 200 || response.status > 299)) {
+                error = platform::Error{kErrorDomain, response.status,
+                                        QStringLiteral("HTTP status %1").arg(response.status)};
+            }
+            if (!error) {
+                auto parsed = Json::parse(response.body);
+                if (parsed.ok() && parsed.value().isObject()) {
+                    answer = parsed.value();
+                } else {
+                    error = platform::Error{kErrorDomain, kBadAnswer, QStringLiteral("the answer is not a JSON object")};
+                }
+            }
+            if (error) {
+                if (broadcastFailures) {
+                    failureHandler(response, *error);
+                }
+                if (failure) {
+                    failure(*error);
+                }
+                return;
+            }
+            successHandler(answer, ignoreError, success);
+        });
+}
+
+void KYHttpClient::successHandler(const Json& answer, bool ignoreError, const Success& success) {
+    Json data = answer;
+    const qint64 wideCode = answer.value(QStringLiteral("code")).intValue();
+    const int code = static_cast<int>(std::clamp<qint64>(wideCode, std::numeric_limits<int>::min(),
+                                                         std::numeric_limits<int>::max()));
+    const Json message = answer.value(QStringLiteral("msg"));
+    const QString msg = message.isString() && !message.stringValue().isEmpty() ? message.stringValue()
+                                                                               : kDefaultMessage;
+    if (code == kInvalidTokenCode) {
+        // Signed out first, so that whoever shows the broadcast already
+        // sees the signed-out state.
+        if (invalidTokenHandler_) {
+            invalidTokenHandler_();
+        }
+        if (!ignoreError) {
+            platform::NotificationCenter::defaultCenter().post(
+                kAPIErrorNotification,
+                Json::object({{QStringLiteral("code"), kInvalidTokenCode}, {QStringLiteral("msg"), msg}}));
+        }
+    }
+    if (success) {
+        data.set(QStringLiteral("msg"), msg);
+        success(code, msg, data);
+    }
+}
+
+void KYHttpClient::failureHandler(const HttpResponse& response, const platform::Error& error) {
+    QString msg = kUnreachableMessage;
+    if (KYDevice::isNetworkAvaliable()) {
+        const QString tag = response.status >= 1 ? QStringLiteral("[%1]").arg(response.status) : QString();
+        msg = kServerFailureMessage.arg(tag);
+    }
+    platform::NotificationCenter::defaultCenter().post(
+        kAPIErrorNotification, Json::object({{QStringLiteral("code"), kTransportFailureCode},
+                                             {QStringLiteral("msg"), msg},
+                                             {QStringLiteral("error"), errorJson(error)}}));
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Lifetime.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace platform::net {
+struct HttpRequest;
+struct HttpResponse;
+} // namespace platform::net
+
+// The only gateway to the service's JSON API. Every request carries the
+// app's common header fields; every answer is read as the service's
+// envelope: "code" and "msg" beside the endpoint's own keys. Failures are
+// broadcast as "APIErrorNotification" for the root screen to show, unless a
+// call asks to stay quiet. Main thread only; every block runs on the main
+// queue, after the broadcast of its outcome.
+class KYHttpClient {
+public:
+    // code, effective message, the whole answer with that message under "msg".
+    using Success = std::function<void(int code, const QString& msg, const platform::Json& data)>;
+    using Failure = std::function<void(const platform::Error& error)>;
+    // Token type and access token of the signed-in user, when there is one.
+    using AuthorizationProvider = std::function<std::optional<std::pair<QString, QString>>()>;
+
+    static KYHttpClient& sharedClient();
+
+    // GET with the parameters in the query, and form-encoded POST. Failures
+    // are broadcast.
+    void get(const QString& url, const platform::Json& parameters, Success success, Failure failure);
+    void post(const QString& url, const platform::Json& parameters, Success success, Failure failure);
+    // "GET" sends a GET, any other method a form-encoded POST. A quiet call
+    // (ignoreError) broadcasts nothing; an invalid token still signs out.
+    void requestWithMethod(const QString& method, const QString& url, bool ignoreError,
+                           const platform::Json& parameters, Success success, Failure failure);
+    // POST of the object as compact JSON. Its failures are always broadcast.
+    void requestWithJSON(const platform::Json& object, const QString& url, Success success, Failure failure);
+
+    // Reads the envelope of a decoded answer and hands it on.
+    void successHandler(const platform::Json& answer, bool ignoreError, const Success& success);
+    // Composes the text of a transport failure and broadcasts it.
+    void failureHandler(const platform::net::HttpResponse& response, const platform::Error& error);
+
+    // The current-user store installs these. "Authorization" is sent only
+    // when both parts are non-empty, and only to the service's own origin;
+    // the handler signs the user out when the service reports an invalid
+    // token, before anything is broadcast.
+    void setAuthorizationProvider(AuthorizationProvider provider) { authorizationProvider_ = std::move(provider); }
+    void setInvalidTokenHandler(std::function<void()> handler) { invalidTokenHandler_ = std::move(handler); }
+
+    // Seconds a request may take before it fails as a transport failure.
+    double timeoutSeconds() const { return timeoutSeconds_; }
+    void setTimeoutSeconds(double seconds) { timeoutSeconds_ = seconds; }
+
+    static inline const QString kAPIErrorNotification = QStringLiteral("APIErrorNotification");
+    static constexpr int kInvalidTokenCode = 100001;
+    // Errors this client makes itself (an HTTP error status, an answer that
+    // is not a JSON object).
+    static inline const QString kErrorDomain = QStringLiteral("KYHttpClient");
+    static constexpr int kBadAnswer = -1; // the code of a non-JSON answer; an HTTP error's code is its status
+
+private:
+    KYHttpClient() = default;
+
+    std::vector<std::pair<QByteArray, QByteArray>> commonHeaders(const QUrl& url) const;
+    void send(const platform::net::HttpRequest& request, bool broadcastFailures, bool ignoreError,
+              Success success, Failure failure);
+
+    AuthorizationProvider authorizationProvider_;
+    std::function<void()> invalidTokenHandler_;
+    double timeoutSeconds_ = 30;
+    platform::Lifetime lifetime_;
+};

@@ -1,0 +1,53 @@
+#include "frame/KYLocalDataManager.h"
+
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Files.h"
+
+namespace {
+
+using platform::Json;
+
+bool writeJson(const Json& value, const QString& fileName) {
+    const QString path = KYLocalDataManager::filePathWithStr(fileName);
+    return !path.isEmpty() && platform::files::writeAtomically(path, value.dump()).ok();
+}
+
+// Missing unless the file holds JSON of the wanted kind.
+Json readJson(const QString& path, Json::Type type) {
+    auto bytes = platform::files::read(path);
+    if (!bytes.ok()) {
+        return Json();
+    }
+    auto parsed = Json::parse(bytes.value());
+    return parsed.ok() && parsed.value().type() == type ? parsed.value() : Json();
+}
+
+} // namespace
+
+QString KYLocalDataManager::filePathWithStr(const QString& fileName) {
+    return platform::files::childPath(platform::AppDirs::tempDir(), fileName).valueOr(QString());
+}
+
+bool KYLocalDataManager::saveJsonDictionary(const Json& dictionary, const QString& fileName) {
+    return dictionary.isObject() && writeJson(dictionary, fileName);
+}
+
+Json KYLocalDataManager::jsonDictionaryWithFileName(const QString& fileName) {
+    const QString path = filePathWithStr(fileName);
+    return path.isEmpty() ? Json() : readJson(path, Json::Type::Object);
+}
+
+bool KYLocalDataManager::saveArray(const Json& array, const QString& fileName) {
+    return array.isArray() && writeJson(array, fileName);
+}
+
+Json KYLocalDataManager::arrayWithFileName(const QString& fileName) {
+    const QString path = filePathWithStr(fileName);
+    if (path.isEmpty()) {
+        return Json();
+    }
+    if (!platform::files::exists(path)) {
+        return Json::array();
+    }
+    return readJson(path, Json::Type::Array);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/foundation/Json.h"
+
+#include <QString>
+
+// JSON dictionaries and arrays kept as files under plain names in the app's
+// private temporary folder (the home screen's cached answer lives here).
+// The folder may be emptied between runs, so a missing file is an empty
+// cache, never an error. Main thread only.
+class KYLocalDataManager {
+public:
+    // The file's path in the temporary folder; empty for a name that is not
+    // a plain file name (a "/" in it, "..", ...), which every method refuses.
+    static QString filePathWithStr(const QString& fileName);
+
+    // Replaces the file with the dictionary as JSON, all at once. False when
+    // it is not a dictionary, the name is refused or the write failed.
+    static bool saveJsonDictionary(const platform::Json& dictionary, const QString& fileName);
+    // The dictionary saved under the name; Missing when the file is absent,
+    // unreadable, not JSON or not a dictionary.
+    static platform::Json jsonDictionaryWithFileName(const QString& fileName);
+
+    // Arrays of values (models save themselves as JSON values).
+    static bool saveArray(const platform::Json& array, const QString& fileName);
+    // An empty array when nothing was saved under the name; Missing when a
+    // file is there but cannot be read back as an array.
+    static platform::Json arrayWithFileName(const QString& fileName);
+};

@@ -1,0 +1,287 @@
+#include "frame/NSURLKYAdditions.h"
+
+#include "frame/NSStringKYAdditions.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Settings.h"
+
+#include <QStringDecoder>
+
+namespace NSURLKYAdditions {
+
+namespace {
+
+using platform::Json;
+
+const QString kAvMarker = QStringLiteral("_av");
+const QString kPlatformMarker = QStringLiteral("_p");
+// The storage service's request for an image resized to a width.
+const char* const kResizeQuery = "?imageView2/2/w/%1";
+// Image sizes are given for this screen width and scaled to the real one;
+// the last factor keeps downloads a little under the pixel width.
+constexpr double kReferenceScreenWidth = 320;
+constexpr double kImageWidthFactor = 0.9;
+
+QStringList ownDomainSuffixes() {
+    QStringList suffixes;
+    for (QString suffix : platform::Settings::shared().stringList(QStringLiteral("own_domain_suffixes"))) {
+        suffix = suffix.trimmed().toLower();
+        // An empty suffix would make every host first-party, and one without
+        // its dot would accept "evilexample.com" for "example.com".
+        if (suffix.isEmpty() || suffix == QLatin1String(".")) {
+            continue;
+        }
+        if (!suffix.startsWith('.')) {
+            suffix.prepend('.');
+        }
+        suffixes << suffix;
+    }
+    return suffixes;
+}
+
+int hexValue(QChar c) {
+    if (c >= '0' && c <= '9') {
+        return c.unicode() - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c.unicode() - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c.unicode() - 'A' + 10;
+    }
+    return -1;
+}
+
+// The text between the first "?" and the next one (or the end).
+QString queryPart(const QString& address) {
+    const qsizetype first = address.indexOf('?');
+    if (first < 0) {
+        return QString();
+    }
+    const qsizetype second = address.indexOf('?', first + 1);
+    return second < 0 ? address.mid(first + 1) : address.mid(first + 1, second - first - 1);
+}
+
+QString absoluteText(const QUrl& address) {
+    return address.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+QString serviceBaseURL() {
+    return platform::Settings::shared().string(QStringLiteral("service_base_url"));
+}
+
+QString imageBaseURL() {
+    return platform::Settings::shared().string(QStringLiteral("image_base_url"));
+}
+
+QString appScheme() {
+    const QString scheme = platform::Settings::shared().string(QStringLiteral("app_scheme")).trimmed();
+    return scheme.isEmpty() ? QStringLiteral("kylum") : scheme;
+}
+
+QString apiURLWithPath(const QString& path, const Json& parameters) {
+    return URLWithDomain(serviceBaseURL(), path, parameters);
+}
+
+QString webURLWithPath(const QString& path, const Json& parameters) {
+    return URLWithDomain(serviceBaseURL(), path, parameters);
+}
+
+QString URLWithDomain(const QString& base, const QString& path, const Json& parameters) {
+    const QString fullPath = path.startsWith('/') ? path : '/' + path;
+    QString query;
+    if (parameters.isObject()) {
+        query = '&' + queryStringWithDict(parameters);
+    } else if (parameters.isString()) {
+        query = '&' + parameters.stringValue();
+    }
+    return base + fullPath + (query.isEmpty() ? QString() : '?' + query);
+}
+
+QString queryStringWithDict(const Json& dictionary) {
+    if (!dictionary.isObject()) {
+        return QString();
+    }
+    QStringList pairs;
+    for (const auto& [key, value] : dictionary.members()) {
+        pairs << key + '=' + encodeURIComponent(value.stringValue());
+    }
+    return pairs.join('&');
+}
+
+Json paramsWithURL(const QString& address) {
+    Json params = Json::object();
+    const QString query = queryPart(address);
+    if (query.isEmpty()) {
+        return params;
+    }
+    for (const QString& piece : query.split('&')) {
+        const QStringList parts = piece.split('=');
+        if (parts.size() != 2) {
+            continue;
+        }
+        if (auto value = decodeURIComponent(parts[1])) {
+            params.set(parts[0], *value);
+        }
+    }
+    return params;
+}
+
+Json paramsWithURL(const QUrl& address) {
+    return paramsWithURL(absoluteText(address));
+}
+
+QString encodeURIComponent(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+std::optional<QString> decodeURIComponent(const QString& text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    QString result;
+    auto flushBytes = [&]() -> bool {
+        if (bytes.isEmpty()) {
+            return true;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(bytes);
+        bytes.clear();
+        if (decoder.hasError()) {
+            return false;
+        }
+        result += decoded;
+        return true;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            if (!flushBytes()) {
+                return std::nullopt;
+            }
+            result += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        if (low < 0) {
+            return std::nullopt;
+        }
+        bytes.append(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    if (!flushBytes()) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+bool isKYScheme(const QString& address) {
+    return NSStringKYAdditions::trim(address).toLower().startsWith(appScheme().toLower() + QLatin1String("://"));
+}
+
+bool isKYScheme(const QUrl& address) {
+    return isKYScheme(absoluteText(address));
+}
+
+bool isHttpURL(const QString& address) {
+    const QString text = NSStringKYAdditions::trim(address).toLower();
+    return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
+}
+
+bool isHttpURL(const QUrl& address) {
+    return isHttpURL(absoluteText(address));
+}
+
+bool isKYDomainURL(const QString& address) {
+    if (!isHttpURL(address)) {
+        return false;
+    }
+    const QUrl url(NSStringKYAdditions::trim(address), QUrl::TolerantMode);
+    // Host names are case-insensitive; QUrl hands them back in lower case.
+    const QString host = url.isValid() ? url.host() : QString();
+    if (host.isEmpty()) {
+        return false;
+    }
+    for (const QString& suffix : ownDomainSuffixes()) {
+        if (host.endsWith(suffix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isKYDomainURL(const QUrl& address) {
+    return isKYDomainURL(absoluteText(address));
+}
+
+Json parseSchemeURL(const QString& address) {
+    if (!isKYScheme(address)) {
+        return Json();
+    }
+    const QString text = NSStringKYAdditions::trim(address);
+    const qsizetype prefixLength = appScheme().size() + 3; // "<scheme>://"
+    const QString beforeQuery = text.left(text.indexOf('?') < 0 ? text.size() : text.indexOf('?'));
+    return Json::object({{QStringLiteral("viewName"), beforeQuery.mid(prefixLength)},
+                         {QStringLiteral("params"), paramsWithURL(text)}});
+}
+
+Json parseSchemeURL(const QUrl& address) {
+    return parseSchemeURL(absoluteText(address));
+}
+
+QString pureURL(const QString& address) {
+    if (!isKYDomainURL(address)) {
+        return address;
+    }
+    Json params = paramsWithURL(address);
+    params.remove(kAvMarker);
+    params.remove(kPlatformMarker);
+    const qsizetype questionMark = address.indexOf('?');
+    const QString page = questionMark < 0 ? address : address.left(questionMark);
+    const QString query = queryStringWithDict(params);
+    return query.isEmpty() ? page : page + '?' + query;
+}
+
+int imageWidthForSize(int size) {
+    int base = kImageWidthHuge;
+    switch (size) {
+    case 0: base = kImageWidthSmall; break;
+    case 1: base = kImageWidthMedium; break;
+    case 2: base = kImageWidthLarge; break;
+    default: break;
+    }
+    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
+    return static_cast<int>(base * screen.width / kReferenceScreenWidth * screen.scale * kImageWidthFactor);
+}
+
+QUrl imageURLWithUUID(const Json& uuid, int size) {
+    const QString text = uuid.isString() ? uuid.stringValue() : QString();
+    if (isHttpURL(text)) {
+        return QUrl(NSStringKYAdditions::trim(text), QUrl::TolerantMode);
+    }
+    if (text.contains('/')) {
+        return QUrl();
+    }
+    // The id is one path segment: "?" or "#" in it must not reach the query.
+    return QUrl(imageBaseURL() + '/' + encodeURIComponent(text) +
+                    QString::fromLatin1(kResizeQuery).arg(imageWidthForSize(size)),
+                QUrl::TolerantMode);
+}
+
+QUrl userAvatarWithUUID(const Json& uuid, int size) {
+    if (uuid.isString() && !uuid.stringValue().isEmpty()) {
+        return imageURLWithUUID(uuid, size);
+    }
+    return QUrl();
+}
+
+QUrl videoURLWithUUID(const QString& uuid) {
+    return QUrl(imageBaseURL() + '/' + encodeURIComponent(uuid), QUrl::TolerantMode);
+}
+
+QUrl videoDownloadURLWithUUID(const QString& uuid) {
+    return QUrl(imageBaseURL() + '/' + encodeURIComponent(uuid) + QLatin1String("?attname="), QUrl::TolerantMode);
+}
+
+} // namespace NSURLKYAdditions

@@ -1,0 +1,64 @@
+#include "platform/net/FormEncoding.h"
+
+namespace platform::net {
+
+QString percentEncode(const QString& text) {
+    // Qt's default keeps exactly the unreserved set and writes upper-case hex.
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding());
+}
+
+QByteArray formEncode(const FormParams& params) {
+    QByteArray encoded;
+    for (const auto& [name, value] : params) {
+        if (!encoded.isEmpty()) {
+            encoded += '&';
+        }
+        encoded += name.toUtf8().toPercentEncoding();
+        encoded += '=';
+        encoded += value.toUtf8().toPercentEncoding();
+    }
+    return encoded;
+}
+
+namespace {
+
+QString decodeComponent(QByteArrayView component) {
+    QByteArray bytes = component.toByteArray();
+    bytes.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+}
+
+} // namespace
+
+FormParams formDecode(QByteArrayView encoded) {
+    FormParams params;
+    const QList<QByteArray> parts = encoded.toByteArray().split('&');
+    for (const QByteArrayView part : parts) {
+        if (part.isEmpty()) {
+            continue;
+        }
+        const qsizetype equals = part.indexOf('=');
+        if (equals < 0) {
+            params.emplace_back(decodeComponent(part), QString());
+        } else {
+            params.emplace_back(decodeComponent(part.first(equals)), decodeComponent(part.sliced(equals + 1)));
+        }
+    }
+    return params;
+}
+
+QUrl urlWithQuery(QUrl url, const FormParams& params) {
+    if (params.empty()) {
+        return url;
+    }
+    QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+    if (!query.isEmpty()) {
+        query += '&';
+    }
+    query += formEncode(params);
+    // Strict mode: the encoded text is taken as it is, never re-read.
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return url;
+}
+
+} // namespace platform::net

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Lifetime.h"
+#include "platform/net/FormEncoding.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace platform::net {
+
+// Header names and values in the order they are sent or were received.
+using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url; // http or https only
+    // Sent exactly as given, in order. A name given twice keeps its last
+    // value (join values with ", " to send a list). Content-Length is the
+    // one exception: it always comes from the body, so a given one is left
+    // out (Qt would believe it and cut or stall the body).
+    HttpHeaders headers;
+    // Sent as is. Nothing is added for it but the content length; a POST
+    // without a content type is the caller's mistake (Qt then guesses one).
+    QByteArray body;
+    // Measured on the main scheduler; zero or less waits for ever.
+    double timeoutSeconds = 30;
+
+    // The usual shapes. Each names its content type itself; send() adds none.
+    static HttpRequest get(const QUrl& url, const FormParams& query = {});
+    static HttpRequest formPost(const QUrl& url, const FormParams& fields);
+    static HttpRequest jsonPost(const QUrl& url, const Json& body);
+};
+
+struct HttpResponse {
+    // The HTTP status; 0 when no usable answer came (then error is set and
+    // headers and body are empty).
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+    // A transport failure: no answer, a time-out, TLS, a redirect to another
+    // origin. An HTTP error status alone is not an error here.
+    std::optional<Error> error;
+    bool timedOut = false;
+
+    // The first value of a header, the name compared without case; empty
+    // when absent.
+    QByteArray header(QByteArrayView name) const;
+    // The body as JSON (any top-level value); Json::parse's errors.
+    Result<Json> json() const;
+};
+
+// HTTP over Qt's network stack on the main thread. TLS errors are never
+// ignored, and redirects are followed only within the request's origin
+// (scheme, host and port): anything else ends as an error.
+class HttpClient {
+public:
+    // Errors of this client have this domain and one of the codes below.
+    static inline const QString kErrorDomain = QStringLiteral("Http");
+    static constexpr int kNetworkFailed = 1;   // refused, reset, unreachable...
+    static constexpr int kTimedOut = 2;
+    static constexpr int kRedirectRefused = 3; // a redirect left the origin
+    static constexpr int kTlsFailed = 4;       // handshake or certificate
+    static constexpr int kInvalidRequest = 5;  // not an http(s) URL
+
+    static HttpClient& shared();
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    using Completion = std::function<void(const HttpResponse&)>;
+
+    // The completion runs once, on the main queue (Scheduler::main().async),
+    // unless the returned Subscription is reset first, which aborts the
+    // request. Main thread only.
+    [[nodiscard]] Subscription send(const HttpRequest& request, Completion completion);
+    // Fire and forget: the completion runs only while the owner lives.
+    void send(const HttpRequest& request, Owner owner, Completion completion);
+
+private:
+    QNetworkAccessManager* manager();
+
+    // Parented to the application so that it dies with it, before statics.
+    QPointer<QNetworkAccessManager> manager_;
+};
+
+} // namespace platform::net

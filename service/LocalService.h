@@ -1,0 +1,125 @@
+#pragma once
+
+#include "platform/foundation/Json.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrlQuery>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// This app's service API, served by the app itself on loopback: started
+// in-process by tests (same thread as the client; the Qt event loop serves
+// it), and by the app as its embedded default service. Answers are
+// synchronous; every later feature adds the endpoints it calls with route().
+class LocalService {
+public:
+    using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+
+    struct Request {
+        QByteArray method;   // "GET", "POST", ...
+        QString path;        // as received, with its leading slash
+        QUrlQuery query;
+        Headers headers;     // as received, names in lower case
+        QByteArray body;     // raw
+
+        // The first value of a header; empty when absent.
+        QByteArray header(const QByteArray& lowerName) const;
+    };
+
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        Headers headers; // extra ones, e.g. Location
+    };
+
+    using Handler = std::function<Answer(const Request&)>;
+
+    // Open endpoints answer anyone; SignedIn ones first ask the token check.
+    enum class Access { Open, SignedIn };
+
+    // Misbehaviour for tests. A fault stays until cleared (setFault(None)
+    // for the same path, or clearFaults()); a fault set for a path wins
+    // over the one set for all paths.
+    enum class Fault {
+        None,
+        Http404,      // 404 with an HTML page
+        Http500,      // 500 with an HTML page
+        Timeout,      // never answers; the connection stays open until the client gives up
+        NotJson,      // 200 with an HTML page
+        JsonArray,    // 200 with a JSON array
+        InvalidToken, // 200 with the envelope code kInvalidTokenCode
+    };
+
+    // The envelope code of an answer refused for its token.
+    static constexpr int kInvalidTokenCode = 100001;
+    static constexpr int kSuccessCode = 0;
+
+    // Listens on 127.0.0.1, on a port the system picks.
+    LocalService();
+    ~LocalService();
+    LocalService(const LocalService&) = delete;
+    LocalService& operator=(const LocalService&) = delete;
+
+    bool isListening() const { return port_ != 0; }
+    quint16 port() const { return port_; }
+    QString baseUrl() const; // "http://127.0.0.1:PORT" ("https" once TLS is on)
+
+    // Serves TLS from now on, on a new port, with this certificate and key
+    // (PEM; RSA or EC). False when either cannot be read.
+    bool useTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem);
+
+    // Exact path match; a leading slash is optional on either side. A later
+    // route for the same path replaces the earlier one.
+    void route(const QString& path, Handler handler, Access access = Access::Open);
+    // Decides whether a request to a SignedIn endpoint carries a valid
+    // token; without a check every request passes. A refused request gets
+    // the envelope with kInvalidTokenCode.
+    void setTokenCheck(std::function<bool(const Request&)> check);
+
+    // {"code": code, "msg": msg, and the payload's keys at the top level}.
+    static Answer envelope(int code, const QString& msg, const platform::Json& payload = platform::Json::object());
+
+    // An empty path means every path.
+    void setFault(Fault fault, const QString& path = {});
+    void clearFaults();
+
+    // Every request received, in order, whatever was answered.
+    const std::vector<Request>& requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }
+    // Requests held by a Timeout fault whose connection is still open.
+    int heldRequestCount() const;
+
+    // The service's clock: the device clock plus a skew (tests set one to
+    // play a server whose time differs from the device's).
+    void setClockSkew(double seconds) { clockSkew_ = seconds; }
+    double now() const;
+
+private:
+    class Server;
+    struct Route {
+        Handler handler;
+        Access access = Access::Open;
+    };
+
+    // Returns nothing when the request is to be held unanswered.
+    std::optional<Answer> answer(const Request& request) const;
+    Fault faultFor(const QString& path) const;
+    void addBuiltInRoutes();
+
+    std::unique_ptr<Server> server_;
+    quint16 port_ = 0;
+    bool tls_ = false;
+    std::map<QString, Route> routes_;
+    std::function<bool(const Request&)> tokenCheck_;
+    Fault globalFault_ = Fault::None;
+    std::map<QString, Fault> pathFaults_;
+    std::vector<Request> requests_;
+    double clockSkew_ = 0;
+};

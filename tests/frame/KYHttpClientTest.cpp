@@ -1,0 +1,310 @@
+#include "frame/KYHttpClient.h"
+
+#include "frame/KYDevice.h"
+#include "frame/NSURLKYAdditions.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/Settings.h"
+#include "platform/net/Reachability.h"
+#include "service/LocalService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using platform::Json;
+using platform::net::Reachability;
+using Fault = LocalService::Fault;
+
+namespace {
+
+const QString kDefaultMessage = "系统繁忙，请稍后再试";
+
+class KYHttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Settings::shared().set("service_base_url", service.baseUrl());
+        service.route("/api/echo", [](const LocalService::Request&) {
+            return LocalService::envelope(0, "ok", Json::object({{"value", 7}}));
+        });
+        client().setAuthorizationProvider([this]() -> std::optional<std::pair<QString, QString>> {
+            if (!token) {
+                return std::nullopt;
+            }
+            return token;
+        });
+        client().setInvalidTokenHandler([this] {
+            events.push_back("sign-out");
+            token.reset();
+        });
+        Reachability::shared().setStatusForTesting(Reachability::Status::ReachableViaWiFi);
+        observer = platform::NotificationCenter::defaultCenter().addObserver(
+            KYHttpClient::kAPIErrorNotification, [this](const platform::Notification& note) {
+                events.push_back("broadcast");
+                broadcasts.push_back(note.userInfo);
+            });
+    }
+    void TearDown() override {
+        client().setAuthorizationProvider(nullptr);
+        client().setInvalidTokenHandler(nullptr);
+    }
+
+    static KYHttpClient& client() { return KYHttpClient::sharedClient(); }
+    QString url(const QString& path) const { return service.baseUrl() + path; }
+
+    KYHttpClient::Success onSuccess() {
+        return [this](int code, const QString& msg, const Json& data) {
+            events.push_back("success");
+            result = Outcome{code, msg, data, std::nullopt};
+        };
+    }
+    KYHttpClient::Failure onFailure() {
+        return [this](const platform::Error& error) {
+            events.push_back("failure");
+            result = Outcome{0, {}, {}, error};
+        };
+    }
+    void waitForResult() {
+        ASSERT_TRUE(testing_support::waitUntil([this] { return result.has_value(); }));
+    }
+    const LocalService::Request& lastRequest() const { return service.requests().back(); }
+
+    struct Outcome {
+        int code = 0;
+        QString msg;
+        Json data;
+        std::optional<platform::Error> error;
+    };
+
+    LocalService service;
+    std::optional<std::pair<QString, QString>> token;
+    std::vector<QString> events;
+    std::vector<Json> broadcasts;
+    std::optional<Outcome> result;
+    platform::Subscription observer;
+};
+
+TEST_F(KYHttpClientTest, EveryRequestCarriesTheCommonHeaderFields) {
+    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+    waitForResult();
+    const auto& request = lastRequest();
+    const KYDevice& device = KYDevice::currentDevice();
+    EXPECT_EQ(request.header("accept"), "application/json");
+    EXPECT_EQ(request.header("app-version"), device.appVersion().toUtf8());
+    EXPECT_EQ(request.header("platform"), "iOS");
+    EXPECT_EQ(request.header("deviceid"), device.UUID().toUtf8());
+    EXPECT_TRUE(request.header("authorization").isEmpty());
+    EXPECT_TRUE(request.query.isEmpty());
+    EXPECT_EQ(result->code, 0);
+    EXPECT_EQ(result->data, Json::object({{"code", 0}, {"msg", "ok"}, {"value", 7}}));
+}
+
+TEST_F(KYHttpClientTest, AuthorizationNeedsBothTokenPartsAndTheServiceOrigin) {
+    struct Case {
+        std::optional<std::pair<QString, QString>> token;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {std::pair<QString, QString>{"Bearer", "abc123"}, "Bearer abc123"},
+        {std::pair<QString, QString>{"", "abc123"}, ""},
+        {std::pair<QString, QString>{"Bearer", ""}, ""},
+        {std::pair<QString, QString>{"Bearer", "abc\r\nX-Evil: 1"}, ""},
+        {std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        token = c.token;
+        result.reset();
+        client().post(url("/api/echo"), Json(), onSuccess(), onFailure());
+        waitForResult();
+        EXPECT_EQ(lastRequest().header("authorization"), c.expected);
+        EXPECT_TRUE(lastRequest().header("x-evil").isEmpty());
+    }
+
+    // Never to another origin: another port, or the same server by another host name.
+    token = std::pair<QString, QString>{"Bearer", "abc123"};
+    LocalService other;
+    other.route("/api/echo", [](const LocalService::Request&) { return LocalService::envelope(0, "ok"); });
+    for (const QString& address : {other.baseUrl() + "/api/echo",
+                                   QString("http://localhost:%1/api/echo").arg(service.port())}) {
+        SCOPED_TRACE(address.toStdString());
+        result.reset();
+        client().get(address, Json(), onSuccess(), onFailure());
+        waitForResult();
+    }
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_TRUE(other.requests().back().header("authorization").isEmpty());
+    EXPECT_TRUE(lastRequest().header("authorization").isEmpty());
+}
+
+TEST_F(KYHttpClientTest, InvalidTokenSignsOutThenBroadcastsThenCallsBackAndTheNextRequestHasNoToken) {
+    token = std::pair<QString, QString>{"Bearer", "abc123"};
+    service.setFault(Fault::InvalidToken, "/api/echo");
+    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(lastRequest().header("authorization"), "Bearer abc123");
+    EXPECT_EQ(events, (std::vector<QString>{"sign-out", "broadcast", "success"}));
+    ASSERT_EQ(broadcasts.size(), 1u);
+    EXPECT_EQ(broadcasts[0]["code"], Json(100001));
+    EXPECT_TRUE(broadcasts[0]["code"].isInteger());
+    EXPECT_EQ(broadcasts[0]["msg"], Json(result->msg));
+    EXPECT_EQ(result->code, 100001);
+
+    service.setFault(Fault::None, "/api/echo");
+    result.reset();
+    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_TRUE(lastRequest().header("authorization").isEmpty());
+}
+
+TEST_F(KYHttpClientTest, QuietInvalidTokenSignsOutWithoutBroadcast) {
+    service.route("/api/quiet", [](const LocalService::Request&) { return LocalService::envelope(100001, ""); });
+    client().requestWithMethod("GET", url("/api/quiet"), true, Json(), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(events, (std::vector<QString>{"sign-out", "success"}));
+    EXPECT_EQ(result->code, 100001);
+    EXPECT_EQ(result->msg, kDefaultMessage);
+    EXPECT_EQ(result->data["msg"], Json(kDefaultMessage));
+}
+
+TEST_F(KYHttpClientTest, EnvelopeReading) {
+    struct Case {
+        const char* answer;
+        int code;
+        QString msg;
+    };
+    const Case cases[] = {
+        {R"({"msg":"hi","x":1})", 0, "hi"},
+        {R"({"code":200401,"msg":"too many"})", 200401, "too many"},
+        {R"({"code":"100003"})", 100003, kDefaultMessage},
+        {R"({"code":5,"msg":""})", 5, kDefaultMessage},
+        {R"({"code":5,"msg":null})", 5, kDefaultMessage},
+        {R"({"code":5,"msg":12})", 5, kDefaultMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const Json answer = Json::parse(QByteArray(c.answer)).value();
+        std::optional<Outcome> seen;
+        client().successHandler(answer, false, [&](int code, const QString& msg, const Json& data) {
+            seen = Outcome{code, msg, data, std::nullopt};
+        });
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->code, c.code);
+        EXPECT_EQ(seen->msg, c.msg);
+        Json expected = answer;
+        expected.set("msg", c.msg);
+        EXPECT_EQ(seen->data, expected);
+        EXPECT_EQ(seen->data.keys(), expected.keys());
+    }
+    EXPECT_TRUE(broadcasts.empty());
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(KYHttpClientTest, ParametersGoInTheQueryOrAFormBody) {
+    client().get(NSURLKYAdditions::apiURLWithPath("/api/echo", Json::object({{"page", 1}})),
+                 Json::object({{"q", "a b&c=d"}, {"id", 12}}), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(lastRequest().method, "GET");
+    EXPECT_EQ(lastRequest().path, "/api/echo");
+    // The service reads the query as items; the empty piece after "?" is gone.
+    EXPECT_EQ(lastRequest().query.query(QUrl::FullyEncoded), "page=1&q=a%20b%26c%3Dd&id=12");
+    EXPECT_TRUE(lastRequest().body.isEmpty());
+
+    for (const QString method : {"POST", "PUT"}) {
+        SCOPED_TRACE(method.toStdString());
+        result.reset();
+        client().requestWithMethod(method, url("/api/echo"), false, Json::object({{"name", "中 &"}, {"n", 1}}),
+                                   onSuccess(), onFailure());
+        waitForResult();
+        const auto& request = lastRequest();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_TRUE(request.query.isEmpty());
+        EXPECT_EQ(request.body, "name=%E4%B8%AD%20%26&n=1");
+        EXPECT_EQ(request.header("content-type"), "application/x-www-form-urlencoded");
+    }
+}
+
+TEST_F(KYHttpClientTest, JsonPostSendsCompactJsonWithLowerCaseFieldsAndOneLength) {
+    token = std::pair<QString, QString>{"Bearer", "abc123"};
+    const Json tasks = Json::object({{"tasks", Json::array({Json::object({{"course_id", 3}, {"day", "2026-01-02"}})})}});
+    client().requestWithJSON(tasks, url("/api/echo"), onSuccess(), onFailure());
+    waitForResult();
+    const auto& request = lastRequest();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.body, R"({"tasks":[{"course_id":3,"day":"2026-01-02"}]})");
+    EXPECT_EQ(request.header("content-type"), "application/json");
+    EXPECT_EQ(request.header("accept"), "application/json");
+    EXPECT_EQ(request.header("platform"), "iOS");
+    EXPECT_EQ(request.header("authorization"), "Bearer abc123");
+    int lengths = 0;
+    for (const auto& [name, value] : request.headers) {
+        if (name == "content-length") {
+            ++lengths;
+            EXPECT_EQ(value, QByteArray::number(request.body.size()));
+        }
+    }
+    EXPECT_EQ(lengths, 1);
+    EXPECT_EQ(result->code, 0);
+}
+
+TEST_F(KYHttpClientTest, TransportFailuresAreBroadcastBeforeTheFailureBlock) {
+    using Status = Reachability::Status;
+    struct Case {
+        Fault fault;
+        Status network;
+        QString msg;
+    };
+    const Case cases[] = {
+        {Fault::Http404, Status::ReachableViaWiFi, "(>_<)网络君不给力，请稍后再试 [404]"},
+        {Fault::Http500, Status::ReachableViaWWAN, "(>_<)网络君不给力，请稍后再试 [500]"},
+        {Fault::NotJson, Status::ReachableViaWiFi, "(>_<)网络君不给力，请稍后再试 [200]"},
+        {Fault::JsonArray, Status::ReachableViaWiFi, "(>_<)网络君不给力，请稍后再试 [200]"},
+        {Fault::Http500, Status::NotReachable, "网络连接异常，请检查您的网络设置"},
+        {Fault::Http500, Status::Unknown, "网络连接异常，请检查您的网络设置"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.msg.toStdString());
+        Reachability::shared().setStatusForTesting(c.network);
+        service.setFault(c.fault);
+        events.clear();
+        broadcasts.clear();
+        result.reset();
+        client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+        waitForResult();
+        EXPECT_EQ(events, (std::vector<QString>{"broadcast", "failure"}));
+        ASSERT_EQ(broadcasts.size(), 1u);
+        EXPECT_EQ(broadcasts[0]["code"], Json("-1"));
+        EXPECT_EQ(broadcasts[0]["msg"], Json(c.msg));
+        EXPECT_EQ(broadcasts[0]["error"]["code"], Json(result->error->code));
+        EXPECT_EQ(broadcasts[0]["error"]["domain"], Json(result->error->domain));
+    }
+}
+
+TEST_F(KYHttpClientTest, TimeOutEndsInTheEmptyTag) {
+    service.setFault(Fault::Timeout);
+    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+    ASSERT_TRUE(testing_support::waitUntil([this] { return service.heldRequestCount() == 1; }));
+    EXPECT_FALSE(result);
+    platform::Scheduler::main().advance(client().timeoutSeconds());
+    waitForResult();
+    EXPECT_EQ(events, (std::vector<QString>{"broadcast", "failure"}));
+    ASSERT_EQ(broadcasts.size(), 1u);
+    EXPECT_EQ(broadcasts[0]["msg"], Json("(>_<)网络君不给力，请稍后再试 "));
+}
+
+TEST_F(KYHttpClientTest, QuietCallsDoNotBroadcastButTheJsonPostAlwaysDoes) {
+    service.setFault(Fault::Http500);
+    client().requestWithMethod("POST", url("/api/echo"), true, Json(), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(events, (std::vector<QString>{"failure"}));
+
+    events.clear();
+    result.reset();
+    client().requestWithJSON(Json::object({{"tasks", Json::array()}}), url("/api/echo"), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(events, (std::vector<QString>{"broadcast", "failure"}));
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "frame/KYLocalDataManager.h"
+
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Files.h"
+
+#include <gtest/gtest.h>
+
+using platform::Json;
+
+namespace {
+
+TEST(KYLocalDataManager, DictionariesRoundTripThroughThePrivateTemporaryFolder) {
+    const QString path = KYLocalDataManager::filePathWithStr("KYLUM_HOME_CACHE");
+    EXPECT_EQ(path, platform::AppDirs::tempDir() + "/KYLUM_HOME_CACHE");
+
+    const Json first = Json::object({{"code", 0}, {"title", "中文"}, {"list", Json::array({1, "2", nullptr})}});
+    ASSERT_TRUE(KYLocalDataManager::saveJsonDictionary(first, "KYLUM_HOME_CACHE"));
+    EXPECT_EQ(KYLocalDataManager::jsonDictionaryWithFileName("KYLUM_HOME_CACHE"), first);
+
+    const Json second = Json::object({{"id", 2}});
+    ASSERT_TRUE(KYLocalDataManager::saveJsonDictionary(second, "KYLUM_HOME_CACHE"));
+    EXPECT_EQ(KYLocalDataManager::jsonDictionaryWithFileName("KYLUM_HOME_CACHE"), second);
+    EXPECT_FALSE(KYLocalDataManager::saveJsonDictionary(Json::array({1}), "KYLUM_HOME_CACHE"));
+    EXPECT_EQ(KYLocalDataManager::jsonDictionaryWithFileName("KYLUM_HOME_CACHE"), second);
+}
+
+TEST(KYLocalDataManager, MissingDamagedOrForeignFilesReadAsNone) {
+    EXPECT_TRUE(KYLocalDataManager::jsonDictionaryWithFileName("never_saved").isMissing());
+
+    const auto write = [](const char* name, const QByteArray& bytes) {
+        ASSERT_TRUE(platform::files::writeAtomically(KYLocalDataManager::filePathWithStr(name), bytes).ok());
+    };
+    write("damaged", R"({"code": 0, "title": )");
+    write("not_a_dictionary", "[1,2]");
+    EXPECT_TRUE(KYLocalDataManager::jsonDictionaryWithFileName("damaged").isMissing());
+    EXPECT_TRUE(KYLocalDataManager::jsonDictionaryWithFileName("not_a_dictionary").isMissing());
+    EXPECT_TRUE(KYLocalDataManager::arrayWithFileName("damaged").isMissing());
+}
+
+TEST(KYLocalDataManager, NamesThatLeaveTheFolderAreRefused) {
+    for (const char* name : {"", "..", "../escape", "a/b"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(KYLocalDataManager::filePathWithStr(name).isEmpty());
+        EXPECT_FALSE(KYLocalDataManager::saveJsonDictionary(Json::object({{"k", 1}}), name));
+        EXPECT_FALSE(KYLocalDataManager::saveArray(Json::array({1}), name));
+        EXPECT_TRUE(KYLocalDataManager::jsonDictionaryWithFileName(name).isMissing());
+        EXPECT_TRUE(KYLocalDataManager::arrayWithFileName(name).isMissing());
+    }
+    EXPECT_FALSE(platform::files::exists(platform::AppDirs::cacheDir() + "/escape"));
+}
+
+TEST(KYLocalDataManager, ArraysRoundTripAndANameNeverSavedGivesAnEmptyArray) {
+    const Json never = KYLocalDataManager::arrayWithFileName("array_never_saved");
+    EXPECT_TRUE(never.isArray());
+    EXPECT_TRUE(never.isEmpty());
+
+    const Json items = Json::array({Json::object({{"id", 1}}), "two", 3});
+    ASSERT_TRUE(KYLocalDataManager::saveArray(items, "saved_array"));
+    EXPECT_EQ(KYLocalDataManager::arrayWithFileName("saved_array"), items);
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+#include "platform/net/HttpClient.h"
+
+#include "platform/foundation/DeviceClock.h"
+#include "platform/foundation/Scheduler.h"
+#include "service/LocalService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QSslConfiguration>
+
+#include <optional>
+
+using namespace platform;
+using namespace platform::net;
+using testing_support::waitUntil;
+
+namespace {
+
+const QString kInitInfo = QStringLiteral("api/common/init_info");
+const QString kEcho = QStringLiteral("test/echo");
+const QString kSlow = QStringLiteral("test/slow");
+
+// A throwaway self-signed certificate for 127.0.0.1 (valid 2000-2100, so
+// that no machine clock makes it expire), made for these tests only;
+// nothing trusts it unless a test says so.
+const QByteArray kTestCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBWzCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w
+LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjEwMDAxMDEwMDAwMDBaMBQxEjAQBgNVBAMM
+CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABDMK2A9QcvrkBpn5
+CcXCiqZVEaroEbKnjzDcy1e+Vutn3vMiX95mfsI6vWhFvjRM0YvI91IPctlJaSX4
+JTtto/+jQzBBMA8GA1UdEwEB/wQFMAMBAf8wDwYDVR0RBAgwBocEfwAAATAdBgNV
+HQ4EFgQU/mRUvJJWqrCoBaklrqwrdAhjJc4wCgYIKoZIzj0EAwIDRwAwRAIgNTCJ
+X99xkO39hou2OHkuLS1SFDFQCcUKLaO/IU5N0WgCIBDDNh9nKcl0VsUqgHyiXbPX
+2cYVIC0XtSLByWOHRW6i
+-----END CERTIFICATE-----
+)";
+const QByteArray kTestPrivateKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgDLHrZ6/dAGBEcfKV
+KYFOU0UE8atKONBXUBbs8ACCBcqhRANCAAQzCtgPUHL65AaZ+QnFwoqmVRGq6BGy
+p48w3MtXvlbrZ97zIl/eZn7COr1oRb40TNGLyPdSD3LZSWkl+CU7baP/
+-----END PRIVATE KEY-----
+)";
+
+// How many times a header arrived, the name compared without case.
+int countOf(const LocalService::Request& request, QByteArrayView name) {
+    int count = 0;
+    for (const auto& [key, value] : request.headers) {
+        count += key.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    HttpClientTest() {
+        EXPECT_TRUE(service.isListening());
+        service.route(kEcho, [](const LocalService::Request& request) {
+            LocalService::Answer answer;
+            answer.body = request.body;
+            return answer;
+        });
+    }
+
+    QUrl url(const QString& path, LocalService& on) const { return QUrl(on.baseUrl() + "/" + path); }
+    QUrl url(const QString& path) { return url(path, service); }
+
+    HttpResponse fetch(const HttpRequest& request) {
+        std::optional<HttpResponse> response;
+        int calls = 0;
+        auto subscription = client.send(request, [&](const HttpResponse& answer) {
+            response = answer;
+            ++calls;
+        });
+        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
+        EXPECT_EQ(calls, 1);
+        return response.value_or(HttpResponse{});
+    }
+
+    LocalService service;
+    HttpClient client;
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, GetArrivesWithExactlyTheGivenHeadersAndTheQueryIntact) {
+    const FormParams query = {{"q", "a&b=c+d #e%f 中文 😀"}, {"k&=", "v"}, {"page", "2"}};
+    HttpRequest request = HttpRequest::get(url(kInitInfo), query);
+    request.headers = {{"Authorization", "Bearer t0k=n+/"}, {"X-Client", "iOS 1.0"}, {"Accept", "application/json"}};
+    const HttpResponse response = fetch(request);
+
+    ASSERT_EQ(service.requests().size(), 1u);
+    const LocalService::Request& received = service.requests()[0];
+    EXPECT_EQ(received.method, "GET");
+    EXPECT_EQ(received.path, "/" + kInitInfo);
+    const auto items = received.query.queryItems(QUrl::FullyDecoded);
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(query.size()));
+    for (size_t i = 0; i < query.size(); ++i) {
+        EXPECT_EQ(items[i].first, query[i].first);
+        EXPECT_EQ(items[i].second, query[i].second);
+    }
+    for (const auto& [name, value] : request.headers) {
+        EXPECT_EQ(countOf(received, name), 1) << name.toStdString();
+        EXPECT_EQ(received.header(name.toLower()), value) << name.toStdString();
+    }
+    EXPECT_EQ(countOf(received, "Cookie"), 0);
+    EXPECT_TRUE(received.body.isEmpty());
+
+    EXPECT_FALSE(response.error);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.header("content-type"), "application/json");
+    const Result<Json> json = response.json();
+    ASSERT_TRUE(json.ok());
+    EXPECT_EQ((*json)["code"].intValue(), 0);
+    EXPECT_EQ((*json)["server_time"].intValue(), static_cast<qint64>(DeviceClock::now()));
+}
+
+TEST_F(HttpClientTest, FormPostArrivesIntactWithOneContentTypeAndOneContentLength) {
+    const FormParams fields = {{"nick name", "小 明&id=1"}, {"sign", "a+b#c%"}};
+    // However the caller spells the content type, and even if it gives a
+    // (wrong) length of its own, one of each arrives.
+    struct Case {
+        QByteArray contentTypeName;
+        std::optional<QByteArray> givenLength;
+    };
+    const Case cases[] = {{"Content-Type", std::nullopt}, {"content-type", QByteArray("3")}};
+    for (const Case& c : cases) {
+        service.clearRequests();
+        HttpRequest request;
+        request.method = "POST";
+        request.url = url(kEcho);
+        request.headers = {{c.contentTypeName, "application/x-www-form-urlencoded"}};
+        if (c.givenLength) {
+            request.headers.emplace_back("Content-Length", *c.givenLength);
+        }
+        request.body = formEncode(fields);
+        const HttpResponse response = fetch(request);
+
+        ASSERT_EQ(service.requests().size(), 1u) << c.contentTypeName.toStdString();
+        const LocalService::Request& received = service.requests()[0];
+        EXPECT_EQ(received.method, "POST");
+        EXPECT_EQ(received.body, request.body);
+        EXPECT_EQ(formDecode(received.body), fields);
+        EXPECT_EQ(countOf(received, "Content-Type"), 1);
+        EXPECT_EQ(received.header("content-type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(countOf(received, "Content-Length"), 1);
+        EXPECT_EQ(received.header("content-length"), QByteArray::number(request.body.size()));
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body, request.body);
+    }
+}
+
+TEST_F(HttpClientTest, JsonPostSendsItsBodyAndDecodesTheAnswer) {
+    const Json body = Json::object({{"text", "引号\" & 换行\n"}, {"id", Json(quint64(18446744073709551615ull))}});
+    const HttpResponse response = fetch(HttpRequest::jsonPost(url(kEcho), body));
+
+    ASSERT_EQ(service.requests().size(), 1u);
+    EXPECT_EQ(service.requests()[0].header("content-type"), "application/json");
+    EXPECT_EQ(service.requests()[0].body, body.dump());
+    const Result<Json> json = response.json();
+    ASSERT_TRUE(json.ok());
+    EXPECT_EQ(*json, body);
+}
+
+TEST_F(HttpClientTest, AnswersThatAreNotSuccessArriveAsTheyCameWithoutError) {
+    struct Case {
+        LocalService::Fault fault;
+        int status;
+        bool json;
+    };
+    const Case cases[] = {
+        {LocalService::Fault::Http404, 404, false},
+        {LocalService::Fault::Http500, 500, false},
+        {LocalService::Fault::NotJson, 200, false},
+        {LocalService::Fault::JsonArray, 200, true},
+    };
+    for (const Case& c : cases) {
+        service.setFault(c.fault, kInitInfo);
+        const HttpResponse response = fetch(HttpRequest::get(url(kInitInfo)));
+        EXPECT_FALSE(response.error) << response.error->message.toStdString();
+        EXPECT_FALSE(response.timedOut);
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_FALSE(response.body.isEmpty());
+        const Result<Json> json = response.json();
+        EXPECT_EQ(json.ok(), c.json) << response.body.toStdString();
+        if (c.json) {
+            EXPECT_TRUE(json->isArray());
+        } else {
+            EXPECT_TRUE(response.body.startsWith("<html>"));
+        }
+    }
+}
+
+TEST_F(HttpClientTest, ErrorStatusesKeepTheirBody) {
+    // Qt treats these as reply errors of its own; each is still an answer.
+    service.route("test/status", [](const LocalService::Request& request) {
+        LocalService::Answer answer = LocalService::envelope(7, "status");
+        answer.status = request.query.queryItemValue("s").toInt();
+        return answer;
+    });
+    for (const int status : {400, 401, 403, 405, 409, 410, 418, 429, 500, 502, 503}) {
+        const HttpResponse response = fetch(HttpRequest::get(url("test/status"), {{"s", QString::number(status)}}));
+        EXPECT_FALSE(response.error) << status;
+        EXPECT_EQ(response.status, status);
+        EXPECT_EQ(response.body, LocalService::envelope(7, "status").body) << status;
+    }
+}
+
+TEST_F(HttpClientTest, TimeOutOnTheMainClockAbortsAndTheServiceLetsGo) {
+    service.setFault(LocalService::Fault::Timeout, kSlow);
+    HttpRequest request = HttpRequest::get(url(kSlow));
+    request.timeoutSeconds = 10;
+    std::optional<HttpResponse> response;
+    auto subscription = client.send(request, [&](const HttpResponse& answer) { response = answer; });
+    ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == 1; }));
+
+    Scheduler::main().advance(9.9);
+    EXPECT_FALSE(response);
+    Scheduler::main().advance(0.1);
+    ASSERT_TRUE(waitUntil([&] { return response.has_value(); }));
+    EXPECT_TRUE(response->timedOut);
+    ASSERT_TRUE(response->error);
+    EXPECT_EQ(response->error->domain, HttpClient::kErrorDomain);
+    EXPECT_EQ(response->error->code, HttpClient::kTimedOut);
+    EXPECT_EQ(response->status, 0);
+    EXPECT_TRUE(waitUntil([&] { return service.heldRequestCount() == 0; }));
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedOnlyWithinTheOrigin) {
+    LocalService elsewhere;
+    service.route("test/hop-home", [&](const LocalService::Request&) {
+        LocalService::Answer answer;
+        answer.status = 302;
+        answer.headers = {{"Location", "/" + kInitInfo.toLatin1()}};
+        return answer;
+    });
+    service.route("test/hop-away", [&](const LocalService::Request&) {
+        LocalService::Answer answer;
+        answer.status = 302;
+        answer.headers = {{"Location", url(kInitInfo, elsewhere).toEncoded()}};
+        return answer;
+    });
+
+    const HttpResponse home = fetch(HttpRequest::get(url("test/hop-home")));
+    EXPECT_FALSE(home.error);
+    EXPECT_EQ(home.status, 200);
+    EXPECT_EQ(service.requests().back().path, "/" + kInitInfo);
+
+    const HttpResponse away = fetch(HttpRequest::get(url("test/hop-away")));
+    ASSERT_TRUE(away.error);
+    EXPECT_EQ(away.error->code, HttpClient::kRedirectRefused);
+    EXPECT_EQ(away.status, 0);
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+TEST_F(HttpClientTest, AnUntrustedCertificateIsRefused) {
+    LocalService secure;
+    ASSERT_TRUE(secure.useTls(kTestCertificate, kTestPrivateKey));
+    const HttpResponse refused = fetch(HttpRequest::get(url(kInitInfo, secure)));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, HttpClient::kTlsFailed) << refused.error->message.toStdString();
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_TRUE(secure.requests().empty());
+
+    // The same server, once its certificate is trusted, answers: what was
+    // refused was the certificate, not a broken server. A fresh client, so
+    // that no connection made under the old settings is reused.
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificates(QSslCertificate::fromData(kTestCertificate));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    HttpClient trustingClient;
+    std::optional<HttpResponse> trusted;
+    auto subscription = trustingClient.send(HttpRequest::get(url(kInitInfo, secure)),
+                                            [&](const HttpResponse& answer) { trusted = answer; });
+    EXPECT_TRUE(waitUntil([&] { return trusted.has_value(); }));
+    QSslConfiguration::setDefaultConfiguration(saved);
+    ASSERT_TRUE(trusted);
+    EXPECT_FALSE(trusted->error);
+    EXPECT_EQ(trusted->status, 200);
+}
+
+TEST_F(HttpClientTest, ACompletionNeverRunsOnceTheCallerGaveUp) {
+    service.setFault(LocalService::Fault::Timeout, kSlow);
+    int calls = 0;
+
+    // Cancelled while the service holds the request: the request is aborted.
+    auto held = client.send(HttpRequest::get(url(kSlow)), [&](const HttpResponse&) { ++calls; });
+    ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == 1; }));
+    held.reset();
+    EXPECT_TRUE(waitUntil([&] { return service.heldRequestCount() == 0; }));
+
+    // Cancelled at once, and an owner that died before the answer came.
+    auto immediate = client.send(HttpRequest::get(url(kInitInfo)), [&](const HttpResponse&) { ++calls; });
+    immediate.reset();
+    auto owner = std::make_shared<int>(0);
+    client.send(HttpRequest::get(url(kInitInfo)), owner, [&](const HttpResponse&) { ++calls; });
+    owner.reset();
+
+    // A request sent after all of them has its answer: theirs would have come.
+    EXPECT_EQ(fetch(HttpRequest::get(url(kInitInfo))).status, 200);
+    Scheduler::main().advance(60);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(HttpClientTest, ARequestThatCannotBeSentStillCompletesOnTheMainQueue) {
+    int calls = 0;
+    HttpResponse response;
+    auto subscription = client.send(HttpRequest::get(QUrl("file:///etc/passwd")), [&](const HttpResponse& answer) {
+        response = answer;
+        ++calls;
+    });
+    EXPECT_EQ(calls, 0);
+    Scheduler::main().runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->code, HttpClient::kInvalidRequest);
+}
