@@ -1,0 +1,309 @@
+#include "accounts/KYAuthManager.h"
+
+#include "accounts/KYLoginController.h"
+#include "accounts/KYParentIdentityController.h"
+#include "frame/KYCommonData.h"
+#include "frame/KYHttpClient.h"
+#include "frame/KYStartController.h"
+#include "frame/KYTabBarController.h"
+#include "frame/KYUserInfo.h"
+#include "frame/NSURLKYAdditions.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+
+#include <cmath>
+
+using platform::Json;
+
+namespace {
+
+const QString kGet = QStringLiteral("GET");
+const QString kPost = QStringLiteral("POST");
+const QString kTokenPath = QStringLiteral("/api/oauth/token");
+const QString kBindAccountPath = QStringLiteral("/api/oauth/bind_account");
+const QString kThirdPartyPath = QStringLiteral("/api/oauth/third_party_callback");
+const QString kLogoutPath = QStringLiteral("/api/oauth/logout");
+const QString kValidationCodePath = QStringLiteral("/api/common/send_validation_code");
+const QString kUserInfoPath = QStringLiteral("/api/account/user_info");
+
+// Quiet requests: a sign-in screen reports failures itself.
+constexpr bool kQuiet = true;
+
+bool fromAuth = false;
+
+KYUserInfo& store() {
+    return KYUserInfo::sharedUserInfo();
+}
+
+QString url(const QString& path) {
+    return NSURLKYAdditions::apiURLWithPath(path);
+}
+
+// Every "/api/oauth/" request names the app as the OAuth client.
+Json clientParameters() {
+    return Json::object({{QStringLiteral("client_id"), KYAuthManager::kClientId},
+                         {QStringLiteral("client_secret"),
+                          platform::Settings::shared().string(KYAuthManager::kClientSecretSetting)}});
+}
+
+qint64 serverNow() {
+    return static_cast<qint64>(std::trunc(KYCommonData::serverTimestamp()));
+}
+
+QString oauthTypeWord(KYOAuthType type) {
+    return type == KYOAuthType::QQ ? QStringLiteral("qq_app") : QStringLiteral("wechat_app");
+}
+
+} // namespace
+
+void KYAuthManager::install() {
+    KYHttpClient& client = KYHttpClient::sharedClient();
+    client.setAuthorizationProvider([] { return store().authorization(); });
+    client.setInvalidTokenHandler([] { logout(); });
+}
+
+void KYAuthManager::authWithGrantType(KYGrantType grantType, const QString& username, const QString& code,
+                                      const QString& tmpToken, Completion completion) {
+    Json parameters = clientParameters();
+    parameters.set(QStringLiteral("grant_type"), QStringLiteral("validation_code"));
+    parameters.set(QStringLiteral("username"), username);
+    parameters.set(QStringLiteral("validation_code"), code);
+    QString path = kTokenPath;
+    if (!tmpToken.isEmpty()) {
+        parameters.set(QStringLiteral("temp_token"), tmpToken);
+        path = kBindAccountPath;
+    }
+    (void)grantType; // validation codes are the only grant
+    const quint64 ticket = store().generation();
+    KYHttpClient::sharedClient().requestWithMethod(
+        kPost, url(path), kQuiet, parameters,
+        [completion, ticket](int code, const QString&, const Json& answer) {
+            if (code == 0) {
+                grantReceived(answer, ticket, completion);
+            } else if (completion) {
+                completion(false, Json());
+            }
+        },
+        [completion](const platform::Error&) {
+            if (completion) {
+                completion(false, Json());
+            }
+        });
+}
+
+void KYAuthManager::authWithOAuthType(KYOAuthType type, const QString& accessToken, const QString& accountID,
+                                      AccountBinding accountBinding, Completion completion) {
+    Json parameters = clientParameters();
+    parameters.set(QStringLiteral("oauth_type"), oauthTypeWord(type));
+    parameters.set(QStringLiteral("access_token"), accessToken);
+    parameters.set(QStringLiteral("account_id"), accountID);
+    const quint64 ticket = store().generation();
+    KYHttpClient::sharedClient().requestWithMethod(
+        kPost, url(kThirdPartyPath), kQuiet, parameters,
+        [accountBinding, completion, ticket](int code, const QString&, const Json& answer) {
+            if (code == 0) {
+                grantReceived(answer, ticket, completion);
+            } else if (code == kNeedsPhoneCode) {
+                if (accountBinding) {
+                    accountBinding(answer.value(QStringLiteral("temp_token")).stringValue());
+                }
+            } else if (completion) {
+                completion(false, Json());
+            }
+        },
+        [completion](const platform::Error&) {
+            if (completion) {
+                completion(false, Json());
+            }
+        });
+}
+
+void KYAuthManager::sendSMSValidationCodeWithMobile(const QString& mobile, MessageCompletion completion) {
+    sendValidationCodeWithType(QStringLiteral("sms"), mobile, std::move(completion));
+}
+
+void KYAuthManager::sendVoiceValidationCodeWithMobile(const QString& mobile, MessageCompletion completion) {
+    sendValidationCodeWithType(QStringLiteral("voice"), mobile, std::move(completion));
+}
+
+void KYAuthManager::sendValidationCodeWithType(const QString& type, const QString& mobile,
+                                               MessageCompletion completion) {
+    const Json parameters =
+        Json::object({{QStringLiteral("type"), type}, {QStringLiteral("mobile_phone"), mobile}});
+    KYHttpClient::sharedClient().requestWithMethod(
+        kPost, url(kValidationCodePath), false, parameters,
+        [completion](int code, const QString& msg, const Json&) {
+            if (completion) {
+                completion(code == 0, msg);
+            }
+        },
+        [completion](const platform::Error&) {
+            if (completion) {
+                completion(false, QString());
+            }
+        });
+}
+
+Json KYAuthManager::tokenDictWithJSON(const Json& json) {
+    const double lifetime = json.value(QStringLiteral("expires_in")).doubleValue();
+    const auto expiry = static_cast<qint64>(std::trunc(KYCommonData::serverTimestamp() + lifetime));
+    return Json::object({{QStringLiteral("token_type"), json.value(QStringLiteral("token_type")).stringValue()},
+                         {QStringLiteral("access_token"), json.value(QStringLiteral("access_token")).stringValue()},
+                         {QStringLiteral("refresh_token"), json.value(QStringLiteral("refresh_token")).stringValue()},
+                         {QStringLiteral("expires_in"), expiry}});
+}
+
+void KYAuthManager::grantReceived(const Json& answer, quint64 ticket, Completion completion) {
+    const Json tokenInfo = tokenDictWithJSON(answer);
+    // The record request that follows must already carry the new token. A
+    // sign-out since the request left drops the grant.
+    if (!store().saveTokenInfo(tokenInfo, ticket)) {
+        if (completion) {
+            completion(false, Json());
+        }
+        return;
+    }
+    getUserInfoWithTokenInfo(tokenInfo, [ticket, completion](bool success, const Json& record) {
+        if (completion) {
+            const bool current = store().generation() == ticket;
+            completion(success && current, current ? record : Json());
+        }
+    });
+}
+
+void KYAuthManager::getUserInfoWithTokenInfo(const Json& tokenInfo, Completion completion) {
+    KYHttpClient::sharedClient().requestWithMethod(
+        kGet, url(kUserInfoPath), kQuiet, Json(),
+        [tokenInfo, completion](int code, const QString&, const Json& answer) {
+            if (!completion) {
+                return;
+            }
+            if (code != 0) {
+                completion(false, Json());
+                return;
+            }
+            Json record = answer.value(QStringLiteral("user_info"));
+            if (!record.isObject()) {
+                record = Json::object();
+            }
+            for (const auto& [key, value] : tokenInfo.members()) {
+                record.set(key, value);
+            }
+            completion(true, record);
+        },
+        [completion](const platform::Error&) {
+            if (completion) {
+                completion(false, Json());
+            }
+        });
+}
+
+void KYAuthManager::authSuccess(const Json& record) {
+    authSuccess(record, store().generation());
+}
+
+void KYAuthManager::authSuccess(const Json& record, quint64 ticket) {
+    if (store().generation() != ticket) {
+        return;
+    }
+    const bool wasLoggedIn = store().isLogin();
+    platform::UserDefaults::standard().setInteger(serverNow(), kLastLoginTimeKey);
+    store().saveUserInfo(record, ticket);
+    if (store().isLogin() != wasLoggedIn) {
+        postNotification();
+    }
+}
+
+void KYAuthManager::authWithRefreshToken(std::function<void()> completion) {
+    auto finish = [completion] {
+        if (completion) {
+            completion();
+        }
+    };
+    Json parameters = clientParameters();
+    parameters.set(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+    parameters.set(QStringLiteral("refresh_token"), store().refreshToken());
+    // A sign-out while the refresh is under way wins: its answers are dropped.
+    const quint64 ticket = store().generation();
+    KYHttpClient::sharedClient().requestWithMethod(
+        kPost, url(kTokenPath), kQuiet, parameters,
+        [finish, ticket](int code, const QString&, const Json& answer) {
+            if (code != 0) {
+                finish();
+                return;
+            }
+            const Json tokenInfo = tokenDictWithJSON(answer);
+            if (!store().saveTokenInfo(tokenInfo, ticket)) {
+                finish();
+                return;
+            }
+            getUserInfoWithTokenInfo(tokenInfo, [finish, ticket, tokenInfo](bool success, const Json& record) {
+                if (success) {
+                    authSuccess(record, ticket);
+                } else if (store().generation() == ticket && store().isLogin()) {
+                    // The new tokens go into the record and its file too, so
+                    // that memory and disk agree on the tokens that work. A
+                    // store without a record is not signed in by tokens alone.
+                    platform::UserDefaults::standard().setInteger(serverNow(), kLastLoginTimeKey);
+                    store().updateUserInfoWithDict(tokenInfo, ticket);
+                }
+                finish();
+            });
+        },
+        [finish](const platform::Error&) { finish(); });
+}
+
+bool KYAuthManager::shouldRefreshToken() {
+    const qint64 last = platform::UserDefaults::standard().integerForKey(kLastLoginTimeKey);
+    if (last < 1) {
+        return false;
+    }
+    const auto expiry = static_cast<qint64>(store().accessTokenExpiration());
+    return serverNow() >= last + (expiry - last) / 2;
+}
+
+void KYAuthManager::checkTokenExpiration() {
+    if (!store().refreshToken().isEmpty() && static_cast<qint64>(store().accessTokenExpiration()) <= serverNow()) {
+        store().reset();
+    }
+}
+
+void KYAuthManager::logout() {
+    if (store().isLogin()) {
+        // The service has always been sent the refresh token here.
+        Json parameters = clientParameters();
+        parameters.set(QStringLiteral("access_token"), store().refreshToken());
+        KYHttpClient::sharedClient().requestWithMethod(kPost, url(kLogoutPath), kQuiet, parameters, nullptr, nullptr);
+    }
+    store().reset();
+    postNotification();
+}
+
+void KYAuthManager::postNotification() {
+    platform::NotificationCenter::defaultCenter().post(
+        kLoginStatusChangeNotification, Json::object({{QStringLiteral("isLogin"), store().isLogin()}}));
+}
+
+void KYAuthManager::setFromAuth() {
+    fromAuth = true;
+}
+
+bool KYAuthManager::isFromAuth() {
+    return fromAuth;
+}
+
+std::shared_ptr<platform::ViewController> KYAuthManager::rootViewController() {
+    if (!platform::UserDefaults::standard().boolForKey(kStartInitedKey)) {
+        return std::make_shared<KYStartController>();
+    }
+    if (store().isLogin() && store().isSetProfile()) {
+        return std::make_shared<KYTabBarController>();
+    }
+    if (store().isLogin()) {
+        return platform::NavigationController::create(std::make_shared<KYParentIdentityController>());
+    }
+    return platform::NavigationController::create(std::make_shared<KYLoginController>());
+}

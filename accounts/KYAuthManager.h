@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/foundation/Json.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+class ViewController;
+}
+
+// How a phone sign-in proves itself; the only grant the app uses.
+enum class KYGrantType { ValidationCode = 0 };
+
+// The platform of a social sign-in, sent as "oauth_type".
+enum class KYOAuthType { WeChat = 0, QQ = 2 };
+
+// The OAuth life of the signed-in user: sign-in by phone code or by a
+// WeChat or QQ account (binding a phone when the service asks), validation
+// codes, the token refresh at half-life, the expiry check at launch,
+// sign-out with its app-wide notification, and the choice of the window's
+// root screen. Tokens and the user record live in KYUserInfo; this class
+// holds only the from-auth flag. Main thread only.
+class KYAuthManager {
+public:
+    // (success, the full record: "user_info" with the token entries on top).
+    using Completion = std::function<void(bool success, const platform::Json& record)>;
+    // (success, the server's message; empty after a transport failure).
+    using MessageCompletion = std::function<void(bool success, const QString& message)>;
+    // The temporary token that continues a social sign-in by phone.
+    using AccountBinding = std::function<void(const QString& tempToken)>;
+
+    // Gives the API client the signed-in user's "Authorization" and makes an
+    // invalid-token answer sign out. The app calls it once at start.
+    static void install();
+
+    // Phone sign-in; with a temporary token, binds the phone to the social
+    // account that asked for it.
+    static void authWithGrantType(KYGrantType grantType, const QString& username, const QString& code,
+                                  const QString& tmpToken, Completion completion);
+    // Social sign-in. An account that still needs a phone runs only the
+    // binding block.
+    static void authWithOAuthType(KYOAuthType type, const QString& accessToken, const QString& accountID,
+                                  AccountBinding accountBinding, Completion completion);
+    static void sendSMSValidationCodeWithMobile(const QString& mobile, MessageCompletion completion);
+    static void sendVoiceValidationCodeWithMobile(const QString& mobile, MessageCompletion completion);
+    // type: "sms" or "voice". Not quiet: the client broadcasts failures.
+    static void sendValidationCodeWithType(const QString& type, const QString& mobile, MessageCompletion completion);
+
+    // A token answer as the store keeps it: "expires_in" becomes the
+    // absolute expiry on the server's clock.
+    static platform::Json tokenDictWithJSON(const platform::Json& json);
+    // The user record after a token grant; nothing is saved here.
+    static void getUserInfoWithTokenInfo(const platform::Json& tokenInfo, Completion completion);
+    // Makes the record the signed-in one and notes the time; posts the
+    // login status when it changed.
+    static void authSuccess(const platform::Json& record);
+    // Refreshes the tokens; the completion runs exactly once, whatever
+    // happens.
+    static void authWithRefreshToken(std::function<void()> completion);
+    // Whether half of the access token's life since the last sign-in has
+    // passed.
+    static bool shouldRefreshToken();
+    // At launch: forgets a user whose access token has expired. Quiet: no
+    // request, no notification.
+    static void checkTokenExpiration();
+    static void logout();
+    static void postNotification();
+
+    // A sign-in screen that was the window's root replaced the root.
+    static void setFromAuth();
+    static bool isFromAuth();
+
+    // A new root screen for the window.
+    static std::shared_ptr<platform::ViewController> rootViewController();
+
+    static inline const QString kLoginStatusChangeNotification = QStringLiteral("LoginStatusChangeNotification");
+    static inline const QString kLastLoginTimeKey = QStringLiteral("KYLUM_LAST_LOGINTIME");
+    static inline const QString kStartInitedKey = QStringLiteral("KYLUM_START_INITED");
+    // The setting that holds the OAuth client secret; it is never in the code.
+    static inline const QString kClientSecretSetting = QStringLiteral("oauth_client_secret");
+    static inline const QString kClientId = QStringLiteral("1");
+    static constexpr int kNeedsPhoneCode = 100109;
+
+private:
+    // Both halves of a token grant: keep the tokens, then fetch the record.
+    // ticket: the store's generation when the request left.
+    static void grantReceived(const platform::Json& answer, quint64 ticket, Completion completion);
+    static void authSuccess(const platform::Json& record, quint64 ticket);
+};

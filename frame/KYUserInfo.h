@@ -1,0 +1,200 @@
+#pragma once
+
+#include "frame/KYBabyStatus.h"
+#include "frame/KYGender.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Lifetime.h"
+#include "platform/foundation/Observable.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace platform {
+class SecretStore;
+} // namespace platform
+
+// The signed-in user: tokens, own profile, the linked spouse and the baby.
+// One record in the service's own form (the "user_info" object with the
+// token keys "token_type", "access_token", "refresh_token" and "expires_in",
+// the absolute expiry, at its top level) from which twenty observable
+// properties are derived. Changes arrive only as whole or partial records;
+// each applied record first reaches disk, then sets every changed property,
+// and only then announces each changed property once.
+//
+// On disk: the record file (mode 0600, in the app's private data folder)
+// holds the record; the four token values go to the system keyring instead
+// when one answers, otherwise they stay in the file.
+//
+// Sign-out (`reset`) bumps `generation()`. Anything that started before and
+// finishes after it (a request's answer) passes the generation it saw when it
+// started; a merge from an older generation is dropped, so a signed-out
+// store never gets the previous user's data back.
+//
+// Main thread only.
+class KYUserInfo {
+public:
+    using Failure = std::function<void(const std::optional<QString>& message)>;
+
+    static KYUserInfo& sharedUserInfo();
+
+    // A store of its own, for tests and tools: the record file at
+    // `cacheFilePath`, the token values in `secrets` (may be null: file only).
+    KYUserInfo(QString cacheFilePath, std::shared_ptr<platform::SecretStore> secrets);
+    ~KYUserInfo();
+    KYUserInfo(const KYUserInfo&) = delete;
+    KYUserInfo& operator=(const KYUserInfo&) = delete;
+
+    // Current values.
+    bool isLogin() const { return isLogin_.get(); }
+    bool isSetProfile() const { return isSetProfile_.get(); }
+    QString tokenType() const { return tokenType_.get(); }
+    QString accessToken() const { return accessToken_.get(); }
+    QString refreshToken() const { return refreshToken_.get(); }
+    quint64 accessTokenExpiration() const { return accessTokenExpiration_.get(); }
+    quint64 userID() const { return userID_.get(); }
+    QUrl userAvatar() const { return userAvatar_.get(); } // empty: the default avatar
+    QString userName() const { return userName_.get(); }
+    QString mobilePhone() const { return mobilePhone_.get(); }
+    KYGender gender() const { return gender_.get(); }
+    quint64 spouseUserID() const { return spouseUserID_.get(); } // 0: no spouse linked
+    QUrl spouseUserAvatar() const { return spouseUserAvatar_.get(); }
+    QString spouseUserName() const { return spouseUserName_.get(); }
+    QString spouseMobilePhone() const { return spouseMobilePhone_.get(); }
+    KYGender spouseGender() const { return spouseGender_.get(); }
+    KYBabyStatus babyStatus() const { return babyStatus_.get(); }
+    KYGender babyGender() const { return babyGender_.get(); }
+    quint64 babyBirth() const { return babyBirth_.get(); } // seconds since 1970
+    QString babyInfo() const { return babyInfo_.get(); }
+
+    // Observation: did-change fires once per applied record, after every
+    // property already holds its new value.
+    platform::Observable<bool>& isLoginProperty() { return isLogin_; }
+    platform::Observable<bool>& isSetProfileProperty() { return isSetProfile_; }
+    platform::Observable<QString>& tokenTypeProperty() { return tokenType_; }
+    platform::Observable<QString>& accessTokenProperty() { return accessToken_; }
+    platform::Observable<QString>& refreshTokenProperty() { return refreshToken_; }
+    platform::Observable<quint64>& accessTokenExpirationProperty() { return accessTokenExpiration_; }
+    platform::Observable<quint64>& userIDProperty() { return userID_; }
+    platform::Observable<QUrl>& userAvatarProperty() { return userAvatar_; }
+    platform::Observable<QString>& userNameProperty() { return userName_; }
+    platform::Observable<QString>& mobilePhoneProperty() { return mobilePhone_; }
+    platform::Observable<KYGender>& genderProperty() { return gender_; }
+    platform::Observable<quint64>& spouseUserIDProperty() { return spouseUserID_; }
+    platform::Observable<QUrl>& spouseUserAvatarProperty() { return spouseUserAvatar_; }
+    platform::Observable<QString>& spouseUserNameProperty() { return spouseUserName_; }
+    platform::Observable<QString>& spouseMobilePhoneProperty() { return spouseMobilePhone_; }
+    platform::Observable<KYGender>& spouseGenderProperty() { return spouseGender_; }
+    platform::Observable<KYBabyStatus>& babyStatusProperty() { return babyStatus_; }
+    platform::Observable<KYGender>& babyGenderProperty() { return babyGender_; }
+    platform::Observable<quint64>& babyBirthProperty() { return babyBirth_; }
+    platform::Observable<QString>& babyInfoProperty() { return babyInfo_; }
+
+    // The stored record (tokens included); an empty object when there is none.
+    // Never log it: it holds tokens and phone numbers.
+    platform::Json userInfoDict() const { return record_; }
+    const QString& cacheFilePath() const { return cacheFilePath_; }
+
+    // Incremented by every reset.
+    quint64 generation() const { return generation_; }
+
+    // Every write below takes the generation its data belongs to; one older
+    // than the current generation is dropped and the call returns false.
+    // Without one, the data is taken as current.
+
+    // The record replaces the stored one whole (a missing or non-object
+    // record counts as empty), reaches disk, then is applied.
+    bool saveUserInfo(const platform::Json& record, std::optional<quint64> startedIn = std::nullopt);
+    // Stored record plus every top-level entry of `partial` (an entry
+    // replaces the stored one whole, "couple_info" included), then saved.
+    bool updateUserInfoWithDict(const platform::Json& partial, std::optional<quint64> startedIn = std::nullopt);
+    // Stored record without `key`, then saved.
+    bool removeUserInfoWithKey(const QString& key, std::optional<quint64> startedIn = std::nullopt);
+    // After the spouse was unlinked.
+    bool removeSpouseInfo(std::optional<quint64> startedIn = std::nullopt);
+    // After the first-run identity was saved: "gender" and "filled_up_profile".
+    bool updateUserInfoSuccessWithGender(KYGender gender, std::optional<quint64> startedIn = std::nullopt);
+    // Gives the four token properties the values of a token dictionary right
+    // after a grant, so the next request already carries them. The record,
+    // its file and `isLogin` stay as they are; the following full save then
+    // announces no token property.
+    bool saveTokenInfo(const platform::Json& tokenDict, std::optional<quint64> startedIn = std::nullopt);
+    // Sign-out: the record file and the keyring entry go, the store holds an
+    // explicit empty record, every property takes its empty value (announced
+    // where it changed) and the generation moves on. Posts nothing.
+    void reset();
+
+    // Token type and access token, when both are non-empty: the API client's
+    // authorization provider.
+    std::optional<std::pair<QString, QString>> authorization() const;
+
+    // Service requests. Success and failure run on the main queue; the store
+    // is held weakly and an answer that arrives after a reset merges nothing.
+    // GET "/api/account/user_info": merges its "user_info", then success(it).
+    void refreshUserInfo(std::function<void(const platform::Json& userInfo)> success, Failure failure);
+    void updateUserName(const QString& name, std::function<void()> success, Failure failure);
+    void updateUserAvatar(const QString& fileID, std::function<void()> success, Failure failure);
+    // The birth is not sent for Preparing; the record then keeps the text "0".
+    void updateBabyInfoWithStatus(KYBabyStatus status, KYGender gender, platform::Date birth,
+                                  std::function<void()> success, Failure failure);
+
+    static KYGender genderWithString(const QString& word);
+    static QString stringWithGender(qint64 gender);
+    static KYBabyStatus babyStatusWithString(const QString& word);
+    static QString stringWithBabyStatus(qint64 status);
+    // "备孕", "预产期yyyy-MM-dd", "男宝，1岁2个月" ... in the default zone, counted
+    // to the server's now; a child without a birthday gets the empty text.
+    static QString babyInfoWithStatus(qint64 status, qint64 gender, quint64 birth);
+
+    // The record file's name in the data folder.
+    static inline const QString kCacheFileName = QStringLiteral("UserInfo");
+
+private:
+    struct Values;
+    Values valuesFor(const platform::Json& record) const;
+    void applyRecord(const platform::Json& record);
+    void applyValues(const Values& values);
+    bool isStale(std::optional<quint64> startedIn) const;
+    void loadFromDisk();
+    void writeToDisk();
+    void postUpdate(const QString& path, const platform::Json& parameters, const platform::Json& localCopy,
+                    std::function<void()> success, Failure failure);
+
+    QString cacheFilePath_;
+    std::shared_ptr<platform::SecretStore> secrets_;
+    platform::Json record_;
+    quint64 generation_ = 0;
+    // What the keyring holds now, so unchanged tokens are not written again.
+    std::optional<platform::Json> mirroredTokens_;
+    // The keyring may hold an entry of ours whose content is not known.
+    bool keyringMayHoldTokens_ = false;
+
+    platform::PropertyBatch batch_;
+    platform::Observable<bool> isLogin_{false, &batch_};
+    platform::Observable<bool> isSetProfile_{false, &batch_};
+    platform::Observable<QString> tokenType_{QString(), &batch_};
+    platform::Observable<QString> accessToken_{QString(), &batch_};
+    platform::Observable<QString> refreshToken_{QString(), &batch_};
+    platform::Observable<quint64> accessTokenExpiration_{0, &batch_};
+    platform::Observable<quint64> userID_{0, &batch_};
+    platform::Observable<QUrl> userAvatar_{QUrl(), &batch_};
+    platform::Observable<QString> userName_{QString(), &batch_};
+    platform::Observable<QString> mobilePhone_{QString(), &batch_};
+    platform::Observable<KYGender> gender_{KYGenderUnknown, &batch_};
+    platform::Observable<quint64> spouseUserID_{0, &batch_};
+    platform::Observable<QUrl> spouseUserAvatar_{QUrl(), &batch_};
+    platform::Observable<QString> spouseUserName_{QString(), &batch_};
+    platform::Observable<QString> spouseMobilePhone_{QString(), &batch_};
+    platform::Observable<KYGender> spouseGender_{KYGenderUnknown, &batch_};
+    platform::Observable<KYBabyStatus> babyStatus_{KYBabyStatusHasChildren, &batch_};
+    platform::Observable<KYGender> babyGender_{KYGenderUnknown, &batch_};
+    platform::Observable<quint64> babyBirth_{0, &batch_};
+    platform::Observable<QString> babyInfo_{QString(), &batch_};
+
+    platform::Lifetime lifetime_;
+};

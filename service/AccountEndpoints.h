@@ -1,0 +1,121 @@
+#pragma once
+
+#include "service/LocalService.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+// The service's accounts: OAuth sign-in by phone code or by a WeChat or QQ
+// account (binding a phone number when the account has none yet), token
+// refresh and sign-out, validation codes, and the signed-in user's own
+// record. Installing it also makes it the service's token check, so every
+// SignedIn endpoint asks it about the "Authorization" header.
+//
+// Sample accounts: a mother and a father linked to each other with one
+// child, a parent who has not filled in the first-run identity yet, and the
+// father's WeChat account. A phone number never seen before signs up.
+class AccountEndpoints {
+public:
+    // The one validation code this service accepts, whatever was sent.
+    static inline const QString kTestValidationCode = QStringLiteral("246810");
+    static constexpr qint64 kDefaultTokenLifetime = 7200;
+    static inline const QString kTokenType = QStringLiteral("Bearer");
+    static inline const QString kClientId = QStringLiteral("1");
+
+    // Business codes of refused requests (never the invalid-token code: a
+    // refused sign-in or refresh must not sign anybody out).
+    static constexpr int kBadParameterCode = 100100;
+    static constexpr int kInvalidClientCode = 100101;
+    static constexpr int kWrongValidationCode = 100102;
+    static constexpr int kStaleRefreshToken = 100103;
+    static constexpr int kStaleTempToken = 100104;
+    static constexpr int kNotMobileCode = 100105;
+    static constexpr int kSocialAuthFailed = 100106;
+    static constexpr int kNeedsPhoneCode = 100109;
+    static constexpr int kNameTooLongCode = 100201;
+    static constexpr int kMaxNameLength = 14;
+
+    static inline const QString kMotherPhone = QStringLiteral("13812345678");
+    static inline const QString kFatherPhone = QStringLiteral("13987654321");
+    static inline const QString kNewParentPhone = QStringLiteral("13700001111");
+    static constexpr quint64 kMotherId = 10086;
+    static constexpr quint64 kFatherId = 10087;
+    static constexpr quint64 kNewParentId = 10088;
+    static inline const QString kFatherWeChatAccount = QStringLiteral("oWx3K1chenzhiyuan");
+
+    // Routes the endpoints on the service and installs the token check.
+    // The routes share the returned object, which must not be used once
+    // the service is gone.
+    static std::shared_ptr<AccountEndpoints> install(LocalService& service);
+
+    // The secret every "/api/oauth/" request must carry with client id "1".
+    void setClientSecret(const QString& secret) { clientSecret_ = secret; }
+    // The "expires_in" of every token answer from now on, in seconds.
+    void setTokenLifetime(qint64 seconds) { tokenLifetime_ = seconds; }
+
+    // The user's record in the service's form, or Missing.
+    platform::Json userRecord(quint64 userId) const;
+    // Whether a refresh token would still be honoured.
+    bool isRefreshTokenLive(const QString& refreshToken) const;
+    // Whether the header value ("Bearer abc") names a live access token.
+    bool isAuthorized(const QByteArray& authorization) const;
+
+private:
+    struct User {
+        quint64 id = 0;
+        QString phone;
+        QString name;
+        QString avatar;
+        QString gender = QStringLiteral("unknown");
+        bool filledUpProfile = false;
+        quint64 spouseId = 0;
+        QString babyStatus; // empty until set
+        QString babyGender;
+        qint64 babyBirthday = 0;
+    };
+    struct Grant {
+        quint64 userId = 0;
+        QString accessToken;
+        QString refreshToken;
+        double expiresAt = 0;
+    };
+    using Request = LocalService::Request;
+    using Answer = LocalService::Answer;
+    using Form = std::map<QString, QString>;
+
+    explicit AccountEndpoints(const LocalService& service);
+    void addSampleAccounts();
+
+    Answer token(const Request& request);
+    Answer bindAccount(const Request& request);
+    Answer thirdPartyCallback(const Request& request);
+    Answer logout(const Request& request);
+    Answer sendValidationCode(const Request& request);
+    Answer userInfo(const Request& request) const;
+    Answer updateProfile(const Request& request);
+    Answer updateBabyProfile(const Request& request);
+
+    // Null when the client is who it says it is; else the refusal.
+    std::optional<Answer> refuseClient(const Form& form) const;
+    std::optional<Answer> refuseSignIn(const Form& form) const;
+    static Form form(const Request& request);
+    Answer grantFor(quint64 userId);
+    User& userWithPhone(const QString& phone);
+    const Grant* grantForAuthorization(const QByteArray& authorization) const;
+    platform::Json record(const User& user) const;
+
+    const LocalService* service_;
+    QString clientSecret_;
+    qint64 tokenLifetime_ = kDefaultTokenLifetime;
+    quint64 nextUserId_ = kNewParentId + 1;
+    std::map<quint64, User> users_;
+    std::map<QString, quint64> socialAccounts_; // "oauth_type/account_id" -> user
+    std::map<QString, QString> tempTokens_;     // temp token -> social account key
+    std::map<QString, Grant> grants_;           // access token -> grant
+};
+
+// Shorthand for AccountEndpoints::install.
+std::shared_ptr<AccountEndpoints> installAccountEndpoints(LocalService& service);

@@ -1,0 +1,345 @@
+#include "accounts/KYAuthManager.h"
+
+#include "accounts/KYLoginController.h"
+#include "accounts/KYParentIdentityController.h"
+#include "frame/KYCommonData.h"
+#include "frame/KYHttpClient.h"
+#include "frame/KYStartController.h"
+#include "frame/KYTabBarController.h"
+#include "frame/KYUserInfo.h"
+
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/FormEncoding.h"
+#include "platform/net/Reachability.h"
+#include "platform/security/SecretStore.h"
+#include "platform/ui/NavigationController.h"
+#include "service/AccountEndpoints.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using platform::Json;
+using platform::Scheduler;
+using testing_support::waitUntil;
+
+namespace {
+
+const QString kDummySecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
+
+class KYAuthManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Settings::shared().set("service_base_url", service.baseUrl());
+        platform::Settings::shared().set(KYAuthManager::kClientSecretSetting, kDummySecret);
+        accounts->setClientSecret(kDummySecret);
+        platform::net::Reachability::shared().setStatusForTesting(platform::net::Reachability::Status::ReachableViaWiFi);
+        KYCommonData::shareInstance().setServerTimestampOffset(0);
+        defaults().removeObjectForKey(KYAuthManager::kLastLoginTimeKey);
+        defaults().setBool(true, KYAuthManager::kStartInitedKey);
+        KYAuthManager::install();
+        store().reset();
+        loginChanges = platform::NotificationCenter::defaultCenter().addObserver(
+            KYAuthManager::kLoginStatusChangeNotification,
+            [this](const platform::Notification& note) { posted.push_back(note.userInfo); });
+    }
+    void TearDown() override {
+        store().reset();
+        KYHttpClient::sharedClient().setAuthorizationProvider(nullptr);
+        KYHttpClient::sharedClient().setInvalidTokenHandler(nullptr);
+    }
+
+    static KYUserInfo& store() { return KYUserInfo::sharedUserInfo(); }
+    static platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+    // What the next start would read.
+    static std::unique_ptr<KYUserInfo> storeFromDisk() {
+        return std::make_unique<KYUserInfo>(
+            store().cacheFilePath(),
+            platform::SecretStore::system(QString::fromLatin1(platform::AppDirs::kAppFolder)));
+    }
+
+    struct SignIn {
+        std::optional<bool> success;
+        Json record;
+        int calls = 0;
+    };
+    // Phone sign-in up to the record the screen would save.
+    SignIn signInByPhone(const QString& phone, const QString& tempToken = {}) {
+        SignIn result;
+        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, phone, AccountEndpoints::kTestValidationCode,
+                                         tempToken, [&result](bool success, const Json& record) {
+                                             ++result.calls;
+                                             result.success = success;
+                                             result.record = record;
+                                         });
+        EXPECT_TRUE(waitUntil([&] { return result.success.has_value(); }));
+        return result;
+    }
+    void signInAndSave(const QString& phone) {
+        const SignIn result = signInByPhone(phone);
+        ASSERT_TRUE(result.success.value_or(false));
+        KYAuthManager::authSuccess(result.record);
+        ASSERT_TRUE(store().isLogin());
+    }
+    int refresh() {
+        int calls = 0;
+        KYAuthManager::authWithRefreshToken([&calls] { ++calls; });
+        EXPECT_TRUE(waitUntil([&] { return calls > 0; }));
+        return calls;
+    }
+    std::vector<const LocalService::Request*> requestsTo(const QString& path) const {
+        std::vector<const LocalService::Request*> found;
+        for (const auto& request : service.requests()) {
+            if (request.path == path) {
+                found.push_back(&request);
+            }
+        }
+        return found;
+    }
+    static QString field(const LocalService::Request& request, const QString& name) {
+        for (const auto& [key, value] : platform::net::formDecode(request.body)) {
+            if (key == name) {
+                return value;
+            }
+        }
+        return {};
+    }
+    // Sends a request after everything sent before it and waits for it, so
+    // that a request that was never sent is known not to come.
+    void flushRequests() {
+        bool done = false;
+        KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kMotherPhone,
+                                                       [&done](bool, const QString&) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+
+    LocalService service;
+    std::shared_ptr<AccountEndpoints> accounts = AccountEndpoints::install(service);
+    std::vector<Json> posted;
+    platform::Subscription loginChanges;
+};
+
+const Json kSignedIn = Json::object({{"isLogin", true}});
+const Json kSignedOut = Json::object({{"isLogin", false}});
+
+} // namespace
+
+TEST_F(KYAuthManagerTest, PhoneSignInStoresTheAbsoluteExpiryAndAnnouncesOnlyTheFirstSignIn) {
+    Scheduler::main().resetForTesting(1000.4);
+    accounts->setTokenLifetime(7200);
+
+    const SignIn result = signInByPhone(AccountEndpoints::kMotherPhone);
+    ASSERT_TRUE(result.success.value_or(false));
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_EQ(result.record["expires_in"].intValue(), 8200);
+    EXPECT_EQ(result.record["id"].uint64Value(), AccountEndpoints::kMotherId);
+    EXPECT_EQ(result.record["couple_info"]["name"].stringValue(), "陈志远");
+    const auto token = requestsTo("/api/oauth/token");
+    ASSERT_EQ(token.size(), 1u);
+    EXPECT_EQ(field(*token[0], "client_id"), "1");
+    EXPECT_EQ(field(*token[0], "client_secret"), kDummySecret);
+    EXPECT_EQ(field(*token[0], "grant_type"), "validation_code");
+    const auto fetch = requestsTo("/api/account/user_info");
+    ASSERT_EQ(fetch.size(), 1u);
+    EXPECT_EQ(fetch[0]->header("authorization"), ("Bearer " + result.record["access_token"].stringValue()).toUtf8());
+    // The tokens are in hand, but nobody is signed in until the record is saved.
+    EXPECT_EQ(store().accessTokenExpiration(), 8200u);
+    EXPECT_FALSE(store().isLogin());
+    EXPECT_TRUE(posted.empty());
+
+    KYAuthManager::authSuccess(result.record);
+    EXPECT_EQ(posted, std::vector<Json>{kSignedIn});
+    EXPECT_EQ(defaults().integerForKey(KYAuthManager::kLastLoginTimeKey), 1000);
+    EXPECT_EQ(store().userID(), AccountEndpoints::kMotherId);
+
+    Scheduler::main().advance(3600);
+    EXPECT_EQ(refresh(), 1);
+    EXPECT_EQ(posted.size(), 1u);
+    EXPECT_NE(store().accessToken(), result.record["access_token"].stringValue());
+    EXPECT_EQ(store().accessTokenExpiration(), 4600u + 7200u);
+    EXPECT_EQ(defaults().integerForKey(KYAuthManager::kLastLoginTimeKey), 4600);
+    EXPECT_EQ(storeFromDisk()->accessToken(), store().accessToken());
+}
+
+TEST_F(KYAuthManagerTest, HalfLifeAndLaunchExpiryCountWholeSeconds) {
+    struct HalfLife {
+        std::optional<qint64> last;
+        double now;
+        bool refresh;
+    };
+    const HalfLife halfLives[] = {{1000, 4599, false}, {1000, 4600, true}, {std::nullopt, 9000, false}};
+    for (const auto& c : halfLives) {
+        SCOPED_TRACE(c.now);
+        Scheduler::main().resetForTesting(c.now + 0.9);
+        store().saveUserInfo(Json::object({{"token_type", "Bearer"}, {"access_token", "a"}, {"refresh_token", "r"},
+                                           {"expires_in", 8200}}));
+        if (c.last) {
+            defaults().setInteger(*c.last, KYAuthManager::kLastLoginTimeKey);
+        } else {
+            defaults().removeObjectForKey(KYAuthManager::kLastLoginTimeKey);
+        }
+        EXPECT_EQ(KYAuthManager::shouldRefreshToken(), c.refresh);
+    }
+
+    struct Launch {
+        const char* refreshToken;
+        qint64 expiryFromNow;
+        bool cleared;
+    };
+    const Launch launches[] = {{"r", 0, true}, {"r", 1, false}, {"", -100, false}};
+    for (const auto& c : launches) {
+        SCOPED_TRACE(c.expiryFromNow);
+        Scheduler::main().resetForTesting(5000.7);
+        store().saveUserInfo(Json::object({{"token_type", "Bearer"}, {"access_token", "a"},
+                                           {"refresh_token", c.refreshToken}, {"expires_in", 5000 + c.expiryFromNow},
+                                           {"id", 7}}));
+        KYAuthManager::checkTokenExpiration();
+        EXPECT_EQ(store().userID(), c.cleared ? 0u : 7u);
+    }
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(KYAuthManagerTest, SocialSignInThatNeedsAPhoneRunsOnlyTheBindingBlock) {
+    std::optional<QString> tempToken;
+    int completions = 0;
+    KYAuthManager::authWithOAuthType(KYOAuthType::WeChat, "wx-access", "oWx-new-account",
+                                     [&tempToken](const QString& token) { tempToken = token; },
+                                     [&completions](bool, const Json&) { ++completions; });
+    ASSERT_TRUE(waitUntil([&] { return tempToken.has_value(); }));
+    EXPECT_FALSE(tempToken->isEmpty());
+    const auto callback = requestsTo("/api/oauth/third_party_callback");
+    ASSERT_EQ(callback.size(), 1u);
+    EXPECT_EQ(field(*callback[0], "oauth_type"), "wechat_app");
+    EXPECT_EQ(field(*callback[0], "account_id"), "oWx-new-account");
+
+    const SignIn bound = signInByPhone("13611112222", *tempToken);
+    EXPECT_TRUE(bound.success.value_or(false));
+    EXPECT_EQ(completions, 0);
+    const auto bind = requestsTo("/api/oauth/bind_account");
+    ASSERT_EQ(bind.size(), 1u);
+    EXPECT_EQ(field(*bind[0], "temp_token"), *tempToken);
+    EXPECT_EQ(field(*bind[0], "username"), "13611112222");
+    EXPECT_TRUE(requestsTo("/api/oauth/token").empty());
+}
+
+TEST_F(KYAuthManagerTest, SignOutSendsTheRefreshTokenOnceAndAlwaysAnnouncesSignedOut) {
+    signInAndSave(AccountEndpoints::kFatherPhone);
+    const QString refreshToken = store().refreshToken();
+    posted.clear();
+    service.clearRequests();
+
+    KYAuthManager::logout();
+    EXPECT_EQ(posted, std::vector<Json>{kSignedOut});
+    EXPECT_FALSE(store().isLogin());
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("/api/oauth/logout").empty(); }));
+    flushRequests();
+    const auto sent = requestsTo("/api/oauth/logout");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(field(*sent[0], "access_token"), refreshToken);
+    EXPECT_FALSE(accounts->isRefreshTokenLive(refreshToken));
+
+    service.clearRequests();
+    KYAuthManager::logout();
+    flushRequests();
+    EXPECT_TRUE(requestsTo("/api/oauth/logout").empty());
+    EXPECT_EQ(posted, (std::vector<Json>{kSignedOut, kSignedOut}));
+    EXPECT_FALSE(storeFromDisk()->isLogin());
+}
+
+TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
+    // The service signs the user out while it works on the answer, so the
+    // answer is certain to arrive after the sign-out.
+    const auto signOutFirst = [this](const QString& path, LocalService::Answer answer) {
+        service.route(path, [answer](const LocalService::Request&) {
+            KYAuthManager::logout();
+            return answer;
+        }, LocalService::Access::SignedIn);
+    };
+    const Json motherRecord = Json::object({{"user_info", accounts->userRecord(AccountEndpoints::kMotherId)}});
+
+    signInAndSave(AccountEndpoints::kMotherPhone);
+    signOutFirst("/api/account/update_profile", LocalService::envelope(0, "修改成功"));
+    std::optional<bool> renamed;
+    store().updateUserName("新名字", [&renamed] { renamed = true; },
+                           [&renamed](const std::optional<QString>&) { renamed = false; });
+    ASSERT_TRUE(waitUntil([&] { return renamed.has_value(); }));
+    EXPECT_EQ(renamed, false);
+
+    signInAndSave(AccountEndpoints::kMotherPhone);
+    signOutFirst("/api/account/user_info", LocalService::envelope(0, "success", motherRecord));
+    EXPECT_EQ(refresh(), 1);
+
+    for (const KYUserInfo* user : {&store(), storeFromDisk().get()}) {
+        EXPECT_FALSE(user->isLogin());
+        EXPECT_EQ(user->userID(), 0u);
+        EXPECT_TRUE(user->userName().isEmpty());
+    }
+    EXPECT_EQ(posted.back(), kSignedOut);
+}
+
+TEST_F(KYAuthManagerTest, ARefreshWhoseRecordFetchFailsStillKeepsTheNewTokensOnDisk) {
+    signInAndSave(AccountEndpoints::kMotherPhone);
+    const QString oldToken = store().accessToken();
+    service.setFault(LocalService::Fault::Http500, "/api/account/user_info");
+
+    EXPECT_EQ(refresh(), 1);
+    EXPECT_NE(store().accessToken(), oldToken);
+    EXPECT_EQ(store().userInfoDict()["access_token"].stringValue(), store().accessToken());
+    EXPECT_EQ(storeFromDisk()->accessToken(), store().accessToken());
+    EXPECT_TRUE(store().isLogin());
+    EXPECT_EQ(store().userID(), AccountEndpoints::kMotherId);
+}
+
+TEST_F(KYAuthManagerTest, AnInvalidTokenAnswerSignsOut) {
+    signInAndSave(AccountEndpoints::kMotherPhone);
+    service.setFault(LocalService::Fault::InvalidToken, "/api/account/user_info");
+    std::optional<bool> refreshed;
+    store().refreshUserInfo([&refreshed](const Json&) { refreshed = true; },
+                            [&refreshed](const std::optional<QString>&) { refreshed = false; });
+    ASSERT_TRUE(waitUntil([&] { return refreshed.has_value(); }));
+    EXPECT_FALSE(store().isLogin());
+    EXPECT_EQ(posted.back(), kSignedOut);
+}
+
+TEST_F(KYAuthManagerTest, RootScreenFollowsTheIntroFlagAndTheSignedInState) {
+    struct Case {
+        const char* name;
+        bool introSeen;
+        Json record;
+        bool (*isExpected)(const std::shared_ptr<platform::ViewController>&);
+    };
+    const Json withProfile = Json::object({{"access_token", "a"}, {"refresh_token", "r"}, {"filled_up_profile", 1}});
+    const Json withoutProfile = Json::object({{"access_token", "a"}, {"refresh_token", "r"}});
+    const Case cases[] = {
+        {"intro first, even when signed in", false, withProfile,
+         [](const auto& s) { return std::dynamic_pointer_cast<KYStartController>(s) != nullptr; }},
+        {"signed in with a profile", true, withProfile,
+         [](const auto& s) { return std::dynamic_pointer_cast<KYTabBarController>(s) != nullptr; }},
+        {"signed in without a profile", true, withoutProfile,
+         [](const auto& s) {
+             auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(s);
+             return navigation && navigation->viewControllers().size() == 1 &&
+                 std::dynamic_pointer_cast<KYParentIdentityController>(navigation->viewControllers()[0]) != nullptr;
+         }},
+        {"signed out", true, Json::object(),
+         [](const auto& s) {
+             auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(s);
+             return navigation && navigation->viewControllers().size() == 1 &&
+                 std::dynamic_pointer_cast<KYLoginController>(navigation->viewControllers()[0]) != nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults().setBool(c.introSeen, KYAuthManager::kStartInitedKey);
+        store().saveUserInfo(c.record);
+        const auto root = KYAuthManager::rootViewController();
+        EXPECT_TRUE(c.isExpected(root));
+        EXPECT_NE(root, KYAuthManager::rootViewController()); // a new screen every time
+    }
+}

@@ -1,0 +1,487 @@
+#include "frame/KYUserInfo.h"
+
+#include "frame/KYCommonData.h"
+#include "frame/KYHttpClient.h"
+#include "frame/NSURLKYAdditions.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/TimeZone.h"
+#include "platform/security/SecretStore.h"
+#include "service/LocalService.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+
+using platform::Json;
+using platform::MemorySecretStore;
+using platform::Scheduler;
+using platform::TimeZone;
+
+namespace {
+
+const QString kAccess = QStringLiteral("acc-5f1e9c");
+const QString kRefresh = QStringLiteral("ref-77aa0b");
+const QString kPhone = QStringLiteral("13800138000");
+const QString kSpousePhone = QStringLiteral("13900139000");
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
+}
+
+Json signedInRecord() {
+    return Json::object({
+        {"token_type", "Bearer"},
+        {"access_token", kAccess},
+        {"refresh_token", kRefresh},
+        {"expires_in", 1700007200},
+        {"id", 42},
+        {"avatar", "a1b2"},
+        {"name", "Mum"},
+        {"mobile_phone", kPhone},
+        {"gender", "female"},
+        {"filled_up_profile", true},
+        {"couple_info", Json::object({{"id", 43}, {"avatar", "c3d4"}, {"name", "Dad"},
+                                      {"mobile_phone", kSpousePhone}, {"gender", "male"}})},
+        {"baby_status", "has_children"},
+        {"baby_gender", "male"},
+        {"baby_birthday", 1690000000},
+        {"hobby", "kept as it came"},
+    });
+}
+
+// Counts every did-change of the twenty properties by name.
+class Announcements {
+public:
+    explicit Announcements(KYUserInfo& store) {
+        watch("isLogin", store.isLoginProperty());
+        watch("isSetProfile", store.isSetProfileProperty());
+        watch("tokenType", store.tokenTypeProperty());
+        watch("accessToken", store.accessTokenProperty());
+        watch("refreshToken", store.refreshTokenProperty());
+        watch("accessTokenExpiration", store.accessTokenExpirationProperty());
+        watch("userID", store.userIDProperty());
+        watch("userAvatar", store.userAvatarProperty());
+        watch("userName", store.userNameProperty());
+        watch("mobilePhone", store.mobilePhoneProperty());
+        watch("gender", store.genderProperty());
+        watch("spouseUserID", store.spouseUserIDProperty());
+        watch("spouseUserAvatar", store.spouseUserAvatarProperty());
+        watch("spouseUserName", store.spouseUserNameProperty());
+        watch("spouseMobilePhone", store.spouseMobilePhoneProperty());
+        watch("spouseGender", store.spouseGenderProperty());
+        watch("babyStatus", store.babyStatusProperty());
+        watch("babyGender", store.babyGenderProperty());
+        watch("babyBirth", store.babyBirthProperty());
+        watch("babyInfo", store.babyInfoProperty());
+    }
+
+    std::map<std::string, int> take() { return std::exchange(counts_, {}); }
+    std::function<void()> onEach; // runs inside every did-change
+
+private:
+    template <class T>
+    void watch(const std::string& name, platform::Observable<T>& property) {
+        subscriptions_.push_back(property.observe([this, name](const T&, const T&) {
+            ++counts_[name];
+            if (onEach) {
+                onEach();
+            }
+        }));
+    }
+
+    std::map<std::string, int> counts_;
+    std::vector<platform::Subscription> subscriptions_;
+};
+
+class KYUserInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Scheduler::main().resetForTesting(1700000000);
+        folder = testing_support::makeTestFolder(QStringLiteral("userinfo"));
+        path = folder + QStringLiteral("/private/UserInfo");
+    }
+
+    std::unique_ptr<KYUserInfo> makeStore() { return std::make_unique<KYUserInfo>(path, keyring); }
+    QByteArray fileContent() const { return platform::files::read(path).valueOr({}); }
+
+    QString folder;
+    QString path;
+    std::shared_ptr<MemorySecretStore> keyring = std::make_shared<MemorySecretStore>();
+};
+
+TEST_F(KYUserInfoTest, AMergeAnnouncesEachChangedPropertyOnceAfterTheFileAndAllValuesAreSet) {
+    auto store = makeStore();
+    store->saveUserInfo(signedInRecord());
+    Announcements heard(*store);
+
+    const Json partial = Json::object({{"name", "Mama"},
+                                       {"baby_birthday", 1680000000},
+                                       {"couple_info", Json::object({{"id", 44}, {"name", "Papa"}})}});
+    int checked = 0;
+    heard.onEach = [&] {
+        // Whichever property is announced first, the whole new state is
+        // already readable and already on disk.
+        EXPECT_EQ(store->userName(), "Mama");
+        EXPECT_EQ(store->spouseUserID(), 44u);
+        EXPECT_EQ(store->babyBirth(), 1680000000u);
+        EXPECT_TRUE(store->spouseMobilePhone().isEmpty());
+        EXPECT_TRUE(fileContent().contains("Mama"));
+        ++checked;
+    };
+    ASSERT_TRUE(store->updateUserInfoWithDict(partial));
+    const std::map<std::string, int> expected{
+        {"userName", 1},         {"babyBirth", 1},        {"babyInfo", 1},
+        // The spouse object is replaced whole: keys it lacks become empty.
+        {"spouseUserID", 1},     {"spouseUserName", 1},   {"spouseUserAvatar", 1},
+        {"spouseMobilePhone", 1}, {"spouseGender", 1},
+    };
+    EXPECT_EQ(heard.take(), expected);
+    EXPECT_EQ(checked, 8);
+    EXPECT_EQ(store->userInfoDict()["hobby"], Json("kept as it came"));
+
+    heard.onEach = nullptr;
+    store->updateUserInfoWithDict(partial);
+    store->saveUserInfo(store->userInfoDict());
+    EXPECT_TRUE(heard.take().empty());
+
+    // Only the birthday: its property and the baby text, nothing else.
+    store->updateUserInfoWithDict(Json::object({{"baby_birthday", "1600000000"}}));
+    EXPECT_EQ(heard.take(), (std::map<std::string, int>{{"babyBirth", 1}, {"babyInfo", 1}}));
+
+    store->removeSpouseInfo();
+    EXPECT_EQ(store->spouseUserID(), 0u);
+    EXPECT_EQ(heard.take(), (std::map<std::string, int>{{"spouseUserID", 1}, {"spouseUserName", 1}}));
+}
+
+TEST_F(KYUserInfoTest, TokenGrantSetsTokensWithoutSigningInAndTheFollowingSaveAnnouncesNoToken) {
+    auto store = makeStore();
+    Announcements heard(*store);
+    store->saveTokenInfo(Json::object({{"token_type", "Bearer"}, {"access_token", kAccess},
+                                       {"refresh_token", kRefresh}, {"expires_in", 1700007200}}));
+    EXPECT_FALSE(store->isLogin());
+    EXPECT_EQ(store->authorization(), std::make_pair(QStringLiteral("Bearer"), kAccess));
+    EXPECT_FALSE(platform::files::exists(path));
+    heard.take();
+
+    store->saveUserInfo(signedInRecord());
+    const auto counts = heard.take();
+    EXPECT_EQ(counts.count("isLogin"), 1u);
+    for (const char* token : {"tokenType", "accessToken", "refreshToken", "accessTokenExpiration"}) {
+        EXPECT_EQ(counts.count(token), 0u) << token;
+    }
+}
+
+TEST_F(KYUserInfoTest, RecordValuesFollowTheTextIntegerAndFlagRules) {
+    struct Case {
+        const char* what;
+        Json id;
+        Json name;
+        Json filledUp;
+        Json couple;
+        quint64 userID;
+        QString userName;
+        bool isSetProfile;
+        quint64 spouseID;
+    };
+    const Json spouse = Json::object({{"id", "77"}});
+    const Case cases[] = {
+        {"numbers", Json(12), Json("Ann"), Json(true), spouse, 12, "Ann", true, 77},
+        {"numeric texts", Json("34"), Json("0"), Json("1"), spouse, 34, "0", true, 77},
+        {"a fraction", Json(5.9), Json("x"), Json(0), spouse, 5, "x", false, 77},
+        {"nulls", Json(nullptr), Json(nullptr), Json(nullptr), Json(nullptr), 0, "", false, 0},
+        {"missing", Json(), Json(), Json(), Json(), 0, "", false, 0},
+        {"wrong types", Json("abc"), Json(99), Json("0"), Json::array({spouse}), 0, "", false, 0},
+        {"objects", Json::object(), Json::array(), Json::object(), Json("77"), 0, "", false, 0},
+        {"flag words", Json(7), Json(""), Json("true"), Json::object(), 7, "", true, 0},
+    };
+    auto store = makeStore();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json record = Json::object();
+        const std::pair<const char*, const Json*> fields[] = {
+            {"id", &c.id}, {"name", &c.name}, {"filled_up_profile", &c.filledUp}, {"couple_info", &c.couple}};
+        for (const auto& [key, value] : fields) {
+            if (!value->isMissing()) {
+                record.set(key, *value);
+            }
+        }
+        store->saveUserInfo(record);
+        EXPECT_EQ(store->userID(), c.userID);
+        EXPECT_EQ(store->userName(), c.userName);
+        EXPECT_EQ(store->isSetProfile(), c.isSetProfile);
+        EXPECT_EQ(store->spouseUserID(), c.spouseID);
+    }
+
+    // Both tokens must be texts to be signed in.
+    store->saveUserInfo(Json::object({{"access_token", kAccess}, {"refresh_token", 5}}));
+    EXPECT_FALSE(store->isLogin());
+    EXPECT_TRUE(store->refreshToken().isEmpty());
+    store->saveUserInfo(Json::object({{"access_token", kAccess}, {"refresh_token", kRefresh}}));
+    EXPECT_TRUE(store->isLogin());
+
+    // Avatars: a file id becomes the resized image's address, none the default.
+    store->saveUserInfo(Json::object({{"avatar", "a1b2"}}));
+    EXPECT_EQ(store->userAvatar(), NSURLKYAdditions::userAvatarWithUUID(Json("a1b2"), 1));
+    EXPECT_FALSE(store->userAvatar().isEmpty());
+    EXPECT_EQ(store->spouseUserAvatar(), NSURLKYAdditions::userAvatarWithUUID(Json(""), 1));
+}
+
+TEST(KYUserInfoWords, GenderAndBabyStatusWordsBothWays) {
+    const std::pair<QString, KYGender> genders[] = {
+        {"male", KYGenderMale}, {"female", KYGenderFemale}, {"unknown", KYGenderUnknown},
+        {"Male", KYGenderUnknown}, {"", KYGenderUnknown}};
+    for (const auto& [word, code] : genders) {
+        EXPECT_EQ(KYUserInfo::genderWithString(word), code) << word.toStdString();
+    }
+    const std::pair<qint64, QString> genderWords[] = {{2, "male"}, {1, "female"}, {0, "unknown"}, {3, "unknown"}, {-1, "unknown"}};
+    for (const auto& [code, word] : genderWords) {
+        EXPECT_EQ(KYUserInfo::stringWithGender(code), word) << code;
+    }
+    const std::pair<QString, KYBabyStatus> statuses[] = {
+        {"preparing", KYBabyStatusPreparing}, {"expectant", KYBabyStatusExpectant},
+        {"has_children", KYBabyStatusHasChildren}, {"twins", KYBabyStatusHasChildren}, {"", KYBabyStatusHasChildren}};
+    for (const auto& [word, code] : statuses) {
+        EXPECT_EQ(KYUserInfo::babyStatusWithString(word), code) << word.toStdString();
+    }
+    const std::pair<qint64, QString> statusWords[] = {{0, "preparing"}, {1, "expectant"}, {2, "has_children"}, {9, "has_children"}};
+    for (const auto& [code, word] : statusWords) {
+        EXPECT_EQ(KYUserInfo::stringWithBabyStatus(code), word) << code;
+    }
+}
+
+// Run also under other host zones: the texts are those of the app's zone.
+class KYUserInfoBabyDateText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TimeZone::setDefaultZone(TimeZone::fixed(8 * 3600));
+        KYCommonData::shareInstance().setServerTimestampOffset(0);
+    }
+    void TearDown() override { TimeZone::setDefaultZone(saved_); }
+
+    static quint64 at(int year, int month, int day, int hour = 0) {
+        const platform::Calendar calendar(TimeZone::fixed(8 * 3600));
+        return static_cast<quint64>(calendar.date({year, month, day, hour}).timeIntervalSince1970());
+    }
+
+private:
+    TimeZone saved_ = TimeZone::defaultZone();
+};
+
+TEST_F(KYUserInfoBabyDateText, TextsForEachStage) {
+    Scheduler::main().resetForTesting(static_cast<double>(at(2017, 6, 10, 12)));
+    struct Case {
+        qint64 status;
+        qint64 gender;
+        quint64 birth;
+        QString text;
+    };
+    const Case cases[] = {
+        {2, 2, at(2017, 5, 21, 12), "男宝，1个月"},   // 20 days: at least one month
+        {2, 1, at(2016, 6, 10, 12), "女宝，1岁"},
+        {2, 0, at(2015, 3, 5), "女宝，2岁3个月"},
+        {2, 2, at(2017, 6, 10, 1), "男宝，1个月"},     // born this morning
+        {2, 1, at(2017, 3, 10, 13), "女宝，2个月"},   // one hour short of 3 months
+        {2, 2, 0, ""},                                 // no birthday yet
+        {1, 1, at(2017, 3, 5), "预产期2017-03-05"},     // midnight in the app's zone
+        {1, 1, at(2017, 3, 5, 23), "预产期2017-03-05"},
+        {0, 2, at(2017, 3, 5), "备孕"},
+        {0, 0, 0, "备孕"},
+        {5, 2, at(2017, 3, 5), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(KYUserInfo::babyInfoWithStatus(c.status, c.gender, c.birth), c.text);
+    }
+}
+
+TEST_F(KYUserInfoBabyDateText, TheStoredTextFollowsTheRecordNotTheClock) {
+    Scheduler::main().resetForTesting(static_cast<double>(at(2017, 6, 10, 12)));
+    KYUserInfo store(testing_support::makeTestFolder("babytext") + "/UserInfo", nullptr);
+    EXPECT_EQ(store.babyInfo(), "");
+    store.updateUserInfoWithDict(Json::object({{"baby_status", "expectant"}, {"baby_birthday", at(2017, 9, 1)}}));
+    EXPECT_EQ(store.babyInfo(), "预产期2017-09-01");
+    store.updateUserInfoWithDict(Json::object({{"baby_status", "preparing"}, {"baby_birthday", "0"}}));
+    EXPECT_EQ(store.babyBirth(), 0u);
+    EXPECT_EQ(store.babyInfo(), "备孕");
+    store.updateUserInfoWithDict(Json::object({{"baby_status", "has_children"}, {"baby_birthday", at(2017, 5, 1)},
+                                               {"baby_gender", "male"}}));
+    EXPECT_EQ(store.babyInfo(), "男宝，1个月");
+    Scheduler::main().advance(60 * 24 * 3600);
+    EXPECT_EQ(store.babyInfo(), "男宝，1个月");
+}
+
+// Captures everything logged while alive.
+class LogCapture {
+public:
+    LogCapture() {
+        text().clear();
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    static QString& text() {
+        static QString captured;
+        return captured;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        text() += message + QLatin1Char('\n');
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(KYUserInfoTest, WithAKeyringTheFileIsPrivateAndHoldsNoTokenAndTheRecordComesBack) {
+    LogCapture log;
+    {
+        auto store = makeStore();
+        store->saveUserInfo(signedInRecord());
+    }
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), 0700);
+    const QByteArray content = fileContent();
+    EXPECT_TRUE(content.contains("Mum"));
+    EXPECT_FALSE(content.contains(kAccess.toUtf8()));
+    EXPECT_FALSE(content.contains(kRefresh.toUtf8()));
+    EXPECT_FALSE(content.contains("Bearer"));
+    ASSERT_EQ(keyring->entries().size(), 1u);
+    EXPECT_TRUE(keyring->entries().begin()->second.contains(kRefresh.toUtf8()));
+
+    auto again = makeStore();
+    EXPECT_TRUE(again->isLogin());
+    EXPECT_EQ(again->userInfoDict(), signedInRecord());
+
+    // A keyring that stops answering later: the tokens are written to the
+    // file rather than lost.
+    keyring->setAvailable(false);
+    again->updateUserInfoWithDict(Json::object({{"access_token", "acc-new"}}));
+    EXPECT_TRUE(fileContent().contains("acc-new"));
+    EXPECT_TRUE(makeStore()->isLogin());
+    keyring->setAvailable(true);
+
+    // The record file cannot be written (its folder is a file): logged, and
+    // the record in memory stays as applied.
+    KYUserInfo blocked(path + "/UserInfo", keyring);
+    EXPECT_TRUE(blocked.saveUserInfo(signedInRecord()));
+    EXPECT_TRUE(blocked.isLogin());
+    blocked.reset();
+
+    EXPECT_FALSE(log.text().isEmpty());
+    for (const QString& secret : {kAccess, kRefresh, kPhone, kSpousePhone, QStringLiteral("acc-new")}) {
+        EXPECT_FALSE(log.text().contains(secret)) << secret.toStdString();
+    }
+}
+
+TEST_F(KYUserInfoTest, WithNoKeyringTheTokensStayInThePrivateFile) {
+    keyring->setAvailable(false);
+    makeStore()->saveUserInfo(signedInRecord());
+    EXPECT_TRUE(fileContent().contains(kRefresh.toUtf8()));
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_TRUE(makeStore()->isLogin());
+
+    // Without any secret store at all, the same.
+    KYUserInfo plain(path, nullptr);
+    EXPECT_EQ(plain.refreshToken(), kRefresh);
+}
+
+TEST_F(KYUserInfoTest, ResetSignsOutForGoodAndLateMergesAreDropped) {
+    auto store = makeStore();
+    store->saveUserInfo(signedInRecord());
+    const quint64 before = store->generation();
+    Announcements heard(*store);
+
+    store->reset();
+    EXPECT_NE(store->generation(), before);
+    EXPECT_FALSE(platform::files::exists(path));
+    EXPECT_TRUE(keyring->entries().empty());
+    EXPECT_EQ(store->userInfoDict(), Json::object());
+    EXPECT_FALSE(store->isLogin());
+    EXPECT_EQ(store->spouseUserID(), 0u);
+    EXPECT_EQ(store->babyStatus(), KYBabyStatusHasChildren);
+    EXPECT_EQ(store->babyInfo(), "");
+    const auto counts = heard.take();
+    EXPECT_EQ(counts.size(), 19u) << "everything but babyStatus, which was has_children already";
+    EXPECT_EQ(counts.count("babyStatus"), 0u);
+
+    // An answer to a request started before the sign-out.
+    EXPECT_FALSE(store->updateUserInfoWithDict(signedInRecord(), before));
+    EXPECT_FALSE(store->saveUserInfo(signedInRecord(), before));
+    EXPECT_FALSE(store->saveTokenInfo(signedInRecord(), before));
+    EXPECT_FALSE(store->removeSpouseInfo(before));
+    EXPECT_EQ(store->userInfoDict(), Json::object());
+    EXPECT_TRUE(store->accessToken().isEmpty());
+    EXPECT_FALSE(platform::files::exists(path));
+    EXPECT_TRUE(heard.take().empty());
+
+    // A merge of this generation starts from the empty record.
+    EXPECT_TRUE(store->updateUserInfoWithDict(Json::object({{"name", "Late"}}), store->generation()));
+    EXPECT_EQ(store->userInfoDict(), Json::object({{"name", "Late"}}));
+    EXPECT_FALSE(store->isLogin());
+    EXPECT_FALSE(fileContent().contains(kPhone.toUtf8()));
+    EXPECT_FALSE(makeStore()->isLogin());
+}
+
+class KYUserInfoRequestTest : public KYUserInfoTest {
+protected:
+    void SetUp() override {
+        KYUserInfoTest::SetUp();
+        platform::Settings::shared().set("service_base_url", service.baseUrl());
+        service.route("/api/account/user_info", [](const LocalService::Request&) {
+            return LocalService::envelope(0, "ok", Json::object({{"user_info", signedInRecord()}}));
+        });
+        service.route("/api/account/update_profile", [](const LocalService::Request&) {
+            return LocalService::envelope(0, "ok");
+        });
+        service.route("/api/account/update_baby_profile", [this](const LocalService::Request& request) {
+            babyBody = request.body;
+            return LocalService::envelope(0, "ok");
+        });
+    }
+
+    LocalService service;
+    QByteArray babyBody;
+};
+
+TEST_F(KYUserInfoRequestTest, AnswersMergeUnlessTheUserSignedOutMeanwhile) {
+    auto store = makeStore();
+    bool succeeded = false;
+    store->refreshUserInfo([&](const Json& userInfo) { succeeded = userInfo["id"] == Json(42); }, nullptr);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return succeeded; }));
+    EXPECT_EQ(store->userID(), 42u);
+
+    store->reset();
+    bool done = false;
+    std::optional<QString> message = QStringLiteral("unset");
+    store->refreshUserInfo([&](const Json&) { done = true; }, [&](const std::optional<QString>& m) {
+        message = m;
+        done = true;
+    });
+    store->updateUserName("Late name", [] {}, [](const std::optional<QString>&) {});
+    store->reset(); // signs out while both are on their way
+    ASSERT_TRUE(testing_support::waitUntil([&] { return done && service.requests().size() == 3; }));
+    testing_support::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(message, std::nullopt);
+    EXPECT_EQ(store->userID(), 0u);
+    EXPECT_TRUE(store->userName().isEmpty());
+    EXPECT_FALSE(platform::files::exists(path));
+
+    // Preparing: no birthday sent, the text "0" kept.
+    done = false;
+    store->updateBabyInfoWithStatus(KYBabyStatusPreparing, KYGenderFemale, platform::Date::fromTimeIntervalSince1970(1e9),
+                                    [&] { done = true; }, [](const std::optional<QString>&) {});
+    ASSERT_TRUE(testing_support::waitUntil([&] { return done; }));
+    EXPECT_FALSE(babyBody.contains("baby_birthday"));
+    EXPECT_EQ(store->userInfoDict()["baby_birthday"], Json("0"));
+    EXPECT_EQ(store->babyInfo(), "备孕");
+}
+
+} // namespace
