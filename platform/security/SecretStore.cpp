@@ -89,6 +89,11 @@ private:
 } // namespace
 
 std::shared_ptr<SecretStore> SecretStore::system(const QString& service, int timeoutMilliseconds) {
+    // Test runs (and people who want it) keep the user's real keyring out
+    // of reach: the app then behaves as on a machine without one.
+    if (qEnvironmentVariable("KYLUM_KEYRING") == QLatin1String("off")) {
+        return std::make_shared<MemorySecretStore>(false);
+    }
     return std::make_shared<KeychainSecretStore>(service, timeoutMilliseconds);
 }
 

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
+    // Tests never touch the user's real keyring; they inject their own.
+    qputenv("KYLUM_KEYRING", "off");
 
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
