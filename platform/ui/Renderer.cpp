@@ -16,12 +16,6 @@ namespace {
 // Views at or below this alpha are as good as gone (and are not hit either).
 constexpr double kInvisibleAlpha = 0.01;
 
-QTransform localToSuper(const ViewAppearance& a) {
-    const QPointF boundsCenter = a.bounds.center();
-    return QTransform::fromTranslate(-boundsCenter.x(), -boundsCenter.y()) * a.transform *
-           QTransform::fromTranslate(a.center.x(), a.center.y());
-}
-
 QPainterPath roundedBounds(const QRectF& bounds, double radius) {
     QPainterPath path;
     if (radius > 0) {
@@ -43,7 +37,7 @@ QRectF paintedExtent(const View& view) {
             if (sub->isHidden() || sub->appearance().alpha <= kInvisibleAlpha) {
                 continue;
             }
-            extent |= localToSuper(sub->appearance()).mapRect(paintedExtent(*sub));
+            extent |= sub->appearance().toSuperview().mapRect(paintedExtent(*sub));
         }
     }
     return extent;
@@ -186,7 +180,7 @@ void Renderer::paintView(const View& view, QPainter& painter, const QRectF& clip
     if (view.isHidden() || a.alpha <= kInvisibleAlpha) {
         return;
     }
-    const QTransform toSuper = localToSuper(a);
+    const QTransform toSuper = a.toSuperview();
     bool invertible = false;
     const QTransform toLocal = toSuper.inverted(&invertible);
     if (!invertible) {

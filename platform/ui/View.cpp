@@ -21,12 +21,6 @@ constexpr double kHitAlphaThreshold = 0.01;
 
 View::AnimatableChangeHook gAnimatableChangeHook = nullptr;
 
-QTransform localToSuper(const ViewAppearance& a) {
-    const QPointF boundsCenter = a.bounds.center();
-    return QTransform::fromTranslate(-boundsCenter.x(), -boundsCenter.y()) * a.transform *
-           QTransform::fromTranslate(a.center.x(), a.center.y());
-}
-
 } // namespace
 
 View::View(const QRectF& frame) {
@@ -48,7 +42,7 @@ QRectF View::frame() const {
         return QRectF(m.center.x() - m.bounds.width() / 2, m.center.y() - m.bounds.height() / 2, m.bounds.width(),
                       m.bounds.height());
     }
-    return localToSuper(m).mapRect(m.bounds);
+    return m.toSuperview().mapRect(m.bounds);
 }
 
 void View::setFrame(const QRectF& frame) {
@@ -452,7 +446,7 @@ QTransform View::transformToRoot(Geometry geometry) const {
     QTransform t;
     const View* v = this;
     while (v->superview_) {
-        t = t * localToSuper(geometry == Geometry::Presented ? v->appearance() : v->model_);
+        t = t * (geometry == Geometry::Presented ? v->appearance() : v->model_).toSuperview();
         v = v->superview_;
     }
     return t;
@@ -499,7 +493,7 @@ std::shared_ptr<View> View::hitTest(const QPointF& point, const TouchEvent* even
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         const auto& sub = *it;
         bool invertible = false;
-        const QTransform toSub = localToSuper(sub->model_).inverted(&invertible);
+        const QTransform toSub = sub->model_.toSuperview().inverted(&invertible);
         if (!invertible) {
             continue;
         }

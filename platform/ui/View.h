@@ -33,6 +33,14 @@ struct ViewAppearance {
     QTransform transform;
     double alpha = 1;
     Color backgroundColor;
+
+    // Maps the view's bounds coordinates to its superview's: the bounds
+    // centre goes to `center`, through the transform.
+    QTransform toSuperview() const {
+        const QPointF boundsCenter = bounds.center();
+        return QTransform::fromTranslate(-boundsCenter.x(), -boundsCenter.y()) * transform *
+               QTransform::fromTranslate(center.x(), center.y());
+    }
 };
 
 struct Shadow {
