@@ -14,6 +14,11 @@ namespace platform {
 
 namespace {
 
+NavigationController::ShouldPopItemHandler& shouldPopItemHandler() {
+    static NavigationController::ShouldPopItemHandler handler;
+    return handler;
+}
+
 bool contains(const std::vector<std::shared_ptr<ViewController>>& list, const ViewController* controller) {
     return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == controller; });
 }
@@ -373,7 +378,16 @@ void NavigationController::backButtonTapped() {
     if (stack_.empty() || stack_.back() != top) {
         return; // the hook changed the stack itself
     }
+    if (const auto handler = shouldPopItemHandler()) {
+        if (!handler(*this) || weak.expired() || stack_.empty() || stack_.back() != top) {
+            return;
+        }
+    }
     pop(true);
+}
+
+void NavigationController::setShouldPopItemHandler(ShouldPopItemHandler handler) {
+    shouldPopItemHandler() = std::move(handler);
 }
 
 bool NavigationController::interactivePopMayBegin(const QPointF& windowPoint) const {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,14 @@ public:
 
     // Where the top screen's view goes in the controller's view.
     QRectF contentFrame() const;
+
+    // A process-wide say over the back button of every navigation
+    // controller, asked after the top screen's own veto and only for taps
+    // on the button (pops in code and the edge swipe never ask). False
+    // keeps the stack as it is; the handler may change it itself, later or
+    // at once. Unset (the default): the button pops.
+    using ShouldPopItemHandler = std::function<bool(NavigationController&)>;
+    static void setShouldPopItemHandler(ShouldPopItemHandler handler);
 
     // ViewController:
     void loadView() override;

@@ -134,6 +134,11 @@ public:
         transitioning_ = std::move(delegate);
     }
     bool isBeingPresented() const { return beingPresented_; }
+
+    // Asks a tab container to hide its bottom bar while this screen is on
+    // top of a navigation stack. Only stored here: the container reads it.
+    bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
+    void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
     bool isBeingDismissed() const { return beingDismissed_; }
 
     // Questions the system asks of the top screen; containers answer from
@@ -188,6 +193,7 @@ private:
     std::weak_ptr<ViewControllerTransitioning> transitioning_;
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
+    bool hidesBottomBarWhenPushed_ = false;
     bool loadingView_ = false;
     // On a presented screen: the machinery of its presentation.
     std::shared_ptr<PresentationController> presentation_;

@@ -340,3 +340,23 @@ TEST_F(PresentationTest, TheTopFullScreenScreenAnswersForTheWindow) {
     EXPECT_EQ(window.topViewControllerForSystemQuestions(SystemQuestion::Orientation), full)
         << "a custom presentation leaves the answers to what is under it";
 }
+
+TEST_F(PresentationTest, AWindowGoingAwayTakesDownWhatItsScreensPresentWhileItIsWhole) {
+    // The window is the last owner of a screen that presents another: its
+    // presentation takes its views down as the window goes away.
+    auto other = std::make_unique<UiDriver>();
+    auto presented = screen("B");
+    std::weak_ptr<ViewController> weakPresented = presented;
+    {
+        auto presenter = screen("P");
+        other->window().setRootViewController(presenter);
+        other->advance(0);
+        presented->setModalPresentationStyle(ModalPresentationStyle::Custom);
+        presenter->presentViewController(presented, false);
+        ASSERT_EQ(presented->view()->window(), &other->window());
+    }
+    other.reset();
+    EXPECT_EQ(presented->view()->window(), nullptr);
+    ASSERT_NE(presented->view()->superview(), nullptr) << "still in its presentation's container";
+    EXPECT_EQ(presented->view()->superview()->superview(), nullptr);
+}

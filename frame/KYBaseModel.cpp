@@ -1,0 +1,50 @@
+#include "frame/KYBaseModel.h"
+
+#include <utility>
+
+platform::Json KYBaseModel::checkForNull(const platform::Json& value) {
+    return value.isNull() ? platform::Json() : value;
+}
+
+void KYBaseModel::encodeWithCoder(platform::Json& archive) {
+    for (const ArchivedProperty& property : archivedProperties()) {
+        const platform::Json value = property.get();
+        if (!value.isMissing()) {
+            archive.set(property.name, value);
+        }
+    }
+}
+
+bool KYBaseModel::initWithCoder(const platform::Json& archive) {
+    if (!archive.isObject()) {
+        return false;
+    }
+    const std::vector<ArchivedProperty> properties = archivedProperties();
+    // What each property held, so that a failure part-way can put it back:
+    // a model is never left half decoded.
+    std::vector<std::pair<const ArchivedProperty*, platform::Json>> before;
+    for (const ArchivedProperty& property : properties) {
+        before.emplace_back(&property, property.get());
+    }
+    for (const ArchivedProperty& property : properties) {
+        if (!archive.contains(property.name)) {
+            continue;
+        }
+        if (!property.set(archive[property.name])) {
+            for (const auto& [taken, value] : before) {
+                taken->set(value);
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+QString KYBaseModel::debugDescription() {
+    platform::Json description = platform::Json::object();
+    for (const ArchivedProperty& property : archivedProperties()) {
+        const platform::Json value = property.get();
+        description.set(property.name, value.isMissing() ? platform::Json(QStringLiteral("nil")) : value);
+    }
+    return QString::fromUtf8(description.dump());
+}

@@ -1,0 +1,229 @@
+#include "frame/KYViewController.h"
+
+#include "accounts/KYAuthManager.h"
+#include "accounts/KYLoginController.h"
+#include "frame/KYUserInfo.h"
+#include "frame/UIColorKYAdditions.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TypeName.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+
+#include <algorithm>
+#include <typeinfo>
+#include <utility>
+
+using UIColorKYAdditions::colorWithHex;
+
+namespace {
+
+// The one gated callback of the whole app waiting for a sign-in: a later
+// gated call replaces it, whichever screen makes it.
+KYViewController::LoginCallback& pendingLoginCallback() {
+    static KYViewController::LoginCallback callback;
+    return callback;
+}
+
+// "(anonymous namespace)::Foo" or "ns::Foo" -> "Foo"; template arguments
+// are kept as they are.
+QString unqualified(const QString& name) {
+    int depth = 0;
+    int start = 0;
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == u'<') {
+            ++depth;
+        } else if (c == u'>') {
+            --depth;
+        } else if (depth == 0 && c == u':' && i + 1 < name.size() && name.at(i + 1) == u':') {
+            start = i + 2;
+            ++i;
+        }
+    }
+    return name.mid(start);
+}
+
+std::shared_ptr<platform::BarButtonItem> emptyBackItem() {
+    return platform::BarButtonItem::withTitle(QString());
+}
+
+} // namespace
+
+KYViewController::KYViewController() = default;
+
+KYViewController::~KYViewController() = default;
+
+std::shared_ptr<KYViewController> KYViewController::initWithParams(const platform::Json&) {
+    return nullptr;
+}
+
+QString KYViewController::className() const {
+    return unqualified(platform::demangledTypeName(typeid(*this)));
+}
+
+bool KYViewController::customNavigationBar() const {
+    return customNavigationBar_ || navigationBarHiddenOnDisappear_;
+}
+
+// ViewController:
+
+void KYViewController::loadView() {
+    platform::ViewController::loadView();
+    applyNavigationBarLook();
+    navigationItem().setBackBarButtonItem(emptyBackItem());
+    view()->setBackgroundColor(colorWithHex(kBackgroundColor));
+}
+
+void KYViewController::viewWillAppear(bool animated) {
+    platform::ViewController::viewWillAppear(animated);
+    platform::Analytics::shared().beginLogPageView(className());
+}
+
+void KYViewController::viewDidAppear(bool animated) {
+    platform::ViewController::viewDidAppear(animated);
+    isVisible_ = true;
+}
+
+void KYViewController::viewWillDisappear(bool animated) {
+    platform::ViewController::viewWillDisappear(animated);
+    if (isVisible_) {
+        const auto navigation = navigationController();
+        navigationBarHiddenOnDisappear_ = navigation && navigation->isNavigationBarHidden();
+    }
+    platform::Analytics::shared().endLogPageView(className());
+}
+
+void KYViewController::viewDidDisappear(bool animated) {
+    platform::ViewController::viewDidDisappear(animated);
+    isVisible_ = false;
+}
+
+void KYViewController::applyNavigationBarLook() {
+    const auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    // The bar is never translucent here: the navigation controller always
+    // lays screens out below it.
+    platform::NavigationBar& bar = *navigation->navigationBar();
+    bar.setBarTintColor(colorWithHex(kBackgroundColor));
+    bar.setTintColor(colorWithHex(kAccent));
+    bar.setTitleTextAttributes({platform::Font::system(kNavigationTitleFontSize), colorWithHex(kTitleColor)});
+    bar.setBackIndicatorImage(platform::Image::named(kBackImageName));
+}
+
+// The login gate.
+
+void KYViewController::loginWithCallback(LoginCallback callback) {
+    loginWithViewController(nullptr, std::move(callback), true);
+}
+
+void KYViewController::loginWithViewController(const std::shared_ptr<platform::ViewController>& target,
+                                               LoginCallback callback, bool force) {
+    loginCallback_ = std::move(callback);
+    if (!loginStatusSubscription_.active()) {
+        // The subscription is a member, so the observer ends with the screen.
+        loginStatusSubscription_ = platform::NotificationCenter::defaultCenter().addObserver(
+            KYAuthManager::kLoginStatusChangeNotification,
+            [this](const platform::Notification& notification) { fireCallbackOnLoginStatusChange(notification); });
+    }
+
+    bool gated = force;
+    if (!gated) {
+        const auto* screen = dynamic_cast<const KYViewController*>(target.get());
+        gated = screen && screen->isNeedLogin();
+    }
+    if (gated && !KYUserInfo::sharedUserInfo().isLogin()) {
+        pendingLoginCallback() = loginCallback_;
+        presentLoginController();
+        return;
+    }
+    fireInnerCallback();
+}
+
+void KYViewController::presentLoginController() {
+    auto navigation = platform::NavigationController::create(std::make_shared<KYLoginController>());
+    platform::ViewController::presentViewController(navigation, true);
+}
+
+void KYViewController::fireInnerCallback() {
+    // Taken first: the callback may gate again, or close this screen.
+    if (auto callback = std::exchange(loginCallback_, nullptr)) {
+        callback();
+    }
+}
+
+void KYViewController::fireCallbackOnLoginStatusChange(const platform::Notification& notification) {
+    // Whatever the change, the waiting work is settled now. It runs only
+    // for a sign-in: after a sign-out it would open a screen that needs a
+    // signed-in user without one.
+    auto callback = std::exchange(pendingLoginCallback(), nullptr);
+    if (callback && notification.userInfo[QStringLiteral("isLogin")].boolValue()) {
+        callback();
+    }
+}
+
+bool KYViewController::hasPendingLoginCallback() {
+    return static_cast<bool>(pendingLoginCallback());
+}
+
+void KYViewController::resetPendingLoginCallbackForTesting() {
+    pendingLoginCallback() = nullptr;
+}
+
+// Login-gated navigation.
+
+void KYViewController::pushViewController(const std::shared_ptr<platform::ViewController>& controller) {
+    loginWithViewController(controller, [weak = weakSelf(), controller] {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        controller->setHidesBottomBarWhenPushed(true);
+        if (const auto navigation = self->navigationController()) {
+            navigation->push(controller, true);
+        }
+    });
+}
+
+void KYViewController::presentViewController(const std::shared_ptr<platform::ViewController>& controller) {
+    loginWithViewController(controller, [weak = weakSelf(), controller] {
+        if (const auto self = weak.lock()) {
+            self->presentViewController(controller, true);
+        }
+    });
+}
+
+// The navigation stack.
+
+void KYViewController::replaceFromNavigationController(const std::shared_ptr<platform::ViewController>& controller,
+                                                       const std::shared_ptr<platform::ViewController>& replacement) {
+    const auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    auto stack = navigation->viewControllers();
+    const auto found = std::find(stack.rbegin(), stack.rend(), controller);
+    if (found != stack.rend()) {
+        if (replacement) {
+            if (stack.size() > 1) {
+                replacement->setHidesBottomBarWhenPushed(true);
+                replacement->navigationItem().setBackBarButtonItem(emptyBackItem());
+            }
+            *found = replacement;
+        } else {
+            stack.erase(std::next(found).base());
+        }
+    }
+    if (stack.size() == 1) {
+        stack.front()->navigationItem().setHidesBackButton(true);
+    }
+    navigation->setViewControllers(std::move(stack), false);
+}
+
+void KYViewController::removeFromNavigationController(const std::shared_ptr<platform::ViewController>& controller) {
+    replaceFromNavigationController(controller, nullptr);
+}

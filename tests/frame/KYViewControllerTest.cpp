@@ -1,0 +1,275 @@
+#include "frame/KYViewController.h"
+
+#include "accounts/KYAuthManager.h"
+#include "accounts/KYLoginController.h"
+#include "frame/KYUserInfo.h"
+#include "frame/UIColorKYAdditions.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "tests/support/UiDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using platform::Json;
+using platform::NavigationController;
+using platform::ViewController;
+using testing_support::UiDriver;
+using UIColorKYAdditions::colorWithHex;
+
+namespace {
+
+class KYSampleController : public KYViewController {};
+class KYOtherController : public KYViewController {};
+
+class KYViewControllerTest : public ::testing::Test {
+protected:
+    KYViewControllerTest() {
+        platform::Analytics::setShared(analytics);
+        KYViewController::resetPendingLoginCallbackForTesting();
+        KYUserInfo::sharedUserInfo().reset();
+        nav = NavigationController::create(root);
+        driver.window().setRootViewController(nav);
+        driver.window().layoutIfNeededNow();
+    }
+    ~KYViewControllerTest() override {
+        KYUserInfo::sharedUserInfo().reset();
+        KYViewController::resetPendingLoginCallbackForTesting();
+        platform::Analytics::setShared(nullptr);
+    }
+
+    static void signIn() {
+        KYUserInfo::sharedUserInfo().saveUserInfo(
+            Json::object({{"token_type", "Bearer"}, {"access_token", "acc"}, {"refresh_token", "ref"}, {"id", 7}}));
+        ASSERT_TRUE(KYUserInfo::sharedUserInfo().isLogin());
+        KYAuthManager::postNotification();
+    }
+    static void signOut() {
+        KYUserInfo::sharedUserInfo().reset();
+        KYAuthManager::postNotification();
+    }
+
+    // The sign-in screen presented over the stack, if any.
+    std::shared_ptr<KYLoginController> shownLogin() const {
+        auto presented = std::dynamic_pointer_cast<NavigationController>(nav->presentedViewController());
+        return presented ? std::dynamic_pointer_cast<KYLoginController>(presented->topViewController()) : nullptr;
+    }
+    // Lets the sign-in screen finish coming up, then closes it.
+    void closeLogin() {
+        driver.advance(ViewController::kPresentDuration);
+        nav->presentedViewController()->dismissViewController(true);
+        driver.advance(ViewController::kPresentDuration);
+    }
+    std::shared_ptr<KYOtherController> push() {
+        auto screen = std::make_shared<KYOtherController>();
+        nav->push(screen, false);
+        driver.window().layoutIfNeededNow();
+        return screen;
+    }
+
+    std::shared_ptr<platform::RecordingAnalytics> analytics = std::make_shared<platform::RecordingAnalytics>();
+    UiDriver driver;
+    std::shared_ptr<KYSampleController> root = std::make_shared<KYSampleController>();
+    std::shared_ptr<NavigationController> nav;
+};
+
+using Views = std::vector<QString>;
+
+} // namespace
+
+TEST_F(KYViewControllerTest, PageViewsBeginAndEndUnderTheClassNameAndVisibilityFollows) {
+    EXPECT_EQ(root->className(), "KYSampleController");
+    EXPECT_EQ(analytics->takePageViews(), (Views{"begin KYSampleController"}));
+    EXPECT_TRUE(root->isVisible());
+
+    auto other = push();
+    EXPECT_EQ(analytics->takePageViews(), (Views{"end KYSampleController", "begin KYOtherController"}));
+    EXPECT_FALSE(root->isVisible());
+    EXPECT_TRUE(other->isVisible());
+
+    nav->pop(false);
+    EXPECT_EQ(analytics->takePageViews(), (Views{"end KYOtherController", "begin KYSampleController"}));
+}
+
+TEST_F(KYViewControllerTest, LoadingGivesTheBarItsLookAndTheScreenAnEmptyBackTitle) {
+    const auto& bar = *nav->navigationBar();
+    EXPECT_EQ(bar.barTintColor(), colorWithHex(0xFFFFFF));
+    EXPECT_EQ(bar.tintColor(), colorWithHex(0x6ADDC0));
+    EXPECT_EQ(bar.titleTextAttributes().color, colorWithHex(0x323332));
+    ASSERT_TRUE(bar.titleTextAttributes().font);
+    EXPECT_EQ(bar.titleTextAttributes().font->pointSize(), 16);
+    EXPECT_FALSE(bar.backIndicatorImage().isNull());
+    EXPECT_EQ(root->view()->backgroundColor(), colorWithHex(0xFFFFFF));
+    ASSERT_TRUE(root->navigationItem().backBarButtonItem());
+    EXPECT_EQ(root->navigationItem().backBarButtonItem()->title(), "");
+}
+
+TEST_F(KYViewControllerTest, ABarHiddenAsTheScreenLeavesCountsAsACustomBar) {
+    EXPECT_FALSE(root->customNavigationBar());
+    nav->setNavigationBarHidden(true, false);
+    push();
+    EXPECT_TRUE(root->navigationBarHiddenOnDisappear());
+    EXPECT_TRUE(root->customNavigationBar());
+
+    // Refreshed every time the visible screen leaves.
+    nav->pop(false);
+    nav->setNavigationBarHidden(false, false);
+    push();
+    EXPECT_FALSE(root->customNavigationBar());
+    root->setCustomNavigationBar(true);
+    EXPECT_TRUE(root->customNavigationBar());
+}
+
+TEST_F(KYViewControllerTest, TheGateRunsAtOnceUnlessGatedWhileSignedOut) {
+    enum class Target { None, NeedsLogin, NoLoginNeeded, PlainScreen };
+    struct Case {
+        const char* what;
+        bool signedIn;
+        Target target;
+        bool force;
+        bool runsNow;
+    };
+    const Case cases[] = {
+        {"forced, signed out", false, Target::None, true, false},
+        {"forced, signed in", true, Target::None, true, true},
+        {"a screen needing login, signed out", false, Target::NeedsLogin, false, false},
+        {"a screen needing login, signed in", true, Target::NeedsLogin, false, true},
+        {"a screen needing no login, signed out", false, Target::NoLoginNeeded, false, true},
+        {"a screen that is no KYViewController, signed out", false, Target::PlainScreen, false, true},
+        {"no target, not forced, signed out", false, Target::None, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = std::make_shared<KYSampleController>();
+        auto gate = NavigationController::create(screen);
+        driver.window().setRootViewController(gate);
+        driver.window().layoutIfNeededNow();
+        KYViewController::resetPendingLoginCallbackForTesting();
+        if (c.signedIn) {
+            signIn();
+        } else {
+            KYUserInfo::sharedUserInfo().reset();
+        }
+
+        std::shared_ptr<ViewController> target;
+        if (c.target == Target::NeedsLogin) {
+            target = std::make_shared<KYOtherController>();
+        } else if (c.target == Target::NoLoginNeeded) {
+            auto relaxed = std::make_shared<KYOtherController>();
+            relaxed->setIsNeedLogin(false);
+            target = relaxed;
+        } else if (c.target == Target::PlainScreen) {
+            target = std::make_shared<ViewController>();
+        }
+        int runs = 0;
+        screen->loginWithViewController(target, [&runs] { ++runs; }, c.force);
+
+        EXPECT_EQ(runs, c.runsNow ? 1 : 0);
+        EXPECT_EQ(KYViewController::hasPendingLoginCallback(), !c.runsNow);
+        EXPECT_EQ(gate->presentedViewController() != nullptr, !c.runsNow);
+        EXPECT_TRUE(screen->isLoginNotificationInited());
+    }
+}
+
+TEST_F(KYViewControllerTest, APendingCallbackRunsOnceAtTheNextSignInEvenAfterTheSignInScreenWasClosed) {
+    int runs = 0;
+    root->loginWithCallback([&runs] { ++runs; });
+    ASSERT_TRUE(shownLogin());
+    closeLogin();
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(KYViewController::hasPendingLoginCallback());
+
+    signIn();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(KYViewController::hasPendingLoginCallback());
+    signOut();
+    signIn();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(KYViewControllerTest, OnlyTheLastGatedCallbackWaitsAndASignOutDropsIt) {
+    std::vector<std::string> ran;
+    root->loginWithCallback([&ran] { ran.push_back("first"); });
+    closeLogin();
+    auto other = push();
+    other->loginWithCallback([&ran] { ran.push_back("second"); });
+    closeLogin();
+    signIn();
+    EXPECT_EQ(ran, (std::vector<std::string>{"second"}));
+
+    signOut();
+    ran.clear();
+    other->loginWithCallback([&ran] { ran.push_back("third"); });
+    signOut();
+    EXPECT_FALSE(KYViewController::hasPendingLoginCallback());
+    signIn();
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(KYViewControllerTest, AGatedPushWaitsForTheSignInThenPushesWithTheBottomBarHidden) {
+    auto target = std::make_shared<KYOtherController>();
+    root->pushViewController(target);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    ASSERT_TRUE(shownLogin());
+    driver.advance(ViewController::kPresentDuration);
+
+    signIn();
+    driver.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(nav->topViewController(), target);
+    EXPECT_TRUE(target->hidesBottomBarWhenPushed());
+}
+
+TEST_F(KYViewControllerTest, SignedInAGatedPresentHappensAtOnce) {
+    signIn();
+    auto target = std::make_shared<KYOtherController>();
+    root->presentViewController(target);
+    EXPECT_EQ(nav->presentedViewController(), target);
+}
+
+TEST_F(KYViewControllerTest, AWaitingPushHoldsItsScreenWeaklyAndPoppingDestroysTheScreen) {
+    root->loginWithCallback([] {}); // the root listens too
+    closeLogin();
+    auto pusher = push();
+    const auto target = std::make_shared<KYOtherController>();
+    pusher->pushViewController(target);
+    std::weak_ptr<KYOtherController> weakPusher = pusher;
+    pusher.reset();
+
+    nav->pop(true);
+    driver.advance(NavigationController::kTransitionDuration);
+    EXPECT_TRUE(weakPusher.expired());
+
+    signIn();
+    driver.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root}));
+}
+
+TEST_F(KYViewControllerTest, ReplacingAndRemovingEditTheStackInPlace) {
+    auto second = push();
+    auto third = push();
+    auto replacement = std::make_shared<KYOtherController>();
+    root->replaceFromNavigationController(second, replacement);
+    EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root, replacement, third}));
+    EXPECT_TRUE(replacement->hidesBottomBarWhenPushed());
+    ASSERT_TRUE(replacement->navigationItem().backBarButtonItem());
+    EXPECT_EQ(replacement->navigationItem().backBarButtonItem()->title(), "");
+
+    // Not in the stack: nothing changes.
+    root->removeFromNavigationController(second);
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+
+    root->removeFromNavigationController(replacement);
+    third->removeFromNavigationController(third);
+    EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root}));
+    EXPECT_TRUE(root->navigationItem().hidesBackButton());
+}
+
+TEST_F(KYViewControllerTest, TheBaseOpensNothingByName) {
+    EXPECT_EQ(KYViewController::initWithParams(Json::object({{"id", 1}})), nullptr);
+}
