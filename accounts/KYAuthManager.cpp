@@ -295,6 +295,10 @@ bool KYAuthManager::isFromAuth() {
     return fromAuth;
 }
 
+void KYAuthManager::resetFromAuthForTesting() {
+    fromAuth = false;
+}
+
 std::shared_ptr<platform::ViewController> KYAuthManager::rootViewController() {
     if (!platform::UserDefaults::standard().boolForKey(kStartInitedKey)) {
         return std::make_shared<KYStartController>();

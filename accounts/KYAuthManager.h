@@ -72,6 +72,8 @@ public:
     // A sign-in screen that was the window's root replaced the root.
     static void setFromAuth();
     static bool isFromAuth();
+    // Tests start as a fresh run, before any sign-in screen finished.
+    static void resetFromAuthForTesting();
 
     // A new root screen for the window.
     static std::shared_ptr<platform::ViewController> rootViewController();

@@ -77,8 +77,16 @@ QString NavigationBar::defaultBackTitle() {
     return QStringLiteral("返回");
 }
 
-NavigationBar::NavigationBar() : View(QRectF(0, 0, 0, kHeight)), tintColor_(Button::defaultTintColor()) {
-    setBackgroundColor(defaultBarTintColor());
+NavigationBar::AppearanceDefaults& NavigationBar::appearanceDefaults() {
+    static AppearanceDefaults shared;
+    return shared;
+}
+
+NavigationBar::NavigationBar()
+    : View(QRectF(0, 0, 0, kHeight)),
+      tintColor_(appearanceDefaults().tintColor.value_or(Button::defaultTintColor())),
+      titleAttributes_(appearanceDefaults().titleTextAttributes) {
+    setBackgroundColor(appearanceDefaults().barTintColor.value_or(defaultBarTintColor()));
     setAutoresizingMask(FlexibleWidth);
 }
 

@@ -56,6 +56,16 @@ public:
     // A long back title is cut off at this fraction of the bar's width.
     static constexpr double kMaxBackButtonFraction = 1.0 / 3;
 
+    // The look every bar made from now on starts with: an app sets it once,
+    // before its first navigation controller, so that all its bars agree.
+    // Unset parts keep the built-in defaults; bars that exist keep theirs.
+    struct AppearanceDefaults {
+        std::optional<Color> barTintColor;
+        std::optional<Color> tintColor;
+        TitleTextAttributes titleTextAttributes;
+    };
+    static AppearanceDefaults& appearanceDefaults();
+
     static Color defaultBarTintColor();
     static Color defaultShadowColor();
     static Color defaultTitleColor();

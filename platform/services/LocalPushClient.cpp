@@ -1,0 +1,201 @@
+#include "platform/services/LocalPushClient.h"
+
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Files.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtDebug>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kRegisteredKey = "registered";
+constexpr const char* kDeviceTokenKey = "deviceToken";
+constexpr const char* kTagsKey = "tags";
+constexpr const char* kAliasesKey = "aliases";
+
+QStringList texts(const Json& list) {
+    QStringList result;
+    list.forEach([&](const Json& item) { result << item.stringValue(); });
+    return result;
+}
+
+} // namespace
+
+LocalPushClient::LocalPushClient(QString folder) : folder_(std::move(folder)) {
+    load();
+}
+
+QString LocalPushClient::defaultFolder() {
+    return AppDirs::dataDir() + "/push";
+}
+
+QString LocalPushClient::statePath() const {
+    return folder_ + "/" + kStateFileName;
+}
+
+QString LocalPushClient::logPath() const {
+    return folder_ + "/" + kLogFileName;
+}
+
+QStringList LocalPushClient::tags() const {
+    return texts(state_[kTagsKey]);
+}
+
+QStringList LocalPushClient::aliases(const QString& type) const {
+    return texts(state_[kAliasesKey][type]);
+}
+
+QByteArray LocalPushClient::deviceToken() const {
+    return QByteArray::fromHex(state_[kDeviceTokenKey].stringValue().toLatin1());
+}
+
+void LocalPushClient::start(const QString& appKey, const Json& launchOptions) {
+    log("start", Json::object({{"launchOptions", launchOptions}}));
+}
+
+void LocalPushClient::setAlertEnabled(bool enabled) {
+    log("setAlertEnabled", Json::object({{"enabled", enabled}}));
+}
+
+void LocalPushClient::registerForRemoteNotifications() {
+    if (deviceToken().size() != kDeviceTokenBytes) {
+        QByteArray token(kDeviceTokenBytes, '\0');
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()),
+                                              kDeviceTokenBytes / sizeof(quint32));
+        state_.set(kDeviceTokenKey, QString::fromLatin1(token.toHex()));
+    }
+    state_.set(kRegisteredKey, true);
+    log("registerForRemoteNotifications");
+    if (auto error = save()) {
+        // Without a saved token there is nothing to report as registered.
+        qWarning("push: %s", qPrintable(error->message));
+        return;
+    }
+    reportRegistered(deviceToken());
+}
+
+void LocalPushClient::unregisterForRemoteNotifications() {
+    state_.set(kRegisteredKey, false);
+    log("unregisterForRemoteNotifications");
+    if (auto error = save()) {
+        qWarning("push: %s", qPrintable(error->message));
+    }
+}
+
+bool LocalPushClient::isRegistered() const {
+    return state_[kRegisteredKey].boolValue();
+}
+
+void LocalPushClient::removeAllTags(Completion completion) {
+    state_.set(kTagsKey, Json::array());
+    log("removeAllTags");
+    answer(std::move(completion), save());
+}
+
+void LocalPushClient::addTag(const QString& tag, Completion completion) {
+    Json list = state_[kTagsKey];
+    appendUnique(list, tag);
+    state_.set(kTagsKey, list);
+    log("addTag", Json::object({{"tag", tag}}));
+    answer(std::move(completion), save());
+}
+
+void LocalPushClient::addAlias(const QString& alias, const QString& type, Completion completion) {
+    Json all = state_[kAliasesKey];
+    Json list = all[type];
+    appendUnique(list, alias);
+    all.set(type, list);
+    state_.set(kAliasesKey, all);
+    log("addAlias", Json::object({{"alias", alias}, {"type", type}}));
+    answer(std::move(completion), save());
+}
+
+void LocalPushClient::removeAlias(const QString& alias, const QString& type, Completion completion) {
+    Json all = state_[kAliasesKey];
+    Json list = all[type];
+    removeItem(list, alias);
+    if (list.isEmpty()) {
+        all.remove(type);
+    } else {
+        all.set(type, list);
+    }
+    state_.set(kAliasesKey, all);
+    log("removeAlias", Json::object({{"alias", alias}, {"type", type}}));
+    answer(std::move(completion), save());
+}
+
+void LocalPushClient::handleReceived(const Json& payload) {
+    log("handleReceived", Json::object({{"payload", payload}}));
+}
+
+void LocalPushClient::handleClicked(const Json& payload) {
+    log("handleClicked", Json::object({{"payload", payload}}));
+}
+
+void LocalPushClient::load() {
+    if (!files::exists(statePath())) {
+        return;
+    }
+    auto bytes = files::read(statePath());
+    auto parsed = bytes.ok() ? Json::parse(bytes.value()) : Result<Json>(bytes.error());
+    if (parsed.ok() && parsed.value().isObject()) {
+        state_ = parsed.value();
+    } else {
+        // A damaged record is started afresh: the next registration makes
+        // a new token, as a reinstall would.
+        qWarning("push: ignoring the unreadable state file %s", qPrintable(statePath()));
+    }
+}
+
+std::optional<Error> LocalPushClient::save() {
+    auto folder = files::ensurePrivateFolder(folder_);
+    auto written = folder.ok() ? files::writeAtomically(statePath(), state_.dump()) : folder;
+    if (!written.ok()) {
+        return written.error();
+    }
+    return std::nullopt;
+}
+
+void LocalPushClient::log(const QString& call, Json record) {
+    Json line = Json::object({{"time", Date::now().timeIntervalSince1970()}, {"call", call}});
+    for (const auto& [key, value] : record.members()) {
+        line.set(key, value);
+    }
+    QFile file(logPath());
+    if (file.size() > kMaxLogBytes) {
+        QFile::remove(logPath() + ".1");
+        QFile::rename(logPath(), logPath() + ".1");
+    }
+    const bool ready = files::ensurePrivateFolder(folder_).ok() &&
+                       file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!ready || file.write(line.dump() + '\n') < 0) {
+        if (!std::exchange(warned_, true)) {
+            qWarning("push: cannot write the log %s", qPrintable(logPath()));
+        }
+    }
+}
+
+void LocalPushClient::appendUnique(Json& list, const QString& item) {
+    for (const QString& existing : texts(list)) {
+        if (existing == item) {
+            return;
+        }
+    }
+    list.append(item);
+}
+
+void LocalPushClient::removeItem(Json& list, const QString& item) {
+    Json kept = Json::array();
+    list.forEach([&](const Json& existing) {
+        if (existing.stringValue() != item) {
+            kept.append(existing);
+        }
+    });
+    list = kept;
+}
+
+} // namespace platform

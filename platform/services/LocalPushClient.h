@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/services/PushClient.h"
+
+#include <QStringList>
+
+namespace platform {
+
+// There is no push service on this machine, so this client keeps what a
+// service would know (registration, alias, tags) in a small state file in
+// its folder and appends every call to a log beside it (one JSON object a
+// line, with "time" in seconds since 1970 and "call"). Every call succeeds
+// unless the state cannot be saved. Pushes reach the app another way: a
+// person hands the running app a payload file (see SingleInstance).
+//
+// The device token is made up here, once, and kept in the state file: it
+// names this install in the local record and nowhere else. The application
+// key is never written.
+class LocalPushClient : public PushClient {
+public:
+    static constexpr const char* kStateFileName = "push-state.json";
+    static constexpr const char* kLogFileName = "push-log.jsonl";
+    // Past this size the log starts over; the previous one is kept as
+    // "<name>.1".
+    static constexpr qint64 kMaxLogBytes = 1024 * 1024;
+    static constexpr int kDeviceTokenBytes = 32;
+
+    explicit LocalPushClient(QString folder);
+    // "push" in the app's data folder.
+    static QString defaultFolder();
+
+    const QString& folder() const { return folder_; }
+    QString statePath() const;
+    QString logPath() const;
+
+    QStringList tags() const;
+    // The aliases filed under a type, in the order they were added.
+    QStringList aliases(const QString& type) const;
+    QByteArray deviceToken() const;
+
+    // PushClient:
+    void start(const QString& appKey, const Json& launchOptions) override;
+    void setAlertEnabled(bool enabled) override;
+    void registerForRemoteNotifications() override;
+    void unregisterForRemoteNotifications() override;
+    bool isRegistered() const override;
+    void removeAllTags(Completion completion) override;
+    void addTag(const QString& tag, Completion completion) override;
+    void addAlias(const QString& alias, const QString& type, Completion completion) override;
+    void removeAlias(const QString& alias, const QString& type, Completion completion) override;
+    void handleReceived(const Json& payload) override;
+    void handleClicked(const Json& payload) override;
+
+private:
+    void load();
+    std::optional<Error> save();
+    void log(const QString& call, Json record = Json::object());
+    static void appendUnique(Json& list, const QString& item);
+    static void removeItem(Json& list, const QString& item);
+
+    QString folder_;
+    Json state_ = Json::object();
+    bool warned_ = false; // one warning for a log that cannot be written
+};
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Checks that a piece of downloaded data was signed by whoever holds the
+// private key, before the app trusts it.
+class SignatureVerifier {
+public:
+    // `publicKeyBase64`: the 32-byte Ed25519 public key, or its DER
+    // SubjectPublicKeyInfo form, in standard Base64. `signature`: the raw
+    // 64 bytes. Any malformed input simply fails.
+    static bool verifyEd25519(const QString& publicKeyBase64, const QByteArray& message, const QByteArray& signature);
+
+    static constexpr int kPublicKeyBytes = 32;
+    static constexpr int kSignatureBytes = 64;
+};
+
+} // namespace platform
