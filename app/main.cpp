@@ -1,9 +1,116 @@
+#include "accounts/KYAuthManager.h"
+#include "frame/AppDelegate.h"
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
+#include "platform/services/SingleInstance.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
+#include "service/AccountEndpoints.h"
+#include "service/LocalService.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QRandomGenerator>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// Saves the first screen and quits: a check that the app starts and draws.
+const QString kSnapshotAndExitArgument = QStringLiteral("--snapshot-and-exit");
+// Long enough for the first screen's appearance and the answers of the
+// embedded service to have been drawn.
+constexpr double kSnapshotDelay = 0.5;
+const QString kSnapshotFileName = QStringLiteral("first-screen.png");
+
+const QString kServiceBaseURLSetting = QStringLiteral("service_base_url");
+constexpr int kGeneratedSecretLength = 40;
+
+using platform::SingleInstance;
+
+// The service the app talks to when none is configured: the app's own API
+// on loopback with its sample accounts, for as long as the app runs.
+struct EmbeddedService {
+    LocalService service;
+    std::shared_ptr<AccountEndpoints> accounts = installAccountEndpoints(service);
+};
+
+QString randomSecret() {
+    static const QString kAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    QString secret;
+    for (int i = 0; i < kGeneratedSecretLength; ++i) {
+        secret += kAlphabet.at(int(QRandomGenerator::system()->bounded(kAlphabet.size())));
+    }
+    return secret;
+}
+
+std::unique_ptr<EmbeddedService> startEmbeddedService() {
+    auto& settings = platform::Settings::shared();
+    if (settings.contains(kServiceBaseURLSetting)) {
+        return nullptr;
+    }
+    auto embedded = std::make_unique<EmbeddedService>();
+    if (!embedded->service.isListening()) {
+        std::fprintf(stderr, "kylum: the embedded service could not listen on loopback\n");
+        return nullptr;
+    }
+    // Both ends live in this process: a secret made for this run is as good
+    // as a configured one, and none is ever written down.
+    if (!settings.contains(KYAuthManager::kClientSecretSetting)) {
+        settings.set(KYAuthManager::kClientSecretSetting, randomSecret());
+    }
+    embedded->accounts->setClientSecret(settings.string(KYAuthManager::kClientSecretSetting));
+    settings.set(kServiceBaseURLSetting, embedded->service.baseUrl());
+    return embedded;
+}
+
+bool saveSnapshot(platform::Window& window, QString* path) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!window.renderImage().save(&buffer, "PNG")) {
+        return false;
+    }
+    *path = platform::AppDirs::tempDir() + '/' + kSnapshotFileName;
+    return platform::files::writeAtomically(*path, png).ok();
+}
+
+// What the first start was given is delivered as the system would: a push
+// file is the launch push, a link is opened once the app runs.
+platform::Json launchOptionsFrom(const std::vector<SingleInstance::Message>& messages) {
+    platform::Json options = platform::Json::object();
+    for (const auto& message : messages) {
+        if (message.kind == SingleInstance::Message::Kind::Push) {
+            options.set(AppDelegate::kLaunchRemoteNotificationKey, message.payload);
+        }
+    }
+    return options;
+}
+
+void deliverAfterLaunch(AppDelegate& delegate, const std::vector<SingleInstance::Message>& messages) {
+    for (const auto& message : messages) {
+        if (message.kind == SingleInstance::Message::Kind::Url) {
+            const QUrl url(message.url);
+            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+                (void)delegate.continueUserActivity(std::make_shared<KYUserActivity>(KYUserActivity::browsingWeb(url)));
+            } else {
+                (void)delegate.openURL(url, QString());
+            }
+        } else if (delegate.isNotificationCenterDelegate()) {
+            // The person opened the app from the notification.
+            delegate.didReceiveNotificationResponse(
+                AppDelegate::DeliveredNotification{AppDelegate::DeliveredNotification::Trigger::Push, message.payload},
+                nullptr);
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -15,6 +122,62 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kylum: %s\n", qPrintable(loaded.error().message));
         return 2;
     }
-    std::printf("kylum %s: the app's screens are not built yet.\n", KYLUM_VERSION);
-    return 0;
+
+    QStringList arguments = QGuiApplication::arguments().mid(1);
+    const bool snapshotAndExit = arguments.removeAll(kSnapshotAndExitArgument) > 0;
+    const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
+
+    // A check run stays out of the way of an app that is already running.
+    std::unique_ptr<SingleInstance> instance;
+    if (!snapshotAndExit) {
+        instance = std::make_unique<SingleInstance>(SingleInstance::defaultFolder());
+        auto role = instance->start();
+        if (!role.ok()) {
+            std::fprintf(stderr, "kylum: running without the single-instance channel: %s\n",
+                         qPrintable(role.error().message));
+            instance.reset();
+        } else if (role.value() == SingleInstance::Role::Secondary) {
+            auto handed = instance->handOver(arguments);
+            if (!handed.ok()) {
+                std::fprintf(stderr, "kylum: %s\n", qPrintable(handed.error().message));
+                return 1;
+            }
+            return 0;
+        }
+    }
+    QStringList problems;
+    const auto startMessages = SingleInstance::messagesFromArguments(arguments, &problems);
+    for (const QString& problem : problems) {
+        std::fprintf(stderr, "kylum: %s\n", qPrintable(problem));
+    }
+
+    const auto embedded = startEmbeddedService();
+    KYAuthManager::install();
+
+    AppDelegate delegate;
+    delegate.didFinishLaunchingWithOptions(launchOptionsFrom(startMessages));
+    if (instance) {
+        delegate.observeInstance(*instance);
+    }
+    platform::WindowHost host(delegate.window());
+    host.setTitle(QStringLiteral("KYLUM"));
+    host.show();
+    platform::Scheduler::main().async([&delegate, &startMessages] { deliverAfterLaunch(delegate, startMessages); });
+
+    platform::Subscription snapshot;
+    if (headless || snapshotAndExit) {
+        snapshot = platform::Scheduler::main().scheduleAfter(kSnapshotDelay, [&delegate, snapshotAndExit] {
+            QString path;
+            if (saveSnapshot(*delegate.window(), &path)) {
+                std::printf("kylum: first screen saved to %s\n", qPrintable(path));
+            } else {
+                std::fprintf(stderr, "kylum: the first screen could not be saved\n");
+            }
+            std::fflush(stdout);
+            if (snapshotAndExit) {
+                QGuiApplication::exit(path.isEmpty() ? 1 : 0);
+            }
+        });
+    }
+    return QGuiApplication::exec();
 }

@@ -27,7 +27,7 @@ QString AppInfo::model() const {
 }
 
 QString AppInfo::systemVersion() const {
-    return Settings::shared().string(QStringLiteral("system_version"), QSysInfo::productVersion());
+    return Settings::shared().string(QStringLiteral("system_version"), QStringLiteral("10.0"));
 }
 
 QString AppInfo::installId() {

@@ -21,6 +21,8 @@ public:
     void setVersion(const QString& version) { version_ = version; }
     QString platform() const { return QStringLiteral("iOS"); }
     QString model() const;
+    // The phone system the app behaves as (setting "system_version"); the
+    // host's own version means nothing to the service or to the app.
     QString systemVersion() const;
     // A UUID made on first use and kept in the data folder, so it lasts as
     // long as the installation.

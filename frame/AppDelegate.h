@@ -1,0 +1,132 @@
+#pragma once
+
+#include "frame/KYUserActivity.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Lifetime.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+class PatchScriptEngine;
+class SingleInstance;
+class Window;
+} // namespace platform
+
+// The application's delegate: runs the start-up sequence, holds the window,
+// and turns what the system tells the app (pushes, opened URLs, universal
+// links, the device token, foreground and memory warnings) into the
+// app-wide notifications that the root container handles. One per process,
+// made by the entry point; every subscription it makes ends with it.
+// Main thread only.
+class AppDelegate {
+public:
+    // A notification the system hands over while the app runs: its payload
+    // and whether it came as a push or was scheduled by the app itself.
+    struct DeliveredNotification {
+        enum class Trigger { Push, Local };
+        Trigger trigger = Trigger::Push;
+        platform::Json payload;
+    };
+    // How a notification that arrives in front is shown as well: a
+    // combination of platform::LocalNotificationCenter::Option.
+    using PresentationCompletion = std::function<void(int options)>;
+
+    // What became of this run's patch script.
+    enum class PatchScriptStatus { NotFetched, Fetching, Ignored, Evaluated };
+
+    // User defaults.
+    static inline const QString kAppVersionKey = QStringLiteral("KYLUMAppVersion");
+    static inline const QString kAppInstallTimeKey = QStringLiteral("KYLUMAppInstallTime");
+    static inline const QString kInstallTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    static inline const QString kUserAgentKey = QStringLiteral("UserAgent");
+    static inline const QString kUserAgentSuffix = QStringLiteral(" KYLUM/%1");
+
+    // Settings. One application key serves analytics, push and share.
+    static inline const QString kAppKeySetting = QStringLiteral("app_key");
+    static inline const QString kWeChatAppIdSetting = QStringLiteral("wechat_app_id");
+    static inline const QString kWeChatAppSecretSetting = QStringLiteral("wechat_app_secret");
+    static inline const QString kQQAppIdSetting = QStringLiteral("qq_app_id");
+    static inline const QString kQQAppKeySetting = QStringLiteral("qq_app_key");
+    static inline const QString kShareRedirectURLSetting = QStringLiteral("share_redirect_url");
+    // Base64 Ed25519 public key that patch scripts must be signed with.
+    static inline const QString kPatchScriptPublicKeySetting = QStringLiteral("patch_script_public_key");
+    // The phone system this install behaves as.
+    static inline const QString kSystemVersionSetting = QStringLiteral("system_version");
+
+    // Launch options: the push the app was started from.
+    static inline const QString kLaunchRemoteNotificationKey = QStringLiteral("remoteNotification");
+
+    // Systems older than this do not hand a launch push to the
+    // notification callbacks, so the app replays it after a delay.
+    static constexpr double kFirstSystemWithNotificationCenter = 10.0;
+    static constexpr double kLaunchPushReplayDelay = 0.5;
+
+    AppDelegate();
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // Null before launch.
+    const std::shared_ptr<platform::Window>& window() const { return window_; }
+
+    // The start-up sequence; true.
+    bool didFinishLaunchingWithOptions(const platform::Json& launchOptions);
+
+    // Its steps.
+    void setAppInstallInfo();
+    void addUserAgent();
+    void setupAnalyticsAndShare();
+    void initRemoteNotification(const platform::Json& launchOptions);
+    void initPatchEngine();
+    void regAPNSNotification();
+
+    // Reports the push as received and posts "APNSNotification".
+    void didReceiveNotification(const platform::Json& payload, bool launch);
+
+    // System callbacks.
+    void didReceiveRemoteNotification(const platform::Json& payload);
+    void willPresentNotification(const DeliveredNotification& notification, PresentationCompletion completionHandler);
+    void didReceiveNotificationResponse(const DeliveredNotification& notification,
+                                        std::function<void()> completionHandler);
+    void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken);
+    // The share client's answer.
+    bool openURL(const QUrl& url, const QString& sourceApplication);
+    // Whether the activity was a universal link the app takes.
+    bool continueUserActivity(const std::shared_ptr<KYUserActivity>& activity);
+    void applicationWillEnterForeground();
+    void applicationDidReceiveMemoryWarning();
+
+    // What later starts of the app hand over (see platform::SingleInstance)
+    // arrives as the system callbacks it stands for.
+    void observeInstance(platform::SingleInstance& instance);
+
+    // Whether the app answers the notification callbacks: only once the
+    // user has accepted the push prompt.
+    bool isNotificationCenterDelegate() const { return notificationCenterDelegate_; }
+
+    // The script engine, once started (null before).
+    platform::PatchScriptEngine* patchEngine() const { return patchEngine_.get(); }
+    PatchScriptStatus patchScriptStatus() const { return patchScriptStatus_; }
+    // Where this version's patch script is fetched at `now` (seconds since
+    // 1970); its signature lives beside it with ".sig" added to the path.
+    // Empty when no service base URL is configured.
+    static QUrl patchScriptURL(double now);
+    static QUrl patchSignatureURL(const QUrl& scriptURL);
+
+private:
+    void observeUserInfo();
+    void fetchPatchSignature(const QByteArray& script, const QUrl& scriptURL, const QString& publicKey);
+    void finishPatch(PatchScriptStatus status) { patchScriptStatus_ = status; }
+
+    std::shared_ptr<platform::Window> window_;
+    std::unique_ptr<platform::PatchScriptEngine> patchEngine_;
+    PatchScriptStatus patchScriptStatus_ = PatchScriptStatus::NotFetched;
+    bool notificationCenterDelegate_ = false;
+    // Last: every subscription and guarded callback ends first.
+    platform::Lifetime lifetime_;
+};

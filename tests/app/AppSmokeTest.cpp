@@ -1,0 +1,40 @@
+// Starts the built app as a person would, headless, and checks that it
+// draws its first screen.
+#include "platform/foundation/AppInfo.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+// Start-up, a short wait for the first screen, and the save.
+constexpr int kMaxRunMilliseconds = 10000;
+
+} // namespace
+
+TEST(AppSmoke, SavesTheFirstScreenAndExits) {
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(KYLUM_APP_BINARY), {QStringLiteral("--snapshot-and-exit")});
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }, kMaxRunMilliseconds));
+
+    const QString output = QString::fromUtf8(app.readAllStandardOutput());
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << qPrintable(QString::fromUtf8(app.readAllStandardError()));
+    const auto saved = QRegularExpression(QStringLiteral("saved to (\\S+\\.png)")).match(output);
+    ASSERT_TRUE(saved.hasMatch()) << qPrintable(output);
+    // Inside this test's private home, never a shared folder.
+    EXPECT_TRUE(saved.captured(1).startsWith(testing_support::testHome()));
+
+    const QImage image(saved.captured(1));
+    const platform::ScreenMetrics screen;
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(int(screen.width * screen.scale), int(screen.height * screen.scale)));
+}
