@@ -1,6 +1,5 @@
 #include "service/AccountEndpoints.h"
 
-#include "platform/net/FormEncoding.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -97,8 +96,7 @@ void AccountEndpoints::addSampleAccounts() {
 
 AccountEndpoints::Form AccountEndpoints::form(const Request& request) {
     Form fields;
-    const QByteArray encoded = request.method == "GET" ? request.query.toString(QUrl::FullyEncoded).toUtf8() : request.body;
-    for (const auto& [name, value] : platform::net::formDecode(encoded)) {
+    for (const auto& [name, value] : request.formFields()) {
         fields.emplace(name, value); // the first value wins
     }
     return fields;

@@ -1,6 +1,7 @@
 #include "service/LocalService.h"
 
 #include "platform/foundation/DeviceClock.h"
+#include "platform/net/FormEncoding.h"
 
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>
@@ -102,6 +103,30 @@ QByteArray LocalService::Request::header(const QByteArray& lowerName) const {
         }
     }
     return {};
+}
+
+std::vector<std::pair<QString, QString>> LocalService::Request::formFields() const {
+    const QByteArray encoded = method == "GET" ? query.toString(QUrl::FullyEncoded).toUtf8() : body;
+    return platform::net::formDecode(encoded);
+}
+
+QString LocalService::Request::formField(const QString& name) const {
+    for (const auto& [key, value] : formFields()) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return {};
+}
+
+std::vector<const LocalService::Request*> LocalService::requestsTo(const QString& path) const {
+    std::vector<const Request*> found;
+    for (const auto& request : requests_) {
+        if (request.path == path) {
+            found.push_back(&request);
+        }
+    }
+    return found;
 }
 
 LocalService::LocalService() : server_(std::make_unique<Server>(*this)) {

@@ -30,6 +30,11 @@ public:
 
         // The first value of a header; empty when absent.
         QByteArray header(const QByteArray& lowerName) const;
+        // The form fields in their order: the query of a GET, else the
+        // form-encoded body.
+        std::vector<std::pair<QString, QString>> formFields() const;
+        // The first value of a form field; empty when absent.
+        QString formField(const QString& name) const;
     };
 
     struct Answer {
@@ -92,6 +97,8 @@ public:
 
     // Every request received, in order, whatever was answered.
     const std::vector<Request>& requests() const { return requests_; }
+    // The requests received for one path, oldest first.
+    std::vector<const Request*> requestsTo(const QString& path) const;
     void clearRequests() { requests_.clear(); }
     // Requests held by a Timeout fault whose connection is still open.
     int heldRequestCount() const;

@@ -13,7 +13,6 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/net/FormEncoding.h"
 #include "platform/net/Reachability.h"
 #include "platform/security/SecretStore.h"
 #include "platform/ui/NavigationController.h"
@@ -92,23 +91,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return calls > 0; }));
         return calls;
     }
-    std::vector<const LocalService::Request*> requestsTo(const QString& path) const {
-        std::vector<const LocalService::Request*> found;
-        for (const auto& request : service.requests()) {
-            if (request.path == path) {
-                found.push_back(&request);
-            }
-        }
-        return found;
-    }
-    static QString field(const LocalService::Request& request, const QString& name) {
-        for (const auto& [key, value] : platform::net::formDecode(request.body)) {
-            if (key == name) {
-                return value;
-            }
-        }
-        return {};
-    }
     // Sends a request after everything sent before it and waits for it, so
     // that a request that was never sent is known not to come.
     void flushRequests() {
@@ -139,12 +121,12 @@ TEST_F(KYAuthManagerTest, PhoneSignInStoresTheAbsoluteExpiryAndAnnouncesOnlyTheF
     EXPECT_EQ(result.record["expires_in"].intValue(), 8200);
     EXPECT_EQ(result.record["id"].uint64Value(), AccountEndpoints::kMotherId);
     EXPECT_EQ(result.record["couple_info"]["name"].stringValue(), "陈志远");
-    const auto token = requestsTo("/api/oauth/token");
+    const auto token = service.requestsTo("/api/oauth/token");
     ASSERT_EQ(token.size(), 1u);
-    EXPECT_EQ(field(*token[0], "client_id"), "1");
-    EXPECT_EQ(field(*token[0], "client_secret"), kDummySecret);
-    EXPECT_EQ(field(*token[0], "grant_type"), "validation_code");
-    const auto fetch = requestsTo("/api/account/user_info");
+    EXPECT_EQ(token[0]->formField("client_id"), "1");
+    EXPECT_EQ(token[0]->formField("client_secret"), kDummySecret);
+    EXPECT_EQ(token[0]->formField("grant_type"), "validation_code");
+    const auto fetch = service.requestsTo("/api/account/user_info");
     ASSERT_EQ(fetch.size(), 1u);
     EXPECT_EQ(fetch[0]->header("authorization"), ("Bearer " + result.record["access_token"].stringValue()).toUtf8());
     // The tokens are in hand, but nobody is signed in until the record is saved.
@@ -213,19 +195,19 @@ TEST_F(KYAuthManagerTest, SocialSignInThatNeedsAPhoneRunsOnlyTheBindingBlock) {
                                      [&completions](bool, const Json&) { ++completions; });
     ASSERT_TRUE(waitUntil([&] { return tempToken.has_value(); }));
     EXPECT_FALSE(tempToken->isEmpty());
-    const auto callback = requestsTo("/api/oauth/third_party_callback");
+    const auto callback = service.requestsTo("/api/oauth/third_party_callback");
     ASSERT_EQ(callback.size(), 1u);
-    EXPECT_EQ(field(*callback[0], "oauth_type"), "wechat_app");
-    EXPECT_EQ(field(*callback[0], "account_id"), "oWx-new-account");
+    EXPECT_EQ(callback[0]->formField("oauth_type"), "wechat_app");
+    EXPECT_EQ(callback[0]->formField("account_id"), "oWx-new-account");
 
     const SignIn bound = signInByPhone("13611112222", *tempToken);
     EXPECT_TRUE(bound.success.value_or(false));
     EXPECT_EQ(completions, 0);
-    const auto bind = requestsTo("/api/oauth/bind_account");
+    const auto bind = service.requestsTo("/api/oauth/bind_account");
     ASSERT_EQ(bind.size(), 1u);
-    EXPECT_EQ(field(*bind[0], "temp_token"), *tempToken);
-    EXPECT_EQ(field(*bind[0], "username"), "13611112222");
-    EXPECT_TRUE(requestsTo("/api/oauth/token").empty());
+    EXPECT_EQ(bind[0]->formField("temp_token"), *tempToken);
+    EXPECT_EQ(bind[0]->formField("username"), "13611112222");
+    EXPECT_TRUE(service.requestsTo("/api/oauth/token").empty());
 }
 
 TEST_F(KYAuthManagerTest, SignOutSendsTheRefreshTokenOnceAndAlwaysAnnouncesSignedOut) {
@@ -237,17 +219,17 @@ TEST_F(KYAuthManagerTest, SignOutSendsTheRefreshTokenOnceAndAlwaysAnnouncesSigne
     KYAuthManager::logout();
     EXPECT_EQ(posted, std::vector<Json>{kSignedOut});
     EXPECT_FALSE(store().isLogin());
-    ASSERT_TRUE(waitUntil([&] { return !requestsTo("/api/oauth/logout").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !service.requestsTo("/api/oauth/logout").empty(); }));
     flushRequests();
-    const auto sent = requestsTo("/api/oauth/logout");
+    const auto sent = service.requestsTo("/api/oauth/logout");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(field(*sent[0], "access_token"), refreshToken);
+    EXPECT_EQ(sent[0]->formField("access_token"), refreshToken);
     EXPECT_FALSE(accounts->isRefreshTokenLive(refreshToken));
 
     service.clearRequests();
     KYAuthManager::logout();
     flushRequests();
-    EXPECT_TRUE(requestsTo("/api/oauth/logout").empty());
+    EXPECT_TRUE(service.requestsTo("/api/oauth/logout").empty());
     EXPECT_EQ(posted, (std::vector<Json>{kSignedOut, kSignedOut}));
     EXPECT_FALSE(storeFromDisk()->isLogin());
 }

@@ -1,5 +1,8 @@
 #include "frame/AppDelegate.h"
 
+#include "courses/KYClassListController.h"
+#include "uikit/KYAlertController.h"
+
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYLoginController.h"
 #include "frame/KYAPNS.h"
@@ -28,11 +31,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "service/LocalService.h"
+#include "tests/support/Ed25519TestKey.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <functional>
@@ -57,39 +59,7 @@ const QString kRedirect = QStringLiteral("https://share.example/callback");
 const QString kProbeHook = QStringLiteral("patched");
 const QByteArray kScript = "kylum.call('patched', {});";
 
-// An Ed25519 key pair of the test's own, to sign patch scripts with.
-class SigningKey {
-public:
-    SigningKey() {
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
-            EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), EVP_PKEY_CTX_free);
-        EXPECT_EQ(EVP_PKEY_keygen_init(context.get()), 1);
-        EXPECT_EQ(EVP_PKEY_keygen(context.get(), &key_), 1);
-    }
-    ~SigningKey() { EVP_PKEY_free(key_); }
-    SigningKey(const SigningKey&) = delete;
-    SigningKey& operator=(const SigningKey&) = delete;
-
-    QString publicKeyBase64() const {
-        QByteArray raw(32, '\0');
-        size_t size = raw.size();
-        EXPECT_EQ(EVP_PKEY_get_raw_public_key(key_, reinterpret_cast<unsigned char*>(raw.data()), &size), 1);
-        return QString::fromLatin1(raw.toBase64());
-    }
-    QByteArray sign(const QByteArray& message) const {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        QByteArray signature(64, '\0');
-        size_t size = signature.size();
-        EXPECT_EQ(EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_), 1);
-        EXPECT_EQ(EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size,
-                                 reinterpret_cast<const unsigned char*>(message.constData()), message.size()),
-                  1);
-        return signature;
-    }
-
-private:
-    EVP_PKEY* key_ = nullptr;
-};
+using SigningKey = testing_support::Ed25519TestKey;
 
 // The recording stand-ins, also writing to one log so that the order of
 // calls across them shows.
@@ -623,4 +593,37 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheAppWideNotifications) {
     platform::ApplicationState::shared().setStateForTesting(platform::ApplicationState::State::Background);
     startAgain({pushFile}, 1);
     EXPECT_EQ(postedPushes(), (std::vector<Json>{Json::object({{"userInfo", payload}, {"launch", true}})}));
+}
+
+TEST_F(AppDelegateTest, ALaterStartReachesTheSignedInRootContainer) {
+    const QString folder = testing_support::makeTestFolder("instance-root");
+    platform::SingleInstance running(folder);
+    ASSERT_EQ(running.start().value(), platform::SingleInstance::Role::Primary);
+    signIn(true);
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
+    delegate->observeInstance(running);
+    const auto container = std::dynamic_pointer_cast<KYTabBarController>(delegate->window()->rootViewController());
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(container->navigation(), nullptr);
+    auto handOver = [&](const QStringList& arguments) {
+        platform::SingleInstance later(folder);
+        ASSERT_EQ(later.start().value(), platform::SingleInstance::Role::Secondary);
+        ASSERT_TRUE(later.handOver(arguments).ok());
+    };
+
+    // An opened app-scheme link is routed on the container's stack.
+    handOver({"kylum://course_list"});
+    ASSERT_TRUE(waitUntil([&] { return container->navigation()->viewControllers().size() == 2; }));
+    Scheduler::main().advance(1);
+    EXPECT_NE(std::dynamic_pointer_cast<KYClassListController>(container->navigation()->topViewController()),
+              nullptr);
+
+    // A push arriving in front shows the in-app alert over the container.
+    const QString pushFile = folder + "/push.json";
+    const Json payload = Json::object(
+        {{"aps", Json::object({{"alert", Json::object({{"body", "hi"}})}})}, {"vp", "kylum://course_list"}});
+    ASSERT_TRUE(platform::files::writeAtomically(pushFile, payload.dump()).ok());
+    handOver({pushFile});
+    ASSERT_TRUE(waitUntil([&] { return container->presentedViewController() != nullptr; }));
+    EXPECT_NE(std::dynamic_pointer_cast<KYAlertController>(container->presentedViewController()), nullptr);
 }

@@ -16,7 +16,6 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/net/FormEncoding.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
@@ -149,23 +148,6 @@ protected:
         return showContainer(0);
     }
 
-    std::vector<const LocalService::Request*> requestsTo(const QString& path) const {
-        std::vector<const LocalService::Request*> found;
-        for (const auto& request : service.requests()) {
-            if (request.path == path) {
-                found.push_back(&request);
-            }
-        }
-        return found;
-    }
-    static QString field(const LocalService::Request& request, const QString& name) {
-        for (const auto& [key, value] : platform::net::formDecode(request.body)) {
-            if (key == name) {
-                return value;
-            }
-        }
-        return {};
-    }
     // Sends one more request and waits for it, so that one never sent
     // before it is known not to come.
     void flushRequests() {
@@ -232,8 +214,8 @@ TEST_F(KYTabBarControllerTest, AfterASignInTheHomeStackIsThereAtOnceWithNoRefres
 
     driver.advance(KYTabBarController::kUserRefreshDelay + 0.1);
     flushRequests();
-    EXPECT_TRUE(requestsTo("/api/oauth/token").empty());
-    EXPECT_TRUE(requestsTo("/api/account/user_info").empty());
+    EXPECT_TRUE(service.requestsTo("/api/oauth/token").empty());
+    EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
 }
 
 TEST_F(KYTabBarControllerTest, PastHalfLifeTheOverlayCoversAnEmptyContainerUntilTheRefreshEnds) {
@@ -244,9 +226,9 @@ TEST_F(KYTabBarControllerTest, PastHalfLifeTheOverlayCoversAnEmptyContainerUntil
     EXPECT_EQ(container->childViewControllerForStatusBarHidden(), nullptr);
 
     ASSERT_TRUE(waitUntil([&] { return container->navigation() != nullptr; }));
-    const auto refresh = requestsTo("/api/oauth/token");
+    const auto refresh = service.requestsTo("/api/oauth/token");
     ASSERT_EQ(refresh.size(), 1u);
-    EXPECT_EQ(field(*refresh[0], "grant_type"), "refresh_token");
+    EXPECT_EQ(refresh[0]->formField("grant_type"), "refresh_token");
     EXPECT_NE(store().accessToken(), oldToken);
     driver.advance(1);
     EXPECT_FALSE(overlayCovers(*container));
@@ -274,10 +256,10 @@ TEST_F(KYTabBarControllerTest, BeforeHalfLifeTheHomeStackIsThereAtOnceAndTheUser
 
     driver.advance(KYTabBarController::kUserRefreshDelay - 0.01);
     flushRequests();
-    EXPECT_TRUE(requestsTo("/api/account/user_info").empty());
+    EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
     driver.advance(0.01);
-    EXPECT_TRUE(waitUntil([&] { return !requestsTo("/api/account/user_info").empty(); }));
-    EXPECT_TRUE(requestsTo("/api/oauth/token").empty());
+    EXPECT_TRUE(waitUntil([&] { return !service.requestsTo("/api/account/user_info").empty(); }));
+    EXPECT_TRUE(service.requestsTo("/api/oauth/token").empty());
 }
 
 TEST_F(KYTabBarControllerTest, EveryNewNavigationBarTakesTheAppLook) {
@@ -441,10 +423,10 @@ TEST_F(KYTabBarControllerTest, APushWithoutABodyShowsNothingButIsStillReportedAn
                   c.reported ? std::vector<QString>{"match_request_accepted"} : std::vector<QString>{});
         // The other parent accepted the link: the user record is reloaded.
         if (c.reported) {
-            EXPECT_TRUE(waitUntil([&] { return !requestsTo("/api/account/user_info").empty(); }));
+            EXPECT_TRUE(waitUntil([&] { return !service.requestsTo("/api/account/user_info").empty(); }));
         } else {
             flushRequests();
-            EXPECT_TRUE(requestsTo("/api/account/user_info").empty());
+            EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
         }
     }
 }
@@ -575,7 +557,7 @@ TEST_F(KYTabBarControllerTest, ReplacingTheRootReleasesTheContainerWithItsStackA
     // The delayed user refresh went with it.
     driver.advance(KYTabBarController::kUserRefreshDelay);
     flushRequests();
-    EXPECT_TRUE(requestsTo("/api/account/user_info").empty());
+    EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
 }
 
 TEST_F(KYTabBarControllerTest, RendersTheHomeStackWithAPushAlertOverIt) {

@@ -1,56 +1,11 @@
 #include "platform/services/SignatureVerifier.h"
 
+#include "tests/support/Ed25519TestKey.h"
+
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-
-#include <memory>
-
 using namespace platform;
-
-namespace {
-
-// A fresh Ed25519 key pair that signs like the release tooling does.
-class KeyPair {
-public:
-    KeyPair() {
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
-            EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), EVP_PKEY_CTX_free);
-        EXPECT_EQ(EVP_PKEY_keygen_init(context.get()), 1);
-        EXPECT_EQ(EVP_PKEY_keygen(context.get(), &key_), 1);
-    }
-    ~KeyPair() { EVP_PKEY_free(key_); }
-
-    QString publicKeyBase64() const {
-        QByteArray raw(SignatureVerifier::kPublicKeyBytes, '\0');
-        size_t size = raw.size();
-        EXPECT_EQ(EVP_PKEY_get_raw_public_key(key_, reinterpret_cast<unsigned char*>(raw.data()), &size), 1);
-        return QString::fromLatin1(raw.toBase64());
-    }
-    QString publicKeyDerBase64() const {
-        unsigned char* der = nullptr;
-        const int size = i2d_PUBKEY(key_, &der);
-        const QByteArray bytes(reinterpret_cast<const char*>(der), size);
-        OPENSSL_free(der);
-        return QString::fromLatin1(bytes.toBase64());
-    }
-    QByteArray sign(const QByteArray& message) const {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        EXPECT_EQ(EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_), 1);
-        QByteArray signature(SignatureVerifier::kSignatureBytes, '\0');
-        size_t size = signature.size();
-        EXPECT_EQ(EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size,
-                                 reinterpret_cast<const unsigned char*>(message.constData()), message.size()),
-                  1);
-        return signature;
-    }
-
-private:
-    EVP_PKEY* key_ = nullptr;
-};
-
-} // namespace
+using KeyPair = testing_support::Ed25519TestKey;
 
 TEST(SignatureVerifier, OnlyTheSignedScriptWithTheRightKeyPasses) {
     const KeyPair signer;
