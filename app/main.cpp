@@ -95,12 +95,7 @@ platform::Json launchOptionsFrom(const std::vector<SingleInstance::Message>& mes
 void deliverAfterLaunch(AppDelegate& delegate, const std::vector<SingleInstance::Message>& messages) {
     for (const auto& message : messages) {
         if (message.kind == SingleInstance::Message::Kind::Url) {
-            const QUrl url(message.url);
-            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
-                (void)delegate.continueUserActivity(std::make_shared<KYUserActivity>(KYUserActivity::browsingWeb(url)));
-            } else {
-                (void)delegate.openURL(url, QString());
-            }
+            delegate.openLink(message.url);
         } else if (delegate.isNotificationCenterDelegate()) {
             // The person opened the app from the notification.
             delegate.didReceiveNotificationResponse(

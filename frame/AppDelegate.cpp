@@ -63,7 +63,7 @@ QString setting(const QString& key) {
 // An answer worth reading: a success (or "not modified") with a body.
 bool hasUsableBody(const HttpResponse& response) {
     const bool statusOk = (response.status >= 200 && response.status <= 299) || response.status == 304;
-    return !response.error && statusOk && !QString::fromUtf8(response.body).isEmpty();
+    return !response.error && statusOk && !response.body.isEmpty();
 }
 
 // The detached signature as served: its raw bytes, or those in Base64 (a
@@ -74,10 +74,6 @@ QByteArray signatureBytes(const QByteArray& body) {
     }
     auto decoded = QByteArray::fromBase64Encoding(body.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     return decoded ? *decoded : QByteArray();
-}
-
-bool isHttp(const QUrl& url) {
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
 } // namespace
@@ -198,15 +194,16 @@ QUrl AppDelegate::patchSignatureURL(const QUrl& scriptURL) {
 }
 
 void AppDelegate::initPatchEngine() {
-    patchEngine_ = std::make_unique<platform::PatchScriptEngine>();
     // Downloaded code never runs unchecked: it must carry a signature made
     // with the key whose public half is configured. Without a key there is
-    // nothing to check against, so nothing is even fetched.
+    // nothing to check against, so nothing is fetched and no script engine
+    // is made at start.
     const QString publicKey = setting(kPatchScriptPublicKeySetting).trimmed();
     const QUrl url = patchScriptURL(platform::Date::now().timeIntervalSince1970());
-    if (publicKey.isEmpty() || !isHttp(url)) {
+    if (publicKey.isEmpty() || !NSURLKYAdditions::isHttpURL(url)) {
         return;
     }
+    patchEngine_ = std::make_unique<platform::PatchScriptEngine>();
     patchScriptStatus_ = PatchScriptStatus::Fetching;
     // A plain request: the script is not part of the API and gets none of
     // its header fields. Every failure is silent.
@@ -328,6 +325,18 @@ bool AppDelegate::continueUserActivity(const std::shared_ptr<KYUserActivity>& ac
     return true;
 }
 
+void AppDelegate::openLink(const QString& link) {
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        return;
+    }
+    if (NSURLKYAdditions::isHttpURL(url)) {
+        (void)continueUserActivity(std::make_shared<KYUserActivity>(KYUserActivity::browsingWeb(url)));
+    } else {
+        (void)openURL(url, QString());
+    }
+}
+
 void AppDelegate::applicationWillEnterForeground() {
     KYUserInfo::sharedUserInfo().refreshUserInfo(nullptr, nullptr);
 }
@@ -344,15 +353,7 @@ void AppDelegate::observeInstance(platform::SingleInstance& instance) {
     // shapes the system itself would deliver.
     lifetime_.add(instance.observeMessages([this](const Message& message) {
         if (message.kind == Message::Kind::Url) {
-            const QUrl url(message.url, QUrl::StrictMode);
-            if (!url.isValid() || url.scheme().isEmpty()) {
-                return;
-            }
-            if (isHttp(url)) {
-                (void)continueUserActivity(std::make_shared<KYUserActivity>(KYUserActivity::browsingWeb(url)));
-            } else {
-                (void)openURL(url, QString());
-            }
+            openLink(message.url);
             return;
         }
         if (!message.payload.isObject()) {

@@ -98,6 +98,11 @@ public:
     bool openURL(const QUrl& url, const QString& sourceApplication);
     // Whether the activity was a universal link the app takes.
     bool continueUserActivity(const std::shared_ptr<KYUserActivity>& activity);
+    // A link this start or a later one was given, as the system would
+    // deliver it: a web address as a universal link, any other address as
+    // an opened URL with no source application. Text that is not an
+    // absolute URL is dropped.
+    void openLink(const QString& link);
     void applicationWillEnterForeground();
     void applicationDidReceiveMemoryWarning();
 
@@ -109,7 +114,8 @@ public:
     // user has accepted the push prompt.
     bool isNotificationCenterDelegate() const { return notificationCenterDelegate_; }
 
-    // The script engine, once started (null before).
+    // The script engine, once started with a key to check scripts against
+    // (null before, and without a key).
     platform::PatchScriptEngine* patchEngine() const { return patchEngine_.get(); }
     PatchScriptStatus patchScriptStatus() const { return patchScriptStatus_; }
     // Where this version's patch script is fetched at `now` (seconds since

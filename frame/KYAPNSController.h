@@ -39,8 +39,8 @@ public:
     static constexpr double kButtonHeight = 40;
     static constexpr double kButtonFontSize = 16;
     static constexpr double kDimAlpha = 0.5;
-    static constexpr quint32 kLabelColor = 0x323332;
-    static constexpr quint32 kButtonColor = 0x6ADDC0;
+    static constexpr quint32 kLabelColor = kTitleColor;
+    static constexpr quint32 kButtonColor = kAccent;
     static constexpr quint32 kButtonTitleColor = 0xFFFFFF;
 
     static inline const QString kTopImageName = QStringLiteral("icon_apns_top");

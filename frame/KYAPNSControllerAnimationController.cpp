@@ -18,17 +18,6 @@ AnimationOptions dropOptions() {
     return options;
 }
 
-// Runs the changes as the animation, or at once for a transition that is
-// not animated; either way the transition then completes.
-void run(const std::shared_ptr<TransitionContext>& context, const std::function<void()>& changes) {
-    if (!context->isAnimated()) {
-        Animator::performWithoutAnimation(changes);
-        context->completeTransition(true);
-        return;
-    }
-    Animator::animate(dropOptions(), changes, [context](bool) { context->completeTransition(true); });
-}
-
 } // namespace
 
 void KYAPNSControllerAnimationController::animateTransition(const std::shared_ptr<TransitionContext>& context) {
@@ -51,7 +40,7 @@ void KYAPNSControllerAnimationController::animateTransition(const std::shared_pt
         view->setBackgroundColor(Color::black().withAlpha(0));
         QRectF target = popView->frame();
         target.moveTop((AppInfo::shared().screen().height - target.height()) / 2);
-        run(context, [view, popView, target] {
+        Animator::animateTransition(context, dropOptions(), [view, popView, target] {
             view->setBackgroundColor(Color::black().withAlpha(KYAPNSController::kDimAlpha));
             popView->setFrame(target);
         });
@@ -62,7 +51,7 @@ void KYAPNSControllerAnimationController::animateTransition(const std::shared_pt
     // screen's height above the top edge.
     QRectF target = popView->frame();
     target.moveTop(-view->frame().height());
-    run(context, [view, popView, target] {
+    Animator::animateTransition(context, dropOptions(), [view, popView, target] {
         view->setBackgroundColor(Color::black().withAlpha(0));
         popView->setFrame(target);
     });

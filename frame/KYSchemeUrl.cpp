@@ -187,15 +187,9 @@ QStringList KYSchemeUrl::tabBarRootViewControllerNames(const NavigationControlle
     const platform::Window* window = platform::Window::keyWindow();
     const auto container = window ? std::dynamic_pointer_cast<KYTabBarController>(window->rootViewController())
                                   : nullptr;
-    if (!container || container->childViewControllers().empty()) {
+    const auto stack = container ? container->navigation() : nullptr;
+    if (!stack || stack->viewControllers().empty()) {
         return {};
     }
-    const auto& tab = container->childViewControllers().front();
-    std::shared_ptr<ViewController> root;
-    if (const auto navigation = std::dynamic_pointer_cast<NavigationController>(tab)) {
-        root = navigation->viewControllers().empty() ? nullptr : navigation->viewControllers().front();
-    } else if (!tab->childViewControllers().empty()) {
-        root = tab->childViewControllers().front();
-    }
-    return root ? QStringList{classNameOf(*root)} : QStringList{};
+    return {classNameOf(*stack->viewControllers().front())};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYViewController.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ class BadgeView;
 // optional count in a badge at the right of its content.
 class KYTableViewCell : public platform::TableViewCell {
 public:
-    static constexpr quint32 kTextColor = 0x323332;
+    static constexpr quint32 kTextColor = KYViewController::kTitleColor;
     static constexpr double kTextFontSize = 15;
     static constexpr quint32 kDetailTextColor = 0x818181;
     static constexpr double kDetailFontSize = 12;

@@ -1,6 +1,5 @@
 #include "service/AccountEndpoints.h"
 
-
 #include <QDate>
 #include <QDateTime>
 #include <QRandomGenerator>

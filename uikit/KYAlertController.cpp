@@ -2,6 +2,7 @@
 
 #include "uikit/KYAlertControllerAnimationController.h"
 
+#include "frame/KYViewController.h"
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 
@@ -20,12 +21,11 @@ using UIColorKYAdditions::colorWithHex;
 namespace {
 
 // Colours.
-constexpr quint32 kBodyTextColor = 0x323332;
-constexpr quint32 kAccentColor = 0x6ADDC0;
+constexpr quint32 kBodyTextColor = KYViewController::kTitleColor;
+constexpr quint32 kAccentColor = KYViewController::kAccent;
 constexpr quint32 kCancelColor = 0x818181;
 constexpr quint32 kHairlineColor = 0xBDBDBD;
 constexpr quint32 kCloseableHeaderColor = 0xF0F0F0;
-constexpr double kDimAlpha = 0.5;
 
 // Fonts.
 constexpr double kHeaderFontSize = 16;
@@ -65,7 +65,7 @@ const QString kCloseImageName = QStringLiteral("button_close_heighlight");
 // card is centred, so room goes on both sides) and as the close button's
 // full side for the Closeable style.
 constexpr double kScreenMargin = 60;
-constexpr double kSmallIconOverhang = 2 * 62;
+constexpr double kSmallIconOverhang = 2 * kSmallIconSize.height();
 constexpr double kCloseButtonOverhang = kCloseButtonSide;
 
 double screenHeight() {
@@ -73,7 +73,7 @@ double screenHeight() {
 }
 
 Color dimColor() {
-    return Color::black().withAlpha(kDimAlpha);
+    return Color::black().withAlpha(KYAlertController::kDimAlpha);
 }
 
 } // namespace

@@ -45,6 +45,8 @@ class KYAlertController : public platform::ViewController, public platform::View
 public:
     // The title of the one button an alert without actions offers.
     static const QString kDefaultButtonTitle;
+    // How dark the screen behind the card is, once the alert is up.
+    static constexpr double kDimAlpha = 0.5;
 
     // An empty title means no title.
     static std::shared_ptr<KYAlertController> alertControllerWithTitle(const QString& title,

@@ -12,7 +12,6 @@ using namespace platform;
 
 namespace {
 
-constexpr double kDimAlpha = 0.5;
 // The dropping card overshoots a little and settles.
 constexpr double kDropDamping = 0.6;
 
@@ -38,18 +37,6 @@ AnimationOptions dropOptions(double damping) {
     return options;
 }
 
-// Runs the changes as an animation, or at once for a transition that is
-// not animated; either way the transition then completes.
-void run(const std::shared_ptr<TransitionContext>& context, const AnimationOptions& options,
-         const std::function<void()>& changes) {
-    if (!context->isAnimated()) {
-        Animator::performWithoutAnimation(changes);
-        context->completeTransition(true);
-        return;
-    }
-    Animator::animate(options, changes, [context](bool) { context->completeTransition(true); });
-}
-
 } // namespace
 
 void KYAlertControllerAnimationController::animateTransition(const std::shared_ptr<TransitionContext>& context) {
@@ -72,13 +59,13 @@ void KYAlertControllerAnimationController::animateTransition(const std::shared_p
             view->setBackgroundColor(Color::black().withAlpha(0));
             view->layoutIfNeeded(); // the card waits above the screen
             alert->bindCardToCentre();
-            run(context, dropOptions(kDropDamping), [view] {
-                view->setBackgroundColor(Color::black().withAlpha(kDimAlpha));
+            Animator::animateTransition(context, dropOptions(kDropDamping), [view] {
+                view->setBackgroundColor(Color::black().withAlpha(KYAlertController::kDimAlpha));
                 view->layoutIfNeeded();
             });
         } else {
             view->setAlpha(0);
-            run(context, fadeOptions(), [view] { view->setAlpha(1); });
+            Animator::animateTransition(context, fadeOptions(), [view] { view->setAlpha(1); });
         }
         break;
     }
@@ -95,13 +82,13 @@ void KYAlertControllerAnimationController::animateTransition(const std::shared_p
             QRectF closeFrame = close->frame();
             cardFrame.moveTop(-(cardFrame.height() + AppInfo::shared().screen().height) / 2);
             closeFrame.moveTop(cardFrame.bottom());
-            run(context, dropOptions(1.0), [view, card, close, cardFrame, closeFrame] {
+            Animator::animateTransition(context, dropOptions(1.0), [view, card, close, cardFrame, closeFrame] {
                 view->setBackgroundColor(Color::black().withAlpha(0));
                 card->setFrame(cardFrame);
                 close->setFrame(closeFrame);
             });
         } else {
-            run(context, fadeOptions(), [view] { view->setAlpha(0); });
+            Animator::animateTransition(context, fadeOptions(), [view] { view->setAlpha(0); });
         }
         break;
     }

@@ -1,10 +1,8 @@
 #include "platform/services/Analytics.h"
 
 #include "platform/foundation/AppDirs.h"
-#include "platform/foundation/DeviceClock.h"
 
 #include <QDir>
-#include <QFile>
 #include <QtDebug>
 
 namespace platform {
@@ -30,7 +28,7 @@ void Analytics::setShared(std::shared_ptr<Analytics> analytics) {
     sharedSlot() = std::move(analytics);
 }
 
-LocalAnalytics::LocalAnalytics(QString path) : path_(std::move(path)) {}
+LocalAnalytics::LocalAnalytics(QString path) : log_(std::move(path)) {}
 
 QString LocalAnalytics::defaultPath() {
     return QDir(AppDirs::dataDir()).filePath(QString::fromLatin1(kFileName));
@@ -76,30 +74,10 @@ void LocalAnalytics::event(const QString& name, const Json& attributes) {
            Json::object({{QStringLiteral("name"), name}, {QStringLiteral("attributes"), attributes}}));
 }
 
-void LocalAnalytics::append(const QString& call, Json record) {
-    Json line = Json::object({{QStringLiteral("time"), DeviceClock::now()}, {QStringLiteral("call"), call}});
-    for (const auto& [key, value] : record.members()) {
-        line.set(key, value);
-    }
-    const QByteArray text = line.dump() + '\n';
+void LocalAnalytics::append(const QString& call, const Json& record) {
+    const QByteArray line = log_.append(call, record);
     if (logEnabled_) {
-        qInfo().noquote() << "analytics:" << QString::fromUtf8(text.trimmed());
-    }
-
-    QFile file(path_);
-    const bool existed = file.exists();
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (!existed) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-        // One whole line per write, so a crash never leaves half a record
-        // followed by the next one.
-        if (file.write(text) == text.size()) {
-            return;
-        }
-    }
-    if (!std::exchange(warned_, true)) {
-        qWarning() << "analytics: cannot write" << path_ << file.errorString();
+        qInfo().noquote() << "analytics:" << QString::fromUtf8(line);
     }
 }
 

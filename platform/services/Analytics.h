@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/JsonLinesLog.h"
 
 #include <QString>
 
@@ -39,20 +40,19 @@ public:
     virtual void event(const QString& name, const Json& attributes = Json()) = 0;
 };
 
-// Keeps the reports on this device: one JSON object a line, appended to a
-// private file, each with the call's name, its arguments and the wall-clock
-// time ("time", seconds since 1970). Nothing leaves the device; the
-// application key is never written.
+// Keeps the reports on this device, a line each in a JsonLinesLog: the
+// call's name, its arguments and the wall-clock time. Nothing leaves the
+// device; the application key is never written.
 class LocalAnalytics : public Analytics {
 public:
     static constexpr const char* kFileName = "analytics.jsonl";
 
-    // Reports go to `path` (made mode 0600 on first write).
+    // Reports go to `path`.
     explicit LocalAnalytics(QString path);
     // The default file in the app's data folder.
     static QString defaultPath();
 
-    const QString& path() const { return path_; }
+    const QString& path() const { return log_.path(); }
 
     // Analytics:
     void start(const QString& appKey) override;
@@ -66,11 +66,10 @@ public:
     void event(const QString& name, const Json& attributes) override;
 
 private:
-    void append(const QString& call, Json record);
+    void append(const QString& call, const Json& record);
 
-    QString path_;
+    JsonLinesLog log_;
     bool logEnabled_ = false;
-    bool warned_ = false; // one warning for a file that cannot be written
 };
 
 // Remembers every call, for tests.

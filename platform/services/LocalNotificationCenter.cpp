@@ -15,8 +15,8 @@ QString LocalNotificationCenter::schedule(LocalNotification notification) {
     notification.identifier = QStringLiteral("local-%1").arg(nextId_++);
     const QString identifier = notification.identifier;
     const double delay = std::max(0.0, notification.fireDate.timeIntervalSince(Date::now()));
-    Subscription due = Scheduler::main().scheduleAfter(
-        delay, guarded(lifetime_.owner(), [this, identifier] { deliver(identifier); }));
+    // The entry holds the timer, so it ends with the entry or the center.
+    Subscription due = Scheduler::main().scheduleAfter(delay, [this, identifier] { deliver(identifier); });
     scheduled_.push_back(Entry{std::move(notification), std::move(due)});
     return identifier;
 }
@@ -52,9 +52,6 @@ void LocalNotificationCenter::deliver(const QString& identifier) {
         return;
     }
     delivered_.push_back(found->notification);
-    // The entry's subscription is the one running now; releasing it first
-    // keeps its cancellation from touching a finished timer.
-    found->due.release();
     scheduled_.erase(found);
 }
 

@@ -1,10 +1,8 @@
 #include "platform/services/LocalPushClient.h"
 
 #include "platform/foundation/AppDirs.h"
-#include "platform/foundation/Date.h"
 #include "platform/foundation/Files.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QtDebug>
 
@@ -25,7 +23,7 @@ QStringList texts(const Json& list) {
 
 } // namespace
 
-LocalPushClient::LocalPushClient(QString folder) : folder_(std::move(folder)) {
+LocalPushClient::LocalPushClient(QString folder) : folder_(std::move(folder)), log_(logPath(), kMaxLogBytes) {
     load();
 }
 
@@ -54,11 +52,11 @@ QByteArray LocalPushClient::deviceToken() const {
 }
 
 void LocalPushClient::start(const QString& appKey, const Json& launchOptions) {
-    log("start", Json::object({{"launchOptions", launchOptions}}));
+    log_.append("start", Json::object({{"launchOptions", launchOptions}}));
 }
 
 void LocalPushClient::setAlertEnabled(bool enabled) {
-    log("setAlertEnabled", Json::object({{"enabled", enabled}}));
+    log_.append("setAlertEnabled", Json::object({{"enabled", enabled}}));
 }
 
 void LocalPushClient::registerForRemoteNotifications() {
@@ -69,7 +67,7 @@ void LocalPushClient::registerForRemoteNotifications() {
         state_.set(kDeviceTokenKey, QString::fromLatin1(token.toHex()));
     }
     state_.set(kRegisteredKey, true);
-    log("registerForRemoteNotifications");
+    log_.append("registerForRemoteNotifications");
     if (auto error = save()) {
         // Without a saved token there is nothing to report as registered.
         qWarning("push: %s", qPrintable(error->message));
@@ -80,7 +78,7 @@ void LocalPushClient::registerForRemoteNotifications() {
 
 void LocalPushClient::unregisterForRemoteNotifications() {
     state_.set(kRegisteredKey, false);
-    log("unregisterForRemoteNotifications");
+    log_.append("unregisterForRemoteNotifications");
     if (auto error = save()) {
         qWarning("push: %s", qPrintable(error->message));
     }
@@ -92,7 +90,7 @@ bool LocalPushClient::isRegistered() const {
 
 void LocalPushClient::removeAllTags(Completion completion) {
     state_.set(kTagsKey, Json::array());
-    log("removeAllTags");
+    log_.append("removeAllTags");
     answer(std::move(completion), save());
 }
 
@@ -100,7 +98,7 @@ void LocalPushClient::addTag(const QString& tag, Completion completion) {
     Json list = state_[kTagsKey];
     appendUnique(list, tag);
     state_.set(kTagsKey, list);
-    log("addTag", Json::object({{"tag", tag}}));
+    log_.append("addTag", Json::object({{"tag", tag}}));
     answer(std::move(completion), save());
 }
 
@@ -110,7 +108,7 @@ void LocalPushClient::addAlias(const QString& alias, const QString& type, Comple
     appendUnique(list, alias);
     all.set(type, list);
     state_.set(kAliasesKey, all);
-    log("addAlias", Json::object({{"alias", alias}, {"type", type}}));
+    log_.append("addAlias", Json::object({{"alias", alias}, {"type", type}}));
     answer(std::move(completion), save());
 }
 
@@ -124,16 +122,16 @@ void LocalPushClient::removeAlias(const QString& alias, const QString& type, Com
         all.set(type, list);
     }
     state_.set(kAliasesKey, all);
-    log("removeAlias", Json::object({{"alias", alias}, {"type", type}}));
+    log_.append("removeAlias", Json::object({{"alias", alias}, {"type", type}}));
     answer(std::move(completion), save());
 }
 
 void LocalPushClient::handleReceived(const Json& payload) {
-    log("handleReceived", Json::object({{"payload", payload}}));
+    log_.append("handleReceived", Json::object({{"payload", payload}}));
 }
 
 void LocalPushClient::handleClicked(const Json& payload) {
-    log("handleClicked", Json::object({{"payload", payload}}));
+    log_.append("handleClicked", Json::object({{"payload", payload}}));
 }
 
 void LocalPushClient::load() {
@@ -158,25 +156,6 @@ std::optional<Error> LocalPushClient::save() {
         return written.error();
     }
     return std::nullopt;
-}
-
-void LocalPushClient::log(const QString& call, Json record) {
-    Json line = Json::object({{"time", Date::now().timeIntervalSince1970()}, {"call", call}});
-    for (const auto& [key, value] : record.members()) {
-        line.set(key, value);
-    }
-    QFile file(logPath());
-    if (file.size() > kMaxLogBytes) {
-        QFile::remove(logPath() + ".1");
-        QFile::rename(logPath(), logPath() + ".1");
-    }
-    const bool ready = files::ensurePrivateFolder(folder_).ok() &&
-                       file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!ready || file.write(line.dump() + '\n') < 0) {
-        if (!std::exchange(warned_, true)) {
-            qWarning("push: cannot write the log %s", qPrintable(logPath()));
-        }
-    }
 }
 
 void LocalPushClient::appendUnique(Json& list, const QString& item) {

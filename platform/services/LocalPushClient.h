@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/JsonLinesLog.h"
 #include "platform/services/PushClient.h"
 
 #include <QStringList>
@@ -8,9 +9,8 @@ namespace platform {
 
 // There is no push service on this machine, so this client keeps what a
 // service would know (registration, alias, tags) in a small state file in
-// its folder and appends every call to a log beside it (one JSON object a
-// line, with "time" in seconds since 1970 and "call"). Every call succeeds
-// unless the state cannot be saved. Pushes reach the app another way: a
+// its folder and appends every call to a JsonLinesLog beside it. Every call
+// succeeds unless the state cannot be saved. Pushes reach the app another way: a
 // person hands the running app a payload file (see SingleInstance).
 //
 // The device token is made up here, once, and kept in the state file: it
@@ -20,8 +20,7 @@ class LocalPushClient : public PushClient {
 public:
     static constexpr const char* kStateFileName = "push-state.json";
     static constexpr const char* kLogFileName = "push-log.jsonl";
-    // Past this size the log starts over; the previous one is kept as
-    // "<name>.1".
+    // Past this size the log starts over (see JsonLinesLog).
     static constexpr qint64 kMaxLogBytes = 1024 * 1024;
     static constexpr int kDeviceTokenBytes = 32;
 
@@ -54,13 +53,12 @@ public:
 private:
     void load();
     std::optional<Error> save();
-    void log(const QString& call, Json record = Json::object());
     static void appendUnique(Json& list, const QString& item);
     static void removeItem(Json& list, const QString& item);
 
     QString folder_;
     Json state_ = Json::object();
-    bool warned_ = false; // one warning for a log that cannot be written
+    JsonLinesLog log_;
 };
 
 } // namespace platform

@@ -66,9 +66,7 @@ PatchScriptEngine::PatchScriptEngine()
                        make.call({engine_->newQObject(bridge_.get()), json.property("parse"), bridge_->stringify}));
 }
 
-PatchScriptEngine::~PatchScriptEngine() {
-    engine_.reset();
-}
+PatchScriptEngine::~PatchScriptEngine() = default;
 
 void PatchScriptEngine::registerHook(const QString& name, Hook hook) {
     hooks_[name] = std::move(hook);

@@ -1,5 +1,7 @@
 #include "platform/ui/Animator.h"
 
+#include "platform/ui/ViewControllerTransitioning.h"
+
 #include "platform/foundation/Scheduler.h"
 
 #include <QtMath>
@@ -348,6 +350,16 @@ void Animator::animate(const AnimationOptions& options, const std::function<void
     changes();
     e.open.pop_back();
     commit(t);
+}
+
+void Animator::animateTransition(const std::shared_ptr<TransitionContext>& context, const AnimationOptions& options,
+                                 const std::function<void()>& changes) {
+    if (!context->isAnimated()) {
+        performWithoutAnimation(changes);
+        context->completeTransition(true);
+        return;
+    }
+    animate(options, changes, [context](bool) { context->completeTransition(true); });
 }
 
 void Animator::performWithoutAnimation(const std::function<void()>& changes) {

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class TransitionContext;
+
 enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
 
 struct SpringParameters {
@@ -41,6 +43,10 @@ public:
                         Completion completion = {});
     // Runs the block with animations off, even inside an animation block.
     static void performWithoutAnimation(const std::function<void()>& changes);
+    // A custom transition's changes: animated, or at once when the
+    // transition is not; either way the transition completes after them.
+    static void animateTransition(const std::shared_ptr<TransitionContext>& context, const AnimationOptions& options,
+                                  const std::function<void()>& changes);
 
     // Stops the view's animations where they are meant to end; their
     // completions get finished = false.

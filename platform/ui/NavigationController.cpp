@@ -372,16 +372,14 @@ void NavigationController::backButtonTapped() {
     }
     auto weak = weakSelf();
     const auto top = stack_.back();
-    if (!top->shouldPopOnBackButton() || weak.expired()) {
+    // Each veto may pop, push or drop this controller itself; then the tap
+    // has been answered.
+    const auto stillOnTop = [&] { return !weak.expired() && !stack_.empty() && stack_.back() == top; };
+    if (!top->shouldPopOnBackButton() || !stillOnTop()) {
         return;
     }
-    if (stack_.empty() || stack_.back() != top) {
-        return; // the hook changed the stack itself
-    }
-    if (const auto handler = shouldPopItemHandler()) {
-        if (!handler(*this) || weak.expired() || stack_.empty() || stack_.back() != top) {
-            return;
-        }
+    if (const auto handler = shouldPopItemHandler(); handler && (!handler(*this) || !stillOnTop())) {
+        return;
     }
     pop(true);
 }

@@ -134,12 +134,12 @@ public:
         transitioning_ = std::move(delegate);
     }
     bool isBeingPresented() const { return beingPresented_; }
+    bool isBeingDismissed() const { return beingDismissed_; }
 
     // Asks a tab container to hide its bottom bar while this screen is on
     // top of a navigation stack. Only stored here: the container reads it.
     bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
     void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
-    bool isBeingDismissed() const { return beingDismissed_; }
 
     // Questions the system asks of the top screen; containers answer from
     // their visible child. The base answers no, no, portrait.

@@ -30,8 +30,7 @@ Window::~Window() {
     // The screens and views still here leave while the window is whole:
     // what they do on the way out (a presentation taking its views down)
     // still reaches the window's dirty region and touch dispatcher.
-    auto controller = std::move(rootViewController_);
-    controller.reset();
+    rootViewController_.reset();
     while (!subviews().empty()) {
         subviews().back()->removeFromSuperview();
     }

@@ -58,6 +58,7 @@ const QString kRedirect = QStringLiteral("https://share.example/callback");
 // What a patch script does to show that it ran.
 const QString kProbeHook = QStringLiteral("patched");
 const QByteArray kScript = "kylum.call('patched', {});";
+const QString kInitInfoPath = QStringLiteral("/api/common/init_info");
 
 using SigningKey = testing_support::Ed25519TestKey;
 
@@ -196,16 +197,6 @@ protected:
         return ran;
     }
 
-    std::vector<const LocalService::Request*> requestsTo(const QString& pathPart) const {
-        std::vector<const LocalService::Request*> found;
-        for (const auto& request : service.requests()) {
-            if (request.path.contains(pathPart)) {
-                found.push_back(&request);
-            }
-        }
-        return found;
-    }
-
     std::vector<Json> postedPushes() const {
         std::vector<Json> pushes;
         for (const auto& note : posted) {
@@ -307,11 +298,12 @@ TEST_F(AppDelegateTest, LaunchRunsTheStartUpStepsInOrder) {
 
     // Steps 7 and 9 reach the service: the script runs, and the init info
     // is asked for without the dropped user's token.
-    ASSERT_TRUE(waitUntil(
-        [&] { return delegate->patchScriptStatus() != Status::Fetching && !requestsTo("init_info").empty(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return delegate->patchScriptStatus() != Status::Fetching && !service.requestsTo(kInitInfoPath).empty();
+    }));
     EXPECT_EQ(delegate->patchScriptStatus(), Status::Evaluated);
     EXPECT_TRUE(patched);
-    EXPECT_TRUE(requestsTo("init_info").front()->header("authorization").isEmpty());
+    EXPECT_TRUE(service.requestsTo(kInitInfoPath).front()->header("authorization").isEmpty());
     // From system 10 on the launch push is not replayed.
     Scheduler::main().advance(1);
     EXPECT_TRUE(postedPushes().empty());
@@ -504,9 +496,8 @@ TEST_F(AppDelegateTest, APatchScriptRunsOnlyWithAValidSignature) {
 
     // The address changes every second, and the script is fetched like any
     // file, without the API's header fields.
-    const auto scripts = requestsTo(".js");
+    const auto scripts = service.requestsTo(QStringLiteral("/hotfix/iOS/%1.js").arg(version()));
     ASSERT_FALSE(scripts.empty());
-    EXPECT_EQ(scripts.front()->path, QStringLiteral("/hotfix/iOS/%1.js").arg(version()));
     EXPECT_EQ(scripts.front()->query.queryItemValue("v"), QString::number(now(), 'f', 0));
     EXPECT_TRUE(scripts.front()->header("app-version").isEmpty());
     EXPECT_TRUE(scripts.front()->header("authorization").isEmpty());
@@ -515,7 +506,7 @@ TEST_F(AppDelegateTest, APatchScriptRunsOnlyWithAValidSignature) {
 TEST_F(AppDelegateTest, WithoutAPublicKeyNoPatchScriptIsFetched) {
     servePatch(200, kScript, std::nullopt);
     delegate->initPatchEngine();
-    EXPECT_TRUE(delegate->patchEngine());
+    EXPECT_FALSE(delegate->patchEngine()) << "no engine is made for nothing to run";
     EXPECT_EQ(delegate->patchScriptStatus(), Status::NotFetched);
     Scheduler::main().runUntilIdle();
     EXPECT_TRUE(service.requests().empty());
@@ -614,7 +605,9 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheSignedInRootContainer) {
     // An opened app-scheme link is routed on the container's stack.
     handOver({"kylum://course_list"});
     ASSERT_TRUE(waitUntil([&] { return container->navigation()->viewControllers().size() == 2; }));
-    Scheduler::main().advance(1);
+    // The push ends before the container's delayed user refresh is due: a
+    // request still out when the service goes would fail into a later test.
+    Scheduler::main().advance(platform::NavigationController::kTransitionDuration);
     EXPECT_NE(std::dynamic_pointer_cast<KYClassListController>(container->navigation()->topViewController()),
               nullptr);
 

@@ -1,0 +1,36 @@
+#include "platform/foundation/JsonLinesLog.h"
+
+#include "platform/foundation/Files.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using platform::Json;
+using platform::JsonLinesLog;
+
+namespace {
+
+QList<QByteArray> lines(const QString& path) {
+    return platform::files::read(path).valueOr({}).trimmed().split('\n');
+}
+
+} // namespace
+
+TEST(JsonLinesLog, MakesItsPrivateFolderAndStartsOverPastItsSizeKeepingThePreviousFile) {
+    const QString folder = testing_support::makeTestFolder(QStringLiteral("records")) + "/missing";
+    const QString path = folder + "/calls.jsonl";
+    const QByteArray first = JsonLinesLog(path).append("first", Json::object({{"n", 1}}));
+    EXPECT_EQ(lines(path), QList<QByteArray>{first});
+    EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup),
+              QFileDevice::Permissions());
+    EXPECT_EQ(QFile::permissions(path) & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+
+    // The first line already passes a tiny limit: the second starts afresh.
+    JsonLinesLog small(path, 8);
+    const QByteArray second = small.append("second");
+    EXPECT_EQ(Json::parse(second).valueOr({})["call"].stringValue(), "second");
+    EXPECT_EQ(lines(path), QList<QByteArray>{second});
+    EXPECT_EQ(lines(path + ".1"), QList<QByteArray>{first});
+}
