@@ -542,7 +542,7 @@ TEST_F(AppDelegateTest, PushAliasAndTagFollowTheUserWhileNotificationsAreOn) {
 }
 
 TEST_F(AppDelegateTest, ALaterStartReachesTheAppWideNotifications) {
-    const QString folder = testing_support::makeTestFolder("instance");
+    const QString folder = testing_support::makeSocketFolder("instance");
     platform::SingleInstance running(folder);
     ASSERT_EQ(running.start().value(), platform::SingleInstance::Role::Primary);
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
@@ -587,7 +587,7 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheAppWideNotifications) {
 }
 
 TEST_F(AppDelegateTest, ALaterStartReachesTheSignedInRootContainer) {
-    const QString folder = testing_support::makeTestFolder("instance-root");
+    const QString folder = testing_support::makeSocketFolder("root");
     platform::SingleInstance running(folder);
     ASSERT_EQ(running.start().value(), platform::SingleInstance::Role::Primary);
     signIn(true);

@@ -20,6 +20,13 @@ QString makeTestFolder(const QString& name) {
     return path;
 }
 
+QString makeSocketFolder(const QString& name) {
+    static int made = 0;
+    const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/" + name + QString::number(++made);
+    QDir().mkpath(path);
+    return path;
+}
+
 bool waitUntil(std::function<bool()> done, int maxMilliseconds) {
     // Wakes the wait below now and then, so the bound holds even when no
     // event comes.

@@ -10,6 +10,10 @@ namespace testing_support {
 // (never the shared /tmp). Removed with the process's home at exit.
 QString makeTestFolder(const QString& name);
 
+// A fresh folder with a short path, for local sockets (whose addresses
+// hold at most 107 bytes), under the private runtime folder.
+QString makeSocketFolder(const QString& name);
+
 // The private home that the test main set the XDG folders to.
 QString testHome();
 

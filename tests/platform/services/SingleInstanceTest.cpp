@@ -28,7 +28,7 @@ namespace {
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    SingleInstanceTest() : folder(testing_support::makeTestFolder("instance") + "/run"), primary(folder) {}
+    SingleInstanceTest() : folder(testing_support::makeSocketFolder("instance") + "/run"), primary(folder) {}
 
     void listen() {
         auto role = primary.start();
