@@ -1,6 +1,7 @@
 // Shared main of every test program: a headless Qt application whose XDG
 // folders point into a private, per-process home under the build tree.
 #include "platform/foundation/Scheduler.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,15 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString home = QStringLiteral(KYLUM_TEST_HOME_ROOT) + "/" + QString::number(getpid());
     QDir(home).removeRecursively();
-    for (const char* sub : {"data", "cache", "config"}) {
+    for (const char* sub : {"data", "cache", "config", "runtime"}) {
         QDir().mkpath(home + "/" + sub);
     }
-    // Socket addresses hold at most 107 bytes, which a deep build tree can
-    // exceed: the runtime folder lives under the short temporary folder.
-    const QString runtime = QDir::tempPath() + "/kylum-test-" + QString::number(getpid());
-    QDir(runtime).removeRecursively();
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("KYLUM_TEST_HOME", home.toUtf8());
     qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
     // Tests never touch the user's real keyring; they inject their own.
     qputenv("KYLUM_KEYRING", "off");
 
@@ -43,6 +39,6 @@ int main(int argc, char** argv) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshClock);
     const int result = RUN_ALL_TESTS();
     QDir(home).removeRecursively();
-    QDir(runtime).removeRecursively();
+    QDir(testing_support::socketRoot()).removeRecursively();
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUuid>
@@ -20,9 +21,16 @@ QString makeTestFolder(const QString& name) {
     return path;
 }
 
+QString socketRoot() {
+    return QDir::tempPath() + "/kylum-sockets-" + QString::number(QCoreApplication::applicationPid());
+}
+
 QString makeSocketFolder(const QString& name) {
     static int made = 0;
-    const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/" + name + QString::number(++made);
+    const QString root = socketRoot();
+    QDir().mkpath(root);
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString path = root + "/" + name + QString::number(++made);
     QDir().mkpath(path);
     return path;
 }

@@ -10,9 +10,11 @@ namespace testing_support {
 // (never the shared /tmp). Removed with the process's home at exit.
 QString makeTestFolder(const QString& name);
 
-// A fresh folder with a short path, for local sockets (whose addresses
-// hold at most 107 bytes), under the private runtime folder.
+// A fresh owner-only folder with a short path, for local sockets: their
+// addresses hold at most 107 bytes, which a deep build tree can exceed.
+// Lives under socketRoot(), removed at exit.
 QString makeSocketFolder(const QString& name);
+QString socketRoot();
 
 // The private home that the test main set the XDG folders to.
 QString testHome();
