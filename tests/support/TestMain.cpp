@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshClock);
     const int result = RUN_ALL_TESTS();
     QDir(home).removeRecursively();
-    QDir(testing_support::socketRoot()).removeRecursively();
+    if (const QString sockets = testing_support::socketRoot(); !sockets.isEmpty()) {
+        QDir(sockets).removeRecursively();
+    }
     return result;
 }

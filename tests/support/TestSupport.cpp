@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 
@@ -21,15 +21,27 @@ QString makeTestFolder(const QString& name) {
     return path;
 }
 
+namespace {
+QString& socketRootPath() {
+    static QString path;
+    return path;
+}
+} // namespace
+
 QString socketRoot() {
-    return QDir::tempPath() + "/kylum-sockets-" + QString::number(QCoreApplication::applicationPid());
+    return socketRootPath();
 }
 
 QString makeSocketFolder(const QString& name) {
+    QString& root = socketRootPath();
+    if (root.isEmpty()) {
+        // A fresh owner-only folder with a name nobody could have taken
+        // ahead of us in the shared temporary folder.
+        QTemporaryDir made(QDir::tempPath() + "/kylum-sockets-XXXXXX");
+        made.setAutoRemove(false);
+        root = made.path();
+    }
     static int made = 0;
-    const QString root = socketRoot();
-    QDir().mkpath(root);
-    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString path = root + "/" + name + QString::number(++made);
     QDir().mkpath(path);
     return path;

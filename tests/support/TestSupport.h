@@ -14,6 +14,7 @@ QString makeTestFolder(const QString& name);
 // addresses hold at most 107 bytes, which a deep build tree can exceed.
 // Lives under socketRoot(), removed at exit.
 QString makeSocketFolder(const QString& name);
+// Empty until the first socket folder is made.
 QString socketRoot();
 
 // The private home that the test main set the XDG folders to.
