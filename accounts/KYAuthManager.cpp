@@ -4,16 +4,15 @@
 #include "accounts/KYParentIdentityController.h"
 #include "frame/KYCommonData.h"
 #include "frame/KYHttpClient.h"
-#include "frame/KYStartController.h"
-#include "frame/KYTabBarController.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSURLKYAdditions.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/navigation/NavigationController.h"
 
+#include <cassert>
 #include <cmath>
 
 using platform::Json;
@@ -299,12 +298,33 @@ void KYAuthManager::resetFromAuthForTesting() {
     fromAuth = false;
 }
 
+namespace {
+
+KYAuthManager::ScreenFactory& introFactory() {
+    static KYAuthManager::ScreenFactory factory;
+    return factory;
+}
+
+KYAuthManager::ScreenFactory& signedInFactory() {
+    static KYAuthManager::ScreenFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void KYAuthManager::setRootScreenFactories(ScreenFactory intro, ScreenFactory signedIn) {
+    introFactory() = std::move(intro);
+    signedInFactory() = std::move(signedIn);
+}
+
 std::shared_ptr<platform::ViewController> KYAuthManager::rootViewController() {
+    // The shell registers both at start-up, before any root is chosen.
+    assert(introFactory() && signedInFactory());
     if (!platform::UserDefaults::standard().boolForKey(kStartInitedKey)) {
-        return std::make_shared<KYStartController>();
+        return introFactory()();
     }
     if (store().isLogin() && store().isSetProfile()) {
-        return std::make_shared<KYTabBarController>();
+        return signedInFactory()();
     }
     if (store().isLogin()) {
         return platform::NavigationController::create(std::make_shared<KYParentIdentityController>());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYAppEvents.h"
 #include "platform/foundation/Json.h"
 
 #include <QString>
@@ -77,8 +78,12 @@ public:
 
     // A new root screen for the window.
     static std::shared_ptr<platform::ViewController> rootViewController();
+    // Start-up: how the shell's screens in that choice are made (the
+    // first-run intro and the signed-in container).
+    using ScreenFactory = std::function<std::shared_ptr<platform::ViewController>()>;
+    static void setRootScreenFactories(ScreenFactory intro, ScreenFactory signedIn);
 
-    static inline const QString kLoginStatusChangeNotification = QStringLiteral("LoginStatusChangeNotification");
+    static inline const QString kLoginStatusChangeNotification = KYAppEvents::kLoginStatusChangeNotification;
     static inline const QString kLastLoginTimeKey = QStringLiteral("KYLUM_LAST_LOGINTIME");
     static inline const QString kStartInitedKey = QStringLiteral("KYLUM_START_INITED");
     // The setting that holds the OAuth client secret; it is never in the code.

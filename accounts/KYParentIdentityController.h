@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/ViewController.h"
+#include "platform/ui/navigation/ViewController.h"
 
 // The first-run parent-role screen of a user without a profile.
 // Placeholder: an empty screen of this name, so that the root choice can

@@ -3,7 +3,7 @@
 #include "frame/NSStringKYAdditions.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Json.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/text/Font.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Scrolling a long grouped list a screen at a time: the table's own work
 // (recycling and placing cells, laying out their labels), then that plus
 // painting what changed, then plus painting the whole frame.
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/scroll/TableView.h"
+#include "platform/ui/core/Window.h"
 
 #include <benchmark/benchmark.h>
 

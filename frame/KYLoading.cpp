@@ -1,9 +1,9 @@
 #include "frame/KYLoading.h"
 
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/gestures/GestureRecognizer.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/scroll/ScrollView.h"
+#include "platform/ui/core/Window.h"
 
 #include <algorithm>
 

@@ -1,32 +1,11 @@
 #include "frame/KYSchemeMap.h"
 
-#include "accounts/KYLoginController.h"
-#include "courses/KYClassInfoController.h"
-#include "courses/KYClassInfoGuideController.h"
-#include "courses/KYClassListController.h"
-#include "courses/KYClassSeriesController.h"
-#include "frame/KYWebViewController.h"
-#include "home/KYHomeController.h"
-#include "tasks/KYAccompanyTaskController.h"
-
 namespace {
 
 const QString kLoginViewName = QStringLiteral("login");
 
-// The screens that can be opened by name, by class name. A class listed in
-// the view table but not here is treated as one that cannot make itself
-// from parameters: routing to it ends in the fallback.
-const std::map<QString, KYSchemeMap::Factory>& factories() {
-    static const std::map<QString, KYSchemeMap::Factory> table = {
-        {QStringLiteral("KYHomeController"), &KYHomeController::initWithParams},
-        {QStringLiteral("KYWebViewController"), &KYWebViewController::initWithParams},
-        {QStringLiteral("KYLoginController"), &KYLoginController::initWithParams},
-        {QStringLiteral("KYAccompanyTaskController"), &KYAccompanyTaskController::initWithParams},
-        {QStringLiteral("KYClassListController"), &KYClassListController::initWithParams},
-        {QStringLiteral("KYClassSeriesController"), &KYClassSeriesController::initWithParams},
-        {QStringLiteral("KYClassInfoGuideController"), &KYClassInfoGuideController::initWithParams},
-        {QStringLiteral("KYClassInfoController"), &KYClassInfoController::initWithParams},
-    };
+std::map<QString, KYSchemeMap::Factory>& factories() {
+    static std::map<QString, KYSchemeMap::Factory> table;
     return table;
 }
 
@@ -70,4 +49,18 @@ platform::Json KYSchemeMap::mapWithViewName(const QString& viewName, const platf
 KYSchemeMap::Factory KYSchemeMap::factoryForClassName(const QString& className) {
     const auto found = factories().find(className);
     return found == factories().end() ? Factory() : found->second;
+}
+
+std::shared_ptr<KYViewController> KYSchemeMap::viewControllerWithViewName(const QString& viewName,
+                                                                          const platform::Json& params) {
+    const auto name = maps().find(viewName);
+    if (name == maps().end()) {
+        return nullptr;
+    }
+    const Factory factory = factoryForClassName(name->second);
+    return factory ? factory(params.isObject() ? params : platform::Json::object()) : nullptr;
+}
+
+void KYSchemeMap::registerFactory(const QString& className, Factory factory) {
+    factories()[className] = std::move(factory);
 }

@@ -12,8 +12,8 @@ class KYViewController;
 
 // The table from the app's view names ("course_detail") to the screens
 // that show them, and how each screen is made from routing parameters.
-// Adding a view means adding it here and giving its screen a static
-// initWithParams; nothing else in the router changes.
+// The names live here; each subsystem registers the factories of its own
+// screens at start-up, so the router never depends on the screens.
 class KYSchemeMap {
 public:
     // Makes a screen from routing parameters (a dictionary of texts), or
@@ -29,4 +29,12 @@ public:
     // How to make a screen of the class, or an empty function for a class
     // that cannot be opened by name (yet).
     static Factory factoryForClassName(const QString& className);
+    // A screen of the view's class made from the parameters, or nothing.
+    static std::shared_ptr<KYViewController> viewControllerWithViewName(const QString& viewName,
+                                                                       const platform::Json& params = {});
+
+    // Start-up: the screens that can be opened by name, by class name. A
+    // class listed in the view table but not registered cannot make itself
+    // from parameters: routing to it ends in the fallback.
+    static void registerFactory(const QString& className, Factory factory);
 };

@@ -1,14 +1,12 @@
 #include "frame/KYSchemeUrl.h"
 
 #include "frame/KYSchemeMap.h"
-#include "frame/KYTabBarController.h"
 #include "frame/KYViewController.h"
-#include "frame/KYWebViewController.h"
 #include "frame/NSURLKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "platform/foundation/TypeName.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/Window.h"
 
 #include <QtDebug>
 
@@ -166,10 +164,13 @@ void KYSchemeUrl::openFallback(const QString& fallbackUrl, const std::shared_ptr
 }
 
 void KYSchemeUrl::openUrl(const QString& address, const std::shared_ptr<ViewController>& controller) {
-    if (address.isEmpty() || !controller) {
+    if (address.isEmpty() || !controller || !webPageFactory_) {
         return;
     }
-    auto web = KYWebViewController::initWithURL(address);
+    auto web = webPageFactory_(address);
+    if (!web) {
+        return;
+    }
     web->setHidesBottomBarWhenPushed(true);
     if (const auto navigation = std::dynamic_pointer_cast<NavigationController>(controller)) {
         navigation->push(web, true);
@@ -184,10 +185,7 @@ void KYSchemeUrl::openUrl(const QUrl& address, const std::shared_ptr<ViewControl
 }
 
 QStringList KYSchemeUrl::tabBarRootViewControllerNames(const NavigationController&) const {
-    const platform::Window* window = platform::Window::keyWindow();
-    const auto container = window ? std::dynamic_pointer_cast<KYTabBarController>(window->rootViewController())
-                                  : nullptr;
-    const auto stack = container ? container->navigation() : nullptr;
+    const auto stack = rootStackProvider_ ? rootStackProvider_() : nullptr;
     if (!stack || stack->viewControllers().empty()) {
         return {};
     }

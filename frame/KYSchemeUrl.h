@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -29,6 +30,8 @@ class ViewController;
 // leads nowhere.
 //
 // Main thread only. The router keeps no screen it opens.
+class KYViewController;
+
 class KYSchemeUrl {
 public:
     // What the router accepts: text or a dictionary (any other JSON kind
@@ -76,8 +79,19 @@ public:
     // not change the answer.
     QStringList tabBarRootViewControllerNames(const platform::NavigationController& navigationController) const;
 
+    // Start-up: the web subsystem says how a web screen is made for an
+    // address, and the shell where the signed-in container's stack is (none
+    // while the signed-in container is not the key window's root).
+    using WebPageFactory = std::function<std::shared_ptr<KYViewController>(const QString& url)>;
+    using RootStackProvider = std::function<std::shared_ptr<platform::NavigationController>()>;
+    void setWebPageFactory(WebPageFactory factory) { webPageFactory_ = std::move(factory); }
+    void setRootStackProvider(RootStackProvider provider) { rootStackProvider_ = std::move(provider); }
+
 private:
     KYSchemeUrl() = default;
+
+    WebPageFactory webPageFactory_;
+    RootStackProvider rootStackProvider_;
 
     void openView(const QString& address, const QString& fallbackUrl,
                   const std::shared_ptr<platform::NavigationController>& stack,

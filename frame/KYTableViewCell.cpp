@@ -1,8 +1,8 @@
 #include "frame/KYTableViewCell.h"
 
 #include "frame/UIColorKYAdditions.h"
-#include "platform/ui/BadgeView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/BadgeView.h"
+#include "platform/ui/text/Label.h"
 
 #include <QPainter>
 

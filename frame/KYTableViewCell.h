@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frame/KYViewController.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/scroll/TableViewCell.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -19,9 +19,9 @@ class KYTableViewCell : public platform::TableViewCell {
 public:
     static constexpr quint32 kTextColor = KYViewController::kTitleColor;
     static constexpr double kTextFontSize = 15;
-    static constexpr quint32 kDetailTextColor = 0x818181;
+    static constexpr quint32 kDetailTextColor = KYPalette::kSecondaryText;
     static constexpr double kDetailFontSize = 12;
-    static constexpr quint32 kRuleColor = 0xDCDCDC;
+    static constexpr quint32 kRuleColor = KYPalette::kRule;
     static constexpr double kRuleHeight = 0.5;
     // The badge: a square at this distance before the content's right
     // edge, centred vertically.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frame/KYViewController.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/scroll/TableView.h"
 
 #include <QtGlobal>
 
@@ -14,8 +14,8 @@ class KYTableViewController : public KYViewController,
                               public platform::TableViewDataSource,
                               public platform::TableViewDelegate {
 public:
-    static constexpr quint32 kTableSeparatorColor = 0xDCDCDC;
-    static constexpr quint32 kTableBackgroundColor = 0xF3F3F3;
+    static constexpr quint32 kTableSeparatorColor = KYPalette::kRule;
+    static constexpr quint32 kTableBackgroundColor = KYPalette::kPageBackground;
 
     // The table is made here, the size of the screen; it joins the view
     // (and takes this screen as data source and delegate) when the view

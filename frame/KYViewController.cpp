@@ -1,16 +1,18 @@
 #include "frame/KYViewController.h"
 
-#include "accounts/KYAuthManager.h"
-#include "accounts/KYLoginController.h"
+#include "frame/KYAppEvents.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TypeName.h"
 #include "platform/services/Analytics.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/navigation/NavigationBar.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+
+#include <QtDebug>
 
 #include <algorithm>
 #include <typeinfo>
@@ -127,7 +129,7 @@ void KYViewController::loginWithViewController(const std::shared_ptr<platform::V
     if (!loginStatusSubscription_.active()) {
         // The subscription is a member, so the observer ends with the screen.
         loginStatusSubscription_ = platform::NotificationCenter::defaultCenter().addObserver(
-            KYAuthManager::kLoginStatusChangeNotification,
+            KYAppEvents::kLoginStatusChangeNotification,
             [this](const platform::Notification& notification) { fireCallbackOnLoginStatusChange(notification); });
     }
 
@@ -145,7 +147,13 @@ void KYViewController::loginWithViewController(const std::shared_ptr<platform::V
 }
 
 void KYViewController::presentLoginController() {
-    auto navigation = platform::NavigationController::create(std::make_shared<KYLoginController>());
+    // The router knows the sign-in screen; the kit does not.
+    auto login = KYSchemeMap::viewControllerWithViewName(QStringLiteral("login"));
+    if (!login) {
+        qWarning() << "KYViewController: no sign-in screen is registered";
+        return;
+    }
+    auto navigation = platform::NavigationController::create(std::move(login));
     platform::ViewController::presentViewController(navigation, true);
 }
 

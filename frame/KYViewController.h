@@ -1,8 +1,9 @@
 #pragma once
 
+#include "frame/KYPalette.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/navigation/ViewController.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -24,11 +25,11 @@ struct Notification;
 // gate's callbacks hold the screen weakly.
 class KYViewController : public platform::ViewController {
 public:
-    // The app-wide palette (0xRRGGBB), for UIColorKYAdditions::colorWithHex.
-    static constexpr quint32 kTitleColor = 0x323332;    // titles and body text
-    static constexpr quint32 kAccent = 0x6ADDC0;        // tint of bars and controls
-    static constexpr quint32 kBackgroundColor = 0xFFFFFF;
-    static constexpr double kNavigationTitleFontSize = 16;
+    // The look of the app's navigation bars.
+    static constexpr quint32 kTitleColor = KYPalette::kBodyText;
+    static constexpr quint32 kAccent = KYPalette::kAccent;
+    static constexpr quint32 kBackgroundColor = KYPalette::kWhite;
+    static constexpr double kNavigationTitleFontSize = KYPalette::kNavigationTitleFontSize;
     // The named image of the navigation bar's back arrow.
     static inline const QString kBackImageName = QStringLiteral("icon_back");
 

@@ -1,7 +1,7 @@
 #include "frame/NSStringKYAdditions.h"
 
 #include "platform/foundation/TextUtil.h"
-#include "platform/ui/TextEngine.h"
+#include "platform/ui/text/TextEngine.h"
 
 #include <initializer_list>
 #include <utility>

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Json.h"
 
-#include "platform/ui/Font.h"
+#include "platform/ui/text/Font.h"
 
 #include <QString>
 

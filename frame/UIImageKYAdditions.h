@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/Color.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/core/Color.h"
+#include "platform/ui/core/Image.h"
 
 #include <QRectF>
 #include <QSizeF>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/Color.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/core/Color.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/Label.h"
 
 // Measuring a label's text, and restyling part of it.
 namespace UILabelKYAdditions {

@@ -2,8 +2,8 @@
 
 #include "frame/KYBackBarButtonProtocol.h"
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/Animator.h"
-#include "platform/ui/NavigationBar.h"
+#include "platform/ui/core/Animator.h"
+#include "platform/ui/navigation/NavigationBar.h"
 
 using platform::NavigationController;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/navigation/NavigationController.h"
 
 // Lets the top screen of every navigation controller of the app veto the
 // bar's back button, by adopting KYBackBarButtonProtocol.

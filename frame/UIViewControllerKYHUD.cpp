@@ -3,10 +3,10 @@
 #include "frame/KYLoading.h"
 #include "frame/NSStringKYAdditions.h"
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/HeadsUpView.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/HeadsUpView.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Window.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/View.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/navigation/ViewController.h"
 
 #include <QString>
 

@@ -2,15 +2,15 @@
 
 #include "uikit/KYAlertControllerAnimationController.h"
 
-#include "frame/KYViewController.h"
+#include "frame/KYPalette.h"
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 
 #include "platform/foundation/AppInfo.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/layout/Constraints.h"
 
 #include <cassert>
@@ -21,10 +21,10 @@ using UIColorKYAdditions::colorWithHex;
 namespace {
 
 // Colours.
-constexpr quint32 kBodyTextColor = KYViewController::kTitleColor;
-constexpr quint32 kAccentColor = KYViewController::kAccent;
-constexpr quint32 kCancelColor = 0x818181;
-constexpr quint32 kHairlineColor = 0xBDBDBD;
+constexpr quint32 kBodyTextColor = KYPalette::kBodyText;
+constexpr quint32 kAccentColor = KYPalette::kAccent;
+constexpr quint32 kCancelColor = KYPalette::kSecondaryText;
+constexpr quint32 kHairlineColor = KYPalette::kDarkRule;
 constexpr quint32 kCloseableHeaderColor = 0xF0F0F0;
 
 // Fonts.

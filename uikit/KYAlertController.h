@@ -2,10 +2,10 @@
 
 #include "uikit/KYAlertAction.h"
 
-#include "platform/ui/Image.h"
-#include "platform/ui/TextEngine.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/ViewControllerTransitioning.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/text/TextEngine.h"
+#include "platform/ui/navigation/ViewController.h"
+#include "platform/ui/navigation/ViewControllerTransitioning.h"
 
 #include <QString>
 

@@ -3,9 +3,9 @@
 #include "uikit/KYAlertController.h"
 
 #include "platform/foundation/AppInfo.h"
-#include "platform/ui/Animator.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/core/Animator.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/navigation/ViewController.h"
 #include "platform/ui/layout/Constraints.h"
 
 using namespace platform;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/ViewControllerTransitioning.h"
+#include "platform/ui/navigation/ViewControllerTransitioning.h"
 
 // The transition of the app's own modal components: after a short delay a
 // spring brings the component in (or takes it away). A KYAlertController

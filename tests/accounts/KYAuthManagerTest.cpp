@@ -4,8 +4,8 @@
 #include "accounts/KYParentIdentityController.h"
 #include "frame/KYCommonData.h"
 #include "frame/KYHttpClient.h"
-#include "frame/KYStartController.h"
-#include "frame/KYTabBarController.h"
+#include "shell/KYStartController.h"
+#include "shell/KYTabBarController.h"
 #include "frame/KYUserInfo.h"
 
 #include "platform/foundation/AppDirs.h"
@@ -15,7 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/security/SecretStore.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "service/AccountEndpoints.h"
 #include "tests/support/TestSupport.h"
 
@@ -257,7 +257,8 @@ TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
     signOutFirst("/api/account/user_info", LocalService::envelope(0, "success", motherRecord));
     EXPECT_EQ(refresh(), 1);
 
-    for (const KYUserInfo* user : {&store(), storeFromDisk().get()}) {
+    const auto fromDisk = storeFromDisk();
+    for (const KYUserInfo* user : {&store(), fromDisk.get()}) {
         EXPECT_FALSE(user->isLogin());
         EXPECT_EQ(user->userID(), 0u);
         EXPECT_TRUE(user->userName().isEmpty());

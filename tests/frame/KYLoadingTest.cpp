@@ -1,12 +1,12 @@
 #include "frame/KYLoading.h"
 
 #include "frame/UIViewControllerKYHUD.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TableViewCell.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/scroll/TableView.h"
+#include "platform/ui/scroll/TableViewCell.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>

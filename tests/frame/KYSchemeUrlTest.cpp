@@ -3,15 +3,16 @@
 #include "accounts/KYLoginController.h"
 #include "courses/KYClassInfoController.h"
 #include "frame/KYSchemeMap.h"
-#include "frame/KYTabBarController.h"
+#include "shell/KYTabBarController.h"
 #include "frame/KYUserInfo.h"
-#include "frame/KYWebViewController.h"
+#include "web/KYWebViewController.h"
 #include "home/KYHomeController.h"
 #include "platform/services/Analytics.h"
-#include "platform/ui/HeadsUpView.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controls/HeadsUpView.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "tasks/KYAccompanyTaskController.h"
 #include "tests/support/UiDriver.h"
+#include "platform/testing/RecordingAnalytics.h"
 
 #include <gtest/gtest.h>
 

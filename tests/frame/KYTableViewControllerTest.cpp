@@ -2,9 +2,10 @@
 
 #include "frame/UIColorKYAdditions.h"
 #include "platform/services/Analytics.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/Window.h"
 #include "tests/support/UiDriver.h"
+#include "platform/testing/RecordingAnalytics.h"
 
 #include <gtest/gtest.h>
 

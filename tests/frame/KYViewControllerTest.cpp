@@ -5,12 +5,13 @@
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
 #include "platform/services/Analytics.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/View.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/navigation/NavigationBar.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/core/Window.h"
 #include "tests/support/UiDriver.h"
+#include "platform/testing/RecordingAnalytics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "frame/UIImageKYAdditions.h"
 
 #include "platform/foundation/AppInfo.h"
-#include "platform/ui/View.h"
+#include "platform/ui/core/View.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "frame/UILabelKYAdditions.h"
 
-#include "platform/ui/AttributedString.h"
-#include "platform/ui/TextEngine.h"
+#include "platform/ui/text/AttributedString.h"
+#include "platform/ui/text/TextEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "frame/UINavigationControllerKYBackBarButton.h"
 
 #include "frame/KYBackBarButtonProtocol.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/navigation/NavigationBar.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 #include "platform/foundation/AppInfo.h"
-#include "platform/ui/HeadsUpView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controls/HeadsUpView.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/navigation/NavigationBar.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 
 #include "frame/UIColorKYAdditions.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/scroll/ScrollView.h"
+#include "platform/ui/navigation/ViewController.h"
+#include "platform/ui/core/Window.h"
 #include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>

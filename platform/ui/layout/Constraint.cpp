@@ -1,6 +1,6 @@
 #include "platform/ui/layout/Constraint.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/core/View.h"
 #include "platform/ui/layout/LayoutEngine.h"
 
 #include <cxxabi.h>

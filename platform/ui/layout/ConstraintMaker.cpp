@@ -1,6 +1,6 @@
 #include "platform/ui/layout/ConstraintMaker.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/core/View.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Geometry.h"
+#include "platform/ui/core/Geometry.h"
 #include "platform/ui/layout/Constraint.h"
 
 #include <QPointF>

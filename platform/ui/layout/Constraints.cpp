@@ -1,6 +1,6 @@
 #include "platform/ui/layout/Constraints.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/core/View.h"
 #include "platform/ui/layout/LayoutEngine.h"
 #include "platform/ui/layout/ViewLayout.h"
 

@@ -27,8 +27,10 @@ TEST(AppDirs, PrivateFoldersAreOwnerOnlyAndOutsideSharedTmp) {
         SCOPED_TRACE(dir.toStdString());
         EXPECT_TRUE(QFileInfo(dir).isDir());
         EXPECT_EQ(modeOf(dir), 0700u);
-        EXPECT_TRUE(dir.startsWith(testing_support::testHome()));
-        EXPECT_FALSE(dir.startsWith("/tmp/"));
+        // Inside the private home (the checkout itself may well live under
+        // /tmp), and never in a shared temporary folder below it.
+        ASSERT_TRUE(dir.startsWith(testing_support::testHome() + "/"));
+        EXPECT_FALSE(dir.mid(testing_support::testHome().size()).contains("/tmp/"));
     }
     EXPECT_NE(AppDirs::tempDir(), AppDirs::cacheDir());
 }

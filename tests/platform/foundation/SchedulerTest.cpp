@@ -1,11 +1,11 @@
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Timer.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 
 #include <atomic>
 #include <string>
@@ -129,15 +129,11 @@ TEST(Scheduler, BackgroundResultIsDroppedWhenOwnerDied) {
 
 TEST(Scheduler, RealClockRunsDelaysFromQtsEventLoop) {
     scheduler().useRealClock();
-    QEventLoop loop;
     bool ran = false;
-    scheduler().after(0.01, {}, [&] {
-        ran = true;
-        loop.quit();
-    });
+    const auto delay = scheduler().scheduleAfter(0.01, [&] { ran = true; });
     std::thread([] { Scheduler::main().async([] {}); }).join();
-    loop.exec();
-    EXPECT_TRUE(ran);
+    // Bounded: a scheduler that never fires fails here instead of hanging.
+    EXPECT_TRUE(testing_support::waitUntil([&] { return ran; }));
 }
 
 TEST(Timer, RepeatingTimerFiresOnItsGridAndFireDoesNotShiftIt) {

@@ -1,5 +1,5 @@
 #include "platform/services/LocalPushClient.h"
-#include "platform/services/RecordingPushClient.h"
+#include "platform/testing/RecordingPushClient.h"
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"

@@ -1,8 +1,8 @@
-#include "platform/ui/PresentationController.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/ViewControllerTransitioning.h"
+#include "platform/ui/navigation/PresentationController.h"
+#include "platform/ui/navigation/ViewController.h"
+#include "platform/ui/navigation/ViewControllerTransitioning.h"
 
-#include "platform/ui/Window.h"
+#include "platform/ui/core/Window.h"
 #include "tests/platform/ui/RecordingScreen.h"
 #include "tests/support/UiDriver.h"
 

@@ -3,8 +3,8 @@
 // Typing into a window through its desktop host, the way a person at the
 // keyboard does, and recording the notifications text controls post.
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/WindowHost.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/WindowHost.h"
+#include "platform/ui/core/Window.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>

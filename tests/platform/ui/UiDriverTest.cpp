@@ -1,8 +1,8 @@
 // The shared test driver does what the tests of screens will lean on.
 #include "tests/support/UiDriver.h"
 
-#include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/gestures/PanGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Pixel probes on rendered trees at scale 2: each look a view can have ends
 // up on the right device pixels.
-#include "platform/ui/Renderer.h"
-#include "platform/ui/View.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/Renderer.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/core/Window.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "LayoutTestSupport.h"
 
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/Animator.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/Animator.h"
+#include "platform/ui/core/Window.h"
 
 #include <gtest/gtest.h>
 

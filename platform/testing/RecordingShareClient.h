@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/services/ShareClient.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// Remembers every call, for tests, as a line of text ("registerPlatform
+// wechat"); the configurations are kept by name. Answers what it was told.
+class RecordingShareClient : public ShareClient {
+public:
+    const std::vector<QString>& calls() const { return calls_; }
+    std::vector<QString> takeCalls() { return std::exchange(calls_, {}); }
+    Json platformConfig(const QString& name) const;
+
+    void setOpenURLAnswer(bool handled) { openURLAnswer_ = handled; }
+    void setInstalled(bool weChat, bool qq) {
+        weChatInstalled_ = weChat;
+        qqInstalled_ = qq;
+    }
+
+    // ShareClient:
+    void setLogEnabled(bool enabled) override { calls_.push_back(enabled ? "setLogEnabled 1" : "setLogEnabled 0"); }
+    void setAppKey(const QString& appKey) override { calls_.push_back("setAppKey " + appKey); }
+    void registerPlatform(const QString& name, const Json& config) override;
+    bool handleOpenURL(const QUrl& url) override;
+    bool isWeChatInstalled() const override { return weChatInstalled_; }
+    bool isQQInstalled() const override { return qqInstalled_; }
+
+private:
+    std::vector<QString> calls_;
+    std::map<QString, Json> platforms_;
+    bool openURLAnswer_ = false;
+    bool weChatInstalled_ = false;
+    bool qqInstalled_ = false;
+};
+
+} // namespace platform

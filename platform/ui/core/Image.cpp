@@ -1,0 +1,364 @@
+#include "platform/ui/core/Image.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+
+const QStringList kExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                 QStringLiteral("gif")};
+// The screen is 2x, so a 2x picture wins; 3x is still sharper than 1x.
+const QStringList kScaleSuffixes = {QStringLiteral("@2x"), QStringLiteral("@3x"), QString()};
+
+struct NamedCache {
+    QString root;
+    bool rootSet = false;
+    std::unordered_map<QString, Image> images;
+};
+
+NamedCache& namedCache() {
+    static NamedCache cache;
+    return cache;
+}
+
+QString defaultResourceRoot() {
+    if (QCoreApplication::instance()) {
+        const QString besideExecutable = QCoreApplication::applicationDirPath() + QStringLiteral("/resources");
+        if (QFileInfo(besideExecutable).isDir()) {
+            return besideExecutable;
+        }
+    }
+#ifdef KYLUM_RESOURCE_DIR
+    return QStringLiteral(KYLUM_RESOURCE_DIR);
+#else
+    return QString();
+#endif
+}
+
+double scaleFromFileName(const QString& path) {
+    const QString base = QFileInfo(path).completeBaseName();
+    if (base.endsWith(QLatin1String("@3x"))) {
+        return 3;
+    }
+    if (base.endsWith(QLatin1String("@2x"))) {
+        return 2;
+    }
+    return 1;
+}
+
+// A resource name stays inside the root: no absolute paths, no "..".
+bool isSafeResourceName(const QString& name) {
+    if (name.isEmpty() || QDir::isAbsolutePath(name)) {
+        return false;
+    }
+    const QStringList parts = name.split(QLatin1Char('/'));
+    return std::none_of(parts.begin(), parts.end(), [](const QString& part) { return part == QLatin1String(".."); });
+}
+
+} // namespace
+
+Image::Image(QImage bitmap, double scale) {
+    assert(scale > 0);
+    if (bitmap.isNull()) {
+        return;
+    }
+    auto data = std::make_shared<Data>();
+    data->frames.push_back(Frame{std::move(bitmap), 0});
+    data->scale = scale > 0 ? scale : 1;
+    data_ = std::move(data);
+}
+
+Image Image::animated(std::vector<Frame> frames, double scale) {
+    assert(scale > 0);
+    frames.erase(std::remove_if(frames.begin(), frames.end(), [](const Frame& f) { return f.bitmap.isNull(); }),
+                 frames.end());
+    if (frames.empty()) {
+        return {};
+    }
+    auto data = std::make_shared<Data>();
+    data->frames = std::move(frames);
+    data->scale = scale > 0 ? scale : 1;
+    return Image(std::shared_ptr<const Data>(std::move(data)));
+}
+
+// Named resources
+
+void Image::setResourceRoot(const QString& path) {
+    NamedCache& cache = namedCache();
+    cache.root = path;
+    cache.rootSet = !path.isEmpty();
+    cache.images.clear();
+}
+
+QString Image::resourceRoot() {
+    NamedCache& cache = namedCache();
+    if (!cache.rootSet) {
+        cache.root = defaultResourceRoot();
+        cache.rootSet = true;
+    }
+    return cache.root;
+}
+
+void Image::purgeNamedCache() {
+    namedCache().images.clear();
+}
+
+Image Image::named(const QString& name) {
+    if (!isSafeResourceName(name)) {
+        return {};
+    }
+    const QString root = resourceRoot();
+    NamedCache& cache = namedCache();
+    if (auto it = cache.images.find(name); it != cache.images.end()) {
+        return it->second;
+    }
+    if (root.isEmpty()) {
+        return {};
+    }
+    QString base = name;
+    QStringList extensions = kExtensions;
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (kExtensions.contains(suffix)) {
+        base.chop(suffix.size() + 1);
+        extensions = {QFileInfo(name).suffix()};
+    }
+    for (const QString& scaleSuffix : kScaleSuffixes) {
+        for (const QString& extension : extensions) {
+            const QString path = root + QLatin1Char('/') + base + scaleSuffix + QLatin1Char('.') + extension;
+            if (!QFileInfo(path).isFile()) {
+                continue;
+            }
+            Image image = fromFile(path);
+            if (!image.isNull()) {
+                // Unknown names are not remembered: a later download may add them.
+                cache.images.emplace(name, image);
+                return image;
+            }
+        }
+    }
+    return {};
+}
+
+// Other sources
+
+Image Image::withColor(const Color& color, const QSizeF& size) {
+    const QSize pixels(std::max(1, int(std::ceil(size.width()))), std::max(1, int(std::ceil(size.height()))));
+    QImage bitmap(pixels, QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::transparent);
+    {
+        QPainter painter(&bitmap);
+        painter.fillRect(QRect(QPoint(0, 0), pixels), color.brush());
+    }
+    return Image(std::move(bitmap), 1);
+}
+
+Image Image::fromData(const QByteArray& data, double scale) {
+    QByteArray bytes = data; // QBuffer wants a non-const array; the copy shares
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) {
+        return {};
+    }
+    if (!reader.supportsAnimation() || reader.imageCount() <= 1) {
+        return Image(reader.read(), scale);
+    }
+    std::vector<Frame> frames;
+    QImage frame;
+    while (reader.read(&frame)) {
+        // The delay read after a frame is how long that frame shows.
+        double duration = reader.nextImageDelay() / 1000.0;
+        if (duration < kShortestFrameDuration) {
+            duration = kDefaultFrameDuration;
+        }
+        frames.push_back(Frame{frame, duration});
+    }
+    if (frames.size() == 1) {
+        frames.front().duration = 0;
+    }
+    return animated(std::move(frames), scale);
+}
+
+Image Image::fromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return fromData(file.readAll(), scaleFromFileName(path));
+}
+
+// Properties
+
+QSizeF Image::size() const {
+    if (isNull()) {
+        return QSizeF(0, 0);
+    }
+    const QSize pixels = data_->frames.front().bitmap.size();
+    return QSizeF(pixels.width() / data_->scale, pixels.height() / data_->scale);
+}
+
+double Image::scale() const {
+    return isNull() ? 1 : data_->scale;
+}
+
+const QImage& Image::bitmap() const {
+    static const QImage kNone;
+    return isNull() ? kNone : data_->frames.front().bitmap;
+}
+
+const std::vector<Image::Frame>& Image::frames() const {
+    static const std::vector<Frame> kNone;
+    return isNull() ? kNone : data_->frames;
+}
+
+double Image::duration() const {
+    double total = 0;
+    for (const Frame& frame : frames()) {
+        total += frame.duration;
+    }
+    return total;
+}
+
+size_t Image::frameIndexAt(double seconds) const {
+    const double total = duration();
+    if (!isAnimated() || total <= 0) {
+        return 0;
+    }
+    double t = std::fmod(std::max(0.0, seconds), total);
+    const auto& all = frames();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (t < all[i].duration) {
+            return i;
+        }
+        t -= all[i].duration;
+    }
+    return all.size() - 1;
+}
+
+// Resizing
+
+Image Image::resizableImage(const EdgeInsets& capInsets, ResizingMode mode) const {
+    if (isNull()) {
+        return {};
+    }
+    auto copy = std::make_shared<Data>(*data_);
+    const QSizeF points = size();
+    // Caps never overlap: clamp them to the image.
+    copy->caps.left = std::clamp(capInsets.left, 0.0, points.width());
+    copy->caps.right = std::clamp(capInsets.right, 0.0, points.width() - copy->caps.left);
+    copy->caps.top = std::clamp(capInsets.top, 0.0, points.height());
+    copy->caps.bottom = std::clamp(capInsets.bottom, 0.0, points.height() - copy->caps.top);
+    copy->resizable = true;
+    copy->mode = mode;
+    return Image(std::shared_ptr<const Data>(std::move(copy)));
+}
+
+Image Image::stretchableImage(double leftCapWidth, double topCapHeight) const {
+    if (isNull()) {
+        return {};
+    }
+    const QSizeF points = size();
+    const double onePixel = 1 / scale();
+    EdgeInsets caps;
+    caps.left = leftCapWidth;
+    caps.top = topCapHeight;
+    // A zero cap means the whole axis stretches.
+    caps.right = leftCapWidth > 0 ? std::max(0.0, points.width() - leftCapWidth - onePixel) : 0;
+    caps.bottom = topCapHeight > 0 ? std::max(0.0, points.height() - topCapHeight - onePixel) : 0;
+    return resizableImage(caps, ResizingMode::Stretch);
+}
+
+bool Image::isResizable() const {
+    return !isNull() && data_->resizable;
+}
+
+EdgeInsets Image::capInsets() const {
+    return isNull() ? EdgeInsets{} : data_->caps;
+}
+
+Image::ResizingMode Image::resizingMode() const {
+    return isNull() ? ResizingMode::Tile : data_->mode;
+}
+
+// Drawing
+
+void Image::draw(QPainter& painter, const QRectF& target, size_t frameIndex) const {
+    if (isNull() || target.isEmpty()) {
+        return;
+    }
+    const QImage& bitmap = data_->frames[std::min(frameIndex, data_->frames.size() - 1)].bitmap;
+    if (!data_->resizable) {
+        painter.drawImage(target, bitmap);
+        return;
+    }
+    drawSlices(painter, target, bitmap);
+}
+
+void Image::drawSlices(QPainter& painter, const QRectF& target, const QImage& bitmap) const {
+    const double s = data_->scale;
+    EdgeInsets caps = data_->caps;
+    // A target smaller than the caps shrinks them in proportion.
+    if (caps.left + caps.right > target.width()) {
+        const double f = target.width() / (caps.left + caps.right);
+        caps.left *= f;
+        caps.right *= f;
+    }
+    if (caps.top + caps.bottom > target.height()) {
+        const double f = target.height() / (caps.top + caps.bottom);
+        caps.top *= f;
+        caps.bottom *= f;
+    }
+    const EdgeInsets& sourceCaps = data_->caps;
+    const double w = bitmap.width();
+    const double h = bitmap.height();
+    const double srcX[4] = {0, sourceCaps.left * s, w - sourceCaps.right * s, w};
+    const double srcY[4] = {0, sourceCaps.top * s, h - sourceCaps.bottom * s, h};
+    const double dstX[4] = {target.left(), target.left() + caps.left, target.right() - caps.right, target.right()};
+    const double dstY[4] = {target.top(), target.top() + caps.top, target.bottom() - caps.bottom, target.bottom()};
+
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF dst(QPointF(dstX[column], dstY[row]), QPointF(dstX[column + 1], dstY[row + 1]));
+            const QRect src = QRectF(QPointF(srcX[column], srcY[row]), QPointF(srcX[column + 1], srcY[row + 1]))
+                                  .toAlignedRect()
+                                  .intersected(bitmap.rect());
+            if (dst.width() <= 0 || dst.height() <= 0 || src.isEmpty()) {
+                continue;
+            }
+            // A slice of its own, so smooth scaling never samples the
+            // neighbouring slice.
+            const QImage piece = bitmap.copy(src);
+            const bool tileAcross = data_->mode == ResizingMode::Tile && column == 1 && piece.width() > 1;
+            const bool tileDown = data_->mode == ResizingMode::Tile && row == 1 && piece.height() > 1;
+            if (!tileAcross && !tileDown) {
+                painter.drawImage(dst, piece);
+                continue;
+            }
+            // Tiles keep their size in points along the axis they repeat
+            // on and stretch across the other.
+            const double sx = tileAcross ? 1 / s : dst.width() / piece.width();
+            const double sy = tileDown ? 1 / s : dst.height() / piece.height();
+            QBrush brush(piece);
+            brush.setTransform(QTransform(sx, 0, 0, sy, dst.left(), dst.top()));
+            painter.save();
+            painter.setBrushOrigin(0, 0);
+            painter.fillRect(dst, brush);
+            painter.restore();
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,537 @@
+#include "platform/ui/core/View.h"
+
+#include "platform/ui/gestures/GestureRecognizer.h"
+#include "platform/ui/core/Renderer.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/layout/LayoutEngine.h"
+#include "platform/ui/layout/ViewLayout.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr double kHitAlphaThreshold = 0.01;
+
+View::AnimatableChangeHook gAnimatableChangeHook = nullptr;
+
+} // namespace
+
+View::View(const QRectF& frame) {
+    model_.bounds = QRectF(QPointF(0, 0), frame.size());
+    model_.center = frame.center();
+}
+
+View::~View() {
+    for (auto& sub : subviews_) {
+        sub->superview_ = nullptr;
+    }
+}
+
+// Geometry
+
+QRectF View::frame() const {
+    const ViewAppearance& m = model_;
+    if (m.transform.isIdentity()) {
+        return QRectF(m.center.x() - m.bounds.width() / 2, m.center.y() - m.bounds.height() / 2, m.bounds.width(),
+                      m.bounds.height());
+    }
+    return m.toSuperview().mapRect(m.bounds);
+}
+
+void View::setFrame(const QRectF& frame) {
+    const QRectF normal = frame.normalized();
+    if (model_.transform.isIdentity() && normal == this->frame()) {
+        return;
+    }
+    geometryWillChange();
+    const QSizeF oldSize = model_.bounds.size();
+    model_.center = normal.center();
+    model_.bounds.setSize(normal.size());
+    geometryDidChange(oldSize);
+}
+
+void View::setBounds(const QRectF& bounds) {
+    if (bounds == model_.bounds) {
+        return;
+    }
+    geometryWillChange();
+    const QSizeF oldSize = model_.bounds.size();
+    model_.bounds = bounds;
+    geometryDidChange(oldSize);
+}
+
+void View::setCenter(const QPointF& center) {
+    if (center == model_.center) {
+        return;
+    }
+    geometryWillChange();
+    model_.center = center;
+    geometryDidChange(model_.bounds.size());
+}
+
+void View::setTransform(const QTransform& transform) {
+    if (transform == model_.transform) {
+        return;
+    }
+    geometryWillChange();
+    model_.transform = transform;
+    geometryDidChange(model_.bounds.size());
+}
+
+void View::setAnimatableChangeHook(AnimatableChangeHook hook) {
+    gAnimatableChangeHook = hook;
+}
+
+void View::geometryWillChange() {
+    if (gAnimatableChangeHook) {
+        gAnimatableChangeHook(*this);
+    }
+    invalidate();
+}
+
+void View::geometryDidChange(const QSizeF& oldSize) {
+    invalidate();
+    if (oldSize != model_.bounds.size()) {
+        if (autoresizesSubviews_) {
+            resizeSubviews(oldSize);
+        }
+        setNeedsLayout();
+    }
+}
+
+namespace {
+
+// Shares a change of the superview's length among the flexible parts of one
+// axis (leading margin, length, trailing margin), in proportion to their
+// current sizes, or evenly when those are all zero.
+void flexAxis(double delta, bool flexLead, bool flexLength, bool flexTrail, double& lead, double& length,
+              double trail) {
+    const double parts[3] = {flexLead ? lead : 0, flexLength ? length : 0, flexTrail ? trail : 0};
+    const bool flexible[3] = {flexLead, flexLength, flexTrail};
+    const int count = int(flexLead) + int(flexLength) + int(flexTrail);
+    if (count == 0 || delta == 0) {
+        return;
+    }
+    const double total = parts[0] + parts[1] + parts[2];
+    double share[3];
+    for (int i = 0; i < 3; ++i) {
+        share[i] = !flexible[i] ? 0 : total > 0 ? delta * parts[i] / total : delta / count;
+    }
+    lead += share[0];
+    length += share[1];
+}
+
+} // namespace
+
+void View::resizeSubviews(const QSizeF& oldSize) {
+    const QSizeF newSize = model_.bounds.size();
+    for (const auto& sub : std::vector<std::shared_ptr<View>>(subviews_)) {
+        const int mask = sub->autoresizingMask_;
+        if (mask == AutoresizingNone) {
+            continue;
+        }
+        const QRectF f = sub->frame();
+        double x = f.x(), w = f.width(), y = f.y(), h = f.height();
+        flexAxis(newSize.width() - oldSize.width(), mask & FlexibleLeftMargin, mask & FlexibleWidth,
+                 mask & FlexibleRightMargin, x, w, oldSize.width() - f.right());
+        flexAxis(newSize.height() - oldSize.height(), mask & FlexibleTopMargin, mask & FlexibleHeight,
+                 mask & FlexibleBottomMargin, y, h, oldSize.height() - f.bottom());
+        sub->setFrame(QRectF(x, y, std::max(0.0, w), std::max(0.0, h)));
+    }
+}
+
+// Look
+
+void View::setAlpha(double alpha) {
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (alpha != model_.alpha) {
+        if (gAnimatableChangeHook) {
+            gAnimatableChangeHook(*this);
+        }
+        model_.alpha = alpha;
+        invalidate();
+    }
+}
+
+void View::setHidden(bool hidden) {
+    if (hidden != hidden_) {
+        invalidate();
+        hidden_ = hidden;
+        invalidate();
+    }
+}
+
+void View::setBackgroundColor(const Color& color) {
+    if (!(color == model_.backgroundColor)) {
+        if (gAnimatableChangeHook) {
+            gAnimatableChangeHook(*this);
+        }
+        model_.backgroundColor = color;
+        invalidate();
+    }
+}
+
+void View::setClipsToBounds(bool clips) {
+    if (clips != clipsToBounds_) {
+        invalidate();
+        clipsToBounds_ = clips;
+        invalidate();
+    }
+}
+
+void View::setCornerRadius(double radius) {
+    if (radius != cornerRadius_) {
+        cornerRadius_ = std::max(0.0, radius);
+        invalidate();
+    }
+}
+
+void View::setBorderWidth(double width) {
+    if (width != borderWidth_) {
+        borderWidth_ = std::max(0.0, width);
+        invalidate();
+    }
+}
+
+void View::setBorderColor(const Color& color) {
+    if (!(color == borderColor_)) {
+        borderColor_ = color;
+        invalidate();
+    }
+}
+
+void View::setShadow(const Shadow& shadow) {
+    invalidate();
+    shadow_ = shadow;
+    invalidate();
+}
+
+void View::setMaskPath(std::optional<QPainterPath> path) {
+    invalidate();
+    maskPath_ = std::move(path);
+    invalidate();
+}
+
+void View::setPresentation(std::optional<ViewAppearance> presentation) {
+    invalidate();
+    presentation_ = std::move(presentation);
+    invalidate();
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag) {
+    if (tag_ == tag) {
+        return shared_from_this();
+    }
+    for (const auto& sub : subviews_) {
+        if (auto found = sub->viewWithTag(tag)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Hierarchy
+
+Window* View::window() const {
+    const View* top = this;
+    while (top->superview_) {
+        top = top->superview_;
+    }
+    return dynamic_cast<Window*>(const_cast<View*>(top));
+}
+
+bool View::isDescendantOf(const View* view) const {
+    for (const View* v = this; v; v = v->superview_) {
+        if (v == view) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void View::addSubview(const std::shared_ptr<View>& view) {
+    attach(view, subviews_.size());
+}
+
+void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
+    attach(view, index);
+}
+
+void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling) {
+    const auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
+    attach(view, it == subviews_.end() ? subviews_.size() : size_t(it - subviews_.begin()) + 1);
+}
+
+void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
+    const auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
+    attach(view, it == subviews_.end() ? 0 : size_t(it - subviews_.begin()));
+}
+
+void View::attach(const std::shared_ptr<View>& view, size_t index) {
+    assert(view && view.get() != this && !isDescendantOf(view.get()) && "a view cannot contain itself");
+    if (!view || view.get() == this || isDescendantOf(view.get())) {
+        return;
+    }
+    auto keep = view; // the old superview may hold the last other reference
+    Window* oldWindow = view->window();
+    if (view->superview_ == this) {
+        // Moving within the same superview: only the order changes.
+        const auto it = std::find(subviews_.begin(), subviews_.end(), view);
+        const size_t from = size_t(it - subviews_.begin());
+        subviews_.erase(it);
+        if (index > from) {
+            --index;
+        }
+        subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+        view->invalidate();
+        return;
+    }
+    view->willMoveToSuperview(this);
+    view->detachFromSuperview();
+    subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+    view->superview_ = this;
+    view->needsLayout_ = true;
+    Window* newWindow = window();
+    view->notifyWindowChange(oldWindow, newWindow);
+    view->didMoveToSuperview();
+    didAddSubview(view.get());
+    view->invalidate();
+    setNeedsLayout();
+}
+
+void View::detachFromSuperview() {
+    View* parent = superview_;
+    if (!parent) {
+        return;
+    }
+    invalidate();
+    parent->willRemoveSubview(this);
+    auto& siblings = parent->subviews_;
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& v) { return v.get() == this; }),
+                   siblings.end());
+    superview_ = nullptr;
+}
+
+void View::removeFromSuperview() {
+    if (!superview_) {
+        return;
+    }
+    auto keep = weak_from_this().lock(); // may be called while the view is being made
+    Window* oldWindow = window();
+    willMoveToSuperview(nullptr);
+    detachFromSuperview();
+    notifyWindowChange(oldWindow, nullptr);
+    didMoveToSuperview();
+}
+
+void View::notifyWindowChange(Window* oldWindow, Window* newWindow) {
+    if (oldWindow == newWindow) {
+        return;
+    }
+    if (oldWindow) {
+        oldWindow->viewLeft(*this);
+    }
+    announceWindowMove();
+}
+
+void View::announceWindowMove() {
+    didMoveToWindow();
+    for (const auto& sub : std::vector<std::shared_ptr<View>>(subviews_)) {
+        sub->announceWindowMove();
+    }
+}
+
+void View::bringSubviewToFront(const View* view) {
+    const auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+    if (it != subviews_.end()) {
+        auto keep = *it;
+        subviews_.erase(it);
+        subviews_.push_back(keep);
+        keep->invalidate();
+    }
+}
+
+void View::sendSubviewToBack(const View* view) {
+    const auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+    if (it != subviews_.end()) {
+        auto keep = *it;
+        subviews_.erase(it);
+        subviews_.insert(subviews_.begin(), keep);
+        keep->invalidate();
+    }
+}
+
+// Layout
+
+void View::setNeedsLayout() {
+    needsLayout_ = true;
+    if (Window* w = window()) {
+        w->scheduleUpdate();
+    }
+}
+
+void View::layoutIfNeeded() {
+    auto keep = weak_from_this().lock(); // null while the view is being made
+    // Constraint layout: solved first, and constrained subviews placed
+    // before layoutSubviews, which may then adjust them.
+    const layout::LayoutPass constraintPass(*this);
+    if (needsLayout_) {
+        needsLayout_ = false;
+        const auto owner = controller_.lock();
+        auto* listener = dynamic_cast<LayoutListener*>(owner.get());
+        if (listener) {
+            listener->viewWillLayout(*this);
+        }
+        layout::LayoutEngine::applyConstrainedFrames(*this);
+        layoutSubviews();
+        if (listener) {
+            listener->viewDidLayout(*this);
+        }
+    }
+    // Copy: layout may add or remove subviews.
+    for (const auto& sub : std::vector<std::shared_ptr<View>>(subviews_)) {
+        sub->layoutIfNeeded();
+    }
+}
+
+void View::sizeToFit() {
+    const QSizeF fitted = sizeThatFits(bounds().size());
+    const QRectF f = frame();
+    setFrame(QRectF(f.topLeft(), fitted));
+}
+
+// Drawing
+
+void View::setNeedsDisplay() {
+    invalidate();
+}
+
+void View::invalidate() {
+    Window* w = window();
+    if (!w || hidden_) {
+        if (w && hidden_) {
+            w->scheduleUpdate();
+        }
+        return;
+    }
+    w->invalidateView(*this);
+}
+
+QImage View::snapshot(double scale) const {
+    const QRectF b = appearance().bounds;
+    QImage image(QSize(int(std::ceil(b.width() * scale)), int(std::ceil(b.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    if (image.isNull()) {
+        return image;
+    }
+    QPainter painter(&image);
+    painter.translate(-b.topLeft());
+    painter.setOpacity(appearance().alpha);
+    Renderer::paintContents(*this, painter, b);
+    return image;
+}
+
+// Conversions
+
+QTransform View::transformToRoot(Geometry geometry) const {
+    QTransform t;
+    const View* v = this;
+    while (v->superview_) {
+        t = t * (geometry == Geometry::Presented ? v->appearance() : v->model_).toSuperview();
+        v = v->superview_;
+    }
+    return t;
+}
+
+QPointF View::convertPointTo(const QPointF& point, const View* to) const {
+    const QPointF inRoot = transformToRoot().map(point);
+    return to ? to->transformToRoot().inverted().map(inRoot) : inRoot;
+}
+
+QPointF View::convertPointFrom(const QPointF& point, const View* from) const {
+    const QPointF inRoot = from ? from->transformToRoot().map(point) : point;
+    return transformToRoot().inverted().map(inRoot);
+}
+
+QRectF View::convertRectTo(const QRectF& rect, const View* to) const {
+    QTransform t = transformToRoot();
+    if (to) {
+        t = t * to->transformToRoot().inverted();
+    }
+    return t.mapRect(rect);
+}
+
+QRectF View::convertRectFrom(const QRectF& rect, const View* from) const {
+    QTransform t = from ? from->transformToRoot() : QTransform();
+    t = t * transformToRoot().inverted();
+    return t.mapRect(rect);
+}
+
+// Touch targeting
+
+bool View::pointInside(const QPointF& point, const TouchEvent*) const {
+    const QRectF b = model_.bounds;
+    return point.x() >= b.left() && point.x() < b.right() && point.y() >= b.top() && point.y() < b.bottom();
+}
+
+std::shared_ptr<View> View::hitTest(const QPointF& point, const TouchEvent* event) {
+    if (hidden_ || !userInteractionEnabled_ || model_.alpha <= kHitAlphaThreshold || interactionBlocked_ > 0) {
+        return nullptr;
+    }
+    if (!pointInside(point, event)) {
+        return nullptr;
+    }
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        const auto& sub = *it;
+        bool invertible = false;
+        const QTransform toSub = sub->model_.toSuperview().inverted(&invertible);
+        if (!invertible) {
+            continue;
+        }
+        if (auto hit = sub->hitTest(toSub.map(point), event)) {
+            return hit;
+        }
+    }
+    return shared_from_this();
+}
+
+// Gestures
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (!recognizer) {
+        return;
+    }
+    if (auto old = recognizer->view()) {
+        old->removeGestureRecognizer(recognizer.get());
+    }
+    recognizers_.push_back(recognizer);
+    recognizer->setView(weak_from_this());
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+    const auto it = std::find_if(recognizers_.begin(), recognizers_.end(),
+                                 [&](const auto& r) { return r.get() == recognizer; });
+    if (it != recognizers_.end()) {
+        auto keep = *it;
+        recognizers_.erase(it);
+        keep->setView({});
+    }
+}
+
+Responder* View::nextResponder() const {
+    if (auto controller = controller_.lock()) {
+        return controller.get();
+    }
+    return superview_;
+}
+
+} // namespace platform

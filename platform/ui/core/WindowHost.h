@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/ui/gestures/Touch.h"
+
+#include <QImage>
+#include <QRasterWindow>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class Responder;
+class Window; // QSurface has a Window too: always spelt platform::Window here
+
+// A desktop window that shows one platform Window: sized in device-
+// independent pixels to the window's points, it keeps a copy of the
+// window's pixels at the window's own scale (the phone's, 2 by default,
+// whatever the monitor's ratio) and repaints only what the window reports
+// dirty. The left mouse button is a finger (touch 0); the wheel scrolls
+// the innermost scroll view under the pointer that can still move; keys
+// and input method events go to the window's first responder through a
+// handler. The same host runs under the offscreen platform in tests.
+class WindowHost : public QRasterWindow {
+public:
+    // Mouse wheel notches (120 units of angle) to points of scrolling.
+    static constexpr double kPointsPerWheelNotch = 40;
+
+    // Gets the key presses and releases, input method events and input
+    // method queries meant for the first responder; answers whether it
+    // took them. By default TextInputClient::deliver, which hands them to
+    // a text control that is editing; a handler of the app's own may call
+    // it for what it does not take itself.
+    using TextInputHandler = std::function<bool(Responder& firstResponder, QEvent& event)>;
+
+    explicit WindowHost(std::shared_ptr<platform::Window> window);
+    ~WindowHost() override;
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    platform::Window& platformWindow() const { return *window_; }
+    // The window's pixels at its scale (device pixel ratio = the scale).
+    const QImage& backingImage() const { return backing_; }
+    void setTextInputHandler(TextInputHandler handler) { textInput_ = std::move(handler); }
+
+    // A position in this host (device-independent pixels) in window points.
+    QPointF toWindowPoint(const QPointF& hostPosition) const;
+
+protected:
+    // QRasterWindow:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // Paints what the window reports dirty into the backing image and asks
+    // Qt to put those parts on screen.
+    void repaintDirty();
+    void sendTouch(Touch::Phase phase, const QPointF& hostPosition);
+
+    std::shared_ptr<platform::Window> window_;
+    QImage backing_;
+    bool fingerDown_ = false;
+    TextInputHandler textInput_;
+};
+
+} // namespace platform

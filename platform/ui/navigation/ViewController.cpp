@@ -1,0 +1,308 @@
+#include "platform/ui/navigation/ViewController.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/ui/navigation/PresentationController.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cassert>
+
+namespace platform {
+
+namespace {
+// A container names children for the system's questions; a cycle there is a
+// bug, so the walk gives up rather than spin.
+constexpr int kMaxChildHops = 64;
+} // namespace
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController() = default;
+
+// View
+
+std::shared_ptr<View> ViewController::view() {
+    if (!view_ && !loadingView_) {
+        loadingView_ = true;
+        loadView();
+        if (!view_) {
+            ViewController::loadView();
+        }
+        loadingView_ = false;
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void ViewController::setView(std::shared_ptr<View> view) {
+    if (view_ == view) {
+        return;
+    }
+    if (view_ && view_->owningController().get() == this) {
+        view_->setOwningController({});
+    }
+    view_ = std::move(view);
+    if (view_) {
+        view_->setOwningController(weak_from_this());
+        if (constraintsNeedUpdate_) {
+            view_->setNeedsLayout();
+        }
+    }
+}
+
+void ViewController::loadView() {
+    const ScreenMetrics screen = AppInfo::shared().screen();
+    setView(View::create(QRectF(0, 0, screen.width, screen.height)));
+}
+
+void ViewController::setNeedsUpdateConstraints() {
+    constraintsNeedUpdate_ = true;
+    if (view_) {
+        view_->setNeedsLayout();
+    }
+}
+
+void ViewController::updateViewConstraintsIfNeeded() {
+    if (!view_ || !constraintsNeedUpdate_) {
+        return;
+    }
+    constraintsNeedUpdate_ = false;
+    updateViewConstraints();
+}
+
+void ViewController::viewWillLayout(View& view) {
+    if (&view != view_.get()) {
+        return;
+    }
+    auto keep = shared_from_this();
+    updateViewConstraintsIfNeeded();
+    viewWillLayoutSubviews();
+}
+
+void ViewController::viewDidLayout(View& view) {
+    if (&view != view_.get()) {
+        return;
+    }
+    auto keep = shared_from_this();
+    viewDidLayoutSubviews();
+}
+
+// Title
+
+void ViewController::setTitle(const QString& title) {
+    title_ = title;
+    navigationItem().setTitle(title);
+}
+
+NavigationItem& ViewController::navigationItem() {
+    if (!navigationItem_) {
+        navigationItem_ = std::make_unique<NavigationItem>();
+        navigationItem_->setTitle(title_);
+    }
+    return *navigationItem_;
+}
+
+// Appearance
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    auto keep = shared_from_this();
+    if (appearing) {
+        if (appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared) {
+            return;
+        }
+        view();
+        appearance_ = Appearance::Appearing;
+        appearanceAnimated_ = animated;
+        viewWillAppear(animated);
+    } else {
+        if (appearance_ == Appearance::Disappearing || appearance_ == Appearance::Disappeared) {
+            return;
+        }
+        appearance_ = Appearance::Disappearing;
+        appearanceAnimated_ = animated;
+        viewWillDisappear(animated);
+    }
+    if (!shouldAutomaticallyForwardAppearanceMethods() || !view_) {
+        return;
+    }
+    // Copy: a callback may add or remove children.
+    for (const auto& child : std::vector(children_)) {
+        if (child->view_ && child->view_->isDescendantOf(view_.get())) {
+            child->beginAppearanceTransition(appearing, animated);
+        }
+    }
+}
+
+void ViewController::endAppearanceTransition() {
+    auto keep = shared_from_this();
+    bool appeared = false;
+    if (appearance_ == Appearance::Appearing) {
+        appearance_ = Appearance::Appeared;
+        appeared = true;
+        viewDidAppear(appearanceAnimated_);
+    } else if (appearance_ == Appearance::Disappearing) {
+        appearance_ = Appearance::Disappeared;
+        viewDidDisappear(appearanceAnimated_);
+    } else {
+        return;
+    }
+    if (!shouldAutomaticallyForwardAppearanceMethods()) {
+        return;
+    }
+    // Every child that began the same way ends, even one whose view left
+    // ours in between: a child left half way would never end.
+    const Appearance pending = appeared ? Appearance::Appearing : Appearance::Disappearing;
+    for (const auto& child : std::vector(children_)) {
+        if (child->appearance_ == pending) {
+            child->endAppearanceTransition();
+        }
+    }
+}
+
+// Containment
+
+void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child) {
+    assert(child && child.get() != this);
+    if (child->parent_.lock().get() == this) {
+        return;
+    }
+    for (const ViewController* ancestor = this; ancestor; ancestor = ancestor->parent_.lock().get()) {
+        assert(ancestor != child.get() && "a screen cannot contain its own ancestor");
+    }
+    if (child->parent_.lock()) {
+        child->removeFromParentViewController();
+    }
+    child->willMoveToParentViewController(this);
+    children_.push_back(child);
+    child->parent_ = weak_from_this();
+}
+
+void ViewController::removeFromParentViewController() {
+    auto parent = parent_.lock();
+    if (!parent) {
+        return;
+    }
+    auto keep = shared_from_this();
+    auto& siblings = parent->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
+    parent_.reset();
+    didMoveToParentViewController(nullptr);
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+    for (auto controller = std::const_pointer_cast<ViewController>(shared_from_this()); controller;
+         controller = controller->parent_.lock()) {
+        if (auto navigation = std::dynamic_pointer_cast<NavigationController>(controller)) {
+            return navigation;
+        }
+    }
+    return nullptr;
+}
+
+// Presentation
+
+ViewController* ViewController::presentationRoot() {
+    ViewController* root = this;
+    while (auto parent = root->parent_.lock()) {
+        root = parent.get();
+    }
+    return root;
+}
+
+const ViewController* ViewController::presentationRoot() const {
+    return const_cast<ViewController*>(this)->presentationRoot();
+}
+
+std::shared_ptr<ViewController> ViewController::presentedViewController() const {
+    return presentationRoot()->presented_;
+}
+
+std::shared_ptr<ViewController> ViewController::presentingViewController() const {
+    return presentationRoot()->presenting_.lock();
+}
+
+void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
+                                           std::function<void()> completion) {
+    assert(controller && controller.get() != this);
+    ViewController* root = presentationRoot();
+    if (controller->presenting_.lock() || controller->parent_.lock()) {
+        qWarning("ViewController: cannot present a screen that is already presented or contained");
+        return;
+    }
+    if (!view_ || !view_->window() || !root->view_ || !root->view_->window()) {
+        qWarning("ViewController: cannot present from a screen whose view is not in a window");
+        return;
+    }
+    if (root->presented_) {
+        qWarning("ViewController: cannot present while already presenting another screen");
+        return;
+    }
+    if (PresentationController::chainIsTransitioning(*root)) {
+        qWarning("ViewController: cannot present while a presentation or dismissal runs");
+        return;
+    }
+    PresentationController::present(*root, controller, animated, std::move(completion));
+}
+
+void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+    ViewController* root = presentationRoot();
+    ViewController* base = root;
+    if (!root->presented_) {
+        auto presenter = root->presenting_.lock();
+        if (!presenter) {
+            return; // nothing to dismiss
+        }
+        base = presenter.get();
+    }
+    if (PresentationController::chainIsTransitioning(*base)) {
+        qWarning("ViewController: cannot dismiss while a presentation or dismissal runs");
+        return;
+    }
+    PresentationController::dismiss(*base, animated, std::move(completion));
+}
+
+// System questions
+
+bool ViewController::prefersStatusBarHidden() const {
+    return false;
+}
+
+bool ViewController::shouldAutorotate() const {
+    return false;
+}
+
+int ViewController::supportedInterfaceOrientations() const {
+    return OrientationPortrait;
+}
+
+std::shared_ptr<ViewController> ViewController::topViewControllerForSystemQuestions(SystemQuestion question) {
+    auto top = shared_from_this();
+    for (auto presented = presentationRoot()->presented_; presented; presented = presented->presented_) {
+        if (presented->presentation_ && presented->presentation_->isFullScreen()) {
+            top = presented;
+        }
+    }
+    for (int hop = 0; hop < kMaxChildHops; ++hop) {
+        auto child = question == SystemQuestion::StatusBar ? top->childViewControllerForStatusBarHidden()
+                                                           : top->childViewControllerForOrientation();
+        if (!child || child == top) {
+            break;
+        }
+        top = child;
+    }
+    return top;
+}
+
+// Responder
+
+Responder* ViewController::nextResponder() const {
+    if (!view_) {
+        return nullptr;
+    }
+    return view_->superview().get();
+}
+
+} // namespace platform

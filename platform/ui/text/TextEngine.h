@@ -1,0 +1,140 @@
+#pragma once
+
+#include "platform/ui/text/Font.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+class QColor;
+class QPainter;
+
+namespace platform {
+
+class AttributedString;
+
+enum class TextWrap {
+    Words,    // at word boundaries, between CJK characters, and inside a word longer than a line
+    Anywhere, // between any two characters
+    None,     // only at explicit line breaks
+};
+
+// Where lines sit within the width they are laid out in (or within the
+// widest line when the width is unbounded). Natural and justified lines sit
+// at the left.
+enum class TextAlignment { Left, Center, Right, Natural, Justified };
+
+// How the last kept line shows that text was left out: cut off (None), or
+// with an ellipsis in place of the start, the middle or the end of what
+// follows on that line.
+enum class TextTruncation { None, Head, Middle, Tail };
+
+struct TextOptions {
+    TextWrap wrap = TextWrap::Words;
+    int maximumLines = 0; // 0: as many as the text needs
+    TextTruncation truncation = TextTruncation::None;
+    // Lines that would end below this are left out; the first line is always kept.
+    double maximumHeight = std::numeric_limits<double>::infinity();
+    TextAlignment alignment = TextAlignment::Left;
+};
+
+// The one place text is measured and painted, so what is measured is what
+// gets painted. Everything is in points (logical units), origin top-left.
+//
+// Lines break at "\n", "\r" and "\r\n"; a break at the very end of the text
+// opens no empty line. Line spacing goes between lines only, never after the
+// last one. An empty text measures 0 x 0.
+class TextEngine {
+public:
+    static constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+    struct Line {
+        int start = 0;  // UTF-16 range of the line in the text
+        int length = 0;
+        QRectF rect;    // x from the alignment, width = natural width, height = ascent + descent + leading
+        double baseline = 0;
+    };
+
+    // A text broken into positioned lines, ready to be measured or painted.
+    class Layout {
+    public:
+        Layout(Layout&&) noexcept;
+        Layout& operator=(Layout&&) noexcept;
+        ~Layout();
+
+        const std::vector<Line>& lines() const { return lines_; }
+        // Width of the widest line by the sum of line heights and spacing.
+        QSizeF size() const { return size_; }
+        // The text as laid out: the caller's, or with an ellipsis in place
+        // of what was left out. Line ranges index it.
+        const QString& text() const { return text_; }
+        // Whether some of the caller's text is not shown.
+        bool isTruncated() const { return truncated_; }
+        // Paints the top of the box at topLeft; text without a colour of its
+        // own takes the painter's pen.
+        void draw(QPainter& painter, QPointF topLeft) const;
+        // Paints every glyph in one colour (a shadow, a highlight), hollow
+        // glyphs staying hollow.
+        void draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
+
+        // Caret geometry for text editing, in points from the box's
+        // top-left. The line a caret before UTF-16 index `index` of text()
+        // stands on: the last line starting at or before it (0 when there
+        // are no lines).
+        int lineForIndex(int index) const;
+        // The x of a caret before `index`, on its line, alignment included.
+        double cursorX(int index) const;
+        // The caret index nearest a point: on the line at the point's height
+        // (the first or last line above or below them all), the nearest
+        // position between characters, never inside a surrogate pair.
+        int cursorIndexAt(QPointF point) const;
+
+    private:
+        friend class TextEngine;
+        Layout();
+
+        // A QTextLayout and the lines of it that are painted: the text's
+        // lines, and the line an ellipsis was put in.
+        struct Piece;
+        void paint(QPainter& painter, QPointF topLeft, const QColor* color) const;
+        // The QTextLayout line that paints line `line`, and the offset of
+        // its piece's text in text().
+        struct PieceLine;
+        PieceLine pieceLine(int line) const;
+
+        std::vector<Piece> pieces_; // in units magnified by scale_
+        double scale_ = 1;
+        QString text_;
+        std::vector<Line> lines_;
+        QSizeF size_{0, 0};
+        bool truncated_ = false;
+    };
+
+    static constexpr QChar kEllipsis = QChar(0x2026);
+
+    static Layout layout(const QString& text, const Font& font, double maxWidth = kUnbounded,
+                         double lineSpacing = 0, TextOptions options = {});
+    // Runs without a font take `font`; line spacing comes from the
+    // paragraph style at the start of each line.
+    static Layout layout(const AttributedString& text, const Font& font, double maxWidth = kUnbounded,
+                         TextOptions options = {});
+
+    // The bounding box of the text broken at maxWidth; not rounded.
+    static QSizeF size(const QString& text, const Font& font, double maxWidth = kUnbounded,
+                       double lineSpacing = 0, TextOptions options = {});
+
+    static QSizeF size(const AttributedString& text, const Font& font, double maxWidth = kUnbounded,
+                       TextOptions options = {});
+
+    // Width of the text without wrapping: its widest line.
+    static double width(const QString& text, const Font& font);
+
+private:
+    class Builder;
+};
+
+} // namespace platform

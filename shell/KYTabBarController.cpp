@@ -1,0 +1,376 @@
+#include "shell/KYTabBarController.h"
+
+#include "accounts/KYAuthManager.h"
+#include "frame/KYHttpClient.h"
+#include "frame/KYSchemeUrl.h"
+#include "frame/KYUserActivity.h"
+#include "frame/KYUserInfo.h"
+#include "frame/KYViewController.h"
+#include "frame/NSDictionaryKYSafeObjectForKey.h"
+#include "frame/UIColorKYAdditions.h"
+#include "frame/UIViewControllerKYHUD.h"
+#include "home/KYHomeController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/Settings.h"
+#include "platform/services/ApplicationState.h"
+#include "platform/services/PushClient.h"
+#include "platform/ui/navigation/NavigationBar.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/Window.h"
+#include "uikit/KYAlertController.h"
+
+#include <QUrl>
+
+#include <any>
+#include <optional>
+
+using platform::Json;
+using platform::NavigationController;
+using platform::Notification;
+using platform::Scheduler;
+using platform::ViewController;
+using NSDictionaryKYSafeObjectForKey::safeObjectForKey;
+using UIColorKYAdditions::colorWithHex;
+namespace HUD = UIViewControllerKYHUD;
+
+namespace {
+
+const QString kPayloadKey = QStringLiteral("userInfo");
+const QString kLaunchKey = QStringLiteral("launch");
+const QString kSourceApplicationKey = QStringLiteral("sourceApplication");
+const QString kCodeKey = QStringLiteral("code");
+const QString kMessageKey = QStringLiteral("msg");
+
+// The in-app push alert on screen, by number (0: none). The flag is set as
+// the presentation begins, not when it completes, so that a push arriving
+// during the presentation is dropped rather than stacking a second alert.
+// It is cleared whenever that alert goes away by any path: one of its
+// buttons, a root replacement that releases it, a refused presentation, or
+// any other end of the alert. A later push is then never dropped for good.
+quint64 shownPushAlert = 0;
+quint64 lastPushAlert = 0;
+
+void pushAlertGone(quint64 alert) {
+    if (shownPushAlert == alert) {
+        shownPushAlert = 0;
+    }
+}
+
+// Held by the alert's button handlers, so it ends with the alert itself.
+struct PushAlertMark {
+    explicit PushAlertMark(quint64 alert) : alert(alert) {}
+    ~PushAlertMark() { pushAlertGone(alert); }
+    PushAlertMark(const PushAlertMark&) = delete;
+    PushAlertMark& operator=(const PushAlertMark&) = delete;
+    const quint64 alert;
+};
+
+bool isEmptyTarget(const Json& target) {
+    return KYSchemeUrl::Target(target).address().isEmpty();
+}
+
+// A notification's object as an address, whichever way the poster wrapped it.
+std::optional<QUrl> urlObject(const std::any& object) {
+    if (const auto* url = std::any_cast<QUrl>(&object)) {
+        return *url;
+    }
+    if (const auto* url = std::any_cast<std::shared_ptr<QUrl>>(&object); url && *url) {
+        return **url;
+    }
+    if (const auto* url = std::any_cast<std::shared_ptr<const QUrl>>(&object); url && *url) {
+        return **url;
+    }
+    if (const auto* text = std::any_cast<QString>(&object)) {
+        return QUrl(*text);
+    }
+    return std::nullopt;
+}
+
+QString textObject(const std::any& object) {
+    if (const auto* text = std::any_cast<QString>(&object)) {
+        return *text;
+    }
+    if (const auto* json = std::any_cast<Json>(&object)) {
+        return json->stringValue();
+    }
+    return QString();
+}
+
+// The web address of a universal link's activity (or a bare address).
+std::optional<QUrl> linkOfActivity(const std::any& object) {
+    if (const auto* activity = std::any_cast<std::shared_ptr<KYUserActivity>>(&object)) {
+        return *activity ? std::optional<QUrl>((*activity)->webpageURL) : std::nullopt;
+    }
+    return urlObject(object);
+}
+
+} // namespace
+
+KYTabBarController::KYTabBarController() = default;
+
+KYTabBarController::~KYTabBarController() = default;
+
+bool KYTabBarController::pushAlertShown() {
+    return shownPushAlert != 0;
+}
+
+std::shared_ptr<NavigationController> KYTabBarController::navigation() const {
+    const auto& children = childViewControllers();
+    return children.empty() ? nullptr : std::dynamic_pointer_cast<NavigationController>(children.front());
+}
+
+// Set-up
+
+void KYTabBarController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(colorWithHex(KYViewController::kBackgroundColor));
+    configNavigationBar();
+
+    if (KYAuthManager::isFromAuth()) {
+        // A sign-in just now: the tokens are fresh and the record is new.
+        setupAllChildViewControllers();
+    } else if (KYAuthManager::shouldRefreshToken()) {
+        // Nothing shows until the tokens are fresh, so that the home
+        // screen's first requests carry a token that still works.
+        HUD::showLoading(*this, QString());
+        KYAuthManager::authWithRefreshToken([weak = weakSelf()] {
+            const auto self = std::static_pointer_cast<KYTabBarController>(weak.lock());
+            if (!self) {
+                return;
+            }
+            // Whatever the outcome: a failed refresh is the auth manager's
+            // to handle; the user still gets the app.
+            HUD::hideHUD(*self);
+            self->setupAllChildViewControllers();
+        });
+    } else {
+        setupAllChildViewControllers();
+        // Dies with this screen: a root that replaced it within the second
+        // (a sign-out, say) has no use for the old user's record.
+        Scheduler::main().after(kUserRefreshDelay, weakSelf(),
+                                [] { KYUserInfo::sharedUserInfo().refreshUserInfo(nullptr, nullptr); });
+    }
+
+    observeAppWideEvents();
+}
+
+void KYTabBarController::configNavigationBar() {
+    // Every bar is made after this (the only stack is made below), so new
+    // bars taking the look is enough.
+    auto& look = platform::NavigationBar::appearanceDefaults();
+    look.barTintColor = colorWithHex(KYViewController::kBackgroundColor);
+    look.tintColor = colorWithHex(KYViewController::kAccent);
+    look.titleTextAttributes = {platform::Font::system(KYViewController::kNavigationTitleFontSize),
+                                colorWithHex(KYViewController::kTitleColor)};
+}
+
+void KYTabBarController::setupAllChildViewControllers() {
+    if (navigation()) {
+        return;
+    }
+    const auto stack = NavigationController::create(std::make_shared<KYHomeController>());
+    addChildViewController(stack);
+    const auto stackView = stack->view();
+    stackView->setFrame(view()->bounds());
+    stackView->setAutoresizingMask(platform::View::FlexibleWidth | platform::View::FlexibleHeight);
+
+    // A stack added after this screen began to appear misses the forwarded
+    // appearance callbacks; the home screen counts on them (bar look, page
+    // views), so they are driven here.
+    const Appearance state = appearance();
+    const bool onScreen = state == Appearance::Appearing || state == Appearance::Appeared;
+    if (onScreen) {
+        stack->beginAppearanceTransition(true, false);
+    }
+    view()->addSubview(stackView);
+    stack->didMoveToParentViewController(this);
+    if (state == Appearance::Appeared) {
+        stack->endAppearanceTransition();
+    }
+}
+
+void KYTabBarController::observeAppWideEvents() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    // The subscriptions are members: they end with this screen, and a
+    // handler never outlives it.
+    const auto observe = [&](const QString& name, void (KYTabBarController::*handler)(const Notification&)) {
+        observers_.push_back(
+            center.addObserver(name, [this, handler](const Notification& note) { (this->*handler)(note); }));
+    };
+    observe(kAPNSNotification, &KYTabBarController::pushNotificationHandler);
+    observe(kHandleOpenURLNotification, &KYTabBarController::openURLHandler);
+    observe(kUniversalLinkNotification, &KYTabBarController::universalLinkNotification);
+    observe(KYHttpClient::kAPIErrorNotification, &KYTabBarController::apiErrorHandler);
+    observe(KYAuthManager::kLoginStatusChangeNotification, &KYTabBarController::loginStatusChangeNotification);
+    observe(kAPNSEventNotification, &KYTabBarController::APNSEventNotification);
+}
+
+// Pushes
+
+void KYTabBarController::pushNotificationHandler(const Notification& notification) {
+    const Json payload = notification.userInfo[kPayloadKey];
+    if (!payload[QStringLiteral("aps")].isObject() || pushAlertShown()) {
+        return;
+    }
+    const bool launch = safeObjectForKey(notification.userInfo, kLaunchKey).boolValue();
+    const bool active = platform::ApplicationState::shared().state() == platform::ApplicationState::State::Active;
+    const Json target = safeObjectForKey(payload, QStringLiteral("vp"));
+
+    if (!active || launch) {
+        // The user tapped the push outside the app: take them there.
+        pushNotificationParams_ = target;
+        openPush();
+    } else {
+        const Json alert = payload[QStringLiteral("aps")][QStringLiteral("alert")];
+        const QString body = alert.isObject() ? alert[QStringLiteral("body")].stringValue() : QString();
+        if (!body.isEmpty()) {
+            showPushAlertWithTitle(QString(), body, target);
+        }
+    }
+
+    platform::PushClient::shared().handleClicked(payload);
+    const QString event = safeObjectForKey(payload, QStringLiteral("lum_event")).stringValue();
+    if (!event.isEmpty()) {
+        platform::NotificationCenter::defaultCenter().post(
+            Notification{kAPNSEventNotification, std::any(event), nullptr, Json()});
+    }
+}
+
+void KYTabBarController::showPushAlertWithTitle(const QString& title, const QString& content, const Json& url) {
+    pushNotificationParams_ = url;
+    if (pushAlertShown()) {
+        return;
+    }
+    const auto alert = KYAlertController::alertControllerWithTitle(title, KYAlertControllerStyle::Alert);
+    alert->setMessage(content);
+
+    const auto mark = std::make_shared<PushAlertMark>(++lastPushAlert);
+    const bool hasTarget = !isEmptyTarget(url);
+    alert->addAction(KYAlertAction::actionWithTitle(hasTarget ? kIgnoreButtonTitle : kOKButtonTitle,
+                                                    KYAlertActionStyle::Cancel,
+                                                    [mark](KYAlertAction&) { pushAlertGone(mark->alert); }));
+    if (hasTarget) {
+        // "查看" opens the target this alert was built with: no later push
+        // can change it, since every push is dropped while the alert shows.
+        alert->addAction(KYAlertAction::actionWithTitle(
+            kViewButtonTitle, KYAlertActionStyle::Default, [mark, url, weak = weakSelf()](KYAlertAction&) {
+                pushAlertGone(mark->alert);
+                if (const auto self = std::static_pointer_cast<KYTabBarController>(weak.lock())) {
+                    self->pushNotificationParams_ = url;
+                    self->openPush();
+                }
+            }));
+    }
+
+    shownPushAlert = mark->alert;
+    presentViewController(alert, true);
+}
+
+void KYTabBarController::openPush() {
+    route(pushNotificationParams_);
+}
+
+void KYTabBarController::route(const KYSchemeUrl::Target& target) {
+    if (const auto stack = navigation()) {
+        KYSchemeUrl::sharedInstance().openSchemeUrl(target, stack);
+    }
+}
+
+// Opened URLs and universal links
+
+void KYTabBarController::openURLHandler(const Notification& notification) {
+    if (notification.name != kHandleOpenURLNotification) {
+        return;
+    }
+    const auto url = urlObject(notification.object);
+    if (!url) {
+        return;
+    }
+    const QString source = safeObjectForKey(notification.userInfo, kSourceApplicationKey).stringValue();
+    const auto& settings = platform::Settings::shared();
+    for (const QString& prefix : {settings.string(kAlipayAppPrefixSetting, kDefaultAlipayAppPrefix),
+                                  settings.string(kTencentAppPrefixSetting, kDefaultTencentAppPrefix)}) {
+        if (!prefix.isEmpty() && source.contains(prefix)) {
+            return;
+        }
+    }
+    route(KYSchemeUrl::Target(*url));
+}
+
+void KYTabBarController::universalLinkNotification(const Notification& notification) {
+    const QString appScheme = safeObjectForKey(notification.userInfo, kAppSchemeKey).stringValue();
+    std::optional<KYSchemeUrl::Target> target;
+    if (appScheme == kOpenLinkItself) {
+        if (const auto link = linkOfActivity(notification.object)) {
+            target = KYSchemeUrl::Target(*link);
+        }
+    } else {
+        target = KYSchemeUrl::Target(appScheme);
+    }
+    if (!target) {
+        return;
+    }
+    Scheduler::main().after(kUniversalLinkDelay, weakSelf(), [this, target = *target] { route(target); });
+}
+
+// API errors, sign-in changes, push events
+
+void KYTabBarController::apiErrorHandler(const Notification& notification) {
+    const int code = static_cast<int>(notification.userInfo[kCodeKey].intValue());
+    if (code == kTransportFailureCode) {
+        HUD::showToast(*this, notification.userInfo[kMessageKey].stringValue());
+        return;
+    }
+    // The sign-out before an invalid-token broadcast has usually replaced the
+    // root already; then this screen is gone and nothing happens.
+    Scheduler::main().after(kRootReevaluationDelay, weakSelf(), [this] { updateRootViewController(); });
+}
+
+void KYTabBarController::loginStatusChangeNotification(const Notification&) {
+    updateRootViewController();
+}
+
+void KYTabBarController::APNSEventNotification(const Notification& notification) {
+    if (textObject(notification.object) == kMatchRequestAcceptedEvent) {
+        // The other parent accepted: the record now has a spouse.
+        KYUserInfo::sharedUserInfo().refreshUserInfo(nullptr, nullptr);
+    }
+}
+
+void KYTabBarController::updateRootViewController() {
+    platform::Window* window = isViewLoaded() ? view()->window() : nullptr;
+    if (!window) {
+        return;
+    }
+    // The window lets go of this screen only on its next turn; until then
+    // the events of this turn belong to the new root, not to this one.
+    observers_.clear();
+    window->setRootViewController(KYAuthManager::rootViewController());
+}
+
+// ViewController
+
+bool KYTabBarController::prefersStatusBarHidden() const {
+    return false;
+}
+
+std::shared_ptr<ViewController> KYTabBarController::childViewControllerForStatusBarHidden() const {
+    const auto& children = childViewControllers();
+    return children.empty() ? nullptr : children.front();
+}
+
+std::shared_ptr<ViewController> KYTabBarController::childViewControllerForOrientation() const {
+    const auto& children = childViewControllers();
+    return children.empty() ? nullptr : children.back();
+}
+
+bool KYTabBarController::shouldAutorotate() const {
+    const auto child = childViewControllerForOrientation();
+    return child ? child->shouldAutorotate() : ViewController::shouldAutorotate();
+}
+
+int KYTabBarController::supportedInterfaceOrientations() const {
+    const auto child = childViewControllerForOrientation();
+    return child ? child->supportedInterfaceOrientations() : ViewController::supportedInterfaceOrientations();
+}

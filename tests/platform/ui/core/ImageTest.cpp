@@ -1,0 +1,251 @@
+#include "platform/ui/core/Image.h"
+
+#include "tests/platform/ui/TestImages.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+
+using namespace platform;
+using test_images::near;
+using test_images::pixelAt;
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kYellow(255, 255, 0);
+
+void savePicture(const QString& path, QSize pixels, QColor color) {
+    QImage image(pixels, QImage::Format_ARGB32);
+    image.fill(color);
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_TRUE(image.save(path));
+}
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 95);
+    return bytes;
+}
+
+// Puts an EXIF block holding only an orientation tag after the JFIF header.
+QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation) {
+    QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);        // big-endian, first directory at 8
+    tiff.append("\x00\x01", 2);                               // one entry
+    tiff.append("\x01\x12\x00\x03\x00\x00\x00\x01", 8);       // Orientation, SHORT, count 1
+    tiff.append(char(orientation >> 8)).append(char(orientation & 0xff)).append("\x00\x00", 2);
+    tiff.append("\x00\x00\x00\x00", 4);                       // no next directory
+    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xff)).append(payload);
+
+    int at = 2; // after the start-of-image marker
+    if (uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0) {
+        at = 4 + (uchar(jpeg[4]) << 8 | uchar(jpeg[5]));
+    }
+    return jpeg.left(at) + segment + jpeg.mid(at);
+}
+
+QImage canvas(QSize points) {
+    QImage image(points, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+class ImageNamed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = testing_support::makeTestFolder("images");
+        savePicture(root + "/icon.png", {10, 10}, kRed);
+        savePicture(root + "/icon@2x.png", {20, 20}, kGreen);
+        savePicture(root + "/icon@3x.png", {30, 30}, kBlue);
+        savePicture(root + "/plain.png", {12, 6}, kRed);
+        savePicture(root + "/sharp@3x.png", {30, 30}, kBlue);
+        savePicture(root + "/photo.jpg", {8, 8}, kYellow);
+        savePicture(root + "/tabs/home@2x.png", {44, 44}, kGreen);
+        savePicture(root + "/../outside.png", {4, 4}, kRed);
+        Image::setResourceRoot(root);
+    }
+    void TearDown() override { Image::setResourceRoot(QString()); }
+
+    QString root;
+};
+
+} // namespace
+
+TEST_F(ImageNamed, PrefersTwoXThenThreeXThenOneXAndMeasuresInPoints) {
+    struct Case {
+        QString name;
+        double scale;
+        QSizeF points;
+        QColor color;
+    };
+    const Case cases[] = {
+        {"icon", 2, {10, 10}, kGreen},
+        {"icon.png", 2, {10, 10}, kGreen}, // an extension still finds the 2x file
+        {"plain", 1, {12, 6}, kRed},
+        {"sharp", 3, {10, 10}, kBlue},
+        {"photo", 1, {8, 8}, kYellow},
+        {"tabs/home", 2, {22, 22}, kGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const Image image = Image::named(c.name);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.scale(), c.scale);
+        EXPECT_EQ(image.size(), c.points);
+        EXPECT_TRUE(near(image.bitmap().pixelColor(0, 0), c.color, 8));
+    }
+}
+
+TEST_F(ImageNamed, UnknownOrEscapingNamesGiveANullImage) {
+    for (const QString& name : {QStringLiteral("missing"), QStringLiteral("../outside"), QStringLiteral(""),
+                                root + "/icon", QStringLiteral("icon.bmp")}) {
+        SCOPED_TRACE(name.toStdString());
+        const Image image = Image::named(name);
+        EXPECT_TRUE(image.isNull());
+        EXPECT_EQ(image.size(), QSizeF(0, 0));
+    }
+    // Drawing nothing is harmless.
+    QImage target = canvas({4, 4});
+    QPainter painter(&target);
+    Image::named("missing").draw(painter, QRectF(0, 0, 4, 4));
+}
+
+TEST_F(ImageNamed, NamedImagesAreCachedUntilTheRootChanges) {
+    const Image first = Image::named("icon");
+    EXPECT_TRUE(first == Image::named("icon"));
+
+    const QString other = testing_support::makeTestFolder("other-images");
+    savePicture(other + "/icon.png", {16, 16}, kBlue);
+    Image::setResourceRoot(other);
+    const Image fromOther = Image::named("icon");
+    EXPECT_FALSE(fromOther == first);
+    EXPECT_EQ(fromOther.size(), QSizeF(16, 16));
+}
+
+TEST(Image, DecodingTurnsAJpegUprightByItsExifOrientation) {
+    // Left half red, right half blue, landscape. Orientation 6 says "turn a
+    // quarter clockwise to view", which puts the left half on top.
+    const QByteArray jpeg = encoded(test_images::halves({40, 20}, kRed, kBlue), "JPEG");
+    const Image plain = Image::fromData(jpeg);
+    ASSERT_EQ(plain.size(), QSizeF(40, 20));
+
+    const Image turned = Image::fromData(withExifOrientation(jpeg, 6));
+    ASSERT_EQ(turned.size(), QSizeF(20, 40));
+    EXPECT_TRUE(near(turned.bitmap().pixelColor(10, 5), kRed, 40));
+    EXPECT_TRUE(near(turned.bitmap().pixelColor(10, 35), kBlue, 40));
+}
+
+TEST(Image, DecodesPngAtAScaleAndRejectsGarbage) {
+    const Image image = Image::fromData(encoded(test_images::halves({40, 20}, kRed, kBlue), "PNG"), 2);
+    EXPECT_EQ(image.size(), QSizeF(20, 10));
+    EXPECT_FALSE(image.isAnimated());
+    EXPECT_TRUE(Image::fromData(QByteArray("not a picture")).isNull());
+    EXPECT_TRUE(Image::fromData(QByteArray()).isNull());
+}
+
+TEST(Image, AnimatedGifKeepsItsFramesAndTheirDurations) {
+    // Frame delays of 10 and 30 hundredths; a zero delay plays at 0.1 s.
+    const QByteArray gif =
+        test_images::makeGif(4, 4, {kRed, kBlue, kGreen}, {{0, 10}, {1, 30}, {2, 0}});
+    const Image image = Image::fromData(gif);
+    ASSERT_TRUE(image.isAnimated());
+    ASSERT_EQ(image.frames().size(), 3u);
+    EXPECT_DOUBLE_EQ(image.frames()[0].duration, 0.1);
+    EXPECT_DOUBLE_EQ(image.frames()[1].duration, 0.3);
+    EXPECT_DOUBLE_EQ(image.frames()[2].duration, Image::kDefaultFrameDuration);
+    EXPECT_DOUBLE_EQ(image.duration(), 0.5);
+    EXPECT_TRUE(near(image.frames()[0].bitmap.pixelColor(1, 1), kRed));
+    EXPECT_TRUE(near(image.frames()[1].bitmap.pixelColor(1, 1), kBlue));
+    EXPECT_EQ(image.size(), QSizeF(4, 4));
+
+    for (auto [seconds, frame] : {std::pair{0.0, 0u}, {0.09, 0u}, {0.1, 1u}, {0.39, 1u}, {0.45, 2u}, {0.55, 0u}}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(image.frameIndexAt(seconds), frame);
+    }
+
+    const Image still = Image::fromData(test_images::makeGif(4, 4, {kRed}, {{0, 10}}));
+    EXPECT_FALSE(still.isAnimated());
+    EXPECT_EQ(still.duration(), 0);
+}
+
+TEST(Image, OneColourImageStretchesToFillAnyTarget) {
+    const Image red = Image::withColor(Color::rgb(1, 0, 0));
+    EXPECT_EQ(red.size(), QSizeF(1, 1));
+    for (const Image& image : {red, red.resizableImage({})}) {
+        QImage target = canvas({50, 20});
+        {
+            QPainter painter(&target);
+            image.draw(painter, QRectF(0, 0, 50, 20));
+        }
+        for (QPointF p : {QPointF(0, 0), QPointF(49, 19), QPointF(25, 10), QPointF(0, 19)}) {
+            EXPECT_TRUE(near(pixelAt(target, p), kRed)) << p.x() << "," << p.y();
+        }
+    }
+}
+
+TEST(Image, ResizableImageKeepsCapsAndTilesOrStretchesTheMiddle) {
+    // 10x10: red corners, green edges, and a 2x2 middle (blue left column,
+    // yellow right column) between caps of 4.
+    QImage bitmap(10, 10, QImage::Format_ARGB32);
+    bitmap.fill(kGreen);
+    {
+        QPainter p(&bitmap);
+        for (QPoint corner : {QPoint(0, 0), QPoint(6, 0), QPoint(0, 6), QPoint(6, 6)}) {
+            p.fillRect(QRect(corner, QSize(4, 4)), kRed);
+        }
+        p.fillRect(QRect(4, 4, 1, 2), kBlue);
+        p.fillRect(QRect(5, 4, 1, 2), kYellow);
+    }
+    const EdgeInsets caps{4, 4, 4, 4};
+    struct Case {
+        Image::ResizingMode mode;
+        QColor at9;  // x = 9: the tiles repeat every 2 points from x = 4
+        QColor at32; // the stretched middle is blue left of x = 20, yellow right
+    };
+    for (const Case& c : {Case{Image::ResizingMode::Tile, kYellow, kBlue},
+                          Case{Image::ResizingMode::Stretch, kBlue, kYellow}}) {
+        SCOPED_TRACE(int(c.mode));
+        const Image image = Image(bitmap).resizableImage(caps, c.mode);
+        EXPECT_TRUE(image.isResizable());
+        EXPECT_EQ(image.capInsets(), caps);
+        QImage target = canvas({40, 20});
+        {
+            QPainter painter(&target);
+            image.draw(painter, QRectF(0, 0, 40, 20));
+        }
+        for (QPointF corner : {QPointF(1, 1), QPointF(38, 1), QPointF(1, 18), QPointF(38, 18)}) {
+            EXPECT_TRUE(near(pixelAt(target, corner), kRed));
+        }
+        for (QPointF edge : {QPointF(20, 1), QPointF(20, 18), QPointF(1, 10), QPointF(38, 10)}) {
+            EXPECT_TRUE(near(pixelAt(target, edge), kGreen));
+        }
+        EXPECT_TRUE(near(pixelAt(target, {9, 10}), c.at9, 8));
+        EXPECT_TRUE(near(pixelAt(target, {32, 10}), c.at32, 8));
+    }
+
+    // A target smaller than the caps shrinks them: only corners show.
+    QImage small = canvas({4, 4});
+    {
+        QPainter painter(&small);
+        Image(bitmap).resizableImage(caps).draw(painter, QRectF(0, 0, 4, 4));
+    }
+    for (QPointF p : {QPointF(0, 0), QPointF(3, 0), QPointF(1, 2), QPointF(3, 3)}) {
+        EXPECT_TRUE(near(pixelAt(small, p), kRed, 8)) << p.x() << "," << p.y();
+    }
+}
+
+TEST(Image, StretchableImageHasAOnePixelMiddle) {
+    const Image image = Image(QImage(20, 10, QImage::Format_ARGB32), 2).stretchableImage(4, 2);
+    EXPECT_EQ(image.resizingMode(), Image::ResizingMode::Stretch);
+    EXPECT_EQ(image.capInsets(), (EdgeInsets{2, 4, 2.5, 5.5}));
+}
