@@ -1,6 +1,7 @@
 #include "accounts/KYAuthManager.h"
 #include "shell/AppDelegate.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
@@ -20,6 +21,11 @@
 #include <memory>
 
 namespace {
+
+// The app's name for its folders, keyring entries and script global, and
+// the prefix of the environment variables that override its settings.
+const QString kAppName = QStringLiteral("kylum");
+const QString kEnvironmentPrefix = QStringLiteral("KYLUM_");
 
 // Saves the first screen and quits: a check that the app starts and draws.
 const QString kSnapshotAndExitArgument = QStringLiteral("--snapshot-and-exit");
@@ -109,7 +115,8 @@ void deliverAfterLaunch(AppDelegate& delegate, const std::vector<SingleInstance:
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("kylum"));
+    platform::AppIdentity::set({kAppName, kEnvironmentPrefix});
+    QGuiApplication::setApplicationName(kAppName);
     QGuiApplication::setApplicationVersion(QStringLiteral(KYLUM_VERSION));
     platform::AppInfo::shared().setVersion(QStringLiteral(KYLUM_VERSION));
 

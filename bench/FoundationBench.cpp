@@ -1,6 +1,7 @@
 // Benchmarks of the foundation pieces that list screens lean on: reading a
 // service answer, formatting days and measuring cell texts.
 #include "frame/NSStringKYAdditions.h"
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/text/Font.h"
@@ -92,6 +93,7 @@ BENCHMARK(BM_QtLayoutAtScaleOne);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    platform::AppIdentity::set({QStringLiteral("kylum-bench"), QStringLiteral("KYLUM_BENCH_")});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -127,7 +127,7 @@ KYUserInfo& KYUserInfo::sharedUserInfo() {
         const QString folder = platform::AppDirs::dataDir();
         const auto path = platform::files::childPath(folder, kCacheFileName);
         return new KYUserInfo(path ? *path : folder + QLatin1Char('/') + kCacheFileName,
-                              platform::SecretStore::system(QString::fromLatin1(platform::AppDirs::kAppFolder)));
+                              platform::SecretStore::system(platform::AppDirs::appFolder()));
     }();
     return *shared;
 }

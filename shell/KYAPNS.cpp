@@ -2,6 +2,7 @@
 
 #include "frame/KYGender.h"
 #include "frame/KYUserInfo.h"
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/PushClient.h"
@@ -22,8 +23,9 @@ const QString kGenderTagFormat = QStringLiteral("GENDER_%1");
 const QString kAliasFormat = QStringLiteral("U%1");
 constexpr int kLocalNotificationBadge = 1;
 
+// The alias type under which the app files its own user ids.
 QString aliasType() {
-    return QString::fromLatin1(PushClient::kCustomAliasType);
+    return platform::AppIdentity::current().name + QStringLiteral("_user");
 }
 
 void store(const Json& value, const QString& key) {

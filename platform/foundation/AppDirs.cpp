@@ -1,5 +1,7 @@
 #include "platform/foundation/AppDirs.h"
 
+#include "platform/foundation/AppIdentity.h"
+
 #include "platform/foundation/Files.h"
 
 #include <QDir>
@@ -23,34 +25,38 @@ QString privateFolder(const QString& path) {
     return path;
 }
 
-QString appFolder(const QString& base) {
-    return privateFolder(base + "/" + AppDirs::kAppFolder);
+QString appFolderIn(const QString& base) {
+    return privateFolder(base + "/" + AppDirs::appFolder());
 }
 
 } // namespace
 
 QString AppDirs::dataDir() {
-    return appFolder(xdg("XDG_DATA_HOME", ".local/share"));
+    return appFolderIn(xdg("XDG_DATA_HOME", ".local/share"));
 }
 
 QString AppDirs::cacheDir() {
-    return privateFolder(appFolder(xdg("XDG_CACHE_HOME", ".cache")) + "/cache");
+    return privateFolder(appFolderIn(xdg("XDG_CACHE_HOME", ".cache")) + "/cache");
 }
 
 QString AppDirs::tempDir() {
-    return privateFolder(appFolder(xdg("XDG_CACHE_HOME", ".cache")) + "/tmp");
+    return privateFolder(appFolderIn(xdg("XDG_CACHE_HOME", ".cache")) + "/tmp");
 }
 
 QString AppDirs::configDir() {
-    return appFolder(xdg("XDG_CONFIG_HOME", ".config"));
+    return appFolderIn(xdg("XDG_CONFIG_HOME", ".config"));
 }
 
 QString AppDirs::runtimeDir() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
-        return appFolder(runtime);
+        return appFolderIn(runtime);
     }
-    return privateFolder(appFolder(xdg("XDG_CACHE_HOME", ".cache")) + "/run");
+    return privateFolder(appFolderIn(xdg("XDG_CACHE_HOME", ".cache")) + "/run");
+}
+
+QString AppDirs::appFolder() {
+    return AppIdentity::current().name;
 }
 
 } // namespace platform

@@ -20,7 +20,8 @@ public:
     // Sockets and other per-session files (XDG_RUNTIME_DIR).
     static QString runtimeDir();
 
-    static constexpr const char* kAppFolder = "kylum";
+    // The app's own folder name in each of them (its AppIdentity name).
+    static QString appFolder();
 };
 
 } // namespace platform

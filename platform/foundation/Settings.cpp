@@ -1,6 +1,7 @@
 #include "platform/foundation/Settings.h"
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/Files.h"
 
 #include <QProcessEnvironment>
@@ -14,7 +15,7 @@ Error settingsError(const QString& message) {
 }
 
 QString envName(const QString& key) {
-    return QStringLiteral("KYLUM_") + key.toUpper();
+    return AppIdentity::environmentName(key);
 }
 
 } // namespace
@@ -25,7 +26,7 @@ Settings& Settings::shared() {
 }
 
 QString Settings::defaultFilePath() {
-    const QString fromEnv = qEnvironmentVariable("KYLUM_SETTINGS");
+    const QString fromEnv = qEnvironmentVariable(qPrintable(envName(QStringLiteral("settings"))));
     return fromEnv.isEmpty() ? AppDirs::configDir() + "/settings.json" : fromEnv;
 }
 
@@ -53,11 +54,13 @@ Result<Settings> Settings::load(const QString& filePath) {
         values = parsed.value();
     }
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString prefix = AppIdentity::current().environmentPrefix;
     for (const QString& name : env.keys()) {
-        if (!name.startsWith("KYLUM_") || name == "KYLUM_SETTINGS" || name.startsWith("KYLUM_TEST")) {
+        if (!name.startsWith(prefix) || name == envName(QStringLiteral("settings")) ||
+            name.startsWith(envName(QStringLiteral("test")))) {
             continue;
         }
-        const QString key = name.mid(6).toLower();
+        const QString key = name.mid(prefix.size()).toLower();
         const QString text = env.value(name);
         // Lists and other structured values may be given as JSON.
         auto parsed = Json::parse(text.toUtf8());

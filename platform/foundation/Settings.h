@@ -9,10 +9,11 @@
 namespace platform {
 
 // The app's configuration: service addresses, the app scheme, credentials.
-// Read once at start from a JSON file (the path in KYLUM_SETTINGS, else
+// Read once at start from a JSON file (the path in <PREFIX>SETTINGS, else
 // "settings.json" in the config folder); an environment variable
-// KYLUM_<KEY IN UPPER CASE> overrides a key. Values are never logged: an
-// error names the missing key, not what was there.
+// <PREFIX><KEY IN UPPER CASE> overrides a key, the prefix being the
+// AppIdentity's. Values are never logged: an error names the missing key,
+// not what was there.
 class Settings {
 public:
     static Settings& shared();

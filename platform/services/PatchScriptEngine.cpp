@@ -1,5 +1,7 @@
 #include "platform/services/PatchScriptEngine.h"
 
+#include "platform/foundation/AppIdentity.h"
+
 #include <QJSEngine>
 #include <QJSValue>
 #include <QObject>
@@ -62,7 +64,7 @@ PatchScriptEngine::PatchScriptEngine()
     QJSValue json = global.property("JSON");
     bridge_->stringify = json.property("stringify");
     QJSValue make = engine_->evaluate(QString::fromLatin1(kMakeGlobal));
-    global.setProperty(kGlobalName,
+    global.setProperty(AppIdentity::current().name,
                        make.call({engine_->newQObject(bridge_.get()), json.property("parse"), bridge_->stringify}));
 }
 

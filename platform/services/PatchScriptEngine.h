@@ -26,8 +26,8 @@ public:
     using Hook = std::function<Json(const Json& args)>;
     using LogHandler = std::function<void(const QString& message)>;
 
-    // The name of the one global object the app adds.
-    static constexpr const char* kGlobalName = "kylum";
+    // The one global object the app adds is named after the app
+    // (AppIdentity's name).
     static constexpr double kDefaultTimeLimitSeconds = 2.0;
     // Error domain and codes of evaluate()'s failures.
     static constexpr const char* kErrorDomain = "PatchScript";

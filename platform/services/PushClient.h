@@ -24,9 +24,6 @@ public:
     using Completion = std::function<void(std::optional<Error>)>;
     using RegistrationObserver = std::function<void(const QByteArray& deviceToken)>;
 
-    // The alias type under which the app files its own user ids.
-    static constexpr const char* kCustomAliasType = "kylum_user";
-
     virtual ~PushClient() = default;
 
     // What the app talks to: a LocalPushClient in the app's data folder

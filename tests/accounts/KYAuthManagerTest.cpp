@@ -59,7 +59,7 @@ protected:
     static std::unique_ptr<KYUserInfo> storeFromDisk() {
         return std::make_unique<KYUserInfo>(
             store().cacheFilePath(),
-            platform::SecretStore::system(QString::fromLatin1(platform::AppDirs::kAppFolder)));
+            platform::SecretStore::system(platform::AppDirs::appFolder()));
     }
 
     struct SignIn {

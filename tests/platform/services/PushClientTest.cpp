@@ -55,7 +55,7 @@ QStringList loggedCalls(const QString& path) {
 
 TEST(LocalPushClient, KeepsRegistrationAliasesAndTagsAcrossRestartsAndLogsEveryCall) {
     const QString folder = testing_support::makeTestFolder("push") + "/push";
-    const QString type = PushClient::kCustomAliasType;
+    const QString type = QStringLiteral("app_user");
     QByteArray token;
     {
         LocalPushClient push(folder);
@@ -121,14 +121,14 @@ TEST(RecordingPushClient, RecordsCallsAndFailsRemovingTagsWhenTold) {
     push.setRemoveAllTagsError(Error{"Push", 7, "refused"});
     std::optional<std::optional<Error>> removed;
     push.removeAllTags([&](std::optional<Error> error) { removed = error; });
-    push.addAlias("U12", PushClient::kCustomAliasType, nullptr);
+    push.addAlias("U12", QStringLiteral("app_user"), nullptr);
     push.handleClicked(Json::object({{"vp", "home"}}));
     Scheduler::main().runUntilIdle();
 
     ASSERT_TRUE(removed.has_value());
     ASSERT_TRUE(removed->has_value());
     EXPECT_EQ((*removed)->code, 7);
-    EXPECT_EQ(push.takeCalls(), (std::vector<QString>{"removeAllTags", "addAlias U12 kylum_user", "handleClicked"}));
+    EXPECT_EQ(push.takeCalls(), (std::vector<QString>{"removeAllTags", "addAlias U12 app_user", "handleClicked"}));
     ASSERT_EQ(push.clicked().size(), 1u);
     EXPECT_EQ(push.clicked().front()["vp"].stringValue(), "home");
 }
