@@ -1,12 +1,79 @@
 #pragma once
 
-#include <QString>
+#include "frame/KYUserActivity.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Event.h"
+#include "platform/foundation/Json.h"
 
-// Names of the app-wide events that more than one layer posts or observes.
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+// The app-wide events, each with one payload type. They keep the names the
+// rest of the app (and anyone observing by name) knows them by; their user
+// info carries the same keys as before for name-only observers.
 namespace KYAppEvents {
 
-// Posted on every sign-out and on a sign-in that changed the signed-in
-// state; user info "isLogin".
+// Every sign-out, and a sign-in that changed the signed-in state.
+struct LoginStatusChange {
+    bool isLogin = false;
+    platform::Json userInfo() const { return platform::Json::object({{QStringLiteral("isLogin"), isLogin}}); }
+};
+
+// A push payload reached the app; `launch` when the person opened the app
+// from it.
+struct PushReceived {
+    platform::Json payload;
+    bool launch = false;
+};
+
+// The event name ("lum_event") a push carried.
+struct PushEvent {
+    QString name;
+};
+
+// A URL that opened the app, and the application that sent it.
+struct OpenedURL {
+    QUrl url;
+    QString sourceApplication;
+    platform::Json userInfo() const {
+        return platform::Json::object({{QStringLiteral("sourceApplication"), sourceApplication}});
+    }
+};
+
+// An accepted universal link and its query parameters.
+struct UniversalLink {
+    std::shared_ptr<KYUserActivity> activity;
+    platform::Json params;
+    platform::Json userInfo() const { return params; }
+};
+
+// A failed API call that was not asked to stay quiet: code -1 for a
+// transport failure (with the error), 100001 for an invalid token.
+struct APIError {
+    int code = 0;
+    QString msg;
+    std::optional<platform::Error> error;
+    platform::Json userInfo() const;
+};
+
+// The person accepted the push prompt.
+struct PushAccepted {};
+
+// Reachability changed (never reported for the first reading).
+struct NetworkStatusChange {};
+
 inline const QString kLoginStatusChangeNotification = QStringLiteral("LoginStatusChangeNotification");
+
+const platform::Event<LoginStatusChange>& loginStatusChange();
+const platform::Event<PushReceived>& pushReceived();
+const platform::Event<PushEvent>& pushEvent();
+const platform::Event<OpenedURL>& openedURL();
+const platform::Event<UniversalLink>& universalLink();
+const platform::Event<APIError>& apiError();
+const platform::Event<PushAccepted>& pushAccepted();
+const platform::Event<NetworkStatusChange>& networkStatusChange();
 
 } // namespace KYAppEvents
