@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Origin.h"
 
 #include <algorithm>
 #include <limits>
@@ -22,16 +23,6 @@ const QString kServerFailureMessage = QStringLiteral("(>_<)网络君不给力，
 const QString kUnreachableMessage = QStringLiteral("网络连接异常，请检查您的网络设置");
 // The code of a transport failure in the broadcast, a text by tradition.
 const QString kTransportFailureCode = QStringLiteral("-1");
-
-int defaultPort(const QUrl& url) {
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    return a.isValid() && b.isValid() && !a.host().isEmpty() &&
-           a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
 
 // A header value must not be able to start another header line.
 bool isSafeHeaderValue(const QString& value) {
@@ -121,7 +112,7 @@ std::vector<std::pair<QByteArray, QByteArray>> KYHttpClient::commonHeaders(const
     // Setting read here: "service_base_url". The token goes to the service's
     // own origin and nowhere else.
     const QUrl service(platform::Settings::shared().string(QStringLiteral("service_base_url")));
-    if (authorizationProvider_ && sameOrigin(url, service)) {
+    if (authorizationProvider_ && platform::net::isSameOrigin(url, service)) {
         if (const auto token = authorizationProvider_()) {
             const auto& [type, access] = *token;
             if (!type.isEmpty() && !access.isEmpty() && isSafeHeaderValue(type) && isSafeHeaderValue(access)) {

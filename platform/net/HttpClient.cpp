@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/net/Origin.h"
 
 #include <QCoreApplication>
 #include <QMetaEnum>
@@ -24,11 +25,6 @@ struct Pending {
     bool timedOut = false;
     bool redirectRefused = false;
 };
-
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    const auto defaultPort = [](const QUrl& url) { return url.scheme() == QLatin1String("https") ? 443 : 80; };
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
 
 bool isHttpUrl(const QUrl& url) {
     return url.isValid() && !url.host().isEmpty() &&
@@ -196,7 +192,7 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
     // There is deliberately no handler for sslErrors: nothing here ever
     // ignores them, so Qt ends the request with a handshake error.
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, pending](const QUrl& target) {
-        if (sameOrigin(pending->origin, target)) {
+        if (isSameOrigin(pending->origin, target)) {
             Q_EMIT reply->redirectAllowed();
             return;
         }

@@ -62,7 +62,7 @@ struct HttpResponse {
 
 // HTTP over Qt's network stack on the main thread. TLS errors are never
 // ignored, and redirects are followed only within the request's origin
-// (scheme, host and port): anything else ends as an error.
+// (isSameOrigin): anything else ends as an error.
 class HttpClient {
 public:
     // Errors of this client have this domain and one of the codes below.
