@@ -173,8 +173,15 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
     // Cookies would add headers the caller never gave.
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // Qt writes raw header names as they are given (over HTTP/1.1; HTTP/2
+    // lowers every name by its own rules).
     for (const auto& [name, value] : request.headers) {
-        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0) {
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            // Qt believes a given length and would cut or stall the body
+            // with a wrong one; with the body's own length it keeps the
+            // caller's spelling instead of writing its own field.
+            networkRequest.setRawHeader(name, QByteArray::number(request.body.size()));
+        } else {
             networkRequest.setRawHeader(name, value);
         }
     }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using platform::Json;
@@ -70,6 +71,17 @@ protected:
         ASSERT_TRUE(testing_support::waitUntil([this] { return result.has_value(); }));
     }
     const LocalService::Request& lastRequest() const { return service.requests().back(); }
+    // Every arrival of a header, the name compared without case and kept
+    // as it was spelled on the wire.
+    static LocalService::Headers arrivals(const LocalService::Request& request, QByteArrayView name) {
+        LocalService::Headers found;
+        for (const auto& [key, value] : request.rawHeaders) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0) {
+                found.emplace_back(key, value);
+            }
+        }
+        return found;
+    }
 
     struct Outcome {
         int code = 0;
@@ -87,18 +99,33 @@ protected:
 };
 
 TEST_F(KYHttpClientTest, EveryRequestCarriesTheCommonHeaderFields) {
-    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
-    waitForResult();
-    const auto& request = lastRequest();
     const KYDevice& device = KYDevice::currentDevice();
-    EXPECT_EQ(request.header("accept"), "application/json");
-    EXPECT_EQ(request.header("app-version"), device.appVersion().toUtf8());
-    EXPECT_EQ(request.header("platform"), "iOS");
-    EXPECT_EQ(request.header("deviceid"), device.UUID().toUtf8());
-    EXPECT_TRUE(request.header("authorization").isEmpty());
-    EXPECT_TRUE(request.query.isEmpty());
-    EXPECT_EQ(result->code, 0);
-    EXPECT_EQ(result->data, Json::object({{"code", 0}, {"msg", "ok"}, {"value", 7}}));
+    ASSERT_EQ(device.appVersion(), testing_support::kAppVersion);
+    ASSERT_FALSE(device.UUID().isEmpty());
+    const LocalService::Headers expected = {{"Accept", "application/json"},
+                                            {"App-Version", testing_support::kAppVersion.toUtf8()},
+                                            {"Platform", "iOS"},
+                                            {"DeviceId", device.UUID().toUtf8()},
+                                            {"Authorization", "Bearer abc123"}};
+    const std::pair<const char*, std::function<void()>> kinds[] = {
+        {"GET", [&] { client().get(url("/api/echo"), Json(), onSuccess(), onFailure()); }},
+        {"form POST", [&] { client().post(url("/api/echo"), Json(), onSuccess(), onFailure()); }},
+        {"JSON POST", [&] { client().requestWithJSON(Json::object(), url("/api/echo"), onSuccess(), onFailure()); }},
+    };
+    token = std::pair<QString, QString>{"Bearer", "abc123"};
+    for (const auto& [kind, send] : kinds) {
+        SCOPED_TRACE(kind);
+        result.reset();
+        send();
+        waitForResult();
+        // Each name once, spelled as the service has always seen it.
+        for (const auto& [name, value] : expected) {
+            EXPECT_EQ(arrivals(lastRequest(), name), (LocalService::Headers{{name, value}})) << name.toStdString();
+        }
+        EXPECT_TRUE(lastRequest().query.isEmpty());
+        EXPECT_EQ(result->code, 0);
+        EXPECT_EQ(result->data, Json::object({{"code", 0}, {"msg", "ok"}, {"value", 7}}));
+    }
 }
 
 TEST_F(KYHttpClientTest, AuthorizationNeedsBothTokenPartsAndTheServiceOrigin) {
@@ -234,19 +261,19 @@ TEST_F(KYHttpClientTest, JsonPostSendsCompactJsonWithLowerCaseFieldsAndOneLength
     const auto& request = lastRequest();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.body, R"({"tasks":[{"course_id":3,"day":"2026-01-02"}]})");
-    EXPECT_EQ(request.header("content-type"), "application/json");
-    EXPECT_EQ(request.header("accept"), "application/json");
-    EXPECT_EQ(request.header("platform"), "iOS");
-    EXPECT_EQ(request.header("authorization"), "Bearer abc123");
-    int lengths = 0;
-    for (const auto& [name, value] : request.headers) {
-        if (name == "content-length") {
-            ++lengths;
-            EXPECT_EQ(value, QByteArray::number(request.body.size()));
-        }
-    }
-    EXPECT_EQ(lengths, 1);
+    // Exactly these spellings, once each; the length counts bytes, not
+    // characters.
+    EXPECT_EQ(arrivals(request, "content-type"), (LocalService::Headers{{"content-type", "application/json"}}));
+    EXPECT_EQ(arrivals(request, "content-length"),
+              (LocalService::Headers{{"content-length", QByteArray::number(request.body.size())}}));
+    EXPECT_EQ(arrivals(request, "authorization"), (LocalService::Headers{{"Authorization", "Bearer abc123"}}));
     EXPECT_EQ(result->code, 0);
+
+    result.reset();
+    client().requestWithJSON(Json::object({{"note", "中文"}}), url("/api/echo"), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(lastRequest().body, R"({"note":"中文"})");
+    EXPECT_EQ(arrivals(lastRequest(), "content-length"), (LocalService::Headers{{"content-length", "17"}}));
 }
 
 TEST_F(KYHttpClientTest, TransportFailuresAreBroadcastBeforeTheFailureBlock) {
