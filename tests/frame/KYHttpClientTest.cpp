@@ -335,3 +335,137 @@ TEST_F(KYHttpClientTest, QuietCallsDoNotBroadcastButTheJsonPostAlwaysDoes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KYHttpClientTest, ARequestEndedBeforeItsAnswerNeverCallsBack) {
+    // The service holds these; left alone, each would end in a time-out,
+    // broadcast and all.
+    service.setFault(Fault::Timeout, "/api/slow");
+    using Send = std::function<KYHttpClient::DataTask()>;
+    const std::pair<const char*, Send> kinds[] = {
+        {"GET", [&] { return client().get(url("/api/slow"), Json(), onSuccess(), onFailure()); }},
+        {"form POST", [&] { return client().post(url("/api/slow"), Json(), onSuccess(), onFailure()); }},
+        {"quiet",
+         [&] { return client().requestWithMethod("GET", url("/api/slow"), true, Json(), onSuccess(), onFailure()); }},
+        {"JSON POST",
+         [&] { return client().requestWithJSON(Json::object(), url("/api/slow"), onSuccess(), onFailure()); }},
+    };
+    struct Ending {
+        const char* name;
+        bool afterTheServiceHasIt;
+        bool byOwner; // the screen that kept it goes; else cancel()
+    };
+    const Ending endings[] = {
+        {"owner gone at once", false, true},
+        {"cancelled at once", false, false},
+        {"owner gone while held", true, true},
+        {"cancelled while held", true, false},
+    };
+    for (const auto& [kind, send] : kinds) {
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(testing::Message() << kind << ", " << ending.name);
+            ASSERT_TRUE(testing_support::waitUntil([this] { return service.heldRequestCount() == 0; }));
+            events.clear();
+            broadcasts.clear();
+            result.reset();
+            auto screen = std::make_unique<platform::Lifetime>();
+            const KYHttpClient::DataTask task = send();
+            screen->add(task);
+            EXPECT_TRUE(task.isRunning());
+            if (ending.afterTheServiceHasIt) {
+                ASSERT_TRUE(testing_support::waitUntil([this] { return service.heldRequestCount() == 1; }));
+            }
+            if (ending.byOwner) {
+                screen.reset();
+            } else {
+                task.cancel();
+            }
+            EXPECT_FALSE(task.isRunning());
+            // The request itself ends, not only its blocks: the service
+            // sees its connection go.
+            if (ending.afterTheServiceHasIt) {
+                EXPECT_TRUE(testing_support::waitUntil([this] { return service.heldRequestCount() == 0; }));
+            }
+            // Past its time-out, and a later request has come and gone:
+            // anything the ended one had left would have run by now.
+            platform::Scheduler::main().advance(client().timeoutSeconds() + 1);
+            client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+            waitForResult();
+            EXPECT_EQ(events, (std::vector<QString>{"success"}));
+            EXPECT_TRUE(broadcasts.empty());
+        }
+    }
+}
+
+TEST_F(KYHttpClientTest, ADroppedRequestRunsOnAndAKeptOneEndsOnceItCalledBack) {
+    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(events, (std::vector<QString>{"success"}));
+
+    events.clear();
+    result.reset();
+    platform::Subscription kept = client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+    const KYHttpClient::DataTask task = client().post(url("/api/echo"), Json(), onSuccess(), onFailure());
+    EXPECT_TRUE(task.isRunning());
+    ASSERT_TRUE(testing_support::waitUntil([this] { return events.size() == 2; }));
+    EXPECT_FALSE(task.isRunning());
+    kept.reset(); // after the fact: nothing left to end
+    task.cancel();
+    EXPECT_EQ(events, (std::vector<QString>{"success", "success"}));
+    EXPECT_FALSE(KYHttpClient::DataTask().isRunning());
+}
+
+TEST_F(KYHttpClientTest, ARequestEndedByWhoeverHearsItsAnswerSkipsOnlyTheCallersBlock) {
+    // The screen that made the request goes with the signed-in user, or
+    // when the failure is shown: its block must not run on a dead screen,
+    // but the app-wide steps of the answer still happen.
+    platform::Subscription screenRequest;
+    client().setInvalidTokenHandler([&] {
+        events.push_back("sign-out");
+        screenRequest.reset();
+    });
+    bool endOnBroadcast = false;
+    const platform::Subscription endingObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        KYHttpClient::kAPIErrorNotification, [&](const platform::Notification&) {
+            if (endOnBroadcast) {
+                screenRequest.reset();
+            }
+        });
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool ignoreError;
+        bool endOnBroadcast;
+        std::vector<QString> events;
+    };
+    const Case cases[] = {
+        {"invalid token, ended by the sign-out", Fault::InvalidToken, false, false, {"sign-out", "broadcast"}},
+        {"quiet invalid token, ended by the sign-out", Fault::InvalidToken, true, false, {"sign-out"}},
+        {"invalid token, ended by the broadcast", Fault::InvalidToken, false, true, {"sign-out", "broadcast"}},
+        {"transport failure, ended by the broadcast", Fault::Http500, false, true, {"broadcast"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.setFault(c.fault, "/api/echo");
+        endOnBroadcast = c.endOnBroadcast;
+        events.clear();
+        result.reset();
+        const KYHttpClient::DataTask task =
+            client().requestWithMethod("GET", url("/api/echo"), c.ignoreError, Json(), onSuccess(), onFailure());
+        screenRequest = task;
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !task.isRunning(); }));
+        EXPECT_EQ(events, c.events);
+        EXPECT_FALSE(result);
+    }
+
+    // Nothing ends it: the block runs last, as ever.
+    service.setFault(Fault::InvalidToken, "/api/echo");
+    endOnBroadcast = false;
+    events.clear();
+    client().requestWithMethod("GET", url("/api/echo"), false, Json(), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(events, (std::vector<QString>{"sign-out", "broadcast", "success"}));
+}
+
+} // namespace
