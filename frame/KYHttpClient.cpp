@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Origin.h"
 
 #include <algorithm>
 #include <limits>
@@ -22,16 +23,6 @@ const QString kServerFailureMessage = QStringLiteral("(>_<)网络君不给力，
 const QString kUnreachableMessage = QStringLiteral("网络连接异常，请检查您的网络设置");
 // The code of a transport failure in the broadcast, a text by tradition.
 const QString kTransportFailureCode = QStringLiteral("-1");
-
-int defaultPort(const QUrl& url) {
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    return a.isValid() && b.isValid() && !a.host().isEmpty() &&
-           a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
 
 // A header value must not be able to start another header line.
 bool isSafeHeaderValue(const QString& value) {
@@ -68,21 +59,43 @@ Json errorJson(const platform::Error& error) {
 
 } // namespace
 
+struct KYHttpClient::DataTask::State {
+    platform::Subscription request;
+    // Cancelled, or a block of the caller was called.
+    bool ended = false;
+};
+
+void KYHttpClient::DataTask::cancel() const {
+    if (const auto state = state_.lock()) {
+        state->ended = true;
+        state->request.reset();
+    }
+}
+
+bool KYHttpClient::DataTask::isRunning() const {
+    const auto state = state_.lock();
+    return state && !state->ended;
+}
+
+KYHttpClient::DataTask::operator platform::Subscription() const {
+    return platform::Subscription([task = *this] { task.cancel(); });
+}
+
 KYHttpClient& KYHttpClient::sharedClient() {
     static KYHttpClient client;
     return client;
 }
 
-void KYHttpClient::get(const QString& url, const Json& parameters, Success success, Failure failure) {
-    requestWithMethod(QStringLiteral("GET"), url, false, parameters, std::move(success), std::move(failure));
+KYHttpClient::DataTask KYHttpClient::get(const QString& url, const Json& parameters, Success success, Failure failure) {
+    return requestWithMethod(QStringLiteral("GET"), url, false, parameters, std::move(success), std::move(failure));
 }
 
-void KYHttpClient::post(const QString& url, const Json& parameters, Success success, Failure failure) {
-    requestWithMethod(QStringLiteral("POST"), url, false, parameters, std::move(success), std::move(failure));
+KYHttpClient::DataTask KYHttpClient::post(const QString& url, const Json& parameters, Success success, Failure failure) {
+    return requestWithMethod(QStringLiteral("POST"), url, false, parameters, std::move(success), std::move(failure));
 }
 
-void KYHttpClient::requestWithMethod(const QString& method, const QString& url, bool ignoreError,
-                                     const Json& parameters, Success success, Failure failure) {
+KYHttpClient::DataTask KYHttpClient::requestWithMethod(const QString& method, const QString& url, bool ignoreError,
+                                                       const Json& parameters, Success success, Failure failure) {
     const QUrl address(url, QUrl::TolerantMode);
     const FormParams params = formParams(parameters);
     HttpRequest request;
@@ -96,10 +109,11 @@ void KYHttpClient::requestWithMethod(const QString& method, const QString& url, 
         request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
         request.body = platform::net::formEncode(params);
     }
-    send(request, !ignoreError, ignoreError, std::move(success), std::move(failure));
+    return send(request, !ignoreError, ignoreError, std::move(success), std::move(failure));
 }
 
-void KYHttpClient::requestWithJSON(const Json& object, const QString& url, Success success, Failure failure) {
+KYHttpClient::DataTask KYHttpClient::requestWithJSON(const Json& object, const QString& url, Success success,
+                                                     Failure failure) {
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(url, QUrl::TolerantMode);
@@ -107,7 +121,7 @@ void KYHttpClient::requestWithJSON(const Json& object, const QString& url, Succe
     request.headers = commonHeaders(request.url);
     request.headers.insert(request.headers.begin() + 1, {"content-type", "application/json"});
     request.headers.emplace_back("content-length", QByteArray::number(request.body.size()));
-    send(request, true, false, std::move(success), std::move(failure));
+    return send(request, true, false, std::move(success), std::move(failure));
 }
 
 std::vector<std::pair<QByteArray, QByteArray>> KYHttpClient::commonHeaders(const QUrl& url) const {
@@ -121,7 +135,7 @@ std::vector<std::pair<QByteArray, QByteArray>> KYHttpClient::commonHeaders(const
     // Setting read here: "service_base_url". The token goes to the service's
     // own origin and nowhere else.
     const QUrl service(platform::Settings::shared().string(QStringLiteral("service_base_url")));
-    if (authorizationProvider_ && sameOrigin(url, service)) {
+    if (authorizationProvider_ && platform::net::isSameOrigin(url, service)) {
         if (const auto token = authorizationProvider_()) {
             const auto& [type, access] = *token;
             if (!type.isEmpty() && !access.isEmpty() && isSafeHeaderValue(type) && isSafeHeaderValue(access)) {
@@ -132,14 +146,28 @@ std::vector<std::pair<QByteArray, QByteArray>> KYHttpClient::commonHeaders(const
     return headers;
 }
 
-void KYHttpClient::send(const HttpRequest& request, bool broadcastFailures, bool ignoreError, Success success,
-                        Failure failure) {
+KYHttpClient::DataTask KYHttpClient::send(const HttpRequest& request, bool broadcastFailures, bool ignoreError,
+                                          Success success, Failure failure) {
     HttpRequest timed = request;
     timed.timeoutSeconds = timeoutSeconds_;
-    HttpClient::shared().send(
-        timed, lifetime_.owner(),
-        [this, broadcastFailures, ignoreError, success = std::move(success),
-         failure = std::move(failure)](const HttpResponse& response) {
+    // The request's completion owns the state, so a dropped task runs on;
+    // the task only looks at it.
+    auto state = std::make_shared<DataTask::State>();
+    // Whoever hears the sign-out or the broadcast (a screen that goes with
+    // the signed-in user, say) may end the task before the caller's block
+    // is due: the block is then skipped.
+    Success guardedSuccess;
+    if (success) {
+        guardedSuccess = [state, success = std::move(success)](int code, const QString& msg, const Json& data) {
+            if (!std::exchange(state->ended, true)) {
+                success(code, msg, data);
+            }
+        };
+    }
+    state->request = HttpClient::shared().send(
+        timed, platform::guarded(lifetime_.owner(), [this, state, broadcastFailures, ignoreError,
+                                                     success = std::move(guardedSuccess),
+                                                     failure = std::move(failure)](const HttpResponse& response) {
             std::optional<platform::Error> error = response.error;
             Json answer;
             if (!error && (response.status < 200 || response.status > 299)) {
@@ -158,13 +186,16 @@ void KYHttpClient::send(const HttpRequest& request, bool broadcastFailures, bool
                 if (broadcastFailures) {
                     failureHandler(response, *error);
                 }
-                if (failure) {
+                if (failure && !std::exchange(state->ended, true)) {
                     failure(*error);
                 }
+                state->ended = true;
                 return;
             }
             successHandler(answer, ignoreError, success);
-        });
+            state->ended = true;
+        }));
+    return DataTask(state);
 }
 
 void KYHttpClient::successHandler(const Json& answer, bool ignoreError, const Success& success) {

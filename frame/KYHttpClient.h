@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,18 +33,51 @@ public:
     // Token type and access token of the signed-in user, when there is one.
     using AuthorizationProvider = std::function<std::optional<std::pair<QString, QString>>()>;
 
+    // A started request, as every request method returns it.
+    //
+    // Dropping it lets the request run on to its blocks: most callers fire
+    // and forget. A screen whose blocks must not outlive it keeps it as a
+    // platform::Subscription (it converts), as a member or in its Lifetime,
+    // so the request ends with the screen.
+    //
+    // Once ended (cancel(), or the subscription reset or destroyed),
+    // neither block of the caller runs. Ended before its answer was read,
+    // the request leaves no trace: nothing is broadcast, nobody is signed
+    // out, and an answer still on the way is dropped. Ended while its
+    // answer is being handled (by whoever hears the sign-out or the
+    // broadcast of that very answer), the app-wide steps finish and only
+    // the caller's block is skipped. Main thread only.
+    class DataTask {
+    public:
+        // No request: cancelling it does nothing.
+        DataTask() = default;
+
+        void cancel() const;
+        // Until its blocks were called, or it was cancelled.
+        bool isRunning() const;
+        // Ends the request when reset or destroyed.
+        operator platform::Subscription() const;
+
+    private:
+        friend class KYHttpClient;
+        struct State;
+        explicit DataTask(std::weak_ptr<State> state) : state_(std::move(state)) {}
+
+        std::weak_ptr<State> state_;
+    };
+
     static KYHttpClient& sharedClient();
 
     // GET with the parameters in the query, and form-encoded POST. Failures
     // are broadcast.
-    void get(const QString& url, const platform::Json& parameters, Success success, Failure failure);
-    void post(const QString& url, const platform::Json& parameters, Success success, Failure failure);
+    DataTask get(const QString& url, const platform::Json& parameters, Success success, Failure failure);
+    DataTask post(const QString& url, const platform::Json& parameters, Success success, Failure failure);
     // "GET" sends a GET, any other method a form-encoded POST. A quiet call
     // (ignoreError) broadcasts nothing; an invalid token still signs out.
-    void requestWithMethod(const QString& method, const QString& url, bool ignoreError,
-                           const platform::Json& parameters, Success success, Failure failure);
+    DataTask requestWithMethod(const QString& method, const QString& url, bool ignoreError,
+                               const platform::Json& parameters, Success success, Failure failure);
     // POST of the object as compact JSON. Its failures are always broadcast.
-    void requestWithJSON(const platform::Json& object, const QString& url, Success success, Failure failure);
+    DataTask requestWithJSON(const platform::Json& object, const QString& url, Success success, Failure failure);
 
     // Reads the envelope of a decoded answer and hands it on.
     void successHandler(const platform::Json& answer, bool ignoreError, const Success& success);
@@ -72,8 +106,8 @@ private:
     KYHttpClient() = default;
 
     std::vector<std::pair<QByteArray, QByteArray>> commonHeaders(const QUrl& url) const;
-    void send(const platform::net::HttpRequest& request, bool broadcastFailures, bool ignoreError,
-              Success success, Failure failure);
+    DataTask send(const platform::net::HttpRequest& request, bool broadcastFailures, bool ignoreError,
+                  Success success, Failure failure);
 
     AuthorizationProvider authorizationProvider_;
     std::function<void()> invalidTokenHandler_;

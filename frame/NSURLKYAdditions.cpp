@@ -4,6 +4,7 @@
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Settings.h"
+#include "platform/net/FormEncoding.h"
 
 #include <QStringDecoder>
 
@@ -134,7 +135,7 @@ Json paramsWithURL(const QUrl& address) {
 }
 
 QString encodeURIComponent(const QString& text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    return platform::net::percentEncode(text);
 }
 
 std::optional<QString> decodeURIComponent(const QString& text) {

@@ -45,7 +45,8 @@ QString queryStringWithDict(const platform::Json& dictionary);
 platform::Json paramsWithURL(const QString& address);
 platform::Json paramsWithURL(const QUrl& address);
 
-// Percent-encodes everything but letters, digits and "-._~" (UTF-8).
+// Percent-encodes everything but letters, digits and "-._~" (UTF-8): the
+// platform's percentEncode, under the name the app's address code uses.
 QString encodeURIComponent(const QString& text);
 // Replaces every escape; nothing when an escape is malformed or the bytes
 // are not UTF-8. "+" stays "+".

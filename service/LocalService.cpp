@@ -59,6 +59,7 @@ protected:
         received.query = request.query();
         for (const auto& [name, value] : request.headers()) {
             received.headers.emplace_back(name.toLower(), value);
+            received.rawHeaders.emplace_back(name, value);
         }
         received.body = request.body();
         service_.requests_.push_back(received);

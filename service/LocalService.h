@@ -26,6 +26,7 @@ public:
         QString path;        // as received, with its leading slash
         QUrlQuery query;
         Headers headers;     // as received, names in lower case
+        Headers rawHeaders;  // as received, names spelled as the client wrote them
         QByteArray body;     // raw
 
         // The first value of a header; empty when absent.

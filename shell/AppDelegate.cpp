@@ -78,6 +78,14 @@ QByteArray signatureBytes(const QByteArray& body) {
     return decoded ? *decoded : QByteArray();
 }
 
+// Whether the phone system this install behaves as has the
+// user-notification centre. Read as a number, as the system gives it:
+// "9.3.5" is 9.3.
+bool systemHasNotificationCenter() {
+    return Json(platform::AppInfo::shared().systemVersion()).doubleValue() >=
+           AppDelegate::kFirstSystemWithNotificationCenter;
+}
+
 } // namespace
 
 AppDelegate::AppDelegate() {
@@ -170,10 +178,8 @@ void AppDelegate::initRemoteNotification(const Json& launchOptions) {
 
     // From the notification centre's systems on, a launch push reaches the
     // response callback by itself; older ones need it replayed.
-    const double systemVersion =
-        Json(platform::AppInfo::shared().systemVersion()).doubleValue();
     const Json payload = launchOptions[kLaunchRemoteNotificationKey];
-    if (systemVersion < kFirstSystemWithNotificationCenter && payload.isObject()) {
+    if (!systemHasNotificationCenter() && payload.isObject()) {
         platform::Scheduler::main().after(kLaunchPushReplayDelay, lifetime_.owner(),
                                           [this, payload] { didReceiveNotification(payload, true); });
     }
@@ -237,6 +243,11 @@ void AppDelegate::fetchPatchSignature(const QByteArray& script, const QUrl& scri
 
 void AppDelegate::regAPNSNotification() {
     KYAPNS::registerNotification();
+    // Older systems have no notification centre to answer for: their pushes
+    // come by the legacy callback, and a launch push is replayed at start.
+    if (!systemHasNotificationCenter()) {
+        return;
+    }
     notificationCenterDelegate_ = true;
     // The answer changes nothing: what the user allows is up to them.
     platform::LocalNotificationCenter::shared().requestAuthorization(

@@ -61,8 +61,9 @@ public:
     // Launch options: the push the app was started from.
     static inline const QString kLaunchRemoteNotificationKey = QStringLiteral("remoteNotification");
 
-    // Systems older than this do not hand a launch push to the
-    // notification callbacks, so the app replays it after a delay.
+    // The first system with the user-notification centre. Older ones have
+    // no notification callbacks to answer: the app is not the centre's
+    // delegate there, and replays a launch push itself after a delay.
     static constexpr double kFirstSystemWithNotificationCenter = 10.0;
     static constexpr double kLaunchPushReplayDelay = 0.5;
 
@@ -111,7 +112,8 @@ public:
     void observeInstance(platform::SingleInstance& instance);
 
     // Whether the app answers the notification callbacks: only once the
-    // user has accepted the push prompt.
+    // user has accepted the push prompt, and only on systems that have the
+    // notification centre (kFirstSystemWithNotificationCenter on).
     bool isNotificationCenterDelegate() const { return notificationCenterDelegate_; }
 
     // The script engine, once started with a key to check scripts against

@@ -2,9 +2,19 @@
 
 namespace platform::net {
 
-QString percentEncode(const QString& text) {
+namespace {
+
+// The one encoder of the app's URL text: queries, form bodies and the app's
+// own address helpers all go through here, so they can never disagree.
+QByteArray encodeComponent(const QString& text) {
     // Qt's default keeps exactly the unreserved set and writes upper-case hex.
-    return QString::fromLatin1(text.toUtf8().toPercentEncoding());
+    return text.toUtf8().toPercentEncoding();
+}
+
+} // namespace
+
+QString percentEncode(const QString& text) {
+    return QString::fromLatin1(encodeComponent(text));
 }
 
 QByteArray formEncode(const FormParams& params) {
@@ -13,9 +23,9 @@ QByteArray formEncode(const FormParams& params) {
         if (!encoded.isEmpty()) {
             encoded += '&';
         }
-        encoded += name.toUtf8().toPercentEncoding();
+        encoded += encodeComponent(name);
         encoded += '=';
-        encoded += value.toUtf8().toPercentEncoding();
+        encoded += encodeComponent(value);
     }
     return encoded;
 }

@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/net/Origin.h"
 
 #include <QCoreApplication>
 #include <QMetaEnum>
@@ -24,11 +25,6 @@ struct Pending {
     bool timedOut = false;
     bool redirectRefused = false;
 };
-
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    const auto defaultPort = [](const QUrl& url) { return url.scheme() == QLatin1String("https") ? 443 : 80; };
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
 
 bool isHttpUrl(const QUrl& url) {
     return url.isValid() && !url.host().isEmpty() &&
@@ -177,8 +173,15 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
     // Cookies would add headers the caller never gave.
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // Qt writes raw header names as they are given (over HTTP/1.1; HTTP/2
+    // lowers every name by its own rules).
     for (const auto& [name, value] : request.headers) {
-        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0) {
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            // Qt believes a given length and would cut or stall the body
+            // with a wrong one; with the body's own length it keeps the
+            // caller's spelling instead of writing its own field.
+            networkRequest.setRawHeader(name, QByteArray::number(request.body.size()));
+        } else {
             networkRequest.setRawHeader(name, value);
         }
     }
@@ -196,7 +199,7 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
     // There is deliberately no handler for sslErrors: nothing here ever
     // ignores them, so Qt ends the request with a handshake error.
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, pending](const QUrl& target) {
-        if (sameOrigin(pending->origin, target)) {
+        if (isSameOrigin(pending->origin, target)) {
             Q_EMIT reply->redirectAllowed();
             return;
         }

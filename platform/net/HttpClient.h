@@ -25,10 +25,13 @@ using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url; // http or https only
-    // Sent exactly as given, in order. A name given twice keeps its last
-    // value (join values with ", " to send a list). Content-Length is the
-    // one exception: it always comes from the body, so a given one is left
-    // out (Qt would believe it and cut or stall the body).
+    // Sent as given, in order, each name spelled exactly as here (servers
+    // should not care about case, but some do). A name given twice, in any
+    // case, keeps its last spelling and value (join values with ", " to
+    // send a list). Content-Length is the one exception to "as given": its
+    // value always comes from the body (a wrong one would cut or stall it),
+    // though a given name keeps its spelling; without one, Qt adds its own
+    // "Content-Length" to a request with a body.
     HttpHeaders headers;
     // Sent as is. Nothing is added for it but the content length; a POST
     // without a content type is the caller's mistake (Qt then guesses one).
@@ -62,7 +65,7 @@ struct HttpResponse {
 
 // HTTP over Qt's network stack on the main thread. TLS errors are never
 // ignored, and redirects are followed only within the request's origin
-// (scheme, host and port): anything else ends as an error.
+// (isSameOrigin): anything else ends as an error.
 class HttpClient {
 public:
     // Errors of this client have this domain and one of the codes below.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using platform::Json;
@@ -70,6 +71,17 @@ protected:
         ASSERT_TRUE(testing_support::waitUntil([this] { return result.has_value(); }));
     }
     const LocalService::Request& lastRequest() const { return service.requests().back(); }
+    // Every arrival of a header, the name compared without case and kept
+    // as it was spelled on the wire.
+    static LocalService::Headers arrivals(const LocalService::Request& request, QByteArrayView name) {
+        LocalService::Headers found;
+        for (const auto& [key, value] : request.rawHeaders) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0) {
+                found.emplace_back(key, value);
+            }
+        }
+        return found;
+    }
 
     struct Outcome {
         int code = 0;
@@ -87,18 +99,33 @@ protected:
 };
 
 TEST_F(KYHttpClientTest, EveryRequestCarriesTheCommonHeaderFields) {
-    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
-    waitForResult();
-    const auto& request = lastRequest();
     const KYDevice& device = KYDevice::currentDevice();
-    EXPECT_EQ(request.header("accept"), "application/json");
-    EXPECT_EQ(request.header("app-version"), device.appVersion().toUtf8());
-    EXPECT_EQ(request.header("platform"), "iOS");
-    EXPECT_EQ(request.header("deviceid"), device.UUID().toUtf8());
-    EXPECT_TRUE(request.header("authorization").isEmpty());
-    EXPECT_TRUE(request.query.isEmpty());
-    EXPECT_EQ(result->code, 0);
-    EXPECT_EQ(result->data, Json::object({{"code", 0}, {"msg", "ok"}, {"value", 7}}));
+    ASSERT_EQ(device.appVersion(), testing_support::kAppVersion);
+    ASSERT_FALSE(device.UUID().isEmpty());
+    const LocalService::Headers expected = {{"Accept", "application/json"},
+                                            {"App-Version", testing_support::kAppVersion.toUtf8()},
+                                            {"Platform", "iOS"},
+                                            {"DeviceId", device.UUID().toUtf8()},
+                                            {"Authorization", "Bearer abc123"}};
+    const std::pair<const char*, std::function<void()>> kinds[] = {
+        {"GET", [&] { client().get(url("/api/echo"), Json(), onSuccess(), onFailure()); }},
+        {"form POST", [&] { client().post(url("/api/echo"), Json(), onSuccess(), onFailure()); }},
+        {"JSON POST", [&] { client().requestWithJSON(Json::object(), url("/api/echo"), onSuccess(), onFailure()); }},
+    };
+    token = std::pair<QString, QString>{"Bearer", "abc123"};
+    for (const auto& [kind, send] : kinds) {
+        SCOPED_TRACE(kind);
+        result.reset();
+        send();
+        waitForResult();
+        // Each name once, spelled as the service has always seen it.
+        for (const auto& [name, value] : expected) {
+            EXPECT_EQ(arrivals(lastRequest(), name), (LocalService::Headers{{name, value}})) << name.toStdString();
+        }
+        EXPECT_TRUE(lastRequest().query.isEmpty());
+        EXPECT_EQ(result->code, 0);
+        EXPECT_EQ(result->data, Json::object({{"code", 0}, {"msg", "ok"}, {"value", 7}}));
+    }
 }
 
 TEST_F(KYHttpClientTest, AuthorizationNeedsBothTokenPartsAndTheServiceOrigin) {
@@ -234,19 +261,19 @@ TEST_F(KYHttpClientTest, JsonPostSendsCompactJsonWithLowerCaseFieldsAndOneLength
     const auto& request = lastRequest();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.body, R"({"tasks":[{"course_id":3,"day":"2026-01-02"}]})");
-    EXPECT_EQ(request.header("content-type"), "application/json");
-    EXPECT_EQ(request.header("accept"), "application/json");
-    EXPECT_EQ(request.header("platform"), "iOS");
-    EXPECT_EQ(request.header("authorization"), "Bearer abc123");
-    int lengths = 0;
-    for (const auto& [name, value] : request.headers) {
-        if (name == "content-length") {
-            ++lengths;
-            EXPECT_EQ(value, QByteArray::number(request.body.size()));
-        }
-    }
-    EXPECT_EQ(lengths, 1);
+    // Exactly these spellings, once each; the length counts bytes, not
+    // characters.
+    EXPECT_EQ(arrivals(request, "content-type"), (LocalService::Headers{{"content-type", "application/json"}}));
+    EXPECT_EQ(arrivals(request, "content-length"),
+              (LocalService::Headers{{"content-length", QByteArray::number(request.body.size())}}));
+    EXPECT_EQ(arrivals(request, "authorization"), (LocalService::Headers{{"Authorization", "Bearer abc123"}}));
     EXPECT_EQ(result->code, 0);
+
+    result.reset();
+    client().requestWithJSON(Json::object({{"note", "中文"}}), url("/api/echo"), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(lastRequest().body, R"({"note":"中文"})");
+    EXPECT_EQ(arrivals(lastRequest(), "content-length"), (LocalService::Headers{{"content-length", "17"}}));
 }
 
 TEST_F(KYHttpClientTest, TransportFailuresAreBroadcastBeforeTheFailureBlock) {
@@ -305,6 +332,140 @@ TEST_F(KYHttpClientTest, QuietCallsDoNotBroadcastButTheJsonPostAlwaysDoes) {
     client().requestWithJSON(Json::object({{"tasks", Json::array()}}), url("/api/echo"), onSuccess(), onFailure());
     waitForResult();
     EXPECT_EQ(events, (std::vector<QString>{"broadcast", "failure"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KYHttpClientTest, ARequestEndedBeforeItsAnswerNeverCallsBack) {
+    // The service holds these; left alone, each would end in a time-out,
+    // broadcast and all.
+    service.setFault(Fault::Timeout, "/api/slow");
+    using Send = std::function<KYHttpClient::DataTask()>;
+    const std::pair<const char*, Send> kinds[] = {
+        {"GET", [&] { return client().get(url("/api/slow"), Json(), onSuccess(), onFailure()); }},
+        {"form POST", [&] { return client().post(url("/api/slow"), Json(), onSuccess(), onFailure()); }},
+        {"quiet",
+         [&] { return client().requestWithMethod("GET", url("/api/slow"), true, Json(), onSuccess(), onFailure()); }},
+        {"JSON POST",
+         [&] { return client().requestWithJSON(Json::object(), url("/api/slow"), onSuccess(), onFailure()); }},
+    };
+    struct Ending {
+        const char* name;
+        bool afterTheServiceHasIt;
+        bool byOwner; // the screen that kept it goes; else cancel()
+    };
+    const Ending endings[] = {
+        {"owner gone at once", false, true},
+        {"cancelled at once", false, false},
+        {"owner gone while held", true, true},
+        {"cancelled while held", true, false},
+    };
+    for (const auto& [kind, send] : kinds) {
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(testing::Message() << kind << ", " << ending.name);
+            ASSERT_TRUE(testing_support::waitUntil([this] { return service.heldRequestCount() == 0; }));
+            events.clear();
+            broadcasts.clear();
+            result.reset();
+            auto screen = std::make_unique<platform::Lifetime>();
+            const KYHttpClient::DataTask task = send();
+            screen->add(task);
+            EXPECT_TRUE(task.isRunning());
+            if (ending.afterTheServiceHasIt) {
+                ASSERT_TRUE(testing_support::waitUntil([this] { return service.heldRequestCount() == 1; }));
+            }
+            if (ending.byOwner) {
+                screen.reset();
+            } else {
+                task.cancel();
+            }
+            EXPECT_FALSE(task.isRunning());
+            // The request itself ends, not only its blocks: the service
+            // sees its connection go.
+            if (ending.afterTheServiceHasIt) {
+                EXPECT_TRUE(testing_support::waitUntil([this] { return service.heldRequestCount() == 0; }));
+            }
+            // Past its time-out, and a later request has come and gone:
+            // anything the ended one had left would have run by now.
+            platform::Scheduler::main().advance(client().timeoutSeconds() + 1);
+            client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+            waitForResult();
+            EXPECT_EQ(events, (std::vector<QString>{"success"}));
+            EXPECT_TRUE(broadcasts.empty());
+        }
+    }
+}
+
+TEST_F(KYHttpClientTest, ADroppedRequestRunsOnAndAKeptOneEndsOnceItCalledBack) {
+    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(events, (std::vector<QString>{"success"}));
+
+    events.clear();
+    result.reset();
+    platform::Subscription kept = client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+    const KYHttpClient::DataTask task = client().post(url("/api/echo"), Json(), onSuccess(), onFailure());
+    EXPECT_TRUE(task.isRunning());
+    ASSERT_TRUE(testing_support::waitUntil([this] { return events.size() == 2; }));
+    EXPECT_FALSE(task.isRunning());
+    kept.reset(); // after the fact: nothing left to end
+    task.cancel();
+    EXPECT_EQ(events, (std::vector<QString>{"success", "success"}));
+    EXPECT_FALSE(KYHttpClient::DataTask().isRunning());
+}
+
+TEST_F(KYHttpClientTest, ARequestEndedByWhoeverHearsItsAnswerSkipsOnlyTheCallersBlock) {
+    // The screen that made the request goes with the signed-in user, or
+    // when the failure is shown: its block must not run on a dead screen,
+    // but the app-wide steps of the answer still happen.
+    platform::Subscription screenRequest;
+    client().setInvalidTokenHandler([&] {
+        events.push_back("sign-out");
+        screenRequest.reset();
+    });
+    bool endOnBroadcast = false;
+    const platform::Subscription endingObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        KYHttpClient::kAPIErrorNotification, [&](const platform::Notification&) {
+            if (endOnBroadcast) {
+                screenRequest.reset();
+            }
+        });
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool ignoreError;
+        bool endOnBroadcast;
+        std::vector<QString> events;
+    };
+    const Case cases[] = {
+        {"invalid token, ended by the sign-out", Fault::InvalidToken, false, false, {"sign-out", "broadcast"}},
+        {"quiet invalid token, ended by the sign-out", Fault::InvalidToken, true, false, {"sign-out"}},
+        {"invalid token, ended by the broadcast", Fault::InvalidToken, false, true, {"sign-out", "broadcast"}},
+        {"transport failure, ended by the broadcast", Fault::Http500, false, true, {"broadcast"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.setFault(c.fault, "/api/echo");
+        endOnBroadcast = c.endOnBroadcast;
+        events.clear();
+        result.reset();
+        const KYHttpClient::DataTask task =
+            client().requestWithMethod("GET", url("/api/echo"), c.ignoreError, Json(), onSuccess(), onFailure());
+        screenRequest = task;
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !task.isRunning(); }));
+        EXPECT_EQ(events, c.events);
+        EXPECT_FALSE(result);
+    }
+
+    // Nothing ends it: the block runs last, as ever.
+    service.setFault(Fault::InvalidToken, "/api/echo");
+    endOnBroadcast = false;
+    events.clear();
+    client().requestWithMethod("GET", url("/api/echo"), false, Json(), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(events, (std::vector<QString>{"sign-out", "broadcast", "success"}));
 }
 
 } // namespace

@@ -370,6 +370,56 @@ TEST_F(AppDelegateTest, ALaunchPushIsReplayedOnlyOnSystemsBeforeTen) {
     }
 }
 
+TEST_F(AppDelegateTest, RegisteringForPushAnswersTheNotificationCentreOnlyFromSystemTen) {
+    struct Case {
+        Json systemVersion;
+        bool centre;
+    };
+    const Case cases[] = {
+        {Json("9.3"), false}, {Json("9.3.5"), false}, {Json("10.0"), true},
+        {Json("10"), true},   {Json("12.1"), true},   {Json(), true}, // the default is 10.0
+    };
+    const auto& requests = platform::LocalNotificationCenter::shared().authorizationRequests();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "system " << c.systemVersion);
+        Settings::shared().set(AppDelegate::kSystemVersionSetting, c.systemVersion);
+        push->unregisterForRemoteNotifications();
+        const size_t asked = requests.size();
+        auto launched = std::make_unique<AppDelegate>();
+        launched->regAPNSNotification();
+        // Registered for pushes either way.
+        EXPECT_TRUE(push->isRegistered());
+        EXPECT_TRUE(KYAPNS::notificationOn());
+        EXPECT_EQ(launched->isNotificationCenterDelegate(), c.centre);
+        EXPECT_EQ(requests.size(), asked + (c.centre ? 1 : 0));
+    }
+}
+
+TEST_F(AppDelegateTest, BeforeSystemTenAPushFromALaterStartComesByTheLegacyCallback) {
+    const QString folder = testing_support::makeSocketFolder("legacy");
+    platform::SingleInstance running(folder);
+    ASSERT_EQ(running.start().value(), platform::SingleInstance::Role::Primary);
+    const Json payload = Json::object({{"aps", Json::object({{"alert", "hi"}})}, {"vp", "kylum://home"}});
+    const QString pushFile = testing_support::makeTestFolder("legacy") + "/push.json";
+    ASSERT_TRUE(platform::files::writeAtomically(pushFile, payload.dump()).ok());
+    Settings::shared().set(AppDelegate::kSystemVersionSetting, "9.3");
+    KYAPNS::inited(true);
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
+    delegate->observeInstance(running);
+    ASSERT_TRUE(push->isRegistered());
+    ASSERT_FALSE(delegate->isNotificationCenterDelegate());
+
+    // In the background a centre would report a tap (launch YES); the
+    // legacy callback knows no such thing.
+    platform::ApplicationState::shared().setStateForTesting(platform::ApplicationState::State::Background);
+    posted.clear();
+    platform::SingleInstance later(folder);
+    ASSERT_EQ(later.start().value(), platform::SingleInstance::Role::Secondary);
+    ASSERT_TRUE(later.handOver({pushFile}).ok());
+    ASSERT_TRUE(waitUntil([&] { return !postedPushes().empty(); }));
+    EXPECT_EQ(postedPushes(), (std::vector<Json>{Json::object({{"userInfo", payload}, {"launch", false}})}));
+}
+
 TEST_F(AppDelegateTest, TheNotificationCallbacksHandOnPushesOnly) {
     using Trigger = AppDelegate::DeliveredNotification::Trigger;
     const Json payload = Json::object({{"aps", Json::object()}, {"vp", "kylum://home"}});

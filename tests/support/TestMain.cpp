@@ -1,6 +1,7 @@
 // Shared main of every test program: a headless Qt application whose XDG
 // folders point into a private, per-process home under the build tree.
 #include "platform/foundation/AppIdentity.h"
+#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,7 +30,9 @@ int main(int argc, char** argv) {
     qputenv("KYLUM_KEYRING", "off");
 
     QGuiApplication app(argc, argv);
+    // As the app's own main does, before anything reads them.
     platform::AppIdentity::set({QStringLiteral("kylum"), QStringLiteral("KYLUM_")});
+    platform::AppInfo::shared().setVersion(testing_support::kAppVersion);
     ::testing::InitGoogleTest(&argc, argv);
 
     // Every test starts on a fresh manual clock: nothing runs unless the

@@ -6,6 +6,12 @@
 
 namespace testing_support {
 
+// The app version every test program runs as, set by the test main before
+// anything reads it (the device record keeps the first version it sees).
+// Not empty, so that what carries the version (the API's "App-Version", the
+// patch script's address, the user agent) can be checked for real.
+inline const QString kAppVersion = QStringLiteral("2.7.1");
+
 // A fresh folder for one test, inside this test process's private home
 // (never the shared /tmp). Removed with the process's home at exit.
 QString makeTestFolder(const QString& name);

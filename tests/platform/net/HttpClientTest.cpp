@@ -51,6 +51,17 @@ int countOf(const LocalService::Request& request, QByteArrayView name) {
     return count;
 }
 
+// The names a header arrived under, spelled as on the wire.
+std::vector<QByteArray> spellingsOf(const LocalService::Request& request, QByteArrayView name) {
+    std::vector<QByteArray> spellings;
+    for (const auto& [key, value] : request.rawHeaders) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            spellings.push_back(key);
+        }
+    }
+    return spellings;
+}
+
 class HttpClientTest : public ::testing::Test {
 protected:
     HttpClientTest() {
@@ -86,7 +97,11 @@ protected:
 TEST_F(HttpClientTest, GetArrivesWithExactlyTheGivenHeadersAndTheQueryIntact) {
     const FormParams query = {{"q", "a&b=c+d #e%f 中文 😀"}, {"k&=", "v"}, {"page", "2"}};
     HttpRequest request = HttpRequest::get(url(kInitInfo), query);
-    request.headers = {{"Authorization", "Bearer t0k=n+/"}, {"X-Client", "iOS 1.0"}, {"Accept", "application/json"}};
+    request.headers = {{"Authorization", "Bearer t0k=n+/"},
+                       {"X-Client", "iOS 1.0"},
+                       {"Accept", "application/json"},
+                       {"app-version", "1.0.3"},
+                       {"DeviceId", "d-1"}};
     const HttpResponse response = fetch(request);
 
     ASSERT_EQ(service.requests().size(), 1u);
@@ -102,6 +117,7 @@ TEST_F(HttpClientTest, GetArrivesWithExactlyTheGivenHeadersAndTheQueryIntact) {
     for (const auto& [name, value] : request.headers) {
         EXPECT_EQ(countOf(received, name), 1) << name.toStdString();
         EXPECT_EQ(received.header(name.toLower()), value) << name.toStdString();
+        EXPECT_EQ(spellingsOf(received, name), std::vector<QByteArray>{name});
     }
     EXPECT_EQ(countOf(received, "Cookie"), 0);
     EXPECT_TRUE(received.body.isEmpty());
@@ -117,34 +133,50 @@ TEST_F(HttpClientTest, GetArrivesWithExactlyTheGivenHeadersAndTheQueryIntact) {
 
 TEST_F(HttpClientTest, FormPostArrivesIntactWithOneContentTypeAndOneContentLength) {
     const FormParams fields = {{"nick name", "小 明&id=1"}, {"sign", "a+b#c%"}};
-    // However the caller spells the content type, and even if it gives a
-    // (wrong) length of its own, one of each arrives.
+    const QByteArray body = formEncode(fields);
+    // However the caller spells the content type and the length, and even
+    // if it gives a wrong length, one of each arrives, spelled as given,
+    // and the length is the body's.
     struct Case {
         QByteArray contentTypeName;
-        std::optional<QByteArray> givenLength;
+        std::optional<std::pair<QByteArray, QByteArray>> givenLength; // name, value
+        QByteArray lengthName; // as it arrives
     };
-    const Case cases[] = {{"Content-Type", std::nullopt}, {"content-type", QByteArray("3")}};
+    const Case cases[] = {
+        {"Content-Type", std::nullopt, "Content-Length"},
+        {"content-type", std::pair<QByteArray, QByteArray>{"Content-Length", "3"}, "Content-Length"},
+        {"content-type", std::pair<QByteArray, QByteArray>{"content-length", "3"}, "content-length"},
+        {"CONTENT-TYPE", std::pair<QByteArray, QByteArray>{"content-length", "100000"}, "content-length"},
+        {"content-type", std::pair<QByteArray, QByteArray>{"content-length", QByteArray::number(body.size())},
+         "content-length"},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.contentTypeName.toStdString() << ", "
+                                        << (c.givenLength ? c.givenLength->first + ": " + c.givenLength->second
+                                                          : QByteArray("no length"))
+                                               .toStdString());
         service.clearRequests();
         HttpRequest request;
         request.method = "POST";
         request.url = url(kEcho);
         request.headers = {{c.contentTypeName, "application/x-www-form-urlencoded"}};
         if (c.givenLength) {
-            request.headers.emplace_back("Content-Length", *c.givenLength);
+            request.headers.push_back(*c.givenLength);
         }
-        request.body = formEncode(fields);
+        request.body = body;
         const HttpResponse response = fetch(request);
 
-        ASSERT_EQ(service.requests().size(), 1u) << c.contentTypeName.toStdString();
+        ASSERT_EQ(service.requests().size(), 1u);
         const LocalService::Request& received = service.requests()[0];
         EXPECT_EQ(received.method, "POST");
         EXPECT_EQ(received.body, request.body);
         EXPECT_EQ(formDecode(received.body), fields);
         EXPECT_EQ(countOf(received, "Content-Type"), 1);
         EXPECT_EQ(received.header("content-type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(spellingsOf(received, "Content-Type"), std::vector<QByteArray>{c.contentTypeName});
         EXPECT_EQ(countOf(received, "Content-Length"), 1);
         EXPECT_EQ(received.header("content-length"), QByteArray::number(request.body.size()));
+        EXPECT_EQ(spellingsOf(received, "Content-Length"), std::vector<QByteArray>{c.lengthName});
         EXPECT_EQ(response.status, 200);
         EXPECT_EQ(response.body, request.body);
     }
