@@ -59,7 +59,7 @@ Json signedInRecord() {
     });
 }
 
-// Counts every did-change of the twenty properties by name.
+// Counts every will-change and did-change of the twenty properties by name.
 class Announcements {
 public:
     explicit Announcements(KYUserInfo& store) {
@@ -85,8 +85,19 @@ public:
         watch("babyInfo", store.babyInfoProperty());
     }
 
+    // Did-changes since the last take.
     std::map<std::string, int> take() { return std::exchange(counts_, {}); }
-    std::function<void()> onEach; // runs inside every did-change
+    // Will-changes since the last take.
+    std::map<std::string, int> takeWills() { return std::exchange(wills_, {}); }
+    int didsSoFar() const {
+        int total = 0;
+        for (const auto& [name, count] : counts_) {
+            total += count;
+        }
+        return total;
+    }
+    std::function<void()> onEach;     // runs inside every did-change
+    std::function<void()> onEachWill; // runs inside every will-change
 
 private:
     template <class T>
@@ -97,9 +108,16 @@ private:
                 onEach();
             }
         }));
+        subscriptions_.push_back(property.observeWillChange([this, name](const T&) {
+            ++wills_[name];
+            if (onEachWill) {
+                onEachWill();
+            }
+        }));
     }
 
     std::map<std::string, int> counts_;
+    std::map<std::string, int> wills_;
     std::vector<platform::Subscription> subscriptions_;
 };
 
@@ -171,7 +189,8 @@ TEST_F(KYUserInfoTest, TokenGrantSetsTokensWithoutSigningInAndTheFollowingSaveAn
     EXPECT_FALSE(store->isLogin());
     EXPECT_EQ(store->authorization(), std::make_pair(QStringLiteral("Bearer"), kAccess));
     EXPECT_FALSE(platform::files::exists(path));
-    heard.take();
+    EXPECT_TRUE(heard.take().empty());
+    EXPECT_TRUE(heard.takeWills().empty());
 
     store->saveUserInfo(signedInRecord());
     const auto counts = heard.take();
@@ -179,6 +198,168 @@ TEST_F(KYUserInfoTest, TokenGrantSetsTokensWithoutSigningInAndTheFollowingSaveAn
     for (const char* token : {"tokenType", "accessToken", "refreshToken", "accessTokenExpiration"}) {
         EXPECT_EQ(counts.count(token), 0u) << token;
     }
+}
+
+TEST_F(KYUserInfoTest, EveryChangedPropertyIsAboutToChangeBeforeAnyValueIsSet) {
+    auto store = makeStore();
+    store->saveUserInfo(signedInRecord());
+    const QString oldBabyText = store->babyInfo();
+    Announcements heard(*store);
+    std::optional<QString> oldNameHeard;
+    const auto nameObserver = store->userNameProperty().observe(
+        [&](const QString& old, const QString&) { oldNameHeard = old; });
+
+    int checked = 0;
+    heard.onEachWill = [&] {
+        // Whichever property is announced first, no value has moved yet and
+        // nothing has been announced as changed.
+        EXPECT_EQ(store->userName(), "Mum");
+        EXPECT_EQ(store->spouseUserID(), 43u);
+        EXPECT_EQ(store->babyBirth(), 1690000000u);
+        EXPECT_EQ(store->babyInfo(), oldBabyText);
+        EXPECT_EQ(heard.didsSoFar(), 0);
+        ++checked;
+    };
+    store->updateUserInfoWithDict(Json::object({{"name", "Mama"},
+                                                {"baby_birthday", 1680000000},
+                                                {"couple_info", Json::object({{"id", 44}, {"name", "Papa"}})}}));
+    const auto wills = heard.takeWills();
+    EXPECT_EQ(wills.size(), 8u);
+    EXPECT_EQ(checked, 8);
+    EXPECT_EQ(heard.take(), wills) << "each name once on both sides";
+    EXPECT_EQ(oldNameHeard, "Mum");
+
+    // Sign-out: the same bracket around all nineteen changes.
+    heard.onEachWill = [&] { EXPECT_TRUE(store->isLogin()); };
+    heard.onEach = [&] { EXPECT_FALSE(store->isLogin()); };
+    store->reset();
+    EXPECT_EQ(heard.takeWills(), heard.take());
+}
+
+TEST_F(KYUserInfoTest, TheBabyTextIsAnnouncedWheneverItsInputsChangeEvenWhenItReadsTheSame) {
+    struct Case {
+        const char* what;
+        Json before;
+        Json change;
+        std::map<std::string, int> announced;
+        QString text;
+    };
+    const Json preparing = Json::object({{"baby_status", "preparing"}, {"baby_gender", "female"}, {"baby_birthday", "0"}});
+    const Json childWithoutBirthday = Json::object({{"baby_status", "has_children"}, {"baby_gender", "female"}});
+    const Case cases[] = {
+        {"gender while preparing", preparing, Json::object({{"baby_gender", "male"}}),
+         {{"babyGender", 1}, {"babyInfo", 1}}, "备孕"},
+        {"a date while preparing", preparing, Json::object({{"baby_birthday", 1600000000}}),
+         {{"babyBirth", 1}, {"babyInfo", 1}}, "备孕"},
+        {"gender of a child without a birthday", childWithoutBirthday, Json::object({{"baby_gender", "male"}}),
+         {{"babyGender", 1}, {"babyInfo", 1}}, ""},
+        {"another word for the same status", childWithoutBirthday, Json::object({{"baby_status", "twins"}}), {}, ""},
+        {"nothing of the baby", preparing, Json::object({{"name", "Mum"}}), {{"userName", 1}}, "备孕"},
+    };
+    auto store = makeStore();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->saveUserInfo(c.before);
+        Announcements heard(*store);
+        store->updateUserInfoWithDict(c.change);
+        EXPECT_EQ(heard.take(), c.announced);
+        EXPECT_EQ(heard.takeWills(), c.announced);
+        EXPECT_EQ(store->babyInfo(), c.text);
+    }
+}
+
+TEST_F(KYUserInfoTest, PropertiesByName) {
+    auto store = makeStore();
+    store->saveUserInfo(signedInRecord());
+    Announcements heard(*store);
+
+    const QStringList names{"isLogin",         "isSetProfile",   "tokenType",         "accessToken",
+                            "refreshToken",    "accessTokenExpiration", "userID",     "userAvatar",
+                            "userName",        "mobilePhone",    "gender",            "spouseUserID",
+                            "spouseUserAvatar", "spouseUserName", "spouseMobilePhone", "spouseGender",
+                            "babyStatus",      "babyGender",     "babyBirth",         "babyInfo"};
+    EXPECT_EQ(store->userInfoKeys(), names);
+    for (const QString& name : names) {
+        EXPECT_FALSE(KYUserInfo::automaticallyNotifiesObserversForKey(name)) << name.toStdString();
+    }
+    for (const char* other : {"hobby", "userInfoDict", "cacheFilePath", "username", ""}) {
+        EXPECT_TRUE(KYUserInfo::automaticallyNotifiesObserversForKey(other)) << other;
+    }
+
+    // Setters and sets by name are silent and leave the record alone.
+    store->setUserName("Silent");
+    store->setIsLogin(false);
+    store->setBabyInfo("text");
+    store->updatePropertyWithDictionary(Json::object({{"userID", 99},
+                                                      {"spouseUserAvatar", "https://img.example/s.png"},
+                                                      {"gender", 2},
+                                                      {"noSuchName", 1}}));
+    EXPECT_EQ(store->userName(), "Silent");
+    EXPECT_FALSE(store->isLogin());
+    EXPECT_EQ(store->babyInfo(), "text");
+    EXPECT_EQ(store->userID(), 99u);
+    EXPECT_EQ(store->spouseUserAvatar(), QUrl("https://img.example/s.png"));
+    EXPECT_EQ(store->gender(), KYGenderMale);
+    EXPECT_TRUE(heard.take().empty());
+    EXPECT_TRUE(heard.takeWills().empty());
+    EXPECT_EQ(store->userInfoDict(), signedInRecord());
+
+    // A locked update: every will before any set, every did after all sets,
+    // each name announced, whether its value moved or not.
+    heard.onEachWill = [&] {
+        EXPECT_EQ(store->userName(), "Silent");
+        EXPECT_EQ(store->userID(), 99u);
+    };
+    heard.onEach = [&] {
+        EXPECT_EQ(store->userName(), "Locked");
+        EXPECT_EQ(store->userID(), 100u);
+    };
+    store->updateLockPropertyWithDictionary(Json::object({{"userName", "Locked"}, {"userID", 100}, {"gender", 2}}));
+    const std::map<std::string, int> locked{{"userName", 1}, {"userID", 1}, {"gender", 1}};
+    EXPECT_EQ(heard.takeWills(), locked);
+    EXPECT_EQ(heard.take(), locked);
+    heard.onEachWill = nullptr;
+    heard.onEach = nullptr;
+
+    // The halves alone; unknown names are skipped.
+    store->lockKeys({"mobilePhone", "noSuchName"});
+    EXPECT_EQ(heard.takeWills(), (std::map<std::string, int>{{"mobilePhone", 1}}));
+    EXPECT_TRUE(heard.take().empty());
+    store->unlockKeys({"mobilePhone", "noSuchName"});
+    EXPECT_EQ(heard.take(), (std::map<std::string, int>{{"mobilePhone", 1}}));
+
+    struct Case {
+        const char* what;
+        Json value;
+        QString key;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"a new text", Json("New"), "userName", true},
+        {"the same text", Json("New"), "userName", false},
+        {"null", Json::null(), "userName", false},
+        {"nothing", Json(), "userName", false},
+        {"an unknown name", Json("x"), "noSuchName", false},
+        {"a new number", Json(1600000000), "babyBirth", true},
+        {"the same number as text", Json("1600000000"), "babyBirth", false},
+        {"a new address", Json("https://img.example/t.png"), "spouseUserAvatar", true},
+        {"the same address", Json("https://img.example/t.png"), "spouseUserAvatar", false},
+        {"a flag", Json(true), "isLogin", true},
+        {"a code", Json(1), "babyStatus", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->updateValue(c.value, c.key);
+        const auto expected = c.announced ? std::map<std::string, int>{{c.key.toStdString(), 1}}
+                                          : std::map<std::string, int>{};
+        EXPECT_EQ(heard.takeWills(), expected);
+        EXPECT_EQ(heard.take(), expected);
+    }
+    EXPECT_EQ(store->userName(), "New");
+    EXPECT_EQ(store->babyBirth(), 1600000000u);
+    EXPECT_EQ(store->spouseUserAvatar(), QUrl("https://img.example/t.png"));
+    EXPECT_TRUE(store->isLogin());
+    EXPECT_EQ(store->babyStatus(), KYBabyStatusExpectant);
 }
 
 TEST_F(KYUserInfoTest, RecordValuesFollowTheTextIntegerAndFlagRules) {
