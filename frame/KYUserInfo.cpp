@@ -217,6 +217,17 @@ platform::Json recordValues(const platform::Json& record) {
     return values;
 }
 
+// The token entries a record holds (an empty object when none).
+platform::Json tokensOf(const platform::Json& record) {
+    platform::Json tokens = platform::Json::object();
+    for (const QString& key : tokenKeys()) {
+        if (record.contains(key)) {
+            tokens.set(key, record[key]);
+        }
+    }
+    return tokens;
+}
+
 } // namespace
 
 class KYUserInfo::Slot {
@@ -528,11 +539,12 @@ void KYUserInfo::reset() {
             qWarning("KYUserInfo: the signed-out record could not be cleared on disk");
         }
     }
-    if (secrets_ && (mirroredTokens_ || keyringMayHoldTokens_)) {
-        (void)secrets_->remove(kKeyringEntry);
+    fileLeavesTokensToKeyring_ = false;
+    // The file no longer names the keyring, so whatever is left there is
+    // never read again; it is removed all the same.
+    if (secrets_ && !(keyringWillHold_ && keyringWillHold_->isEmpty())) {
+        clearKeyring();
     }
-    mirroredTokens_.reset();
-    keyringMayHoldTokens_ = false;
     record_ = platform::Json::object();
     loadAttributesFromDictionary(record_);
 }
@@ -545,6 +557,13 @@ std::optional<std::pair<QString, QString>> KYUserInfo::authorization() const {
 }
 
 // MARK: - Disk and keyring
+//
+// The keyring answers later, and nothing waits for it. The file is written
+// at once, in a form that stands on its own: with the tokens in it unless
+// the keyring is known to hold exactly the record's tokens with nothing of
+// ours still on its way there. When the keyring confirms, the file is
+// written again without them. So at any moment the file, read with the
+// keyring as it is, gives back the record last applied.
 
 void KYUserInfo::loadFromDisk() {
     record_ = platform::Json::object();
@@ -563,18 +582,21 @@ void KYUserInfo::loadFromDisk() {
     }
     platform::Json record = file->value(kFileRecordKey);
     if (file->value(kFileTokensInKeyringKey).boolValue() && secrets_) {
-        keyringMayHoldTokens_ = true;
-        const auto secret = secrets_->read(kKeyringEntry);
+        fileLeavesTokensToKeyring_ = true;
+        // Start-up cannot choose its first screen without the tokens, so
+        // this one read waits for the keyring (on the keyring's own thread,
+        // never running the app's event loop).
+        const auto secret = secrets_->readSynchronously(kKeyringEntry);
         const auto tokens = secret.status == platform::SecretStore::Status::Ok
             ? platform::Json::parse(secret.secret)
             : platform::Result<platform::Json>(platform::Json());
         if (tokens && tokens->isObject()) {
-            for (const QString& key : tokenKeys()) {
-                if (tokens->contains(key)) {
-                    record.set(key, tokens->value(key));
-                }
+            const platform::Json held = tokensOf(*tokens);
+            for (const auto& [key, value] : held.members()) {
+                record.set(key, value);
             }
-            mirroredTokens_ = *tokens;
+            keyringHolds_ = held;
+            keyringWillHold_ = held;
         } else {
             // Without its tokens the record reads as signed out; the profile
             // part stays for the next sign-in to replace.
@@ -585,36 +607,35 @@ void KYUserInfo::loadFromDisk() {
 }
 
 void KYUserInfo::writeToDisk() {
-    platform::Json tokens = platform::Json::object();
-    platform::Json withoutTokens = record_;
-    for (const QString& key : tokenKeys()) {
-        if (record_.contains(key)) {
-            tokens.set(key, record_[key]);
-            withoutTokens.remove(key);
+    if (secrets_) {
+        const platform::Json tokens = tokensOf(record_);
+        if (!keyringWillHold_ || !(*keyringWillHold_ == tokens)) {
+            if (tokens.isEmpty()) {
+                clearKeyring();
+            } else {
+                keepTokensInKeyring(tokens);
+            }
         }
     }
+    writeFile();
+}
 
-    bool tokensInKeyring = false;
-    if (secrets_ && !tokens.isEmpty()) {
-        if (mirroredTokens_ && *mirroredTokens_ == tokens) {
-            tokensInKeyring = true;
-        } else if (secrets_->write(kKeyringEntry, tokens.dump()) == platform::SecretStore::Status::Ok) {
-            mirroredTokens_ = tokens;
-            keyringMayHoldTokens_ = true;
-            tokensInKeyring = true;
-        } else {
-            mirroredTokens_.reset();
+bool KYUserInfo::tokensMayLeaveTheFile() const {
+    const platform::Json tokens = tokensOf(record_);
+    return !tokens.isEmpty() && keyringOperationsInFlight_ == 0 && keyringHolds_ && *keyringHolds_ == tokens;
+}
+
+void KYUserInfo::writeFile() {
+    const bool leaveTokens = tokensMayLeaveTheFile();
+    platform::Json record = record_;
+    if (leaveTokens) {
+        for (const QString& key : tokenKeys()) {
+            record.remove(key);
         }
-    } else if (secrets_ && (mirroredTokens_ || keyringMayHoldTokens_)) {
-        // The record no longer has tokens: leave none behind in the keyring.
-        (void)secrets_->remove(kKeyringEntry);
-        mirroredTokens_.reset();
-        keyringMayHoldTokens_ = false;
     }
-
     platform::Json file = platform::Json::object();
-    file.set(kFileRecordKey, tokensInKeyring ? withoutTokens : record_);
-    if (tokensInKeyring) {
+    file.set(kFileRecordKey, record);
+    if (leaveTokens) {
         file.set(kFileTokensInKeyringKey, true);
     }
     // The write's outcome does not change the record in memory.
@@ -623,6 +644,42 @@ void KYUserInfo::writeToDisk() {
                                 : platform::Result<void>(folder.error());
     if (!written) {
         qWarning("KYUserInfo: the record file could not be written (%s)", qPrintable(written.error().message));
+    }
+    fileLeavesTokensToKeyring_ = leaveTokens && written;
+}
+
+void KYUserInfo::keepTokensInKeyring(const platform::Json& tokens) {
+    ++keyringOperationsInFlight_;
+    keyringWillHold_ = tokens;
+    secrets_->write(kKeyringEntry, tokens.dump(),
+                    platform::guarded(lifetime_.owner(), [this, tokens](platform::SecretStore::Status status) {
+                        keyringAnswered(status == platform::SecretStore::Status::Ok
+                                            ? std::optional<platform::Json>(tokens)
+                                            : std::nullopt);
+                    }));
+}
+
+void KYUserInfo::clearKeyring() {
+    ++keyringOperationsInFlight_;
+    keyringWillHold_ = platform::Json::object();
+    secrets_->remove(kKeyringEntry,
+                     platform::guarded(lifetime_.owner(), [this](platform::SecretStore::Status status) {
+                         keyringAnswered(status == platform::SecretStore::Status::NoKeyring
+                                             ? std::nullopt
+                                             : std::optional<platform::Json>(platform::Json::object()));
+                     }));
+}
+
+void KYUserInfo::keyringAnswered(std::optional<platform::Json> holds) {
+    --keyringOperationsInFlight_;
+    // A refused or timed-out operation leaves the keyring unknown (a late
+    // write may still land); the next save or sign-out tries again.
+    keyringHolds_ = std::move(holds);
+    if (keyringOperationsInFlight_ == 0 && !keyringHolds_) {
+        keyringWillHold_.reset();
+    }
+    if (!fileLeavesTokensToKeyring_ && tokensMayLeaveTheFile()) {
+        writeFile();
     }
 }
 

@@ -35,7 +35,10 @@ class SecretStore;
 //
 // On disk: the record file (mode 0600, in the app's private data folder)
 // holds the record; the four token values go to the system keyring instead
-// when one answers, otherwise they stay in the file.
+// once the keyring has confirmed that it holds them. The keyring answers
+// later, so until then (and on machines without one) the tokens stay in the
+// file: whatever a save has announced can always be read back at the next
+// start, and no update ever waits for the keyring.
 //
 // Sign-out (`reset`) bumps `generation()`. Anything that started before and
 // finishes after it (a request's answer) passes the generation it saw when it
@@ -183,9 +186,10 @@ public:
     // nothing; the record, its file and `isLogin` stay as they are, and the
     // following full save announces no token property.
     bool saveTokenInfo(const platform::Json& tokenDict, std::optional<quint64> startedIn = std::nullopt);
-    // Sign-out: the record file and the keyring entry go, the store holds an
-    // explicit empty record, every property takes its empty value (announced
-    // where it changed) and the generation moves on. Posts nothing.
+    // Sign-out: the record file goes (the keyring entry after it), the store
+    // holds an explicit empty record, every property takes its empty value
+    // (announced where it changed) and the generation moves on. Posts
+    // nothing.
     void reset();
 
     // Token type and access token, when both are non-empty: the API client's
@@ -224,6 +228,11 @@ private:
     bool isStale(std::optional<quint64> startedIn) const;
     void loadFromDisk();
     void writeToDisk();
+    void writeFile();
+    bool tokensMayLeaveTheFile() const;
+    void keepTokensInKeyring(const platform::Json& tokens);
+    void clearKeyring();
+    void keyringAnswered(std::optional<platform::Json> holds);
     void postUpdate(const QString& path, const platform::Json& parameters, const platform::Json& localCopy,
                     std::function<void()> success, Failure failure);
 
@@ -231,10 +240,16 @@ private:
     std::shared_ptr<platform::SecretStore> secrets_;
     platform::Json record_;
     quint64 generation_ = 0;
-    // What the keyring holds now, so unchanged tokens are not written again.
-    std::optional<platform::Json> mirroredTokens_;
-    // The keyring may hold an entry of ours whose content is not known.
-    bool keyringMayHoldTokens_ = false;
+    // Keyring bookkeeping. A token set is an object of the four token
+    // entries; an empty object means nothing of ours is there; nothing means
+    // not known.
+    // What the keyring holds by its answers so far.
+    std::optional<platform::Json> keyringHolds_;
+    // What it will hold once every operation started has taken effect.
+    std::optional<platform::Json> keyringWillHold_;
+    int keyringOperationsInFlight_ = 0;
+    // The file on disk leaves the tokens to the keyring.
+    bool fileLeavesTokensToKeyring_ = false;
 
     QStringList userInfoKeys_;
     std::vector<std::unique_ptr<Slot>> slots_;

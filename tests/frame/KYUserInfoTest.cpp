@@ -526,6 +526,9 @@ TEST_F(KYUserInfoTest, WithAKeyringTheFileIsPrivateAndHoldsNoTokenAndTheRecordCo
     {
         auto store = makeStore();
         store->saveUserInfo(signedInRecord());
+        // Until the keyring has answered, the file holds the tokens.
+        EXPECT_TRUE(fileContent().contains(kRefresh.toUtf8()));
+        Scheduler::main().runUntilIdle();
     }
     EXPECT_EQ(modeOf(path), 0600);
     EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), 0700);
@@ -545,6 +548,7 @@ TEST_F(KYUserInfoTest, WithAKeyringTheFileIsPrivateAndHoldsNoTokenAndTheRecordCo
     // file rather than lost.
     keyring->setAvailable(false);
     again->updateUserInfoWithDict(Json::object({{"access_token", "acc-new"}}));
+    Scheduler::main().runUntilIdle();
     EXPECT_TRUE(fileContent().contains("acc-new"));
     EXPECT_TRUE(makeStore()->isLogin());
     keyring->setAvailable(true);
@@ -609,6 +613,134 @@ TEST_F(KYUserInfoTest, ResetSignsOutForGoodAndLateMergesAreDropped) {
     EXPECT_FALSE(store->isLogin());
     EXPECT_FALSE(fileContent().contains(kPhone.toUtf8()));
     EXPECT_FALSE(makeStore()->isLogin());
+}
+
+// The keyring answers a second after each call, one operation at a time.
+class KYUserInfoSlowKeyringTest : public KYUserInfoTest {
+protected:
+    void SetUp() override {
+        KYUserInfoTest::SetUp();
+        keyring = std::make_shared<MemorySecretStore>(true, kSecondsPerAnswer);
+    }
+    static constexpr double kSecondsPerAnswer = 1.0;
+};
+
+TEST_F(KYUserInfoSlowKeyringTest, SavesAndSignOutsNeverWaitForTheKeyringNorRunOtherWork) {
+    auto store = makeStore();
+    Announcements heard(*store);
+    // Main-loop work that is due: a timer, a network answer, a paint.
+    bool otherWorkRan = false;
+    const auto owner = std::make_shared<int>(0);
+    Scheduler::main().after(0, owner, [&] { otherWorkRan = true; });
+
+    int observed = 0;
+    heard.onEach = [&] {
+        EXPECT_FALSE(otherWorkRan);
+        EXPECT_GT(keyring->unanswered(), 0) << "announced without waiting for the keyring";
+        ++observed;
+    };
+    int onDiskChecks = 0;
+    const auto reportedSignIn = store->isLoginProperty().observe([&](const bool&, const bool& now) {
+        // Whoever hears of the sign-in or sign-out may rely on the next start
+        // reading the same.
+        EXPECT_EQ(KYUserInfo(path, keyring).isLogin(), now);
+        EXPECT_FALSE(otherWorkRan);
+        ++onDiskChecks;
+    });
+
+    store->saveUserInfo(signedInRecord());
+    EXPECT_FALSE(otherWorkRan);
+    store->updateUserInfoWithDict(Json::object({{"access_token", "acc-2"}}));
+    store->reset();
+    EXPECT_FALSE(otherWorkRan);
+    EXPECT_EQ(onDiskChecks, 2);
+    EXPECT_GT(observed, 0);
+
+    // The store's start reads the keyring without running other work either.
+    store->saveUserInfo(signedInRecord());
+    Scheduler::main().advance(10 * kSecondsPerAnswer);
+    ASSERT_TRUE(otherWorkRan);
+    otherWorkRan = false;
+    Scheduler::main().after(0, owner, [&] { otherWorkRan = true; });
+    heard.onEach = nullptr;
+    EXPECT_TRUE(makeStore()->isLogin());
+    EXPECT_FALSE(otherWorkRan);
+}
+
+TEST_F(KYUserInfoSlowKeyringTest, TheFileAndTheKeyringTogetherAlwaysGiveBackTheLastRecord) {
+    Json other = signedInRecord();
+    other.set("access_token", "acc-other");
+    other.set("refresh_token", "ref-other");
+    Json renamed = signedInRecord();
+    renamed.set("name", "Mama");
+
+    enum class Kind { Save, Reset, Answer, KeyringOff };
+    struct Step {
+        Kind kind;
+        Json record = Json();
+    };
+    const Step answer{Kind::Answer};
+    const Step reset{Kind::Reset};
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        // At the end: the keyring's access token (empty: no entry), and
+        // whether the tokens are still in the file.
+        QString keyringAccessToken;
+        bool fileHoldsTokens;
+    };
+    const std::vector<Case> cases = {
+        {"a sign-in, answered", {{Kind::Save, signedInRecord()}, answer}, kAccess, false},
+        {"new tokens before the first answer", {{Kind::Save, signedInRecord()}, {Kind::Save, other}, answer, answer},
+         "acc-other", false},
+        {"a profile change while the tokens are on their way", {{Kind::Save, signedInRecord()}, {Kind::Save, renamed}, answer},
+         kAccess, false},
+        {"a sign-out before the keyring answered", {{Kind::Save, signedInRecord()}, reset, answer, answer}, "", false},
+        {"signed out and in again before any answer",
+         {{Kind::Save, signedInRecord()}, reset, {Kind::Save, signedInRecord()}, answer, answer, answer}, kAccess, false},
+        {"a keyring that stops answering",
+         {{Kind::Save, signedInRecord()}, answer, {Kind::KeyringOff}, {Kind::Save, other}, answer}, kAccess, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)platform::files::remove(path);
+        keyring = std::make_shared<MemorySecretStore>(true, kSecondsPerAnswer);
+        auto store = makeStore();
+        int stepNumber = 0;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(++stepNumber);
+            switch (step.kind) {
+            case Kind::Save:
+                store->saveUserInfo(step.record);
+                break;
+            case Kind::Reset:
+                store->reset();
+                break;
+            case Kind::Answer:
+                Scheduler::main().advance(kSecondsPerAnswer);
+                break;
+            case Kind::KeyringOff:
+                keyring->setAvailable(false);
+                break;
+            }
+            // A start after a crash at this moment, when the operations on
+            // their way never happen, reads what the store holds.
+            const auto keyringAfterCrash = std::make_shared<MemorySecretStore>();
+            keyringAfterCrash->setEntries(keyring->entries());
+            const KYUserInfo restarted(path, keyringAfterCrash);
+            EXPECT_EQ(restarted.isLogin(), store->isLogin());
+            EXPECT_EQ(restarted.accessToken(), store->accessToken());
+            EXPECT_EQ(restarted.refreshToken(), store->refreshToken());
+            EXPECT_EQ(restarted.userName(), store->userName());
+        }
+        EXPECT_EQ(keyring->unanswered(), 0);
+        const auto entry = keyring->entries().find("UserInfo.tokens");
+        const QString held = entry == keyring->entries().end()
+            ? QString()
+            : Json::parse(entry->second).valueOr(Json())["access_token"].stringValue();
+        EXPECT_EQ(held, c.keyringAccessToken);
+        EXPECT_EQ(fileContent().contains("refresh_token"), c.fileHoldsTokens);
+    }
 }
 
 class KYUserInfoRequestTest : public KYUserInfoTest {
