@@ -531,7 +531,13 @@ bool KYUserInfo::saveTokenInfo(const platform::Json& tokenDict, std::optional<qu
 }
 
 void KYUserInfo::reset() {
-    ++generation_;
+    // Only the sign-out of somebody ends what was under way for them. A
+    // store where nobody is signed in (an invalid-token answer to a request
+    // sent without a token, say) may be waiting for a sign-in that must
+    // still land.
+    if (isLogin()) {
+        ++generation_;
+    }
     if (!platform::files::remove(cacheFilePath_)) {
         // The old record must not come back at the next start.
         const platform::Json emptyFile = platform::Json::object({{kFileRecordKey, platform::Json::object()}});

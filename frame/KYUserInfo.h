@@ -40,10 +40,12 @@ class SecretStore;
 // file: whatever a save has announced can always be read back at the next
 // start, and no update ever waits for the keyring.
 //
-// Sign-out (`reset`) bumps `generation()`. Anything that started before and
-// finishes after it (a request's answer) passes the generation it saw when it
-// started; a merge from an older generation is dropped, so a signed-out
-// store never gets the previous user's data back.
+// A sign-out of a signed-in user (`reset`) bumps `generation()`. Anything
+// that started before and finishes after it (a request's answer) passes the
+// generation it saw when it started; a merge from an older generation is
+// dropped, so a signed-out store never gets the previous user's data back.
+// Clearing a store where nobody was signed in keeps the generation, so a
+// sign-in under way is not lost to it.
 //
 // Main thread only.
 class KYUserInfo {
@@ -162,7 +164,7 @@ public:
     platform::Json userInfoDict() const { return record_; }
     const QString& cacheFilePath() const { return cacheFilePath_; }
 
-    // Incremented by every reset.
+    // Incremented by every reset of a signed-in store.
     quint64 generation() const { return generation_; }
 
     // Every write below takes the generation its data belongs to; one older
@@ -188,8 +190,8 @@ public:
     bool saveTokenInfo(const platform::Json& tokenDict, std::optional<quint64> startedIn = std::nullopt);
     // Sign-out: the record file goes (the keyring entry after it), the store
     // holds an explicit empty record, every property takes its empty value
-    // (announced where it changed) and the generation moves on. Posts
-    // nothing.
+    // (announced where it changed) and, when somebody was signed in, the
+    // generation moves on. Posts nothing.
     void reset();
 
     // Token type and access token, when both are non-empty: the API client's

@@ -615,6 +615,38 @@ TEST_F(KYUserInfoTest, ResetSignsOutForGoodAndLateMergesAreDropped) {
     EXPECT_FALSE(makeStore()->isLogin());
 }
 
+TEST_F(KYUserInfoTest, OnlyTheSignOutOfASignedInUserDropsWhatWasUnderWay) {
+    struct Case {
+        const char* what;
+        std::function<void(KYUserInfo&)> before;
+        bool dropsLateAnswers;
+    };
+    const Case cases[] = {
+        {"nobody signed in", [](KYUserInfo&) {}, false},
+        // A sign-in whose record is still on its way.
+        {"tokens granted, record not saved yet",
+         [](KYUserInfo& store) {
+             store.saveTokenInfo(Json::object({{"token_type", "Bearer"}, {"access_token", kAccess},
+                                               {"refresh_token", kRefresh}, {"expires_in", 1700007200}}));
+         },
+         false},
+        {"a profile without tokens", [](KYUserInfo& store) { store.saveUserInfo(Json::object({{"id", 5}})); }, false},
+        {"signed in", [](KYUserInfo& store) { store.saveUserInfo(signedInRecord()); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto store = makeStore();
+        store->reset();
+        c.before(*store);
+        const quint64 startedIn = store->generation();
+        store->reset();
+        EXPECT_EQ(store->generation() != startedIn, c.dropsLateAnswers);
+        EXPECT_EQ(store->saveTokenInfo(Json::object({{"access_token", "acc-late"}}), startedIn), !c.dropsLateAnswers);
+        EXPECT_EQ(store->updateUserInfoWithDict(Json::object({{"name", "Late"}}), startedIn), !c.dropsLateAnswers);
+        EXPECT_EQ(store->userName(), c.dropsLateAnswers ? "" : "Late");
+    }
+}
+
 // The keyring answers a second after each call, one operation at a time.
 class KYUserInfoSlowKeyringTest : public KYUserInfoTest {
 protected:
@@ -771,7 +803,7 @@ TEST_F(KYUserInfoRequestTest, AnswersMergeUnlessTheUserSignedOutMeanwhile) {
     ASSERT_TRUE(testing_support::waitUntil([&] { return succeeded; }));
     EXPECT_EQ(store->userID(), 42u);
 
-    store->reset();
+    ASSERT_TRUE(store->isLogin());
     bool done = false;
     std::optional<QString> message = QStringLiteral("unset");
     store->refreshUserInfo([&](const Json&) { done = true; }, [&](const std::optional<QString>& m) {
