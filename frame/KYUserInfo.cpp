@@ -100,27 +100,256 @@ QUrl avatarURL(const platform::Json& fileID) {
 
 } // namespace
 
-struct KYUserInfo::Values {
-    bool isLogin = false;
-    bool isSetProfile = false;
-    QString tokenType;
-    QString accessToken;
-    QString refreshToken;
-    quint64 accessTokenExpiration = 0;
-    quint64 userID = 0;
-    QUrl userAvatar;
-    QString userName;
-    QString mobilePhone;
-    KYGender gender = KYGenderUnknown;
-    quint64 spouseUserID = 0;
-    QUrl spouseUserAvatar;
-    QString spouseUserName;
-    QString spouseMobilePhone;
-    KYGender spouseGender = KYGenderUnknown;
-    KYBabyStatus babyStatus = KYBabyStatusHasChildren;
-    KYGender babyGender = KYGenderUnknown;
-    quint64 babyBirth = 0;
+// MARK: - Properties by name
+
+namespace {
+
+// The twenty observable names, in declaration order.
+const QString kIsLogin = QStringLiteral("isLogin");
+const QString kIsSetProfile = QStringLiteral("isSetProfile");
+const QString kTokenType = QStringLiteral("tokenType");
+const QString kAccessToken = QStringLiteral("accessToken");
+const QString kRefreshToken = QStringLiteral("refreshToken");
+const QString kAccessTokenExpiration = QStringLiteral("accessTokenExpiration");
+const QString kUserID = QStringLiteral("userID");
+const QString kUserAvatar = QStringLiteral("userAvatar");
+const QString kUserName = QStringLiteral("userName");
+const QString kMobilePhone = QStringLiteral("mobilePhone");
+const QString kGender = QStringLiteral("gender");
+const QString kSpouseUserID = QStringLiteral("spouseUserID");
+const QString kSpouseUserAvatar = QStringLiteral("spouseUserAvatar");
+const QString kSpouseUserName = QStringLiteral("spouseUserName");
+const QString kSpouseMobilePhone = QStringLiteral("spouseMobilePhone");
+const QString kSpouseGender = QStringLiteral("spouseGender");
+const QString kBabyStatus = QStringLiteral("babyStatus");
+const QString kBabyGender = QStringLiteral("babyGender");
+const QString kBabyBirth = QStringLiteral("babyBirth");
+const QString kBabyInfo = QStringLiteral("babyInfo");
+
+const QStringList& observableNames() {
+    static const QStringList names{kIsLogin,         kIsSetProfile,     kTokenType,        kAccessToken,
+                                   kRefreshToken,    kAccessTokenExpiration, kUserID,      kUserAvatar,
+                                   kUserName,        kMobilePhone,      kGender,           kSpouseUserID,
+                                   kSpouseUserAvatar, kSpouseUserName,  kSpouseMobilePhone, kSpouseGender,
+                                   kBabyStatus,      kBabyGender,       kBabyBirth,        kBabyInfo};
+    return names;
+}
+
+// How a property's value reads from and writes to its by-name form, and
+// when two values count as the same.
+template <class T>
+struct Form;
+
+template <>
+struct Form<bool> {
+    static bool read(const platform::Json& value) { return safeBool(value); }
+    static platform::Json write(bool value) { return platform::Json(value); }
+    static bool same(bool a, bool b) { return a == b; }
 };
+
+template <>
+struct Form<QString> {
+    static QString read(const platform::Json& value) { return safeString(value); }
+    static platform::Json write(const QString& value) { return platform::Json(value); }
+    static bool same(const QString& a, const QString& b) { return a == b; }
+};
+
+template <>
+struct Form<quint64> {
+    static quint64 read(const platform::Json& value) { return safeInteger(value); }
+    static platform::Json write(quint64 value) { return platform::Json(value); }
+    static bool same(quint64 a, quint64 b) { return a == b; }
+};
+
+// Addresses are compared by their text.
+template <>
+struct Form<QUrl> {
+    static QUrl read(const platform::Json& value) { return QUrl(safeString(value)); }
+    static platform::Json write(const QUrl& value) { return platform::Json(value.toString()); }
+    static bool same(const QUrl& a, const QUrl& b) { return a.toString() == b.toString(); }
+};
+
+// Gender and status codes: any code survives, as the enums promise.
+template <class Code>
+struct CodeForm {
+    static Code read(const platform::Json& value) { return static_cast<Code>(value.intValue()); }
+    static platform::Json write(Code value) { return platform::Json(static_cast<qint64>(value)); }
+    static bool same(Code a, Code b) { return a == b; }
+};
+template <>
+struct Form<KYGender> : CodeForm<KYGender> {};
+template <>
+struct Form<KYBabyStatus> : CodeForm<KYBabyStatus> {};
+
+// The twenty values a record maps to, by name, all but "babyInfo", which
+// follows from three of them.
+platform::Json recordValues(const platform::Json& record) {
+    using platform::Json;
+    const QString accessToken = safeString(record[kAccessTokenKey]);
+    const QString refreshToken = safeString(record[kRefreshTokenKey]);
+    Json spouse = record[kCoupleInfoKey];
+    if (!spouse.isObject()) {
+        spouse = Json::object();
+    }
+    Json values = Json::object();
+    values.set(kIsLogin, Form<bool>::write(!accessToken.isEmpty() && !refreshToken.isEmpty()));
+    values.set(kIsSetProfile, Form<bool>::write(safeBool(record[QStringLiteral("filled_up_profile")])));
+    values.set(kTokenType, Form<QString>::write(safeString(record[kTokenTypeKey])));
+    values.set(kAccessToken, Form<QString>::write(accessToken));
+    values.set(kRefreshToken, Form<QString>::write(refreshToken));
+    values.set(kAccessTokenExpiration, Form<quint64>::write(safeInteger(record[kExpiresInKey])));
+    values.set(kUserID, Form<quint64>::write(safeInteger(record[QStringLiteral("id")])));
+    values.set(kUserAvatar, Form<QUrl>::write(avatarURL(record[QStringLiteral("avatar")])));
+    values.set(kUserName, Form<QString>::write(safeString(record[QStringLiteral("name")])));
+    values.set(kMobilePhone, Form<QString>::write(safeString(record[QStringLiteral("mobile_phone")])));
+    values.set(kGender, Form<KYGender>::write(KYUserInfo::genderWithString(safeString(record[QStringLiteral("gender")]))));
+    values.set(kSpouseUserID, Form<quint64>::write(safeInteger(spouse[QStringLiteral("id")])));
+    values.set(kSpouseUserAvatar, Form<QUrl>::write(avatarURL(spouse[QStringLiteral("avatar")])));
+    values.set(kSpouseUserName, Form<QString>::write(safeString(spouse[QStringLiteral("name")])));
+    values.set(kSpouseMobilePhone, Form<QString>::write(safeString(spouse[QStringLiteral("mobile_phone")])));
+    values.set(kSpouseGender,
+               Form<KYGender>::write(KYUserInfo::genderWithString(safeString(spouse[QStringLiteral("gender")]))));
+    values.set(kBabyStatus,
+               Form<KYBabyStatus>::write(KYUserInfo::babyStatusWithString(safeString(record[QStringLiteral("baby_status")]))));
+    values.set(kBabyGender,
+               Form<KYGender>::write(KYUserInfo::genderWithString(safeString(record[QStringLiteral("baby_gender")]))));
+    values.set(kBabyBirth, Form<quint64>::write(safeInteger(record[kBabyBirthdayKey])));
+    return values;
+}
+
+// The token entries a record holds (an empty object when none).
+platform::Json tokensOf(const platform::Json& record) {
+    platform::Json tokens = platform::Json::object();
+    for (const QString& key : tokenKeys()) {
+        if (record.contains(key)) {
+            tokens.set(key, record[key]);
+        }
+    }
+    return tokens;
+}
+
+} // namespace
+
+class KYUserInfo::Slot {
+public:
+    explicit Slot(QString name) : name_(std::move(name)) {}
+    virtual ~Slot() = default;
+    const QString& name() const { return name_; }
+    virtual void willChange() = 0;
+    virtual void didChange() = 0;
+    // Whether `value`, read in the property's form, differs from the current one.
+    virtual bool differs(const platform::Json& value) const = 0;
+    // Silently.
+    virtual void set(const platform::Json& value) = 0;
+
+private:
+    QString name_;
+};
+
+template <class T>
+class KYUserInfo::TypedSlot final : public KYUserInfo::Slot {
+public:
+    TypedSlot(const QString& name, platform::Observable<T>& property) : Slot(name), property_(property) {}
+    void willChange() override { property_.willChange(); }
+    void didChange() override { property_.didChange(); }
+    bool differs(const platform::Json& value) const override {
+        return !Form<T>::same(Form<T>::read(value), property_.get());
+    }
+    void set(const platform::Json& value) override { property_.set(Form<T>::read(value)); }
+
+private:
+    platform::Observable<T>& property_;
+};
+
+template <class T>
+void KYUserInfo::addSlot(const QString& name, platform::Observable<T>& property) {
+    property.setAnnouncesAutomatically(automaticallyNotifiesObserversForKey(name));
+    slots_.push_back(std::make_unique<TypedSlot<T>>(name, property));
+    userInfoKeys_.append(name);
+}
+
+KYUserInfo::Slot* KYUserInfo::slotNamed(const QString& name) const {
+    for (const auto& slot : slots_) {
+        if (slot->name() == name) {
+            return slot.get();
+        }
+    }
+    return nullptr;
+}
+
+bool KYUserInfo::automaticallyNotifiesObserversForKey(const QString& key) {
+    // Every store has the same twenty names, so the answer needs no store:
+    // asking it never creates the shared one.
+    return !observableNames().contains(key);
+}
+
+void KYUserInfo::lockKeys(const QStringList& keys) {
+    for (const QString& key : keys) {
+        if (Slot* slot = slotNamed(key)) {
+            slot->willChange();
+        }
+    }
+}
+
+void KYUserInfo::unlockKeys(const QStringList& keys) {
+    for (const QString& key : keys) {
+        if (Slot* slot = slotNamed(key)) {
+            slot->didChange();
+        }
+    }
+}
+
+void KYUserInfo::updatePropertyWithDictionary(const platform::Json& values) {
+    for (const auto& [key, value] : values.members()) {
+        if (Slot* slot = slotNamed(key)) {
+            slot->set(value);
+        }
+    }
+}
+
+void KYUserInfo::updateLockPropertyWithDictionary(const platform::Json& values) {
+    const QStringList keys = values.keys();
+    lockKeys(keys);
+    updatePropertyWithDictionary(values);
+    unlockKeys(keys);
+}
+
+void KYUserInfo::updateValue(const platform::Json& value, const QString& key) {
+    if (value.isMissing() || value.isNull()) {
+        return;
+    }
+    Slot* slot = slotNamed(key);
+    if (!slot || !slot->differs(value)) {
+        return;
+    }
+    slot->willChange();
+    slot->set(value);
+    slot->didChange();
+}
+
+platform::Json KYUserInfo::preprocessUserInfoDict(const platform::Json& record) const {
+    const platform::Json values = recordValues(record);
+    platform::Json changed = platform::Json::object();
+    for (const auto& [name, value] : values.members()) {
+        if (slotNamed(name)->differs(value)) {
+            changed.set(name, value);
+        }
+    }
+    // The baby text depends on the clock, so it is rebuilt only when one of
+    // its inputs changed, never merely because time passed; and it is then
+    // announced even if it reads the same, as its inputs did change.
+    if (changed.contains(kBabyStatus) || changed.contains(kBabyGender) || changed.contains(kBabyBirth)) {
+        changed.set(kBabyInfo, babyInfoWithStatus(values[kBabyStatus].intValue(), values[kBabyGender].intValue(),
+                                                  safeInteger(values[kBabyBirth])));
+    }
+    return changed;
+}
+
+void KYUserInfo::loadAttributesFromDictionary(const platform::Json& record) {
+    updateLockPropertyWithDictionary(preprocessUserInfoDict(record));
+}
+
+// MARK: - The store
 
 KYUserInfo& KYUserInfo::sharedUserInfo() {
     static KYUserInfo* shared = [] {
@@ -134,14 +363,35 @@ KYUserInfo& KYUserInfo::sharedUserInfo() {
 
 KYUserInfo::KYUserInfo(QString cacheFilePath, std::shared_ptr<platform::SecretStore> secrets)
     : cacheFilePath_(std::move(cacheFilePath)), secrets_(std::move(secrets)) {
-    // The empty record's avatars and baby text, so a first start with no file
-    // announces nothing.
-    const Values empty = valuesFor(platform::Json::object());
-    userAvatar_.set(empty.userAvatar);
-    spouseUserAvatar_.set(empty.spouseUserAvatar);
-    babyInfo_.set(babyInfoWithStatus(empty.babyStatus, empty.babyGender, empty.babyBirth));
+    addSlot(kIsLogin, isLogin_);
+    addSlot(kIsSetProfile, isSetProfile_);
+    addSlot(kTokenType, tokenType_);
+    addSlot(kAccessToken, accessToken_);
+    addSlot(kRefreshToken, refreshToken_);
+    addSlot(kAccessTokenExpiration, accessTokenExpiration_);
+    addSlot(kUserID, userID_);
+    addSlot(kUserAvatar, userAvatar_);
+    addSlot(kUserName, userName_);
+    addSlot(kMobilePhone, mobilePhone_);
+    addSlot(kGender, gender_);
+    addSlot(kSpouseUserID, spouseUserID_);
+    addSlot(kSpouseUserAvatar, spouseUserAvatar_);
+    addSlot(kSpouseUserName, spouseUserName_);
+    addSlot(kSpouseMobilePhone, spouseMobilePhone_);
+    addSlot(kSpouseGender, spouseGender_);
+    addSlot(kBabyStatus, babyStatus_);
+    addSlot(kBabyGender, babyGender_);
+    addSlot(kBabyBirth, babyBirth_);
+    addSlot(kBabyInfo, babyInfo_);
+
+    // The empty record's values, so a first start with no file announces
+    // nothing.
+    const platform::Json empty = recordValues(platform::Json::object());
+    updatePropertyWithDictionary(empty);
+    babyInfo_.set(babyInfoWithStatus(empty[kBabyStatus].intValue(), empty[kBabyGender].intValue(),
+                                     safeInteger(empty[kBabyBirth])));
     loadFromDisk();
-    applyRecord(record_);
+    loadAttributesFromDictionary(record_);
 }
 
 KYUserInfo::~KYUserInfo() = default;
@@ -219,75 +469,6 @@ QString KYUserInfo::babyInfoWithStatus(qint64 status, qint64 gender, quint64 bir
     }
 }
 
-// MARK: - Applying a record
-
-KYUserInfo::Values KYUserInfo::valuesFor(const platform::Json& record) const {
-    Values values;
-    values.tokenType = safeString(record[kTokenTypeKey]);
-    values.accessToken = safeString(record[kAccessTokenKey]);
-    values.refreshToken = safeString(record[kRefreshTokenKey]);
-    values.isLogin = !values.accessToken.isEmpty() && !values.refreshToken.isEmpty();
-    values.isSetProfile = safeBool(record[QStringLiteral("filled_up_profile")]);
-    values.accessTokenExpiration = safeInteger(record[kExpiresInKey]);
-    values.userID = safeInteger(record[QStringLiteral("id")]);
-    values.userAvatar = avatarURL(record[QStringLiteral("avatar")]);
-    values.userName = safeString(record[QStringLiteral("name")]);
-    values.mobilePhone = safeString(record[QStringLiteral("mobile_phone")]);
-    values.gender = genderWithString(safeString(record[QStringLiteral("gender")]));
-
-    platform::Json spouse = record[kCoupleInfoKey];
-    if (!spouse.isObject()) {
-        spouse = platform::Json::object();
-    }
-    values.spouseUserID = safeInteger(spouse[QStringLiteral("id")]);
-    values.spouseUserAvatar = avatarURL(spouse[QStringLiteral("avatar")]);
-    values.spouseUserName = safeString(spouse[QStringLiteral("name")]);
-    values.spouseMobilePhone = safeString(spouse[QStringLiteral("mobile_phone")]);
-    values.spouseGender = genderWithString(safeString(spouse[QStringLiteral("gender")]));
-
-    values.babyStatus = babyStatusWithString(safeString(record[QStringLiteral("baby_status")]));
-    values.babyGender = genderWithString(safeString(record[QStringLiteral("baby_gender")]));
-    values.babyBirth = safeInteger(record[kBabyBirthdayKey]);
-    return values;
-}
-
-void KYUserInfo::applyRecord(const platform::Json& record) {
-    applyValues(valuesFor(record));
-}
-
-void KYUserInfo::applyValues(const Values& values) {
-    // The baby text depends on the clock, so it is rebuilt only when one of
-    // its inputs changed, never merely because time passed.
-    const bool babyChanged = values.babyStatus != babyStatus() || values.babyGender != babyGender()
-        || values.babyBirth != babyBirth();
-
-    // Every value is set before the first did-change: an observer reading
-    // another property sees the new state.
-    platform::PropertyBatch::Scope scope(batch_);
-    isLogin_.set(values.isLogin);
-    isSetProfile_.set(values.isSetProfile);
-    tokenType_.set(values.tokenType);
-    accessToken_.set(values.accessToken);
-    refreshToken_.set(values.refreshToken);
-    accessTokenExpiration_.set(values.accessTokenExpiration);
-    userID_.set(values.userID);
-    userAvatar_.set(values.userAvatar);
-    userName_.set(values.userName);
-    mobilePhone_.set(values.mobilePhone);
-    gender_.set(values.gender);
-    spouseUserID_.set(values.spouseUserID);
-    spouseUserAvatar_.set(values.spouseUserAvatar);
-    spouseUserName_.set(values.spouseUserName);
-    spouseMobilePhone_.set(values.spouseMobilePhone);
-    spouseGender_.set(values.spouseGender);
-    babyStatus_.set(values.babyStatus);
-    babyGender_.set(values.babyGender);
-    babyBirth_.set(values.babyBirth);
-    if (babyChanged) {
-        babyInfo_.set(babyInfoWithStatus(values.babyStatus, values.babyGender, values.babyBirth));
-    }
-}
-
 bool KYUserInfo::isStale(std::optional<quint64> startedIn) const {
     return startedIn && *startedIn != generation_;
 }
@@ -300,7 +481,7 @@ bool KYUserInfo::saveUserInfo(const platform::Json& record, std::optional<quint6
     }
     record_ = record.isObject() ? record : platform::Json::object();
     writeToDisk();
-    applyRecord(record_);
+    loadAttributesFromDictionary(record_);
     return true;
 }
 
@@ -340,16 +521,23 @@ bool KYUserInfo::saveTokenInfo(const platform::Json& tokenDict, std::optional<qu
     if (isStale(startedIn)) {
         return false;
     }
-    platform::PropertyBatch::Scope scope(batch_);
-    tokenType_.set(safeString(tokenDict[kTokenTypeKey]));
-    accessToken_.set(safeString(tokenDict[kAccessTokenKey]));
-    refreshToken_.set(safeString(tokenDict[kRefreshTokenKey]));
-    accessTokenExpiration_.set(safeInteger(tokenDict[kExpiresInKey]));
+    updatePropertyWithDictionary(platform::Json::object({
+        {kTokenType, Form<QString>::write(safeString(tokenDict[kTokenTypeKey]))},
+        {kAccessToken, Form<QString>::write(safeString(tokenDict[kAccessTokenKey]))},
+        {kRefreshToken, Form<QString>::write(safeString(tokenDict[kRefreshTokenKey]))},
+        {kAccessTokenExpiration, Form<quint64>::write(safeInteger(tokenDict[kExpiresInKey]))},
+    }));
     return true;
 }
 
 void KYUserInfo::reset() {
-    ++generation_;
+    // Only the sign-out of somebody ends what was under way for them. A
+    // store where nobody is signed in (an invalid-token answer to a request
+    // sent without a token, say) may be waiting for a sign-in that must
+    // still land.
+    if (isLogin()) {
+        ++generation_;
+    }
     if (!platform::files::remove(cacheFilePath_)) {
         // The old record must not come back at the next start.
         const platform::Json emptyFile = platform::Json::object({{kFileRecordKey, platform::Json::object()}});
@@ -357,13 +545,14 @@ void KYUserInfo::reset() {
             qWarning("KYUserInfo: the signed-out record could not be cleared on disk");
         }
     }
-    if (secrets_ && (mirroredTokens_ || keyringMayHoldTokens_)) {
-        (void)secrets_->remove(kKeyringEntry);
+    fileLeavesTokensToKeyring_ = false;
+    // The file no longer names the keyring, so whatever is left there is
+    // never read again; it is removed all the same.
+    if (secrets_ && !(keyringWillHold_ && keyringWillHold_->isEmpty())) {
+        clearKeyring();
     }
-    mirroredTokens_.reset();
-    keyringMayHoldTokens_ = false;
     record_ = platform::Json::object();
-    applyRecord(record_);
+    loadAttributesFromDictionary(record_);
 }
 
 std::optional<std::pair<QString, QString>> KYUserInfo::authorization() const {
@@ -374,6 +563,13 @@ std::optional<std::pair<QString, QString>> KYUserInfo::authorization() const {
 }
 
 // MARK: - Disk and keyring
+//
+// The keyring answers later, and nothing waits for it. The file is written
+// at once, in a form that stands on its own: with the tokens in it unless
+// the keyring is known to hold exactly the record's tokens with nothing of
+// ours still on its way there. When the keyring confirms, the file is
+// written again without them. So at any moment the file, read with the
+// keyring as it is, gives back the record last applied.
 
 void KYUserInfo::loadFromDisk() {
     record_ = platform::Json::object();
@@ -392,18 +588,21 @@ void KYUserInfo::loadFromDisk() {
     }
     platform::Json record = file->value(kFileRecordKey);
     if (file->value(kFileTokensInKeyringKey).boolValue() && secrets_) {
-        keyringMayHoldTokens_ = true;
-        const auto secret = secrets_->read(kKeyringEntry);
+        fileLeavesTokensToKeyring_ = true;
+        // Start-up cannot choose its first screen without the tokens, so
+        // this one read waits for the keyring (on the keyring's own thread,
+        // never running the app's event loop).
+        const auto secret = secrets_->readSynchronously(kKeyringEntry);
         const auto tokens = secret.status == platform::SecretStore::Status::Ok
             ? platform::Json::parse(secret.secret)
             : platform::Result<platform::Json>(platform::Json());
         if (tokens && tokens->isObject()) {
-            for (const QString& key : tokenKeys()) {
-                if (tokens->contains(key)) {
-                    record.set(key, tokens->value(key));
-                }
+            const platform::Json held = tokensOf(*tokens);
+            for (const auto& [key, value] : held.members()) {
+                record.set(key, value);
             }
-            mirroredTokens_ = *tokens;
+            keyringHolds_ = held;
+            keyringWillHold_ = held;
         } else {
             // Without its tokens the record reads as signed out; the profile
             // part stays for the next sign-in to replace.
@@ -414,36 +613,35 @@ void KYUserInfo::loadFromDisk() {
 }
 
 void KYUserInfo::writeToDisk() {
-    platform::Json tokens = platform::Json::object();
-    platform::Json withoutTokens = record_;
-    for (const QString& key : tokenKeys()) {
-        if (record_.contains(key)) {
-            tokens.set(key, record_[key]);
-            withoutTokens.remove(key);
+    if (secrets_) {
+        const platform::Json tokens = tokensOf(record_);
+        if (!keyringWillHold_ || !(*keyringWillHold_ == tokens)) {
+            if (tokens.isEmpty()) {
+                clearKeyring();
+            } else {
+                keepTokensInKeyring(tokens);
+            }
         }
     }
+    writeFile();
+}
 
-    bool tokensInKeyring = false;
-    if (secrets_ && !tokens.isEmpty()) {
-        if (mirroredTokens_ && *mirroredTokens_ == tokens) {
-            tokensInKeyring = true;
-        } else if (secrets_->write(kKeyringEntry, tokens.dump()) == platform::SecretStore::Status::Ok) {
-            mirroredTokens_ = tokens;
-            keyringMayHoldTokens_ = true;
-            tokensInKeyring = true;
-        } else {
-            mirroredTokens_.reset();
+bool KYUserInfo::tokensMayLeaveTheFile() const {
+    const platform::Json tokens = tokensOf(record_);
+    return !tokens.isEmpty() && keyringOperationsInFlight_ == 0 && keyringHolds_ && *keyringHolds_ == tokens;
+}
+
+void KYUserInfo::writeFile() {
+    const bool leaveTokens = tokensMayLeaveTheFile();
+    platform::Json record = record_;
+    if (leaveTokens) {
+        for (const QString& key : tokenKeys()) {
+            record.remove(key);
         }
-    } else if (secrets_ && (mirroredTokens_ || keyringMayHoldTokens_)) {
-        // The record no longer has tokens: leave none behind in the keyring.
-        (void)secrets_->remove(kKeyringEntry);
-        mirroredTokens_.reset();
-        keyringMayHoldTokens_ = false;
     }
-
     platform::Json file = platform::Json::object();
-    file.set(kFileRecordKey, tokensInKeyring ? withoutTokens : record_);
-    if (tokensInKeyring) {
+    file.set(kFileRecordKey, record);
+    if (leaveTokens) {
         file.set(kFileTokensInKeyringKey, true);
     }
     // The write's outcome does not change the record in memory.
@@ -452,6 +650,42 @@ void KYUserInfo::writeToDisk() {
                                 : platform::Result<void>(folder.error());
     if (!written) {
         qWarning("KYUserInfo: the record file could not be written (%s)", qPrintable(written.error().message));
+    }
+    fileLeavesTokensToKeyring_ = leaveTokens && written;
+}
+
+void KYUserInfo::keepTokensInKeyring(const platform::Json& tokens) {
+    ++keyringOperationsInFlight_;
+    keyringWillHold_ = tokens;
+    secrets_->write(kKeyringEntry, tokens.dump(),
+                    platform::guarded(lifetime_.owner(), [this, tokens](platform::SecretStore::Status status) {
+                        keyringAnswered(status == platform::SecretStore::Status::Ok
+                                            ? std::optional<platform::Json>(tokens)
+                                            : std::nullopt);
+                    }));
+}
+
+void KYUserInfo::clearKeyring() {
+    ++keyringOperationsInFlight_;
+    keyringWillHold_ = platform::Json::object();
+    secrets_->remove(kKeyringEntry,
+                     platform::guarded(lifetime_.owner(), [this](platform::SecretStore::Status status) {
+                         keyringAnswered(status == platform::SecretStore::Status::NoKeyring
+                                             ? std::nullopt
+                                             : std::optional<platform::Json>(platform::Json::object()));
+                     }));
+}
+
+void KYUserInfo::keyringAnswered(std::optional<platform::Json> holds) {
+    --keyringOperationsInFlight_;
+    // A refused or timed-out operation leaves the keyring unknown (a late
+    // write may still land); the next save or sign-out tries again.
+    keyringHolds_ = std::move(holds);
+    if (keyringOperationsInFlight_ == 0 && !keyringHolds_) {
+        keyringWillHold_.reset();
+    }
+    if (!fileLeavesTokensToKeyring_ && tokensMayLeaveTheFile()) {
+        writeFile();
     }
 }
 

@@ -8,12 +8,14 @@
 #include "platform/foundation/Observable.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace platform {
 class SecretStore;
@@ -24,17 +26,26 @@ class SecretStore;
 // token keys "token_type", "access_token", "refresh_token" and "expires_in",
 // the absolute expiry, at its top level) from which twenty observable
 // properties are derived. Changes arrive only as whole or partial records;
-// each applied record first reaches disk, then sets every changed property,
-// and only then announces each changed property once.
+// each applied record first reaches disk, then every changed property is
+// announced as about to change, then all of them are set, and only then is
+// each announced as changed, once.
+//
+// The twenty properties announce only through the store's own will/did
+// brackets (lockKeys / unlockKeys); their setters alone announce nothing.
 //
 // On disk: the record file (mode 0600, in the app's private data folder)
 // holds the record; the four token values go to the system keyring instead
-// when one answers, otherwise they stay in the file.
+// once the keyring has confirmed that it holds them. The keyring answers
+// later, so until then (and on machines without one) the tokens stay in the
+// file: whatever a save has announced can always be read back at the next
+// start, and no update ever waits for the keyring.
 //
-// Sign-out (`reset`) bumps `generation()`. Anything that started before and
-// finishes after it (a request's answer) passes the generation it saw when it
-// started; a merge from an older generation is dropped, so a signed-out
-// store never gets the previous user's data back.
+// A sign-out of a signed-in user (`reset`) bumps `generation()`. Anything
+// that started before and finishes after it (a request's answer) passes the
+// generation it saw when it started; a merge from an older generation is
+// dropped, so a signed-out store never gets the previous user's data back.
+// Clearing a store where nobody was signed in keeps the generation, so a
+// sign-in under way is not lost to it.
 //
 // Main thread only.
 class KYUserInfo {
@@ -49,6 +60,12 @@ public:
     ~KYUserInfo();
     KYUserInfo(const KYUserInfo&) = delete;
     KYUserInfo& operator=(const KYUserInfo&) = delete;
+
+    // The twenty observable property names, in declaration order.
+    const QStringList& userInfoKeys() const { return userInfoKeys_; }
+    // False for the twenty names: the store announces them itself, each
+    // once per applied record. True for any other name.
+    static bool automaticallyNotifiesObserversForKey(const QString& key);
 
     // Current values.
     bool isLogin() const { return isLogin_.get(); }
@@ -72,8 +89,32 @@ public:
     quint64 babyBirth() const { return babyBirth_.get(); } // seconds since 1970
     QString babyInfo() const { return babyInfo_.get(); }
 
-    // Observation: did-change fires once per applied record, after every
-    // property already holds its new value.
+    // Setters: each sets its property and announces nothing. Neither the
+    // record nor its file changes.
+    void setIsLogin(bool value) { isLogin_.set(value); }
+    void setIsSetProfile(bool value) { isSetProfile_.set(value); }
+    void setTokenType(const QString& value) { tokenType_.set(value); }
+    void setAccessToken(const QString& value) { accessToken_.set(value); }
+    void setRefreshToken(const QString& value) { refreshToken_.set(value); }
+    void setAccessTokenExpiration(quint64 value) { accessTokenExpiration_.set(value); }
+    void setUserID(quint64 value) { userID_.set(value); }
+    void setUserAvatar(const QUrl& value) { userAvatar_.set(value); }
+    void setUserName(const QString& value) { userName_.set(value); }
+    void setMobilePhone(const QString& value) { mobilePhone_.set(value); }
+    void setGender(KYGender value) { gender_.set(value); }
+    void setSpouseUserID(quint64 value) { spouseUserID_.set(value); }
+    void setSpouseUserAvatar(const QUrl& value) { spouseUserAvatar_.set(value); }
+    void setSpouseUserName(const QString& value) { spouseUserName_.set(value); }
+    void setSpouseMobilePhone(const QString& value) { spouseMobilePhone_.set(value); }
+    void setSpouseGender(KYGender value) { spouseGender_.set(value); }
+    void setBabyStatus(KYBabyStatus value) { babyStatus_.set(value); }
+    void setBabyGender(KYGender value) { babyGender_.set(value); }
+    void setBabyBirth(quint64 value) { babyBirth_.set(value); }
+    void setBabyInfo(const QString& value) { babyInfo_.set(value); }
+
+    // Observation. Will-change observers hear a property before any value
+    // of the update is set; did-change observers hear it after every value
+    // is set, with the value before the update as the old one.
     platform::Observable<bool>& isLoginProperty() { return isLogin_; }
     platform::Observable<bool>& isSetProfileProperty() { return isSetProfile_; }
     platform::Observable<QString>& tokenTypeProperty() { return tokenType_; }
@@ -95,12 +136,35 @@ public:
     platform::Observable<quint64>& babyBirthProperty() { return babyBirth_; }
     platform::Observable<QString>& babyInfoProperty() { return babyInfo_; }
 
+    // Properties by name. A value is given in its property's form: a
+    // boolean, a text, a number (ids, times, gender and status codes), an
+    // address as its text. Names other than the twenty are skipped.
+
+    // Will-change, then did-change, for each name.
+    void lockKeys(const QStringList& keys);
+    void unlockKeys(const QStringList& keys);
+    // Sets each property of `values` (name -> value); announces nothing.
+    void updatePropertyWithDictionary(const platform::Json& values);
+    // Will-change for every name of `values`, then every value set, then
+    // did-change for every name.
+    void updateLockPropertyWithDictionary(const platform::Json& values);
+    // Sets one property with its own will/did announcement, only when the
+    // value is present, not null and differs from the current one.
+    void updateValue(const platform::Json& value, const QString& key);
+    // The property values a record maps to, only those that differ from the
+    // current ones, by name. "babyInfo" comes with them, built from the new
+    // status, gender and birth, whenever any of the three differs.
+    platform::Json preprocessUserInfoDict(const platform::Json& record) const;
+    // Applies a record: updateLockPropertyWithDictionary of what
+    // preprocessUserInfoDict keeps. The record and its file stay as they are.
+    void loadAttributesFromDictionary(const platform::Json& record);
+
     // The stored record (tokens included); an empty object when there is none.
     // Never log it: it holds tokens and phone numbers.
     platform::Json userInfoDict() const { return record_; }
     const QString& cacheFilePath() const { return cacheFilePath_; }
 
-    // Incremented by every reset.
+    // Incremented by every reset of a signed-in store.
     quint64 generation() const { return generation_; }
 
     // Every write below takes the generation its data belongs to; one older
@@ -120,13 +184,14 @@ public:
     // After the first-run identity was saved: "gender" and "filled_up_profile".
     bool updateUserInfoSuccessWithGender(KYGender gender, std::optional<quint64> startedIn = std::nullopt);
     // Gives the four token properties the values of a token dictionary right
-    // after a grant, so the next request already carries them. The record,
-    // its file and `isLogin` stay as they are; the following full save then
-    // announces no token property.
+    // after a grant, so the next request already carries them. Announces
+    // nothing; the record, its file and `isLogin` stay as they are, and the
+    // following full save announces no token property.
     bool saveTokenInfo(const platform::Json& tokenDict, std::optional<quint64> startedIn = std::nullopt);
-    // Sign-out: the record file and the keyring entry go, the store holds an
-    // explicit empty record, every property takes its empty value (announced
-    // where it changed) and the generation moves on. Posts nothing.
+    // Sign-out: the record file goes (the keyring entry after it), the store
+    // holds an explicit empty record, every property takes its empty value
+    // (announced where it changed) and, when somebody was signed in, the
+    // generation moves on. Posts nothing.
     void reset();
 
     // Token type and access token, when both are non-empty: the API client's
@@ -155,13 +220,21 @@ public:
     static inline const QString kCacheFileName = QStringLiteral("UserInfo");
 
 private:
-    struct Values;
-    Values valuesFor(const platform::Json& record) const;
-    void applyRecord(const platform::Json& record);
-    void applyValues(const Values& values);
+    class Slot;
+    template <class T>
+    class TypedSlot;
+
+    template <class T>
+    void addSlot(const QString& name, platform::Observable<T>& property);
+    Slot* slotNamed(const QString& name) const;
     bool isStale(std::optional<quint64> startedIn) const;
     void loadFromDisk();
     void writeToDisk();
+    void writeFile();
+    bool tokensMayLeaveTheFile() const;
+    void keepTokensInKeyring(const platform::Json& tokens);
+    void clearKeyring();
+    void keyringAnswered(std::optional<platform::Json> holds);
     void postUpdate(const QString& path, const platform::Json& parameters, const platform::Json& localCopy,
                     std::function<void()> success, Failure failure);
 
@@ -169,32 +242,40 @@ private:
     std::shared_ptr<platform::SecretStore> secrets_;
     platform::Json record_;
     quint64 generation_ = 0;
-    // What the keyring holds now, so unchanged tokens are not written again.
-    std::optional<platform::Json> mirroredTokens_;
-    // The keyring may hold an entry of ours whose content is not known.
-    bool keyringMayHoldTokens_ = false;
+    // Keyring bookkeeping. A token set is an object of the four token
+    // entries; an empty object means nothing of ours is there; nothing means
+    // not known.
+    // What the keyring holds by its answers so far.
+    std::optional<platform::Json> keyringHolds_;
+    // What it will hold once every operation started has taken effect.
+    std::optional<platform::Json> keyringWillHold_;
+    int keyringOperationsInFlight_ = 0;
+    // The file on disk leaves the tokens to the keyring.
+    bool fileLeavesTokensToKeyring_ = false;
 
-    platform::PropertyBatch batch_;
-    platform::Observable<bool> isLogin_{false, &batch_};
-    platform::Observable<bool> isSetProfile_{false, &batch_};
-    platform::Observable<QString> tokenType_{QString(), &batch_};
-    platform::Observable<QString> accessToken_{QString(), &batch_};
-    platform::Observable<QString> refreshToken_{QString(), &batch_};
-    platform::Observable<quint64> accessTokenExpiration_{0, &batch_};
-    platform::Observable<quint64> userID_{0, &batch_};
-    platform::Observable<QUrl> userAvatar_{QUrl(), &batch_};
-    platform::Observable<QString> userName_{QString(), &batch_};
-    platform::Observable<QString> mobilePhone_{QString(), &batch_};
-    platform::Observable<KYGender> gender_{KYGenderUnknown, &batch_};
-    platform::Observable<quint64> spouseUserID_{0, &batch_};
-    platform::Observable<QUrl> spouseUserAvatar_{QUrl(), &batch_};
-    platform::Observable<QString> spouseUserName_{QString(), &batch_};
-    platform::Observable<QString> spouseMobilePhone_{QString(), &batch_};
-    platform::Observable<KYGender> spouseGender_{KYGenderUnknown, &batch_};
-    platform::Observable<KYBabyStatus> babyStatus_{KYBabyStatusHasChildren, &batch_};
-    platform::Observable<KYGender> babyGender_{KYGenderUnknown, &batch_};
-    platform::Observable<quint64> babyBirth_{0, &batch_};
-    platform::Observable<QString> babyInfo_{QString(), &batch_};
+    QStringList userInfoKeys_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+
+    platform::Observable<bool> isLogin_{false};
+    platform::Observable<bool> isSetProfile_{false};
+    platform::Observable<QString> tokenType_{QString()};
+    platform::Observable<QString> accessToken_{QString()};
+    platform::Observable<QString> refreshToken_{QString()};
+    platform::Observable<quint64> accessTokenExpiration_{0};
+    platform::Observable<quint64> userID_{0};
+    platform::Observable<QUrl> userAvatar_{QUrl()};
+    platform::Observable<QString> userName_{QString()};
+    platform::Observable<QString> mobilePhone_{QString()};
+    platform::Observable<KYGender> gender_{KYGenderUnknown};
+    platform::Observable<quint64> spouseUserID_{0};
+    platform::Observable<QUrl> spouseUserAvatar_{QUrl()};
+    platform::Observable<QString> spouseUserName_{QString()};
+    platform::Observable<QString> spouseMobilePhone_{QString()};
+    platform::Observable<KYGender> spouseGender_{KYGenderUnknown};
+    platform::Observable<KYBabyStatus> babyStatus_{KYBabyStatusHasChildren};
+    platform::Observable<KYGender> babyGender_{KYGenderUnknown};
+    platform::Observable<quint64> babyBirth_{0};
+    platform::Observable<QString> babyInfo_{QString()};
 
     platform::Lifetime lifetime_;
 };

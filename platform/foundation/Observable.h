@@ -39,6 +39,11 @@ private:
 // A value whose changes are announced with the old and the new value. A set
 // to an equal value announces nothing. Inside an open batch the did-change
 // waits for the batch's end and is dropped if the value came back.
+//
+// An owner that announces by hand (setAnnouncesAutomatically(false)) sets
+// values silently and brackets its changes with willChange() and
+// didChange(): will-change observers hear the value before the change, and
+// the did-change reports that value as the old one. Brackets nest.
 template <class T>
 class Observable {
 public:
@@ -52,8 +57,37 @@ public:
 
     const T& get() const { return state_->value; }
 
+    void setAnnouncesAutomatically(bool automatic) { automatic_ = automatic; }
+    bool announcesAutomatically() const { return automatic_; }
+
+    // Will-change observers hear the current value, which the matching
+    // didChange() reports as the old one.
+    void willChange() {
+        State& state = *state_;
+        state.bracketOld.push_back(state.value);
+        const T old = state.value;
+        state.will.notify(old);
+    }
+    // Announces (old, current) even when the two are equal: whoever opened
+    // the bracket decided that there was a change to announce. Without an
+    // open bracket the old value is the current one.
+    void didChange() {
+        State& state = *state_;
+        T old = state.value;
+        if (!state.bracketOld.empty()) {
+            old = std::move(state.bracketOld.back());
+            state.bracketOld.pop_back();
+        }
+        const T now = state.value;
+        state.did.notify(old, now);
+    }
+
     void set(T value) {
         State& state = *state_;
+        if (!automatic_) {
+            state.value = std::move(value);
+            return;
+        }
         if (value == state.value) {
             return;
         }
@@ -93,11 +127,13 @@ private:
         explicit State(T initial) : value(std::move(initial)) {}
         T value;
         std::optional<T> batchedOld;
+        std::vector<T> bracketOld;
         ObserverList<T> will;
         ObserverList<T, T> did;
     };
     std::shared_ptr<State> state_;
     PropertyBatch* batch_;
+    bool automatic_ = true;
 };
 
 } // namespace platform

@@ -1,9 +1,18 @@
 #include "platform/security/SecretStore.h"
 
+#include "platform/foundation/Scheduler.h"
+
 #include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
+#include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <utility>
+#include <unordered_map>
 
 namespace platform {
 
@@ -22,68 +31,175 @@ SecretStore::Status statusOf(QKeychain::Error error) {
     }
 }
 
-// The keyring's jobs answer asynchronously over D-Bus; callers need the answer
-// now (the signed-in state is read at start), so each job runs in a local
-// event loop for a bounded time.
-class KeychainSecretStore final : public SecretStore {
+// The thread every keyring job of the process runs on. The keyring library
+// runs its jobs one at a time from a queue that belongs to the thread of the
+// first job ever started, and answers through that thread's event loop; so
+// all jobs start on one thread, and it is not the main one: waiting for the
+// keyring never runs the app's own work. It lives as long as the process,
+// since a job may still be talking to the keyring at exit.
+class KeyringThread {
 public:
-    KeychainSecretStore(QString service, int timeoutMilliseconds)
-        : service_(std::move(service)), timeoutMilliseconds_(timeoutMilliseconds) {}
-
-    ReadResult read(const QString& key) override {
-        auto* job = new QKeychain::ReadPasswordJob(service_);
-        job->setKey(key);
-        ReadResult result;
-        result.status = run(job, [&] { result.secret = job->binaryData(); });
-        return result;
+    static KeyringThread& shared() {
+        static auto* thread = new KeyringThread;
+        return *thread;
     }
 
-    Status write(const QString& key, const QByteArray& secret) override {
-        auto* job = new QKeychain::WritePasswordJob(service_);
-        job->setKey(key);
-        job->setBinaryData(secret);
-        return run(job, [] {});
-    }
-
-    Status remove(const QString& key) override {
-        auto* job = new QKeychain::DeletePasswordJob(service_);
-        job->setKey(key);
-        return run(job, [] {});
+    // Runs `work` on the keyring thread, after everything posted before it.
+    void post(std::function<void()> work) {
+        QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
     }
 
 private:
-    // Takes the job. `onOk` reads its answer before it goes. A job that has
-    // not finished in time counts as no keyring and is left to delete itself
-    // whenever it ends.
-    template <class OnOk>
-    Status run(QKeychain::Job* job, OnOk&& onOk) {
-        job->setAutoDelete(false);
-        job->setInsecureFallback(false);
-        QEventLoop loop;
-        bool finished = false;
-        QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-            finished = true;
-            loop.quit();
+    KeyringThread() : thread_(new QThread), context_(new QObject) {
+        thread_->setObjectName(QStringLiteral("keyring"));
+        context_->moveToThread(thread_);
+        thread_->start();
+    }
+
+    QThread* thread_;
+    QObject* context_;
+};
+
+// A job's answer, handed over once.
+struct JobAnswer {
+    SecretStore::Status status = SecretStore::Status::NoKeyring;
+    QByteArray secret;
+};
+using AnswerFn = std::function<void(const JobAnswer&)>;
+
+enum class JobKind { Read, Write, Remove };
+
+// On the keyring thread: starts one job and answers exactly once, when it
+// finishes or when the time-out passes, whichever comes first. A job that
+// outlives its time-out deletes itself whenever it ends.
+void startJob(JobKind kind, const QString& service, const QString& key, const QByteArray& secret,
+              int timeoutMilliseconds, AnswerFn answer) {
+    QKeychain::Job* job = nullptr;
+    switch (kind) {
+    case JobKind::Read:
+        job = new QKeychain::ReadPasswordJob(service);
+        break;
+    case JobKind::Write: {
+        auto* write = new QKeychain::WritePasswordJob(service);
+        write->setBinaryData(secret);
+        job = write;
+        break;
+    }
+    case JobKind::Remove:
+        job = new QKeychain::DeletePasswordJob(service);
+        break;
+    }
+    job->setKey(key);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(job, &QKeychain::Job::finished, job, [answered, answer, kind](QKeychain::Job* finished) {
+        if (std::exchange(*answered, true)) {
+            return;
+        }
+        JobAnswer result{statusOf(finished->error()), {}};
+        if (kind == JobKind::Read && result.status == SecretStore::Status::Ok) {
+            result.secret = static_cast<QKeychain::ReadPasswordJob*>(finished)->binaryData();
+        }
+        answer(result);
+    });
+    // Tied to the job: once it has finished and gone, there is nothing left
+    // to time out.
+    QTimer::singleShot(timeoutMilliseconds, job, [answered, answer] {
+        if (!std::exchange(*answered, true)) {
+            answer(JobAnswer{});
+        }
+    });
+    job->start();
+}
+
+class KeychainSecretStore final : public SecretStore {
+public:
+    KeychainSecretStore(QString service, int timeoutMilliseconds)
+        : service_(std::move(service)), timeoutMilliseconds_(timeoutMilliseconds),
+          pending_(std::make_shared<Pending>()) {}
+
+    void read(const QString& key, ReadDone done) override {
+        start(JobKind::Read, key, {}, [done = std::move(done)](const JobAnswer& answer) {
+            if (done) {
+                done(ReadResult{answer.status, answer.secret});
+            }
         });
-        QTimer::singleShot(timeoutMilliseconds_, &loop, &QEventLoop::quit);
-        job->start();
-        if (!finished) {
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    void write(const QString& key, const QByteArray& secret, Done done) override {
+        start(JobKind::Write, key, secret, [done = std::move(done)](const JobAnswer& answer) {
+            if (done) {
+                done(answer.status);
+            }
+        });
+    }
+
+    void remove(const QString& key, Done done) override {
+        start(JobKind::Remove, key, {}, [done = std::move(done)](const JobAnswer& answer) {
+            if (done) {
+                done(answer.status);
+            }
+        });
+    }
+
+    ReadResult readSynchronously(const QString& key) override {
+        auto promise = std::make_shared<std::promise<JobAnswer>>();
+        std::future<JobAnswer> future = promise->get_future();
+        KeyringThread::shared().post([service = service_, key, timeout = timeoutMilliseconds_, promise] {
+            startJob(JobKind::Read, service, key, {}, timeout,
+                     [promise](const JobAnswer& answer) { promise->set_value(answer); });
+        });
+        // The keyring thread answers within the time-out by itself; the
+        // margin covers a thread that is slow to pick the job up.
+        const auto bound = std::chrono::milliseconds(timeoutMilliseconds_ + kPickUpMarginMilliseconds);
+        if (future.wait_for(bound) != std::future_status::ready) {
+            return {};
         }
-        if (!finished) {
-            job->setAutoDelete(true);
-            return Status::NoKeyring;
-        }
-        const Status status = statusOf(job->error());
-        if (status == Status::Ok) {
-            onOk();
-        }
-        delete job;
-        return status;
+        const JobAnswer answer = future.get();
+        return ReadResult{answer.status, answer.secret};
+    }
+
+private:
+    static constexpr int kPickUpMarginMilliseconds = 1000;
+
+    // The callers' completions stay on the main thread; the keyring thread
+    // only ever sees an id, so no caller's state is copied or destroyed
+    // there.
+    struct Pending {
+        std::uint64_t nextId = 1;
+        std::unordered_map<std::uint64_t, std::function<void(const JobAnswer&)>> completions;
+    };
+
+    void start(JobKind kind, const QString& key, const QByteArray& secret,
+               std::function<void(const JobAnswer&)> completion) {
+        const std::uint64_t id = pending_->nextId++;
+        pending_->completions.emplace(id, std::move(completion));
+        std::weak_ptr<Pending> weak = pending_;
+        KeyringThread::shared().post([service = service_, key, secret, kind, id, weak,
+                                      timeout = timeoutMilliseconds_] {
+            startJob(kind, service, key, secret, timeout, [weak, id](const JobAnswer& answer) {
+                Scheduler::main().async([weak, id, answer] {
+                    const auto pending = weak.lock();
+                    if (!pending) {
+                        return;
+                    }
+                    const auto found = pending->completions.find(id);
+                    if (found == pending->completions.end()) {
+                        return;
+                    }
+                    auto completion = std::move(found->second);
+                    pending->completions.erase(found);
+                    completion(answer);
+                });
+            });
+        });
     }
 
     QString service_;
     int timeoutMilliseconds_;
+    std::shared_ptr<Pending> pending_;
 };
 
 } // namespace
@@ -97,30 +213,80 @@ std::shared_ptr<SecretStore> SecretStore::system(const QString& service, int tim
     return std::make_shared<KeychainSecretStore>(service, timeoutMilliseconds);
 }
 
-SecretStore::ReadResult MemorySecretStore::read(const QString& key) {
+MemorySecretStore::MemorySecretStore(bool available, double secondsPerAnswer)
+    : available_(available), secondsPerAnswer_(std::max(0.0, secondsPerAnswer)) {}
+
+void MemorySecretStore::read(const QString& key, ReadDone done) {
+    start(Operation{Kind::Read, key, {}}, std::move(done));
+}
+
+void MemorySecretStore::write(const QString& key, const QByteArray& secret, Done done) {
+    start(Operation{Kind::Write, key, secret}, [done = std::move(done)](const ReadResult& result) {
+        if (done) {
+            done(result.status);
+        }
+    });
+}
+
+void MemorySecretStore::remove(const QString& key, Done done) {
+    start(Operation{Kind::Remove, key, {}}, [done = std::move(done)](const ReadResult& result) {
+        if (done) {
+            done(result.status);
+        }
+    });
+}
+
+SecretStore::ReadResult MemorySecretStore::readSynchronously(const QString& key) {
+    // Behind every operation already started, as a keyring would queue it.
+    std::map<QString, QByteArray> entries = entries_;
+    for (const auto& [id, operation] : pending_) {
+        (void)perform(operation, entries);
+    }
+    return perform(Operation{Kind::Read, key, {}}, entries);
+}
+
+SecretStore::ReadResult MemorySecretStore::perform(const Operation& operation,
+                                                   std::map<QString, QByteArray>& entries) const {
     if (!available_) {
         return {};
     }
-    const auto found = entries_.find(key);
-    if (found == entries_.end()) {
-        return {Status::NotFound, {}};
+    switch (operation.kind) {
+    case Kind::Read: {
+        const auto found = entries.find(operation.key);
+        if (found == entries.end()) {
+            return {Status::NotFound, {}};
+        }
+        return {Status::Ok, found->second};
     }
-    return {Status::Ok, found->second};
+    case Kind::Write:
+        entries[operation.key] = operation.secret;
+        return {Status::Ok, {}};
+    case Kind::Remove:
+        return {entries.erase(operation.key) > 0 ? Status::Ok : Status::NotFound, {}};
+    }
+    return {};
 }
 
-SecretStore::Status MemorySecretStore::write(const QString& key, const QByteArray& secret) {
-    if (!available_) {
-        return Status::NoKeyring;
-    }
-    entries_[key] = secret;
-    return Status::Ok;
-}
-
-SecretStore::Status MemorySecretStore::remove(const QString& key) {
-    if (!available_) {
-        return Status::NoKeyring;
-    }
-    return entries_.erase(key) > 0 ? Status::Ok : Status::NotFound;
+void MemorySecretStore::start(Operation operation, std::function<void(const ReadResult&)> answer) {
+    Scheduler& scheduler = Scheduler::main();
+    const double now = scheduler.now();
+    // Answers queue behind the ones still waiting. The bound keeps a clock
+    // that a test set back from leaving answers due far in the future.
+    const double queuedUntil =
+        std::min(lastAnswerDue_, now + secondsPerAnswer_ * static_cast<double>(pending_.size()));
+    lastAnswerDue_ = std::max(now, queuedUntil) + secondsPerAnswer_;
+    const std::uint64_t id = nextOperation_++;
+    pending_.emplace(id, std::move(operation));
+    scheduler.after(lastAnswerDue_ - now, alive_, [this, id, answer = std::move(answer)] {
+        auto started = pending_.extract(id);
+        if (!started) {
+            return;
+        }
+        const ReadResult result = perform(started.mapped(), entries_);
+        if (answer) {
+            answer(result);
+        }
+    });
 }
 
 } // namespace platform

@@ -266,6 +266,49 @@ TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
     EXPECT_EQ(posted.back(), kSignedOut);
 }
 
+TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
+    // The app comes to the front while the sign-in screen waits: the
+    // foreground refresh carries no token, its invalid-token answer "signs
+    // out" a store where nobody is signed in, and the sign-in that the user
+    // started meanwhile must still land.
+    SignIn result;
+    std::optional<size_t> postedBeforeCompletion;
+    bool signInStarted = false;
+    service.setTokenCheck([&](const LocalService::Request& request) {
+        const bool authorized = accounts->isAuthorized(request.header("authorization"));
+        if (!authorized && !signInStarted) {
+            // The user taps "sign in" while the refusal is on its way back.
+            signInStarted = true;
+            KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, AccountEndpoints::kMotherPhone,
+                                             AccountEndpoints::kTestValidationCode, {},
+                                             [&](bool success, const Json& record) {
+                                                 postedBeforeCompletion = posted.size();
+                                                 ++result.calls;
+                                                 result.success = success;
+                                                 result.record = record;
+                                             });
+        }
+        return authorized;
+    });
+
+    store().refreshUserInfo(nullptr, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return result.success.has_value(); }));
+    ASSERT_EQ(postedBeforeCompletion, 1u) << "the refusal's sign-out came first";
+    EXPECT_EQ(posted, std::vector<Json>{kSignedOut});
+    const auto fetches = service.requestsTo("/api/account/user_info");
+    ASSERT_EQ(fetches.size(), 2u);
+    EXPECT_TRUE(fetches[0]->header("authorization").isEmpty());
+
+    EXPECT_TRUE(result.success.value_or(false));
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_EQ(result.record["id"].uint64Value(), AccountEndpoints::kMotherId);
+    KYAuthManager::authSuccess(result.record);
+    EXPECT_TRUE(store().isLogin());
+    EXPECT_EQ(store().userID(), AccountEndpoints::kMotherId);
+    EXPECT_EQ(posted, (std::vector<Json>{kSignedOut, kSignedIn}));
+    EXPECT_TRUE(storeFromDisk()->isLogin());
+}
+
 TEST_F(KYAuthManagerTest, ARefreshWhoseRecordFetchFailsStillKeepsTheNewTokensOnDisk) {
     signInAndSave(AccountEndpoints::kMotherPhone);
     const QString oldToken = store().accessToken();

@@ -59,7 +59,7 @@ Json signedInRecord() {
     });
 }
 
-// Counts every did-change of the twenty properties by name.
+// Counts every will-change and did-change of the twenty properties by name.
 class Announcements {
 public:
     explicit Announcements(KYUserInfo& store) {
@@ -85,8 +85,19 @@ public:
         watch("babyInfo", store.babyInfoProperty());
     }
 
+    // Did-changes since the last take.
     std::map<std::string, int> take() { return std::exchange(counts_, {}); }
-    std::function<void()> onEach; // runs inside every did-change
+    // Will-changes since the last take.
+    std::map<std::string, int> takeWills() { return std::exchange(wills_, {}); }
+    int didsSoFar() const {
+        int total = 0;
+        for (const auto& [name, count] : counts_) {
+            total += count;
+        }
+        return total;
+    }
+    std::function<void()> onEach;     // runs inside every did-change
+    std::function<void()> onEachWill; // runs inside every will-change
 
 private:
     template <class T>
@@ -97,9 +108,16 @@ private:
                 onEach();
             }
         }));
+        subscriptions_.push_back(property.observeWillChange([this, name](const T&) {
+            ++wills_[name];
+            if (onEachWill) {
+                onEachWill();
+            }
+        }));
     }
 
     std::map<std::string, int> counts_;
+    std::map<std::string, int> wills_;
     std::vector<platform::Subscription> subscriptions_;
 };
 
@@ -171,7 +189,8 @@ TEST_F(KYUserInfoTest, TokenGrantSetsTokensWithoutSigningInAndTheFollowingSaveAn
     EXPECT_FALSE(store->isLogin());
     EXPECT_EQ(store->authorization(), std::make_pair(QStringLiteral("Bearer"), kAccess));
     EXPECT_FALSE(platform::files::exists(path));
-    heard.take();
+    EXPECT_TRUE(heard.take().empty());
+    EXPECT_TRUE(heard.takeWills().empty());
 
     store->saveUserInfo(signedInRecord());
     const auto counts = heard.take();
@@ -179,6 +198,168 @@ TEST_F(KYUserInfoTest, TokenGrantSetsTokensWithoutSigningInAndTheFollowingSaveAn
     for (const char* token : {"tokenType", "accessToken", "refreshToken", "accessTokenExpiration"}) {
         EXPECT_EQ(counts.count(token), 0u) << token;
     }
+}
+
+TEST_F(KYUserInfoTest, EveryChangedPropertyIsAboutToChangeBeforeAnyValueIsSet) {
+    auto store = makeStore();
+    store->saveUserInfo(signedInRecord());
+    const QString oldBabyText = store->babyInfo();
+    Announcements heard(*store);
+    std::optional<QString> oldNameHeard;
+    const auto nameObserver = store->userNameProperty().observe(
+        [&](const QString& old, const QString&) { oldNameHeard = old; });
+
+    int checked = 0;
+    heard.onEachWill = [&] {
+        // Whichever property is announced first, no value has moved yet and
+        // nothing has been announced as changed.
+        EXPECT_EQ(store->userName(), "Mum");
+        EXPECT_EQ(store->spouseUserID(), 43u);
+        EXPECT_EQ(store->babyBirth(), 1690000000u);
+        EXPECT_EQ(store->babyInfo(), oldBabyText);
+        EXPECT_EQ(heard.didsSoFar(), 0);
+        ++checked;
+    };
+    store->updateUserInfoWithDict(Json::object({{"name", "Mama"},
+                                                {"baby_birthday", 1680000000},
+                                                {"couple_info", Json::object({{"id", 44}, {"name", "Papa"}})}}));
+    const auto wills = heard.takeWills();
+    EXPECT_EQ(wills.size(), 8u);
+    EXPECT_EQ(checked, 8);
+    EXPECT_EQ(heard.take(), wills) << "each name once on both sides";
+    EXPECT_EQ(oldNameHeard, "Mum");
+
+    // Sign-out: the same bracket around all nineteen changes.
+    heard.onEachWill = [&] { EXPECT_TRUE(store->isLogin()); };
+    heard.onEach = [&] { EXPECT_FALSE(store->isLogin()); };
+    store->reset();
+    EXPECT_EQ(heard.takeWills(), heard.take());
+}
+
+TEST_F(KYUserInfoTest, TheBabyTextIsAnnouncedWheneverItsInputsChangeEvenWhenItReadsTheSame) {
+    struct Case {
+        const char* what;
+        Json before;
+        Json change;
+        std::map<std::string, int> announced;
+        QString text;
+    };
+    const Json preparing = Json::object({{"baby_status", "preparing"}, {"baby_gender", "female"}, {"baby_birthday", "0"}});
+    const Json childWithoutBirthday = Json::object({{"baby_status", "has_children"}, {"baby_gender", "female"}});
+    const Case cases[] = {
+        {"gender while preparing", preparing, Json::object({{"baby_gender", "male"}}),
+         {{"babyGender", 1}, {"babyInfo", 1}}, "备孕"},
+        {"a date while preparing", preparing, Json::object({{"baby_birthday", 1600000000}}),
+         {{"babyBirth", 1}, {"babyInfo", 1}}, "备孕"},
+        {"gender of a child without a birthday", childWithoutBirthday, Json::object({{"baby_gender", "male"}}),
+         {{"babyGender", 1}, {"babyInfo", 1}}, ""},
+        {"another word for the same status", childWithoutBirthday, Json::object({{"baby_status", "twins"}}), {}, ""},
+        {"nothing of the baby", preparing, Json::object({{"name", "Mum"}}), {{"userName", 1}}, "备孕"},
+    };
+    auto store = makeStore();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->saveUserInfo(c.before);
+        Announcements heard(*store);
+        store->updateUserInfoWithDict(c.change);
+        EXPECT_EQ(heard.take(), c.announced);
+        EXPECT_EQ(heard.takeWills(), c.announced);
+        EXPECT_EQ(store->babyInfo(), c.text);
+    }
+}
+
+TEST_F(KYUserInfoTest, PropertiesByName) {
+    auto store = makeStore();
+    store->saveUserInfo(signedInRecord());
+    Announcements heard(*store);
+
+    const QStringList names{"isLogin",         "isSetProfile",   "tokenType",         "accessToken",
+                            "refreshToken",    "accessTokenExpiration", "userID",     "userAvatar",
+                            "userName",        "mobilePhone",    "gender",            "spouseUserID",
+                            "spouseUserAvatar", "spouseUserName", "spouseMobilePhone", "spouseGender",
+                            "babyStatus",      "babyGender",     "babyBirth",         "babyInfo"};
+    EXPECT_EQ(store->userInfoKeys(), names);
+    for (const QString& name : names) {
+        EXPECT_FALSE(KYUserInfo::automaticallyNotifiesObserversForKey(name)) << name.toStdString();
+    }
+    for (const char* other : {"hobby", "userInfoDict", "cacheFilePath", "username", ""}) {
+        EXPECT_TRUE(KYUserInfo::automaticallyNotifiesObserversForKey(other)) << other;
+    }
+
+    // Setters and sets by name are silent and leave the record alone.
+    store->setUserName("Silent");
+    store->setIsLogin(false);
+    store->setBabyInfo("text");
+    store->updatePropertyWithDictionary(Json::object({{"userID", 99},
+                                                      {"spouseUserAvatar", "https://img.example/s.png"},
+                                                      {"gender", 2},
+                                                      {"noSuchName", 1}}));
+    EXPECT_EQ(store->userName(), "Silent");
+    EXPECT_FALSE(store->isLogin());
+    EXPECT_EQ(store->babyInfo(), "text");
+    EXPECT_EQ(store->userID(), 99u);
+    EXPECT_EQ(store->spouseUserAvatar(), QUrl("https://img.example/s.png"));
+    EXPECT_EQ(store->gender(), KYGenderMale);
+    EXPECT_TRUE(heard.take().empty());
+    EXPECT_TRUE(heard.takeWills().empty());
+    EXPECT_EQ(store->userInfoDict(), signedInRecord());
+
+    // A locked update: every will before any set, every did after all sets,
+    // each name announced, whether its value moved or not.
+    heard.onEachWill = [&] {
+        EXPECT_EQ(store->userName(), "Silent");
+        EXPECT_EQ(store->userID(), 99u);
+    };
+    heard.onEach = [&] {
+        EXPECT_EQ(store->userName(), "Locked");
+        EXPECT_EQ(store->userID(), 100u);
+    };
+    store->updateLockPropertyWithDictionary(Json::object({{"userName", "Locked"}, {"userID", 100}, {"gender", 2}}));
+    const std::map<std::string, int> locked{{"userName", 1}, {"userID", 1}, {"gender", 1}};
+    EXPECT_EQ(heard.takeWills(), locked);
+    EXPECT_EQ(heard.take(), locked);
+    heard.onEachWill = nullptr;
+    heard.onEach = nullptr;
+
+    // The halves alone; unknown names are skipped.
+    store->lockKeys({"mobilePhone", "noSuchName"});
+    EXPECT_EQ(heard.takeWills(), (std::map<std::string, int>{{"mobilePhone", 1}}));
+    EXPECT_TRUE(heard.take().empty());
+    store->unlockKeys({"mobilePhone", "noSuchName"});
+    EXPECT_EQ(heard.take(), (std::map<std::string, int>{{"mobilePhone", 1}}));
+
+    struct Case {
+        const char* what;
+        Json value;
+        QString key;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"a new text", Json("New"), "userName", true},
+        {"the same text", Json("New"), "userName", false},
+        {"null", Json::null(), "userName", false},
+        {"nothing", Json(), "userName", false},
+        {"an unknown name", Json("x"), "noSuchName", false},
+        {"a new number", Json(1600000000), "babyBirth", true},
+        {"the same number as text", Json("1600000000"), "babyBirth", false},
+        {"a new address", Json("https://img.example/t.png"), "spouseUserAvatar", true},
+        {"the same address", Json("https://img.example/t.png"), "spouseUserAvatar", false},
+        {"a flag", Json(true), "isLogin", true},
+        {"a code", Json(1), "babyStatus", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->updateValue(c.value, c.key);
+        const auto expected = c.announced ? std::map<std::string, int>{{c.key.toStdString(), 1}}
+                                          : std::map<std::string, int>{};
+        EXPECT_EQ(heard.takeWills(), expected);
+        EXPECT_EQ(heard.take(), expected);
+    }
+    EXPECT_EQ(store->userName(), "New");
+    EXPECT_EQ(store->babyBirth(), 1600000000u);
+    EXPECT_EQ(store->spouseUserAvatar(), QUrl("https://img.example/t.png"));
+    EXPECT_TRUE(store->isLogin());
+    EXPECT_EQ(store->babyStatus(), KYBabyStatusExpectant);
 }
 
 TEST_F(KYUserInfoTest, RecordValuesFollowTheTextIntegerAndFlagRules) {
@@ -345,6 +526,9 @@ TEST_F(KYUserInfoTest, WithAKeyringTheFileIsPrivateAndHoldsNoTokenAndTheRecordCo
     {
         auto store = makeStore();
         store->saveUserInfo(signedInRecord());
+        // Until the keyring has answered, the file holds the tokens.
+        EXPECT_TRUE(fileContent().contains(kRefresh.toUtf8()));
+        Scheduler::main().runUntilIdle();
     }
     EXPECT_EQ(modeOf(path), 0600);
     EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), 0700);
@@ -364,6 +548,7 @@ TEST_F(KYUserInfoTest, WithAKeyringTheFileIsPrivateAndHoldsNoTokenAndTheRecordCo
     // file rather than lost.
     keyring->setAvailable(false);
     again->updateUserInfoWithDict(Json::object({{"access_token", "acc-new"}}));
+    Scheduler::main().runUntilIdle();
     EXPECT_TRUE(fileContent().contains("acc-new"));
     EXPECT_TRUE(makeStore()->isLogin());
     keyring->setAvailable(true);
@@ -430,6 +615,166 @@ TEST_F(KYUserInfoTest, ResetSignsOutForGoodAndLateMergesAreDropped) {
     EXPECT_FALSE(makeStore()->isLogin());
 }
 
+TEST_F(KYUserInfoTest, OnlyTheSignOutOfASignedInUserDropsWhatWasUnderWay) {
+    struct Case {
+        const char* what;
+        std::function<void(KYUserInfo&)> before;
+        bool dropsLateAnswers;
+    };
+    const Case cases[] = {
+        {"nobody signed in", [](KYUserInfo&) {}, false},
+        // A sign-in whose record is still on its way.
+        {"tokens granted, record not saved yet",
+         [](KYUserInfo& store) {
+             store.saveTokenInfo(Json::object({{"token_type", "Bearer"}, {"access_token", kAccess},
+                                               {"refresh_token", kRefresh}, {"expires_in", 1700007200}}));
+         },
+         false},
+        {"a profile without tokens", [](KYUserInfo& store) { store.saveUserInfo(Json::object({{"id", 5}})); }, false},
+        {"signed in", [](KYUserInfo& store) { store.saveUserInfo(signedInRecord()); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto store = makeStore();
+        store->reset();
+        c.before(*store);
+        const quint64 startedIn = store->generation();
+        store->reset();
+        EXPECT_EQ(store->generation() != startedIn, c.dropsLateAnswers);
+        EXPECT_EQ(store->saveTokenInfo(Json::object({{"access_token", "acc-late"}}), startedIn), !c.dropsLateAnswers);
+        EXPECT_EQ(store->updateUserInfoWithDict(Json::object({{"name", "Late"}}), startedIn), !c.dropsLateAnswers);
+        EXPECT_EQ(store->userName(), c.dropsLateAnswers ? "" : "Late");
+    }
+}
+
+// The keyring answers a second after each call, one operation at a time.
+class KYUserInfoSlowKeyringTest : public KYUserInfoTest {
+protected:
+    void SetUp() override {
+        KYUserInfoTest::SetUp();
+        keyring = std::make_shared<MemorySecretStore>(true, kSecondsPerAnswer);
+    }
+    static constexpr double kSecondsPerAnswer = 1.0;
+};
+
+TEST_F(KYUserInfoSlowKeyringTest, SavesAndSignOutsNeverWaitForTheKeyringNorRunOtherWork) {
+    auto store = makeStore();
+    Announcements heard(*store);
+    // Main-loop work that is due: a timer, a network answer, a paint.
+    bool otherWorkRan = false;
+    const auto owner = std::make_shared<int>(0);
+    Scheduler::main().after(0, owner, [&] { otherWorkRan = true; });
+
+    int observed = 0;
+    heard.onEach = [&] {
+        EXPECT_FALSE(otherWorkRan);
+        EXPECT_GT(keyring->unanswered(), 0) << "announced without waiting for the keyring";
+        ++observed;
+    };
+    int onDiskChecks = 0;
+    const auto reportedSignIn = store->isLoginProperty().observe([&](const bool&, const bool& now) {
+        // Whoever hears of the sign-in or sign-out may rely on the next start
+        // reading the same.
+        EXPECT_EQ(KYUserInfo(path, keyring).isLogin(), now);
+        EXPECT_FALSE(otherWorkRan);
+        ++onDiskChecks;
+    });
+
+    store->saveUserInfo(signedInRecord());
+    EXPECT_FALSE(otherWorkRan);
+    store->updateUserInfoWithDict(Json::object({{"access_token", "acc-2"}}));
+    store->reset();
+    EXPECT_FALSE(otherWorkRan);
+    EXPECT_EQ(onDiskChecks, 2);
+    EXPECT_GT(observed, 0);
+
+    // The store's start reads the keyring without running other work either.
+    store->saveUserInfo(signedInRecord());
+    Scheduler::main().advance(10 * kSecondsPerAnswer);
+    ASSERT_TRUE(otherWorkRan);
+    otherWorkRan = false;
+    Scheduler::main().after(0, owner, [&] { otherWorkRan = true; });
+    heard.onEach = nullptr;
+    EXPECT_TRUE(makeStore()->isLogin());
+    EXPECT_FALSE(otherWorkRan);
+}
+
+TEST_F(KYUserInfoSlowKeyringTest, TheFileAndTheKeyringTogetherAlwaysGiveBackTheLastRecord) {
+    Json other = signedInRecord();
+    other.set("access_token", "acc-other");
+    other.set("refresh_token", "ref-other");
+    Json renamed = signedInRecord();
+    renamed.set("name", "Mama");
+
+    enum class Kind { Save, Reset, Answer, KeyringOff };
+    struct Step {
+        Kind kind;
+        Json record = Json();
+    };
+    const Step answer{Kind::Answer};
+    const Step reset{Kind::Reset};
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        // At the end: the keyring's access token (empty: no entry), and
+        // whether the tokens are still in the file.
+        QString keyringAccessToken;
+        bool fileHoldsTokens;
+    };
+    const std::vector<Case> cases = {
+        {"a sign-in, answered", {{Kind::Save, signedInRecord()}, answer}, kAccess, false},
+        {"new tokens before the first answer", {{Kind::Save, signedInRecord()}, {Kind::Save, other}, answer, answer},
+         "acc-other", false},
+        {"a profile change while the tokens are on their way", {{Kind::Save, signedInRecord()}, {Kind::Save, renamed}, answer},
+         kAccess, false},
+        {"a sign-out before the keyring answered", {{Kind::Save, signedInRecord()}, reset, answer, answer}, "", false},
+        {"signed out and in again before any answer",
+         {{Kind::Save, signedInRecord()}, reset, {Kind::Save, signedInRecord()}, answer, answer, answer}, kAccess, false},
+        {"a keyring that stops answering",
+         {{Kind::Save, signedInRecord()}, answer, {Kind::KeyringOff}, {Kind::Save, other}, answer}, kAccess, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)platform::files::remove(path);
+        keyring = std::make_shared<MemorySecretStore>(true, kSecondsPerAnswer);
+        auto store = makeStore();
+        int stepNumber = 0;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(++stepNumber);
+            switch (step.kind) {
+            case Kind::Save:
+                store->saveUserInfo(step.record);
+                break;
+            case Kind::Reset:
+                store->reset();
+                break;
+            case Kind::Answer:
+                Scheduler::main().advance(kSecondsPerAnswer);
+                break;
+            case Kind::KeyringOff:
+                keyring->setAvailable(false);
+                break;
+            }
+            // A start after a crash at this moment, when the operations on
+            // their way never happen, reads what the store holds.
+            const auto keyringAfterCrash = std::make_shared<MemorySecretStore>();
+            keyringAfterCrash->setEntries(keyring->entries());
+            const KYUserInfo restarted(path, keyringAfterCrash);
+            EXPECT_EQ(restarted.isLogin(), store->isLogin());
+            EXPECT_EQ(restarted.accessToken(), store->accessToken());
+            EXPECT_EQ(restarted.refreshToken(), store->refreshToken());
+            EXPECT_EQ(restarted.userName(), store->userName());
+        }
+        EXPECT_EQ(keyring->unanswered(), 0);
+        const auto entry = keyring->entries().find("UserInfo.tokens");
+        const QString held = entry == keyring->entries().end()
+            ? QString()
+            : Json::parse(entry->second).valueOr(Json())["access_token"].stringValue();
+        EXPECT_EQ(held, c.keyringAccessToken);
+        EXPECT_EQ(fileContent().contains("refresh_token"), c.fileHoldsTokens);
+    }
+}
+
 class KYUserInfoRequestTest : public KYUserInfoTest {
 protected:
     void SetUp() override {
@@ -458,7 +803,7 @@ TEST_F(KYUserInfoRequestTest, AnswersMergeUnlessTheUserSignedOutMeanwhile) {
     ASSERT_TRUE(testing_support::waitUntil([&] { return succeeded; }));
     EXPECT_EQ(store->userID(), 42u);
 
-    store->reset();
+    ASSERT_TRUE(store->isLogin());
     bool done = false;
     std::optional<QString> message = QStringLiteral("unset");
     store->refreshUserInfo([&](const Json&) { done = true; }, [&](const std::optional<QString>& m) {

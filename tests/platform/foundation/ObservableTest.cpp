@@ -45,6 +45,63 @@ TEST(Observable, BatchAnnouncesOnlyAfterEveryValueIsSet) {
     EXPECT_EQ(log, (std::vector<QString>{"will id 0", "id 0->8 name=小明", "name ->小明 id=8"}));
 }
 
+TEST(Observable, ManualAnnouncementsBracketSilentSets) {
+    Observable<int> id(1);
+    Observable<QString> name("a");
+    id.setAnnouncesAutomatically(false);
+    name.setAnnouncesAutomatically(false);
+    std::vector<QString> log;
+    Subscription willId = id.observeWillChange([&](const int& old) {
+        log.push_back(QString("will id %1 name=%2").arg(old).arg(name.get()));
+    });
+    Subscription didId = id.observe([&](const int& old, const int& now) {
+        log.push_back(QString("did id %1->%2 name=%3").arg(old).arg(now).arg(name.get()));
+    });
+    Subscription didName = name.observe([&](const QString& old, const QString& now) {
+        log.push_back(QString("did name %1->%2").arg(old, now));
+    });
+
+    // A set alone announces nothing.
+    id.set(2);
+    name.set("b");
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(id.get(), 2);
+
+    // Both will-changes come before any value is set; each did-change
+    // reports the value from its will-change as the old one.
+    id.willChange();
+    name.willChange();
+    id.set(3);
+    name.set("c");
+    id.didChange();
+    name.didChange();
+    EXPECT_EQ(log, (std::vector<QString>{"will id 2 name=b", "did id 2->3 name=c", "did name b->c"}));
+
+    // The owner decides what changed: an equal value is announced too.
+    log.clear();
+    id.willChange();
+    id.didChange();
+    EXPECT_EQ(log, (std::vector<QString>{"will id 3 name=c", "did id 3->3 name=c"}));
+
+    // Brackets nest: the inner one reports its own old value, the outer one
+    // the value from before both.
+    log.clear();
+    id.willChange();
+    id.set(4);
+    id.willChange();
+    id.set(5);
+    id.didChange();
+    id.didChange();
+    EXPECT_EQ(log, (std::vector<QString>{"will id 3 name=c", "will id 4 name=c", "did id 4->5 name=c",
+                                         "did id 3->5 name=c"}));
+
+    // Switched back on, a set announces itself again.
+    log.clear();
+    id.setAnnouncesAutomatically(true);
+    id.set(6);
+    EXPECT_EQ(log, (std::vector<QString>{"will id 5 name=c", "did id 5->6 name=c"}));
+}
+
 TEST(Observable, ObserverMayRemoveAnotherDuringAnnouncement) {
     Observable<int> value(0);
     int secondCalls = 0;
