@@ -1,6 +1,7 @@
 #include "frame/KYViewController.h"
 
 #include "frame/KYAppEvents.h"
+#include "frame/KYBackBarButtonProtocol.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
@@ -72,6 +73,11 @@ bool KYViewController::customNavigationBar() const {
 
 // ViewController:
 
+bool KYViewController::shouldPopOnBackButton() {
+    auto* screen = dynamic_cast<KYBackBarButtonProtocol*>(this);
+    return !screen || screen->clickBackBarButton();
+}
+
 void KYViewController::loadView() {
     platform::ViewController::loadView();
     applyNavigationBarLook();
@@ -139,7 +145,10 @@ void KYViewController::loginWithViewController(const std::shared_ptr<platform::V
         gated = screen && screen->isNeedLogin();
     }
     if (gated && !KYUserInfo::sharedUserInfo().isLogin()) {
-        pendingLoginCallback() = loginCallback_;
+        // Moved, not copied: the pending slot is the callback's only home
+        // now. A copy left here would keep whatever it holds (a pushed
+        // screen) alive as long as this screen, long after it ran.
+        pendingLoginCallback() = std::exchange(loginCallback_, nullptr);
         presentLoginController();
         return;
     }

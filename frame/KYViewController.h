@@ -83,7 +83,9 @@ public:
                                  bool force = false);
     // Presents a new sign-in screen in its own navigation controller.
     virtual void presentLoginController();
-    // Runs (then forgets) the callback given to this screen's last gate call.
+    // Runs (then forgets) the callback given to this screen's last gate
+    // call, unless it went to the pending slot: a callback is held in one
+    // place only, so that it ends (with what it holds) once it has run.
     void fireInnerCallback();
     const LoginCallback& loginCallback() const { return loginCallback_; }
     bool isLoginNotificationInited() const { return loginStatusSubscription_.active(); }
@@ -111,6 +113,9 @@ public:
     static void resetPendingLoginCallbackForTesting();
 
     // ViewController:
+    // The back button asks a screen that adopts KYBackBarButtonProtocol;
+    // any other screen lets it pop.
+    bool shouldPopOnBackButton() override;
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

@@ -2,9 +2,11 @@
 
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYLoginController.h"
+#include "frame/KYBackBarButtonProtocol.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
 #include "platform/services/Analytics.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/NavigationItem.h"
@@ -28,6 +30,18 @@ namespace {
 
 class KYSampleController : public KYViewController {};
 class KYOtherController : public KYViewController {};
+
+// A screen that takes the back button's tap itself when told to.
+class KYVetoingController : public KYViewController, public KYBackBarButtonProtocol {
+public:
+    bool allows = false;
+    int asked = 0;
+
+    bool clickBackBarButton() override {
+        ++asked;
+        return allows;
+    }
+};
 
 class KYViewControllerTest : public ::testing::Test {
 protected:
@@ -224,6 +238,86 @@ TEST_F(KYViewControllerTest, AGatedPushWaitsForTheSignInThenPushesWithTheBottomB
     driver.advance(NavigationController::kTransitionDuration);
     EXPECT_EQ(nav->topViewController(), target);
     EXPECT_TRUE(target->hidesBottomBarWhenPushed());
+}
+
+TEST_F(KYViewControllerTest, AScreenPushedThroughTheGateIsDestroyedOncePopped) {
+    struct Case {
+        const char* what;
+        bool signedInFirst;
+    };
+    const Case cases[] = {
+        {"pushed after a sign-in", false},
+        {"pushed at once, signed in", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KYUserInfo::sharedUserInfo().reset();
+        if (c.signedInFirst) {
+            signIn();
+        }
+        auto target = std::make_shared<KYOtherController>();
+        const std::weak_ptr<KYOtherController> weakTarget = target;
+        root->pushViewController(target);
+        target.reset();
+        if (!c.signedInFirst) {
+            ASSERT_TRUE(shownLogin());
+            closeLogin();
+            signIn();
+        }
+        driver.advance(NavigationController::kTransitionDuration);
+        ASSERT_FALSE(weakTarget.expired());
+        ASSERT_EQ(nav->topViewController(), weakTarget.lock());
+        EXPECT_FALSE(root->loginCallback()) << "the gate holds no copy of what it ran";
+        EXPECT_FALSE(KYViewController::hasPendingLoginCallback());
+
+        nav->pop(true);
+        driver.advance(NavigationController::kTransitionDuration);
+        EXPECT_EQ(nav->topViewController(), root);
+        EXPECT_TRUE(weakTarget.expired()) << "nothing keeps a popped screen";
+    }
+}
+
+TEST_F(KYViewControllerTest, TheBackButtonAsksAScreenThatTakesItsTapItself) {
+    struct Case {
+        const char* what;
+        bool adopts;
+        bool allows;
+        bool pops;
+    };
+    const Case cases[] = {
+        {"vetoes", true, false, false},
+        {"allows", true, true, true},
+        {"does not take the tap", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<KYViewController> screen;
+        std::shared_ptr<KYVetoingController> vetoing;
+        if (c.adopts) {
+            vetoing = std::make_shared<KYVetoingController>();
+            vetoing->allows = c.allows;
+            screen = vetoing;
+        } else {
+            screen = std::make_shared<KYOtherController>();
+        }
+        nav->push(screen, false);
+        driver.window().layoutIfNeededNow();
+        const auto back = nav->navigationBar()->backButton();
+        ASSERT_TRUE(back);
+        driver.tap(*back);
+        driver.advance(NavigationController::kTransitionDuration + 0.05);
+        if (vetoing) {
+            EXPECT_EQ(vetoing->asked, 1);
+        }
+        EXPECT_EQ(nav->topViewController(), c.pops ? std::shared_ptr<ViewController>(root) : screen);
+        if (!c.pops) {
+            // A pop in code is the screen's own doing: never asked.
+            nav->pop(true);
+            driver.advance(NavigationController::kTransitionDuration + 0.05);
+            EXPECT_EQ(nav->topViewController(), root);
+            EXPECT_EQ(vetoing->asked, 1);
+        }
+    }
 }
 
 TEST_F(KYViewControllerTest, SignedInAGatedPresentHappensAtOnce) {
