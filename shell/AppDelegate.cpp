@@ -204,12 +204,12 @@ QUrl AppDelegate::patchSignatureURL(const QUrl& scriptURL) {
 
 void AppDelegate::initPatchEngine() {
     // Downloaded code never runs unchecked: it must carry a signature made
-    // with the key whose public half is configured. Without a key there is
-    // nothing to check against, so nothing is fetched and no script engine
-    // is made at start.
+    // with the key whose public half is configured. Without a usable key
+    // (none, or text that is no Ed25519 key) nothing could ever pass the
+    // check, so nothing is fetched and no script engine is made at start.
     const QString publicKey = setting(kPatchScriptPublicKeySetting).trimmed();
     const QUrl url = patchScriptURL(platform::Date::now().timeIntervalSince1970());
-    if (publicKey.isEmpty() || !NSURLKYAdditions::isHttpURL(url)) {
+    if (!platform::SignatureVerifier::isEd25519PublicKey(publicKey) || !NSURLKYAdditions::isHttpURL(url)) {
         return;
     }
     patchEngine_ = std::make_unique<platform::PatchScriptEngine>();

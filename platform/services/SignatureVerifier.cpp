@@ -33,16 +33,26 @@ Key publicKey(const QByteArray& bytes) {
     return key;
 }
 
+Key publicKeyFromBase64(const QString& text) {
+    auto decoded = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) {
+        return nullptr;
+    }
+    return publicKey(decoded.decoded);
+}
+
 } // namespace
+
+bool SignatureVerifier::isEd25519PublicKey(const QString& publicKeyBase64) {
+    return publicKeyFromBase64(publicKeyBase64) != nullptr;
+}
 
 bool SignatureVerifier::verifyEd25519(const QString& publicKeyBase64, const QByteArray& message,
                                       const QByteArray& signature) {
-    auto decoded = QByteArray::fromBase64Encoding(publicKeyBase64.trimmed().toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty() || signature.size() != kSignatureBytes) {
+    if (signature.size() != kSignatureBytes) {
         return false;
     }
-    Key key = publicKey(decoded.decoded);
+    Key key = publicKeyFromBase64(publicKeyBase64);
     Context context(EVP_MD_CTX_new());
     if (!key || !context) {
         return false;

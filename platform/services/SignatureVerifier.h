@@ -13,6 +13,9 @@ public:
     // SubjectPublicKeyInfo form, in standard Base64. `signature`: the raw
     // 64 bytes. Any malformed input simply fails.
     static bool verifyEd25519(const QString& publicKeyBase64, const QByteArray& message, const QByteArray& signature);
+    // Whether `publicKeyBase64` is a key verifyEd25519 can check against,
+    // in either form: nothing signed can pass with any other.
+    static bool isEd25519PublicKey(const QString& publicKeyBase64);
 
     static constexpr int kPublicKeyBytes = 32;
     static constexpr int kSignatureBytes = 64;

@@ -574,13 +574,36 @@ TEST_F(AppDelegateTest, APatchScriptRunsOnlyWithAValidSignature) {
     EXPECT_TRUE(scripts.front()->header("authorization").isEmpty());
 }
 
-TEST_F(AppDelegateTest, WithoutAPublicKeyNoPatchScriptIsFetched) {
-    servePatch(200, kScript, std::nullopt);
-    delegate->initPatchEngine();
-    EXPECT_FALSE(delegate->patchEngine()) << "no engine is made for nothing to run";
-    EXPECT_EQ(delegate->patchScriptStatus(), Status::NotFetched);
-    Scheduler::main().runUntilIdle();
-    EXPECT_TRUE(service.requests().empty());
+TEST_F(AppDelegateTest, WithoutAUsableKeyNoPatchScriptIsFetched) {
+    SigningKey key;
+    servePatch(200, kScript, key.sign(kScript));
+    const QByteArray raw = QByteArray::fromBase64(key.publicKeyBase64().toLatin1());
+    struct Case {
+        const char* name;
+        Json setting;
+    };
+    const Case cases[] = {
+        {"no key", Json()},
+        {"blank", Json(" ")},
+        {"not Base64", Json("not*a*key!")},
+        {"one byte short", Json(QString::fromLatin1(raw.left(31).toBase64()))},
+        {"a signature where the key goes", Json(QString::fromLatin1(key.sign(kScript).toBase64()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::shared().set(AppDelegate::kPatchScriptPublicKeySetting, c.setting);
+        delegate->initPatchEngine();
+        EXPECT_FALSE(delegate->patchEngine()) << "no engine is made for nothing to run";
+        EXPECT_EQ(delegate->patchScriptStatus(), Status::NotFetched);
+    }
+
+    // The key itself, configured last, is the only start that asks the
+    // service for anything.
+    Settings::shared().set(AppDelegate::kPatchScriptPublicKeySetting, key.publicKeyBase64());
+    EXPECT_TRUE(patchRan());
+    const QString scriptPath = QStringLiteral("/hotfix/iOS/%1.js").arg(version());
+    EXPECT_EQ(service.requestsTo(scriptPath).size(), 1u);
+    EXPECT_EQ(service.requests().size(), 2u) << "the script and its signature";
 }
 
 TEST_F(AppDelegateTest, PushAliasAndTagFollowTheUserWhileNotificationsAreOn) {

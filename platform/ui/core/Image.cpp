@@ -67,6 +67,26 @@ bool isSafeResourceName(const QString& name) {
     return std::none_of(parts.begin(), parts.end(), [](const QString& part) { return part == QLatin1String(".."); });
 }
 
+// Every frame of an animation comes out as 32-bit pixels.
+constexpr qint64 kBytesPerFramePixel = 4;
+
+Error decodeError(int code, const QString& message) {
+    return Error{QString::fromLatin1(Image::kErrorDomain), code, message};
+}
+
+// The canvas the decoder will draw into, as the picture declares it. Each
+// frame of a GIF is a full copy of its logical screen; the reader reports
+// a smaller size when that screen dwarfs the frames, yet decodes into the
+// whole screen all the same, so a GIF's screen is read from its header.
+QSize declaredCanvas(QImageReader& reader, const QByteArray& data) {
+    QSize size = reader.size();
+    if (reader.format() == "gif" && data.size() >= 10) {
+        const auto byte = [&data](int at) { return int(uchar(data[at])); };
+        size = size.expandedTo(QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8));
+    }
+    return size;
+}
+
 } // namespace
 
 Image::Image(QImage bitmap, double scale) {
@@ -164,32 +184,62 @@ Image Image::withColor(const Color& color, const QSizeF& size) {
     return Image(std::move(bitmap), 1);
 }
 
-Image Image::fromData(const QByteArray& data, double scale) {
+Result<Image> Image::decode(const QByteArray& data, double scale) {
     QByteArray bytes = data; // QBuffer wants a non-const array; the copy shares
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     if (!reader.canRead()) {
-        return {};
+        return decodeError(kUndecodable, QStringLiteral("not a picture"));
+    }
+    // Nothing is decoded before the size is known to be within bounds.
+    const QSize canvas = declaredCanvas(reader, data);
+    if (canvas.width() <= 0 || canvas.height() <= 0) {
+        return decodeError(kUndecodable, QStringLiteral("the picture declares no size"));
+    }
+    const qint64 pixels = qint64(canvas.width()) * canvas.height();
+    if (pixels > kMaxPixels) {
+        return decodeError(kTooLarge, QStringLiteral("%1x%2 pixels, more than the %3 allowed")
+                                          .arg(canvas.width())
+                                          .arg(canvas.height())
+                                          .arg(kMaxPixels));
     }
     if (!reader.supportsAnimation() || reader.imageCount() <= 1) {
-        return Image(reader.read(), scale);
+        Image image(reader.read(), scale);
+        if (image.isNull()) {
+            return decodeError(kUndecodable, reader.errorString());
+        }
+        return image;
     }
     std::vector<Frame> frames;
+    qint64 kept = 0;
+    qint64 frameBytes = pixels * kBytesPerFramePixel;
     QImage frame;
-    while (reader.read(&frame)) {
+    // A frame is decoded only when it will be kept.
+    while (int(frames.size()) < kMaxAnimationFrames && (frames.empty() || kept + frameBytes <= kMaxAnimationBytes) &&
+           reader.read(&frame)) {
         // The delay read after a frame is how long that frame shows.
         double duration = reader.nextImageDelay() / 1000.0;
         if (duration < kShortestFrameDuration) {
             duration = kDefaultFrameDuration;
         }
+        frameBytes = std::max(frameBytes, qint64(frame.sizeInBytes()));
+        kept += frame.sizeInBytes();
         frames.push_back(Frame{frame, duration});
     }
     if (frames.size() == 1) {
         frames.front().duration = 0;
     }
-    return animated(std::move(frames), scale);
+    Image image = animated(std::move(frames), scale);
+    if (image.isNull()) {
+        return decodeError(kUndecodable, reader.errorString());
+    }
+    return image;
+}
+
+Image Image::fromData(const QByteArray& data, double scale) {
+    return decode(data, scale).valueOr(Image());
 }
 
 Image Image::fromFile(const QString& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Error.h"
 #include "platform/ui/core/Color.h"
 #include "platform/ui/core/Geometry.h"
 
@@ -35,6 +36,21 @@ public:
     static constexpr double kShortestFrameDuration = 0.011;
     static constexpr double kDefaultFrameDuration = 0.1;
 
+    // What decoding will spend on one picture, whatever its file's size (a
+    // few hundred bytes can declare a huge canvas, or many frames that each
+    // fill one). A picture declaring more pixels than kMaxPixels is refused
+    // before any is decoded. An animation keeps its frames (each a full
+    // canvas, 4 bytes a pixel) while they fit in kMaxAnimationBytes and
+    // kMaxAnimationFrames, and plays only those; its first frame is always
+    // kept.
+    static constexpr qint64 kMaxPixels = 50'000'000;
+    static constexpr qint64 kMaxAnimationBytes = 64LL * 1024 * 1024;
+    static constexpr int kMaxAnimationFrames = 1000;
+    // Error domain and codes of decode()'s failures.
+    static constexpr const char* kErrorDomain = "Image";
+    static constexpr int kUndecodable = 1;
+    static constexpr int kTooLarge = 2;
+
     Image() = default;
     explicit Image(QImage bitmap, double scale = 1);
     // An animation: frames of one size, each shown for its duration.
@@ -59,7 +75,10 @@ public:
     static Image withColor(const Color& color, const QSizeF& size = QSizeF(1, 1));
     // Decodes PNG, JPEG or GIF bytes, turned upright by their EXIF
     // orientation. A GIF with more than one frame becomes an animation.
-    // Undecodable bytes give a null image.
+    // Fails with kUndecodable, or kTooLarge for a picture over the limits
+    // above.
+    static Result<Image> decode(const QByteArray& data, double scale = 1);
+    // The same, with a null image for any failure.
     static Image fromData(const QByteArray& data, double scale = 1);
     // Reads a file; "@2x" or "@3x" before the extension sets the scale.
     static Image fromFile(const QString& path);

@@ -9,7 +9,11 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 using namespace platform;
 
@@ -21,9 +25,21 @@ protected:
         engine.setLogHandler([this](const QString& message) { log << message; });
     }
 
+    // Wall-clock seconds one evaluation takes.
+    double timed(const std::function<void()>& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
     PatchScriptEngine engine;
     QStringList log;
 };
+
+// A stopped script comes back this soon after its limit, even on a busy
+// machine under the sanitizers.
+constexpr double kShortLimit = 0.05;
+constexpr double kMargin = 2.0;
 
 } // namespace
 
@@ -116,4 +132,111 @@ TEST_F(PatchScriptEngineTest, ARunawayScriptIsStoppedAndTheEngineLivesOn) {
     auto after = engine.evaluate("kept + 1");
     ASSERT_TRUE(after.ok());
     EXPECT_EQ(after.value(), Json(6));
+}
+
+TEST_F(PatchScriptEngineTest, EveryWayIntoScriptCodeIsStoppedInTime) {
+    engine.registerHook("echo", [](const Json& args) { return args; });
+    std::vector<Error> innerRuns;
+    engine.registerHook("reenter", [&](const Json&) {
+        auto inner = engine.evaluate("while (true) {}");
+        EXPECT_FALSE(inner.ok());
+        if (!inner.ok()) {
+            innerRuns.push_back(inner.error());
+        }
+        return Json();
+    });
+    ASSERT_TRUE(engine.evaluate("var kept = 5").ok());
+
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"its completion value's toJSON", "({toJSON: function () { while (true) {} }})"},
+        {"a getter of its completion value", "({a: 1, get b() { while (true) {} }})"},
+        {"the toString of what it throws", "throw {toString: function () { while (true) {} }}"},
+        {"the message of the error it throws",
+         "var e = new Error('x'); Object.defineProperty(e, 'message', {get: function () { while (true) {} }}); "
+         "throw e"},
+        {"a promise callback", "Promise.resolve().then(function () { while (true) {} }); 1"},
+        {"a thenable's then", "Promise.resolve({then: function () { while (true) {} }}); 1"},
+        {"a callback of a callback", "Promise.resolve().then(function () { Promise.reject().catch(function () "
+                                     "{ for (;;) {} }) }); 1"},
+        {"a getter of a hook's arguments", "kylum.call('echo', {get a() { while (true) {} }})"},
+        {"hook calls without pause", "while (true) { kylum.call('echo', {n: 1}) }"},
+        {"a hook that starts another script", "kylum.call('reenter'); while (true) {}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        engine.setTimeLimit(kShortLimit);
+        std::optional<Result<Json>> result;
+        const double seconds = timed([&] { result.emplace(engine.evaluate(c.script)); });
+        EXPECT_LT(seconds, kShortLimit + kMargin);
+        ASSERT_FALSE(result->ok());
+        EXPECT_EQ(result->error().code, PatchScriptEngine::kTimedOut);
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_TRUE(log.back().contains("stopped after")) << log.back().toStdString();
+
+        // Nothing of it is left to run from the event loop, and the engine
+        // carries on with its state.
+        QCoreApplication::processEvents();
+        engine.setTimeLimit(PatchScriptEngine::kDefaultTimeLimitSeconds);
+        auto after = engine.evaluate("kept + 1");
+        ASSERT_TRUE(after.ok()) << after.error().message.toStdString();
+        EXPECT_EQ(after.value(), Json(6));
+    }
+    // The hook's own attempt was turned away at once.
+    ASSERT_EQ(innerRuns.size(), 1u);
+    EXPECT_EQ(innerRuns.front().code, PatchScriptEngine::kScriptError);
+}
+
+TEST_F(PatchScriptEngineTest, PromiseCallbacksRunWithinTheEvaluationAndNeverLater) {
+    std::vector<Json> seen;
+    engine.registerHook("seen", [&](const Json& args) {
+        seen.push_back(args);
+        return Json();
+    });
+
+    // A chain of callbacks has run, hooks and all, by the time evaluate()
+    // returns.
+    auto chained = engine.evaluate(R"(
+        Promise.resolve(1)
+            .then(function (v) { kylum.call('seen', {v: v}); return v + 1; })
+            .then(function (v) { kylum.call('seen', {v: v}); });
+        'queued')");
+    ASSERT_TRUE(chained.ok()) << chained.error().message.toStdString();
+    EXPECT_EQ(chained.value(), Json("queued"));
+    EXPECT_EQ(seen, (std::vector<Json>{Json::object({{"v", 1}}), Json::object({{"v", 2}})}));
+
+    // A chain without end stops after the last round, well before the time
+    // limit, and what it queued last is dropped.
+    std::optional<Result<Json>> endless;
+    const double seconds = timed([&] {
+        endless.emplace(engine.evaluate("var rounds = 0; (function again() { rounds++; "
+                                        "Promise.resolve().then(again); })(); 'chained'"));
+    });
+    EXPECT_LT(seconds, PatchScriptEngine::kDefaultTimeLimitSeconds);
+    ASSERT_TRUE(endless->ok());
+    auto rounds = engine.evaluate("rounds");
+    ASSERT_TRUE(rounds.ok());
+    EXPECT_GT(rounds.value().intValue(), 1);
+    EXPECT_LE(rounds.value().intValue(), PatchScriptEngine::kCallbackRounds + 1);
+
+    // Callbacks cut off by the time limit never run afterwards.
+    seen.clear();
+    engine.setTimeLimit(kShortLimit);
+    auto stopped = engine.evaluate(R"(
+        var p = Promise.resolve();
+        p.then(function () { while (true) {} });
+        p.then(function () { kylum.call('seen', {late: true}); });
+        1)");
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().code, PatchScriptEngine::kTimedOut);
+    QCoreApplication::processEvents();
+    engine.setTimeLimit(PatchScriptEngine::kDefaultTimeLimitSeconds);
+    auto later = engine.evaluate("rounds");
+    ASSERT_TRUE(later.ok());
+    EXPECT_EQ(later.value(), rounds.value()) << "the endless chain stays stopped";
+    EXPECT_TRUE(seen.empty());
 }

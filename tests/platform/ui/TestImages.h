@@ -130,4 +130,81 @@ inline QByteArray makeGif(int width, int height, const std::vector<QColor>& pale
     return gif;
 }
 
+// A GIF whose logical screen is `screen` while each of its `frameCount`
+// frames is a single pixel in the corner: a file of a few bytes a frame
+// that a decoder turns into a full screen of pixels a frame.
+inline QByteArray makeSparseGif(QSize screen, int frameCount) {
+    QByteArray gif("GIF89a");
+    auto u16 = [&](int v) {
+        gif.append(char(v & 0xff));
+        gif.append(char((v >> 8) & 0xff));
+    };
+    u16(screen.width());
+    u16(screen.height());
+    gif.append(char(0xF0)); // global colour table of 2 entries
+    gif.append(char(0));
+    gif.append(char(0));
+    gif.append("\xFF\x00\x00\x00\x00\xFF", 6); // red, blue
+    gif.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (int i = 0; i < frameCount; ++i) {
+        gif.append("\x21\xF9\x04\x04\x0A\x00\x00\x00", 8); // shown for 0.1 s
+        gif.append(char(0x2C));
+        u16(0);
+        u16(0);
+        u16(1);
+        u16(1);
+        gif.append(char(0));
+        // Minimum code size 2, then clear (4), colour 0 and end (5) at 3
+        // bits each, packed from the low bit.
+        const unsigned codes = 4 | (0 << 3) | (5 << 6);
+        gif.append(char(2));
+        gif.append(char(2));
+        gif.append(char(codes & 0xff));
+        gif.append(char(codes >> 8));
+        gif.append(char(0));
+    }
+    gif.append(char(0x3B));
+    return gif;
+}
+
+// The CRC-32 that PNG chunks carry.
+inline quint32 pngCrc(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// A PNG (as Qt writes it, header chunk first) made to declare another
+// size; its pixel data stays as it was.
+inline QByteArray withDeclaredPngSize(QByteArray png, QSize size) {
+    auto put32 = [&png](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i) {
+            png[at + i] = char((v >> (24 - 8 * i)) & 0xff);
+        }
+    };
+    put32(16, quint32(size.width()));
+    put32(20, quint32(size.height()));
+    put32(29, pngCrc(png.mid(12, 17))); // over the chunk's type and data
+    return png;
+}
+
+// A baseline JPEG made to declare another size in its frame header.
+inline QByteArray withDeclaredJpegSize(QByteArray jpeg, QSize size) {
+    const int frameHeader = int(jpeg.indexOf(QByteArray("\xFF\xC0", 2)));
+    if (frameHeader < 0) {
+        return QByteArray();
+    }
+    const int at = frameHeader + 5; // after marker, length and precision
+    jpeg[at] = char(size.height() >> 8);
+    jpeg[at + 1] = char(size.height() & 0xff);
+    jpeg[at + 2] = char(size.width() >> 8);
+    jpeg[at + 3] = char(size.width() & 0xff);
+    return jpeg;
+}
+
 } // namespace test_images

@@ -249,3 +249,78 @@ TEST(Image, StretchableImageHasAOnePixelMiddle) {
     EXPECT_EQ(image.resizingMode(), Image::ResizingMode::Stretch);
     EXPECT_EQ(image.capInsets(), (EdgeInsets{2, 4, 2.5, 5.5}));
 }
+
+TEST(Image, DecodingRefusesPicturesThatDeclareTooManyPixels) {
+    QImage grey(1, 1, QImage::Format_Grayscale8);
+    grey.fill(0);
+    const QByteArray png = encoded(test_images::halves({4, 4}, kRed, kBlue), "PNG");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"PNG declaring 30000x30000", test_images::withDeclaredPngSize(png, {30000, 30000})},
+        // One byte a pixel: small enough for the reader's own limit.
+        {"grey PNG of 100 megapixels", test_images::withDeclaredPngSize(encoded(grey, "PNG"), {10000, 10000})},
+        {"JPEG declaring 60000x60000",
+         test_images::withDeclaredJpegSize(encoded(test_images::halves({16, 16}, kRed, kBlue), "JPEG"),
+                                           {60000, 60000})},
+        {"GIF with a screen of 60 megapixels and one dot", test_images::makeSparseGif({10000, 6000}, 1)},
+        {"GIF with a screen of 60 megapixels and many dots", test_images::makeSparseGif({10000, 6000}, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const auto decoded = Image::decode(c.bytes);
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_EQ(decoded.error().domain, Image::kErrorDomain);
+        EXPECT_EQ(decoded.error().code, Image::kTooLarge);
+        EXPECT_TRUE(decoded.error().message.contains("pixels")) << decoded.error().message.toStdString();
+        EXPECT_TRUE(Image::fromData(c.bytes).isNull());
+    }
+
+    // Within the limit the same header trick still decodes, and garbage is
+    // told apart from size.
+    EXPECT_TRUE(Image::decode(test_images::withDeclaredPngSize(png, {4, 4})).ok());
+    const auto garbage = Image::decode("not a picture");
+    ASSERT_FALSE(garbage.ok());
+    EXPECT_EQ(garbage.error().code, Image::kUndecodable);
+}
+
+TEST(Image, AnAnimationKeepsOnlyTheFramesItsBudgetAllows) {
+    // Each frame of this file of a few hundred bytes is a 2048x2048 canvas
+    // of 16 MB when decoded.
+    const QSize screen(2048, 2048);
+    const qint64 frameBytes = qint64(screen.width()) * screen.height() * 4;
+    const Image big = Image::fromData(test_images::makeSparseGif(screen, 12));
+    ASSERT_TRUE(big.isAnimated());
+    EXPECT_EQ(qint64(big.frames().size()), Image::kMaxAnimationBytes / frameBytes);
+    qint64 total = 0;
+    for (const Image::Frame& frame : big.frames()) {
+        total += frame.bitmap.sizeInBytes();
+        EXPECT_DOUBLE_EQ(frame.duration, 0.1);
+    }
+    EXPECT_LE(total, Image::kMaxAnimationBytes);
+    EXPECT_EQ(big.size(), QSizeF(screen));
+    EXPECT_TRUE(near(big.bitmap().pixelColor(0, 0), kRed));
+
+    struct Case {
+        const char* name;
+        QSize screen;
+        int frames;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"tiny frames past the count", {2, 2}, Image::kMaxAnimationFrames + 20, size_t(Image::kMaxAnimationFrames)},
+        {"a first frame over the budget alone", {4500, 4000}, 3, 1},
+        {"everything within both", {64, 64}, 40, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = Image::decode(test_images::makeSparseGif(c.screen, c.frames));
+        ASSERT_TRUE(decoded.ok()) << decoded.error().message.toStdString();
+        EXPECT_EQ(decoded.value().frames().size(), c.kept);
+        EXPECT_EQ(decoded.value().isAnimated(), c.kept > 1);
+        EXPECT_EQ(decoded.value().size(), QSizeF(c.screen));
+    }
+}
