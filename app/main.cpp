@@ -139,12 +139,15 @@ int main(int argc, char** argv) {
                          qPrintable(role.error().message));
             instance.reset();
         } else if (role.value() == SingleInstance::Role::Secondary) {
-            auto handed = instance->handOver(arguments);
-            if (!handed.ok()) {
-                std::fprintf(stderr, "kylum: %s\n", qPrintable(handed.error().message));
-                return 1;
+            const auto handed = instance->handOver(arguments);
+            for (const QString& refused : handed.refused) {
+                std::fprintf(stderr, "kylum: not handed over: %s\n", qPrintable(refused));
             }
-            return 0;
+            if (handed.failure) {
+                std::fprintf(stderr, "kylum: %s\n", qPrintable(handed.failure->message));
+            }
+            // Whoever started this copy learns whether all of it arrived.
+            return handed.ok() ? 0 : 1;
         }
     }
     QStringList problems;
