@@ -25,9 +25,17 @@ struct Pending {
     bool redirectRefused = false;
 };
 
+int defaultPort(const QUrl& url) {
+    return url.scheme() == QLatin1String("https") ? 443 : 80;
+}
+
 bool sameOrigin(const QUrl& a, const QUrl& b) {
-    const auto defaultPort = [](const QUrl& url) { return url.scheme() == QLatin1String("https") ? 443 : 80; };
     return a.scheme() == b.scheme() && a.host() == b.host() && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// QUrl keeps scheme and host in lower case.
+QString originKey(const QUrl& url) {
+    return QStringLiteral("%1://%2:%3").arg(url.scheme(), url.host()).arg(url.port(defaultPort(url)));
 }
 
 bool isHttpUrl(const QUrl& url) {
@@ -182,6 +190,11 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
             networkRequest.setRawHeader(name, value);
         }
     }
+    if (const auto origin = originHeaders_.find(originKey(request.url)); origin != originHeaders_.end()) {
+        for (const auto& [name, value] : origin->second) {
+            networkRequest.setRawHeader(name, value);
+        }
+    }
 
     QNetworkReply* reply = nullptr;
     if (request.method == "GET" && request.body.isEmpty()) {
@@ -238,6 +251,14 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
 
 void HttpClient::send(const HttpRequest& request, Owner owner, Completion completion) {
     send(request, guarded(std::move(owner), std::move(completion))).release();
+}
+
+void HttpClient::setOriginHeaders(const QUrl& origin, HttpHeaders headers) {
+    if (headers.empty()) {
+        originHeaders_.erase(originKey(origin));
+    } else {
+        originHeaders_[originKey(origin)] = std::move(headers);
+    }
 }
 
 } // namespace platform::net

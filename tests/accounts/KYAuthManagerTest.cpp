@@ -69,8 +69,14 @@ protected:
     };
     // Phone sign-in up to the record the screen would save.
     SignIn signInByPhone(const QString& phone, const QString& tempToken = {}) {
+        // The code is asked for as the sign-in screen does, and read where
+        // the person would read it.
+        std::optional<bool> sent;
+        KYAuthManager::sendSMSValidationCodeWithMobile(phone,
+                                                       [&sent](bool success, const QString&) { sent = success; });
+        EXPECT_TRUE(waitUntil([&] { return sent.has_value(); }));
         SignIn result;
-        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, phone, AccountEndpoints::kTestValidationCode,
+        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, phone, accounts->validationCodeFor(phone),
                                          tempToken, [&result](bool success, const Json& record) {
                                              ++result.calls;
                                              result.success = success;
