@@ -6,6 +6,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
+#include "platform/net/HttpClient.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/core/WindowHost.h"
@@ -40,9 +41,11 @@ constexpr int kGeneratedSecretLength = 40;
 using platform::SingleInstance;
 
 // The service the app talks to when none is configured: the app's own API
-// on loopback with its sample accounts, for as long as the app runs.
+// on loopback with its sample accounts, for as long as the app runs. Other
+// programs and users of the machine reach loopback too, so it answers only
+// requests that carry the key it made for this run.
 struct EmbeddedService {
-    LocalService service;
+    LocalService service{LocalService::Callers::KeyHolders};
     std::shared_ptr<AccountEndpoints> accounts = installAccountEndpoints(service);
 };
 
@@ -71,6 +74,9 @@ std::unique_ptr<EmbeddedService> startEmbeddedService() {
         settings.set(KYAuthManager::kClientSecretSetting, randomSecret());
     }
     embedded->accounts->setClientSecret(settings.string(KYAuthManager::kClientSecretSetting));
+    // Every request of the app goes through the shared client, which now
+    // carries the key to this service and nowhere else.
+    embedded->service.admit(platform::net::HttpClient::shared());
     settings.set(kServiceBaseURLSetting, embedded->service.baseUrl());
     return embedded;
 }
@@ -139,12 +145,15 @@ int main(int argc, char** argv) {
                          qPrintable(role.error().message));
             instance.reset();
         } else if (role.value() == SingleInstance::Role::Secondary) {
-            auto handed = instance->handOver(arguments);
-            if (!handed.ok()) {
-                std::fprintf(stderr, "kylum: %s\n", qPrintable(handed.error().message));
-                return 1;
+            const auto handed = instance->handOver(arguments);
+            for (const QString& refused : handed.refused) {
+                std::fprintf(stderr, "kylum: not handed over: %s\n", qPrintable(refused));
             }
-            return 0;
+            if (handed.failure) {
+                std::fprintf(stderr, "kylum: %s\n", qPrintable(handed.failure->message));
+            }
+            // Whoever started this copy learns whether all of it arrived.
+            return handed.ok() ? 0 : 1;
         }
     }
     QStringList problems;

@@ -40,6 +40,15 @@ QString fieldOf(const std::map<QString, QString>& form, const char* name) {
     return it != form.end() ? it->second : QString();
 }
 
+// Six digits, as a text message would carry.
+constexpr int kValidationCodeDigits = 6;
+constexpr quint32 kValidationCodeRange = 1000000;
+
+QString randomValidationCode() {
+    return QString::number(QRandomGenerator::system()->bounded(kValidationCodeRange))
+        .rightJustified(kValidationCodeDigits, QLatin1Char('0'));
+}
+
 qint64 dayInChina(int year, int month, int day) {
     return QDateTime(QDate(year, month, day), QTime(0, 0), QTimeZone(kServiceZoneOffset)).toSecsSinceEpoch();
 }
@@ -109,7 +118,7 @@ std::optional<LocalService::Answer> AccountEndpoints::refuseClient(const Form& f
     return std::nullopt;
 }
 
-std::optional<LocalService::Answer> AccountEndpoints::refuseSignIn(const Form& form) const {
+std::optional<LocalService::Answer> AccountEndpoints::refuseSignIn(const Form& form) {
     if (auto refused = refuseClient(form)) {
         return refused;
     }
@@ -119,10 +128,35 @@ std::optional<LocalService::Answer> AccountEndpoints::refuseSignIn(const Form& f
     if (!isMobile(fieldOf(form, "username"))) {
         return refusal(kNotMobileCode, "请输入正确的手机号");
     }
-    if (fieldOf(form, "validation_code") != kTestValidationCode) {
+    if (!takeValidationCode(fieldOf(form, "username"), fieldOf(form, "validation_code"))) {
         return refusal(kWrongValidationCode, "验证码错误");
     }
     return std::nullopt;
+}
+
+bool AccountEndpoints::takeValidationCode(const QString& phone, const QString& code) {
+    const auto sent = codes_.find(phone);
+    if (sent == codes_.end()) {
+        return false;
+    }
+    if (sent->second.expiresAt <= service_->now()) {
+        codes_.erase(sent);
+        return false;
+    }
+    if (code != sent->second.code) {
+        // Six digits are quickly guessed by a caller who may keep trying.
+        if (--sent->second.triesLeft <= 0) {
+            codes_.erase(sent);
+        }
+        return false;
+    }
+    codes_.erase(sent);
+    return true;
+}
+
+QString AccountEndpoints::validationCodeFor(const QString& phone) const {
+    const auto sent = codes_.find(phone);
+    return sent != codes_.end() && sent->second.expiresAt > service_->now() ? sent->second.code : QString();
 }
 
 LocalService::Answer AccountEndpoints::token(const Request& request) {
@@ -210,6 +244,11 @@ LocalService::Answer AccountEndpoints::sendValidationCode(const Request& request
     if (!isMobile(phone)) {
         return refusal(kNotMobileCode, "请输入正确的手机号");
     }
+    // A new code replaces the one before, with its tries.
+    const ValidationCode sent{randomValidationCode(), service_->now() + double(kValidationCodeLifetime)};
+    codes_[phone] = sent;
+    // In place of the text message or call, for the person at the machine.
+    qInfo("account service: code %s for %s", qPrintable(sent.code), qPrintable(phone));
     return LocalService::envelope(LocalService::kSuccessCode, type == QLatin1String("sms") ? QStringLiteral("验证码已发送")
                                                                                            : QStringLiteral("请留意来电"));
 }

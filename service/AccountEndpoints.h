@@ -17,10 +17,16 @@
 // Sample accounts: a mother and a father linked to each other with one
 // child, a parent who has not filled in the first-run identity yet, and the
 // father's WeChat account. A phone number never seen before signs up.
+//
+// Nothing is texted or called: a validation code is made at random when
+// asked for and written to the log as "code NNNNNN for <phone>", where the
+// person running the app reads it. It is never in an answer. It signs in
+// once, within kValidationCodeLifetime, and kMaxValidationCodeTries wrong
+// codes for the phone void it.
 class AccountEndpoints {
 public:
-    // The one validation code this service accepts, whatever was sent.
-    static inline const QString kTestValidationCode = QStringLiteral("246810");
+    static constexpr qint64 kValidationCodeLifetime = 600;
+    static constexpr int kMaxValidationCodeTries = 5;
     static constexpr qint64 kDefaultTokenLifetime = 7200;
     static inline const QString kTokenType = QStringLiteral("Bearer");
     static inline const QString kClientId = QStringLiteral("1");
@@ -62,6 +68,9 @@ public:
     bool isRefreshTokenLive(const QString& refreshToken) const;
     // Whether the header value ("Bearer abc") names a live access token.
     bool isAuthorized(const QByteArray& authorization) const;
+    // Tests only, in place of reading the log: the code that would sign in
+    // this phone now; empty when there is none.
+    QString validationCodeFor(const QString& phone) const;
 
 private:
     struct User {
@@ -75,6 +84,11 @@ private:
         QString babyStatus; // empty until set
         QString babyGender;
         qint64 babyBirthday = 0;
+    };
+    struct ValidationCode {
+        QString code;
+        double expiresAt = 0;
+        int triesLeft = kMaxValidationCodeTries;
     };
     struct Grant {
         quint64 userId = 0;
@@ -100,7 +114,9 @@ private:
 
     // Null when the client is who it says it is; else the refusal.
     std::optional<Answer> refuseClient(const Form& form) const;
-    std::optional<Answer> refuseSignIn(const Form& form) const;
+    // Uses up the phone's validation code when it signs in.
+    std::optional<Answer> refuseSignIn(const Form& form);
+    bool takeValidationCode(const QString& phone, const QString& code);
     static Form form(const Request& request);
     Answer grantFor(quint64 userId);
     User& userWithPhone(const QString& phone);
@@ -115,6 +131,7 @@ private:
     std::map<QString, quint64> socialAccounts_; // "oauth_type/account_id" -> user
     std::map<QString, QString> tempTokens_;     // temp token -> social account key
     std::map<QString, Grant> grants_;           // access token -> grant
+    std::map<QString, ValidationCode> codes_;   // phone -> the last code sent
 };
 
 // Shorthand for AccountEndpoints::install.

@@ -2,12 +2,14 @@
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/FormEncoding.h"
+#include "platform/net/HttpClient.h"
 
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpSocket>
@@ -23,6 +25,28 @@ QString routeKey(const QString& path) {
 QByteArray methodName(QHttpServerRequest::Method method) {
     const char* name = QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(static_cast<int>(method));
     return QByteArray(name ? name : "Unknown").toUpper();
+}
+
+// 32 random bytes from the system, as text fit for a header.
+constexpr int kAccessKeyBytes = 32;
+
+QByteArray makeAccessKey() {
+    QByteArray bytes(kAccessKeyBytes, '\0');
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// Takes as long whatever the first differing byte, so that timing tells a
+// caller nothing about how much of a guessed key was right.
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return difference == 0;
 }
 
 LocalService::Answer htmlPage(int status, const QByteArray& title) {
@@ -130,7 +154,8 @@ std::vector<const LocalService::Request*> LocalService::requestsTo(const QString
     return found;
 }
 
-LocalService::LocalService() : server_(std::make_unique<Server>(*this)) {
+LocalService::LocalService(Callers callers)
+    : callers_(callers), accessKey_(makeAccessKey()), server_(std::make_unique<Server>(*this)) {
     port_ = server_->listen(QHostAddress::LocalHost, 0);
     addBuiltInRoutes();
 }
@@ -158,6 +183,19 @@ bool LocalService::useTls(const QByteArray& certificatePem, const QByteArray& pr
     port_ = server_->listen(QHostAddress::LocalHost, 0);
     tls_ = true;
     return isListening();
+}
+
+void LocalService::admit(platform::net::HttpClient& client) const {
+    client.setOriginHeaders(QUrl(baseUrl()), {{kAccessKeyHeader, accessKey_}});
+}
+
+bool LocalService::isCallerAllowed(const Request& request) const {
+    const QByteArray host = request.header("host").toLower();
+    const QByteArray port = QByteArray::number(port_);
+    if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
+        return false;
+    }
+    return callers_ == Callers::Anyone || sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
 }
 
 void LocalService::route(const QString& path, Handler handler, Access access) {
@@ -207,6 +245,11 @@ LocalService::Fault LocalService::faultFor(const QString& path) const {
 }
 
 std::optional<LocalService::Answer> LocalService::answer(const Request& request) const {
+    if (!isCallerAllowed(request)) {
+        Answer refused = envelope(403, QStringLiteral("forbidden"));
+        refused.status = 403;
+        return refused;
+    }
     switch (faultFor(request.path)) {
     case Fault::None:
         break;

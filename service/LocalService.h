@@ -13,10 +13,21 @@
 #include <utility>
 #include <vector>
 
+namespace platform::net {
+class HttpClient;
+}
+
 // This app's service API, served by the app itself on loopback: started
 // in-process by tests (same thread as the client; the Qt event loop serves
 // it), and by the app as its embedded default service. Answers are
 // synchronous; every later feature adds the endpoints it calls with route().
+//
+// Loopback is open to every program and user of the machine, and to web
+// pages that reach it under a name of their own. So a request must name
+// this service as its Host (127.0.0.1:<port> or localhost:<port>), and a
+// service for KeyHolders also wants the key it made for this run in
+// kAccessKeyHeader, known only to the clients it let in with admit(). Either
+// refusal is a 403, before any route or fault.
 class LocalService {
 public:
     using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
@@ -50,6 +61,11 @@ public:
     // Open endpoints answer anyone; SignedIn ones first ask the token check.
     enum class Access { Open, SignedIn };
 
+    // Who may call at all. Anyone: tests playing the service for a client
+    // under test. KeyHolders: the app's embedded service.
+    enum class Callers { Anyone, KeyHolders };
+    static inline const QByteArray kAccessKeyHeader = QByteArrayLiteral("X-Service-Key");
+
     // Misbehaviour for tests. A fault stays until cleared (setFault(None)
     // for the same path, or clearFaults()); a fault set for a path wins
     // over the one set for all paths.
@@ -68,7 +84,7 @@ public:
     static constexpr int kSuccessCode = 0;
 
     // Listens on 127.0.0.1, on a port the system picks.
-    LocalService();
+    explicit LocalService(Callers callers = Callers::Anyone);
     ~LocalService();
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;
@@ -78,8 +94,13 @@ public:
     QString baseUrl() const; // "http://127.0.0.1:PORT" ("https" once TLS is on)
 
     // Serves TLS from now on, on a new port, with this certificate and key
-    // (PEM; RSA or EC). False when either cannot be read.
+    // (PEM; RSA or EC). False when either cannot be read. Clients let in
+    // before must be let in again: the origin changed.
     bool useTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem);
+
+    // Lets a client in: from now on it sends this run's key with every
+    // request to this service's origin. The key is shown nowhere else.
+    void admit(platform::net::HttpClient& client) const;
 
     // Exact path match; a leading slash is optional on either side. A later
     // route for the same path replaces the earlier one.
@@ -118,9 +139,12 @@ private:
 
     // Returns nothing when the request is to be held unanswered.
     std::optional<Answer> answer(const Request& request) const;
+    bool isCallerAllowed(const Request& request) const;
     Fault faultFor(const QString& path) const;
     void addBuiltInRoutes();
 
+    Callers callers_;
+    QByteArray accessKey_;
     std::unique_ptr<Server> server_;
     quint16 port_ = 0;
     bool tls_ = false;

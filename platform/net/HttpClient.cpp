@@ -185,6 +185,11 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
             networkRequest.setRawHeader(name, value);
         }
     }
+    if (const auto origin = originHeaders_.find(originKey(request.url)); origin != originHeaders_.end()) {
+        for (const auto& [name, value] : origin->second) {
+            networkRequest.setRawHeader(name, value);
+        }
+    }
 
     QNetworkReply* reply = nullptr;
     if (request.method == "GET" && request.body.isEmpty()) {
@@ -241,6 +246,18 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
 
 void HttpClient::send(const HttpRequest& request, Owner owner, Completion completion) {
     send(request, guarded(std::move(owner), std::move(completion))).release();
+}
+
+void HttpClient::setOriginHeaders(const QUrl& origin, HttpHeaders headers) {
+    const QString key = originKey(origin);
+    if (key.isEmpty()) {
+        return; // an address without an origin can never be asked for
+    }
+    if (headers.empty()) {
+        originHeaders_.erase(key);
+    } else {
+        originHeaders_[key] = std::move(headers);
+    }
 }
 
 } // namespace platform::net

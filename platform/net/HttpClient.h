@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -92,9 +93,17 @@ public:
     // Fire and forget: the completion runs only while the owner lives.
     void send(const HttpRequest& request, Owner owner, Completion completion);
 
+    // Headers this client adds to every request to one origin (scheme, host
+    // and port), e.g. the key of a service that answers only this process.
+    // They replace a request's own header of the same name. Redirects never
+    // leave the origin, so neither do they. Empty headers forget the origin.
+    void setOriginHeaders(const QUrl& origin, HttpHeaders headers);
+
 private:
     QNetworkAccessManager* manager();
 
+    // By origin, as "scheme://host:port".
+    std::map<QString, HttpHeaders> originHeaders_;
     // Parented to the application so that it dies with it, before statics.
     QPointer<QNetworkAccessManager> manager_;
 };

@@ -36,6 +36,11 @@ std::optional<Origin> originOf(const QUrl& url) {
 
 } // namespace
 
+QString originKey(const QUrl& url) {
+    const auto origin = originOf(url);
+    return origin ? QStringLiteral("%1://%2:%3").arg(origin->scheme, origin->host).arg(origin->port) : QString();
+}
+
 bool isSameOrigin(const QUrl& a, const QUrl& b) {
     const auto first = originOf(a);
     const auto second = originOf(b);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 namespace platform::net {
@@ -13,5 +14,9 @@ namespace platform::net {
 // refuses whatever it cannot be sure of: only http and https addresses with
 // a host have an origin; anything else shares none, not even with itself.
 bool isSameOrigin(const QUrl& a, const QUrl& b);
+
+// One text per origin ("https://example.com:443"), equal for two addresses
+// exactly when isSameOrigin holds; empty for an address without an origin.
+QString originKey(const QUrl& url);
 
 } // namespace platform::net

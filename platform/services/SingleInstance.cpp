@@ -4,12 +4,15 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QUrl>
 #include <QtDebug>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -18,6 +21,10 @@ namespace {
 constexpr int kLengthBytes = 4;
 constexpr const char* kUrlKind = "url";
 constexpr const char* kPushKind = "push";
+// The running app's answers are a few words; anything longer is not one.
+constexpr quint32 kMaxAnswerBytes = 1024;
+// Arguments quoted back to a person: a refused link can be very long.
+constexpr qsizetype kMaxShownCharacters = 80;
 
 Error instanceError(const QString& message) {
     return Error{QStringLiteral("SingleInstance"), 1, message};
@@ -27,6 +34,57 @@ Error instanceError(const QString& message) {
 bool isLink(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     return url.isValid() && url.scheme().size() > 1 && url.scheme() != "file";
+}
+
+QString shown(const QString& argument) {
+    if (argument.size() <= kMaxShownCharacters) {
+        return argument;
+    }
+    return QStringLiteral("%1... (%2 characters)").arg(argument.left(kMaxShownCharacters)).arg(argument.size());
+}
+
+QByteArray framed(const QByteArray& body) {
+    QByteArray bytes(kLengthBytes, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(body.size()), bytes.data());
+    return bytes + body;
+}
+
+QByteArray answerFrame(const QString& refusal) {
+    if (refusal.isEmpty()) {
+        return framed(Json::object({{"accepted", true}}).dump());
+    }
+    return framed(Json::object({{"accepted", false}, {"reason", refusal}}).dump());
+}
+
+// One answer of the running app, read within the deadline: an empty reason
+// when the message was accepted, the reason when it was refused.
+Result<QString> readAnswer(QLocalSocket& socket, const QDeadlineTimer& deadline) {
+    auto waitFor = [&](qint64 size) {
+        while (socket.bytesAvailable() < size) {
+            if (!socket.waitForReadyRead(int(deadline.remainingTime()))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!waitFor(kLengthBytes)) {
+        return instanceError(QStringLiteral("the running app hung up or did not answer in time (%1)")
+                                 .arg(socket.errorString()));
+    }
+    QByteArray header = socket.read(kLengthBytes);
+    const quint32 length = qFromBigEndian<quint32>(header.constData());
+    if (length > kMaxAnswerBytes || !waitFor(length)) {
+        return instanceError(QStringLiteral("the running app gave an answer that could not be read"));
+    }
+    const auto parsed = Json::parse(socket.read(length));
+    if (!parsed.ok() || !parsed.value()["accepted"].isBool()) {
+        return instanceError(QStringLiteral("the running app gave an answer that could not be read"));
+    }
+    if (parsed.value()["accepted"].boolValue()) {
+        return QString();
+    }
+    const Json reason = parsed.value()["reason"];
+    return reason.isString() && !reason.stringValue().isEmpty() ? reason.stringValue() : QStringLiteral("refused");
 }
 
 } // namespace
@@ -122,10 +180,12 @@ void SingleInstance::accept() {
         }
         // Qt would otherwise buffer whatever a peer sends.
         socket->setReadBufferSize(kLengthBytes + kMaxMessageBytes);
-        connections_[socket];
+        // From the moment it opened, whatever trickles in: a client that
+        // keeps talking must not keep its slot.
+        connections_[socket].deadline =
+            Scheduler::main().scheduleAfter(kConnectionSeconds, [this, socket] { drop(socket); });
         QObject::connect(socket, &QLocalSocket::readyRead, server_.get(), [this, socket] { receive(socket); });
         QObject::connect(socket, &QLocalSocket::disconnected, server_.get(), [this, socket] { drop(socket); });
-        touch(socket);
         receive(socket);
     }
 }
@@ -136,7 +196,6 @@ void SingleInstance::receive(QLocalSocket* socket) {
         return;
     }
     Connection& connection = found->second;
-    touch(socket);
     // Reads only as much as the message under way needs, so the buffer
     // never holds more than one message.
     auto readUpTo = [&](qint64 size) {
@@ -144,7 +203,25 @@ void SingleInstance::receive(QLocalSocket* socket) {
         connection.buffer += bytes;
         return !bytes.isEmpty();
     };
+    // Every message is answered, in order; false once the connection has
+    // said too much and is gone.
+    auto answer = [&](const QString& refusal) {
+        if (++connection.messages > kMaxMessagesPerConnection) {
+            drop(socket);
+            return false;
+        }
+        socket->write(answerFrame(refusal));
+        return true;
+    };
     for (;;) {
+        if (connection.skipping > 0) {
+            const QByteArray bytes = socket->read(std::min<qint64>(connection.skipping, kMaxMessageBytes));
+            if (bytes.isEmpty()) {
+                return;
+            }
+            connection.skipping -= bytes.size();
+            continue;
+        }
         if (connection.buffer.size() < kLengthBytes) {
             if (!readUpTo(kLengthBytes - connection.buffer.size())) {
                 return;
@@ -153,8 +230,14 @@ void SingleInstance::receive(QLocalSocket* socket) {
         }
         const quint32 length = qFromBigEndian<quint32>(connection.buffer.constData());
         if (length > static_cast<quint32>(kMaxMessageBytes)) {
-            drop(socket);
-            return;
+            // Read past rather than cut off, so that what follows is heard;
+            // the connection's deadline bounds how long that may take.
+            connection.buffer.clear();
+            connection.skipping = length;
+            if (!answer(QStringLiteral("too big (over %1 bytes)").arg(kMaxMessageBytes))) {
+                return;
+            }
+            continue;
         }
         const qint64 missing = kLengthBytes + qint64(length) - connection.buffer.size();
         if (missing > 0) {
@@ -163,16 +246,18 @@ void SingleInstance::receive(QLocalSocket* socket) {
             }
             continue;
         }
-        if (++connection.messages > kMaxMessagesPerConnection) {
-            drop(socket);
-            return;
-        }
         const auto parsed = Json::parse(QByteArrayView(connection.buffer).sliced(kLengthBytes));
         connection.buffer.clear();
         const auto message = parsed.ok() ? Message::fromJson(parsed.value()) : std::nullopt;
         if (!message) {
-            qWarning("single instance: skipped a malformed message");
+            qWarning("single instance: refused a malformed message");
+            if (!answer(QStringLiteral("not a link or push this app understands"))) {
+                return;
+            }
             continue;
+        }
+        if (!answer(QString())) {
+            return;
         }
         Scheduler::main().async(lifetime_.owner(), [this, message = *message] { observers_.notify(message); });
     }
@@ -187,34 +272,60 @@ void SingleInstance::drop(QLocalSocket* socket) {
     socket->deleteLater();
 }
 
-void SingleInstance::touch(QLocalSocket* socket) {
-    auto found = connections_.find(socket);
-    if (found != connections_.end()) {
-        found->second.idle = Scheduler::main().scheduleAfter(kIdleSeconds, [this, socket] { drop(socket); });
-    }
-}
-
-Result<void> SingleInstance::handOver(const QStringList& arguments) {
-    QStringList problems;
-    const std::vector<Message> messages = messagesFromArguments(arguments, &problems);
-    for (const QString& problem : problems) {
-        qWarning("single instance: %s", qPrintable(problem));
-    }
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(kHandOverMilliseconds)) {
-        return instanceError(QStringLiteral("the running app does not answer: %1").arg(socket.errorString()));
-    }
-    for (const Message& message : messages) {
-        socket.write(frame(message));
-    }
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(kHandOverMilliseconds)) {
-            return instanceError(QStringLiteral("the running app did not take the message: %1").arg(socket.errorString()));
+SingleInstance::HandOver SingleInstance::handOver(const QStringList& arguments) {
+    HandOver result;
+    struct Outgoing {
+        Message message;
+        QString argument;
+    };
+    std::vector<Outgoing> outgoing;
+    for (const QString& argument : arguments) {
+        QStringList problems;
+        for (Message& message : messagesFromArguments({argument}, &problems)) {
+            outgoing.push_back({std::move(message), argument});
         }
+        result.refused << problems;
     }
-    socket.disconnectFromServer();
-    return {};
+    const QDeadlineTimer deadline(kHandOverMilliseconds);
+    auto fail = [&](size_t undelivered, const QString& why) {
+        result.failure = instanceError(QStringLiteral("%1 of %2 arguments did not reach the running app: %3")
+                                           .arg(undelivered)
+                                           .arg(arguments.size())
+                                           .arg(why));
+        return result;
+    };
+    // The running app answers so many messages per connection.
+    for (size_t first = 0; first < outgoing.size(); first += kMaxMessagesPerConnection) {
+        const size_t end = std::min(outgoing.size(), first + size_t(kMaxMessagesPerConnection));
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (!socket.waitForConnected(int(deadline.remainingTime()))) {
+            return fail(outgoing.size() - first, QStringLiteral("it does not answer (%1)").arg(socket.errorString()));
+        }
+        for (size_t i = first; i < end; ++i) {
+            socket.write(frame(outgoing[i].message));
+        }
+        while (socket.bytesToWrite() > 0) {
+            if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) {
+                return fail(outgoing.size() - first,
+                            QStringLiteral("it did not take them (%1)").arg(socket.errorString()));
+            }
+        }
+        for (size_t i = first; i < end; ++i) {
+            const Result<QString> refusal = readAnswer(socket, deadline);
+            if (!refusal.ok()) {
+                return fail(outgoing.size() - i, refusal.error().message);
+            }
+            if (refusal.value().isEmpty()) {
+                result.delivered << outgoing[i].argument;
+            } else {
+                result.refused << QStringLiteral("%1 was refused by the running app: %2")
+                                      .arg(shown(outgoing[i].argument), refusal.value());
+            }
+        }
+        socket.disconnectFromServer();
+    }
+    return result;
 }
 
 std::vector<SingleInstance::Message> SingleInstance::messagesFromArguments(const QStringList& arguments,
@@ -227,14 +338,19 @@ std::vector<SingleInstance::Message> SingleInstance::messagesFromArguments(const
     };
     for (const QString& argument : arguments) {
         if (isLink(argument)) {
-            messages.push_back(Message{Message::Kind::Url, argument, Json()});
+            Message message{Message::Kind::Url, argument, Json()};
+            if (frame(message).size() > kLengthBytes + kMaxMessageBytes) {
+                problem(QStringLiteral("%1 is too long for a link").arg(shown(argument)));
+                continue;
+            }
+            messages.push_back(std::move(message));
             continue;
         }
         const QUrl asUrl(argument);
         const QString path = asUrl.isLocalFile() ? asUrl.toLocalFile() : argument;
         const QFileInfo info(path);
         if (!info.isFile()) {
-            problem(QStringLiteral("%1 is neither a link nor a file").arg(argument));
+            problem(QStringLiteral("%1 is neither a link nor a file").arg(shown(argument)));
             continue;
         }
         if (info.size() > kMaxMessageBytes) {
@@ -258,10 +374,7 @@ std::vector<SingleInstance::Message> SingleInstance::messagesFromArguments(const
 }
 
 QByteArray SingleInstance::frame(const Message& message) {
-    const QByteArray body = message.toJson().dump();
-    QByteArray bytes(kLengthBytes, '\0');
-    qToBigEndian<quint32>(static_cast<quint32>(body.size()), bytes.data());
-    return bytes + body;
+    return framed(message.toJson().dump());
 }
 
 } // namespace platform

@@ -28,9 +28,17 @@ namespace platform {
 //
 // On the socket, each message is a 4-byte big-endian length followed by
 // that many bytes of UTF-8 JSON: {"kind":"url","url":"..."} or
-// {"kind":"push","payload":{...}}. What arrives is not trusted: a message
-// over kMaxMessageBytes or a connection that says too much is cut off,
-// malformed JSON, unknown kinds and wrong fields are skipped.
+// {"kind":"push","payload":{...}}. The running app answers every message,
+// in order, in the same framing: {"accepted":true} or
+// {"accepted":false,"reason":"..."}, so that a later start knows what got
+// through and can say what did not.
+//
+// What arrives is not trusted. A message over kMaxMessageBytes is refused
+// and its bytes read past, malformed JSON, unknown kinds and wrong fields
+// are refused; the next message is still heard. A connection is closed
+// kConnectionSeconds after it opened, whatever it is still sending, and
+// when it says more than kMaxMessagesPerConnection messages, so that idle or
+// dripping clients cannot hold the kMaxConnections slots for long.
 class SingleInstance {
 public:
     struct Message {
@@ -48,10 +56,11 @@ public:
     static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
     static constexpr int kMaxMessagesPerConnection = 16;
     static constexpr int kMaxConnections = 8;
-    // A connection that stays silent this long is closed.
-    static constexpr double kIdleSeconds = 10;
-    // How long a second start waits for the running one (connect, write).
-    static constexpr int kHandOverMilliseconds = 2000;
+    // How long a connection may stay open, on the scheduler: a later start
+    // says everything at once and needs a fraction of this.
+    static constexpr double kConnectionSeconds = 5;
+    // How long a later start waits for the running one, all told.
+    static constexpr int kHandOverMilliseconds = 4000;
     static constexpr const char* kSocketName = "instance.socket";
 
     // `folder`: where the socket lives (made private if it is not).
@@ -72,13 +81,31 @@ public:
     // Primary: every message, on the main queue, in the order received.
     Subscription observeMessages(std::function<void(const Message&)> observer);
 
+    // What became of a later start's arguments.
+    struct HandOver {
+        // The arguments the running app took.
+        QStringList delivered;
+        // One line per argument left out here or refused by the running app,
+        // naming it and saying why.
+        QStringList refused;
+        // Set when the running app could not be reached, hung up or did not
+        // answer in time: the arguments neither delivered nor refused may
+        // be lost.
+        std::optional<Error> failure;
+
+        // Every argument reached the running app.
+        bool ok() const { return !failure && refused.isEmpty(); }
+    };
+
     // Secondary: sends the messages made from the arguments to the running
-    // instance. Blocks for at most about kHandOverMilliseconds.
-    Result<void> handOver(const QStringList& arguments);
+    // instance and waits for its answers. Blocks for at most about
+    // kHandOverMilliseconds, so the running instance must not be served by
+    // the calling thread.
+    HandOver handOver(const QStringList& arguments);
     // A link becomes a url message; the path of a file (or a file: URL)
     // becomes a push message with the file's JSON object. Arguments that
-    // are neither, or files that are too big or not a JSON object, are
-    // left out and described in `problems`.
+    // are neither, links or files that are too big, and files that are not
+    // a JSON object are left out and described in `problems`.
     static std::vector<Message> messagesFromArguments(const QStringList& arguments, QStringList* problems = nullptr);
     // The bytes of one message on the socket.
     static QByteArray frame(const Message& message);
@@ -86,14 +113,15 @@ public:
 private:
     struct Connection {
         QByteArray buffer;
+        // Bytes of a refused oversized message still to be read past.
+        qint64 skipping = 0;
         int messages = 0;
-        Subscription idle;
+        Subscription deadline;
     };
     bool otherInstanceAnswers() const;
     void accept();
     void receive(QLocalSocket* socket);
     void drop(QLocalSocket* socket);
-    void touch(QLocalSocket* socket);
 
     QString folder_;
     std::unique_ptr<QLocalServer> server_;

@@ -69,8 +69,14 @@ protected:
     };
     // Phone sign-in up to the record the screen would save.
     SignIn signInByPhone(const QString& phone, const QString& tempToken = {}) {
+        // The code is asked for as the sign-in screen does, and read where
+        // the person would read it.
+        std::optional<bool> sent;
+        KYAuthManager::sendSMSValidationCodeWithMobile(phone,
+                                                       [&sent](bool success, const QString&) { sent = success; });
+        EXPECT_TRUE(waitUntil([&] { return sent.has_value(); }));
         SignIn result;
-        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, phone, AccountEndpoints::kTestValidationCode,
+        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, phone, accounts->validationCodeFor(phone),
                                          tempToken, [&result](bool success, const Json& record) {
                                              ++result.calls;
                                              result.success = success;
@@ -271,6 +277,11 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
     // foreground refresh carries no token, its invalid-token answer "signs
     // out" a store where nobody is signed in, and the sign-in that the user
     // started meanwhile must still land.
+    std::optional<bool> sent;
+    KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kMotherPhone,
+                                                   [&sent](bool success, const QString&) { sent = success; });
+    ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
+    const QString code = accounts->validationCodeFor(AccountEndpoints::kMotherPhone);
     SignIn result;
     std::optional<size_t> postedBeforeCompletion;
     bool signInStarted = false;
@@ -279,8 +290,7 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
         if (!authorized && !signInStarted) {
             // The user taps "sign in" while the refusal is on its way back.
             signInStarted = true;
-            KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, AccountEndpoints::kMotherPhone,
-                                             AccountEndpoints::kTestValidationCode, {},
+            KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, AccountEndpoints::kMotherPhone, code, {},
                                              [&](bool success, const Json& record) {
                                                  postedBeforeCompletion = posted.size();
                                                  ++result.calls;

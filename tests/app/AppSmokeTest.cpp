@@ -1,18 +1,55 @@
 // Starts the built app as a person would, headless, and checks that it
 // draws its first screen.
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Files.h"
+#include "platform/services/SingleInstance.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <vector>
 
 namespace {
 
 // Start-up, a short wait for the first screen, and the save.
 constexpr int kMaxRunMilliseconds = 10000;
+
+struct AppRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString errors; // what it wrote on stderr
+};
+
+// Starts the app with its runtime folder (where the running copy's socket
+// is) in `runtime`, and serves this thread's events until it ends.
+AppRun runApp(const QStringList& arguments, const QString& runtime) {
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(KYLUM_APP_BINARY), arguments);
+    AppRun run;
+    if (!app.waitForStarted()) {
+        return run;
+    }
+    run.finished =
+        testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }, kMaxRunMilliseconds);
+    if (!run.finished) {
+        app.kill();
+        app.waitForFinished();
+        return run;
+    }
+    run.exitCode = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
+    run.errors = QString::fromUtf8(app.readAllStandardError());
+    return run;
+}
 
 } // namespace
 
@@ -37,4 +74,62 @@ TEST(AppSmoke, SavesTheFirstScreenAndExits) {
     const platform::ScreenMetrics screen;
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(int(screen.width * screen.scale), int(screen.height * screen.scale)));
+}
+
+TEST(AppSmoke, ASecondStartExitsNonZeroAndSaysSoUnlessEverythingWasHandedOver) {
+    const QString runtime = testing_support::makeSocketFolder("app");
+    platform::SingleInstance running(runtime + "/kylum");
+    ASSERT_TRUE(running.start().ok());
+    ASSERT_TRUE(running.isListening());
+    std::vector<platform::SingleInstance::Message> received;
+    auto subscription = running.observeMessages([&](const auto& message) { received.push_back(message); });
+    const QString pushFile = testing_support::makeTestFolder("push") + "/push.json";
+    ASSERT_TRUE(platform::files::writeAtomically(pushFile, R"({"aps": {"alert": "hi"}})").ok());
+    const QString longLink = "kylum://course?q=" + QString(platform::SingleInstance::kMaxMessageBytes, 'q');
+
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        const char* said; // on stderr; empty when nothing may be said
+        size_t delivered;
+    };
+    const Case cases[] = {
+        {"a link", {"kylum://course_list"}, 0, "", 1},
+        {"a link too long, then a push", {longLink, pushFile}, 1, "too long", 1},
+        {"a missing push file, then a link", {"/no/such/push.json", "kylum://home"}, 1, "/no/such/push.json", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        const AppRun run = runApp(c.arguments, runtime);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode) << qPrintable(run.errors);
+        if (*c.said) {
+            EXPECT_TRUE(run.errors.contains(QLatin1String(c.said))) << qPrintable(run.errors);
+        } else {
+            EXPECT_FALSE(run.errors.contains(QLatin1String("kylum:"))) << qPrintable(run.errors);
+        }
+        ASSERT_TRUE(testing_support::waitUntil([&] { return received.size() >= c.delivered; }));
+        EXPECT_EQ(received.size(), c.delivered);
+    }
+}
+
+TEST(AppSmoke, ASecondStartThatCannotHandOverExitsNonZero) {
+    const QString runtime = testing_support::makeSocketFolder("app");
+    ASSERT_TRUE(platform::files::ensurePrivateFolder(runtime + "/kylum").ok());
+    // Answers on the running copy's socket, then hangs up on everyone.
+    QLocalServer hangingUp;
+    ASSERT_TRUE(hangingUp.listen(runtime + "/kylum/" + platform::SingleInstance::kSocketName));
+    QObject::connect(&hangingUp, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* socket = hangingUp.nextPendingConnection()) {
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+
+    const AppRun run = runApp({"kylum://course_list"}, runtime);
+    ASSERT_TRUE(run.finished);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.errors.contains("did not reach the running app")) << qPrintable(run.errors);
 }

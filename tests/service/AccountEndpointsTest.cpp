@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <functional>
 #include <optional>
 
 using namespace platform;
@@ -16,13 +19,34 @@ namespace {
 
 const QString kSecret = QStringLiteral("dummySecretForTests0000000000000000000000");
 
+// Captures everything logged while alive.
+class LogCapture {
+public:
+    LogCapture() {
+        text().clear();
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    static QString& text() {
+        static QString captured;
+        return captured;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        text() += message + QLatin1Char('\n');
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
 class AccountEndpointsTest : public ::testing::Test {
 protected:
     void SetUp() override { accounts->setClientSecret(kSecret); }
 
-    Json send(const HttpRequest& request) {
+    Json send(const HttpRequest& request) { return send(request, client); }
+    static Json send(const HttpRequest& request, HttpClient& through) {
         std::optional<HttpResponse> response;
-        auto subscription = client.send(request, [&](const HttpResponse& answer) { response = answer; });
+        auto subscription = through.send(request, [&](const HttpResponse& answer) { response = answer; });
         EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
         const Result<Json> json = response ? response->json() : Result<Json>(Error{});
         return json.ok() ? *json : Json();
@@ -39,9 +63,16 @@ protected:
         request.headers.emplace_back("Authorization", authorization);
         return send(request);
     }
-    static FormParams signIn(const QString& phone, const QString& code = AccountEndpoints::kTestValidationCode) {
+    // Asks for a code for the phone and returns it as the log shows it.
+    QString requestCode(const QString& phone) {
+        const Json answer = post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}});
+        EXPECT_EQ(answer["code"].intValue(), 0);
+        return accounts->validationCodeFor(phone);
+    }
+    // A phone sign-in with the code given, or else with a fresh one.
+    FormParams signIn(const QString& phone, std::optional<QString> code = std::nullopt) {
         return {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret},
-                {"username", phone}, {"validation_code", code}};
+                {"username", phone}, {"validation_code", code ? *code : requestCode(phone)}};
     }
     static QByteArray authorization(const Json& grant) {
         return (grant["token_type"].stringValue() + " " + grant["access_token"].stringValue()).toUtf8();
@@ -87,14 +118,14 @@ TEST_F(AccountEndpointsTest, RefusesWithABusinessCodeNeverTheInvalidTokenCode) {
     };
     const Case cases[] = {
         {"wrong secret", "/api/oauth/token", wrongSecret, AccountEndpoints::kInvalidClientCode},
-        {"wrong code", "/api/oauth/token", signIn(AccountEndpoints::kMotherPhone, "000000"),
+        {"wrong code", "/api/oauth/token", signIn(AccountEndpoints::kMotherPhone, "0000000"),
          AccountEndpoints::kWrongValidationCode},
-        {"not a mobile", "/api/oauth/token", signIn("1234"), AccountEndpoints::kNotMobileCode},
+        {"not a mobile", "/api/oauth/token", signIn("1234", "123456"), AccountEndpoints::kNotMobileCode},
         {"stale refresh token", "/api/oauth/token",
          {{"grant_type", "refresh_token"}, {"client_id", "1"}, {"client_secret", kSecret}, {"refresh_token", "old"}},
          AccountEndpoints::kStaleRefreshToken},
         {"unknown temp token", "/api/oauth/bind_account",
-         [] { auto f = signIn(AccountEndpoints::kMotherPhone); f.emplace_back("temp_token", "x"); return f; }(),
+         [this] { auto f = signIn(AccountEndpoints::kMotherPhone); f.emplace_back("temp_token", "x"); return f; }(),
          AccountEndpoints::kStaleTempToken},
         {"voice code to a bad number", "/api/common/send_validation_code",
          {{"type", "voice"}, {"mobile_phone", "2381234567"}}, AccountEndpoints::kNotMobileCode},
@@ -112,15 +143,18 @@ TEST_F(AccountEndpointsTest, SocialSignInBindsAPhoneThenSignsInDirectly) {
                                {"access_token", "qq-token"}, {"account_id", "qq-openid-1"}};
     const Json first = post("/api/oauth/third_party_callback", social);
     ASSERT_EQ(first["code"].intValue(), AccountEndpoints::kNeedsPhoneCode);
-    FormParams bind = signIn("13611112222");
-    bind.emplace_back("temp_token", first["temp_token"].stringValue());
-    const Json bound = post("/api/oauth/bind_account", bind);
+    auto bind = [&] {
+        FormParams fields = signIn("13611112222");
+        fields.emplace_back("temp_token", first["temp_token"].stringValue());
+        return fields;
+    };
+    const Json bound = post("/api/oauth/bind_account", bind());
     ASSERT_EQ(bound["code"].intValue(), 0);
     const Json user = userInfo(authorization(bound))["user_info"];
     EXPECT_EQ(user["mobile_phone"].stringValue(), "13611112222");
     EXPECT_FALSE(user["filled_up_profile"].boolValue());
 
-    EXPECT_EQ(post("/api/oauth/bind_account", bind)["code"].intValue(), AccountEndpoints::kStaleTempToken);
+    EXPECT_EQ(post("/api/oauth/bind_account", bind())["code"].intValue(), AccountEndpoints::kStaleTempToken);
     EXPECT_EQ(post("/api/oauth/third_party_callback", social)["code"].intValue(), 0);
 }
 
@@ -156,4 +190,91 @@ TEST_F(AccountEndpointsTest, ProfileUpdatesChangeTheRecord) {
     EXPECT_EQ(user["baby_status"].stringValue(), "expectant");
     EXPECT_EQ(user["baby_birthday"].intValue(), 1804176000); // 2027-03-05 00:00 +08:00
     EXPECT_TRUE(user["couple_info"].isNull());
+}
+
+TEST_F(AccountEndpointsTest, ACodeIsLoggedForThePersonAndNeverAnswered) {
+    LogCapture log;
+    const Json answer = post("/api/common/send_validation_code",
+                             {{"type", "sms"}, {"mobile_phone", AccountEndpoints::kMotherPhone}});
+    ASSERT_EQ(answer["code"].intValue(), 0);
+    const QString code = accounts->validationCodeFor(AccountEndpoints::kMotherPhone);
+    EXPECT_TRUE(QRegularExpression("^[0-9]{6}$").match(code).hasMatch()) << code.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(answer.dump()).contains(code)) << answer.dump().toStdString();
+    EXPECT_TRUE(log.text().contains("code " + code + " for " + AccountEndpoints::kMotherPhone))
+        << log.text().toStdString();
+    EXPECT_TRUE(accounts->validationCodeFor(AccountEndpoints::kFatherPhone).isEmpty());
+}
+
+TEST_F(AccountEndpointsTest, ACodeSignsInOnceWithinItsLifetimeAndTooManyWrongTriesVoidIt) {
+    const QString phone = AccountEndpoints::kFatherPhone;
+    auto tryWrong = [this, phone](int times) {
+        for (int i = 0; i < times; ++i) {
+            ASSERT_EQ(post("/api/oauth/token", signIn(phone, "0000000"))["code"].intValue(),
+                      AccountEndpoints::kWrongValidationCode);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& code)> before;
+        int code;
+    };
+    const Case cases[] = {
+        {"at once", [](const QString&) {}, 0},
+        {"a second time", [&](const QString& code) { post("/api/oauth/token", signIn(phone, code)); },
+         AccountEndpoints::kWrongValidationCode},
+        {"for another phone",
+         [&](const QString& code) {
+             EXPECT_EQ(post("/api/oauth/token", signIn(AccountEndpoints::kMotherPhone, code))["code"].intValue(),
+                       AccountEndpoints::kWrongValidationCode);
+         },
+         0},
+        {"just before it expires",
+         [](const QString&) { Scheduler::main().advance(AccountEndpoints::kValidationCodeLifetime - 1); }, 0},
+        {"once expired", [](const QString&) { Scheduler::main().advance(AccountEndpoints::kValidationCodeLifetime); },
+         AccountEndpoints::kWrongValidationCode},
+        {"after fewer wrong tries than allowed",
+         [&](const QString&) { tryWrong(AccountEndpoints::kMaxValidationCodeTries - 1); }, 0},
+        {"after too many wrong tries", [&](const QString&) { tryWrong(AccountEndpoints::kMaxValidationCodeTries); },
+         AccountEndpoints::kWrongValidationCode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString code = requestCode(phone);
+        ASSERT_FALSE(code.isEmpty());
+        c.before(code);
+        EXPECT_EQ(post("/api/oauth/token", signIn(phone, code))["code"].intValue(), c.code);
+    }
+}
+
+TEST_F(AccountEndpointsTest, AServiceForKeyHoldersGivesNothingToOtherCallers) {
+    LocalService guarded(LocalService::Callers::KeyHolders);
+    const auto guardedAccounts = AccountEndpoints::install(guarded);
+    guardedAccounts->setClientSecret(kSecret);
+    HttpClient app;
+    guarded.admit(app);
+    HttpClient stranger;
+    const QString phone = AccountEndpoints::kMotherPhone;
+    auto codeRequest = [&] {
+        return HttpRequest::formPost(QUrl(guarded.baseUrl() + "/api/common/send_validation_code"),
+                                     {{"type", "sms"}, {"mobile_phone", phone}});
+    };
+
+    // A stranger is refused before any endpoint runs: no code is made.
+    const Json refused = send(codeRequest(), stranger);
+    EXPECT_EQ(refused["code"].intValue(), 403);
+    EXPECT_TRUE(guardedAccounts->validationCodeFor(phone).isEmpty());
+
+    ASSERT_EQ(send(codeRequest(), app)["code"].intValue(), 0);
+    const QString code = guardedAccounts->validationCodeFor(phone);
+    ASSERT_FALSE(code.isEmpty());
+    const FormParams signInFields = {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret},
+                                     {"username", phone}, {"validation_code", code}};
+    const QUrl token(guarded.baseUrl() + "/api/oauth/token");
+    EXPECT_EQ(send(HttpRequest::formPost(token, signInFields), stranger)["code"].intValue(), 403);
+    const Json grant = send(HttpRequest::formPost(token, signInFields), app);
+    ASSERT_EQ(grant["code"].intValue(), 0);
+    HttpRequest userInfo = HttpRequest::get(QUrl(guarded.baseUrl() + "/api/account/user_info"));
+    userInfo.headers.emplace_back("Authorization", authorization(grant));
+    EXPECT_EQ(send(userInfo, stranger)["code"].intValue(), 403);
+    EXPECT_EQ(send(userInfo, app)["user_info"]["id"].uint64Value(), AccountEndpoints::kMotherId);
 }

@@ -18,11 +18,13 @@ const QString kInitInfo = QStringLiteral("api/common/init_info");
 
 class LocalServiceTest : public ::testing::Test {
 protected:
-    HttpResponse get(const QString& path, HttpHeaders headers = {}) {
-        HttpRequest request = HttpRequest::get(QUrl(service.baseUrl() + path));
+    HttpResponse get(const QString& path, HttpHeaders headers = {}) { return get(service, client, path, headers); }
+    static HttpResponse get(const LocalService& on, HttpClient& through, const QString& path,
+                            HttpHeaders headers = {}) {
+        HttpRequest request = HttpRequest::get(QUrl(on.baseUrl() + path));
         request.headers = std::move(headers);
         std::optional<HttpResponse> response;
-        auto subscription = client.send(request, [&](const HttpResponse& answer) { response = answer; });
+        auto subscription = through.send(request, [&](const HttpResponse& answer) { response = answer; });
         EXPECT_TRUE(waitUntil([&] { return response.has_value(); })) << path.toStdString();
         return response.value_or(HttpResponse{});
     }
@@ -112,4 +114,72 @@ TEST_F(LocalServiceTest, EnvelopePutsThePayloadKeysBesideCodeAndMsg) {
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.contentType, "application/json");
     EXPECT_EQ(answer.body, QStringLiteral("{\"code\":7,\"msg\":\"好\",\"list\":[1,2],\"id\":3}").toUtf8());
+}
+
+TEST_F(LocalServiceTest, OnlyRequestsNamingThisServiceAsTheirHostAreAnswered) {
+    service.route("api/open", answering(0));
+    service.setFault(LocalService::Fault::Timeout, "api/held");
+    const QByteArray port = QByteArray::number(service.port());
+    struct Case {
+        QByteArray host;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + port, true},
+        {"localhost:" + port, true},
+        {"LocalHost:" + port, true},
+        {"evil.example", false},
+        {"evil.example:" + port, false},
+        {"127.0.0.1", false},
+        {"127.0.0.1:" + QByteArray::number(service.port() + 1), false},
+        {"localhost.evil.example:" + port, false},
+    };
+    struct Path {
+        QString path;
+        int status; // when answered
+    };
+    const Path paths[] = {{"/" + kInitInfo, 200}, {"/api/open", 200}, {"/api/missing", 404}};
+    for (const Path& p : paths) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(p.path.toStdString() + " as " + c.host.toStdString());
+            const HttpResponse response = get(p.path, {{"Host", c.host}});
+            EXPECT_EQ(response.status, c.answered ? p.status : 403);
+        }
+    }
+    // Refused before a fault could hold it.
+    EXPECT_EQ(get("/api/held", {{"Host", "evil.example"}}).status, 403);
+}
+
+TEST_F(LocalServiceTest, AServiceForKeyHoldersAnswersOnlyTheClientsItLetIn) {
+    LocalService guarded(LocalService::Callers::KeyHolders);
+    guarded.route("api/open", answering(0));
+    guarded.route("api/user", answering(0), LocalService::Access::SignedIn);
+    guarded.setFault(LocalService::Fault::Timeout, "api/held");
+    HttpClient admitted;
+    guarded.admit(admitted);
+    HttpClient stranger;
+
+    struct Path {
+        QString path;
+        int status; // for a client let in
+    };
+    const Path paths[] = {{"/" + kInitInfo, 200}, {"/api/open", 200}, {"/api/user", 200}, {"/api/missing", 404}};
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.path.toStdString());
+        EXPECT_EQ(get(guarded, stranger, p.path).status, 403);
+        EXPECT_EQ(get(guarded, stranger, p.path, {{LocalService::kAccessKeyHeader, "guessed"}}).status, 403);
+        EXPECT_EQ(get(guarded, admitted, p.path).status, p.status);
+        EXPECT_EQ(get(guarded, admitted, p.path, {{"Host", "evil.example"}}).status, 403);
+    }
+    EXPECT_EQ(get(guarded, stranger, "/api/held").status, 403);
+    EXPECT_EQ(guarded.heldRequestCount(), 0);
+
+    // Each service makes a key of its own: one that opens this service
+    // (as it arrived there) opens no other.
+    get(guarded, admitted, "/" + kInitInfo);
+    const QByteArray key = guarded.requests().back().header(LocalService::kAccessKeyHeader.toLower());
+    ASSERT_GE(key.size(), 32);
+    LocalService other(LocalService::Callers::KeyHolders);
+    EXPECT_EQ(get(other, stranger, "/" + kInitInfo, {{LocalService::kAccessKeyHeader, key}}).status, 403);
+    EXPECT_EQ(get(other, admitted, "/" + kInitInfo).status, 403);
 }

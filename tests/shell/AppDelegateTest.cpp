@@ -651,7 +651,7 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheAppWideNotifications) {
         posted.clear();
         platform::SingleInstance later(folder);
         ASSERT_EQ(later.start().value(), platform::SingleInstance::Role::Secondary);
-        ASSERT_TRUE(later.handOver(arguments).ok());
+        ASSERT_TRUE(testing_support::onAnotherThread([&] { return later.handOver(arguments); }).ok());
         ASSERT_TRUE(waitUntil([&] { return posted.size() >= count; }));
         Scheduler::main().runUntilIdle();
         EXPECT_EQ(posted.size(), count);
@@ -693,7 +693,7 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheSignedInRootContainer) {
     auto handOver = [&](const QStringList& arguments) {
         platform::SingleInstance later(folder);
         ASSERT_EQ(later.start().value(), platform::SingleInstance::Role::Secondary);
-        ASSERT_TRUE(later.handOver(arguments).ok());
+        ASSERT_TRUE(testing_support::onAnotherThread([&] { return later.handOver(arguments); }).ok());
     };
 
     // An opened app-scheme link is routed on the container's stack.

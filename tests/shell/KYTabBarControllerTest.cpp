@@ -118,9 +118,13 @@ protected:
     // sign-in screen would.
     void signIn() {
         Scheduler::main().resetForTesting(kSignInTime);
+        std::optional<bool> sent;
+        KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kMotherPhone,
+                                                       [&sent](bool success, const QString&) { sent = success; });
+        ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
         std::optional<Json> record;
         KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, AccountEndpoints::kMotherPhone,
-                                         AccountEndpoints::kTestValidationCode, QString(),
+                                         accounts->validationCodeFor(AccountEndpoints::kMotherPhone), QString(),
                                          [&record](bool success, const Json& r) { record = success ? r : Json(); });
         ASSERT_TRUE(waitUntil([&] { return record.has_value(); }));
         ASSERT_TRUE(record->isObject());

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <future>
 
 namespace testing_support {
 
@@ -31,5 +33,16 @@ QString testHome();
 // maxMilliseconds of wall time. Never moves the manual clock. Returns
 // whether done() held.
 bool waitUntil(std::function<bool()> done, int maxMilliseconds = 5000);
+
+// Runs a blocking call on a thread of its own while this thread serves its
+// events and main queue as waitUntil does: for a call whose other end this
+// thread serves (a later start of the app handing over to the running one
+// in the same test). The call must end by itself; its result is awaited.
+template <class Work>
+auto onAnotherThread(Work work) {
+    auto result = std::async(std::launch::async, std::move(work));
+    waitUntil([&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
+    return result.get();
+}
 
 } // namespace testing_support

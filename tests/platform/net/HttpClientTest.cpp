@@ -285,6 +285,26 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyWithinTheOrigin) {
     EXPECT_TRUE(elsewhere.requests().empty());
 }
 
+TEST_F(HttpClientTest, OriginHeadersGoToTheirOriginOnlyAndWinOverTheRequestsOwn) {
+    LocalService elsewhere;
+    client.setOriginHeaders(QUrl(service.baseUrl() + "/any/path"), {{"X-Origin-Key", "k1"}, {"X-Second", "2"}});
+    HttpRequest forged = HttpRequest::get(url(kInitInfo));
+    forged.headers = {{"x-origin-key", "forged"}, {"X-Client", "iOS 1.0"}};
+    EXPECT_EQ(fetch(forged).status, 200);
+    const LocalService::Request& received = service.requests().back();
+    EXPECT_EQ(countOf(received, "X-Origin-Key"), 1);
+    EXPECT_EQ(received.header("x-origin-key"), "k1");
+    EXPECT_EQ(received.header("x-second"), "2");
+    EXPECT_EQ(received.header("x-client"), "iOS 1.0");
+
+    EXPECT_EQ(fetch(HttpRequest::get(url(kInitInfo, elsewhere))).status, 200);
+    EXPECT_EQ(countOf(elsewhere.requests().back(), "X-Origin-Key"), 0);
+
+    client.setOriginHeaders(QUrl(service.baseUrl()), {});
+    EXPECT_EQ(fetch(HttpRequest::get(url(kInitInfo))).status, 200);
+    EXPECT_EQ(countOf(service.requests().back(), "X-Origin-Key"), 0);
+}
+
 TEST_F(HttpClientTest, AnUntrustedCertificateIsRefused) {
     LocalService secure;
     ASSERT_TRUE(secure.useTls(kTestCertificate, kTestPrivateKey));
