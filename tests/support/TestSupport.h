@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -25,5 +30,28 @@ QString testHome();
 // maxMilliseconds of wall time. Never moves the manual clock. Returns
 // whether done() held.
 bool waitUntil(std::function<bool()> done, int maxMilliseconds = 5000);
+
+// Puts the named environment variables back as they were (set or not) when
+// it goes, whatever the test did to them.
+class RestoredEnvironment {
+public:
+    explicit RestoredEnvironment(std::initializer_list<const char*> names);
+    ~RestoredEnvironment();
+    RestoredEnvironment(const RestoredEnvironment&) = delete;
+    RestoredEnvironment& operator=(const RestoredEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+// While it lives, files::read fails with the error code `fault` answers for
+// a path (0 reads normally).
+class ReadFault {
+public:
+    explicit ReadFault(std::function<int(const QString& path)> fault);
+    ~ReadFault();
+    ReadFault(const ReadFault&) = delete;
+    ReadFault& operator=(const ReadFault&) = delete;
+};
 
 } // namespace testing_support
