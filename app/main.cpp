@@ -156,6 +156,15 @@ int main(int argc, char** argv) {
             return handed.ok() ? 0 : 1;
         }
     }
+    // Writes cut short by a crash or a kill leave their temporaries behind,
+    // and one may hold the signed-in record. Only the copy of the app that
+    // is known to be the only one removes them: a check run or one without
+    // the channel could take a file another copy is still writing.
+    if (instance) {
+        if (auto swept = platform::AppDirs::removeStaleTemporaries(); !swept.ok()) {
+            std::fprintf(stderr, "kylum: %s\n", qPrintable(swept.error().message));
+        }
+    }
     QStringList problems;
     const auto startMessages = SingleInstance::messagesFromArguments(arguments, &problems);
     for (const QString& problem : problems) {

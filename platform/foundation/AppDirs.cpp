@@ -5,6 +5,9 @@
 #include "platform/foundation/Files.h"
 
 #include <QDir>
+#include <QStringList>
+
+#include <optional>
 
 namespace platform {
 
@@ -57,6 +60,28 @@ QString AppDirs::runtimeDir() {
 
 QString AppDirs::appFolder() {
     return AppIdentity::current().name;
+}
+
+Result<int> AppDirs::removeStaleTemporaries() {
+    // The cache folder's own app folder holds the cache, temporary and
+    // (without XDG_RUNTIME_DIR) run folders.
+    QStringList roots{dataDir(), appFolderIn(xdg("XDG_CACHE_HOME", ".cache")), configDir()};
+    roots.removeDuplicates();
+    int removed = 0;
+    std::optional<Error> firstFailure;
+    for (const QString& root : roots) {
+        // One folder that cannot be gone through does not spare the others.
+        auto swept = files::removeStaleTemporaries(root);
+        if (swept.ok()) {
+            removed += swept.value();
+        } else if (!firstFailure) {
+            firstFailure = swept.error();
+        }
+    }
+    if (firstFailure) {
+        return *firstFailure;
+    }
+    return removed;
 }
 
 } // namespace platform

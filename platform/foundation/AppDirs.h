@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Error.h"
+
 #include <QString>
 
 namespace platform {
@@ -22,6 +24,12 @@ public:
 
     // The app's own folder name in each of them (its AppIdentity name).
     static QString appFolder();
+
+    // Removes the temporary files that writes cut short by a crash or a
+    // kill left anywhere in the data, cache, temporary and config folders
+    // (see files::removeStaleTemporaries), and returns how many. Run when
+    // no other copy of the app is writing there: at start, at sign-out.
+    static Result<int> removeStaleTemporaries();
 };
 
 } // namespace platform

@@ -6,16 +6,69 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::files {
 
 namespace {
 
+// How much more room to make when a file turns out longer than it said
+// (or says nothing of its size, as a pipe).
+constexpr qsizetype kReadChunk = 64 * 1024;
+
 Error fileError(const QString& message, int code = 0) {
     return Error{QStringLiteral("File"), code, message};
+}
+
+QString systemMessage(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+struct ReadFault {
+    std::mutex mutex;
+    std::function<int(const QString&)> fault;
+};
+
+ReadFault& readFault() {
+    static ReadFault injected;
+    return injected;
+}
+
+int injectedReadError(const QString& path) {
+    auto& injected = readFault();
+    std::function<int(const QString&)> fault;
+    {
+        const std::lock_guard lock(injected.mutex);
+        fault = injected.fault;
+    }
+    return fault ? fault(path) : 0;
+}
+
+Error readError(const QString& path, int err) {
+    return fileError(QStringLiteral("cannot read %1: %2").arg(path, systemMessage(err)), err);
+}
+
+// Makes one missing folder owner-only; one that is there is left alone.
+Result<void> makeFolderIfMissing(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return {};
+        }
+        return fileError(QStringLiteral("cannot create folder %1: a file is in the way").arg(path), ENOTDIR);
+    }
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        return fileError(QStringLiteral("cannot create folder %1: %2").arg(path, systemMessage(errno)), errno);
+    }
+    return {};
 }
 
 } // namespace
@@ -28,11 +81,20 @@ Result<QString> childPath(const QString& folder, const QString& name) {
 }
 
 Result<void> ensurePrivateFolder(const QString& path) {
-    if (!QDir().mkpath(path)) {
-        return fileError(QStringLiteral("cannot create folder %1").arg(path));
+    // Each missing folder on the way is made 0700 from the start: with only
+    // HOME set, the first one made may be ~/.cache or ~/.local/share, which
+    // nobody else has any business listing.
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    qsizetype next = 0;
+    while (next >= 0) {
+        next = absolute.indexOf('/', next + 1);
+        const QString folder = next < 0 ? absolute : absolute.left(next);
+        if (auto made = makeFolderIfMissing(folder); !made.ok()) {
+            return made;
+        }
     }
-    if (::chmod(path.toLocal8Bit().constData(), 0700) != 0) {
-        return fileError(QStringLiteral("cannot restrict folder %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))), errno);
+    if (::chmod(QFile::encodeName(absolute).constData(), 0700) != 0) {
+        return fileError(QStringLiteral("cannot restrict folder %1: %2").arg(path, systemMessage(errno)), errno);
     }
     return {};
 }
@@ -49,12 +111,71 @@ Result<void> writeAtomically(const QString& path, const QByteArray& data) {
 }
 
 Result<QByteArray> read(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fileError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()),
-                         file.exists() ? EACCES : ENOENT);
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return readError(path, errno);
     }
-    return file.readAll();
+    QByteArray content;
+    // One byte more than the file holds, so that the read that finds its
+    // end needs no more room.
+    if (struct stat st {}; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        content.reserve(qsizetype(st.st_size) + 1);
+    }
+    int failed = injectedReadError(path);
+    while (failed == 0) {
+        if (content.capacity() == content.size()) {
+            content.reserve(std::max(content.capacity() * 2, content.size() + kReadChunk));
+        }
+        const qsizetype had = content.size();
+        const qsizetype room = content.capacity() - had;
+        content.resize(had + room);
+        const ssize_t got = ::read(fd, content.data() + had, size_t(room));
+        content.resize(had + std::max<qsizetype>(got, 0));
+        if (got == 0) {
+            break;
+        }
+        if (got < 0 && errno != EINTR) {
+            failed = errno;
+        }
+    }
+    ::close(fd);
+    if (failed != 0) {
+        return readError(path, failed);
+    }
+    return content;
+}
+
+void setReadFaultForTesting(std::function<int(const QString& path)> fault) {
+    auto& injected = readFault();
+    const std::lock_guard lock(injected.mutex);
+    injected.fault = std::move(fault);
+}
+
+Result<void> moveWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    int err = errno;
+    // Some file systems cannot rename without replacing; a second name
+    // that then loses the first does the same, and also refuses a name
+    // that is taken.
+    if (err == EINVAL || err == ENOSYS) {
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return {};
+        }
+        err = errno;
+    }
+    return fileError(QStringLiteral("cannot move %1 to %2: %3").arg(from, to, systemMessage(err)), err);
+}
+
+Result<int> removeStaleTemporaries(const QString& folder) {
+    return AtomicFile::removeStaleTemporaries(folder);
 }
 
 Result<void> remove(const QString& path) {

@@ -5,21 +5,45 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace platform::files {
 
 // The path of `name` inside `folder`, refused when the name could leave the
 // folder or is not a plain name ("", ".", "..", a "/" or a NUL in it).
 Result<QString> childPath(const QString& folder, const QString& name);
 
-// Makes the folder (and missing parents) and makes sure only the owner can
-// enter it (0700).
+// Makes the folder and makes sure only the owner can enter it (0700).
+// Missing folders on the way are made owner-only as well; folders that are
+// already there are left as they are.
 Result<void> ensurePrivateFolder(const QString& path);
 
 // Replaces the file's content all at once, readable by the owner only
-// (0600): a crash or failure part-way leaves the old content in place.
+// (0600): a crash or failure midway leaves the old content in place (see
+// AtomicFile for what a crash leaves beside it).
 Result<void> writeAtomically(const QString& path, const QByteArray& data);
 
+// The whole content, or an error: a read that fails midway never passes
+// for a shorter file. The error's code is the system's (ENOENT when there
+// is no such file; EMFILE, EIO... when the file is there but could not be
+// read this time).
 Result<QByteArray> read(const QString& path);
+
+// Makes read() fail for the paths `fault` answers a system error code for
+// (0 reads normally), as when the process is out of file descriptors or
+// the disk fails: such failures cannot be brought about at will. An empty
+// function ends it.
+void setReadFaultForTesting(std::function<int(const QString& path)> fault);
+
+// Renames `from` to `to` unless something is already called `to` (the
+// error's code is then EEXIST).
+Result<void> moveWithoutReplacing(const QString& from, const QString& to);
+
+// Removes what writes cut short by a crash or a kill left in `folder` and
+// below (AtomicFile's temporaries, which may hold anything that was being
+// written, secrets included), and returns how many. Only files named as
+// those temporaries are, never a link or what it leads to.
+Result<int> removeStaleTemporaries(const QString& folder);
 
 // Removing a file that is not there succeeds.
 Result<void> remove(const QString& path);

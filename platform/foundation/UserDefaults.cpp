@@ -3,7 +3,9 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Files.h"
 
-#include <QFile>
+#include <QtDebug>
+
+#include <cerrno>
 
 namespace platform {
 
@@ -17,18 +19,52 @@ UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)) {
 }
 
 void UserDefaults::load() {
-    if (!files::exists(path_)) {
+    auto bytes = files::read(path_);
+    if (!bytes.ok()) {
+        if (bytes.error().code == ENOENT) {
+            return; // nothing stored yet
+        }
+        // A failure that may well pass says nothing of the file: setting it
+        // aside or writing over it would lose every preference in it.
+        readOnly_ = true;
+        qWarning("preferences: %s; changes are kept for this run only", qPrintable(bytes.error().message));
         return;
     }
-    auto bytes = files::read(path_);
-    auto parsed = bytes.ok() ? Json::parse(bytes.value()) : Result<Json>(bytes.error());
+    auto parsed = Json::parse(bytes.value());
     if (parsed.ok() && parsed.value().isObject()) {
         stored_ = parsed.value();
         return;
     }
-    // Keep what could not be read for a person to look at; start afresh.
-    QFile::remove(path_ + ".corrupt");
-    QFile::rename(path_, path_ + ".corrupt");
+    setAside();
+}
+
+void UserDefaults::setAside() {
+    // Kept for a person to look at, beside any kept before; a new file is
+    // started.
+    for (int copy = 1; copy <= kMaxSetAside; ++copy) {
+        const QString name = path_ + ".corrupt" + (copy == 1 ? QString() : "." + QString::number(copy));
+        auto moved = files::moveWithoutReplacing(path_, name);
+        if (moved.ok()) {
+            qWarning("preferences: %s could not be read as preferences; set aside as %s", qPrintable(path_),
+                     qPrintable(name));
+            return;
+        }
+        if (moved.error().code != EEXIST) {
+            // Still in the way: writing over it is what setting aside is for
+            // avoiding.
+            readOnly_ = true;
+            qWarning("preferences: %s; changes are kept for this run only", qPrintable(moved.error().message));
+            return;
+        }
+    }
+    // Enough copies are kept already, and the earliest are the closest to
+    // what the person had.
+    if (auto removed = files::remove(path_); !removed.ok()) {
+        readOnly_ = true;
+        qWarning("preferences: %s; changes are kept for this run only", qPrintable(removed.error().message));
+        return;
+    }
+    qWarning("preferences: %s could not be read as preferences and was dropped", qPrintable(path_));
 }
 
 Json UserDefaults::objectForKey(const QString& key) const {
@@ -80,6 +116,10 @@ void UserDefaults::registerDefaults(const Json& defaults) {
 Result<void> UserDefaults::synchronize() {
     if (!dirty_) {
         return {};
+    }
+    if (readOnly_) {
+        return Error{QStringLiteral("UserDefaults"), EIO,
+                     QStringLiteral("%1 could not be read at start and is not written over").arg(path_)};
     }
     auto written = files::writeAtomically(path_, stored_.dump());
     if (written.ok()) {

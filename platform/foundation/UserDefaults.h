@@ -15,8 +15,12 @@ class UserDefaults {
 public:
     static UserDefaults& standard();
 
-    // Reads the file if there is one. A file that cannot be read as
-    // preferences is set aside (".corrupt") rather than overwritten.
+    // Reads the file if there is one. A file read whole that does not hold
+    // preferences is set aside (".corrupt", then ".corrupt.2" and so on, a
+    // few at most; an earlier one is never replaced) and a new one is
+    // started. A file that is there but could not be read this time (no
+    // file descriptor left, an I/O error) is left alone: for this run the
+    // preferences are kept in memory only, never written over it.
     explicit UserDefaults(QString filePath);
 
     Json objectForKey(const QString& key) const;
@@ -36,18 +40,25 @@ public:
     void registerDefaults(const Json& defaults);
 
     // Writes now if an earlier write failed; otherwise there is nothing left
-    // to write.
+    // to write. Fails while read-only.
     Result<void> synchronize();
 
     QString filePath() const { return path_; }
+    // Whether the file was there but could not be read at start.
+    bool isReadOnly() const { return readOnly_; }
+
+    // How many unreadable files are kept set aside at most.
+    static constexpr int kMaxSetAside = 3;
 
 private:
     void load();
+    void setAside();
 
     QString path_;
     Json stored_ = Json::object();
     Json registered_ = Json::object();
     bool dirty_ = false;
+    bool readOnly_ = false;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,30 @@ bool waitUntil(std::function<bool()> done, int maxMilliseconds) {
         // Outside a running event loop Qt leaves deleteLater() undone.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+RestoredEnvironment::RestoredEnvironment(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    }
+}
+
+RestoredEnvironment::~RestoredEnvironment() {
+    for (const auto& [name, value] : saved_) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+}
+
+ReadFault::ReadFault(std::function<int(const QString& path)> fault) {
+    platform::files::setReadFaultForTesting(std::move(fault));
+}
+
+ReadFault::~ReadFault() {
+    platform::files::setReadFaultForTesting({});
 }
 
 } // namespace testing_support

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <future>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -44,5 +49,27 @@ auto onAnotherThread(Work work) {
     waitUntil([&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
     return result.get();
 }
+// Puts the named environment variables back as they were (set or not) when
+// it goes, whatever the test did to them.
+class RestoredEnvironment {
+public:
+    explicit RestoredEnvironment(std::initializer_list<const char*> names);
+    ~RestoredEnvironment();
+    RestoredEnvironment(const RestoredEnvironment&) = delete;
+    RestoredEnvironment& operator=(const RestoredEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+// While it lives, files::read fails with the error code `fault` answers for
+// a path (0 reads normally).
+class ReadFault {
+public:
+    explicit ReadFault(std::function<int(const QString& path)> fault);
+    ~ReadFault();
+    ReadFault(const ReadFault&) = delete;
+    ReadFault& operator=(const ReadFault&) = delete;
+};
 
 } // namespace testing_support

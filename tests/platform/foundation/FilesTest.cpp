@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -19,6 +22,36 @@ unsigned modeOf(const QString& path) {
     ::stat(path.toLocal8Bit().constData(), &st);
     return st.st_mode & 0777;
 }
+
+// What a writer killed between writing and committing leaves beside
+// `path`: its temporary, under the name it was given, with `content`.
+QString leftBehindTemporary(const QString& path, const QByteArray& content) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString held = folder + "/held-for-the-test";
+    QString temporary;
+    {
+        AtomicFile writer(path);
+        EXPECT_TRUE(writer.open().ok());
+        EXPECT_TRUE(writer.write(content).ok());
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            if (AtomicFile::isTemporaryName(name.toLocal8Bit()) && name.startsWith("." + QFileInfo(path).fileName())) {
+                temporary = folder + "/" + name;
+            }
+        }
+        // Out of the writer's reach while it goes away as a killed one never
+        // would.
+        EXPECT_TRUE(QFile::rename(temporary, held));
+    }
+    EXPECT_TRUE(QFile::rename(held, temporary));
+    return temporary;
+}
+
+void writePlainFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
 } // namespace
 
 TEST(AppDirs, PrivateFoldersAreOwnerOnlyAndOutsideSharedTmp) {
@@ -83,4 +116,153 @@ TEST(Files, WriteIntoAMissingFolderFailsClearly) {
     auto written = files::writeAtomically(dir + "/nope/file", "x");
     ASSERT_FALSE(written.ok());
     EXPECT_TRUE(written.error().message.contains(dir + "/nope/file"));
+}
+
+TEST(AppDirs, BaseFoldersMadeUnderHomeAloneAreOwnerOnly) {
+    const QString home = testing_support::makeTestFolder("home");
+    // One base folder the person already has, shared as they chose.
+    ASSERT_TRUE(QDir().mkdir(home + "/.config"));
+    ASSERT_EQ(::chmod((home + "/.config").toLocal8Bit().constData(), 0755), 0);
+    {
+        testing_support::RestoredEnvironment restorer(
+            {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"});
+        qputenv("HOME", home.toLocal8Bit());
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            qunsetenv(name);
+        }
+        for (const QString& dir : {AppDirs::dataDir(), AppDirs::cacheDir(), AppDirs::tempDir(), AppDirs::configDir(),
+                                   AppDirs::runtimeDir()}) {
+            SCOPED_TRACE(dir.toStdString());
+            EXPECT_TRUE(dir.startsWith(home + "/"));
+            EXPECT_EQ(modeOf(dir), 0700u);
+        }
+    }
+    EXPECT_EQ(qEnvironmentVariable("XDG_DATA_HOME"), testing_support::testHome() + "/data");
+    struct Case {
+        const char* folder;
+        unsigned mode;
+    };
+    for (const Case& c : {Case{".cache", 0700}, Case{".local", 0700}, Case{".local/share", 0700},
+                          Case{".config", 0755}}) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_TRUE(QFileInfo(home + "/" + c.folder).isDir());
+        EXPECT_EQ(modeOf(home + "/" + c.folder), c.mode);
+    }
+}
+
+TEST(AppDirs, StaleTemporariesAreRemovedFromEveryAppFolderAndNowhereElse) {
+    ASSERT_TRUE(files::ensurePrivateFolder(AppDirs::dataDir() + "/push/old").ok());
+    QStringList stale;
+    for (const QString& dir : {AppDirs::dataDir(), AppDirs::dataDir() + "/push/old", AppDirs::cacheDir(),
+                               AppDirs::tempDir(), AppDirs::configDir()}) {
+        stale << leftBehindTemporary(dir + "/UserInfo", "{\"token\": \"in the clear\"}");
+    }
+    // Beside the app's folder, in a base folder that is not the app's.
+    const QString outside = QFileInfo(AppDirs::dataDir()).absolutePath() + "/.other.atomicwrite-a1B2c3";
+    writePlainFile(outside, "another app's");
+
+    auto swept = AppDirs::removeStaleTemporaries();
+    ASSERT_TRUE(swept.ok()) << swept.error().message.toStdString();
+    EXPECT_GE(swept.value(), stale.size());
+    for (const QString& path : stale) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    QFile::remove(outside);
+}
+
+TEST(Files, StaleTemporariesAreRemovedBelowTheFolderOnly) {
+    const QString root = testing_support::makeTestFolder("sweep");
+    const QString beyond = testing_support::makeTestFolder("beyond");
+    ASSERT_TRUE(QDir().mkpath(root + "/a/b"));
+    ASSERT_TRUE(QDir().mkpath(root + "/.d.atomicwrite-abc123"));
+    const QStringList stale{leftBehindTemporary(root + "/UserInfo", "token"),
+                            leftBehindTemporary(root + "/a/b/Preferences.json", "{}"),
+                            leftBehindTemporary(root + "/.d.atomicwrite-abc123/image", "png")};
+
+    // Names a person or another program could give a file.
+    const QStringList kept{"UserInfo", "UserInfo.atomicwrite-abc123", ".UserInfo.atomicwrite-abc12",
+                           ".UserInfo.atomicwrite-abc1234", ".UserInfo.atomicwrite-abc_12",
+                           ".UserInfo.atomicwrite-abc123.bak", ".UserInfo.AbC123", ".Preferences.json.backup",
+                           ".atomicwrite-abc123", "..atomicwrite-abc12"};
+    for (const QString& name : kept) {
+        writePlainFile(root + "/a/" + name, "the person's");
+    }
+    // Links lead out of the folder: neither they nor what they lead to go.
+    writePlainFile(beyond + "/.x.atomicwrite-abc123", "elsewhere");
+    writePlainFile(beyond + "/target", "elsewhere");
+    ASSERT_EQ(::symlink(beyond.toLocal8Bit().constData(), (root + "/a/linked").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink((beyond + "/target").toLocal8Bit().constData(),
+                        (root + "/.y.atomicwrite-abc123").toLocal8Bit().constData()),
+              0);
+
+    auto swept = files::removeStaleTemporaries(root);
+    ASSERT_TRUE(swept.ok()) << swept.error().message.toStdString();
+    EXPECT_EQ(swept.value(), stale.size());
+    for (const QString& path : stale) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    }
+    for (const QString& name : kept) {
+        EXPECT_EQ(files::read(root + "/a/" + name).valueOr({}), "the person's") << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(root + "/.d.atomicwrite-abc123").isDir());
+    EXPECT_EQ(files::read(beyond + "/.x.atomicwrite-abc123").valueOr({}), "elsewhere");
+    EXPECT_EQ(files::read(beyond + "/target").valueOr({}), "elsewhere");
+    EXPECT_TRUE(QFileInfo(root + "/.y.atomicwrite-abc123").isSymLink());
+
+    auto again = files::removeStaleTemporaries(root);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value(), 0);
+    auto missing = files::removeStaleTemporaries(root + "/not-there");
+    ASSERT_TRUE(missing.ok());
+    EXPECT_EQ(missing.value(), 0);
+}
+
+TEST(Files, AWriteUnderWayKeepsItsTemporaryThroughASweep) {
+    const QString dir = testing_support::makeTestFolder("under-way");
+    const QString path = dir + "/UserInfo";
+    AtomicFile writer(path);
+    ASSERT_TRUE(writer.open().ok());
+    ASSERT_TRUE(writer.write("new").ok());
+    auto swept = files::removeStaleTemporaries(dir);
+    ASSERT_TRUE(swept.ok());
+    EXPECT_EQ(swept.value(), 0);
+    ASSERT_TRUE(writer.commit().ok());
+    EXPECT_EQ(files::read(path).value(), "new");
+    // Once committed, a file of the same name is fair game again.
+    const QString stale = leftBehindTemporary(path, "old");
+    EXPECT_EQ(files::removeStaleTemporaries(dir).valueOr(-1), 1);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+}
+
+TEST(Files, AFailedWriteRemovesItsTemporary) {
+    const QString dir = testing_support::makeTestFolder("failed");
+    // A folder with something in it cannot be replaced by a file.
+    const QString path = dir + "/record";
+    ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+    auto written = files::writeAtomically(path, "content");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"record"});
+}
+
+TEST(Files, AReadThatFailsIsAnErrorWithTheSystemsCode) {
+    const QString dir = testing_support::makeTestFolder("reads");
+    const QString path = dir + "/record";
+    ASSERT_TRUE(files::writeAtomically(path, QByteArray(200000, 'x')).ok());
+    EXPECT_EQ(files::read(path).valueOr({}), QByteArray(200000, 'x')) << "longer than one piece, read whole";
+
+    auto missing = files::read(dir + "/not-there");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, ENOENT);
+
+    for (const int err : {EMFILE, ENFILE, EIO}) {
+        SCOPED_TRACE(err);
+        testing_support::ReadFault fault([&](const QString& read) { return read == path ? err : 0; });
+        auto failed = files::read(path);
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().code, err);
+        EXPECT_TRUE(failed.error().message.contains(path));
+        EXPECT_TRUE(files::read(dir + "/not-there").error().code == ENOENT);
+    }
+    EXPECT_TRUE(files::read(path).ok()) << "reads normally once the fault is gone";
 }

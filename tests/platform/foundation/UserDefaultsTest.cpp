@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace platform;
@@ -55,4 +59,56 @@ TEST(UserDefaults, FailedWriteIsRetriedBySynchronize) {
     ASSERT_TRUE(files::ensurePrivateFolder(dir + "/sub").ok());
     EXPECT_TRUE(defaults.synchronize().ok());
     EXPECT_TRUE(UserDefaults(path).boolForKey("KYLUM_APNS_INITED"));
+}
+
+TEST(UserDefaults, AFileThatCouldNotBeReadIsLeftAloneAndNeverWrittenOver) {
+    const QString dir = testing_support::makeTestFolder("defaults");
+    const QString path = dir + "/Preferences.json";
+    const QByteArray saved = R"({"KYLUMAppVersion": "1.0.0", "KYLUM_START_INITED": true})";
+    for (const int err : {EMFILE, ENFILE, EIO}) {
+        SCOPED_TRACE(err);
+        ASSERT_TRUE(files::writeAtomically(path, saved).ok());
+        {
+            testing_support::ReadFault fault([&](const QString& read) { return read == path ? err : 0; });
+            UserDefaults defaults(path);
+            EXPECT_TRUE(defaults.isReadOnly());
+            defaults.setBool(true, "LUM_HOME_GUIDE");
+            defaults.setInteger(1767196800, "KYLUM_LAST_LOGINTIME");
+            EXPECT_TRUE(defaults.boolForKey("LUM_HOME_GUIDE")) << "kept for this run";
+            EXPECT_EQ(defaults.integerForKey("KYLUM_LAST_LOGINTIME"), 1767196800);
+            EXPECT_FALSE(defaults.synchronize().ok());
+        }
+        EXPECT_EQ(files::read(path).value(), saved);
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"Preferences.json"})
+            << "nothing set aside, no temporary left";
+
+        UserDefaults nextStart(path);
+        EXPECT_FALSE(nextStart.isReadOnly());
+        EXPECT_EQ(nextStart.stringForKey("KYLUMAppVersion"), "1.0.0");
+        EXPECT_TRUE(nextStart.boolForKey("KYLUM_START_INITED"));
+    }
+}
+
+TEST(UserDefaults, EarlierSetAsideFilesAreKeptUpToAFew) {
+    const QString dir = testing_support::makeTestFolder("defaults");
+    const QString path = dir + "/Preferences.json";
+    const QStringList setAside{path + ".corrupt", path + ".corrupt.2", path + ".corrupt.3"};
+    ASSERT_EQ(setAside.size(), UserDefaults::kMaxSetAside);
+    for (int start = 1; start <= UserDefaults::kMaxSetAside + 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(files::writeAtomically(path, "{broken " + QByteArray::number(start)).ok());
+        UserDefaults defaults(path);
+        EXPECT_FALSE(defaults.isReadOnly());
+        EXPECT_TRUE(defaults.objectForKey("start").isMissing());
+        defaults.setInteger(start, "start");
+        EXPECT_TRUE(defaults.synchronize().ok());
+        EXPECT_EQ(UserDefaults(path).integerForKey("start"), start);
+        for (int copy = 1; copy <= UserDefaults::kMaxSetAside; ++copy) {
+            EXPECT_EQ(files::read(setAside[copy - 1]).valueOr({}),
+                      copy <= start ? "{broken " + QByteArray::number(copy) : QByteArray())
+                << setAside[copy - 1].toStdString();
+        }
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(),
+                  1 + std::min(start, UserDefaults::kMaxSetAside));
+    }
 }
