@@ -434,7 +434,7 @@ TEST_F(AppDelegateTest, BeforeSystemTenAPushFromALaterStartComesByTheLegacyCallb
     posted.clear();
     platform::SingleInstance later(folder);
     ASSERT_EQ(later.start().value(), platform::SingleInstance::Role::Secondary);
-    ASSERT_TRUE(later.handOver({pushFile}).ok());
+    ASSERT_TRUE(testing_support::onAnotherThread([&] { return later.handOver({pushFile}); }).ok());
     ASSERT_TRUE(waitUntil([&] { return !postedPushes().empty(); }));
     EXPECT_EQ(postedPushes(), (std::vector<Json>{Json::object({{"userInfo", payload}, {"launch", false}})}));
 }
