@@ -1,8 +1,10 @@
 #pragma once
 
-// Adopted by a screen that wants a say when the user taps the navigation
-// bar's back button while it is on top (a web page steps back in its own
-// history first, say). Pops made in code never ask.
+// Adopted by a screen (a KYViewController) that wants a say when the user
+// taps the navigation bar's back button while it is on top: a web page
+// steps back in its own history first, say. KYViewController asks it from
+// the navigation controller's back-button hook, so every stack of the app
+// asks; pops made in code and the edge swipe never do.
 class KYBackBarButtonProtocol {
 public:
     virtual ~KYBackBarButtonProtocol() = default;

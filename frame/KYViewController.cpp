@@ -1,6 +1,7 @@
 #include "frame/KYViewController.h"
 
 #include "frame/KYAppEvents.h"
+#include "frame/KYBackBarButtonProtocol.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
@@ -71,6 +72,11 @@ bool KYViewController::customNavigationBar() const {
 }
 
 // ViewController:
+
+bool KYViewController::shouldPopOnBackButton() {
+    auto* screen = dynamic_cast<KYBackBarButtonProtocol*>(this);
+    return !screen || screen->clickBackBarButton();
+}
 
 void KYViewController::loadView() {
     platform::ViewController::loadView();

@@ -111,6 +111,9 @@ public:
     static void resetPendingLoginCallbackForTesting();
 
     // ViewController:
+    // The back button asks a screen that adopts KYBackBarButtonProtocol;
+    // any other screen lets it pop.
+    bool shouldPopOnBackButton() override;
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

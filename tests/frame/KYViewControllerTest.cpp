@@ -2,9 +2,11 @@
 
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYLoginController.h"
+#include "frame/KYBackBarButtonProtocol.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
 #include "platform/services/Analytics.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/NavigationItem.h"
@@ -28,6 +30,18 @@ namespace {
 
 class KYSampleController : public KYViewController {};
 class KYOtherController : public KYViewController {};
+
+// A screen that takes the back button's tap itself when told to.
+class KYVetoingController : public KYViewController, public KYBackBarButtonProtocol {
+public:
+    bool allows = false;
+    int asked = 0;
+
+    bool clickBackBarButton() override {
+        ++asked;
+        return allows;
+    }
+};
 
 class KYViewControllerTest : public ::testing::Test {
 protected:
@@ -224,6 +238,49 @@ TEST_F(KYViewControllerTest, AGatedPushWaitsForTheSignInThenPushesWithTheBottomB
     driver.advance(NavigationController::kTransitionDuration);
     EXPECT_EQ(nav->topViewController(), target);
     EXPECT_TRUE(target->hidesBottomBarWhenPushed());
+}
+
+TEST_F(KYViewControllerTest, TheBackButtonAsksAScreenThatTakesItsTapItself) {
+    struct Case {
+        const char* what;
+        bool adopts;
+        bool allows;
+        bool pops;
+    };
+    const Case cases[] = {
+        {"vetoes", true, false, false},
+        {"allows", true, true, true},
+        {"does not take the tap", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<KYViewController> screen;
+        std::shared_ptr<KYVetoingController> vetoing;
+        if (c.adopts) {
+            vetoing = std::make_shared<KYVetoingController>();
+            vetoing->allows = c.allows;
+            screen = vetoing;
+        } else {
+            screen = std::make_shared<KYOtherController>();
+        }
+        nav->push(screen, false);
+        driver.window().layoutIfNeededNow();
+        const auto back = nav->navigationBar()->backButton();
+        ASSERT_TRUE(back);
+        driver.tap(*back);
+        driver.advance(NavigationController::kTransitionDuration + 0.05);
+        if (vetoing) {
+            EXPECT_EQ(vetoing->asked, 1);
+        }
+        EXPECT_EQ(nav->topViewController(), c.pops ? std::shared_ptr<ViewController>(root) : screen);
+        if (!c.pops) {
+            // A pop in code is the screen's own doing: never asked.
+            nav->pop(true);
+            driver.advance(NavigationController::kTransitionDuration + 0.05);
+            EXPECT_EQ(nav->topViewController(), root);
+            EXPECT_EQ(vetoing->asked, 1);
+        }
+    }
 }
 
 TEST_F(KYViewControllerTest, SignedInAGatedPresentHappensAtOnce) {

@@ -6,11 +6,13 @@
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYLoginController.h"
 #include "shell/KYAPNS.h"
+#include "frame/KYBackBarButtonProtocol.h"
 #include "frame/KYDevice.h"
 #include "frame/KYHttpClient.h"
 #include "shell/KYTabBarController.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSURLKYAdditions.h"
+#include "home/KYHomeController.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Files.h"
@@ -28,11 +30,15 @@
 #include "platform/services/SingleInstance.h"
 #include "platform/services/WebUserAgent.h"
 #include "platform/ui/core/Color.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Animator.h"
+#include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/Window.h"
 #include "service/LocalService.h"
 #include "tests/support/Ed25519TestKey.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 #include "platform/testing/RecordingAnalytics.h"
 #include "platform/testing/RecordingShareClient.h"
 
@@ -108,6 +114,19 @@ public:
 
 private:
     Log& log_;
+};
+
+// A screen of the app that takes the back button's tap itself until it
+// is told to let it pop.
+class KYVetoingScreen : public KYViewController, public KYBackBarButtonProtocol {
+public:
+    bool allows = false;
+    int asked = 0;
+
+    bool clickBackBarButton() override {
+        ++asked;
+        return allows;
+    }
 };
 
 class AppDelegateTest : public ::testing::Test {
@@ -621,4 +640,41 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheSignedInRootContainer) {
     handOver({pushFile});
     ASSERT_TRUE(waitUntil([&] { return container->presentedViewController() != nullptr; }));
     EXPECT_NE(std::dynamic_pointer_cast<KYAlertController>(container->presentedViewController()), nullptr);
+}
+
+TEST_F(AppDelegateTest, TheStartedAppAsksAScreenThatTakesTheBackButtonsTapItself) {
+    signIn(true);
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
+    const auto container = std::dynamic_pointer_cast<KYTabBarController>(delegate->window()->rootViewController());
+    ASSERT_NE(container, nullptr);
+    const auto navigation = container->navigation();
+    ASSERT_NE(navigation, nullptr);
+    const auto home = std::dynamic_pointer_cast<KYHomeController>(navigation->topViewController());
+    ASSERT_NE(home, nullptr);
+    testing_support::UiDriver driver(delegate->window());
+    constexpr double kSlide = platform::NavigationController::kTransitionDuration + 1 / platform::Animator::kFrameRate;
+
+    // Everything below stays within the container's delayed user refresh:
+    // a request still out when the service goes would fail a later test.
+    auto screen = std::make_shared<KYVetoingScreen>();
+    home->pushViewController(screen);
+    driver.advance(kSlide);
+    ASSERT_EQ(navigation->topViewController(), screen);
+    driver.window().layoutIfNeededNow();
+    const auto back = navigation->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+
+    driver.tap(*back);
+    EXPECT_EQ(screen->asked, 1);
+    EXPECT_FALSE(navigation->isTransitioning()) << "the screen said no";
+    EXPECT_EQ(navigation->topViewController(), screen);
+
+    screen->allows = true;
+    driver.tap(*back);
+    EXPECT_EQ(screen->asked, 2);
+    driver.advance(kSlide);
+    EXPECT_EQ(navigation->topViewController(), home);
+    const std::weak_ptr<KYVetoingScreen> popped = screen;
+    screen.reset();
+    EXPECT_TRUE(popped.expired());
 }

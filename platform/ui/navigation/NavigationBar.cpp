@@ -182,8 +182,8 @@ std::shared_ptr<NavigationBar::Content> NavigationBar::build(const NavigationIte
         button->setContentEdgeInsets(EdgeInsets{0, kEdgeMargin, 0, kButtonPadding + gap});
         // The back button goes back whatever its item's own action is.
         button->addTarget(weak_from_this(), ControlEvent::TouchUpInside, [this](Control&) {
-            if (auto action = backAction_) {
-                action();
+            if (auto action = backAction_; action && !action()) {
+                restoreAfterVeto();
             }
         });
         content->back = button;
@@ -276,6 +276,26 @@ void NavigationBar::barButtonItemChanged() {
         }
     }
     setNeedsLayout();
+}
+
+void NavigationBar::restoreAfterVeto() {
+    // A running transition cross-fades the content itself.
+    if (incoming_ || !current_) {
+        return;
+    }
+    // Whatever dimmed the bar's own views while the tap was answered, the
+    // content they belong to stays: it must not be left half faded.
+    std::vector<std::shared_ptr<View>> own{current_->view};
+    if (current_->back) {
+        own.push_back(current_->back);
+    }
+    Animator::animate(kVetoRestoreDuration, [&] {
+        for (const auto& view : own) {
+            if (view->alpha() < 1) {
+                view->setAlpha(1);
+            }
+        }
+    });
 }
 
 void NavigationBar::setItems(const NavigationItem* top, const NavigationItem* back) {

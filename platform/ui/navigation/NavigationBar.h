@@ -55,6 +55,7 @@ public:
     static constexpr double kBackTitleGap = 6;
     // A long back title is cut off at this fraction of the bar's width.
     static constexpr double kMaxBackButtonFraction = 1.0 / 3;
+    static constexpr double kVetoRestoreDuration = 0.25;
 
     // The look every bar made from now on starts with: an app sets it once,
     // before its first navigation controller, so that all its bars agree.
@@ -109,8 +110,12 @@ public:
     void endTransition(bool completed);
     bool isInTransition() const { return incoming_ != nullptr; }
 
-    // Runs when the back button is tapped.
-    void setBackAction(std::function<void()> action) { backAction_ = std::move(action); }
+    // Runs when the back button is tapped; answers false when the tap was
+    // vetoed and the stack stays as it is. The bar then brings what it
+    // shows back to rest: its own views fade back to full opacity over
+    // kVetoRestoreDuration, unless a transition the veto started places
+    // them itself.
+    void setBackAction(std::function<bool()> action) { backAction_ = std::move(action); }
 
     // What the current content shows (the incoming content during a
     // transition): null where there is nothing.
@@ -141,6 +146,7 @@ private:
     void restyle(Content& content);
     void layoutContent(Content& content);
     void barButtonItemChanged();
+    void restoreAfterVeto();
     Image backIndicator() const;
 
     std::optional<Image> backgroundImage_;
@@ -149,7 +155,7 @@ private:
     TitleTextAttributes titleAttributes_;
     Image backIndicator_;
     mutable Image drawnIndicator_; // the chevron for tintColor_, made once
-    std::function<void()> backAction_;
+    std::function<bool()> backAction_;
     std::shared_ptr<Content> current_;
     std::shared_ptr<Content> incoming_;
 };

@@ -14,11 +14,6 @@ namespace platform {
 
 namespace {
 
-NavigationController::ShouldPopItemHandler& shouldPopItemHandler() {
-    static NavigationController::ShouldPopItemHandler handler;
-    return handler;
-}
-
 bool contains(const std::vector<std::shared_ptr<ViewController>>& list, const ViewController* controller) {
     return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == controller; });
 }
@@ -366,26 +361,22 @@ void NavigationController::finishTransition(bool completed) {
 
 // Back button and edge swipe
 
-void NavigationController::backButtonTapped() {
+bool NavigationController::backButtonTapped() {
     if (transition_ || stack_.size() < 2) {
-        return;
+        return true;
     }
     auto weak = weakSelf();
     const auto top = stack_.back();
-    // Each veto may pop, push or drop this controller itself; then the tap
-    // has been answered.
-    const auto stillOnTop = [&] { return !weak.expired() && !stack_.empty() && stack_.back() == top; };
-    if (!top->shouldPopOnBackButton() || !stillOnTop()) {
-        return;
+    if (!top->shouldPopOnBackButton()) {
+        return false;
     }
-    if (const auto handler = shouldPopItemHandler(); handler && (!handler(*this) || !stillOnTop())) {
-        return;
+    // A screen that allowed the pop may still have changed the stack, or
+    // dropped this controller, while it was asked: then the tap has been
+    // answered.
+    if (!weak.expired() && !stack_.empty() && stack_.back() == top) {
+        pop(true);
     }
-    pop(true);
-}
-
-void NavigationController::setShouldPopItemHandler(ShouldPopItemHandler handler) {
-    shouldPopItemHandler() = std::move(handler);
+    return true;
 }
 
 bool NavigationController::interactivePopMayBegin(const QPointF& windowPoint) const {
@@ -518,7 +509,10 @@ void NavigationController::loadView() {
 
     bar_->setFrame(QRectF(0, barHidden_ ? -NavigationBar::kHeight : 0, screen.width, NavigationBar::kHeight));
     bar_->setHidden(barHidden_);
-    bar_->setBackAction(guarded(weakSelf(), [this] { backButtonTapped(); }));
+    bar_->setBackAction([weak = weakSelf()] {
+        auto self = std::static_pointer_cast<NavigationController>(weak.lock());
+        return !self || self->backButtonTapped();
+    });
     root->addSubview(bar_);
     if (auto top = topViewController()) {
         auto topView = top->view();

@@ -94,14 +94,6 @@ public:
     // Where the top screen's view goes in the controller's view.
     QRectF contentFrame() const;
 
-    // A process-wide say over the back button of every navigation
-    // controller, asked after the top screen's own veto and only for taps
-    // on the button (pops in code and the edge swipe never ask). False
-    // keeps the stack as it is; the handler may change it itself, later or
-    // at once. Unset (the default): the button pops.
-    using ShouldPopItemHandler = std::function<bool(NavigationController&)>;
-    static void setShouldPopItemHandler(ShouldPopItemHandler handler);
-
     // ViewController:
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -125,7 +117,9 @@ private:
     void showTransitionProgress(double progress);
     void runTransitionAnimation(double duration, bool toEnd);
 
-    void backButtonTapped();
+    // The bar's back button: asks the top screen's shouldPopOnBackButton,
+    // then pops it animated. False when the screen vetoed the pop.
+    bool backButtonTapped();
     bool interactivePopMayBegin(const QPointF& windowPoint) const;
     void interactivePopChanged(PanGestureRecognizer& recognizer);
 

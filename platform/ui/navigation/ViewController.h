@@ -104,7 +104,9 @@ public:
     // The nearest navigation controller among this screen and its parents.
     std::shared_ptr<NavigationController> navigationController() const;
     // A veto hook asked before the navigation bar's back button pops this
-    // screen; pops made in code (and the edge swipe) are never asked.
+    // screen; pops made in code (and the edge swipe) are never asked. False
+    // keeps the screen (it handles the tap itself, and may change the stack
+    // on its own); the bar then brings its items back to rest.
     virtual bool shouldPopOnBackButton() { return true; }
 
     // Modal presentation. A child presents through the top of its

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace platform;
 using testing_support::EventLog;
 using testing_support::RecordingScreen;
@@ -35,12 +37,17 @@ public:
 
     bool allowsBack = true;
     int backAsked = 0;
+    // What the screen does while it answers the back button.
+    std::function<void()> whileAsked;
     bool hidesStatusBar = false;
 
     // ViewController:
     void viewDidLoad() override { record("didLoad"); }
     bool shouldPopOnBackButton() override {
         ++backAsked;
+        if (whileAsked) {
+            whileAsked();
+        }
         return allowsBack;
     }
     bool prefersStatusBarHidden() const override { return hidesStatusBar; }
@@ -172,6 +179,58 @@ TEST_F(NavigationControllerTest, TheBackButtonAsksTheTopScreenAndCodePopsNever) 
     d->allowsBack = false;
     EXPECT_EQ(nav->popToRoot(false).size(), 1u);
     EXPECT_EQ(c->backAsked + d->backAsked, 0);
+}
+
+TEST_F(NavigationControllerTest, AfterAVetoTheBarFadesItsOwnViewsBackIn) {
+    auto b = pushed("B");
+    const std::shared_ptr<View> back = nav->navigationBar()->backButton();
+    ASSERT_TRUE(back);
+    const auto content = back->superview();
+    ASSERT_TRUE(content);
+    b->allowsBack = false;
+    // Dimmed while the tap is answered, by whatever the screen does then.
+    b->whileAsked = [&] {
+        content->setAlpha(0.2);
+        back->setAlpha(0.2);
+    };
+    tapBack();
+    EXPECT_EQ(b->backAsked, 1);
+    EXPECT_FALSE(nav->isTransitioning());
+
+    driver.advance(NavigationBar::kVetoRestoreDuration / 2);
+    for (const auto& view : {content, back}) {
+        EXPECT_GT(view->appearance().alpha, 0.2);
+        EXPECT_LT(view->appearance().alpha, 1);
+    }
+    driver.advance(NavigationBar::kVetoRestoreDuration / 2 + kAnimationEndSlack);
+    for (const auto& view : {content, back}) {
+        EXPECT_EQ(view->alpha(), 1);
+        EXPECT_EQ(view->appearance().alpha, 1);
+    }
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_EQ(nav->navigationBar()->backButton(), back) << "the same content stays";
+    EXPECT_FALSE(nav->navigationBar()->backButton()->isHighlighted());
+}
+
+TEST_F(NavigationControllerTest, AVetoThatPopsTheScreenItselfLeavesTheBarToTheSlide) {
+    auto b = pushed("B");
+    const auto leaving = nav->navigationBar()->backButton()->superview();
+    b->allowsBack = false;
+    b->whileAsked = [&] { nav->pop(true); };
+    tapBack();
+    EXPECT_EQ(b->backAsked, 1);
+    ASSERT_TRUE(nav->isTransitioning());
+    EXPECT_EQ(nav->topViewController(), root);
+
+    // The leaving content fades with the slide: nothing restores it.
+    EXPECT_EQ(leaving->alpha(), 0) << "heading for clear";
+    driver.advance(kDuration / 2);
+    EXPECT_LT(leaving->appearance().alpha, 0.75);
+    driver.advance(kDuration / 2 + kAnimationEndSlack);
+    EXPECT_FALSE(nav->isTransitioning());
+    EXPECT_EQ(leaving->superview(), nullptr);
+    EXPECT_EQ(nav->navigationBar()->backButton(), nullptr) << "the root's content, with no back button";
+    EXPECT_EQ(nav->navigationBar()->titleView()->superview()->appearance().alpha, 1);
 }
 
 TEST_F(NavigationControllerTest, PopToRootAndSetViewControllersMoveOnlyTheScreensThatShow) {
