@@ -145,7 +145,10 @@ void KYViewController::loginWithViewController(const std::shared_ptr<platform::V
         gated = screen && screen->isNeedLogin();
     }
     if (gated && !KYUserInfo::sharedUserInfo().isLogin()) {
-        pendingLoginCallback() = loginCallback_;
+        // Moved, not copied: the pending slot is the callback's only home
+        // now. A copy left here would keep whatever it holds (a pushed
+        // screen) alive as long as this screen, long after it ran.
+        pendingLoginCallback() = std::exchange(loginCallback_, nullptr);
         presentLoginController();
         return;
     }

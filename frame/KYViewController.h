@@ -83,7 +83,9 @@ public:
                                  bool force = false);
     // Presents a new sign-in screen in its own navigation controller.
     virtual void presentLoginController();
-    // Runs (then forgets) the callback given to this screen's last gate call.
+    // Runs (then forgets) the callback given to this screen's last gate
+    // call, unless it went to the pending slot: a callback is held in one
+    // place only, so that it ends (with what it holds) once it has run.
     void fireInnerCallback();
     const LoginCallback& loginCallback() const { return loginCallback_; }
     bool isLoginNotificationInited() const { return loginStatusSubscription_.active(); }

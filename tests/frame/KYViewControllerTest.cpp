@@ -240,6 +240,43 @@ TEST_F(KYViewControllerTest, AGatedPushWaitsForTheSignInThenPushesWithTheBottomB
     EXPECT_TRUE(target->hidesBottomBarWhenPushed());
 }
 
+TEST_F(KYViewControllerTest, AScreenPushedThroughTheGateIsDestroyedOncePopped) {
+    struct Case {
+        const char* what;
+        bool signedInFirst;
+    };
+    const Case cases[] = {
+        {"pushed after a sign-in", false},
+        {"pushed at once, signed in", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KYUserInfo::sharedUserInfo().reset();
+        if (c.signedInFirst) {
+            signIn();
+        }
+        auto target = std::make_shared<KYOtherController>();
+        const std::weak_ptr<KYOtherController> weakTarget = target;
+        root->pushViewController(target);
+        target.reset();
+        if (!c.signedInFirst) {
+            ASSERT_TRUE(shownLogin());
+            closeLogin();
+            signIn();
+        }
+        driver.advance(NavigationController::kTransitionDuration);
+        ASSERT_FALSE(weakTarget.expired());
+        ASSERT_EQ(nav->topViewController(), weakTarget.lock());
+        EXPECT_FALSE(root->loginCallback()) << "the gate holds no copy of what it ran";
+        EXPECT_FALSE(KYViewController::hasPendingLoginCallback());
+
+        nav->pop(true);
+        driver.advance(NavigationController::kTransitionDuration);
+        EXPECT_EQ(nav->topViewController(), root);
+        EXPECT_TRUE(weakTarget.expired()) << "nothing keeps a popped screen";
+    }
+}
+
 TEST_F(KYViewControllerTest, TheBackButtonAsksAScreenThatTakesItsTapItself) {
     struct Case {
         const char* what;
