@@ -88,13 +88,7 @@ TextField::TextField(const QRectF& frame) : Control(frame), tintColor_(Button::d
     });
 }
 
-TextField::~TextField() {
-    // Leaving its window ends a field's editing; this is for a field that
-    // dies some other way while its window lives on.
-    if (auto window = focusWindow_.lock(); editing_ && window) {
-        releaseFocus(static_cast<Window*>(window.get()), *this);
-    }
-}
+TextField::~TextField() = default;
 
 // Content
 
@@ -208,8 +202,8 @@ void TextField::setSelectedRange(TextRange range) {
 bool TextField::showsAccessory(TextFieldViewMode mode) const {
     switch (mode) {
     case TextFieldViewMode::Never: return false;
-    case TextFieldViewMode::WhileEditing: return editing_;
-    case TextFieldViewMode::UnlessEditing: return !editing_;
+    case TextFieldViewMode::WhileEditing: return isEditing();
+    case TextFieldViewMode::UnlessEditing: return !isEditing();
     case TextFieldViewMode::Always: return true;
     }
     return false;
@@ -273,7 +267,7 @@ int TextField::fromShownIndex(int shownIndex) const {
 
 TextField::Shown TextField::shown() const {
     const QRectF bounds = this->bounds();
-    const QRectF rect = editing_ ? editingRectForBounds(bounds) : textRectForBounds(bounds);
+    const QRectF rect = isEditing() ? editingRectForBounds(bounds) : textRectForBounds(bounds);
     const QString text = shownText();
     AttributedString attributed(text, TextAttributes{.font = font_, .foregroundColor = textColor_});
     if (const auto marked = input_.markedTextRange(); marked && !secure_) {
@@ -284,7 +278,7 @@ TextField::Shown TextField::shown() const {
     options.wrap = TextWrap::None;
     options.maximumLines = 1;
     double maxWidth = TextEngine::kUnbounded;
-    if (!editing_) {
+    if (!isEditing()) {
         // At rest, a text too long for the field ends in an ellipsis.
         options.truncation = TextTruncation::Tail;
         maxWidth = rect.width();
@@ -301,7 +295,7 @@ TextField::Shown TextField::shown() const {
 
     const double width = shown.layout.size().width();
     const double room = std::max(0.0, shown.rect.width() - kCaretWidth);
-    if (!editing_ || width <= room) {
+    if (!isEditing() || width <= room) {
         scrollX_ = 0;
         const double fitted = std::min(width, shown.rect.width());
         shown.x = shown.rect.left() + std::max(0.0, alignedOffset(alignment_, shown.rect.width(), fitted));
@@ -319,7 +313,7 @@ TextField::Shown TextField::shown() const {
 }
 
 QRectF TextField::caretRect() const {
-    return editing_ ? caretRect(shown()) : QRectF();
+    return isEditing() ? caretRect(shown()) : QRectF();
 }
 
 QRectF TextField::caretRect(const Shown& shown) const {
@@ -362,74 +356,26 @@ QSizeF TextField::intrinsicContentSize() const {
 
 // Focus
 
-Window* TextField::focusWindow() const {
-    if (auto window = focusWindow_.lock()) {
-        return static_cast<Window*>(window.get());
-    }
-    return window();
+bool TextField::shouldBeginEditing() {
+    const auto delegate = delegate_.lock();
+    return !delegate || delegate->textFieldShouldBeginEditing(*this);
 }
 
-bool TextField::becomeFirstResponder() {
-    if (editing_) {
-        return true;
-    }
-    Window* window = this->window();
-    if (!window || !canBecomeFirstResponder()) {
-        return false;
-    }
-    const std::weak_ptr<View> weak = weak_from_this();
-    const auto keep = weak.lock();
-    if (const auto delegate = delegate_.lock(); delegate && !delegate->textFieldShouldBeginEditing(*this)) {
-        return false;
-    }
-    if (!takeFocus(*window, *this)) {
-        return false;
-    }
-    if (this->window() != window) {
-        // The one that resigned took this field out of its window.
-        if (window->firstResponder() == this) {
-            window->setFirstResponder(nullptr);
-        }
-        return false;
-    }
-    focusWindow_ = window->weak_from_this();
-    editing_ = true;
-    input_.moveToEnd();
-    startBlinking();
+void TextField::didBeginEditing() {
     setNeedsLayout();
     setNeedsDisplay();
     if (const auto delegate = delegate_.lock()) {
         delegate->textFieldDidBeginEditing(*this);
     }
     sendActions(ControlEvent::EditingDidBegin);
-    if (editing_) {
-        Keyboard::of(*window).show(keyboardType_);
-    }
-    updateInputMethod();
-    return editing_;
 }
 
-bool TextField::resignFirstResponder() {
-    if (!editing_) {
-        return true;
-    }
-    const auto keep = weak_from_this().lock();
-    Window* window = focusWindow();
-    // Out of its window, a field has no say in losing the focus.
-    const bool inWindow = window && this->window() == window;
-    if (const auto delegate = delegate_.lock(); inWindow && delegate && !delegate->textFieldShouldEndEditing(*this)) {
-        return false;
-    }
-    if (!editing_) {
-        return true; // the delegate ended editing itself
-    }
-    // What the input method was composing goes in, as on the phone.
-    edit([](TextInput& input) { input.commitMarkedText(); });
-    editing_ = false;
-    if (window && window->firstResponder() == this) {
-        window->setFirstResponder(nullptr);
-    }
-    blink_.stop();
+bool TextField::shouldEndEditing() {
+    const auto delegate = delegate_.lock();
+    return !delegate || delegate->textFieldShouldEndEditing(*this);
+}
+
+void TextField::didEndEditing() {
     scrollX_ = 0;
     setNeedsLayout();
     setNeedsDisplay();
@@ -437,23 +383,13 @@ bool TextField::resignFirstResponder() {
         delegate->textFieldDidEndEditing(*this);
     }
     sendActions(ControlEvent::EditingDidEnd);
-    if (!editing_) {
-        releaseFocus(window, *this);
-    }
-    focusWindow_.reset();
-    updateInputMethod();
-    return true;
-}
-
-void TextField::startBlinking() {
-    blink_.start(weak_from_this(), [this] { setNeedsDisplay(); });
 }
 
 // Control
 
 void TextField::setEnabled(bool enabled) {
     Control::setEnabled(enabled);
-    if (!enabled && editing_) {
+    if (!enabled && isEditing()) {
         resignFirstResponder();
     }
 }
@@ -472,10 +408,10 @@ void TextField::endTracking(const Touch* touch, const TouchEvent* event) {
         return;
     }
     const std::weak_ptr<View> weak = weak_from_this();
-    if (!editing_ && !becomeFirstResponder()) {
+    if (!isEditing() && !becomeFirstResponder()) {
         return;
     }
-    if (weak.expired() || !editing_) {
+    if (weak.expired() || !isEditing()) {
         return;
     }
     // The caret goes where the finger lifted, between characters.
@@ -496,8 +432,8 @@ void TextField::clearFromButton() {
 
 void TextField::textInputDidChange(TextInputChange change) {
     const std::weak_ptr<View> weak = weak_from_this();
-    if (editing_) {
-        startBlinking(); // steady while the user types or moves
+    if (isEditing()) {
+        restartCaretBlink(); // steady while the user types or moves
     }
     setNeedsLayout();
     setNeedsDisplay();
@@ -584,7 +520,7 @@ void TextField::draw(QPainter& painter, const QRectF&) {
         drawPlaceholder(painter, placeholderRectForBounds(bounds));
     } else {
         const TextRange selection = input_.selectedRange();
-        if (editing_ && !selection.isEmpty() && !input_.hasMarkedText()) {
+        if (isEditing() && !selection.isEmpty() && !input_.hasMarkedText()) {
             const double from = shown.layout.cursorX(toShownIndex(selection.location));
             const double to = shown.layout.cursorX(toShownIndex(selection.end()));
             painter.fillRect(QRectF(shown.x + from, shown.top, to - from, font_.lineHeight()),
@@ -593,7 +529,7 @@ void TextField::draw(QPainter& painter, const QRectF&) {
         painter.setPen(textColor_.qcolor());
         shown.layout.draw(painter, QPointF(shown.x, shown.top));
     }
-    if (editing_ && blink_.isOn() && input_.selectedRange().isEmpty()) {
+    if (isEditing() && isCaretBlinkOn() && input_.selectedRange().isEmpty()) {
         painter.fillRect(caretRect(shown), tintColor_.qcolor());
     }
     painter.restore();

@@ -134,7 +134,6 @@ public:
     std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
 
-    bool isEditing() const override { return editing_; }
     TextRange selectedRange() const { return input_.selectedRange(); }
     void setSelectedRange(TextRange range);
     // The input method's preedit: where it shows (in the text as drawn,
@@ -152,15 +151,14 @@ public:
     // The caret, in bounds coordinates (empty while not editing), and
     // whether the blink shows it now.
     QRectF caretRect() const;
-    bool isCaretBlinkOn() const { return blink_.isOn(); }
 
     // Responder:
     bool canBecomeFirstResponder() const override { return isEnabled(); }
     // Ends the editing of whatever else was first responder, then begins
     // this field's: caret at the end, EditingDidBegin, the keyboard shown.
-    bool becomeFirstResponder() override;
-    bool resignFirstResponder() override;
-    bool isFirstResponder() const override { return editing_; }
+    bool becomeFirstResponder() override { return beginEditing(); }
+    bool resignFirstResponder() override { return endEditing(); }
+    bool isFirstResponder() const override { return isEditing(); }
     // Control:
     void setEnabled(bool enabled) override;
     void endTracking(const Touch* touch, const TouchEvent* event) override;
@@ -173,6 +171,12 @@ public:
 protected:
     // TextInputClient:
     TextInput& textInput() override { return input_; }
+    View& textInputView() override { return *this; }
+    bool shouldBeginEditing() override;
+    void didBeginEditing() override;
+    bool shouldEndEditing() override;
+    void didEndEditing() override;
+    KeyboardType editingKeyboardType() const override { return keyboardType_; }
     void textInputDidChange(TextInputChange change) override;
     void returnPressed() override;
     QRectF caretRectInWindow() const override;
@@ -193,8 +197,6 @@ private:
     bool showsAccessory(TextFieldViewMode mode) const;
     bool showsClearButton() const;
     void clearFromButton();
-    void startBlinking();
-    Window* focusWindow() const;
     void drawPlaceholder(QPainter& painter, const QRectF& rect) const;
     void drawClearButton(QPainter& painter, const QRectF& rect) const;
 
@@ -216,9 +218,6 @@ private:
     bool secure_ = false;
     std::weak_ptr<TextFieldDelegate> delegate_;
 
-    bool editing_ = false;
-    std::weak_ptr<View> focusWindow_;
-    CaretBlink blink_;
     // How far the text is scrolled left to keep the caret in sight.
     mutable double scrollX_ = 0;
 };

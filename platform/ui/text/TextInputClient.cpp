@@ -71,6 +71,96 @@ void TextInputClient::updateInputMethod() {
     }
 }
 
+TextInputClient::~TextInputClient() {
+    // Only the pointer is used: the control around this base is gone.
+    if (auto window = focusWindow_.lock(); editing_ && window && focusedResponder_) {
+        releaseFocus(static_cast<Window*>(window.get()), *focusedResponder_);
+    }
+}
+
+// Focus
+
+Window* TextInputClient::focusWindow() {
+    if (auto window = focusWindow_.lock()) {
+        return static_cast<Window*>(window.get());
+    }
+    return textInputView().window();
+}
+
+bool TextInputClient::beginEditing() {
+    if (editing_) {
+        return true;
+    }
+    View& self = textInputView();
+    Window* window = self.window();
+    if (!window || !self.canBecomeFirstResponder()) {
+        return false;
+    }
+    // The delegate or a resigning control may drop the last owner.
+    const auto keep = self.weak_from_this().lock();
+    if (!shouldBeginEditing()) {
+        return false;
+    }
+    if (!takeFocus(*window, self)) {
+        return false;
+    }
+    if (self.window() != window) {
+        // The one that resigned took this control out of its window.
+        if (window->firstResponder() == &self) {
+            window->setFirstResponder(nullptr);
+        }
+        return false;
+    }
+    focusWindow_ = window->weak_from_this();
+    focusedResponder_ = &self;
+    editing_ = true;
+    textInput().moveToEnd();
+    restartCaretBlink();
+    didBeginEditing();
+    if (editing_) {
+        Keyboard::of(*window).show(editingKeyboardType());
+    }
+    updateInputMethod();
+    return editing_;
+}
+
+bool TextInputClient::endEditing() {
+    if (!editing_) {
+        return true;
+    }
+    View& self = textInputView();
+    const auto keep = self.weak_from_this().lock();
+    Window* window = focusWindow();
+    // Out of its window, a control has no say in losing the focus.
+    const bool inWindow = window && self.window() == window;
+    if (inWindow && !shouldEndEditing()) {
+        return false;
+    }
+    if (!editing_) {
+        return true; // the delegate ended editing itself
+    }
+    // What the input method was composing goes in, as on the phone.
+    edit([](TextInput& input) { input.commitMarkedText(); });
+    editing_ = false;
+    if (window && window->firstResponder() == &self) {
+        window->setFirstResponder(nullptr);
+    }
+    blink_.stop();
+    didEndEditing();
+    if (!editing_) {
+        releaseFocus(window, self);
+        focusWindow_.reset();
+        focusedResponder_ = nullptr;
+    }
+    updateInputMethod();
+    return true;
+}
+
+void TextInputClient::restartCaretBlink() {
+    View& self = textInputView();
+    blink_.start(self.weak_from_this(), [&self] { self.setNeedsDisplay(); });
+}
+
 bool TextInputClient::takeFocus(Window& window, Responder& self) {
     Responder* previous = window.firstResponder();
     if (previous && previous != &self) {

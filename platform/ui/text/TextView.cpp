@@ -44,11 +44,7 @@ TextView::TextView(const QRectF& frame) : ScrollView(frame), tintColor_(Button::
     updateContentSize();
 }
 
-TextView::~TextView() {
-    if (auto window = focusWindow_.lock(); editing_ && window) {
-        releaseFocus(static_cast<Window*>(window.get()), *this);
-    }
-}
+TextView::~TextView() = default;
 
 // Content
 
@@ -87,7 +83,7 @@ void TextView::setTextContainerInset(const EdgeInsets& inset) {
 
 void TextView::setEditable(bool editable) {
     editable_ = editable;
-    if (!editable && editing_) {
+    if (!editable && isEditing()) {
         resignFirstResponder();
     }
 }
@@ -185,7 +181,7 @@ QRectF TextView::caretRectAt(int displayIndex) const {
 }
 
 QRectF TextView::caretRect() const {
-    if (!editing_) {
+    if (!isEditing()) {
         return QRectF();
     }
     return caretRectAt(input_.displayCaret()).translated(textOrigin());
@@ -212,7 +208,7 @@ void TextView::scrollToShow(const QRectF& rect) {
 }
 
 void TextView::scrollCaretToVisible() {
-    if (!editing_) {
+    if (!isEditing()) {
         return;
     }
     // The inset around the text shows too, so the caret never sits on the edge.
@@ -229,80 +225,37 @@ void TextView::scrollRangeToVisible(TextRange range) {
 
 // Focus
 
-bool TextView::becomeFirstResponder() {
-    if (editing_) {
-        return true;
-    }
-    Window* window = this->window();
-    if (!window || !canBecomeFirstResponder()) {
-        return false;
-    }
-    const auto keep = weak_from_this().lock();
-    if (const auto delegate = delegate_.lock(); delegate && !delegate->textViewShouldBeginEditing(*this)) {
-        return false;
-    }
-    if (!takeFocus(*window, *this)) {
-        return false;
-    }
-    if (this->window() != window) {
-        if (window->firstResponder() == this) {
-            window->setFirstResponder(nullptr);
-        }
-        return false;
-    }
-    focusWindow_ = window->weak_from_this();
-    editing_ = true;
-    input_.moveToEnd();
-    blink_.start(weak_from_this(), [this] { setNeedsDisplay(); });
+bool TextView::shouldBeginEditing() {
+    const auto delegate = delegate_.lock();
+    return !delegate || delegate->textViewShouldBeginEditing(*this);
+}
+
+void TextView::didBeginEditing() {
     setNeedsDisplay();
     scrollCaretToVisible();
     if (const auto delegate = delegate_.lock()) {
         delegate->textViewDidBeginEditing(*this);
     }
-    if (editing_) {
-        Keyboard::of(*window).show(keyboardType_);
-    }
-    updateInputMethod();
-    return editing_;
 }
 
-bool TextView::resignFirstResponder() {
-    if (!editing_) {
-        return true;
-    }
-    const auto keep = weak_from_this().lock();
-    Window* window = focusWindow_.expired() ? this->window() : static_cast<Window*>(focusWindow_.lock().get());
-    const bool inWindow = window && this->window() == window;
-    if (const auto delegate = delegate_.lock(); inWindow && delegate && !delegate->textViewShouldEndEditing(*this)) {
-        return false;
-    }
-    if (!editing_) {
-        return true;
-    }
-    edit([](TextInput& input) { input.commitMarkedText(); });
-    editing_ = false;
-    if (window && window->firstResponder() == this) {
-        window->setFirstResponder(nullptr);
-    }
-    blink_.stop();
+bool TextView::shouldEndEditing() {
+    const auto delegate = delegate_.lock();
+    return !delegate || delegate->textViewShouldEndEditing(*this);
+}
+
+void TextView::didEndEditing() {
     setNeedsDisplay();
     if (const auto delegate = delegate_.lock()) {
         delegate->textViewDidEndEditing(*this);
     }
-    if (!editing_) {
-        releaseFocus(window, *this);
-    }
-    focusWindow_.reset();
-    updateInputMethod();
-    return true;
 }
 
 void TextView::tapped(const QPointF& point) {
     const std::weak_ptr<View> weak = weak_from_this();
-    if (!editing_ && !becomeFirstResponder()) {
+    if (!isEditing() && !becomeFirstResponder()) {
         return;
     }
-    if (weak.expired() || !editing_) {
+    if (weak.expired() || !isEditing()) {
         return;
     }
     const QPointF inText = point - textOrigin();
@@ -325,8 +278,8 @@ void TextView::textInputDidChange(TextInputChange change) {
         layout_.reset();
         updateContentSize();
     }
-    if (editing_) {
-        blink_.start(weak, [this] { setNeedsDisplay(); });
+    if (isEditing()) {
+        restartCaretBlink();
     }
     setNeedsDisplay();
     scrollCaretToVisible();
@@ -399,7 +352,7 @@ void TextView::draw(QPainter& painter, const QRectF&) {
     const TextEngine::Layout& layout = textLayout();
     const QPointF origin = textOrigin();
     const TextRange selection = input_.selectedRange();
-    if (editing_ && !selection.isEmpty() && !input_.hasMarkedText()) {
+    if (isEditing() && !selection.isEmpty() && !input_.hasMarkedText()) {
         // One band for each line the selection touches.
         const QColor band = tintColor_.withAlpha(kSelectionAlpha).qcolor();
         for (const TextEngine::Line& line : layout.lines()) {
@@ -417,7 +370,7 @@ void TextView::draw(QPainter& painter, const QRectF&) {
     }
     painter.setPen(textColor_.qcolor());
     layout.draw(painter, origin);
-    if (editing_ && blink_.isOn() && selection.isEmpty()) {
+    if (isEditing() && isCaretBlinkOn() && selection.isEmpty()) {
         painter.fillRect(caretRect(), tintColor_.qcolor());
     }
 }

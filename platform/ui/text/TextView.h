@@ -88,7 +88,6 @@ public:
     std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate);
 
-    bool isEditing() const override { return editing_; }
     TextRange selectedRange() const { return input_.selectedRange(); }
     void setSelectedRange(TextRange range);
     std::optional<TextRange> markedTextRange() const { return input_.markedTextRange(); }
@@ -96,15 +95,14 @@ public:
 
     // The caret in content coordinates (empty while not editing).
     QRectF caretRect() const;
-    bool isCaretBlinkOn() const { return blink_.isOn(); }
     // Scrolls as little as needed to show the text of a range.
     void scrollRangeToVisible(TextRange range);
 
     // Responder:
     bool canBecomeFirstResponder() const override { return editable_; }
-    bool becomeFirstResponder() override;
-    bool resignFirstResponder() override;
-    bool isFirstResponder() const override { return editing_; }
+    bool becomeFirstResponder() override { return beginEditing(); }
+    bool resignFirstResponder() override { return endEditing(); }
+    bool isFirstResponder() const override { return isEditing(); }
     // View:
     void layoutSubviews() override;
     void didMoveToWindow() override;
@@ -115,6 +113,12 @@ public:
 protected:
     // TextInputClient:
     TextInput& textInput() override { return input_; }
+    View& textInputView() override { return *this; }
+    bool shouldBeginEditing() override;
+    void didBeginEditing() override;
+    bool shouldEndEditing() override;
+    void didEndEditing() override;
+    KeyboardType editingKeyboardType() const override { return keyboardType_; }
     void textInputDidChange(TextInputChange change) override;
     void returnPressed() override;
     void moveVertically(int lines, TextInput::Selection selection) override;
@@ -149,9 +153,6 @@ private:
     ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
     std::weak_ptr<TextViewDelegate> delegate_;
 
-    bool editing_ = false;
-    std::weak_ptr<View> focusWindow_;
-    CaretBlink blink_;
     std::shared_ptr<TapGestureRecognizer> tap_;
     mutable std::optional<TextEngine::Layout> layout_;
     mutable double layoutWidth_ = 0;
