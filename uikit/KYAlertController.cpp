@@ -508,9 +508,11 @@ std::shared_ptr<Button> KYAlertController::closeButton() {
 
 std::shared_ptr<AnimatedTransitioning> KYAlertController::animationControllerForPresented(ViewController&,
                                                                                          ViewController&) {
-    return std::make_shared<KYAlertControllerAnimationController>(KYAlertControllerAnimationController::Presenting);
+    return std::make_shared<KYAlertControllerAnimationController>(KYAlertControllerAnimationController::Presenting,
+                                                                  style_);
 }
 
 std::shared_ptr<AnimatedTransitioning> KYAlertController::animationControllerForDismissed(ViewController&) {
-    return std::make_shared<KYAlertControllerAnimationController>(KYAlertControllerAnimationController::Dismissing);
+    return std::make_shared<KYAlertControllerAnimationController>(KYAlertControllerAnimationController::Dismissing,
+                                                                  style_);
 }

@@ -1,11 +1,8 @@
 #include "uikit/KYAlertControllerAnimationController.h"
 
-#include "uikit/KYAlertController.h"
-
 #include "platform/foundation/AppInfo.h"
-#include "platform/ui/core/Animator.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/navigation/ViewController.h"
+#include "platform/ui/core/View.h"
 #include "platform/ui/layout/Constraints.h"
 
 using namespace platform;
@@ -15,81 +12,48 @@ namespace {
 // The dropping card overshoots a little and settles.
 constexpr double kDropDamping = 0.6;
 
-AnimationOptions springOptions(double damping, double velocity) {
-    AnimationOptions options;
-    options.duration = KYAlertControllerAnimationController::kDuration;
-    options.delay = KYAlertControllerAnimationController::kDelay;
-    options.spring = SpringParameters{damping, velocity};
-    return options;
+std::function<void()> moveCardIn(ViewController& screen) {
+    auto* alert = dynamic_cast<KYAlertController*>(&screen);
+    if (!alert) {
+        return nullptr;
+    }
+    const auto view = alert->view();
+    view->layoutIfNeeded(); // the card waits above the screen
+    alert->bindCardToCentre();
+    return [view] { view->layoutIfNeeded(); };
 }
 
-// The fade of every style but Closeable.
-AnimationOptions fadeOptions() {
-    AnimationOptions options = springOptions(1.0, 1.0);
-    options.allowUserInteraction = true;
-    options.beginFromCurrentState = true;
-    return options;
+std::function<void()> moveCardOut(ViewController& screen) {
+    auto* alert = dynamic_cast<KYAlertController*>(&screen);
+    if (!alert) {
+        return nullptr;
+    }
+    const auto card = alert->alertView();
+    const auto close = alert->closeButton();
+    // Frames set by hand last only on views out of the constraint layout:
+    // any later pass (a pressed button's, say) would put the card back in
+    // the centre.
+    Constraints::removeAll(card);
+    Constraints::removeAll(close);
+    QRectF cardFrame = card->frame();
+    QRectF closeFrame = close->frame();
+    cardFrame.moveTop(-(cardFrame.height() + AppInfo::shared().screen().height) / 2);
+    closeFrame.moveTop(cardFrame.bottom());
+    return [card, close, cardFrame, closeFrame] {
+        card->setFrame(cardFrame);
+        close->setFrame(closeFrame);
+    };
 }
 
-AnimationOptions dropOptions(double damping) {
-    AnimationOptions options = springOptions(damping, 0);
-    options.curve = AnimationCurve::EaseIn;
-    return options;
+std::optional<KYModalTransition::Drop> dropFor(KYAlertControllerStyle alertStyle) {
+    if (alertStyle != KYAlertControllerStyle::Closeable) {
+        return std::nullopt;
+    }
+    return KYModalTransition::Drop{KYAlertController::kDimAlpha, kDropDamping, moveCardIn, moveCardOut};
 }
 
 } // namespace
 
-void KYAlertControllerAnimationController::animateTransition(const std::shared_ptr<TransitionContext>& context) {
-    const bool presenting = animationStyle_ == Presenting;
-    const auto screen = presenting ? context->toViewController() : context->fromViewController();
-    if (!screen) {
-        context->completeTransition(true);
-        return;
-    }
-    const auto view = screen->view();
-    const auto alert = std::dynamic_pointer_cast<KYAlertController>(screen);
-    const bool drops = alert && alert->preferredStyle() == KYAlertControllerStyle::Closeable;
-
-    switch (animationStyle_) {
-    case Presenting: {
-        const auto container = context->containerView();
-        view->setFrame(container->bounds());
-        container->addSubview(view);
-        if (drops) {
-            view->setBackgroundColor(Color::black().withAlpha(0));
-            view->layoutIfNeeded(); // the card waits above the screen
-            alert->bindCardToCentre();
-            Animator::animateTransition(context, dropOptions(kDropDamping), [view] {
-                view->setBackgroundColor(Color::black().withAlpha(KYAlertController::kDimAlpha));
-                view->layoutIfNeeded();
-            });
-        } else {
-            view->setAlpha(0);
-            Animator::animateTransition(context, fadeOptions(), [view] { view->setAlpha(1); });
-        }
-        break;
-    }
-    case Dismissing:
-        if (drops) {
-            const auto card = alert->alertView();
-            const auto close = alert->closeButton();
-            // Frames set by hand last only on views out of the constraint
-            // layout: any later pass (a pressed button's, say) would put
-            // the card back in the centre.
-            Constraints::removeAll(card);
-            Constraints::removeAll(close);
-            QRectF cardFrame = card->frame();
-            QRectF closeFrame = close->frame();
-            cardFrame.moveTop(-(cardFrame.height() + AppInfo::shared().screen().height) / 2);
-            closeFrame.moveTop(cardFrame.bottom());
-            Animator::animateTransition(context, dropOptions(1.0), [view, card, close, cardFrame, closeFrame] {
-                view->setBackgroundColor(Color::black().withAlpha(0));
-                card->setFrame(cardFrame);
-                close->setFrame(closeFrame);
-            });
-        } else {
-            Animator::animateTransition(context, fadeOptions(), [view] { view->setAlpha(0); });
-        }
-        break;
-    }
-}
+KYAlertControllerAnimationController::KYAlertControllerAnimationController(int style,
+                                                                           KYAlertControllerStyle alertStyle)
+    : KYModalTransition(style, dropFor(alertStyle)) {}

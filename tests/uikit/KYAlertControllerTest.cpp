@@ -1,5 +1,7 @@
 #include "uikit/KYAlertController.h"
 
+#include "uikit/KYAlertControllerAnimationController.h"
+
 #include "frame/UIColorKYAdditions.h"
 
 #include "platform/ui/controls/Button.h"
@@ -7,6 +9,7 @@
 #include "platform/ui/text/Label.h"
 #include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/navigation/ViewController.h"
+#include "platform/ui/navigation/ViewControllerTransitioning.h"
 #include "platform/ui/core/Window.h"
 #include "tests/support/UiDriver.h"
 
@@ -70,6 +73,24 @@ std::shared_ptr<View> dividerOf(const Button& button) {
     }
     return nullptr;
 }
+
+// A presentation of `screen` into `container` that records how it ended.
+class RecordingTransitionContext : public TransitionContext {
+public:
+    RecordingTransitionContext(std::shared_ptr<View> container, std::shared_ptr<ViewController> screen)
+        : container_(std::move(container)), screen_(std::move(screen)) {}
+    std::shared_ptr<View> containerView() const override { return container_; }
+    std::shared_ptr<ViewController> fromViewController() const override { return screen_; }
+    std::shared_ptr<ViewController> toViewController() const override { return screen_; }
+    bool isAnimated() const override { return true; }
+    void completeTransition(bool didComplete) override { completions.push_back(didComplete); }
+
+    std::vector<bool> completions;
+
+private:
+    std::shared_ptr<View> container_;
+    std::shared_ptr<ViewController> screen_;
+};
 
 class KYAlertControllerTest : public ::testing::Test {
 protected:
@@ -379,4 +400,20 @@ TEST_F(KYAlertControllerTest, RendersAWhiteCardOverTheDimmedScreen) {
     const QRectF card = onScreen(*alert->alertView());
     EXPECT_EQ(pixel(QPointF(card.left() + 8, card.center().y())), QColor(Qt::white));
     EXPECT_EQ(pixel(QPointF(card.left() + 1, card.top() + 1)), corner) << "rounded corners";
+}
+
+TEST_F(KYAlertControllerTest, ATransitionOfNoKnownStyleCompletesAtOnceAndMovesNothing) {
+    // Left open, it would block every later presentation in the window.
+    for (const auto style : {KYAlertControllerStyle::Alert, KYAlertControllerStyle::Closeable}) {
+        SCOPED_TRACE(int(style));
+        auto alert = alertWith(QString(), style);
+        const auto container = View::create();
+        const auto context = std::make_shared<RecordingTransitionContext>(container, alert);
+        KYAlertControllerAnimationController transition(2, style);
+        transition.animateTransition(context);
+        EXPECT_EQ(context->completions, (std::vector<bool>{true}));
+        EXPECT_TRUE(container->subviews().empty());
+        driver.advance(kTransition);
+        EXPECT_EQ(context->completions.size(), 1u);
+    }
 }
