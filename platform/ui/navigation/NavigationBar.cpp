@@ -283,16 +283,16 @@ void NavigationBar::restoreAfterVeto() {
     if (incoming_ || !current_) {
         return;
     }
-    // Whatever dimmed the bar's own parts while the tap was answered, the
+    // Whatever dimmed the bar's own views while the tap was answered, the
     // content they belong to stays: it must not be left half faded.
-    std::vector<std::shared_ptr<View>> parts{current_->view};
+    std::vector<std::shared_ptr<View>> own{current_->view};
     if (current_->back) {
-        parts.push_back(current_->back);
+        own.push_back(current_->back);
     }
     Animator::animate(kVetoRestoreDuration, [&] {
-        for (const auto& part : parts) {
-            if (part->alpha() < 1) {
-                part->setAlpha(1);
+        for (const auto& view : own) {
+            if (view->alpha() < 1) {
+                view->setAlpha(1);
             }
         }
     });

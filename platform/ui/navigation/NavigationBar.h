@@ -112,7 +112,7 @@ public:
 
     // Runs when the back button is tapped; answers false when the tap was
     // vetoed and the stack stays as it is. The bar then brings what it
-    // shows back to rest: its parts fade back to full opacity over
+    // shows back to rest: its own views fade back to full opacity over
     // kVetoRestoreDuration, unless a transition the veto started places
     // them itself.
     void setBackAction(std::function<bool()> action) { backAction_ = std::move(action); }

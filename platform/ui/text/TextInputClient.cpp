@@ -72,7 +72,7 @@ void TextInputClient::updateInputMethod() {
 }
 
 TextInputClient::~TextInputClient() {
-    // Only the pointer is used: the control around this part is gone.
+    // Only the pointer is used: the control around this base is gone.
     if (auto window = focusWindow_.lock(); editing_ && window && focusedResponder_) {
         releaseFocus(static_cast<Window*>(window.get()), *focusedResponder_);
     }

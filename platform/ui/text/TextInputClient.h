@@ -127,7 +127,7 @@ protected:
     // took the focus). Answers false only when refused.
     bool endEditing();
 
-    // The control's own part of beginning and ending: its delegate's say,
+    // The control's own share of beginning and ending: its delegate's say,
     // then its redrawing and reports.
     virtual bool shouldBeginEditing() { return true; }
     virtual void didBeginEditing() {}

@@ -181,7 +181,7 @@ TEST_F(NavigationControllerTest, TheBackButtonAsksTheTopScreenAndCodePopsNever) 
     EXPECT_EQ(c->backAsked + d->backAsked, 0);
 }
 
-TEST_F(NavigationControllerTest, AfterAVetoTheBarBringsItsPartsBackToFullOpacity) {
+TEST_F(NavigationControllerTest, AfterAVetoTheBarFadesItsOwnViewsBackIn) {
     auto b = pushed("B");
     const std::shared_ptr<View> back = nav->navigationBar()->backButton();
     ASSERT_TRUE(back);
@@ -198,14 +198,14 @@ TEST_F(NavigationControllerTest, AfterAVetoTheBarBringsItsPartsBackToFullOpacity
     EXPECT_FALSE(nav->isTransitioning());
 
     driver.advance(NavigationBar::kVetoRestoreDuration / 2);
-    for (const auto& part : {content, back}) {
-        EXPECT_GT(part->appearance().alpha, 0.2);
-        EXPECT_LT(part->appearance().alpha, 1);
+    for (const auto& view : {content, back}) {
+        EXPECT_GT(view->appearance().alpha, 0.2);
+        EXPECT_LT(view->appearance().alpha, 1);
     }
     driver.advance(NavigationBar::kVetoRestoreDuration / 2 + kAnimationEndSlack);
-    for (const auto& part : {content, back}) {
-        EXPECT_EQ(part->alpha(), 1);
-        EXPECT_EQ(part->appearance().alpha, 1);
+    for (const auto& view : {content, back}) {
+        EXPECT_EQ(view->alpha(), 1);
+        EXPECT_EQ(view->appearance().alpha, 1);
     }
     EXPECT_EQ(nav->topViewController(), b);
     EXPECT_EQ(nav->navigationBar()->backButton(), back) << "the same content stays";
