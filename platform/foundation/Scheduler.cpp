@@ -21,9 +21,7 @@ namespace {
 constexpr int kMaxStepsPerRun = 1'000'000;
 
 std::function<void()> guard(Owner owner, std::function<void()> fn) {
-    if (isUnset(owner)) {
-        return fn;
-    }
+    expectOwner(owner);
     return [owner = std::move(owner), fn = std::move(fn)] {
         if (auto alive = owner.lock()) {
             fn();

@@ -41,14 +41,14 @@ TEST(Scheduler, DelayWhoseOwnerDiedNeverRuns) {
 TEST(Scheduler, RunsDueWorkInTimeOrderEachAtItsOwnTime) {
     std::vector<std::pair<std::string, double>> log;
     auto note = [&](std::string what) { log.emplace_back(what, scheduler().now()); };
-    scheduler().after(0.5, {}, [&] { note("b"); });
-    scheduler().after(0.2, {}, [&] {
+    scheduler().after(0.5, noOwner, [&] { note("b"); });
+    scheduler().after(0.2, noOwner, [&] {
         note("a");
         // Work scheduled by work lands at its own time within the same advance.
-        scheduler().after(0.1, {}, [&] { note("a+0.1"); });
+        scheduler().after(0.1, noOwner, [&] { note("a+0.1"); });
         scheduler().async([&] { note("a-hop"); });
     });
-    scheduler().after(0.5, {}, [&] { note("b2"); });
+    scheduler().after(0.5, noOwner, [&] { note("b2"); });
     scheduler().advance(1.0);
     const std::vector<std::pair<std::string, double>> expected = {
         {"a", 0.2}, {"a-hop", 0.2}, {"a+0.1", 0.30000000000000004}, {"b", 0.5}, {"b2", 0.5}};
@@ -77,8 +77,8 @@ TEST(Scheduler, CancelledDelayDoesNotRun) {
 TEST(Scheduler, DefaultModeWorkWaitsWhileTracking) {
     bool defaultRan = false;
     bool commonRan = false;
-    scheduler().after(0.5, {}, [&] { defaultRan = true; }, RunLoopMode::Default);
-    scheduler().after(0.5, {}, [&] { commonRan = true; }, RunLoopMode::Common);
+    scheduler().after(0.5, noOwner, [&] { defaultRan = true; }, RunLoopMode::Default);
+    scheduler().after(0.5, noOwner, [&] { commonRan = true; }, RunLoopMode::Common);
     scheduler().setTracking(true);
     scheduler().advance(1);
     EXPECT_TRUE(commonRan);
@@ -138,7 +138,7 @@ TEST(Scheduler, RealClockRunsDelaysFromQtsEventLoop) {
 
 TEST(Timer, RepeatingTimerFiresOnItsGridAndFireDoesNotShiftIt) {
     std::vector<double> fired;
-    auto timer = Timer::scheduled(1.0, true, {}, [&](Timer&) { fired.push_back(Scheduler::main().now()); });
+    auto timer = Timer::scheduled(1.0, true, noOwner, [&](Timer&) { fired.push_back(Scheduler::main().now()); });
     scheduler().advance(0.5);
     timer->fire();
     scheduler().advance(2.0);
@@ -152,13 +152,13 @@ TEST(Timer, RepeatingTimerFiresOnItsGridAndFireDoesNotShiftIt) {
 
 TEST(Timer, OneShotTimerFiresOnceThenIsInvalid) {
     int fired = 0;
-    auto timer = Timer::scheduled(1.0, false, {}, [&](Timer&) { ++fired; });
+    auto timer = Timer::scheduled(1.0, false, noOwner, [&](Timer&) { ++fired; });
     timer->fire();
     EXPECT_FALSE(timer->isValid());
     scheduler().advance(3);
     EXPECT_EQ(fired, 1);
 
-    auto second = Timer::scheduled(1.0, false, {}, [&](Timer&) { ++fired; });
+    auto second = Timer::scheduled(1.0, false, noOwner, [&](Timer&) { ++fired; });
     scheduler().advance(3);
     EXPECT_EQ(fired, 2);
     EXPECT_FALSE(second->isValid());
@@ -166,7 +166,7 @@ TEST(Timer, OneShotTimerFiresOnceThenIsInvalid) {
 
 TEST(Timer, MissedBeatsAreSkippedNotReplayed) {
     std::vector<double> fired;
-    auto timer = Timer::scheduled(1.0, true, {}, [&](Timer&) { fired.push_back(Scheduler::main().now()); });
+    auto timer = Timer::scheduled(1.0, true, noOwner, [&](Timer&) { fired.push_back(Scheduler::main().now()); });
     scheduler().setTracking(true);
     scheduler().advance(3.5);
     scheduler().setTracking(false);
@@ -186,7 +186,7 @@ TEST(Timer, TimerDiesWithItsOwnerAndCanInvalidateItself) {
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(weak.expired()) << "an invalid timer is released by the scheduler";
 
-    std::weak_ptr<Timer> selfStopping = Timer::scheduled(0.1, true, {}, [&](Timer& timer) {
+    std::weak_ptr<Timer> selfStopping = Timer::scheduled(0.1, true, noOwner, [&](Timer& timer) {
         if (++fired == 3) {
             timer.invalidate();
         }
@@ -198,7 +198,7 @@ TEST(Timer, TimerDiesWithItsOwnerAndCanInvalidateItself) {
 
 TEST(Timer, CommonModeTimerKeepsRunningWhileTracking) {
     int fired = 0;
-    auto timer = Timer::scheduled(1.0, true, {}, [&](Timer&) { ++fired; }, RunLoopMode::Common);
+    auto timer = Timer::scheduled(1.0, true, noOwner, [&](Timer&) { ++fired; }, RunLoopMode::Common);
     scheduler().setTracking(true);
     scheduler().advance(3);
     scheduler().setTracking(false);
