@@ -32,6 +32,11 @@ View::~View() {
     for (auto& sub : subviews_) {
         sub->superview_ = nullptr;
     }
+    // A recogniser someone else still holds is left without a view; its
+    // gesture is not stopped, as its actions would see a half-destroyed view.
+    for (auto& recognizer : recognizers_) {
+        recognizer->view_ = nullptr;
+    }
 }
 
 // Geometry
@@ -510,11 +515,11 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
     if (!recognizer) {
         return;
     }
-    if (auto old = recognizer->view()) {
+    if (View* old = recognizer->view_) {
         old->removeGestureRecognizer(recognizer.get());
     }
     recognizers_.push_back(recognizer);
-    recognizer->setView(weak_from_this());
+    recognizer->setView(this);
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
@@ -523,7 +528,7 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
     if (it != recognizers_.end()) {
         auto keep = *it;
         recognizers_.erase(it);
-        keep->setView({});
+        keep->setView(nullptr);
     }
 }
 

@@ -204,7 +204,9 @@ public:
     virtual std::shared_ptr<View> hitTest(const QPointF& point, const TouchEvent* event);
     virtual bool pointInside(const QPointF& point, const TouchEvent* event) const;
 
-    // Gesture recognisers attached to this view.
+    // Gesture recognisers attached to this view (owned by it; each links
+    // back to it). Like subviews, they may be added from the view's own
+    // constructor.
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
