@@ -162,10 +162,10 @@ void Scheduler::setTracking(bool tracking) {
 }
 
 void Scheduler::background(std::function<void()> work, Owner owner, std::function<void()> done) {
+    auto finish = guard(std::move(owner), std::move(done));
     if (!pool_) {
         pool_ = std::make_unique<QThreadPool>();
     }
-    auto finish = guard(std::move(owner), std::move(done));
     pool_->start([this, work = std::move(work), finish = std::move(finish)]() mutable {
         work();
         async(std::move(finish));

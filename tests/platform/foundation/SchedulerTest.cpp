@@ -205,3 +205,73 @@ TEST(Timer, CommonModeTimerKeepsRunningWhileTracking) {
     EXPECT_EQ(fired, 3);
     timer->invalidate();
 }
+
+// Work set up in a constructor
+
+namespace {
+
+// Sets up one kind of delayed work in its constructor, the way a screen
+// wires itself, held by its Lifetime member or a Subscription member. The
+// work touches the object, so work that ran after it died would be a use
+// after free (which the sanitizer reports) as well as a wrong count.
+class WiredInConstructor {
+public:
+    using Wiring = std::function<void(WiredInConstructor&)>;
+
+    WiredInConstructor(const Wiring& wire, int& ran) : ran_(ran) { wire(*this); }
+    void note() { ++ran_; }
+
+    std::shared_ptr<Timer> timer;
+    Subscription delay;
+    Lifetime lifetime;
+
+private:
+    int& ran_;
+};
+
+const struct {
+    const char* name;
+    WiredInConstructor::Wiring wire;
+} kConstructorWirings[] = {
+    {"after", [](WiredInConstructor& self) {
+         Scheduler::main().after(1.0, self.lifetime.owner(), [&self] { self.note(); });
+     }},
+    {"async", [](WiredInConstructor& self) {
+         Scheduler::main().async(self.lifetime.owner(), [&self] { self.note(); });
+     }},
+    {"background", [](WiredInConstructor& self) {
+         Scheduler::main().background([] {}, self.lifetime.owner(), [&self] { self.note(); });
+     }},
+    {"repeating timer", [](WiredInConstructor& self) {
+         self.timer = Timer::scheduled(1.0, true, self.lifetime.owner(), [&self](Timer&) { self.note(); });
+     }},
+    {"scheduleAfter", [](WiredInConstructor& self) {
+         self.delay = Scheduler::main().scheduleAfter(1.0, [&self] { self.note(); });
+     }},
+};
+
+// Lets everything set up above come due once.
+void runWiredWork() {
+    scheduler().waitForBackground();
+    scheduler().advance(1.0);
+}
+
+} // namespace
+
+TEST(Scheduler, WorkSetUpInAConstructorRunsWhileItsObjectLivesAndNeverAfter) {
+    for (const auto& wiring : kConstructorWirings) {
+        int ran = 0;
+        auto alive = std::make_shared<WiredInConstructor>(wiring.wire, ran);
+        runWiredWork();
+        EXPECT_EQ(ran, 1) << wiring.name;
+        alive.reset();
+        runWiredWork();
+        EXPECT_EQ(ran, 1) << wiring.name << ": ran after its object died";
+
+        int ranAfterDeath = 0;
+        auto dead = std::make_shared<WiredInConstructor>(wiring.wire, ranAfterDeath);
+        dead.reset();
+        runWiredWork();
+        EXPECT_EQ(ranAfterDeath, 0) << wiring.name << ": ran after its object died before it came due";
+    }
+}
