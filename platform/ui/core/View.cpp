@@ -389,14 +389,13 @@ void View::layoutIfNeeded() {
     const layout::LayoutPass constraintPass(*this);
     if (needsLayout_) {
         needsLayout_ = false;
-        const auto owner = controller_.lock();
-        auto* listener = dynamic_cast<LayoutListener*>(owner.get());
-        if (listener) {
+        if (auto* listener = dynamic_cast<LayoutListener*>(controller_)) {
             listener->viewWillLayout(*this);
         }
         layout::LayoutEngine::applyConstrainedFrames(*this);
         layoutSubviews();
-        if (listener) {
+        // Asked again: the controller may have let go of the view meanwhile.
+        if (auto* listener = dynamic_cast<LayoutListener*>(controller_)) {
             listener->viewDidLayout(*this);
         }
     }
@@ -533,8 +532,8 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
 }
 
 Responder* View::nextResponder() const {
-    if (auto controller = controller_.lock()) {
-        return controller.get();
+    if (controller_) {
+        return controller_;
     }
     return superview_;
 }
