@@ -33,7 +33,7 @@ class UINavigationControllerKYBackBarButtonTest : public ::testing::Test {
 protected:
     UINavigationControllerKYBackBarButtonTest() {
         UINavigationControllerKYBackBarButton::install();
-        nav = NavigationController::create(root);
+        nav = std::make_shared<NavigationController>(root);
         driver.window().setRootViewController(nav);
     }
     ~UINavigationControllerKYBackBarButtonTest() override { NavigationController::setShouldPopItemHandler({}); }

@@ -305,7 +305,7 @@ TEST(ViewController, AContainerMayAddItsChildrenInItsConstructor) {
     auto child = std::make_shared<ViewController>();
     auto container = std::make_shared<Container>(child);
     EXPECT_EQ(child->parentViewController(), container);
-    auto navigation = NavigationController::create(container);
+    auto navigation = std::make_shared<NavigationController>(container);
     EXPECT_EQ(child->navigationController(), navigation);
 
     // A child that outlives its parent is left with none rather than a
@@ -325,7 +325,7 @@ TEST(ViewController, FindsItsNavigationControllerThroughItsParentsAndLendsItsTit
     screen->addChildViewController(inner);
     EXPECT_EQ(inner->navigationController(), nullptr);
 
-    auto navigation = NavigationController::create(screen);
+    auto navigation = std::make_shared<NavigationController>(screen);
     EXPECT_EQ(screen->navigationController(), navigation);
     EXPECT_EQ(inner->navigationController(), navigation);
 
