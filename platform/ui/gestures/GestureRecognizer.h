@@ -63,9 +63,8 @@ public:
     std::optional<State> pendingState() const { return pending_; }
 
     // The view it is attached to (View::addGestureRecognizer), or null.
-    // Null too while that view is still being made, as shared_from_this()
-    // is, but the link already stands: a view may add recognisers in its
-    // own constructor.
+    // A view may add recognisers in its own constructor: the link stands
+    // from then on, though this reads null until the view is shared.
     std::shared_ptr<View> view() const;
 
     bool isEnabled() const { return enabled_; }
