@@ -327,7 +327,7 @@ std::shared_ptr<platform::ViewController> KYAuthManager::rootViewController() {
         return signedInFactory()();
     }
     if (store().isLogin()) {
-        return platform::NavigationController::create(std::make_shared<KYParentIdentityController>());
+        return std::make_shared<platform::NavigationController>(std::make_shared<KYParentIdentityController>());
     }
-    return platform::NavigationController::create(std::make_shared<KYLoginController>());
+    return std::make_shared<platform::NavigationController>(std::make_shared<KYLoginController>());
 }

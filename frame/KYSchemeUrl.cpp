@@ -142,7 +142,7 @@ void KYSchemeUrl::openView(const QString& address, const QString& fallbackUrl,
         // this is the animated present the root screen would make. It is
         // made by the stack itself: the root screen's own view is out of the
         // window while another screen is on top of it.
-        stack->presentViewController(NavigationController::create(screen), true);
+        stack->presentViewController(std::make_shared<NavigationController>(screen), true);
         return;
     }
     if (const auto top = std::dynamic_pointer_cast<KYViewController>(stack->topViewController())) {

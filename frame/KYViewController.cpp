@@ -162,7 +162,7 @@ void KYViewController::presentLoginController() {
         qWarning() << "KYViewController: no sign-in screen is registered";
         return;
     }
-    auto navigation = platform::NavigationController::create(std::move(login));
+    auto navigation = std::make_shared<platform::NavigationController>(std::move(login));
     platform::ViewController::presentViewController(navigation, true);
 }
 

@@ -169,7 +169,7 @@ void KYTabBarController::setupAllChildViewControllers() {
     if (navigation()) {
         return;
     }
-    const auto stack = NavigationController::create(std::make_shared<KYHomeController>());
+    const auto stack = std::make_shared<NavigationController>(std::make_shared<KYHomeController>());
     addChildViewController(stack);
     const auto stackView = stack->view();
     stackView->setFrame(view()->bounds());

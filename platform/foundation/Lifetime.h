@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -9,7 +10,43 @@ namespace platform {
 
 // Anything that can vouch for an owner still being alive. Every shared_ptr
 // converts to it, and so does a Lifetime's token.
+//
+// Every call that takes an Owner needs a real one. An Owner that was never
+// given an object (`{}`, or weak_from_this() inside a constructor, before
+// any shared_ptr holds the object) is a mistake and fails an assertion: it
+// would otherwise either never run the work or run it after its object
+// died. An object that wires itself up in its constructor holds a Lifetime
+// member and passes its owner(); work that truly belongs to nobody says so
+// with noOwner.
 using Owner = std::weak_ptr<const void>;
+
+// True for an Owner that was never given an object (as opposed to one whose
+// object has died). Only an empty weak_ptr is ordered equal to a
+// default-made one: any other, expired or not, has a control block.
+inline bool isUnset(const Owner& owner) {
+    const Owner none;
+    return !owner.owner_before(none) && !none.owner_before(owner);
+}
+
+// Checked by every call that takes an Owner.
+inline void expectOwner(const Owner& owner) {
+    assert(!isUnset(owner) && "unset Owner: pass a live owner (a Lifetime member's owner() in a constructor) "
+                              "or noOwner");
+    (void)owner;
+}
+
+// The one way to say that work has no owner: it runs however late it comes
+// due, and a target stays for as long as what it is added to. Converts to
+// an Owner that never dies.
+struct NoOwner {
+    operator Owner() const {
+        // Never destroyed, so work that falls due during shutdown still
+        // finds it alive.
+        static const auto* const forever = new std::shared_ptr<const void>(std::make_shared<char>(0));
+        return *forever;
+    }
+};
+inline constexpr NoOwner noOwner{};
 
 // A registration (observer, timer, callback) that ends when this handle is
 // destroyed or reset. Hold it as a member so it dies with its owner.
@@ -44,7 +81,10 @@ private:
 };
 
 // A member that ends its owner's subscriptions and vouches for the owner in
-// guarded callbacks. For objects that are not held by shared_ptr.
+// guarded callbacks. Its owner() is live from the moment the member is made,
+// so it is what an object passes as the Owner of work it sets up in its own
+// constructor (where weak_from_this() is still empty), and what objects
+// that are not held by shared_ptr pass at all.
 class Lifetime {
 public:
     Lifetime() : token_(std::make_shared<char>(0)) {}
@@ -74,22 +114,12 @@ private:
 // Wraps a callback so it runs only while the owner is alive.
 template <class Fn>
 auto guarded(Owner owner, Fn fn) {
+    expectOwner(owner);
     return [owner = std::move(owner), fn = std::move(fn)](auto&&... args) {
         if (auto alive = owner.lock()) {
             fn(std::forward<decltype(args)>(args)...);
         }
     };
-}
-
-} // namespace platform
-
-namespace platform {
-
-// True for an Owner that was never given an object (as opposed to one whose
-// object has died).
-inline bool isUnset(const Owner& owner) {
-    const Owner none;
-    return !owner.owner_before(none) && !none.owner_before(owner);
 }
 
 } // namespace platform

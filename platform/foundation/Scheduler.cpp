@@ -21,9 +21,7 @@ namespace {
 constexpr int kMaxStepsPerRun = 1'000'000;
 
 std::function<void()> guard(Owner owner, std::function<void()> fn) {
-    if (isUnset(owner)) {
-        return fn;
-    }
+    expectOwner(owner);
     return [owner = std::move(owner), fn = std::move(fn)] {
         if (auto alive = owner.lock()) {
             fn();
@@ -164,10 +162,10 @@ void Scheduler::setTracking(bool tracking) {
 }
 
 void Scheduler::background(std::function<void()> work, Owner owner, std::function<void()> done) {
+    auto finish = guard(std::move(owner), std::move(done));
     if (!pool_) {
         pool_ = std::make_unique<QThreadPool>();
     }
-    auto finish = guard(std::move(owner), std::move(done));
     pool_->start([this, work = std::move(work), finish = std::move(finish)]() mutable {
         work();
         async(std::move(finish));

@@ -50,12 +50,15 @@ public:
     void runUntilIdle();
 
     // Main queue. Callable from any thread; runs on the main thread.
+    // Every Owner here must be a real one or noOwner (see Lifetime.h): an
+    // unset owner fails an assertion.
     void async(std::function<void()> fn);
     void async(Owner owner, std::function<void()> fn);
     // Runs after a delay unless the owner died first. Like a main-queue
     // hop, it runs in Common mode unless told otherwise.
     void after(double seconds, Owner owner, std::function<void()> fn, RunLoopMode mode = RunLoopMode::Common);
-    // Runs after a delay unless the returned subscription ended first.
+    // Runs after a delay unless the returned subscription ended first;
+    // held as a member, it dies with its object, constructor or not.
     Subscription scheduleAfter(double seconds, std::function<void()> fn, RunLoopMode mode = RunLoopMode::Common);
 
     // While tracking, Default-mode work waits (it runs once tracking ends).

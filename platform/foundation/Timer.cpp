@@ -16,9 +16,10 @@ Timer::Timer(double interval, bool repeats, Owner owner, Callback callback, RunL
     : interval_(std::max(interval, kMinimumInterval)),
       repeats_(repeats),
       owner_(std::move(owner)),
-      ownerGiven_(!isUnset(owner_)),
       callback_(std::move(callback)),
-      mode_(mode) {}
+      mode_(mode) {
+    expectOwner(owner_);
+}
 
 Timer::~Timer() {
     if (pending_) {
@@ -27,7 +28,7 @@ Timer::~Timer() {
 }
 
 bool Timer::ownerAlive() const {
-    return !ownerGiven_ || !owner_.expired();
+    return !owner_.expired();
 }
 
 void Timer::schedule(double due) {

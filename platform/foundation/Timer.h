@@ -10,7 +10,9 @@ namespace platform {
 
 // A one-shot or repeating timer on the main scheduler. While valid, the
 // scheduler keeps it alive; it stops for good when invalidated, and quietly
-// invalidates itself when its owner has died.
+// invalidates itself when its owner has died. The owner must be a real one
+// (a Lifetime member's owner() when the timer starts in a constructor) or
+// noOwner for a timer that only invalidate() stops.
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
     using Callback = std::function<void(Timer&)>;
@@ -40,7 +42,6 @@ private:
     double interval_;
     bool repeats_;
     Owner owner_;
-    bool ownerGiven_;
     Callback callback_;
     RunLoopMode mode_;
     bool valid_ = true;

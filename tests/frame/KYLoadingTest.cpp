@@ -56,7 +56,7 @@ protected:
     KYLoadingTest() {
         list->table()->setDataSource(list);
         list->table()->setDelegate(list);
-        driver.window().setRootViewController(NavigationController::create(list));
+        driver.window().setRootViewController(std::make_shared<NavigationController>(list));
         driver.window().layoutIfNeededNow();
     }
     ~KYLoadingTest() override { KYLoading::hideLoading(); }

@@ -36,7 +36,7 @@ protected:
         platform::Analytics::setShared(analytics);
         KYViewController::resetPendingLoginCallbackForTesting();
         signIn();
-        nav = NavigationController::create(home);
+        nav = std::make_shared<NavigationController>(home);
         container->addChildViewController(nav);
         container->view()->addSubview(nav->view());
         nav->didMoveToParentViewController(container.get());
@@ -193,7 +193,7 @@ TEST_F(KYSchemeUrlTest, TabRootNamesFollowTheWindowAsItIsNow) {
     // Before sign-in the window's root is a bare stack: no tab roots, so
     // "home" is a screen like any other and is not popped to.
     auto signedOutRoot = std::make_shared<KYPlainScreen>();
-    auto signedOutStack = NavigationController::create(signedOutRoot);
+    auto signedOutStack = std::make_shared<NavigationController>(signedOutRoot);
     driver.window().setRootViewController(signedOutStack);
     driver.window().layoutIfNeededNow();
     EXPECT_TRUE(KYSchemeUrl::sharedInstance().tabBarRootViewControllerNames(*signedOutStack).isEmpty());

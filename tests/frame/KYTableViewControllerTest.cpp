@@ -21,7 +21,7 @@ class KYSampleListController : public KYTableViewController {};
 TEST(KYTableViewControllerTest, TheTableFillsTheScreenWhichFeedsItAndPoppingDestroysBoth) {
     platform::Analytics::setShared(std::make_shared<platform::RecordingAnalytics>());
     testing_support::UiDriver driver;
-    auto nav = NavigationController::create(std::make_shared<KYViewController>());
+    auto nav = std::make_shared<NavigationController>(std::make_shared<KYViewController>());
     driver.window().setRootViewController(nav);
     auto list = std::make_shared<KYSampleListController>();
     nav->push(list, false);

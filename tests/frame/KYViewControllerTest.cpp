@@ -49,7 +49,7 @@ protected:
         platform::Analytics::setShared(analytics);
         KYViewController::resetPendingLoginCallbackForTesting();
         KYUserInfo::sharedUserInfo().reset();
-        nav = NavigationController::create(root);
+        nav = std::make_shared<NavigationController>(root);
         driver.window().setRootViewController(nav);
         driver.window().layoutIfNeededNow();
     }
@@ -162,7 +162,7 @@ TEST_F(KYViewControllerTest, TheGateRunsAtOnceUnlessGatedWhileSignedOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto screen = std::make_shared<KYSampleController>();
-        auto gate = NavigationController::create(screen);
+        auto gate = std::make_shared<NavigationController>(screen);
         driver.window().setRootViewController(gate);
         driver.window().layoutIfNeededNow();
         KYViewController::resetPendingLoginCallbackForTesting();

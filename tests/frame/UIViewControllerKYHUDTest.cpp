@@ -39,7 +39,7 @@ protected:
         screen->setTitle(QStringLiteral("详情"));
         screen->view()->setBackgroundColor(Color::white());
         if (inNavigation) {
-            driver.window().setRootViewController(NavigationController::create(screen));
+            driver.window().setRootViewController(std::make_shared<NavigationController>(screen));
         } else {
             driver.window().setRootViewController(screen);
         }

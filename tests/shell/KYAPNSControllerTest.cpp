@@ -35,7 +35,7 @@ protected:
     KYAPNSControllerTest() {
         platform::Analytics::setShared(analytics);
         platform::UserDefaults::standard().removeObjectForKey(KYAPNS::kInitedKey);
-        nav = NavigationController::create(host);
+        nav = std::make_shared<NavigationController>(host);
         driver.window().setRootViewController(nav);
         driver.window().layoutIfNeededNow();
         registrations = platform::NotificationCenter::defaultCenter().addObserver(

@@ -270,7 +270,7 @@ TEST_F(KYTabBarControllerTest, BeforeHalfLifeTheHomeStackIsThereAtOnceAndTheUser
 TEST_F(KYTabBarControllerTest, EveryNewNavigationBarTakesTheAppLook) {
     showContainerAfterSignIn();
     // A bar made later, under a screen that sets no look of its own.
-    const auto bar = NavigationController::create(std::make_shared<ViewController>())->navigationBar();
+    const auto bar = std::make_shared<NavigationController>(std::make_shared<ViewController>())->navigationBar();
     EXPECT_EQ(bar->barTintColor(), colorWithHex(0xFFFFFF));
     EXPECT_EQ(bar->tintColor(), colorWithHex(0x6ADDC0));
     ASSERT_TRUE(bar->titleTextAttributes().font && bar->titleTextAttributes().color);

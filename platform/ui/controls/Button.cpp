@@ -6,7 +6,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cassert>
 
 namespace platform {
 
@@ -166,7 +165,6 @@ Image Button::adjusted(const Image& source, bool darkened) const {
 // Parts
 
 std::shared_ptr<Label> Button::titleLabel() {
-    assert(!weak_from_this().expired() && "make buttons with View::create, so they can hold subviews");
     if (!titleLabel_) {
         titleLabel_ = View::create<Label>();
         titleLabel_->setFont(Font::system(kTitleFontSize));
@@ -183,7 +181,6 @@ std::shared_ptr<Label> Button::titleLabel() {
 }
 
 std::shared_ptr<ImageView> Button::imageView() {
-    assert(!weak_from_this().expired() && "make buttons with View::create, so they can hold subviews");
     if (!imageView_) {
         imageView_ = View::create<ImageView>();
         imageView_->setHidden(true);

@@ -3,7 +3,6 @@
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace platform {
 
@@ -85,7 +84,7 @@ void Control::setContentVerticalAlignment(ContentVerticalAlignment alignment) {
 // Target-action
 
 Subscription Control::addTarget(ControlEvents events, Action action) {
-    auto target = std::make_shared<Target>(Target{events, std::move(action), Owner(), false});
+    auto target = std::make_shared<Target>(Target{events, std::move(action), std::nullopt, false});
     targets_->push_back(target);
     return Subscription([targets = std::weak_ptr<Targets>(targets_), weakTarget = std::weak_ptr<Target>(target)] {
         auto list = targets.lock();
@@ -99,7 +98,7 @@ Subscription Control::addTarget(ControlEvents events, Action action) {
 }
 
 void Control::addTarget(const Owner& owner, ControlEvents events, Action action) {
-    assert(!isUnset(owner) && "a fire-and-forget target needs an owner");
+    expectOwner(owner);
     targets_->push_back(std::make_shared<Target>(Target{events, std::move(action), owner, false}));
 }
 
@@ -113,7 +112,7 @@ void Control::removeAllTargets() {
 ControlEvents Control::allControlEvents() const {
     ControlEvents all;
     for (const auto& target : *targets_) {
-        if (!target->removed && (isUnset(target->owner) || !target->owner.expired())) {
+        if (!target->removed && (!target->owner || !target->owner->expired())) {
             all |= target->events;
         }
     }
@@ -132,8 +131,8 @@ void Control::sendActions(ControlEvents events) {
             continue;
         }
         std::shared_ptr<const void> ownerAlive;
-        if (!isUnset(target->owner)) {
-            ownerAlive = target->owner.lock();
+        if (target->owner) {
+            ownerAlive = target->owner->lock();
             if (!ownerAlive) {
                 target->removed = true;
                 pruned = true;

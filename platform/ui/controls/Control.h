@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -85,6 +86,8 @@ public:
     // subscription ends (or the control dies).
     Subscription addTarget(ControlEvents events, Action action);
     // Fire and forget: the action runs until `owner` dies (or the control).
+    // An unset owner fails an assertion; from a constructor, pass a
+    // Lifetime member's owner() (or hold the subscription above).
     void addTarget(const Owner& owner, ControlEvents events, Action action);
     void removeAllTargets();
     // All events some target listens to.
@@ -124,7 +127,7 @@ private:
     struct Target {
         ControlEvents events;
         Action action;
-        Owner owner;      // unset for subscriptions
+        std::optional<Owner> owner; // none for subscriptions
         bool removed = false;
     };
     using Targets = std::vector<std::shared_ptr<Target>>;

@@ -32,6 +32,11 @@ View::~View() {
     for (auto& sub : subviews_) {
         sub->superview_ = nullptr;
     }
+    // A recogniser someone else still holds is left without a view; its
+    // gesture is not stopped, as its actions would see a half-destroyed view.
+    for (auto& recognizer : recognizers_) {
+        recognizer->view_ = nullptr;
+    }
 }
 
 // Geometry
@@ -384,14 +389,13 @@ void View::layoutIfNeeded() {
     const layout::LayoutPass constraintPass(*this);
     if (needsLayout_) {
         needsLayout_ = false;
-        const auto owner = controller_.lock();
-        auto* listener = dynamic_cast<LayoutListener*>(owner.get());
-        if (listener) {
+        if (auto* listener = dynamic_cast<LayoutListener*>(controller_)) {
             listener->viewWillLayout(*this);
         }
         layout::LayoutEngine::applyConstrainedFrames(*this);
         layoutSubviews();
-        if (listener) {
+        // Asked again: the controller may have let go of the view meanwhile.
+        if (auto* listener = dynamic_cast<LayoutListener*>(controller_)) {
             listener->viewDidLayout(*this);
         }
     }
@@ -510,11 +514,11 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
     if (!recognizer) {
         return;
     }
-    if (auto old = recognizer->view()) {
+    if (View* old = recognizer->view_) {
         old->removeGestureRecognizer(recognizer.get());
     }
     recognizers_.push_back(recognizer);
-    recognizer->setView(weak_from_this());
+    recognizer->setView(this);
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
@@ -523,13 +527,13 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
     if (it != recognizers_.end()) {
         auto keep = *it;
         recognizers_.erase(it);
-        keep->setView({});
+        keep->setView(nullptr);
     }
 }
 
 Responder* View::nextResponder() const {
-    if (auto controller = controller_.lock()) {
-        return controller.get();
+    if (controller_) {
+        return controller_;
     }
     return superview_;
 }

@@ -204,7 +204,9 @@ public:
     virtual std::shared_ptr<View> hitTest(const QPointF& point, const TouchEvent* event);
     virtual bool pointInside(const QPointF& point, const TouchEvent* event) const;
 
-    // Gesture recognisers attached to this view.
+    // Gesture recognisers attached to this view (owned by it; each links
+    // back to it). Like subviews, they may be added from the view's own
+    // constructor.
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
@@ -215,8 +217,10 @@ public:
 
     // Responder: a view's controller, else its superview.
     Responder* nextResponder() const override;
-    void setOwningController(std::weak_ptr<Responder> controller) { controller_ = std::move(controller); }
-    std::shared_ptr<Responder> owningController() const { return controller_.lock(); }
+    // The controller whose view this is: set by the controller as it takes
+    // the view, cleared by it as it lets go of the view or dies.
+    void setOwningController(Responder* controller) { controller_ = controller; }
+    Responder* owningController() const { return controller_; }
     // An owning controller that is also a LayoutListener hears of the
     // view's own layout passes: before its constrained subviews get their
     // frames (so constraints made then count at once) and after its
@@ -287,7 +291,9 @@ private:
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
-    std::weak_ptr<Responder> controller_;
+    // Non-owning, like superview_: the controller owns its view, and a
+    // plain pointer lets a screen load its view in its own constructor.
+    Responder* controller_ = nullptr;
     std::unique_ptr<layout::ViewLayout> constraintLayout_;
 
     friend class Window;

@@ -98,9 +98,13 @@ void GestureRecognizer::stopGesture() {
     }
 }
 
-void GestureRecognizer::setView(std::weak_ptr<View> view) {
-    view_ = std::move(view);
-    if (view_.expired()) {
+std::shared_ptr<View> GestureRecognizer::view() const {
+    return view_ ? view_->weak_from_this().lock() : nullptr;
+}
+
+void GestureRecognizer::setView(View* view) {
+    view_ = view;
+    if (!view_) {
         stopGesture();
     }
 }

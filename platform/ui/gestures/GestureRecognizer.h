@@ -62,10 +62,10 @@ public:
     // The begin or recognition that waits for a failure requirement.
     std::optional<State> pendingState() const { return pending_; }
 
-    std::shared_ptr<View> view() const { return view_.lock(); }
-    // Set by View::addGestureRecognizer; a recogniser taken off its view
-    // stops its gesture.
-    void setView(std::weak_ptr<View> view);
+    // The view it is attached to (View::addGestureRecognizer), or null.
+    // A view may add recognisers in its own constructor: the link stands
+    // from then on, though this reads null until the view is shared.
+    std::shared_ptr<View> view() const;
 
     bool isEnabled() const { return enabled_; }
     // Disabling stops a gesture under way.
@@ -130,10 +130,17 @@ protected:
 private:
     // Cancels a gesture under way, fails one that was only possible.
     void stopGesture();
+    // Kept by the view: set when it adds this recogniser; cleared when it
+    // takes it off (which stops the gesture) or dies.
+    void setView(View* view);
+    friend class View;
 
     State state_ = State::Possible;
     std::optional<State> pending_;
-    std::weak_ptr<View> view_;
+    // Non-owning: the view owns its recognisers. A plain pointer, like a
+    // view's link to its superview, so that it stands from the view's
+    // constructor on.
+    View* view_ = nullptr;
     // Shared, so that an action may add or remove targets while it runs
     // and a stateful action keeps its state.
     std::vector<std::shared_ptr<Action>> actions_;

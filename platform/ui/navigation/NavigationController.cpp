@@ -70,10 +70,14 @@ struct NavigationController::Transition {
     bool animates = false;
 };
 
-NavigationController::NavigationController() : bar_(View::create<NavigationBar>()) {
+NavigationController::NavigationController(std::shared_ptr<ViewController> root)
+    : bar_(View::create<NavigationBar>()) {
     auto recognizer = std::make_shared<PopRecognizer>();
     recognizer->setMaximumNumberOfTouches(1);
     popRecognizer_ = recognizer;
+    if (root) {
+        setViewControllers({std::move(root)}, false);
+    }
 }
 
 NavigationController::~NavigationController() = default;
@@ -150,7 +154,7 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
             return;
         }
     }
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock(); // null while this controller is being made
     auto transition = std::make_shared<Transition>();
     transition->mode = mode;
     transition->from = topViewController();
@@ -212,7 +216,7 @@ void NavigationController::beginTransition(const std::shared_ptr<Transition>& tr
         Animator::performWithoutAnimation([&] { toView->setFrame(contentFrame()); });
     }
 
-    auto weak = weakSelf();
+    const Owner alive = lifetime_.owner();
     switch (appearance()) {
     case Appearance::Appeared:
         t.forwardsAppearance = true;
@@ -240,7 +244,7 @@ void NavigationController::beginTransition(const std::shared_ptr<Transition>& tr
         break;
     case Appearance::Disappeared: break;
     }
-    if (weak.expired() || transition_ != transition) {
+    if (alive.expired() || transition_ != transition) {
         return; // a callback tore the controller down
     }
 
@@ -284,19 +288,17 @@ void NavigationController::runTransitionAnimation(double duration, bool toEnd) {
     options.duration = duration;
     options.curve = transition_->mode == Mode::Interactive ? AnimationCurve::EaseOut : AnimationCurve::EaseInOut;
     std::weak_ptr<Transition> running = transition_;
-    auto weak = weakSelf();
     Animator::animate(
         options, [&] { showTransitionProgress(toEnd ? 1 : 0); },
-        [weak, running, toEnd](bool) {
-            auto self = std::static_pointer_cast<NavigationController>(weak.lock());
-            if (self && self->transition_ && self->transition_ == running.lock()) {
-                self->finishTransition(toEnd);
+        guarded(lifetime_.owner(), [this, running, toEnd](bool) {
+            if (transition_ && transition_ == running.lock()) {
+                finishTransition(toEnd);
             }
-        });
+        }));
 }
 
 void NavigationController::finishTransition(bool completed) {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock(); // null while this controller is being made
     const std::shared_ptr<Transition> transition = std::exchange(transition_, nullptr);
     Transition& t = *transition;
     auto& leaving = completed ? t.from : t.to;
@@ -365,7 +367,7 @@ bool NavigationController::backButtonTapped() {
     if (transition_ || stack_.size() < 2) {
         return true;
     }
-    auto weak = weakSelf();
+    const Owner alive = lifetime_.owner();
     const auto top = stack_.back();
     if (!top->shouldPopOnBackButton()) {
         return false;
@@ -373,7 +375,7 @@ bool NavigationController::backButtonTapped() {
     // A screen that allowed the pop may still have changed the stack, or
     // dropped this controller, while it was asked: then the tap has been
     // answered.
-    if (!weak.expired() && !stack_.empty() && stack_.back() == top) {
+    if (!alive.expired() && !stack_.empty() && stack_.back() == top) {
         pop(true);
     }
     return true;
@@ -452,13 +454,11 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
         bar_->setHidden(hidden);
         return;
     }
-    auto weak = weakSelf();
-    Animator::animate(kBarHideDuration, apply, [weak](bool) {
-        auto self = std::static_pointer_cast<NavigationController>(weak.lock());
-        if (self && self->barHidden_) {
-            self->bar_->setHidden(true);
+    Animator::animate(kBarHideDuration, apply, guarded(lifetime_.owner(), [this](bool) {
+        if (barHidden_) {
+            bar_->setHidden(true);
         }
-    });
+    }));
 }
 
 QRectF NavigationController::contentFrame() const {
@@ -475,7 +475,7 @@ void NavigationController::refreshBar() {
 }
 
 void NavigationController::listenToItem(ViewController& controller) {
-    controller.navigationItem().setChangeHandler(guarded(weakSelf(), [this] {
+    controller.navigationItem().setChangeHandler(guarded(lifetime_.owner(), [this] {
         if (transition_) {
             barNeedsRefresh_ = true;
         } else {
@@ -504,15 +504,13 @@ void NavigationController::loadView() {
     const ScreenMetrics screen = AppInfo::shared().screen();
     auto root = View::create<NavigationView>(QRectF(0, 0, screen.width, screen.height));
     root->setClipsToBounds(true);
-    root->onLayout = guarded(weakSelf(), [this] { layoutContent(); });
+    root->onLayout = guarded(lifetime_.owner(), [this] { layoutContent(); });
     setView(root);
 
     bar_->setFrame(QRectF(0, barHidden_ ? -NavigationBar::kHeight : 0, screen.width, NavigationBar::kHeight));
     bar_->setHidden(barHidden_);
-    bar_->setBackAction([weak = weakSelf()] {
-        auto self = std::static_pointer_cast<NavigationController>(weak.lock());
-        return !self || self->backButtonTapped();
-    });
+    // The bar may outlive this controller inside a kept view tree.
+    bar_->setBackAction([alive = lifetime_.owner(), this] { return alive.expired() || backButtonTapped(); });
     root->addSubview(bar_);
     if (auto top = topViewController()) {
         auto topView = top->view();
@@ -523,11 +521,10 @@ void NavigationController::loadView() {
     refreshBar();
 
     auto* recognizer = static_cast<PopRecognizer*>(popRecognizer_.get());
-    recognizer->mayBegin = [weak = weakSelf()](const QPointF& point) {
-        auto self = std::static_pointer_cast<NavigationController>(weak.lock());
-        return self && self->interactivePopMayBegin(point);
+    recognizer->mayBegin = [this, alive = lifetime_.owner()](const QPointF& point) {
+        return !alive.expired() && interactivePopMayBegin(point);
     };
-    recognizer->addTarget(weakSelf(), [this](GestureRecognizer& r) {
+    recognizer->addTarget(lifetime_.owner(), [this](GestureRecognizer& r) {
         interactivePopChanged(static_cast<PanGestureRecognizer&>(r));
     });
     root->addGestureRecognizer(popRecognizer_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Lifetime.h"
 #include "platform/ui/navigation/ViewController.h"
 
 #include <functional>
@@ -46,17 +47,9 @@ public:
     static constexpr double kInteractivePopThreshold = 0.5;
     static constexpr double kInteractivePopVelocity = 500;
 
-    // A navigation controller (or subclass) with `root` as its first screen.
-    template <class T = NavigationController, class... Args>
-    static std::shared_ptr<T> create(std::shared_ptr<ViewController> root, Args&&... args) {
-        auto controller = std::make_shared<T>(std::forward<Args>(args)...);
-        if (root) {
-            controller->setViewControllers({std::move(root)}, false);
-        }
-        return controller;
-    }
-
-    NavigationController();
+    // With `root` as its first screen (or none). A subclass may change the
+    // stack from its own constructor too.
+    explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
     ~NavigationController() override;
 
     // The stack, root first.
@@ -134,6 +127,10 @@ private:
     std::shared_ptr<Transition> transition_;
     // An item changed while a transition ran: rebuild the bar after it.
     bool barNeedsRefresh_ = false;
+    // Vouches for this controller in the callbacks it leaves with its
+    // screens, its bar, its view and the animator, which may be set up
+    // from its constructor. Last, so it ends first.
+    Lifetime lifetime_;
 };
 
 } // namespace platform

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace platform {
 
@@ -20,7 +21,16 @@ constexpr int kMaxChildHops = 64;
 
 ViewController::ViewController() = default;
 
-ViewController::~ViewController() = default;
+ViewController::~ViewController() {
+    // The view and the children may outlive their screen (a window, a
+    // superview or a caller holds them).
+    if (view_ && view_->owningController() == this) {
+        view_->setOwningController(nullptr);
+    }
+    for (const auto& child : children_) {
+        child->parent_ = nullptr;
+    }
+}
 
 // View
 
@@ -41,12 +51,12 @@ void ViewController::setView(std::shared_ptr<View> view) {
     if (view_ == view) {
         return;
     }
-    if (view_ && view_->owningController().get() == this) {
-        view_->setOwningController({});
+    if (view_ && view_->owningController() == this) {
+        view_->setOwningController(nullptr);
     }
     view_ = std::move(view);
     if (view_) {
-        view_->setOwningController(weak_from_this());
+        view_->setOwningController(this);
         if (constraintsNeedUpdate_) {
             view_->setNeedsLayout();
         }
@@ -77,7 +87,7 @@ void ViewController::viewWillLayout(View& view) {
     if (&view != view_.get()) {
         return;
     }
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock(); // null while the screen is being made
     updateViewConstraintsIfNeeded();
     viewWillLayoutSubviews();
 }
@@ -86,7 +96,7 @@ void ViewController::viewDidLayout(View& view) {
     if (&view != view_.get()) {
         return;
     }
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     viewDidLayoutSubviews();
 }
 
@@ -166,37 +176,42 @@ void ViewController::endAppearanceTransition() {
 
 void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child) {
     assert(child && child.get() != this);
-    if (child->parent_.lock().get() == this) {
+    if (child->parent_ == this) {
         return;
     }
-    for (const ViewController* ancestor = this; ancestor; ancestor = ancestor->parent_.lock().get()) {
+    for (const ViewController* ancestor = this; ancestor; ancestor = ancestor->parent_) {
         assert(ancestor != child.get() && "a screen cannot contain its own ancestor");
     }
-    if (child->parent_.lock()) {
+    if (child->parent_) {
         child->removeFromParentViewController();
     }
     child->willMoveToParentViewController(this);
     children_.push_back(child);
-    child->parent_ = weak_from_this();
+    child->parent_ = this;
 }
 
 void ViewController::removeFromParentViewController() {
-    auto parent = parent_.lock();
-    if (!parent) {
+    if (!parent_) {
         return;
     }
-    auto keep = shared_from_this();
-    auto& siblings = parent->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
-    parent_.reset();
+    // Keeps the parent too, which a child's didMove may let go of.
+    const auto keepParent = parent_->weak_from_this().lock();
+    const auto keep = weak_from_this().lock();
+    auto& siblings = std::exchange(parent_, nullptr)->children_;
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; }),
+                   siblings.end());
     didMoveToParentViewController(nullptr);
 }
 
+std::shared_ptr<ViewController> ViewController::parentViewController() const {
+    return parent_ ? parent_->weak_from_this().lock() : nullptr;
+}
+
 std::shared_ptr<NavigationController> ViewController::navigationController() const {
-    for (auto controller = std::const_pointer_cast<ViewController>(shared_from_this()); controller;
-         controller = controller->parent_.lock()) {
-        if (auto navigation = std::dynamic_pointer_cast<NavigationController>(controller)) {
-            return navigation;
+    for (const ViewController* controller = this; controller; controller = controller->parent_) {
+        if (const auto* navigation = dynamic_cast<const NavigationController*>(controller)) {
+            return std::const_pointer_cast<NavigationController>(
+                std::static_pointer_cast<const NavigationController>(navigation->weak_from_this().lock()));
         }
     }
     return nullptr;
@@ -206,8 +221,8 @@ std::shared_ptr<NavigationController> ViewController::navigationController() con
 
 ViewController* ViewController::presentationRoot() {
     ViewController* root = this;
-    while (auto parent = root->parent_.lock()) {
-        root = parent.get();
+    while (root->parent_) {
+        root = root->parent_;
     }
     return root;
 }
@@ -228,7 +243,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
                                            std::function<void()> completion) {
     assert(controller && controller.get() != this);
     ViewController* root = presentationRoot();
-    if (controller->presenting_.lock() || controller->parent_.lock()) {
+    if (controller->presenting_.lock() || controller->parent_) {
         qWarning("ViewController: cannot present a screen that is already presented or contained");
         return;
     }

@@ -36,7 +36,8 @@ enum class SystemQuestion { StatusBar, Orientation };
 
 // A screen: owns a view it makes on first use, hears when it appears and
 // disappears, contains child screens, presents others modally. Held by
-// shared_ptr; parent, presenter and delegates are weak links.
+// shared_ptr; the presenter and delegates are weak links, the parent a
+// link its parent keeps.
 class ViewController : public Responder,
                        public std::enable_shared_from_this<ViewController>,
                        public View::LayoutListener {
@@ -94,10 +95,12 @@ public:
     // (this) first; its didMove is the caller's to call once the child's
     // view is in place. Removing calls didMoveToParentViewController(null)
     // last; willMove(null) is the caller's. Adding views is the caller's.
+    // A container may add its children in its own constructor.
     void addChildViewController(const std::shared_ptr<ViewController>& child);
     void removeFromParentViewController();
     const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const { return children_; }
-    std::shared_ptr<ViewController> parentViewController() const { return parent_.lock(); }
+    // Null too while the parent is still being made (the link stands).
+    std::shared_ptr<ViewController> parentViewController() const;
     virtual void willMoveToParentViewController(ViewController* parent) {}
     virtual void didMoveToParentViewController(ViewController* parent) {}
 
@@ -188,7 +191,9 @@ private:
     bool appearanceAnimated_ = false;
     bool constraintsNeedUpdate_ = true;
     std::vector<std::shared_ptr<ViewController>> children_;
-    std::weak_ptr<ViewController> parent_;
+    // Non-owning, like a view's superview: the parent owns its children and
+    // clears the link when it lets go of one or dies.
+    ViewController* parent_ = nullptr;
     std::shared_ptr<ViewController> presented_;
     std::weak_ptr<ViewController> presenting_;
     ModalPresentationStyle modalStyle_ = ModalPresentationStyle::FullScreen;

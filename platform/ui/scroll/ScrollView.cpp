@@ -88,13 +88,14 @@ QPointF lerp(const QPointF& a, const QPointF& b, double t) {
 // a scroll under way) and the moment the last finger lifts.
 class ScrollView::DragRecognizer : public PanGestureRecognizer {
 public:
-    explicit DragRecognizer(std::weak_ptr<ScrollView> owner) : owner_(std::move(owner)) {}
+    DragRecognizer(ScrollView& scrollView, Owner owner) : scrollView_(scrollView), owner_(std::move(owner)) {}
 
     void touchesBegan(const TouchSet& touches, const TouchEvent& event) override {
         const bool first = numberOfTouches() == 0;
         PanGestureRecognizer::touchesBegan(touches, event);
-        if (auto owner = owner_.lock(); owner && first && numberOfTouches() > 0) {
-            owner->touchWentDown(touches.front()->windowLocation());
+        if (first && numberOfTouches() > 0) {
+            const QPointF where = touches.front()->windowLocation();
+            withScrollView([&](ScrollView& scrollView) { scrollView.touchWentDown(where); });
         }
     }
     void touchesEnded(const TouchSet& touches, const TouchEvent& event) override {
@@ -108,26 +109,45 @@ public:
     void reset() override {
         PanGestureRecognizer::reset();
         // A recogniser that failed may hear no more of its touches.
-        if (auto owner = owner_.lock(); owner && owner->touchDown_) {
-            owner->touchesLifted();
-        }
+        lifted();
     }
 
 private:
-    void liftedIfLast() {
-        if (numberOfTouches() > 0) {
-            return;
-        }
-        if (auto owner = owner_.lock(); owner && owner->touchDown_) {
-            owner->touchesLifted();
+    // The recogniser may outlive its scroll view while a gesture winds
+    // down; the owner says whether the scroll view is still there.
+    template <class Fn>
+    void withScrollView(Fn fn) {
+        if (auto alive = owner_.lock()) {
+            // Whole while it runs: what it tells may drop its last holder.
+            auto keep = scrollView_.weak_from_this().lock();
+            fn(scrollView_);
         }
     }
+    void liftedIfLast() {
+        if (numberOfTouches() == 0) {
+            lifted();
+        }
+    }
+    void lifted() {
+        withScrollView([](ScrollView& scrollView) {
+            if (scrollView.touchDown_) {
+                scrollView.touchesLifted();
+            }
+        });
+    }
 
-    std::weak_ptr<ScrollView> owner_;
+    ScrollView& scrollView_;
+    Owner owner_;
 };
 
 ScrollView::ScrollView(const QRectF& frame) : View(frame) {
     setClipsToBounds(true);
+    pan_ = std::make_shared<DragRecognizer>(*this, lifetime_.owner());
+    pan_->addTarget(lifetime_.owner(), [this](GestureRecognizer& recognizer) {
+        auto keep = weak_from_this().lock();
+        panChanged(static_cast<PanGestureRecognizer&>(recognizer));
+    });
+    addGestureRecognizer(pan_);
 }
 
 ScrollView::~ScrollView() {
@@ -375,26 +395,8 @@ bool ScrollView::scrollByWheel(const QPointF& deltaPoints) {
 
 // Dragging
 
-std::shared_ptr<PanGestureRecognizer> ScrollView::panGestureRecognizer() {
-    if (!pan_) {
-        auto self = std::static_pointer_cast<ScrollView>(shared_from_this());
-        pan_ = std::make_shared<DragRecognizer>(self);
-        pan_->setEnabled(scrollEnabled_);
-        pan_->addTarget([weak = std::weak_ptr<ScrollView>(self)](GestureRecognizer& recognizer) {
-            if (auto owner = weak.lock()) {
-                owner->panChanged(static_cast<PanGestureRecognizer&>(recognizer));
-            }
-        });
-        addGestureRecognizer(pan_);
-    }
+std::shared_ptr<PanGestureRecognizer> ScrollView::panGestureRecognizer() const {
     return pan_;
-}
-
-void ScrollView::didMoveToWindow() {
-    View::didMoveToWindow();
-    if (window()) {
-        panGestureRecognizer();
-    }
 }
 
 bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
@@ -635,7 +637,7 @@ void ScrollView::ensureFrameTimer() {
         return;
     }
     // Common mode: scrolling must go on while the run loop tracks.
-    frameTimer_ = Timer::scheduled(kFrameInterval, true, weak_from_this(), [this](Timer&) { step(); },
+    frameTimer_ = Timer::scheduled(kFrameInterval, true, lifetime_.owner(), [this](Timer&) { step(); },
                                    RunLoopMode::Common);
 }
 

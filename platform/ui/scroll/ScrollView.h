@@ -113,9 +113,9 @@ public:
     std::shared_ptr<ScrollIndicator> verticalScrollIndicator() const { return verticalIndicator_; }
     std::shared_ptr<ScrollIndicator> horizontalScrollIndicator() const { return horizontalIndicator_; }
 
-    // Dragging. The pan recogniser lives on the scroll view itself (it is
-    // attached once the scroll view is in a window, or when asked for here).
-    std::shared_ptr<PanGestureRecognizer> panGestureRecognizer();
+    // Dragging. The pan recogniser lives on the scroll view itself, from
+    // its making on.
+    std::shared_ptr<PanGestureRecognizer> panGestureRecognizer() const;
     // A finger is on the content (from touch-down until it lifts).
     bool isTracking() const { return touchDown_; }
     bool isDragging() const { return dragging_; }
@@ -144,7 +144,6 @@ public:
     // View:
     void layoutSubviews() override;
     void didAddSubview(View* subview) override;
-    void didMoveToWindow() override;
     bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
     // While it decelerates, a touch lands on the scroll view itself: it
     // stops the scroll and does not press the content.
@@ -255,6 +254,9 @@ private:
     bool animatingZoom_ = false;
 
     bool holdsTracking_ = false;
+    // Vouches for this scroll view in its pan's and its timer's callbacks,
+    // which it sets up in its constructor. Last, so it ends first.
+    Lifetime lifetime_;
 };
 
 } // namespace platform

@@ -17,13 +17,6 @@ Color TableSectionTitleView::groupedTextColor() {
     return Color::rgb(0x6D / 255.0, 0x6D / 255.0, 0x72 / 255.0);
 }
 
-std::shared_ptr<TableSectionTitleView> TableSectionTitleView::make(bool grouped, bool header, const QString& title) {
-    auto view = View::create<TableSectionTitleView>(grouped, header, title);
-    // Only once the view is shared can the label link to it.
-    view->addSubview(view->label_);
-    return view;
-}
-
 double TableSectionTitleView::groupedFooterHeight(const QString& title, double width) {
     const double textWidth = std::max(1.0, width - 2 * kMargin);
     const QSizeF size = TextEngine::size(title, Font::system(kGroupedFontSize), textWidth);
@@ -42,6 +35,7 @@ TableSectionTitleView::TableSectionTitleView(bool grouped, bool header, const QS
         setBackgroundColor(plainBackgroundColor());
         label_->setFont(Font::system(kPlainFontSize, Font::Weight::Semibold));
     }
+    addSubview(label_);
 }
 
 TableSectionTitleView::~TableSectionTitleView() = default;

@@ -25,7 +25,6 @@ public:
     static Color plainBackgroundColor();
     static Color groupedTextColor();
 
-    static std::shared_ptr<TableSectionTitleView> make(bool grouped, bool header, const QString& title);
     // The height a grouped footer needs for its title at a table width.
     static double groupedFooterHeight(const QString& title, double width);
 

@@ -46,16 +46,8 @@ public:
             widths_.push_back(std::max(kMinimumButtonWidth,
                                        std::ceil(TextEngine::width(actions_[i].title, font)) + 2 * kButtonPadding));
             buttons_.push_back(button);
+            addSubview(button);
         }
-    }
-
-    static std::shared_ptr<ActionsView> make(std::vector<TableViewRowAction> actions, const Owner& owner,
-                                             Tapped tapped) {
-        auto view = View::create<ActionsView>(std::move(actions), owner, std::move(tapped));
-        for (const auto& button : view->buttons_) {
-            view->addSubview(button);
-        }
-        return view;
     }
 
     double revealWidth() const {
@@ -82,14 +74,7 @@ private:
     std::vector<double> widths_;
 };
 
-TableSwipeActions::TableSwipeActions(TableView& table) : table_(table) {}
-
-TableSwipeActions::~TableSwipeActions() = default;
-
-void TableSwipeActions::attach() {
-    if (pan_) {
-        return;
-    }
+TableSwipeActions::TableSwipeActions(TableView& table) : table_(table) {
     pan_ = std::make_shared<PanGestureRecognizer>();
     pan_->setMaximumNumberOfTouches(1);
     pan_->addTarget(lifetime_.owner(), [this](GestureRecognizer& recognizer) {
@@ -97,6 +82,8 @@ void TableSwipeActions::attach() {
     });
     table_.addGestureRecognizer(pan_);
 }
+
+TableSwipeActions::~TableSwipeActions() = default;
 
 bool TableSwipeActions::owns(const GestureRecognizer& recognizer) const {
     return pan_ && &recognizer == pan_.get();
@@ -193,8 +180,9 @@ void TableSwipeActions::begin(PanGestureRecognizer&) {
 }
 
 void TableSwipeActions::showActions(TableViewCell& cell, std::vector<TableViewRowAction> actions) {
-    actionsView_ = ActionsView::make(std::move(actions), lifetime_.owner(),
-                                     [this](const ActionsView* view, size_t index) { actionTapped(view, index); });
+    actionsView_ =
+        View::create<ActionsView>(std::move(actions), lifetime_.owner(),
+                                  [this](const ActionsView* view, size_t index) { actionTapped(view, index); });
     cell.addSubview(actionsView_);
     layoutActionsView(cell);
 }

@@ -33,14 +33,12 @@ public:
     // it was flicked, however far it was pulled.
     static constexpr double kFlickSpeed = 300;
 
+    // Puts its pan on the table, after the scroll view's own.
     explicit TableSwipeActions(TableView& table);
     ~TableSwipeActions();
     TableSwipeActions(const TableSwipeActions&) = delete;
     TableSwipeActions& operator=(const TableSwipeActions&) = delete;
 
-    // Puts the pan on the table (once it is in a window, after the scroll
-    // view's pan).
-    void attach();
     bool owns(const GestureRecognizer& recognizer) const;
     // The table's answer for the pan: sideways, and to the left unless the
     // row is the open one, on a row with actions.

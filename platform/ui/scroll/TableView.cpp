@@ -921,7 +921,7 @@ std::shared_ptr<View> TableView::makeSectionView(int section, bool header) {
                            : source->titleForFooterInSection(*this, section);
         }
         if (!title.isEmpty()) {
-            view = TableSectionTitleView::make(style_ == TableViewStyle::Grouped, header, title);
+            view = View::create<TableSectionTitleView>(style_ == TableViewStyle::Grouped, header, title);
         }
     }
     if (view) {
@@ -943,13 +943,6 @@ void TableView::dropSectionViews() {
 }
 
 // View
-
-void TableView::didMoveToWindow() {
-    ScrollView::didMoveToWindow();
-    if (window()) {
-        swipe_->attach();
-    }
-}
 
 bool TableView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
     if (swipe_->owns(recognizer)) {

@@ -227,7 +227,6 @@ public:
 
     // View:
     void layoutSubviews() override;
-    void didMoveToWindow() override;
     bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
     // While a row shows its actions, a touch anywhere but on them lands on
     // the table itself, which closes the row.

@@ -86,31 +86,8 @@ Color TableViewCell::checkmarkColor() {
 TableViewCell::TableViewCell(TableViewCellStyle style, QString reuseIdentifier)
     : View(QRectF(0, 0, kDefaultWidth, kDefaultHeight)), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
     setBackgroundColor(Color::white());
-    // Joins the cell once the cell is shared: a view cannot link to its
-    // superview from inside the superview's constructor. Subclasses may
-    // fill it from theirs all the same.
     contentView_ = View::create(bounds());
-}
-
-const std::shared_ptr<View>& TableViewCell::contentView() {
-    attachContentView();
-    return contentView_;
-}
-
-void TableViewCell::attachContentView() {
-    if (contentView_->superview().get() == this || weak_from_this().expired()) {
-        return;
-    }
-    size_t index = 0;
-    for (const auto& sub : subviews()) {
-        index += sub == backgroundView_ || sub == selectedBackgroundView_ ? 1 : 0;
-    }
-    insertSubview(contentView_, index);
-}
-
-void TableViewCell::didMoveToSuperview() {
-    View::didMoveToSuperview();
-    attachContentView();
+    addSubview(contentView_);
 }
 
 TableViewCell::~TableViewCell() = default;
@@ -354,7 +331,6 @@ void TableViewCell::setSwipeOffset(double offset) {
 // Layout
 
 void TableViewCell::layoutSubviews() {
-    attachContentView();
     // In content coordinates: the bounds origin only slides the content
     // for swipe actions.
     const QSizeF size = bounds().size();

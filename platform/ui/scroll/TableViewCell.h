@@ -70,7 +70,7 @@ public:
 
     // Where a cell's content goes; laid out to the cell's bounds less the
     // accessory (and the separator line, when the table draws one).
-    const std::shared_ptr<View>& contentView();
+    const std::shared_ptr<View>& contentView() const { return contentView_; }
     // Made on first use, inside contentView.
     std::shared_ptr<Label> textLabel();
     // Null for the Default style, which has no detail.
@@ -117,7 +117,6 @@ public:
 
     // View:
     void layoutSubviews() override;
-    void didMoveToSuperview() override;
     void touchesBegan(const TouchSet& touches, const TouchEvent& event) override;
     void touchesMoved(const TouchSet& touches, const TouchEvent& event) override;
     void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
@@ -144,7 +143,6 @@ private:
         bool operator==(const SeparatorLook&) const = default;
     };
     void setSeparatorLook(const SeparatorLook& look);
-    void attachContentView();
     bool showsSelectionLook() const;
     // Shows or hides the selection look for the current state.
     void applySelectionLook(bool animated);

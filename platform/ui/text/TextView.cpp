@@ -42,6 +42,13 @@ TextView::TextView(const QRectF& frame) : ScrollView(frame), tintColor_(Button::
         return !delegate || delegate->textViewShouldChangeText(*this, range, replacement);
     });
     updateContentSize();
+    tap_ = std::make_shared<TapGestureRecognizer>();
+    tap_->addTarget(lifetime_.owner(), [this](GestureRecognizer& recognizer) {
+        if (editable_) {
+            tapped(recognizer.locationInView(this));
+        }
+    });
+    addGestureRecognizer(tap_);
 }
 
 TextView::~TextView() = default;
@@ -333,19 +340,6 @@ Qt::InputMethodHints TextView::inputMethodHints() const {
 void TextView::layoutSubviews() {
     ScrollView::layoutSubviews();
     updateContentSize();
-}
-
-void TextView::didMoveToWindow() {
-    ScrollView::didMoveToWindow();
-    if (window() && !tap_) {
-        tap_ = std::make_shared<TapGestureRecognizer>();
-        tap_->addTarget(weak_from_this(), [this](GestureRecognizer& recognizer) {
-            if (editable_) {
-                tapped(recognizer.locationInView(this));
-            }
-        });
-        addGestureRecognizer(tap_);
-    }
 }
 
 void TextView::draw(QPainter& painter, const QRectF&) {

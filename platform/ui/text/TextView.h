@@ -105,7 +105,6 @@ public:
     bool isFirstResponder() const override { return isEditing(); }
     // View:
     void layoutSubviews() override;
-    void didMoveToWindow() override;
     void draw(QPainter& painter, const QRectF& rect) override;
     // The width given, and the height the text needs at that width.
     QSizeF sizeThatFits(const QSizeF& size) const override;
@@ -156,6 +155,8 @@ private:
     std::shared_ptr<TapGestureRecognizer> tap_;
     mutable std::optional<TextEngine::Layout> layout_;
     mutable double layoutWidth_ = 0;
+    // Vouches for this view in its tap's action, set up in its constructor.
+    Lifetime lifetime_;
 };
 
 } // namespace platform

@@ -41,14 +41,14 @@ TEST(Scheduler, DelayWhoseOwnerDiedNeverRuns) {
 TEST(Scheduler, RunsDueWorkInTimeOrderEachAtItsOwnTime) {
     std::vector<std::pair<std::string, double>> log;
     auto note = [&](std::string what) { log.emplace_back(what, scheduler().now()); };
-    scheduler().after(0.5, {}, [&] { note("b"); });
-    scheduler().after(0.2, {}, [&] {
+    scheduler().after(0.5, noOwner, [&] { note("b"); });
+    scheduler().after(0.2, noOwner, [&] {
         note("a");
         // Work scheduled by work lands at its own time within the same advance.
-        scheduler().after(0.1, {}, [&] { note("a+0.1"); });
+        scheduler().after(0.1, noOwner, [&] { note("a+0.1"); });
         scheduler().async([&] { note("a-hop"); });
     });
-    scheduler().after(0.5, {}, [&] { note("b2"); });
+    scheduler().after(0.5, noOwner, [&] { note("b2"); });
     scheduler().advance(1.0);
     const std::vector<std::pair<std::string, double>> expected = {
         {"a", 0.2}, {"a-hop", 0.2}, {"a+0.1", 0.30000000000000004}, {"b", 0.5}, {"b2", 0.5}};
@@ -77,8 +77,8 @@ TEST(Scheduler, CancelledDelayDoesNotRun) {
 TEST(Scheduler, DefaultModeWorkWaitsWhileTracking) {
     bool defaultRan = false;
     bool commonRan = false;
-    scheduler().after(0.5, {}, [&] { defaultRan = true; }, RunLoopMode::Default);
-    scheduler().after(0.5, {}, [&] { commonRan = true; }, RunLoopMode::Common);
+    scheduler().after(0.5, noOwner, [&] { defaultRan = true; }, RunLoopMode::Default);
+    scheduler().after(0.5, noOwner, [&] { commonRan = true; }, RunLoopMode::Common);
     scheduler().setTracking(true);
     scheduler().advance(1);
     EXPECT_TRUE(commonRan);
@@ -138,7 +138,7 @@ TEST(Scheduler, RealClockRunsDelaysFromQtsEventLoop) {
 
 TEST(Timer, RepeatingTimerFiresOnItsGridAndFireDoesNotShiftIt) {
     std::vector<double> fired;
-    auto timer = Timer::scheduled(1.0, true, {}, [&](Timer&) { fired.push_back(Scheduler::main().now()); });
+    auto timer = Timer::scheduled(1.0, true, noOwner, [&](Timer&) { fired.push_back(Scheduler::main().now()); });
     scheduler().advance(0.5);
     timer->fire();
     scheduler().advance(2.0);
@@ -152,13 +152,13 @@ TEST(Timer, RepeatingTimerFiresOnItsGridAndFireDoesNotShiftIt) {
 
 TEST(Timer, OneShotTimerFiresOnceThenIsInvalid) {
     int fired = 0;
-    auto timer = Timer::scheduled(1.0, false, {}, [&](Timer&) { ++fired; });
+    auto timer = Timer::scheduled(1.0, false, noOwner, [&](Timer&) { ++fired; });
     timer->fire();
     EXPECT_FALSE(timer->isValid());
     scheduler().advance(3);
     EXPECT_EQ(fired, 1);
 
-    auto second = Timer::scheduled(1.0, false, {}, [&](Timer&) { ++fired; });
+    auto second = Timer::scheduled(1.0, false, noOwner, [&](Timer&) { ++fired; });
     scheduler().advance(3);
     EXPECT_EQ(fired, 2);
     EXPECT_FALSE(second->isValid());
@@ -166,7 +166,7 @@ TEST(Timer, OneShotTimerFiresOnceThenIsInvalid) {
 
 TEST(Timer, MissedBeatsAreSkippedNotReplayed) {
     std::vector<double> fired;
-    auto timer = Timer::scheduled(1.0, true, {}, [&](Timer&) { fired.push_back(Scheduler::main().now()); });
+    auto timer = Timer::scheduled(1.0, true, noOwner, [&](Timer&) { fired.push_back(Scheduler::main().now()); });
     scheduler().setTracking(true);
     scheduler().advance(3.5);
     scheduler().setTracking(false);
@@ -186,7 +186,7 @@ TEST(Timer, TimerDiesWithItsOwnerAndCanInvalidateItself) {
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(weak.expired()) << "an invalid timer is released by the scheduler";
 
-    std::weak_ptr<Timer> selfStopping = Timer::scheduled(0.1, true, {}, [&](Timer& timer) {
+    std::weak_ptr<Timer> selfStopping = Timer::scheduled(0.1, true, noOwner, [&](Timer& timer) {
         if (++fired == 3) {
             timer.invalidate();
         }
@@ -198,10 +198,80 @@ TEST(Timer, TimerDiesWithItsOwnerAndCanInvalidateItself) {
 
 TEST(Timer, CommonModeTimerKeepsRunningWhileTracking) {
     int fired = 0;
-    auto timer = Timer::scheduled(1.0, true, {}, [&](Timer&) { ++fired; }, RunLoopMode::Common);
+    auto timer = Timer::scheduled(1.0, true, noOwner, [&](Timer&) { ++fired; }, RunLoopMode::Common);
     scheduler().setTracking(true);
     scheduler().advance(3);
     scheduler().setTracking(false);
     EXPECT_EQ(fired, 3);
     timer->invalidate();
+}
+
+// Work set up in a constructor
+
+namespace {
+
+// Sets up one kind of delayed work in its constructor, the way a screen
+// wires itself, held by its Lifetime member or a Subscription member. The
+// work touches the object, so work that ran after it died would be a use
+// after free (which the sanitizer reports) as well as a wrong count.
+class WiredInConstructor {
+public:
+    using Wiring = std::function<void(WiredInConstructor&)>;
+
+    WiredInConstructor(const Wiring& wire, int& ran) : ran_(ran) { wire(*this); }
+    void note() { ++ran_; }
+
+    std::shared_ptr<Timer> timer;
+    Subscription delay;
+    Lifetime lifetime;
+
+private:
+    int& ran_;
+};
+
+const struct {
+    const char* name;
+    WiredInConstructor::Wiring wire;
+} kConstructorWirings[] = {
+    {"after", [](WiredInConstructor& self) {
+         Scheduler::main().after(1.0, self.lifetime.owner(), [&self] { self.note(); });
+     }},
+    {"async", [](WiredInConstructor& self) {
+         Scheduler::main().async(self.lifetime.owner(), [&self] { self.note(); });
+     }},
+    {"background", [](WiredInConstructor& self) {
+         Scheduler::main().background([] {}, self.lifetime.owner(), [&self] { self.note(); });
+     }},
+    {"repeating timer", [](WiredInConstructor& self) {
+         self.timer = Timer::scheduled(1.0, true, self.lifetime.owner(), [&self](Timer&) { self.note(); });
+     }},
+    {"scheduleAfter", [](WiredInConstructor& self) {
+         self.delay = Scheduler::main().scheduleAfter(1.0, [&self] { self.note(); });
+     }},
+};
+
+// Lets everything set up above come due once.
+void runWiredWork() {
+    scheduler().waitForBackground();
+    scheduler().advance(1.0);
+}
+
+} // namespace
+
+TEST(Scheduler, WorkSetUpInAConstructorRunsWhileItsObjectLivesAndNeverAfter) {
+    for (const auto& wiring : kConstructorWirings) {
+        int ran = 0;
+        auto alive = std::make_shared<WiredInConstructor>(wiring.wire, ran);
+        runWiredWork();
+        EXPECT_EQ(ran, 1) << wiring.name;
+        alive.reset();
+        runWiredWork();
+        EXPECT_EQ(ran, 1) << wiring.name << ": ran after its object died";
+
+        int ranAfterDeath = 0;
+        auto dead = std::make_shared<WiredInConstructor>(wiring.wire, ranAfterDeath);
+        dead.reset();
+        runWiredWork();
+        EXPECT_EQ(ranAfterDeath, 0) << wiring.name << ": ran after its object died before it came due";
+    }
 }

@@ -359,3 +359,75 @@ TEST_F(GestureTest, PinchScaleCanBeResetToReadChangesAlone) {
     driver.touchUp(1);
     EXPECT_NEAR(product, 2.0, 1e-9) << "the changes multiply to the whole pinch";
 }
+
+// Recognisers wired in a view's constructor
+
+namespace {
+
+// A view that puts a tap on itself in its own constructor, as a screen's
+// view does, its action vouched for by a Lifetime member.
+class SelfTappingView : public View {
+public:
+    SelfTappingView(const QRectF& frame, int& taps) : View(frame), taps_(taps) {
+        tap_ = std::make_shared<TapGestureRecognizer>();
+        tap_->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { ++taps_; });
+        addGestureRecognizer(tap_);
+    }
+    const std::shared_ptr<TapGestureRecognizer>& tap() const { return tap_; }
+
+private:
+    int& taps_;
+    std::shared_ptr<TapGestureRecognizer> tap_;
+    Lifetime lifetime_;
+};
+
+} // namespace
+
+TEST_F(GestureTest, AViewThatAddsARecognizerInItsConstructorGetsTaps) {
+    int taps = 0;
+    auto view = View::create<SelfTappingView>(QRectF(0, 0, 100, 100), taps);
+    EXPECT_EQ(view->tap()->view(), view);
+    target->addSubview(view);
+    driver.tapAt(at(50, 50));
+    EXPECT_EQ(taps, 1);
+
+    // The recogniser outlives its view (the test holds it): its link is
+    // gone, not dangling, and its action never reaches the dead view.
+    const std::shared_ptr<GestureRecognizer> tap = view->tap();
+    view->removeFromSuperview();
+    view.reset();
+    EXPECT_EQ(tap->view(), nullptr);
+    tap->setState(State::Ended);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(GestureRecognizerView, TheLinkFollowsTheRecognizerOnAndOffViews) {
+    auto recognizer = std::make_shared<TapGestureRecognizer>();
+    auto first = View::create();
+    auto second = View::create();
+    EXPECT_EQ(recognizer->view(), nullptr);
+
+    first->addGestureRecognizer(recognizer);
+    EXPECT_EQ(recognizer->view(), first);
+    // Added elsewhere, it leaves the first view.
+    second->addGestureRecognizer(recognizer);
+    EXPECT_EQ(recognizer->view(), second);
+    EXPECT_TRUE(first->gestureRecognizers().empty());
+    second->removeGestureRecognizer(recognizer.get());
+    EXPECT_EQ(recognizer->view(), nullptr);
+    EXPECT_TRUE(second->gestureRecognizers().empty());
+
+    // A view that dies clears the link, so moving the recogniser on never
+    // reaches back into the dead view.
+    first->addGestureRecognizer(recognizer);
+    first.reset();
+    EXPECT_EQ(recognizer->view(), nullptr);
+    second->addGestureRecognizer(recognizer);
+    EXPECT_EQ(recognizer->view(), second);
+    EXPECT_EQ(second->gestureRecognizers().size(), 1u);
+}
+
+TEST(GestureRecognizerDeathTest, AnOwnedTargetNeedsASetOwner) {
+    auto recognizer = std::make_shared<TapGestureRecognizer>();
+    EXPECT_DEATH(recognizer->addTarget(Owner(), [](GestureRecognizer&) {}), "unset Owner");
+}

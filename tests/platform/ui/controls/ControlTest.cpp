@@ -167,6 +167,15 @@ TEST(Control, TargetsEndWithTheirSubscriptionOrOwner) {
     EXPECT_EQ(byOwner, 1);
     EXPECT_EQ(control->allControlEvents(), ControlEvents());
 
+    // Owned by nobody: it lasts as long as the control's targets do.
+    int byNoOwner = 0;
+    control->addTarget(noOwner, ControlEvent::ValueChanged, [&](Control&) { ++byNoOwner; });
+    control->sendActions(ControlEvent::ValueChanged);
+    EXPECT_EQ(byNoOwner, 1);
+    control->removeAllTargets();
+    control->sendActions(ControlEvent::ValueChanged);
+    EXPECT_EQ(byNoOwner, 1);
+
     // A subscription may outlive its control.
     Subscription late = control->addTarget(ControlEvent::ValueChanged, [](Control&) {});
     control.reset();
@@ -228,4 +237,66 @@ TEST(Control, RefusesAnAncestorsSingleTapRecogniserOnly) {
     // A disabled control has no tap to defend.
     control->setEnabled(false);
     EXPECT_TRUE(control->gestureRecognizerShouldBegin(*outerTap));
+}
+
+// Targets wired in a constructor
+
+namespace {
+
+// A view that wires the control it holds in its own constructor, as a
+// screen's view does, with a target that ends either with its owner (a
+// Lifetime member) or with a Subscription member.
+class WiredPanel : public View {
+public:
+    enum class Wiring { ByOwner, BySubscription };
+
+    WiredPanel(Wiring wiring, int& taps) : View(QRectF(0, 0, 300, 300)), taps_(taps) {
+        control = View::create<Control>(QRectF(100, 100, 100, 50));
+        addSubview(control);
+        // Touches the panel, so running after it died is a use after free.
+        auto tapped = [this](Control&) { ++taps_; };
+        if (wiring == Wiring::ByOwner) {
+            control->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, tapped);
+        } else {
+            tapped_ = control->addTarget(ControlEvent::TouchUpInside, tapped);
+        }
+    }
+
+    std::shared_ptr<Control> control;
+
+private:
+    int& taps_;
+    Subscription tapped_;
+    Lifetime lifetime_;
+};
+
+} // namespace
+
+TEST(Control, TargetsAddedInAConstructorWorkAndEndWithTheirOwner) {
+    for (const auto wiring : {WiredPanel::Wiring::ByOwner, WiredPanel::Wiring::BySubscription}) {
+        SCOPED_TRACE(wiring == WiredPanel::Wiring::ByOwner ? "by owner" : "by subscription");
+        int taps = 0;
+        auto window = View::create<Window>();
+        auto panel = View::create<WiredPanel>(wiring, taps);
+        window->setRootView(panel);
+        for (const Phase phase : {Phase::Began, Phase::Ended}) {
+            window->sendTouch(1, phase, {150, 125}, Scheduler::main().now());
+            Scheduler::main().advance(0.01);
+        }
+        EXPECT_EQ(taps, 1);
+        EXPECT_EQ(panel->control->allControlEvents(), ControlEvent::TouchUpInside);
+
+        // The control outlives the panel, as one still fading out would.
+        const auto control = panel->control;
+        window.reset();
+        panel.reset();
+        control->sendActions(ControlEvent::TouchUpInside);
+        EXPECT_EQ(taps, 1);
+        EXPECT_EQ(control->allControlEvents(), ControlEvents());
+    }
+}
+
+TEST(ControlDeathTest, AFireAndForgetTargetNeedsASetOwner) {
+    auto control = View::create<Control>(QRectF(0, 0, 10, 10));
+    EXPECT_DEATH(control->addTarget(Owner(), ControlEvent::TouchUpInside, [](Control&) {}), "unset Owner");
 }

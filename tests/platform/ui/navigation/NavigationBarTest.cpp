@@ -32,7 +32,7 @@ class NavigationBarTest : public ::testing::Test {
 protected:
     NavigationBarTest() {
         root = screen(QStringLiteral("首页"));
-        nav = NavigationController::create(root);
+        nav = std::make_shared<NavigationController>(root);
         driver.window().setRootViewController(nav);
         bar = nav->navigationBar();
     }

@@ -6,6 +6,7 @@
 #include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/gestures/PanGestureRecognizer.h"
 #include "platform/ui/core/Window.h"
+#include "platform/ui/text/Label.h"
 #include "tests/platform/ui/RecordingScreen.h"
 #include "tests/support/UiDriver.h"
 
@@ -57,7 +58,7 @@ class NavigationControllerTest : public ::testing::Test {
 protected:
     NavigationControllerTest() {
         root = Screen::make("A", log);
-        nav = NavigationController::create(root);
+        nav = std::make_shared<NavigationController>(root);
         driver.window().setRootViewController(nav);
         driver.window().layoutIfNeededNow();
         log->take();
@@ -420,4 +421,39 @@ TEST_F(NavigationControllerTest, PushedScreensFindTheirContainerWhichAnswersForT
     EXPECT_FALSE(driver.window().prefersStatusBarHidden());
     EXPECT_EQ(b->navigationController(), nullptr);
     EXPECT_EQ(nav->visibleViewController(), root);
+}
+
+TEST(NavigationControllerWiredInConstructor, AStackBuiltAndLoadedWhileBeingMadeWorksOnScreen) {
+    // Pushes its second screen and loads its view while being made, as a
+    // subclass that sets itself up in its constructor does.
+    class Stack : public NavigationController {
+    public:
+        Stack(std::shared_ptr<ViewController> root, std::shared_ptr<ViewController> second)
+            : NavigationController(std::move(root)) {
+            push(std::move(second), false);
+            view()->setTag(3);
+        }
+    };
+    auto log = std::make_shared<EventLog>();
+    auto a = Screen::make("A", log);
+    auto b = Screen::make("B", log);
+    auto nav = std::make_shared<Stack>(a, b);
+    EXPECT_EQ(log->take(), (Events{"A willMove", "A didMove", "B willMove", "B didMove", "B didLoad"}));
+    EXPECT_EQ(b->navigationController(), nav);
+    EXPECT_EQ(b->view()->superview(), nav->view());
+
+    UiDriver driver;
+    driver.window().setRootViewController(nav);
+    driver.window().layoutIfNeededNow();
+    // The item handler left with each screen follows its title.
+    b->setTitle("Bee");
+    driver.window().layoutIfNeededNow();
+    auto title = std::dynamic_pointer_cast<Label>(nav->navigationBar()->titleView());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Bee");
+    // The back button and the slide back run on callbacks set up then.
+    driver.tap(*nav->navigationBar()->backButton());
+    driver.advance(kDuration + kAnimationEndSlack);
+    EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{a}));
+    EXPECT_EQ(a->view()->superview(), nav->view());
 }

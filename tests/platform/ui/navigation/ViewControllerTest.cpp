@@ -60,6 +60,13 @@ public:
     QRectF boxFrameAfterLayout;
 };
 
+// Loads its view in its own constructor, as a screen that sets itself up
+// there does.
+class ScreenLoadedInConstructor : public ConstrainedScreen {
+public:
+    ScreenLoadedInConstructor() { view()->setTag(9); }
+};
+
 class Container : public RecordingScreen {
 public:
     Container(std::string name, std::shared_ptr<EventLog> log, bool forwards)
@@ -141,6 +148,25 @@ TEST(ViewController, UpdatesConstraintsBeforeTheFirstLayoutAndAfterBeingAsked) {
     driver.advance(0);
     EXPECT_EQ(screen->constraintUpdates, 3);
     EXPECT_EQ(screen->box->frame(), QRectF(5, 5, 50, 50));
+}
+
+TEST(ViewController, AScreenThatLoadsItsViewInItsConstructorOwnsItUntilItDies) {
+    auto screen = std::make_shared<ScreenLoadedInConstructor>();
+    const auto view = screen->view();
+    EXPECT_EQ(view->tag(), 9);
+    EXPECT_EQ(view->owningController(), screen.get());
+    EXPECT_EQ(view->nextResponder(), screen.get());
+    view->layoutIfNeeded();
+    EXPECT_EQ(screen->log->take(), (Events{"updateViewConstraints", "willLayout", "didLayout"}));
+    EXPECT_EQ(screen->boxFrameAfterLayout, QRectF(10, 10, 50, 50));
+
+    // The view outlives its screen: it is left with no controller rather
+    // than a dead one, and its layout reaches no further.
+    screen.reset();
+    EXPECT_EQ(view->owningController(), nullptr);
+    EXPECT_EQ(view->nextResponder(), nullptr);
+    view->setNeedsLayout();
+    view->layoutIfNeeded();
 }
 
 TEST(ViewController, WindowRootAppearsWhenShownAndDisappearsWhenReplaced) {
@@ -269,13 +295,37 @@ TEST(ViewController, AppearanceCallsThatDoNotMoveTheStateOnAreIgnored) {
     }
 }
 
+TEST(ViewController, AContainerMayAddItsChildrenInItsConstructor) {
+    // Adds its child while it is made, as a container that sets itself up
+    // there does.
+    class Container : public ViewController {
+    public:
+        explicit Container(std::shared_ptr<ViewController> child) { addChildViewController(child); }
+    };
+    auto child = std::make_shared<ViewController>();
+    auto container = std::make_shared<Container>(child);
+    EXPECT_EQ(child->parentViewController(), container);
+    auto navigation = std::make_shared<NavigationController>(container);
+    EXPECT_EQ(child->navigationController(), navigation);
+
+    // A child that outlives its parent is left with none rather than a
+    // dead one, and may join another.
+    navigation.reset();
+    container.reset();
+    EXPECT_EQ(child->parentViewController(), nullptr);
+    EXPECT_EQ(child->navigationController(), nullptr);
+    auto next = std::make_shared<ViewController>();
+    next->addChildViewController(child);
+    EXPECT_EQ(child->parentViewController(), next);
+}
+
 TEST(ViewController, FindsItsNavigationControllerThroughItsParentsAndLendsItsTitle) {
     auto screen = std::make_shared<ViewController>();
     auto inner = std::make_shared<ViewController>();
     screen->addChildViewController(inner);
     EXPECT_EQ(inner->navigationController(), nullptr);
 
-    auto navigation = NavigationController::create(screen);
+    auto navigation = std::make_shared<NavigationController>(screen);
     EXPECT_EQ(screen->navigationController(), navigation);
     EXPECT_EQ(inner->navigationController(), navigation);
 

@@ -232,7 +232,7 @@ TEST_F(ScrollViewTest, DraggingFollowsTheFingerFromWhereThePanBegan) {
 
 TEST_F(ScrollViewTest, AFlickReportsInUIKitOrderAndTracksUntilItRests) {
     bool defaultModeRan = false;
-    scheduler().after(0.05, {}, [&] { defaultModeRan = true; }, RunLoopMode::Default);
+    scheduler().after(0.05, noOwner, [&] { defaultModeRan = true; }, RunLoopMode::Default);
     flickUp(100, 5);
     EXPECT_TRUE(scroll->isDecelerating());
     EXPECT_TRUE(scheduler().isTracking());

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/gestures/PanGestureRecognizer.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/scroll/TableViewCell.h"
 #include "platform/ui/core/Window.h"
@@ -809,4 +810,15 @@ TEST_F(TableViewTest, GroupedTablePaintsSectionsSeparatorsAndSelection) {
     const QImage plain = driver.window().renderImage();
     EXPECT_EQ(plain.pixelColor(200, int((18 + 44 - 0.25) * 2)).rgb() & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(cellAt({0, 0})->contentView()->frame().height(), 44);
+}
+
+TEST(TableViewRecognizers, BothPansAreOnTheTableFromItsMakingTheScrollPanFirst) {
+    // Out of any window: nothing waits for one to attach them.
+    auto table = View::create<TableView>(QRectF(0, 0, 320, 480));
+    const auto& recognizers = table->gestureRecognizers();
+    ASSERT_EQ(recognizers.size(), 2u);
+    EXPECT_EQ(recognizers.front().get(), table->panGestureRecognizer().get());
+    for (const auto& recognizer : recognizers) {
+        EXPECT_EQ(recognizer->view(), table);
+    }
 }
