@@ -282,8 +282,7 @@ void KYAuthManager::logout() {
 }
 
 void KYAuthManager::postNotification() {
-    platform::NotificationCenter::defaultCenter().post(
-        kLoginStatusChangeNotification, Json::object({{QStringLiteral("isLogin"), store().isLogin()}}));
+    KYAppEvents::loginStatusChange().post({store().isLogin()});
 }
 
 void KYAuthManager::setFromAuth() {

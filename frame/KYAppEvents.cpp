@@ -3,7 +3,11 @@
 namespace KYAppEvents {
 
 platform::Json APIError::userInfo() const {
-    auto info = platform::Json::object({{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}});
+    // A transport failure goes out with its code as the text "-1", as
+    // observers by name have always read it.
+    auto info = platform::Json::object({{QStringLiteral("code"), code == kTransportFailure ? platform::Json(QStringLiteral("-1"))
+                                                                                            : platform::Json(code)},
+                                        {QStringLiteral("msg"), msg}});
     if (error) {
         info.set(QStringLiteral("error"), platform::Json::object({{QStringLiteral("domain"), error->domain},
                                                                   {QStringLiteral("code"), error->code},

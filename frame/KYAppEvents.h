@@ -27,6 +27,9 @@ struct LoginStatusChange {
 struct PushReceived {
     platform::Json payload;
     bool launch = false;
+    platform::Json userInfo() const {
+        return platform::Json::object({{QStringLiteral("userInfo"), payload}, {QStringLiteral("launch"), launch}});
+    }
 };
 
 // The event name ("lum_event") a push carried.
@@ -53,6 +56,7 @@ struct UniversalLink {
 // A failed API call that was not asked to stay quiet: code -1 for a
 // transport failure (with the error), 100001 for an invalid token.
 struct APIError {
+    static constexpr int kTransportFailure = -1;
     int code = 0;
     QString msg;
     std::optional<platform::Error> error;

@@ -1,5 +1,7 @@
 #include "frame/KYDevice.h"
 
+#include "frame/KYAppEvents.h"
+
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/Reachability.h"
@@ -32,8 +34,7 @@ void KYDevice::startNetworkMonitor() {
             *reportedOnce = true;
             return;
         }
-        platform::NotificationCenter::defaultCenter().post(platform::Notification{
-            kNetworkStatusDidChangeNotification, {}, &currentDevice(), platform::Json()});
+        KYAppEvents::networkStatusChange().postFrom(&currentDevice(), {});
     });
     Reachability::shared().start();
 }

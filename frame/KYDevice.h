@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYAppEvents.h"
 #include "platform/foundation/Lifetime.h"
 
 #include <QString>
@@ -27,8 +28,7 @@ public:
     // The per-installation id, as a UUID text.
     const QString& UUID() const { return uuid_; }
 
-    static inline const QString kNetworkStatusDidChangeNotification =
-        QStringLiteral("NetworkStatusDidChangeNotification");
+    static inline const QString kNetworkStatusDidChangeNotification = KYAppEvents::networkStatusChange().name();
 
 private:
     KYDevice();

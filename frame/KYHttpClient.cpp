@@ -1,3 +1,4 @@
+#include "frame/KYAppEvents.h"
 #include "frame/KYHttpClient.h"
 
 #include "frame/KYDevice.h"
@@ -22,7 +23,6 @@ const QString kDefaultMessage = QStringLiteral("系统繁忙，请稍后再试")
 const QString kServerFailureMessage = QStringLiteral("(>_<)网络君不给力，请稍后再试 %1");
 const QString kUnreachableMessage = QStringLiteral("网络连接异常，请检查您的网络设置");
 // The code of a transport failure in the broadcast, a text by tradition.
-const QString kTransportFailureCode = QStringLiteral("-1");
 
 // A header value must not be able to start another header line.
 bool isSafeHeaderValue(const QString& value) {
@@ -51,11 +51,6 @@ FormParams formParams(const Json& parameters) {
     return params;
 }
 
-Json errorJson(const platform::Error& error) {
-    return Json::object({{QStringLiteral("domain"), error.domain},
-                         {QStringLiteral("code"), error.code},
-                         {QStringLiteral("message"), error.message}});
-}
 
 } // namespace
 
@@ -213,9 +208,7 @@ void KYHttpClient::successHandler(const Json& answer, bool ignoreError, const Su
             invalidTokenHandler_();
         }
         if (!ignoreError) {
-            platform::NotificationCenter::defaultCenter().post(
-                kAPIErrorNotification,
-                Json::object({{QStringLiteral("code"), kInvalidTokenCode}, {QStringLiteral("msg"), msg}}));
+            KYAppEvents::apiError().post({kInvalidTokenCode, msg, std::nullopt});
         }
     }
     if (success) {
@@ -230,8 +223,5 @@ void KYHttpClient::failureHandler(const HttpResponse& response, const platform::
         const QString tag = response.status >= 1 ? QStringLiteral("[%1]").arg(response.status) : QString();
         msg = kServerFailureMessage.arg(tag);
     }
-    platform::NotificationCenter::defaultCenter().post(
-        kAPIErrorNotification, Json::object({{QStringLiteral("code"), kTransportFailureCode},
-                                             {QStringLiteral("msg"), msg},
-                                             {QStringLiteral("error"), errorJson(error)}}));
+    KYAppEvents::apiError().post({KYAppEvents::APIError::kTransportFailure, msg, error});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYAppEvents.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
@@ -95,7 +96,7 @@ public:
     double timeoutSeconds() const { return timeoutSeconds_; }
     void setTimeoutSeconds(double seconds) { timeoutSeconds_ = seconds; }
 
-    static inline const QString kAPIErrorNotification = QStringLiteral("APIErrorNotification");
+    static inline const QString kAPIErrorNotification = KYAppEvents::apiError().name();
     static constexpr int kInvalidTokenCode = 100001;
     // Errors this client makes itself (an HTTP error status, an answer that
     // is not a JSON object).

@@ -134,9 +134,8 @@ void KYViewController::loginWithViewController(const std::shared_ptr<platform::V
     loginCallback_ = std::move(callback);
     if (!loginStatusSubscription_.active()) {
         // The subscription is a member, so the observer ends with the screen.
-        loginStatusSubscription_ = platform::NotificationCenter::defaultCenter().addObserver(
-            KYAppEvents::kLoginStatusChangeNotification,
-            [this](const platform::Notification& notification) { fireCallbackOnLoginStatusChange(notification); });
+        loginStatusSubscription_ = KYAppEvents::loginStatusChange().observe(
+            [this](const KYAppEvents::LoginStatusChange& change) { fireCallbackOnLoginStatusChange(change); });
     }
 
     bool gated = force;
@@ -173,12 +172,12 @@ void KYViewController::fireInnerCallback() {
     }
 }
 
-void KYViewController::fireCallbackOnLoginStatusChange(const platform::Notification& notification) {
+void KYViewController::fireCallbackOnLoginStatusChange(const KYAppEvents::LoginStatusChange& change) {
     // Whatever the change, the waiting work is settled now. It runs only
     // for a sign-in: after a sign-out it would open a screen that needs a
     // signed-in user without one.
     auto callback = std::exchange(pendingLoginCallback(), nullptr);
-    if (callback && notification.userInfo[QStringLiteral("isLogin")].boolValue()) {
+    if (callback && change.isLogin) {
         callback();
     }
 }

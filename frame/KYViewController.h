@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYAppEvents.h"
 #include "frame/KYPalette.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
@@ -123,7 +124,7 @@ public:
     void viewDidDisappear(bool animated) override;
 
 private:
-    void fireCallbackOnLoginStatusChange(const platform::Notification& notification);
+    void fireCallbackOnLoginStatusChange(const KYAppEvents::LoginStatusChange& change);
     void applyNavigationBarLook();
 
     LoginCallback loginCallback_;

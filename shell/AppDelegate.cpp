@@ -3,6 +3,7 @@
 #include "shell/AppScreens.h"
 
 #include "accounts/KYAuthManager.h"
+#include "frame/KYAppEvents.h"
 #include "shell/KYAPNS.h"
 #include "frame/KYCommonData.h"
 #include "frame/KYDevice.h"
@@ -54,9 +55,6 @@ const QString kAppSecretKey = QStringLiteral("appSecret");
 const QString kAppKeyKey = QStringLiteral("appKey");
 const QString kRedirectURLKey = QStringLiteral("redirectURL");
 
-const QString kPayloadKey = QStringLiteral("userInfo");
-const QString kLaunchKey = QStringLiteral("launch");
-const QString kSourceApplicationKey = QStringLiteral("sourceApplication");
 
 QString setting(const QString& key) {
     return Settings::shared().string(key);
@@ -110,8 +108,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Json& launchOptions) {
     KYAuthManager::checkTokenExpiration();
     KYCommonData::shareInstance().queryInitInfo();
     observeUserInfo();
-    lifetime_.add(platform::NotificationCenter::defaultCenter().addObserver(
-        KYAPNS::kRegAPNSNotification, [this](const platform::Notification&) { regAPNSNotification(); }));
+    lifetime_.add(KYAppEvents::pushAccepted().observe([this](const KYAppEvents::PushAccepted&) { regAPNSNotification(); }));
 
     window_ = std::make_shared<platform::Window>();
     window_->setBackgroundColor(platform::Color::white());
@@ -272,8 +269,7 @@ void AppDelegate::observeUserInfo() {
 
 void AppDelegate::didReceiveNotification(const Json& payload, bool launch) {
     platform::PushClient::shared().handleReceived(payload);
-    platform::NotificationCenter::defaultCenter().post(KYTabBarController::kAPNSNotification,
-                                                       Json::object({{kPayloadKey, payload}, {kLaunchKey, launch}}));
+    KYAppEvents::pushReceived().post({payload, launch});
 }
 
 // System callbacks
@@ -318,9 +314,7 @@ bool AppDelegate::openURL(const QUrl& url, const QString& sourceApplication) {
     // Answers from the social apps belong to the share client; the root
     // container still hears of every URL and leaves those alone itself.
     const bool handled = platform::ShareClient::shared().handleOpenURL(url);
-    platform::NotificationCenter::defaultCenter().post(
-        platform::Notification{KYTabBarController::kHandleOpenURLNotification, std::any(url), nullptr,
-                               Json::object({{kSourceApplicationKey, sourceApplication}})});
+    KYAppEvents::openedURL().post({url, sourceApplication});
     return handled;
 }
 
@@ -334,8 +328,7 @@ bool AppDelegate::continueUserActivity(const std::shared_ptr<KYUserActivity>& ac
     if (!NSURLKYAdditions::isKYScheme(value) && value != KYTabBarController::kOpenLinkItself) {
         return false;
     }
-    platform::NotificationCenter::defaultCenter().post(KYTabBarController::kUniversalLinkNotification, activity,
-                                                       params);
+    KYAppEvents::universalLink().post({activity, params});
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYAppEvents.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
 
@@ -18,7 +19,7 @@ public:
     // "1" once the user accepted the prompt.
     static inline const QString kInitedKey = QStringLiteral("KYLUM_APNS_INITED");
     // Posted by the prompt once it has gone; the app then registers.
-    static inline const QString kRegAPNSNotification = QStringLiteral("RegAPNSNotification");
+    static inline const QString kRegAPNSNotification = KYAppEvents::pushAccepted().name();
     // The value under a local notification's name key.
     static inline const QString kLocalNotificationName = QStringLiteral("localNotificationName");
 

@@ -2,6 +2,7 @@
 
 #include "shell/KYAPNS.h"
 #include "shell/KYAPNSControllerAnimationController.h"
+#include "frame/KYAppEvents.h"
 #include "frame/UIColorKYAdditions.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -106,7 +107,7 @@ void KYAPNSController::openAPNS() {
     // (and whatever the app shows for it) does not run under the card.
     dismissViewController(true, [] {
         KYAPNS::inited(true);
-        platform::NotificationCenter::defaultCenter().post(KYAPNS::kRegAPNSNotification);
+        KYAppEvents::pushAccepted().post({});
     });
 }
 

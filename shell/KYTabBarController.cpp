@@ -36,11 +36,6 @@ namespace HUD = UIViewControllerKYHUD;
 
 namespace {
 
-const QString kPayloadKey = QStringLiteral("userInfo");
-const QString kLaunchKey = QStringLiteral("launch");
-const QString kSourceApplicationKey = QStringLiteral("sourceApplication");
-const QString kCodeKey = QStringLiteral("code");
-const QString kMessageKey = QStringLiteral("msg");
 
 // The in-app push alert on screen, by number (0: none). The flag is set as
 // the presentation begins, not when it completes, so that a push arriving
@@ -71,40 +66,6 @@ bool isEmptyTarget(const Json& target) {
 }
 
 // A notification's object as an address, whichever way the poster wrapped it.
-std::optional<QUrl> urlObject(const std::any& object) {
-    if (const auto* url = std::any_cast<QUrl>(&object)) {
-        return *url;
-    }
-    if (const auto* url = std::any_cast<std::shared_ptr<QUrl>>(&object); url && *url) {
-        return **url;
-    }
-    if (const auto* url = std::any_cast<std::shared_ptr<const QUrl>>(&object); url && *url) {
-        return **url;
-    }
-    if (const auto* text = std::any_cast<QString>(&object)) {
-        return QUrl(*text);
-    }
-    return std::nullopt;
-}
-
-QString textObject(const std::any& object) {
-    if (const auto* text = std::any_cast<QString>(&object)) {
-        return *text;
-    }
-    if (const auto* json = std::any_cast<Json>(&object)) {
-        return json->stringValue();
-    }
-    return QString();
-}
-
-// The web address of a universal link's activity (or a bare address).
-std::optional<QUrl> linkOfActivity(const std::any& object) {
-    if (const auto* activity = std::any_cast<std::shared_ptr<KYUserActivity>>(&object)) {
-        return *activity ? std::optional<QUrl>((*activity)->webpageURL) : std::nullopt;
-    }
-    return urlObject(object);
-}
-
 } // namespace
 
 KYTabBarController::KYTabBarController() = default;
@@ -191,29 +152,28 @@ void KYTabBarController::setupAllChildViewControllers() {
 }
 
 void KYTabBarController::observeAppWideEvents() {
-    auto& center = platform::NotificationCenter::defaultCenter();
     // The subscriptions are members: they end with this screen, and a
     // handler never outlives it.
-    const auto observe = [&](const QString& name, void (KYTabBarController::*handler)(const Notification&)) {
-        observers_.push_back(
-            center.addObserver(name, [this, handler](const Notification& note) { (this->*handler)(note); }));
+    const auto observe = [this](const auto& event, auto handler) {
+        using Payload = std::decay_t<decltype(*event.payloadOf(Notification{}))>;
+        observers_.push_back(event.observe([this, handler](const Payload& payload) { (this->*handler)(payload); }));
     };
-    observe(kAPNSNotification, &KYTabBarController::pushNotificationHandler);
-    observe(kHandleOpenURLNotification, &KYTabBarController::openURLHandler);
-    observe(kUniversalLinkNotification, &KYTabBarController::universalLinkNotification);
-    observe(KYHttpClient::kAPIErrorNotification, &KYTabBarController::apiErrorHandler);
-    observe(KYAuthManager::kLoginStatusChangeNotification, &KYTabBarController::loginStatusChangeNotification);
-    observe(kAPNSEventNotification, &KYTabBarController::APNSEventNotification);
+    observe(KYAppEvents::pushReceived(), &KYTabBarController::pushNotificationHandler);
+    observe(KYAppEvents::openedURL(), &KYTabBarController::openURLHandler);
+    observe(KYAppEvents::universalLink(), &KYTabBarController::universalLinkNotification);
+    observe(KYAppEvents::apiError(), &KYTabBarController::apiErrorHandler);
+    observe(KYAppEvents::loginStatusChange(), &KYTabBarController::loginStatusChangeNotification);
+    observe(KYAppEvents::pushEvent(), &KYTabBarController::APNSEventNotification);
 }
 
 // Pushes
 
-void KYTabBarController::pushNotificationHandler(const Notification& notification) {
-    const Json payload = notification.userInfo[kPayloadKey];
+void KYTabBarController::pushNotificationHandler(const KYAppEvents::PushReceived& push) {
+    const Json& payload = push.payload;
     if (!payload[QStringLiteral("aps")].isObject() || pushAlertShown()) {
         return;
     }
-    const bool launch = safeObjectForKey(notification.userInfo, kLaunchKey).boolValue();
+    const bool launch = push.launch;
     const bool active = platform::ApplicationState::shared().state() == platform::ApplicationState::State::Active;
     const Json target = safeObjectForKey(payload, QStringLiteral("vp"));
 
@@ -232,8 +192,7 @@ void KYTabBarController::pushNotificationHandler(const Notification& notificatio
     platform::PushClient::shared().handleClicked(payload);
     const QString event = safeObjectForKey(payload, QStringLiteral("lum_event")).stringValue();
     if (!event.isEmpty()) {
-        platform::NotificationCenter::defaultCenter().post(
-            Notification{kAPNSEventNotification, std::any(event), nullptr, Json()});
+        KYAppEvents::pushEvent().post({event});
     }
 }
 
@@ -279,15 +238,11 @@ void KYTabBarController::route(const KYSchemeUrl::Target& target) {
 
 // Opened URLs and universal links
 
-void KYTabBarController::openURLHandler(const Notification& notification) {
-    if (notification.name != kHandleOpenURLNotification) {
+void KYTabBarController::openURLHandler(const KYAppEvents::OpenedURL& opened) {
+    if (!opened.url.isValid()) {
         return;
     }
-    const auto url = urlObject(notification.object);
-    if (!url) {
-        return;
-    }
-    const QString source = safeObjectForKey(notification.userInfo, kSourceApplicationKey).stringValue();
+    const QString& source = opened.sourceApplication;
     const auto& settings = platform::Settings::shared();
     for (const QString& prefix : {settings.string(kAlipayAppPrefixSetting, kDefaultAlipayAppPrefix),
                                   settings.string(kTencentAppPrefixSetting, kDefaultTencentAppPrefix)}) {
@@ -295,15 +250,15 @@ void KYTabBarController::openURLHandler(const Notification& notification) {
             return;
         }
     }
-    route(KYSchemeUrl::Target(*url));
+    route(KYSchemeUrl::Target(opened.url));
 }
 
-void KYTabBarController::universalLinkNotification(const Notification& notification) {
-    const QString appScheme = safeObjectForKey(notification.userInfo, kAppSchemeKey).stringValue();
+void KYTabBarController::universalLinkNotification(const KYAppEvents::UniversalLink& link) {
+    const QString appScheme = safeObjectForKey(link.params, kAppSchemeKey).stringValue();
     std::optional<KYSchemeUrl::Target> target;
     if (appScheme == kOpenLinkItself) {
-        if (const auto link = linkOfActivity(notification.object)) {
-            target = KYSchemeUrl::Target(*link);
+        if (link.activity && link.activity->webpageURL.isValid()) {
+            target = KYSchemeUrl::Target(link.activity->webpageURL);
         }
     } else {
         target = KYSchemeUrl::Target(appScheme);
@@ -316,10 +271,9 @@ void KYTabBarController::universalLinkNotification(const Notification& notificat
 
 // API errors, sign-in changes, push events
 
-void KYTabBarController::apiErrorHandler(const Notification& notification) {
-    const int code = static_cast<int>(notification.userInfo[kCodeKey].intValue());
-    if (code == kTransportFailureCode) {
-        HUD::showToast(*this, notification.userInfo[kMessageKey].stringValue());
+void KYTabBarController::apiErrorHandler(const KYAppEvents::APIError& error) {
+    if (error.code == kTransportFailureCode) {
+        HUD::showToast(*this, error.msg);
         return;
     }
     // The sign-out before an invalid-token broadcast has usually replaced the
@@ -327,12 +281,12 @@ void KYTabBarController::apiErrorHandler(const Notification& notification) {
     Scheduler::main().after(kRootReevaluationDelay, weakSelf(), [this] { updateRootViewController(); });
 }
 
-void KYTabBarController::loginStatusChangeNotification(const Notification&) {
+void KYTabBarController::loginStatusChangeNotification(const KYAppEvents::LoginStatusChange&) {
     updateRootViewController();
 }
 
-void KYTabBarController::APNSEventNotification(const Notification& notification) {
-    if (textObject(notification.object) == kMatchRequestAcceptedEvent) {
+void KYTabBarController::APNSEventNotification(const KYAppEvents::PushEvent& event) {
+    if (event.name == kMatchRequestAcceptedEvent) {
         // The other parent accepted: the record now has a spouse.
         KYUserInfo::sharedUserInfo().refreshUserInfo(nullptr, nullptr);
     }

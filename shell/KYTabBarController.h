@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYAppEvents.h"
 #include "frame/KYSchemeUrl.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
@@ -32,10 +33,10 @@ struct Notification;
 class KYTabBarController : public platform::ViewController {
 public:
     // App-wide notifications heard (or posted) here.
-    static inline const QString kAPNSNotification = QStringLiteral("APNSNotification");
-    static inline const QString kAPNSEventNotification = QStringLiteral("APNSEventNotification");
-    static inline const QString kHandleOpenURLNotification = QStringLiteral("HandleOpenURLNotification");
-    static inline const QString kUniversalLinkNotification = QStringLiteral("UniversalLinkNotification");
+    static inline const QString kAPNSNotification = KYAppEvents::pushReceived().name();
+    static inline const QString kAPNSEventNotification = KYAppEvents::pushEvent().name();
+    static inline const QString kHandleOpenURLNotification = KYAppEvents::openedURL().name();
+    static inline const QString kUniversalLinkNotification = KYAppEvents::universalLink().name();
 
     // The push event of the other parent accepting a link request.
     static inline const QString kMatchRequestAcceptedEvent = QStringLiteral("match_request_accepted");
@@ -85,17 +86,17 @@ public:
     // The push path: an alert while the app is in front, else the target
     // at once; every push handled is reported as clicked and its event
     // posted.
-    void pushNotificationHandler(const platform::Notification& notification);
+    void pushNotificationHandler(const KYAppEvents::PushReceived& push);
     // An empty title means none; a target that is not empty adds "查看".
     void showPushAlertWithTitle(const QString& title, const QString& content, const platform::Json& url);
     // Routes pushNotificationParams on the navigation controller.
     void openPush();
 
-    void openURLHandler(const platform::Notification& notification);
-    void universalLinkNotification(const platform::Notification& notification);
-    void apiErrorHandler(const platform::Notification& notification);
-    void loginStatusChangeNotification(const platform::Notification& notification);
-    void APNSEventNotification(const platform::Notification& notification);
+    void openURLHandler(const KYAppEvents::OpenedURL& opened);
+    void universalLinkNotification(const KYAppEvents::UniversalLink& link);
+    void apiErrorHandler(const KYAppEvents::APIError& error);
+    void loginStatusChangeNotification(const KYAppEvents::LoginStatusChange& change);
+    void APNSEventNotification(const KYAppEvents::PushEvent& event);
 
     // Gives this screen's window a new root screen chosen by the sign-in
     // state; nothing when this screen is in no window.

@@ -29,11 +29,16 @@ public:
     const QString& name() const { return name_; }
 
     void post(const Payload& payload, NotificationCenter& center = NotificationCenter::defaultCenter()) const {
+        postFrom(nullptr, payload, center);
+    }
+    // Posted by `sender`, for observers that listen to one sender only.
+    void postFrom(const void* sender, const Payload& payload,
+                  NotificationCenter& center = NotificationCenter::defaultCenter()) const {
         Json userInfo;
         if constexpr (requires { { payload.userInfo() } -> std::convertible_to<Json>; }) {
             userInfo = payload.userInfo();
         }
-        center.post(Notification{name_, std::any(payload), nullptr, std::move(userInfo)});
+        center.post(Notification{name_, std::any(payload), sender, std::move(userInfo)});
     }
 
     // The observer ends with the subscription (hold it as a member).

@@ -1,5 +1,6 @@
 #include "platform/security/SecretStore.h"
 
+#include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/Scheduler.h"
 
 #include <qt6keychain/keychain.h>
@@ -207,7 +208,7 @@ private:
 std::shared_ptr<SecretStore> SecretStore::system(const QString& service, int timeoutMilliseconds) {
     // Test runs (and people who want it) keep the user's real keyring out
     // of reach: the app then behaves as on a machine without one.
-    if (qEnvironmentVariable("KYLUM_KEYRING") == QLatin1String("off")) {
+    if (qEnvironmentVariable(qPrintable(AppIdentity::environmentName(QStringLiteral("keyring")))) == QLatin1String("off")) {
         return std::make_shared<MemorySecretStore>(false);
     }
     return std::make_shared<KeychainSecretStore>(service, timeoutMilliseconds);

@@ -48,7 +48,7 @@ public:
     virtual ReadResult readSynchronously(const QString& key) = 0;
 
     // The session's keyring (Secret Service), entries filed under `service`.
-    // With KYLUM_KEYRING=off in the environment, a store without a keyring.
+    // With <PREFIX>KEYRING=off in the environment (the AppIdentity's prefix), a store without a keyring.
     static std::shared_ptr<SecretStore> system(const QString& service, int timeoutMilliseconds = kDefaultTimeoutMilliseconds);
 
     static constexpr int kDefaultTimeoutMilliseconds = 3000;

@@ -1,3 +1,4 @@
+#include "frame/KYAppEvents.h"
 #include "shell/AppDelegate.h"
 
 #include "courses/KYClassListController.h"
@@ -512,7 +513,8 @@ TEST_F(AppDelegateTest, UniversalLinksAreTakenOnlyWhenTheyAskForTheApp) {
         }
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].name, KYTabBarController::kUniversalLinkNotification);
-        EXPECT_EQ(posted[0].objectAs<KYUserActivity>(), activity);
+        ASSERT_TRUE(KYAppEvents::universalLink().payloadOf(posted[0]));
+        EXPECT_EQ(KYAppEvents::universalLink().payloadOf(posted[0])->activity, activity);
         EXPECT_EQ(posted[0].userInfo, NSURLKYAdditions::paramsWithURL(QUrl(c.link)));
     }
 }
@@ -532,7 +534,8 @@ TEST_F(AppDelegateTest, AnOpenedURLGoesToTheShareClientFirstAndIsAlwaysPosted) {
         EXPECT_EQ(delegate->openURL(url, "com.tencent.xin"), shareTakesIt);
         EXPECT_EQ(shareCallsWhenPosted, (Calls{"handleOpenURL " + url.toString()}));
         ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(std::any_cast<QUrl>(posted[0].object), url);
+        ASSERT_TRUE(KYAppEvents::openedURL().payloadOf(posted[0]));
+        EXPECT_EQ(KYAppEvents::openedURL().payloadOf(posted[0])->url, url);
         EXPECT_EQ(posted[0].userInfo, Json::object({{"sourceApplication", "com.tencent.xin"}}));
     }
 }
@@ -663,15 +666,18 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheAppWideNotifications) {
     startAgain({"kylum://course_detail?id=3", "https://m.own.example/c?__appScheme=1", pushFile}, 3);
     ASSERT_EQ(posted.size(), 3u);
     EXPECT_EQ(posted[0].name, KYTabBarController::kHandleOpenURLNotification);
-    EXPECT_EQ(std::any_cast<QUrl>(posted[0].object), QUrl("kylum://course_detail?id=3"));
+    ASSERT_TRUE(KYAppEvents::openedURL().payloadOf(posted[0]));
+    EXPECT_EQ(KYAppEvents::openedURL().payloadOf(posted[0])->url, QUrl("kylum://course_detail?id=3"));
     EXPECT_EQ(posted[0].userInfo, Json::object({{"sourceApplication", ""}}));
     EXPECT_EQ(posted[1].name, KYTabBarController::kUniversalLinkNotification);
-    EXPECT_EQ(posted[1].objectAs<KYUserActivity>()->webpageURL, QUrl("https://m.own.example/c?__appScheme=1"));
+    ASSERT_TRUE(KYAppEvents::universalLink().payloadOf(posted[1]));
+    EXPECT_EQ(KYAppEvents::universalLink().payloadOf(posted[1])->activity->webpageURL,
+              QUrl("https://m.own.example/c?__appScheme=1"));
     EXPECT_EQ(posted[2].userInfo, Json::object({{"userInfo", payload}, {"launch", false}}));
 
     // Once the prompt is accepted the notification centre hands pushes on:
     // as arriving in front while active, as tapped otherwise.
-    platform::NotificationCenter::defaultCenter().post(KYAPNS::kRegAPNSNotification);
+    KYAppEvents::pushAccepted().post({});
     ASSERT_TRUE(delegate->isNotificationCenterDelegate());
     startAgain({pushFile}, 1);
     EXPECT_EQ(postedPushes(), (std::vector<Json>{Json::object({{"userInfo", payload}, {"launch", false}})}));

@@ -1,3 +1,4 @@
+#include "frame/KYAppEvents.h"
 #include "shell/KYTabBarController.h"
 
 #include "accounts/KYAuthManager.h"
@@ -95,8 +96,8 @@ protected:
         store().reset();
         events = NotificationCenter::defaultCenter().addObserver(
             KYTabBarController::kAPNSEventNotification, [this](const Notification& note) {
-                const auto* name = std::any_cast<QString>(&note.object);
-                postedEvents.push_back(name ? *name : QStringLiteral("?"));
+                const auto* event = KYAppEvents::pushEvent().payloadOf(note);
+                postedEvents.push_back(event ? event->name : QStringLiteral("?"));
             });
         signIn();
     }
@@ -163,8 +164,7 @@ protected:
     }
 
     static void postPush(const Json& payload, const Json& launch = false) {
-        NotificationCenter::defaultCenter().post(KYTabBarController::kAPNSNotification,
-                                                 Json::object({{"userInfo", payload}, {"launch", launch}}));
+        KYAppEvents::pushReceived().post({payload, launch.boolValue()});
     }
     static std::vector<std::shared_ptr<platform::Button>> alertButtons(KYAlertController& alert) {
         std::vector<std::shared_ptr<platform::Button>> buttons;
@@ -453,9 +453,7 @@ TEST_F(KYTabBarControllerTest, URLsOpenedByPaymentOrSignInAppsAreNotRouted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         const auto container = showContainerAfterSignIn();
-        NotificationCenter::defaultCenter().post(Notification{KYTabBarController::kHandleOpenURLNotification,
-                                                              QUrl(kClassPage), nullptr,
-                                                              Json::object({{"sourceApplication", c.source}})});
+        KYAppEvents::openedURL().post({QUrl(kClassPage), c.source});
         driver.advance(kPushTransition);
         EXPECT_EQ(container->navigation()->viewControllers().size(), c.routed ? 2u : 1u);
     }
@@ -471,9 +469,8 @@ TEST_F(KYTabBarControllerTest, AUniversalLinkOpensHalfASecondLater) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.appScheme);
         const auto container = showContainerAfterSignIn();
-        NotificationCenter::defaultCenter().post(KYTabBarController::kUniversalLinkNotification,
-                                                 std::make_shared<KYUserActivity>(KYUserActivity::browsingWeb(link)),
-                                                 Json::object({{"id", "12"}, {"__appScheme", c.appScheme}}));
+        KYAppEvents::universalLink().post({std::make_shared<KYUserActivity>(KYUserActivity::browsingWeb(link)),
+                                           Json::object({{"id", "12"}, {"__appScheme", c.appScheme}})});
         driver.advance(KYTabBarController::kUniversalLinkDelay - 0.01);
         EXPECT_EQ(container->navigation()->viewControllers().size(), 1u);
         driver.advance(0.01 + kPushTransition);
@@ -492,16 +489,14 @@ TEST_F(KYTabBarControllerTest, AUniversalLinkOpensHalfASecondLater) {
 
 TEST_F(KYTabBarControllerTest, ATransportFailureIsAToastAndOtherErrorsReEvaluateTheRootTwoSecondsLater) {
     const auto container = showContainerAfterSignIn();
-    NotificationCenter::defaultCenter().post(KYHttpClient::kAPIErrorNotification,
-                                             Json::object({{"code", "-1"}, {"msg", "网络不给力"}}));
+    KYAppEvents::apiError().post({KYAppEvents::APIError::kTransportFailure, "网络不给力", std::nullopt});
     EXPECT_EQ(toastText(), "网络不给力");
     driver.advance(KYTabBarController::kRootReevaluationDelay + 1);
     EXPECT_EQ(driver.window().rootViewController(), container);
 
     // Signed out quietly: only the re-evaluation can bring the sign-in screen.
     store().reset();
-    NotificationCenter::defaultCenter().post(KYHttpClient::kAPIErrorNotification,
-                                             Json::object({{"code", 100001}, {"msg", "登录已失效"}}));
+    KYAppEvents::apiError().post({KYHttpClient::kInvalidTokenCode, "登录已失效", std::nullopt});
     driver.advance(KYTabBarController::kRootReevaluationDelay - 0.01);
     EXPECT_EQ(driver.window().rootViewController(), container);
     driver.advance(0.01);
@@ -513,8 +508,7 @@ TEST_F(KYTabBarControllerTest, ATransportFailureIsAToastAndOtherErrorsReEvaluate
 TEST_F(KYTabBarControllerTest, APendingReEvaluationDoesNothingOnceTheContainerIsGone) {
     std::weak_ptr<KYTabBarController> container = showContainerAfterSignIn();
     store().reset();
-    NotificationCenter::defaultCenter().post(KYHttpClient::kAPIErrorNotification,
-                                             Json::object({{"code", 100001}, {"msg", "登录已失效"}}));
+    KYAppEvents::apiError().post({KYHttpClient::kInvalidTokenCode, "登录已失效", std::nullopt});
     const auto other = std::make_shared<ViewController>();
     driver.window().setRootViewController(other);
     driver.advance(0.01);
@@ -526,8 +520,7 @@ TEST_F(KYTabBarControllerTest, APendingReEvaluationDoesNothingOnceTheContainerIs
 TEST_F(KYTabBarControllerTest, ASignInChangeReplacesTheRootOnlyWhileTheContainerIsInAWindow) {
     const auto container = showContainerAfterSignIn();
     store().reset();
-    NotificationCenter::defaultCenter().post(KYAuthManager::kLoginStatusChangeNotification,
-                                             Json::object({{"isLogin", false}}));
+    KYAppEvents::loginStatusChange().post({false});
     const auto login = std::dynamic_pointer_cast<NavigationController>(driver.window().rootViewController());
     ASSERT_TRUE(login);
     EXPECT_TRUE(std::dynamic_pointer_cast<KYLoginController>(login->viewControllers().front()));
@@ -535,8 +528,7 @@ TEST_F(KYTabBarControllerTest, ASignInChangeReplacesTheRootOnlyWhileTheContainer
     // A container that is in no window changes nothing.
     const auto elsewhere = std::make_shared<KYTabBarController>();
     elsewhere->view();
-    NotificationCenter::defaultCenter().post(KYAuthManager::kLoginStatusChangeNotification,
-                                             Json::object({{"isLogin", false}}));
+    KYAppEvents::loginStatusChange().post({false});
     EXPECT_EQ(driver.window().rootViewController(), login);
 }
 
@@ -548,10 +540,8 @@ TEST_F(KYTabBarControllerTest, ReplacingTheRootReleasesTheContainerWithItsStackA
         container = shown;
         home = shown->navigation()->topViewController();
         postPush(pushPayload(bodyAlert("第一条"), kClassPage));
-        NotificationCenter::defaultCenter().post(
-            KYTabBarController::kUniversalLinkNotification,
-            std::make_shared<KYUserActivity>(KYUserActivity::browsingWeb(QUrl(kWebPage))),
-            Json::object({{"__appScheme", kClassPage}}));
+        KYAppEvents::universalLink().post({std::make_shared<KYUserActivity>(KYUserActivity::browsingWeb(QUrl(kWebPage))),
+                                           Json::object({{"__appScheme", kClassPage}})});
         driver.advance(kAlertTransition);
         ASSERT_TRUE(alertOf(*shown));
     }
