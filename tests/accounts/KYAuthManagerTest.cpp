@@ -18,6 +18,7 @@
 #include "platform/ui/navigation/NavigationController.h"
 #include "service/AccountEndpoints.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/app/SignedInUser.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,10 @@
 
 using platform::Json;
 using platform::Scheduler;
+using testing_support::PhoneSignIn;
+using testing_support::requestPhoneSignIn;
+using testing_support::resetSignedInApp;
+using testing_support::signInByPhone;
 using testing_support::waitUntil;
 
 namespace {
@@ -47,11 +52,7 @@ protected:
             KYAuthManager::kLoginStatusChangeNotification,
             [this](const platform::Notification& note) { posted.push_back(note.userInfo); });
     }
-    void TearDown() override {
-        store().reset();
-        KYHttpClient::sharedClient().setAuthorizationProvider(nullptr);
-        KYHttpClient::sharedClient().setInvalidTokenHandler(nullptr);
-    }
+    void TearDown() override { resetSignedInApp(); }
 
     static KYUserInfo& store() { return KYUserInfo::sharedUserInfo(); }
     static platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
@@ -62,35 +63,6 @@ protected:
             platform::SecretStore::system(platform::AppDirs::appFolder()));
     }
 
-    struct SignIn {
-        std::optional<bool> success;
-        Json record;
-        int calls = 0;
-    };
-    // Phone sign-in up to the record the screen would save.
-    SignIn signInByPhone(const QString& phone, const QString& tempToken = {}) {
-        // The code is asked for as the sign-in screen does, and read where
-        // the person would read it.
-        std::optional<bool> sent;
-        KYAuthManager::sendSMSValidationCodeWithMobile(phone,
-                                                       [&sent](bool success, const QString&) { sent = success; });
-        EXPECT_TRUE(waitUntil([&] { return sent.has_value(); }));
-        SignIn result;
-        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, phone, accounts->validationCodeFor(phone),
-                                         tempToken, [&result](bool success, const Json& record) {
-                                             ++result.calls;
-                                             result.success = success;
-                                             result.record = record;
-                                         });
-        EXPECT_TRUE(waitUntil([&] { return result.success.has_value(); }));
-        return result;
-    }
-    void signInAndSave(const QString& phone) {
-        const SignIn result = signInByPhone(phone);
-        ASSERT_TRUE(result.success.value_or(false));
-        KYAuthManager::authSuccess(result.record);
-        ASSERT_TRUE(store().isLogin());
-    }
     int refresh() {
         int calls = 0;
         KYAuthManager::authWithRefreshToken([&calls] { ++calls; });
@@ -121,7 +93,7 @@ TEST_F(KYAuthManagerTest, PhoneSignInStoresTheAbsoluteExpiryAndAnnouncesOnlyTheF
     Scheduler::main().resetForTesting(1000.4);
     accounts->setTokenLifetime(7200);
 
-    const SignIn result = signInByPhone(AccountEndpoints::kMotherPhone);
+    const PhoneSignIn result = requestPhoneSignIn(service, *accounts, AccountEndpoints::kMotherPhone);
     ASSERT_TRUE(result.success.value_or(false));
     EXPECT_EQ(result.calls, 1);
     EXPECT_EQ(result.record["expires_in"].intValue(), 8200);
@@ -206,7 +178,7 @@ TEST_F(KYAuthManagerTest, SocialSignInThatNeedsAPhoneRunsOnlyTheBindingBlock) {
     EXPECT_EQ(callback[0]->formField("oauth_type"), "wechat_app");
     EXPECT_EQ(callback[0]->formField("account_id"), "oWx-new-account");
 
-    const SignIn bound = signInByPhone("13611112222", *tempToken);
+    const PhoneSignIn bound = requestPhoneSignIn(service, *accounts, "13611112222", *tempToken);
     EXPECT_TRUE(bound.success.value_or(false));
     EXPECT_EQ(completions, 0);
     const auto bind = service.requestsTo("/api/oauth/bind_account");
@@ -217,7 +189,7 @@ TEST_F(KYAuthManagerTest, SocialSignInThatNeedsAPhoneRunsOnlyTheBindingBlock) {
 }
 
 TEST_F(KYAuthManagerTest, SignOutSendsTheRefreshTokenOnceAndAlwaysAnnouncesSignedOut) {
-    signInAndSave(AccountEndpoints::kFatherPhone);
+    ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kFatherPhone).isObject());
     const QString refreshToken = store().refreshToken();
     posted.clear();
     service.clearRequests();
@@ -251,7 +223,7 @@ TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
     };
     const Json motherRecord = Json::object({{"user_info", accounts->userRecord(AccountEndpoints::kMotherId)}});
 
-    signInAndSave(AccountEndpoints::kMotherPhone);
+    ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
     signOutFirst("/api/account/update_profile", LocalService::envelope(0, "修改成功"));
     std::optional<bool> renamed;
     store().updateUserName("新名字", [&renamed] { renamed = true; },
@@ -259,7 +231,7 @@ TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
     ASSERT_TRUE(waitUntil([&] { return renamed.has_value(); }));
     EXPECT_EQ(renamed, false);
 
-    signInAndSave(AccountEndpoints::kMotherPhone);
+    ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
     signOutFirst("/api/account/user_info", LocalService::envelope(0, "success", motherRecord));
     EXPECT_EQ(refresh(), 1);
 
@@ -282,7 +254,7 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
                                                    [&sent](bool success, const QString&) { sent = success; });
     ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
     const QString code = accounts->validationCodeFor(AccountEndpoints::kMotherPhone);
-    SignIn result;
+    PhoneSignIn result;
     std::optional<size_t> postedBeforeCompletion;
     bool signInStarted = false;
     service.setTokenCheck([&](const LocalService::Request& request) {
@@ -320,7 +292,7 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
 }
 
 TEST_F(KYAuthManagerTest, ARefreshWhoseRecordFetchFailsStillKeepsTheNewTokensOnDisk) {
-    signInAndSave(AccountEndpoints::kMotherPhone);
+    ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
     const QString oldToken = store().accessToken();
     service.setFault(LocalService::Fault::Http500, "/api/account/user_info");
 
@@ -333,7 +305,7 @@ TEST_F(KYAuthManagerTest, ARefreshWhoseRecordFetchFailsStillKeepsTheNewTokensOnD
 }
 
 TEST_F(KYAuthManagerTest, AnInvalidTokenAnswerSignsOut) {
-    signInAndSave(AccountEndpoints::kMotherPhone);
+    ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
     service.setFault(LocalService::Fault::InvalidToken, "/api/account/user_info");
     std::optional<bool> refreshed;
     store().refreshUserInfo([&refreshed](const Json&) { refreshed = true; },

@@ -12,6 +12,7 @@
 #include "platform/ui/navigation/NavigationController.h"
 #include "tasks/KYAccompanyTaskController.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/SignedInUser.h"
 #include "platform/testing/RecordingAnalytics.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@ using platform::Json;
 using platform::NavigationController;
 using platform::ViewController;
 using testing_support::UiDriver;
+using testing_support::resetSignedInApp;
+using testing_support::signInLocally;
 
 namespace {
 
@@ -35,7 +38,7 @@ protected:
     KYSchemeUrlTest() {
         platform::Analytics::setShared(analytics);
         KYViewController::resetPendingLoginCallbackForTesting();
-        signIn();
+        signInLocally();
         nav = std::make_shared<NavigationController>(home);
         container->addChildViewController(nav);
         container->view()->addSubview(nav->view());
@@ -43,16 +46,7 @@ protected:
         driver.window().setRootViewController(container);
         driver.window().layoutIfNeededNow();
     }
-    ~KYSchemeUrlTest() override {
-        KYUserInfo::sharedUserInfo().reset();
-        KYViewController::resetPendingLoginCallbackForTesting();
-        platform::Analytics::setShared(nullptr);
-    }
-
-    static void signIn() {
-        KYUserInfo::sharedUserInfo().saveUserInfo(
-            Json::object({{"token_type", "Bearer"}, {"access_token", "acc"}, {"refresh_token", "ref"}, {"id", 7}}));
-    }
+    ~KYSchemeUrlTest() override { resetSignedInApp(); }
 
     void open(const KYSchemeUrl::Target& target, const QString& fallback = QString()) {
         KYSchemeUrl::sharedInstance().openSchemeUrl(target, fallback, home);

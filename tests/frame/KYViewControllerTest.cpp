@@ -1,6 +1,5 @@
 #include "frame/KYViewController.h"
 
-#include "accounts/KYAuthManager.h"
 #include "accounts/KYLoginController.h"
 #include "frame/KYBackBarButtonProtocol.h"
 #include "frame/KYUserInfo.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/core/View.h"
 #include "platform/ui/core/Window.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/SignedInUser.h"
 #include "platform/testing/RecordingAnalytics.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,9 @@ using platform::Json;
 using platform::NavigationController;
 using platform::ViewController;
 using testing_support::UiDriver;
+using testing_support::resetSignedInApp;
+using testing_support::signInLocally;
+using testing_support::signOutLocally;
 using UIColorKYAdditions::colorWithHex;
 
 namespace {
@@ -53,22 +56,7 @@ protected:
         driver.window().setRootViewController(nav);
         driver.window().layoutIfNeededNow();
     }
-    ~KYViewControllerTest() override {
-        KYUserInfo::sharedUserInfo().reset();
-        KYViewController::resetPendingLoginCallbackForTesting();
-        platform::Analytics::setShared(nullptr);
-    }
-
-    static void signIn() {
-        KYUserInfo::sharedUserInfo().saveUserInfo(
-            Json::object({{"token_type", "Bearer"}, {"access_token", "acc"}, {"refresh_token", "ref"}, {"id", 7}}));
-        ASSERT_TRUE(KYUserInfo::sharedUserInfo().isLogin());
-        KYAuthManager::postNotification();
-    }
-    static void signOut() {
-        KYUserInfo::sharedUserInfo().reset();
-        KYAuthManager::postNotification();
-    }
+    ~KYViewControllerTest() override { resetSignedInApp(); }
 
     // The sign-in screen presented over the stack, if any.
     std::shared_ptr<KYLoginController> shownLogin() const {
@@ -167,7 +155,7 @@ TEST_F(KYViewControllerTest, TheGateRunsAtOnceUnlessGatedWhileSignedOut) {
         driver.window().layoutIfNeededNow();
         KYViewController::resetPendingLoginCallbackForTesting();
         if (c.signedIn) {
-            signIn();
+            signInLocally({.notify = true});
         } else {
             KYUserInfo::sharedUserInfo().reset();
         }
@@ -200,11 +188,11 @@ TEST_F(KYViewControllerTest, APendingCallbackRunsOnceAtTheNextSignInEvenAfterThe
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(KYViewController::hasPendingLoginCallback());
 
-    signIn();
+    signInLocally({.notify = true});
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(KYViewController::hasPendingLoginCallback());
-    signOut();
-    signIn();
+    signOutLocally(true);
+    signInLocally({.notify = true});
     EXPECT_EQ(runs, 1);
 }
 
@@ -215,15 +203,15 @@ TEST_F(KYViewControllerTest, OnlyTheLastGatedCallbackWaitsAndASignOutDropsIt) {
     auto other = push();
     other->loginWithCallback([&ran] { ran.push_back("second"); });
     closeLogin();
-    signIn();
+    signInLocally({.notify = true});
     EXPECT_EQ(ran, (std::vector<std::string>{"second"}));
 
-    signOut();
+    signOutLocally(true);
     ran.clear();
     other->loginWithCallback([&ran] { ran.push_back("third"); });
-    signOut();
+    signOutLocally(true);
     EXPECT_FALSE(KYViewController::hasPendingLoginCallback());
-    signIn();
+    signInLocally({.notify = true});
     EXPECT_TRUE(ran.empty());
 }
 
@@ -234,7 +222,7 @@ TEST_F(KYViewControllerTest, AGatedPushWaitsForTheSignInThenPushesWithTheBottomB
     ASSERT_TRUE(shownLogin());
     driver.advance(ViewController::kPresentDuration);
 
-    signIn();
+    signInLocally({.notify = true});
     driver.advance(NavigationController::kTransitionDuration);
     EXPECT_EQ(nav->topViewController(), target);
     EXPECT_TRUE(target->hidesBottomBarWhenPushed());
@@ -253,7 +241,7 @@ TEST_F(KYViewControllerTest, AScreenPushedThroughTheGateIsDestroyedOncePopped) {
         SCOPED_TRACE(c.what);
         KYUserInfo::sharedUserInfo().reset();
         if (c.signedInFirst) {
-            signIn();
+            signInLocally({.notify = true});
         }
         auto target = std::make_shared<KYOtherController>();
         const std::weak_ptr<KYOtherController> weakTarget = target;
@@ -262,7 +250,7 @@ TEST_F(KYViewControllerTest, AScreenPushedThroughTheGateIsDestroyedOncePopped) {
         if (!c.signedInFirst) {
             ASSERT_TRUE(shownLogin());
             closeLogin();
-            signIn();
+            signInLocally({.notify = true});
         }
         driver.advance(NavigationController::kTransitionDuration);
         ASSERT_FALSE(weakTarget.expired());
@@ -321,7 +309,7 @@ TEST_F(KYViewControllerTest, TheBackButtonAsksAScreenThatTakesItsTapItself) {
 }
 
 TEST_F(KYViewControllerTest, SignedInAGatedPresentHappensAtOnce) {
-    signIn();
+    signInLocally({.notify = true});
     auto target = std::make_shared<KYOtherController>();
     root->presentViewController(target);
     EXPECT_EQ(nav->presentedViewController(), target);
@@ -340,7 +328,7 @@ TEST_F(KYViewControllerTest, AWaitingPushHoldsItsScreenWeaklyAndPoppingDestroysT
     driver.advance(NavigationController::kTransitionDuration);
     EXPECT_TRUE(weakPusher.expired());
 
-    signIn();
+    signInLocally({.notify = true});
     driver.advance(NavigationController::kTransitionDuration);
     EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root}));
 }

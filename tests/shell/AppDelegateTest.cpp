@@ -40,6 +40,7 @@
 #include "tests/support/Ed25519TestKey.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/SignedInUser.h"
 #include "platform/testing/RecordingAnalytics.h"
 #include "platform/testing/RecordingShareClient.h"
 
@@ -55,6 +56,8 @@ using platform::Json;
 using platform::Scheduler;
 using platform::Settings;
 using platform::UserDefaults;
+using testing_support::resetSignedInApp;
+using testing_support::signInLocally;
 using testing_support::waitUntil;
 using Calls = std::vector<QString>;
 using Status = AppDelegate::PatchScriptStatus;
@@ -164,12 +167,7 @@ protected:
     void TearDown() override {
         delegate.reset();
         observers_.clear();
-        store().reset();
-        platform::Analytics::setShared(nullptr);
-        platform::ShareClient::setShared(nullptr);
-        platform::PushClient::setShared(nullptr);
-        KYHttpClient::sharedClient().setAuthorizationProvider(nullptr);
-        KYHttpClient::sharedClient().setInvalidTokenHandler(nullptr);
+        resetSignedInApp();
         for (const QString& key : {AppDelegate::kPatchScriptPublicKeySetting, AppDelegate::kSystemVersionSetting}) {
             Settings::shared().set(key, Json());
         }
@@ -181,17 +179,6 @@ protected:
     static UserDefaults& defaults() { return UserDefaults::standard(); }
     static QString version() { return KYDevice::currentDevice().appVersion(); }
     static double now() { return platform::Date::now().timeIntervalSince1970(); }
-
-    static void signIn(bool profile, double expiresIn = 3600) {
-        store().saveUserInfo(Json::object({{"token_type", "Bearer"},
-                                           {"access_token", "acc"},
-                                           {"refresh_token", "ref"},
-                                           {"expires_in", static_cast<qint64>(now() + expiresIn)},
-                                           {"id", kUserID},
-                                           {"gender", "female"},
-                                           {"filled_up_profile", profile}}));
-        ASSERT_TRUE(store().isLogin());
-    }
 
     // Serves this version's patch script and, if given, its signature.
     void servePatch(int status, const QByteArray& script, std::optional<QByteArray> signature) {
@@ -247,7 +234,7 @@ private:
 TEST_F(AppDelegateTest, LaunchRunsTheStartUpStepsInOrder) {
     // A user whose access token has run out, who accepted the push prompt
     // before, and a signed patch script waiting on the service.
-    signIn(true, -1);
+    signInLocally({.userID = kUserID, .gender = "female", .filledUpProfile = true, .expiresIn = -1});
     KYAPNS::inited(true);
     SigningKey key;
     Settings::shared().set(AppDelegate::kPatchScriptPublicKeySetting, key.publicKeyBase64());
@@ -610,7 +597,7 @@ TEST_F(AppDelegateTest, WithoutAUsableKeyNoPatchScriptIsFetched) {
 }
 
 TEST_F(AppDelegateTest, PushAliasAndTagFollowTheUserWhileNotificationsAreOn) {
-    signIn(false);
+    signInLocally({.userID = kUserID, .gender = "female", .filledUpProfile = false, .expiresIn = 3600});
     KYAPNS::inited(true);
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
     // The device token arrives: the push client learns who this is.
@@ -627,7 +614,7 @@ TEST_F(AppDelegateTest, PushAliasAndTagFollowTheUserWhileNotificationsAreOn) {
 
     // With the switch of the user signing in off, nothing is told.
     defaults().setObject(Json("off"), "KYLUM_APNS_7");
-    signIn(false);
+    signInLocally({.userID = kUserID, .gender = "female", .filledUpProfile = false, .expiresIn = 3600});
     Scheduler::main().runUntilIdle();
     EXPECT_TRUE(push->takeCalls().empty());
 
@@ -690,7 +677,7 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheSignedInRootContainer) {
     const QString folder = testing_support::makeSocketFolder("root");
     platform::SingleInstance running(folder);
     ASSERT_EQ(running.start().value(), platform::SingleInstance::Role::Primary);
-    signIn(true);
+    signInLocally({.userID = kUserID, .gender = "female", .filledUpProfile = true, .expiresIn = 3600});
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
     delegate->observeInstance(running);
     const auto container = std::dynamic_pointer_cast<KYTabBarController>(delegate->window()->rootViewController());
@@ -722,7 +709,7 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheSignedInRootContainer) {
 }
 
 TEST_F(AppDelegateTest, TheStartedAppAsksAScreenThatTakesTheBackButtonsTapItself) {
-    signIn(true);
+    signInLocally({.userID = kUserID, .gender = "female", .filledUpProfile = true, .expiresIn = 3600});
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
     const auto container = std::dynamic_pointer_cast<KYTabBarController>(delegate->window()->rootViewController());
     ASSERT_NE(container, nullptr);

@@ -5,6 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/testing/RecordingPushClient.h"
+#include "tests/support/app/SignedInUser.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 using platform::Json;
 using platform::UserDefaults;
+using testing_support::resetSignedInApp;
+using testing_support::signInLocally;
 
 namespace {
 
@@ -27,16 +30,7 @@ protected:
             UserDefaults::standard().removeObjectForKey(key);
         }
     }
-    ~KYAPNSTest() override {
-        KYUserInfo::sharedUserInfo().reset();
-        platform::PushClient::setShared(nullptr);
-    }
-
-    static void signInAs(qint64 userID) {
-        KYUserInfo::sharedUserInfo().saveUserInfo(Json::object(
-            {{"token_type", "Bearer"}, {"access_token", "acc"}, {"refresh_token", "ref"}, {"id", userID}}));
-        ASSERT_EQ(KYUserInfo::sharedUserInfo().userID(), quint64(userID));
-    }
+    ~KYAPNSTest() override { resetSignedInApp(); }
     // Lets the client's answers (and what they start) run.
     static void settle() { platform::Scheduler::main().runUntilIdle(); }
 
@@ -68,7 +62,7 @@ TEST_F(KYAPNSTest, NothingStoredMeansNotAskedAndOn) {
 
 TEST_F(KYAPNSTest, TheSwitchBelongsToTheSignedInUser) {
     KYAPNS::toggleNotification(false);
-    signInAs(7);
+    signInLocally({.userID = 7});
     EXPECT_TRUE(KYAPNS::notificationOn());
 
     KYAPNS::registerNotification();

@@ -28,6 +28,7 @@
 #include "service/AccountEndpoints.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/SignedInUser.h"
 #include "uikit/KYAlertController.h"
 #include "platform/testing/RecordingAnalytics.h"
 
@@ -51,6 +52,7 @@ using platform::NotificationCenter;
 using platform::Scheduler;
 using platform::ViewController;
 using testing_support::UiDriver;
+using testing_support::resetSignedInApp;
 using testing_support::waitUntil;
 using UIColorKYAdditions::colorWithHex;
 
@@ -102,15 +104,9 @@ protected:
         signIn();
     }
     ~KYTabBarControllerTest() override {
-        store().reset();
-        KYHttpClient::sharedClient().setAuthorizationProvider(nullptr);
-        KYHttpClient::sharedClient().setInvalidTokenHandler(nullptr);
-        KYAuthManager::resetFromAuthForTesting();
-        KYViewController::resetPendingLoginCallbackForTesting();
+        resetSignedInApp();
         ApplicationState::shared().setStateForTesting(ApplicationState::State::Active);
         platform::NavigationBar::appearanceDefaults() = {};
-        platform::PushClient::setShared(nullptr);
-        platform::Analytics::setShared(nullptr);
     }
 
     static KYUserInfo& store() { return KYUserInfo::sharedUserInfo(); }
@@ -119,17 +115,8 @@ protected:
     // sign-in screen would.
     void signIn() {
         Scheduler::main().resetForTesting(kSignInTime);
-        std::optional<bool> sent;
-        KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kMotherPhone,
-                                                       [&sent](bool success, const QString&) { sent = success; });
-        ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
-        std::optional<Json> record;
-        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, AccountEndpoints::kMotherPhone,
-                                         accounts->validationCodeFor(AccountEndpoints::kMotherPhone), QString(),
-                                         [&record](bool success, const Json& r) { record = success ? r : Json(); });
-        ASSERT_TRUE(waitUntil([&] { return record.has_value(); }));
-        ASSERT_TRUE(record->isObject());
-        KYAuthManager::authSuccess(*record);
+        const Json record = testing_support::signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone);
+        ASSERT_TRUE(record.isObject());
         ASSERT_TRUE(store().isLogin());
         signedInAt = Scheduler::main().now();
         service.clearRequests();
