@@ -69,8 +69,6 @@ struct PushAccepted {};
 // Reachability changed (never reported for the first reading).
 struct NetworkStatusChange {};
 
-inline const QString kLoginStatusChangeNotification = QStringLiteral("LoginStatusChangeNotification");
-
 const platform::Event<LoginStatusChange>& loginStatusChange();
 const platform::Event<PushReceived>& pushReceived();
 const platform::Event<PushEvent>& pushEvent();
@@ -79,5 +77,8 @@ const platform::Event<UniversalLink>& universalLink();
 const platform::Event<APIError>& apiError();
 const platform::Event<PushAccepted>& pushAccepted();
 const platform::Event<NetworkStatusChange>& networkStatusChange();
+
+// The name alone, for observers that know only the name.
+inline const QString kLoginStatusChangeNotification = loginStatusChange().name();
 
 } // namespace KYAppEvents
