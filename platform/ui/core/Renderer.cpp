@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <optional>
+#include <typeinfo>
+#include <utility>
 
 namespace platform {
 
@@ -59,28 +62,29 @@ void blurAlpha(QImage& image, int radius) {
     }
     const int w = image.width();
     const int h = image.height();
-    std::vector<int> line(std::max(w, h));
+    // Rows through one pointer: scanLine() checks for a detach on each call.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    std::vector<int> line(size_t(std::max(w, h)));
     const int box = std::max(1, radius / 2);
+    const int window = box * 2 + 1;
     auto pass = [&](bool horizontal) {
         const int outer = horizontal ? h : w;
         const int inner = horizontal ? w : h;
+        const qsizetype step = horizontal ? 1 : stride;
         for (int o = 0; o < outer; ++o) {
-            auto at = [&](int i) -> uchar& {
-                const int x = horizontal ? i : o;
-                const int y = horizontal ? o : i;
-                return image.scanLine(y)[x];
-            };
+            uchar* const first = horizontal ? bits + o * stride : bits + o;
             for (int i = 0; i < inner; ++i) {
-                line[i] = at(i);
+                line[size_t(i)] = first[i * step];
             }
+            auto at = [&](int i) { return line[size_t(std::clamp(i, 0, inner - 1))]; };
             int sum = 0;
-            const int window = box * 2 + 1;
             for (int i = -box; i <= box; ++i) {
-                sum += line[std::clamp(i, 0, inner - 1)];
+                sum += at(i);
             }
             for (int i = 0; i < inner; ++i) {
-                at(i) = uchar(sum / window);
-                sum += line[std::clamp(i + box + 1, 0, inner - 1)] - line[std::clamp(i - box, 0, inner - 1)];
+                first[i * step] = uchar(sum / window);
+                sum += at(i + box + 1) - at(i - box);
             }
         }
     };
@@ -90,9 +94,11 @@ void blurAlpha(QImage& image, int radius) {
     }
 }
 
+// Views whose subtree paints through an offscreen layer. A shadow alone
+// needs none: it is drawn from its own cached image.
 bool needsLayer(const View& view) {
     const ViewAppearance& a = view.appearance();
-    if (view.maskPath() || view.shadow().opacity > 0) {
+    if (view.maskPath()) {
         return true;
     }
     if (a.alpha < 1 && !view.subviews().empty()) {
@@ -106,8 +112,327 @@ bool needsLayer(const View& view) {
     return false;
 }
 
-void paintLayered(const View& view, QPainter& painter, const QRectF& clip);
+// The painter's scale to device pixels.
+double deviceScale(const QPainter& painter) {
+    return std::max(1e-3, std::sqrt(std::abs(painter.deviceTransform().determinant())));
+}
+
+QRect devicePixels(const QRectF& area, double scale) {
+    return QRectF(area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale).toAlignedRect();
+}
+
+QRectF inPoints(const QRect& pixels, double scale) {
+    return QRectF(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
+}
+
+// What a layer of the view covers, in its own coordinates.
+QRectF layerArea(const View& view) {
+    return view.clipsToBounds() || view.maskPath() ? view.appearance().bounds : paintedExtent(view);
+}
+
+// Whether `rect` lies inside `bounds` rounded by `radius`: a rounded
+// rectangle is convex, so it is enough that the rect's corners do.
+bool insideRounded(const QRectF& rect, const QRectF& bounds, double radius) {
+    constexpr double kSlack = 1e-6;
+    if (rect.left() < bounds.left() - kSlack || rect.top() < bounds.top() - kSlack ||
+        rect.right() > bounds.right() + kSlack || rect.bottom() > bounds.bottom() + kSlack) {
+        return false;
+    }
+    if (radius <= 0) {
+        return true;
+    }
+    for (const QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+        const double cx = std::clamp(corner.x(), bounds.left() + radius, bounds.right() - radius);
+        const double cy = std::clamp(corner.y(), bounds.top() + radius, bounds.bottom() - radius);
+        if (std::hypot(corner.x() - cx, corner.y() - cy) > radius + kSlack) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the view's layer is opaque exactly over its rounded background,
+// so its shadow follows from that shape alone: an opaque background, and
+// everything else painted within it (clipped to it, or a plain view whose
+// subviews all stay inside it; a view's own drawing could reach the
+// corners).
+bool shadowFollowsShape(const View& view) {
+    const ViewAppearance& a = view.appearance();
+    if (a.backgroundColor.space() == Color::Space::Pattern || a.backgroundColor.alpha() < 1 || view.maskPath()) {
+        return false;
+    }
+    if (view.clipsToBounds()) {
+        return true;
+    }
+    if (typeid(view) != typeid(View)) {
+        return false;
+    }
+    const double radius = std::min(view.cornerRadius(), std::min(a.bounds.width(), a.bounds.height()) / 2);
+    for (const auto& sub : view.subviews()) {
+        if (sub->isHidden() || sub->appearance().alpha <= kInvisibleAlpha) {
+            continue;
+        }
+        const QRectF extent = sub->appearance().toSuperview().mapRect(Renderer::paintedBounds(*sub));
+        if (!insideRounded(extent, a.bounds, radius)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void paintContentsClipped(const View& view, QPainter& painter, const QRectF& clip, bool roundedByLayer);
+
+// What a shadow image is made from: the view's shape, or its painted
+// subtree at a paint version.
+struct ShadowKey {
+    bool fromShape = false;
+    uint64_t version = 0; // 0 for a shape
+    QRectF area;
+    double cornerRadius = 0;
+    bool clips = false;
+    double scale = 1;
+    double radius = 0;
+    QRgb color = 0;
+    bool operator==(const ShadowKey&) const = default;
+};
+
+// A blurred, tinted shadow and where it lies (before its offset), in the
+// view's coordinates.
+struct ShadowImage {
+    QImage image;
+    QRectF rect;
+};
+
+// Shadows made from shapes, shared by every view of that shape (the cards
+// of a list), the least recently used dropped past a budget.
+class ShapeShadows {
+public:
+    const ShadowImage* find(const ShadowKey& key) {
+        const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
+        if (it == entries_.end()) {
+            return nullptr;
+        }
+        entries_.splice(entries_.begin(), entries_, it);
+        return &entries_.front().second;
+    }
+    void insert(const ShadowKey& key, const ShadowImage& shadow) {
+        entries_.emplace_front(key, shadow);
+        bytes_ += shadow.image.sizeInBytes();
+        while (bytes_ > kBudgetBytes && entries_.size() > 1) {
+            bytes_ -= entries_.back().second.image.sizeInBytes();
+            entries_.pop_back();
+        }
+    }
+
+private:
+    static constexpr qsizetype kBudgetBytes = 16 * 1024 * 1024;
+    std::list<std::pair<ShadowKey, ShadowImage>> entries_;
+    qsizetype bytes_ = 0;
+};
+
+ShapeShadows& shapeShadows() {
+    static ShapeShadows shadows;
+    return shadows;
+}
+
+// Layers larger than this (a rounded full-screen container) are painted
+// each time instead of being kept.
+constexpr qsizetype kMaxCachedLayerPixels = 1536 * 1536;
+
+} // namespace
+
+// What the renderer keeps of a view between frames, valid while the view's
+// paint version stays what it was made at.
+struct RenderCache {
+    struct Layer {
+        QImage image;
+        QRect pixels;
+        double scale = 0;
+        uint64_t version = 0;
+    };
+    // The whole subtree in a layer, its rounded clip and mask applied.
+    std::optional<Layer> layer;
+    // A version painted once in part (only part of the layer was asked
+    // for); asked for again unchanged, the whole layer is made and kept.
+    std::optional<uint64_t> partlyPainted;
+    std::optional<std::pair<ShadowKey, ShadowImage>> shadow;
+
+    static RenderCache& of(const View& view) {
+        if (!view.renderCache_) {
+            view.renderCache_ = std::make_shared<RenderCache>();
+        }
+        return *view.renderCache_;
+    }
+    static uint64_t version(const View& view) { return view.paintVersion_; }
+};
+
+namespace {
+
+// Paints the view (or, for `shapeOnly`, just its background's shape in
+// black) into an image over `pixels` at the scale, then applies its rounded
+// clip and mask. DestinationIn only touches the pixels its source covers,
+// so the shape is drawn into a mask as large as the layer first.
+QImage renderLayer(const View& view, const QRect& pixels, double scale, bool shapeOnly) {
+    const ViewAppearance& a = view.appearance();
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.translate(-pixels.topLeft());
+        p.scale(scale, scale);
+        if (shapeOnly) {
+            p.setRenderHint(QPainter::Antialiasing);
+            if (view.cornerRadius() > 0) {
+                p.fillPath(roundedBounds(a.bounds, view.cornerRadius()), Qt::black);
+            } else {
+                p.fillRect(a.bounds, Qt::black);
+            }
+        } else {
+            paintContentsClipped(view, p, inPoints(pixels, scale), /*roundedByLayer=*/true);
+        }
+    }
+    std::optional<QPainterPath> shape;
+    if (view.clipsToBounds() && view.cornerRadius() > 0) {
+        shape = roundedBounds(a.bounds, view.cornerRadius());
+    }
+    if (view.maskPath()) {
+        QPainterPath mask = *view.maskPath();
+        mask.setFillRule(Qt::OddEvenFill);
+        shape = shape ? shape->intersected(mask) : mask;
+    }
+    if (shape) {
+        QImage mask(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter p(&mask);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-pixels.topLeft());
+            p.scale(scale, scale);
+            p.fillPath(*shape, Qt::black);
+        }
+        QPainter p(&layer);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+    }
+    return layer;
+}
+
+// The whole layer of the view, from its cache when it is current; a new
+// one is kept when the view paints through a layer anyway.
+QImage wholeLayer(const View& view, const QRect& pixels, double scale) {
+    RenderCache& cache = RenderCache::of(view);
+    const uint64_t version = RenderCache::version(view);
+    const auto& kept = cache.layer;
+    if (kept && kept->version == version && kept->scale == scale && kept->pixels == pixels) {
+        return kept->image;
+    }
+    QImage layer = renderLayer(view, pixels, scale, /*shapeOnly=*/false);
+    if (needsLayer(view) && qsizetype(pixels.width()) * pixels.height() <= kMaxCachedLayerPixels) {
+        cache.layer = RenderCache::Layer{layer, pixels, scale, version};
+    }
+    return layer;
+}
+
+// Blurs the alpha of a layer over `pixels` into a shadow in the colour.
+ShadowImage makeShadow(const QImage& layer, const QRect& pixels, double scale, const Shadow& shadow) {
+    const int margin = int(std::ceil(shadow.radius * scale * 1.5)) + 1;
+    QImage alpha(layer.width() + margin * 2, layer.height() + margin * 2, QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+        QPainter p(&alpha);
+        p.drawImage(margin, margin, layer);
+    }
+    blurAlpha(alpha, int(std::round(shadow.radius * scale)));
+    QImage tinted(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(shadow.color.qcolor());
+    {
+        QPainter p(&tinted);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, alpha);
+    }
+    const double m = margin / scale;
+    return {tinted, inPoints(pixels, scale).adjusted(-m, -m, m, m)};
+}
+
+// Draws the view's shadow, made once per shape (or per change of what the
+// view paints) and kept.
+void paintShadow(const View& view, QPainter& painter, double opacity) {
+    const Shadow& shadow = view.shadow();
+    const double scale = deviceScale(painter);
+    const QRectF area = layerArea(view);
+    const QRect pixels = devicePixels(area, scale);
+    if (area.isEmpty() || pixels.isEmpty()) {
+        return;
+    }
+    const bool fromShape = shadowFollowsShape(view);
+    const ShadowKey key{fromShape,
+                        fromShape ? 0 : RenderCache::version(view),
+                        area,
+                        fromShape ? view.cornerRadius() : 0,
+                        fromShape && view.clipsToBounds(),
+                        scale,
+                        shadow.radius,
+                        shadow.color.qcolor().rgba()};
+    RenderCache& cache = RenderCache::of(view);
+    if (!cache.shadow || !(cache.shadow->first == key)) {
+        cache.shadow.reset();
+        if (!fromShape) {
+            cache.shadow.emplace(key, makeShadow(wholeLayer(view, pixels, scale), pixels, scale, shadow));
+        } else if (const ShadowImage* shared = shapeShadows().find(key)) {
+            cache.shadow.emplace(key, *shared);
+        } else {
+            const QImage shape = renderLayer(view, pixels, scale, /*shapeOnly=*/true);
+            cache.shadow.emplace(key, makeShadow(shape, pixels, scale, shadow));
+            shapeShadows().insert(key, cache.shadow->second);
+        }
+    }
+    const ShadowImage& made = cache.shadow->second;
+    painter.save();
+    painter.setOpacity(opacity * shadow.opacity);
+    painter.drawImage(made.rect.translated(shadow.offset.width(), shadow.offset.height()), made.image);
+    painter.restore();
+}
+
+// Paints the view through an offscreen layer at the device resolution, its
+// rounded clip, mask and opacity applied as one group. The whole layer is
+// kept until what the view paints changes; a layer only partly in the
+// clip is painted in part, and kept whole once it is asked for again
+// unchanged.
+void paintLayered(const View& view, QPainter& painter, const QRectF& clip, double opacity) {
+    const double scale = deviceScale(painter);
+    const QRectF area = layerArea(view);
+    const QRect whole = devicePixels(area, scale);
+    if (area.isEmpty() || whole.isEmpty()) {
+        return;
+    }
+    RenderCache& cache = RenderCache::of(view);
+    const uint64_t version = RenderCache::version(view);
+    QImage layer;
+    QRect pixels = whole;
+    if (cache.layer && cache.layer->version == version && cache.layer->scale == scale &&
+        cache.layer->pixels == whole) {
+        layer = cache.layer->image;
+    } else {
+        cache.layer.reset();
+        const QRectF needed = area & clip.adjusted(-2, -2, 2, 2);
+        if (needed.isEmpty()) {
+            return;
+        }
+        const QRect part = devicePixels(needed, scale);
+        const bool keep = part == whole || cache.partlyPainted == version;
+        if (keep && qsizetype(whole.width()) * whole.height() <= kMaxCachedLayerPixels) {
+            layer = wholeLayer(view, whole, scale);
+        } else {
+            pixels = part;
+            layer = renderLayer(view, pixels, scale, /*shapeOnly=*/false);
+            cache.partlyPainted = version;
+        }
+    }
+    painter.save();
+    painter.setOpacity(opacity);
+    painter.drawImage(inPoints(pixels, scale), layer);
+    painter.restore();
+}
 
 } // namespace
 
@@ -192,102 +517,17 @@ void Renderer::paintView(const View& view, QPainter& painter, const QRectF& clip
     }
     painter.save();
     painter.setTransform(toSuper, true);
+    const double opacity = painter.opacity() * a.alpha;
+    if (view.shadow().opacity > 0) {
+        paintShadow(view, painter, opacity);
+    }
     if (needsLayer(view)) {
-        paintLayered(view, painter, localClip);
+        paintLayered(view, painter, localClip, opacity);
     } else {
-        painter.setOpacity(painter.opacity() * a.alpha);
+        painter.setOpacity(opacity);
         paintContents(view, painter, localClip);
     }
     painter.restore();
 }
-
-namespace {
-
-// Paints the view into an offscreen image at the device resolution, then
-// applies its rounded clip, mask, shadow and opacity as one group.
-void paintLayered(const View& view, QPainter& painter, const QRectF& clip) {
-    const ViewAppearance& a = view.appearance();
-    const QTransform device = painter.deviceTransform();
-    const double scale = std::max(1e-3, std::sqrt(std::abs(device.determinant())));
-    QRectF area = view.clipsToBounds() || view.maskPath() ? a.bounds : paintedExtent(view);
-    if (view.shadow().opacity <= 0) {
-        area &= clip.adjusted(-2, -2, 2, 2); // a shadow needs the whole shape
-    }
-    if (area.isEmpty()) {
-        return;
-    }
-    const QRect pixels = QRectF(area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale)
-                             .toAlignedRect();
-    if (pixels.isEmpty()) {
-        return;
-    }
-    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter p(&layer);
-        p.translate(-pixels.topLeft());
-        p.scale(scale, scale);
-        const QRectF layerArea(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
-        paintContentsClipped(view, p, layerArea, /*roundedByLayer=*/true);
-    }
-    // DestinationIn only touches the pixels its source covers, so the shape
-    // is drawn into a mask as large as the layer first.
-    std::optional<QPainterPath> shape;
-    if (view.clipsToBounds() && view.cornerRadius() > 0) {
-        shape = roundedBounds(a.bounds, view.cornerRadius());
-    }
-    if (view.maskPath()) {
-        QPainterPath mask = *view.maskPath();
-        mask.setFillRule(Qt::OddEvenFill);
-        shape = shape ? shape->intersected(mask) : mask;
-    }
-    if (shape) {
-        QImage mask(layer.size(), QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter p(&mask);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.translate(-pixels.topLeft());
-            p.scale(scale, scale);
-            p.fillPath(*shape, Qt::black);
-        }
-        QPainter p(&layer);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, mask);
-    }
-    const QRectF target(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
-    const double opacity = painter.opacity() * a.alpha;
-
-    const Shadow& shadow = view.shadow();
-    if (shadow.opacity > 0) {
-        const int margin = int(std::ceil(shadow.radius * scale * 1.5)) + 1;
-        QImage alpha(layer.width() + margin * 2, layer.height() + margin * 2, QImage::Format_Alpha8);
-        alpha.fill(0);
-        {
-            QPainter p(&alpha);
-            p.drawImage(margin, margin, layer);
-        }
-        blurAlpha(alpha, int(std::round(shadow.radius * scale)));
-        QImage tinted(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-        tinted.fill(shadow.color.qcolor());
-        {
-            QPainter p(&tinted);
-            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            p.drawImage(0, 0, alpha);
-        }
-        painter.save();
-        painter.setOpacity(opacity * shadow.opacity);
-        painter.drawImage(target.adjusted(-margin / scale, -margin / scale, margin / scale, margin / scale)
-                              .translated(shadow.offset.width(), shadow.offset.height()),
-                          tinted);
-        painter.restore();
-    }
-    painter.save();
-    painter.setOpacity(opacity);
-    painter.drawImage(target, layer);
-    painter.restore();
-}
-
-} // namespace
 
 } // namespace platform

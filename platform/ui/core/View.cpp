@@ -55,54 +55,55 @@ void View::setFrame(const QRectF& frame) {
     if (model_.transform.isIdentity() && normal == this->frame()) {
         return;
     }
-    geometryWillChange();
+    const bool resizes = normal.size() != model_.bounds.size();
+    geometryWillChange(resizes);
     const QSizeF oldSize = model_.bounds.size();
     model_.center = normal.center();
     model_.bounds.setSize(normal.size());
-    geometryDidChange(oldSize);
+    geometryDidChange(oldSize, resizes);
 }
 
 void View::setBounds(const QRectF& bounds) {
     if (bounds == model_.bounds) {
         return;
     }
-    geometryWillChange();
+    geometryWillChange(true);
     const QSizeF oldSize = model_.bounds.size();
     model_.bounds = bounds;
-    geometryDidChange(oldSize);
+    geometryDidChange(oldSize, true);
 }
 
 void View::setCenter(const QPointF& center) {
     if (center == model_.center) {
         return;
     }
-    geometryWillChange();
+    geometryWillChange(false);
     model_.center = center;
-    geometryDidChange(model_.bounds.size());
+    geometryDidChange(model_.bounds.size(), false);
 }
 
 void View::setTransform(const QTransform& transform) {
     if (transform == model_.transform) {
         return;
     }
-    geometryWillChange();
+    geometryWillChange(false);
     model_.transform = transform;
-    geometryDidChange(model_.bounds.size());
+    geometryDidChange(model_.bounds.size(), false);
 }
 
 void View::setAnimatableChangeHook(AnimatableChangeHook hook) {
     gAnimatableChangeHook = hook;
 }
 
-void View::geometryWillChange() {
+void View::geometryWillChange(bool resizes) {
     if (gAnimatableChangeHook) {
         gAnimatableChangeHook(*this);
     }
-    invalidate();
+    invalidate(resizes);
 }
 
-void View::geometryDidChange(const QSizeF& oldSize) {
-    invalidate();
+void View::geometryDidChange(const QSizeF& oldSize, bool resizes) {
+    invalidate(resizes);
     if (oldSize != model_.bounds.size()) {
         if (autoresizesSubviews_) {
             resizeSubviews(oldSize);
@@ -161,15 +162,15 @@ void View::setAlpha(double alpha) {
             gAnimatableChangeHook(*this);
         }
         model_.alpha = alpha;
-        invalidate();
+        invalidate(false);
     }
 }
 
 void View::setHidden(bool hidden) {
     if (hidden != hidden_) {
-        invalidate();
+        invalidate(false);
         hidden_ = hidden;
-        invalidate();
+        invalidate(false);
     }
 }
 
@@ -225,9 +226,14 @@ void View::setMaskPath(std::optional<QPainterPath> path) {
 }
 
 void View::setPresentation(std::optional<ViewAppearance> presentation) {
-    invalidate();
+    // An animation of where the view sits or how opaque it is keeps its
+    // cached layers; one of its bounds or background redraws them.
+    const ViewAppearance& shown = presentation ? *presentation : model_;
+    const bool ownLookChanged =
+        shown.bounds != appearance().bounds || !(shown.backgroundColor == appearance().backgroundColor);
+    invalidate(ownLookChanged);
     presentation_ = std::move(presentation);
-    invalidate();
+    invalidate(ownLookChanged);
 }
 
 std::shared_ptr<View> View::viewWithTag(int tag) {
@@ -295,7 +301,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
             --index;
         }
         subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
-        view->invalidate();
+        view->invalidate(false);
         return;
     }
     view->willMoveToSuperview(this);
@@ -307,7 +313,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
     view->notifyWindowChange(oldWindow, newWindow);
     view->didMoveToSuperview();
     didAddSubview(view.get());
-    view->invalidate();
+    view->invalidate(false);
     setNeedsLayout();
 }
 
@@ -316,7 +322,7 @@ void View::detachFromSuperview() {
     if (!parent) {
         return;
     }
-    invalidate();
+    invalidate(false);
     parent->willRemoveSubview(this);
     auto& siblings = parent->subviews_;
     siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& v) { return v.get() == this; }),
@@ -359,7 +365,7 @@ void View::bringSubviewToFront(const View* view) {
         auto keep = *it;
         subviews_.erase(it);
         subviews_.push_back(keep);
-        keep->invalidate();
+        keep->invalidate(false);
     }
 }
 
@@ -369,7 +375,7 @@ void View::sendSubviewToBack(const View* view) {
         auto keep = *it;
         subviews_.erase(it);
         subviews_.insert(subviews_.begin(), keep);
-        keep->invalidate();
+        keep->invalidate(false);
     }
 }
 
@@ -418,6 +424,20 @@ void View::setNeedsDisplay() {
 }
 
 void View::invalidate() {
+    invalidate(true);
+}
+
+void View::paintChanged(bool ownLookChanged) {
+    if (ownLookChanged) {
+        ++paintVersion_;
+    }
+    for (View* v = superview_; v; v = v->superview_) {
+        ++v->paintVersion_;
+    }
+}
+
+void View::invalidate(bool ownLookChanged) {
+    paintChanged(ownLookChanged);
     Window* w = window();
     if (!w || hidden_) {
         if (w && hidden_) {

@@ -17,6 +17,7 @@ class QImage;
 namespace platform {
 
 class GestureRecognizer;
+struct RenderCache;
 class Window;
 struct ViewAttribute;
 enum class LayoutAxis;
@@ -259,12 +260,19 @@ protected:
     void invalidate();
 
 private:
+    // Repaints where the view is; `ownLookChanged` says whether what the
+    // view paints in its own bounds changed (not only where it sits or how
+    // opaque it is), which drops the renderer's cached layers of the view.
+    void invalidate(bool ownLookChanged);
+    // Counts a change of what the view's subtree paints: the view's own
+    // count when its look changed, and always every superview's.
+    void paintChanged(bool ownLookChanged);
     void attach(const std::shared_ptr<View>& view, size_t index);
     void detachFromSuperview();
     void notifyWindowChange(Window* oldWindow, Window* newWindow);
     void announceWindowMove();
-    void geometryWillChange();
-    void geometryDidChange(const QSizeF& oldSize);
+    void geometryWillChange(bool resizes);
+    void geometryDidChange(const QSizeF& oldSize, bool resizes);
     void resizeSubviews(const QSizeF& oldSize);
 
     ViewAppearance model_;
@@ -295,8 +303,13 @@ private:
     // plain pointer lets a screen load its view in its own constructor.
     Responder* controller_ = nullptr;
     std::unique_ptr<layout::ViewLayout> constraintLayout_;
+    // What the renderer keeps between frames (layers, shadows), valid while
+    // paintVersion_ stays what it was made at.
+    uint64_t paintVersion_ = 0;
+    mutable std::shared_ptr<RenderCache> renderCache_;
 
     friend class Window;
+    friend struct RenderCache;
 };
 
 } // namespace platform

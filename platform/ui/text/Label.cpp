@@ -169,10 +169,12 @@ void Label::setEnabled(bool enabled) {
 }
 
 void Label::changed() {
+    drawnLayout_.reset();
     setNeedsDisplay();
 }
 
 void Label::contentChanged() {
+    drawnLayout_.reset();
     setNeedsDisplay();
     invalidateIntrinsicContentSize();
 }
@@ -309,7 +311,11 @@ void Label::draw(QPainter& painter, const QRectF& rect) {
 }
 
 void Label::drawTextInRect(QPainter& painter, const QRectF& rect) {
-    const TextEngine::Layout layout = layoutForRect(rect);
+    if (!drawnLayout_ || drawnRect_ != rect) {
+        drawnLayout_ = layoutForRect(rect);
+        drawnRect_ = rect;
+    }
+    const TextEngine::Layout& layout = *drawnLayout_;
     if (layout.lines().empty()) {
         return;
     }

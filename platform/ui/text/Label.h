@@ -132,6 +132,10 @@ private:
     std::optional<Color> highlightedTextColor_;
     bool enabled_ = true;
     double preferredMaxLayoutWidth_ = 0;
+    // What drawTextInRect laid out last and the rect it was for, kept
+    // until the text or anything about how it is laid out changes.
+    std::optional<TextEngine::Layout> drawnLayout_;
+    QRectF drawnRect_;
 };
 
 } // namespace platform

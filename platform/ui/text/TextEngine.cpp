@@ -684,4 +684,20 @@ double TextEngine::width(const QString& text, const Font& font) {
     return size(text, font).width();
 }
 
+TextEngine::CachedLayout::CachedLayout() = default;
+TextEngine::CachedLayout::~CachedLayout() = default;
+
+const TextEngine::Layout& TextEngine::CachedLayout::get(const AttributedString& text, const Font& font,
+                                                        double maxWidth, const TextOptions& options) {
+    // Widths compare exactly: unbounded is infinity, which equals itself.
+    if (!layout_ || !(*text_ == text) || !(font_ == font) || maxWidth_ != maxWidth || !(options_ == options)) {
+        layout_ = std::make_unique<Layout>(TextEngine::layout(text, font, maxWidth, options));
+        text_ = std::make_unique<AttributedString>(text);
+        font_ = font;
+        maxWidth_ = maxWidth;
+        options_ = options;
+    }
+    return *layout_;
+}
+
 } // namespace platform

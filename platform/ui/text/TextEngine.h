@@ -40,6 +40,7 @@ struct TextOptions {
     // Lines that would end below this are left out; the first line is always kept.
     double maximumHeight = std::numeric_limits<double>::infinity();
     TextAlignment alignment = TextAlignment::Left;
+    bool operator==(const TextOptions&) const = default;
 };
 
 // The one place text is measured and painted, so what is measured is what
@@ -132,6 +133,26 @@ public:
 
     // Width of the text without wrapping: its widest line.
     static double width(const QString& text, const Font& font);
+
+    // The layout of the text last asked for, made again only when the
+    // text, font, width or options differ: for a view that paints the same
+    // text frame after frame.
+    class CachedLayout {
+    public:
+        CachedLayout();
+        ~CachedLayout();
+        CachedLayout(const CachedLayout&) = delete;
+        CachedLayout& operator=(const CachedLayout&) = delete;
+
+        const Layout& get(const AttributedString& text, const Font& font, double maxWidth, const TextOptions& options);
+
+    private:
+        std::unique_ptr<AttributedString> text_;
+        Font font_;
+        double maxWidth_ = 0;
+        TextOptions options_;
+        std::unique_ptr<Layout> layout_;
+    };
 
 private:
     class Builder;

@@ -60,7 +60,7 @@ double alignedOffset(TextAlignment alignment, double available, double width) {
 } // namespace
 
 struct TextField::Shown {
-    TextEngine::Layout layout;
+    const TextEngine::Layout& layout; // the field's cached layout
     QRectF rect;   // where the text goes
     double x = 0;  // the layout's left edge
     double top = 0;
@@ -283,7 +283,7 @@ TextField::Shown TextField::shown() const {
         options.truncation = TextTruncation::Tail;
         maxWidth = rect.width();
     }
-    Shown shown{TextEngine::layout(attributed, font_, maxWidth, options), rect};
+    Shown shown{shownLayout_.get(attributed, font_, maxWidth, options), rect};
 
     const double lineHeight = font_.lineHeight();
     switch (contentVerticalAlignment()) {
@@ -552,7 +552,7 @@ void TextField::drawPlaceholder(QPainter& painter, const QRectF& rect) const {
     options.wrap = TextWrap::None;
     options.maximumLines = 1;
     options.truncation = TextTruncation::Tail;
-    const TextEngine::Layout layout = TextEngine::layout(placeholder, font_, rect.width(), options);
+    const TextEngine::Layout& layout = placeholderLayout_.get(placeholder, font_, rect.width(), options);
     const double height = layout.size().height();
     double top = rect.center().y() - height / 2;
     if (contentVerticalAlignment() == ContentVerticalAlignment::Top) {

@@ -220,6 +220,10 @@ private:
 
     // How far the text is scrolled left to keep the caret in sight.
     mutable double scrollX_ = 0;
+    // The text and the placeholder as last laid out, kept while they and
+    // how they are laid out stay the same.
+    mutable TextEngine::CachedLayout shownLayout_;
+    mutable TextEngine::CachedLayout placeholderLayout_;
 };
 
 } // namespace platform
