@@ -1,25 +1,26 @@
 #include "accounts/KYAuthManager.h"
 #include "shell/AppDelegate.h"
+#include "shell/FirstFrame.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Files.h"
-#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/ui/core/Window.h"
-#include "platform/ui/core/WindowHost.h"
+#include "platform/ui/text/Label.h"
 #include "service/AccountEndpoints.h"
 #include "service/LocalService.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -28,12 +29,19 @@ namespace {
 const QString kAppName = QStringLiteral("kylum");
 const QString kEnvironmentPrefix = QStringLiteral("KYLUM_");
 
-// Saves the first screen and quits: a check that the app starts and draws.
+// Saves the first screen as soon as it is painted, and quits: a check that
+// the app starts and draws.
 const QString kSnapshotAndExitArgument = QStringLiteral("--snapshot-and-exit");
-// Long enough for the first screen's appearance and the answers of the
-// embedded service to have been drawn.
-constexpr double kSnapshotDelay = 0.5;
 const QString kSnapshotFileName = QStringLiteral("first-screen.png");
+
+// For the start-up benchmark only (bench/startup), never for people: with
+// this set, the app lays its value (one line of text) over its first
+// screen, so that it draws the same text as the bare program it is compared
+// with, and ends the moment that frame is painted, without tidying up.
+constexpr const char* kBenchFirstFrameVariable = "KYLUM_BENCH_FIRST_FRAME";
+constexpr double kBenchTextInset = 16;
+constexpr double kBenchTextTop = 100;
+constexpr double kBenchTextHeight = 40;
 
 const QString kServiceBaseURLSetting = QStringLiteral("service_base_url");
 constexpr int kGeneratedSecretLength = 40;
@@ -81,15 +89,21 @@ std::unique_ptr<EmbeddedService> startEmbeddedService() {
     return embedded;
 }
 
-bool saveSnapshot(platform::Window& window, QString* path) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!window.renderImage().save(&buffer, "PNG")) {
+bool saveSnapshot(const QImage& screen, QString* path) {
+    const QByteArray png = encodeScreenPng(screen);
+    if (png.isEmpty()) {
         return false;
     }
     *path = platform::AppDirs::tempDir() + '/' + kSnapshotFileName;
     return platform::files::writeAtomically(*path, png).ok();
+}
+
+void addBenchText(platform::Window& window, const QString& text) {
+    const QRectF bounds = window.bounds();
+    auto label = std::make_shared<platform::Label>(
+        QRectF(kBenchTextInset, kBenchTextTop, bounds.width() - 2 * kBenchTextInset, kBenchTextHeight));
+    label->setText(text);
+    window.addSubview(label);
 }
 
 // What the first start was given is delivered as the system would: a push
@@ -179,16 +193,25 @@ int main(int argc, char** argv) {
     if (instance) {
         delegate.observeInstance(*instance);
     }
-    platform::WindowHost host(delegate.window());
+    const char* benchText = std::getenv(kBenchFirstFrameVariable);
+    if (benchText) {
+        addBenchText(*delegate.window(), QString::fromUtf8(benchText));
+    }
+    FirstFrameHost host(delegate.window());
     host.setTitle(QStringLiteral("KYLUM"));
     host.show();
-    platform::Scheduler::main().async([&delegate, &startMessages] { deliverAfterLaunch(delegate, startMessages); });
-
-    platform::Subscription snapshot;
+    if (benchText) {
+        host.afterFirstFrame([] {
+            std::fflush(stdout);
+            ::_exit(0);
+        });
+    }
+    // The picture is the frame just painted, saved before anything else
+    // runs.
     if (headless || snapshotAndExit) {
-        snapshot = platform::Scheduler::main().scheduleAfter(kSnapshotDelay, [&delegate, snapshotAndExit] {
+        host.afterFirstFrame([&host, snapshotAndExit] {
             QString path;
-            if (saveSnapshot(*delegate.window(), &path)) {
+            if (saveSnapshot(host.firstFrame(), &path)) {
                 std::printf("kylum: first screen saved to %s\n", qPrintable(path));
             } else {
                 std::fprintf(stderr, "kylum: the first screen could not be saved\n");
@@ -199,5 +222,10 @@ int main(int argc, char** argv) {
             }
         });
     }
+    // What the first frame does not need.
+    host.afterFirstFrame([&delegate, &startMessages] {
+        delegate.didPaintFirstFrame();
+        deliverAfterLaunch(delegate, startMessages);
+    });
     return QGuiApplication::exec();
 }

@@ -4,15 +4,15 @@
 #include "platform/net/FormEncoding.h"
 #include "platform/net/HttpClient.h"
 
-#include <QAbstractHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QMetaEnum>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslServer>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QVariant>
 
 #include <cmath>
 
@@ -20,11 +20,6 @@ namespace {
 
 QString routeKey(const QString& path) {
     return path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
-}
-
-QByteArray methodName(QHttpServerRequest::Method method) {
-    const char* name = QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(static_cast<int>(method));
-    return QByteArray(name ? name : "Unknown").toUpper();
 }
 
 // 32 random bytes from the system, as text fit for a header.
@@ -59,10 +54,29 @@ LocalService::Answer htmlPage(int status, const QByteArray& title) {
 
 } // namespace
 
-// Qt's server with our own dispatch: exact paths, faults, held requests.
-class LocalService::Server : public QAbstractHttpServer {
+// A small HTTP/1.1 server of our own over a TCP (or TLS) listener. Qt's
+// HTTP server class sets up TLS as soon as one is made, even one that only
+// ever serves plain HTTP: that loads the TLS backend and libssl and reads
+// the system's certificates, a large part of the app's whole start. Plain
+// HTTP needs none of it, and TLS (useTls) is set up only when asked for.
+//
+// It reads requests one after another on each connection (request line,
+// header fields, a body of Content-Length bytes), answers each in full, and
+// keeps the connection open unless the client asked to close it.
+class LocalService::Server : public QObject {
 public:
-    explicit Server(LocalService& service) : service_(service) {}
+    // Larger requests are refused (413) and their connection closed.
+    static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+    static constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
+
+    Server(LocalService& service, std::unique_ptr<QTcpServer> listener)
+        : service_(service), listener_(std::move(listener)) {
+        // Plain listeners report a connection as soon as it is made; TLS
+        // ones once the handshake is over.
+        QObject::connect(listener_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
+    }
+
+    quint16 listen() { return listener_->listen(QHostAddress::LocalHost, 0) ? listener_->serverPort() : 0; }
 
     int heldCount() const {
         int count = 0;
@@ -74,50 +88,167 @@ public:
         return count;
     }
 
-protected:
-    // QAbstractHttpServer:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
-        Request received;
-        received.method = methodName(request.method());
-        received.path = request.url().path();
-        received.query = request.query();
-        for (const auto& [name, value] : request.headers()) {
-            received.headers.emplace_back(name.toLower(), value);
-            received.rawHeaders.emplace_back(name, value);
-        }
-        received.body = request.body();
-        service_.requests_.push_back(received);
-
-        const std::optional<Answer> answer = service_.answer(received);
-        if (!answer) {
-            hold(socket);
-            return true;
-        }
-        QHttpServerResponder responder = makeResponder(request, socket);
-        responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(answer->status));
-        responder.writeHeader("Content-Type", answer->contentType);
-        responder.writeHeader("Content-Length", QByteArray::number(answer->body.size()));
-        for (const auto& [name, value] : answer->headers) {
-            responder.writeHeader(name, value);
-        }
-        responder.writeBody(answer->body);
-        return true;
-    }
-
-    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {
-        // handleRequest answers every path itself.
-    }
-
 private:
+    struct Parsed {
+        Request request;
+        bool keepAlive = true;
+    };
+    enum class Progress { NeedMore, Done, Bad, TooLarge };
+
+    void accept() {
+        while (QTcpSocket* socket = listener_->nextPendingConnection()) {
+            socket->setParent(this);
+            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            if (socket->bytesAvailable() > 0) {
+                serve(socket);
+            }
+        }
+    }
+
+    void serve(QTcpSocket* socket) {
+        // A held request keeps its connection to itself: nothing after it
+        // is read.
+        if (socket->property(kHeldProperty).toBool()) {
+            return;
+        }
+        QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+        for (;;) {
+            Parsed parsed;
+            qsizetype used = 0;
+            const Progress progress = parse(buffer, &parsed, &used);
+            if (progress == Progress::NeedMore) {
+                break;
+            }
+            if (progress != Progress::Done) {
+                const int status = progress == Progress::TooLarge ? 413 : 400;
+                write(socket, htmlPage(status, status == 413 ? "413 Payload Too Large" : "400 Bad Request"), false);
+                socket->disconnectFromHost();
+                return;
+            }
+            buffer.remove(0, used);
+            service_.requests_.push_back(parsed.request);
+            const std::optional<Answer> answer = service_.answer(parsed.request);
+            if (!answer) {
+                hold(socket);
+                return;
+            }
+            write(socket, *answer, parsed.keepAlive);
+            if (!parsed.keepAlive) {
+                socket->disconnectFromHost();
+                return;
+            }
+        }
+        socket->setProperty(kBufferProperty, buffer);
+    }
+
+    static Progress parse(const QByteArray& buffer, Parsed* parsed, qsizetype* used) {
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0) {
+            return buffer.size() > kMaxHeaderBytes ? Progress::TooLarge : Progress::NeedMore;
+        }
+        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.front().trimmed().split(' ');
+        if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
+            return Progress::Bad;
+        }
+        Request& request = parsed->request;
+        request.method = requestLine[0].toUpper();
+        const QUrl url = QUrl::fromEncoded(requestLine[1]);
+        if (!url.isValid()) {
+            return Progress::Bad;
+        }
+        request.path = url.path();
+        request.query = QUrlQuery(url);
+        qsizetype contentLength = 0;
+        bool closeAsked = requestLine[2] == "HTTP/1.0";
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0) {
+                return Progress::Bad;
+            }
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            const QByteArray lowerName = name.toLower();
+            if (lowerName == "content-length") {
+                bool ok = false;
+                contentLength = value.toLongLong(&ok);
+                if (!ok || contentLength < 0) {
+                    return Progress::Bad;
+                }
+            } else if (lowerName == "transfer-encoding") {
+                // Our clients always say how long a body is.
+                return Progress::Bad;
+            } else if (lowerName == "connection") {
+                const QByteArray option = value.toLower();
+                closeAsked = option == "close" || (closeAsked && option != "keep-alive");
+            }
+            request.headers.emplace_back(lowerName, value);
+            request.rawHeaders.emplace_back(name, value);
+        }
+        if (contentLength > kMaxBodyBytes) {
+            return Progress::TooLarge;
+        }
+        const qsizetype bodyStart = headEnd + 4;
+        if (buffer.size() - bodyStart < contentLength) {
+            return Progress::NeedMore;
+        }
+        request.body = buffer.mid(bodyStart, contentLength);
+        parsed->keepAlive = !closeAsked;
+        *used = bodyStart + contentLength;
+        return Progress::Done;
+    }
+
+    static void write(QTcpSocket* socket, const Answer& answer, bool keepAlive) {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+        const auto field = [&out](const QByteArray& name, const QByteArray& value) {
+            out += name + ": " + value + "\r\n";
+        };
+        field("Content-Type", answer.contentType);
+        field("Content-Length", QByteArray::number(answer.body.size()));
+        if (!keepAlive) {
+            field("Connection", "close");
+        }
+        for (const auto& [name, value] : answer.headers) {
+            field(name, value);
+        }
+        out += "\r\n" + answer.body;
+        socket->write(out);
+    }
+
+    static QByteArray reasonPhrase(int status) {
+        switch (status) {
+        case 200: return "OK";
+        case 201: return "Created";
+        case 204: return "No Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 304: return "Not Modified";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 413: return "Payload Too Large";
+        case 500: return "Internal Server Error";
+        case 503: return "Service Unavailable";
+        default: return "Status";
+        }
+    }
+
     // The request stays unanswered; once the client gives up and closes
     // the connection, the socket goes too.
     void hold(QTcpSocket* socket) {
+        socket->setProperty(kHeldProperty, true);
         std::erase_if(held_, [](const QPointer<QTcpSocket>& held) { return !held; });
         held_.emplace_back(socket);
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 
+    static constexpr const char* kHeldProperty = "kylumHeld";
+    static constexpr const char* kBufferProperty = "kylumUnread";
+
     LocalService& service_;
+    std::unique_ptr<QTcpServer> listener_;
     std::vector<QPointer<QTcpSocket>> held_;
 };
 
@@ -155,8 +286,9 @@ std::vector<const LocalService::Request*> LocalService::requestsTo(const QString
 }
 
 LocalService::LocalService(Callers callers)
-    : callers_(callers), accessKey_(makeAccessKey()), server_(std::make_unique<Server>(*this)) {
-    port_ = server_->listen(QHostAddress::LocalHost, 0);
+    : callers_(callers), accessKey_(makeAccessKey()),
+      server_(std::make_unique<Server>(*this, std::make_unique<QTcpServer>())) {
+    port_ = server_->listen();
     addBuiltInRoutes();
 }
 
@@ -175,12 +307,14 @@ bool LocalService::useTls(const QByteArray& certificatePem, const QByteArray& pr
     if (certificate.isNull() || key.isNull()) {
         return false;
     }
-    // Qt picks plain or TLS sockets when it starts listening, so listen
-    // anew (on a new port).
-    auto server = std::make_unique<Server>(*this);
-    server->sslSetup(certificate, key);
-    server_ = std::move(server);
-    port_ = server_->listen(QHostAddress::LocalHost, 0);
+    // A new listener, on a new port, whose connections are TLS ones.
+    auto listener = std::make_unique<QSslServer>();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(key);
+    listener->setSslConfiguration(configuration);
+    server_ = std::make_unique<Server>(*this, std::move(listener));
+    port_ = server_->listen();
     tls_ = true;
     return isListening();
 }

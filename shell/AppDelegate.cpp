@@ -96,17 +96,12 @@ AppDelegate::AppDelegate() {
 AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::didFinishLaunchingWithOptions(const Json& launchOptions) {
-    setAppInstallInfo();
+    // Only what the first screen needs: the rest waits for its first frame.
+    launchOptions_ = launchOptions;
     platform::TimeZone::setDefaultZone(platform::TimeZone::fixed(kAppZoneSecondsEastOfUtc));
-    KYDevice::startNetworkMonitor();
-    addUserAgent();
-    setupAnalyticsAndShare();
-    initRemoteNotification(launchOptions);
-    initPatchEngine();
     // Before the server's clock is known, so the expiry is read against the
-    // device's clock.
+    // device's clock; and before the root is chosen.
     KYAuthManager::checkTokenExpiration();
-    KYCommonData::shareInstance().queryInitInfo();
     observeUserInfo();
     lifetime_.add(KYAppEvents::pushAccepted().observe([this](const KYAppEvents::PushAccepted&) { regAPNSNotification(); }));
 
@@ -115,6 +110,22 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Json& launchOptions) {
     window_->setRootViewController(KYAuthManager::rootViewController());
     window_->makeKeyAndVisible();
     return true;
+}
+
+void AppDelegate::didPaintFirstFrame() {
+    if (firstFramePainted_) {
+        return;
+    }
+    firstFramePainted_ = true;
+    // The first run's writes, the network monitor (which loads the system's
+    // network plugins), the services and the first requests.
+    setAppInstallInfo();
+    KYDevice::startNetworkMonitor();
+    addUserAgent();
+    setupAnalyticsAndShare();
+    initRemoteNotification(launchOptions_);
+    initPatchEngine();
+    KYCommonData::shareInstance().queryInitInfo();
 }
 
 void AppDelegate::setAppInstallInfo() {

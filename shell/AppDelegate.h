@@ -75,8 +75,13 @@ public:
     // Null before launch.
     const std::shared_ptr<platform::Window>& window() const { return window_; }
 
-    // The start-up sequence; true.
+    // The start-up sequence, in two halves. The first makes the window with
+    // its first screen and nothing else; true.
     bool didFinishLaunchingWithOptions(const platform::Json& launchOptions);
+    // The second, once that screen's first frame is painted: the first
+    // run's writes, the network monitor, analytics, share and push, the
+    // patch script and the first requests. Runs once.
+    void didPaintFirstFrame();
 
     // Its steps.
     void setAppInstallInfo();
@@ -134,6 +139,8 @@ private:
     std::shared_ptr<platform::Window> window_;
     std::unique_ptr<platform::PatchScriptEngine> patchEngine_;
     PatchScriptStatus patchScriptStatus_ = PatchScriptStatus::NotFetched;
+    platform::Json launchOptions_;
+    bool firstFramePainted_ = false;
     bool notificationCenterDelegate_ = false;
     // Last: every subscription and guarded callback ends first.
     platform::Lifetime lifetime_;

@@ -2,10 +2,11 @@
 
 #include "platform/foundation/AppIdentity.h"
 
+#include "platform/services/PatchScriptRuntime.h"
+
 #include <QCoreApplication>
-#include <QJSEngine>
-#include <QJSValue>
-#include <QObject>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QtDebug>
 
 #include <algorithm>
@@ -20,41 +21,40 @@ namespace platform {
 
 namespace {
 
-// Made before any script runs, so it holds the engine's own JSON functions
-// (a script may replace the globals later). Its closure keeps the bridge
-// object out of the script's reach: only `call` is visible, and frozen.
-constexpr const char* kMakeGlobal = R"((function (bridge, parse, stringify) {
-    "use strict";
-    return Object.freeze({
-        call: function (name, args) {
-            var text = args === undefined ? undefined : stringify(args);
-            return parse(bridge.call(String(name), text === undefined ? "null" : text));
-        }
-    });
-}))";
-
 // Longer than any start-up could wait; keeps the deadline arithmetic finite.
 constexpr double kLongestTimeLimitSeconds = 24 * 3600;
 
-// A hook call on its way from the script's thread to the caller's, and its
-// answer on the way back.
-struct HookCall {
-    QString name;
-    QByteArray args;
-    QString answer; // JSON text
+// The module is loaded once per process and stays: its engine's types are
+// registered with Qt for as long as the process lives.
+struct LoadedModule {
+    PatchScriptRuntimeFactory factory = nullptr;
     QString failure;
-    bool answered = false;
 };
+
+LoadedModule loadModule(const QString& file) {
+    static std::map<QString, LoadedModule> loaded;
+    const auto found = loaded.find(file);
+    if (found != loaded.end()) {
+        return found->second;
+    }
+    LoadedModule module;
+    auto* library = new QLibrary(file); // never unloaded
+    if (!library->load()) {
+        module.failure = library->errorString();
+    } else if (auto factory = reinterpret_cast<PatchScriptRuntimeFactory>(
+                   library->resolve(kPatchScriptRuntimeFactoryName))) {
+        module.factory = factory;
+    } else {
+        module.failure = QStringLiteral("%1 has no %2").arg(file, QString::fromLatin1(kPatchScriptRuntimeFactoryName));
+    }
+    if (!module.factory) {
+        delete library;
+    }
+    loaded.emplace(file, module);
+    return module;
+}
 
 } // namespace
-
-// What an evaluation left, in plain text: nothing of the script's own
-// objects crosses back to the caller's thread.
-struct PatchScriptEngine::Outcome {
-    bool failed = false;
-    bool hasValue = false;
-    QString text; // the completion value as JSON, or the failure's message
-};
 
 // The thread the script engine lives on. It runs one job at a time for the
 // caller, who waits and answers hook calls meanwhile. Promise callbacks are
@@ -68,46 +68,16 @@ struct PatchScriptEngine::ScriptThread {
     std::function<void()> job;
     bool jobDone = true;
     bool quit = false;
-    HookCall* pendingCall = nullptr;
+    PatchScriptHookCall* pendingCall = nullptr;
     std::thread thread;
 
     // Made, used and destroyed on the script's thread only; interrupting is
     // the exception, which the engine allows from any thread.
-    std::unique_ptr<Bridge> bridge;
-    std::unique_ptr<QJSEngine> engine;
-    QJSValue stringify;
-    QJSEngine* interruptible = nullptr;
+    std::unique_ptr<PatchScriptRuntime> runtime;
 
     void run();
-    void start(const QString& globalName);
-    void stop();
-    Outcome evaluate(const QString& script, const QString& fileName);
-    void runCallbacks();
     // On the script's thread: hands the call to the caller and waits.
-    void askCaller(HookCall& call);
-};
-
-// The one object of ours inside the engine. It forwards `call` to the
-// registered hooks, with JSON text both ways.
-class PatchScriptEngine::Bridge : public QObject {
-    Q_OBJECT
-public:
-    explicit Bridge(ScriptThread& thread) : thread_(thread) {}
-
-    Q_INVOKABLE QString call(const QString& name, const QString& argsJson) {
-        HookCall call;
-        call.name = name;
-        call.args = argsJson.toUtf8();
-        thread_.askCaller(call);
-        if (!call.failure.isEmpty()) {
-            thread_.engine->throwError(call.failure);
-            return QString();
-        }
-        return call.answer;
-    }
-
-private:
-    ScriptThread& thread_;
+    void askCaller(PatchScriptHookCall& call);
 };
 
 void PatchScriptEngine::ScriptThread::run() {
@@ -126,60 +96,7 @@ void PatchScriptEngine::ScriptThread::run() {
     }
 }
 
-void PatchScriptEngine::ScriptThread::start(const QString& globalName) {
-    bridge = std::make_unique<Bridge>(*this);
-    engine = std::make_unique<QJSEngine>();
-    interruptible = engine.get();
-    // Nothing beyond plain ECMAScript: no console, no translation, no
-    // garbage-collection hook, no QML (and so no network request object).
-    QJSEngine::setObjectOwnership(bridge.get(), QJSEngine::CppOwnership);
-    QJSValue global = engine->globalObject();
-    QJSValue json = global.property("JSON");
-    stringify = json.property("stringify");
-    QJSValue make = engine->evaluate(QString::fromLatin1(kMakeGlobal));
-    global.setProperty(globalName, make.call({engine->newQObject(bridge.get()), json.property("parse"), stringify}));
-}
-
-void PatchScriptEngine::ScriptThread::stop() {
-    // Queued callbacks hold values of the engine: they go before it does.
-    QCoreApplication::removePostedEvents(nullptr);
-    stringify = QJSValue();
-    // The engine goes first: it holds a wrapper of the bridge.
-    engine.reset();
-    bridge.reset();
-}
-
-PatchScriptEngine::Outcome PatchScriptEngine::ScriptThread::evaluate(const QString& script, const QString& fileName) {
-    Outcome outcome;
-    QStringList stackTrace;
-    const QJSValue value = engine->evaluate(script, fileName, 1, &stackTrace);
-    // Reading the values below may run the script's own code (getters,
-    // toString, toJSON): it is all inside the time limit.
-    // An uncaught throw comes back as the thrown value, which need not be
-    // an Error object; the stack trace tells the two apart.
-    if (value.isError() || !stackTrace.isEmpty()) {
-        const QString where =
-            value.isError() ? QStringLiteral(":%1").arg(value.property("lineNumber").toInt()) : QString();
-        outcome.failed = true;
-        outcome.text = QStringLiteral("%1%2: %3").arg(fileName, where, value.toString());
-    } else if (const QJSValue text = stringify.call({value}); text.isString()) {
-        outcome.hasValue = true;
-        outcome.text = text.toString();
-    }
-    runCallbacks();
-    return outcome;
-}
-
-void PatchScriptEngine::ScriptThread::runCallbacks() {
-    // Only the engine's objects live on this thread, so these are its
-    // promise callbacks. A round runs those queued before it started.
-    for (int round = 0; round < kCallbackRounds && !interruptible->isInterrupted(); ++round) {
-        QCoreApplication::sendPostedEvents();
-    }
-    QCoreApplication::removePostedEvents(nullptr);
-}
-
-void PatchScriptEngine::ScriptThread::askCaller(HookCall& call) {
+void PatchScriptEngine::ScriptThread::askCaller(PatchScriptHookCall& call) {
     std::unique_lock lock(mutex);
     pendingCall = &call;
     toCaller.notify_one();
@@ -187,22 +104,50 @@ void PatchScriptEngine::ScriptThread::askCaller(HookCall& call) {
     pendingCall = nullptr;
 }
 
-PatchScriptEngine::PatchScriptEngine() : thread_(std::make_unique<ScriptThread>()) {
-    ScriptThread& thread = *thread_;
-    thread.thread = std::thread([&thread] { thread.run(); });
-    const QString globalName = AppIdentity::current().name;
-    runOnScriptThread([&thread, globalName] { thread.start(globalName); }, std::nullopt);
+QString PatchScriptEngine::defaultModuleFile() {
+    // Next to the executable when installed, else where the build put it.
+    const QString beside = QCoreApplication::applicationDirPath() + '/' + QStringLiteral(KYLUM_PATCH_SCRIPT_MODULE_NAME);
+    if (QFileInfo::exists(beside)) {
+        return beside;
+    }
+    return QStringLiteral(KYLUM_PATCH_SCRIPT_MODULE_BUILT);
 }
 
+PatchScriptEngine::PatchScriptEngine(QString moduleFile) : moduleFile_(std::move(moduleFile)) {}
+
 PatchScriptEngine::~PatchScriptEngine() {
+    if (!thread_) {
+        return;
+    }
     ScriptThread& thread = *thread_;
-    runOnScriptThread([&thread] { thread.stop(); }, std::nullopt);
+    runOnScriptThread([&thread] { thread.runtime.reset(); }, std::nullopt);
     {
         std::lock_guard lock(thread.mutex);
         thread.quit = true;
     }
     thread.toScript.notify_one();
     thread.thread.join();
+}
+
+std::optional<Error> PatchScriptEngine::startRuntime() {
+    if (thread_) {
+        return std::nullopt;
+    }
+    const LoadedModule module = loadModule(moduleFile_);
+    if (!module.factory) {
+        return fail(kUnavailable, QStringLiteral("the script engine could not be loaded, so no script runs: %1")
+                                      .arg(module.failure));
+    }
+    thread_ = std::make_unique<ScriptThread>();
+    ScriptThread& thread = *thread_;
+    thread.thread = std::thread([&thread] { thread.run(); });
+    const QString globalName = AppIdentity::current().name;
+    runOnScriptThread(
+        [&thread, globalName, factory = module.factory] {
+            thread.runtime.reset(factory(globalName, [&thread](PatchScriptHookCall& call) { thread.askCaller(call); }));
+        },
+        std::nullopt);
+    return std::nullopt;
 }
 
 void PatchScriptEngine::registerHook(const QString& name, Hook hook) {
@@ -221,18 +166,22 @@ Result<Json> PatchScriptEngine::evaluate(const QString& script, const QString& f
     if (evaluating_) {
         return fail(kScriptError, QStringLiteral("a patch script cannot start another"));
     }
+    // The engine is made for the first script that is to run.
+    if (auto unavailable = startRuntime()) {
+        return *unavailable;
+    }
     evaluating_ = true;
     ScriptThread& thread = *thread_;
     const double seconds = std::isnan(timeLimit_) ? 0 : std::clamp(timeLimit_, 0.0, kLongestTimeLimitSeconds);
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    Outcome outcome;
-    const bool timedOut =
-        runOnScriptThread([&] { outcome = thread.evaluate(script, fileName); }, deadline);
+    PatchScriptRuntime::Outcome outcome;
+    const bool timedOut = runOnScriptThread(
+        [&] { outcome = thread.runtime->evaluate(script, fileName, kCallbackRounds); }, deadline);
     evaluating_ = false;
 
     if (timedOut) {
-        thread.interruptible->setInterrupted(false);
+        thread.runtime->setInterrupted(false);
         return fail(kTimedOut, QStringLiteral("%1: stopped after %2 s").arg(fileName).arg(timeLimit_));
     }
     if (outcome.failed) {
@@ -258,14 +207,14 @@ bool PatchScriptEngine::runOnScriptThread(std::function<void()> job, std::option
         // Checked on every turn, not only when a wait times out: a script
         // calling hooks without pause never lets the wait time out.
         if (deadline && !interrupted && Clock::now() >= *deadline) {
-            thread.interruptible->setInterrupted(true);
+            thread.runtime->setInterrupted(true);
             interrupted = true;
         }
         if (thread.jobDone) {
             return interrupted;
         }
         if (callWaiting()) {
-            HookCall& call = *thread.pendingCall;
+            PatchScriptHookCall& call = *thread.pendingCall;
             if (interrupted) {
                 call.failure = QStringLiteral("out of time");
             } else {
@@ -319,4 +268,3 @@ Error PatchScriptEngine::fail(int code, const QString& message) {
 
 } // namespace platform
 
-#include "PatchScriptEngine.moc"

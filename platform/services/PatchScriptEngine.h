@@ -31,6 +31,11 @@ namespace platform {
 // hook's error) is reported to the log handler and handed back, never
 // thrown. Main thread only; the engine's state lasts from one evaluation to
 // the next.
+//
+// The script engine itself is a shared module of its own (it alone links
+// Qt's large script library), loaded when the first script is to run: an
+// app that runs none never maps it. Without the module every evaluation
+// fails with kUnavailable, logged, and nothing runs.
 class PatchScriptEngine {
 public:
     using Hook = std::function<Json(const Json& args)>;
@@ -46,8 +51,12 @@ public:
     static constexpr const char* kErrorDomain = "PatchScript";
     static constexpr int kScriptError = 1;
     static constexpr int kTimedOut = 2;
+    static constexpr int kUnavailable = 3; // the module could not be loaded
 
-    PatchScriptEngine();
+    // The module next to the executable, else the one in the build tree.
+    static QString defaultModuleFile();
+
+    explicit PatchScriptEngine(QString moduleFile = defaultModuleFile());
     ~PatchScriptEngine();
     PatchScriptEngine(const PatchScriptEngine&) = delete;
     PatchScriptEngine& operator=(const PatchScriptEngine&) = delete;
@@ -68,15 +77,17 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    class Bridge;
     struct ScriptThread;
-    struct Outcome;
 
+    // Loads the module and starts the script's thread, once; the failure
+    // (already logged) when the module cannot be loaded.
+    std::optional<Error> startRuntime();
     bool runOnScriptThread(std::function<void()> job, std::optional<Clock::time_point> deadline);
     Json callHook(const QString& name, const QByteArray& argsJson, QString* failure);
     Error fail(int code, const QString& message);
 
-    std::unique_ptr<ScriptThread> thread_;
+    QString moduleFile_;
+    std::unique_ptr<ScriptThread> thread_; // null until the first evaluation
     std::map<QString, Hook> hooks_;
     LogHandler log_;
     double timeLimit_ = kDefaultTimeLimitSeconds;

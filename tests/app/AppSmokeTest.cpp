@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QColor>
 #include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -77,6 +78,18 @@ TEST(AppSmoke, SavesTheFirstScreenAndExits) {
     const platform::ScreenMetrics screen;
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(int(screen.width * screen.scale), int(screen.height * screen.scale)));
+    // A new user's first screen: the intro, on the white window.
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::white));
+}
+
+TEST(AppSmoke, QtQmlIsNoPartOfTheAppUntilAPatchScriptRuns) {
+    // Only the patch-script module links it, loaded when a script is to run.
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(KYLUM_APP_BINARY)});
+    ASSERT_TRUE(ldd.waitForFinished());
+    const QByteArray libraries = ldd.readAllStandardOutput();
+    ASSERT_TRUE(libraries.contains("libQt6Gui")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("libQt6Qml")) << libraries.toStdString();
 }
 
 TEST(AppSmoke, ASecondStartExitsNonZeroAndSaysSoUnlessEverythingWasHandedOver) {

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
+
+#include <QFile>
+#include <QTcpSocket>
 
 using namespace platform;
 using namespace platform::net;
@@ -182,4 +186,80 @@ TEST_F(LocalServiceTest, AServiceForKeyHoldersAnswersOnlyTheClientsItLetIn) {
     LocalService other(LocalService::Callers::KeyHolders);
     EXPECT_EQ(get(other, stranger, "/" + kInitInfo, {{LocalService::kAccessKeyHeader, key}}).status, 403);
     EXPECT_EQ(get(other, admitted, "/" + kInitInfo).status, 403);
+}
+
+TEST_F(LocalServiceTest, ServesPlainHttpWithoutSettingUpTls) {
+    // Setting up TLS loads libssl: a service that serves plain HTTP never does.
+    const auto sslMapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libssl");
+    };
+    if (sslMapped()) {
+        GTEST_SKIP() << "an earlier test of this program set up TLS";
+    }
+    LocalService plain;
+    EXPECT_EQ(codeOf("/" + kInitInfo), 0);
+    EXPECT_FALSE(sslMapped());
+}
+
+TEST_F(LocalServiceTest, ReadsRequestsAsTheyArriveOnOneConnection) {
+    service.route("api/echo", [](const LocalService::Request& request) {
+        LocalService::Answer answer;
+        answer.contentType = "text/plain";
+        answer.body = request.method + " " + request.formField("q").toUtf8() + " " + request.body;
+        return answer;
+    });
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(service.port()) + "\r\n";
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> pieces; // written one after another
+        QByteArray expected;            // the start of what comes back
+        bool closed;                    // the service ends the connection
+    };
+    const Case cases[] = {
+        {"two requests in one write, the second with a body",
+         {"GET /api/echo?q=%E5%A5%BD HTTP/1.1\r\n" + host + "\r\nPOST /api/echo HTTP/1.1\r\n" + host +
+          "Content-Length: 5\r\n\r\nhello"},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 8\r\n\r\nGET 好 "
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 11\r\n\r\nPOST  hello",
+         false},
+        {"a request split inside its header and its body",
+         {"POST /api/echo HTTP/1.1\r\nHo", "st: 127.0.0.1:" + QByteArray::number(service.port()) +
+                                               "\r\nContent-Length: 3\r\n\r\nab",
+          "c"},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\nPOST  abc", false},
+        {"a client that asks to close",
+         {"GET /api/echo HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n"},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: close\r\n\r\nGET  ", true},
+        {"no request line", {"hello\r\n\r\n"}, "HTTP/1.1 400 Bad Request\r\n", true},
+        {"a body of unsaid length", {"POST /api/echo HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n"},
+         "HTTP/1.1 400 Bad Request\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, service.port());
+        ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        QByteArray received;
+        for (const QByteArray& piece : c.pieces) {
+            socket.write(piece);
+            ASSERT_TRUE(waitUntil([&] { return socket.bytesToWrite() == 0; }));
+        }
+        const auto receive = [&](const QByteArray& expected) {
+            EXPECT_TRUE(waitUntil([&] {
+                received += socket.readAll();
+                return received.size() >= expected.size();
+            }));
+            EXPECT_EQ(received.left(expected.size()), expected);
+            received.remove(0, expected.size());
+        };
+        receive(c.expected);
+        if (c.closed) {
+            EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+        } else {
+            // Still open for the next request.
+            socket.write("GET /api/echo HTTP/1.1\r\n" + host + "\r\n");
+            receive("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nGET  ");
+        }
+    }
 }

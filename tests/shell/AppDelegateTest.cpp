@@ -260,14 +260,22 @@ TEST_F(AppDelegateTest, LaunchRunsTheStartUpStepsInOrder) {
     const Json launchOptions = Json::object({{"remoteNotification", Json::object({{"aps", Json::object()}})}});
 
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(launchOptions));
+    // Until its first frame is painted, the app makes its first screen and
+    // nothing else: no service starts and nothing is written.
+    EXPECT_EQ(log, (Log{"signed out"}));
+    EXPECT_EQ(delegate->patchEngine(), nullptr);
+    EXPECT_TRUE(defaults().objectForKey(AppDelegate::kAppVersionKey).isMissing());
+    delegate->didPaintFirstFrame();
     bool patched = false;
     delegate->patchEngine()->registerHook(kProbeHook, [&](const Json&) {
         patched = true;
         return Json();
     });
 
-    // Steps 1-8 as they happened, across the stand-ins.
-    EXPECT_EQ(log, (Log{"analytics start", "share wechat", "share qq", "push start", "push register", "signed out"}));
+    // The steps as they happened, across the stand-ins: the run-out sign-in
+    // dropped before the first screen was chosen, the services after its
+    // first frame.
+    EXPECT_EQ(log, (Log{"signed out", "analytics start", "share wechat", "share qq", "push start", "push register"}));
     EXPECT_TRUE(atAnalyticsStart.installRecorded);
     EXPECT_TRUE(atAnalyticsStart.inAppZone);
     const QString userAgent = platform::WebUserAgent::defaultUserAgent() + " KYLUM/" + version();
@@ -412,6 +420,7 @@ TEST_F(AppDelegateTest, BeforeSystemTenAPushFromALaterStartComesByTheLegacyCallb
     Settings::shared().set(AppDelegate::kSystemVersionSetting, "9.3");
     KYAPNS::inited(true);
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
+    delegate->didPaintFirstFrame();
     delegate->observeInstance(running);
     ASSERT_TRUE(push->isRegistered());
     ASSERT_FALSE(delegate->isNotificationCenterDelegate());
@@ -600,6 +609,7 @@ TEST_F(AppDelegateTest, PushAliasAndTagFollowTheUserWhileNotificationsAreOn) {
     signInLocally({.userID = kUserID, .gender = "female", .filledUpProfile = false, .expiresIn = 3600});
     KYAPNS::inited(true);
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
+    delegate->didPaintFirstFrame();
     // The device token arrives: the push client learns who this is.
     ASSERT_TRUE(waitUntil(
         [&] { return std::count(push->calls().begin(), push->calls().end(), QStringLiteral("addTag GENDER_F")) > 0; }));
@@ -630,6 +640,7 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheAppWideNotifications) {
     platform::SingleInstance running(folder);
     ASSERT_EQ(running.start().value(), platform::SingleInstance::Role::Primary);
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
+    delegate->didPaintFirstFrame();
     delegate->observeInstance(running);
 
     const QString pushFile = folder + "/push.json";
@@ -679,6 +690,7 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheSignedInRootContainer) {
     ASSERT_EQ(running.start().value(), platform::SingleInstance::Role::Primary);
     signInLocally({.userID = kUserID, .gender = "female", .filledUpProfile = true, .expiresIn = 3600});
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
+    delegate->didPaintFirstFrame();
     delegate->observeInstance(running);
     const auto container = std::dynamic_pointer_cast<KYTabBarController>(delegate->window()->rootViewController());
     ASSERT_NE(container, nullptr);
@@ -711,6 +723,7 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheSignedInRootContainer) {
 TEST_F(AppDelegateTest, TheStartedAppAsksAScreenThatTakesTheBackButtonsTapItself) {
     signInLocally({.userID = kUserID, .gender = "female", .filledUpProfile = true, .expiresIn = 3600});
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
+    delegate->didPaintFirstFrame();
     const auto container = std::dynamic_pointer_cast<KYTabBarController>(delegate->window()->rootViewController());
     ASSERT_NE(container, nullptr);
     const auto navigation = container->navigation();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <chrono>
@@ -239,4 +240,35 @@ TEST_F(PatchScriptEngineTest, PromiseCallbacksRunWithinTheEvaluationAndNeverLate
     ASSERT_TRUE(later.ok());
     EXPECT_EQ(later.value(), rounds.value()) << "the endless chain stays stopped";
     EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(PatchScriptEngineTest, TheScriptEngineIsTheModuleLoadedForTheFirstScript) {
+    const QString module = QFileInfo(PatchScriptEngine::defaultModuleFile()).fileName();
+    ASSERT_FALSE(module.isEmpty());
+    EXPECT_EQ(engine.evaluate("6 * 7").value(), Json(42));
+    const auto maps = files::read(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.ok());
+    EXPECT_TRUE(maps.value().contains(module.toUtf8()));
+    EXPECT_TRUE(maps.value().contains("libQt6Qml"));
+}
+
+TEST_F(PatchScriptEngineTest, WithoutTheModuleNothingRunsAndTheFailureIsLogged) {
+    PatchScriptEngine missing(testing_support::makeTestFolder("no-module") + "/libkylum_patchscript.so");
+    QStringList said;
+    missing.setLogHandler([&](const QString& message) { said << message; });
+    bool hookRan = false;
+    missing.registerHook("probe", [&](const Json&) {
+        hookRan = true;
+        return Json();
+    });
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const auto result = missing.evaluate(R"(kylum.call("probe"); 1)");
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().code, PatchScriptEngine::kUnavailable);
+        ASSERT_EQ(said.size(), attempt + 1);
+        EXPECT_TRUE(said.back().contains("could not be loaded")) << said.back().toStdString();
+    }
+    EXPECT_FALSE(hookRan);
 }

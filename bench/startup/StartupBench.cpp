@@ -1,0 +1,270 @@
+// Start to the first painted frame: the app against a bare Qt program that
+// draws one line of the same Chinese text, both started as child processes,
+// one after the other, many times in one run. Each side ends the moment its
+// first frame is painted (the app through KYLUM_BENCH_FIRST_FRAME, which
+// also lays the same line over its first screen; see app/main.cpp).
+//
+// Reports p50 and p99 of wall time (fork to exit), user-space instructions
+// (a hardware counter opened on the child, enabled at its exec; where the
+// machine has none, an optional run under callgrind counts them) and peak
+// memory (max RSS from wait4), for each side and as ratios.
+//
+//     kylum_startup_bench [--runs N] [--callgrind-runs N] [--text T]
+//
+// The app starts as a fresh user each time: a new, empty home folder, so
+// that every start is a first start (its first-run work included).
+#include "support/FrameStats.h"
+
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kDefaultText = "今天的任务：陪宝宝读绘本二十分钟";
+constexpr int kDefaultRuns = 40;
+constexpr int kWarmUpRuns = 2;
+
+struct Side {
+    std::string name;
+    std::vector<std::string> command;
+    bool freshHome = false; // the app: a new home for every start
+    std::vector<double> millis, instructions, maxRssMb;
+};
+
+struct Run {
+    bool ok = false;
+    double millis = 0;
+    std::optional<double> instructions;
+    double maxRssMb = 0;
+};
+
+std::string makeHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kylum-startup-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    return pattern;
+}
+
+// In the child, before exec: its environment.
+void prepareChild(const Side& side, const std::string& home, const std::string& text) {
+    if (!getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    if (side.freshHome) {
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+        const std::string runtime = home + "/runtime";
+        mkdir(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        unsetenv("KYLUM_SETTINGS");
+        setenv("KYLUM_BENCH_FIRST_FRAME", text.c_str(), 1);
+    }
+}
+
+int openCounter(pid_t child) {
+    perf_event_attr attr;
+    std::memset(&attr, 0, sizeof attr);
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.size = sizeof attr;
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.disabled = 1;
+    attr.enable_on_exec = 1;
+    attr.inherit = 1;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    return int(syscall(SYS_perf_event_open, &attr, child, -1, -1, 0));
+}
+
+std::vector<char*> argvOf(std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (auto& part : command) {
+        argv.push_back(part.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+Run runOnce(Side& side, const std::string& text, std::vector<std::string> command) {
+    const std::string home = side.freshHome ? makeHome() : std::string();
+    int go[2];
+    if (pipe(go) != 0) {
+        std::perror("pipe");
+        std::exit(2);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(go[1]);
+        char byte;
+        // Waits until the parent has its counter on this process.
+        if (read(go[0], &byte, 1) != 1) {
+            _exit(126);
+        }
+        close(go[0]);
+        prepareChild(side, home, text);
+        auto argv = argvOf(command);
+        execv(argv[0], argv.data());
+        std::perror(argv[0]);
+        _exit(127);
+    }
+    close(go[0]);
+    const int counter = openCounter(child);
+    const char byte = 1;
+    (void)!write(go[1], &byte, 1);
+    close(go[1]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+
+    Run run;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.millis = std::chrono::duration<double, std::milli>(end - start).count();
+    run.maxRssMb = double(usage.ru_maxrss) / 1024.0;
+    if (counter >= 0) {
+        uint64_t value = 0;
+        if (read(counter, &value, sizeof value) == sizeof value) {
+            run.instructions = double(value);
+        }
+        close(counter);
+    }
+    if (!home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+    return run;
+}
+
+// Instructions counted by callgrind, for machines without a hardware counter.
+std::optional<double> callgrindInstructions(Side& side, const std::string& text) {
+    const std::string log = makeHome() + "/callgrind.log";
+    std::vector<std::string> command = {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                        "--log-file=" + log};
+    command.insert(command.end(), side.command.begin(), side.command.end());
+    const Run run = runOnce(side, text, command);
+    std::ifstream in(log);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(log).parent_path(), ignored);
+    std::smatch match;
+    const std::string textOfLog = contents.str();
+    if (!run.ok || !std::regex_search(textOfLog, match, std::regex("Collected : ([0-9]+)"))) {
+        return std::nullopt;
+    }
+    return std::stod(match[1].str());
+}
+
+double p(const std::vector<double>& values, double fraction) {
+    return bench::FrameStats::percentile(values, fraction);
+}
+
+void printRow(const char* label, double a, double b, const char* unit) {
+    std::printf("  %-22s %10.2f %10.2f   %s\n", label, a, b, unit);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int runs = kDefaultRuns;
+    int callgrindRuns = -1; // by default only where no hardware counter counts
+    std::string text = kDefaultText;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--runs") {
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        } else if (flag == "--callgrind-runs") {
+            callgrindRuns = std::max(0, std::atoi(argv[i + 1]));
+        } else if (flag == "--text") {
+            text = argv[i + 1];
+        } else {
+            std::fprintf(stderr, "usage: %s [--runs N] [--callgrind-runs N] [--text T]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    Side app{"kylum (fresh user)", {KYLUM_APP_BINARY}, true, {}, {}, {}};
+    Side bare{"bare Qt", {KYLUM_BARE_BINARY, text}, false, {}, {}, {}};
+    bool counted = true;
+    for (int i = 0; i < kWarmUpRuns + runs; ++i) {
+        for (Side* side : {&app, &bare}) {
+            const Run run = runOnce(*side, text, side->command);
+            if (!run.ok) {
+                std::fprintf(stderr, "%s did not start and exit cleanly\n", side->name.c_str());
+                return 1;
+            }
+            if (i < kWarmUpRuns) {
+                continue;
+            }
+            side->millis.push_back(run.millis);
+            side->maxRssMb.push_back(run.maxRssMb);
+            if (run.instructions) {
+                side->instructions.push_back(*run.instructions);
+            } else {
+                counted = false;
+            }
+        }
+    }
+    if (callgrindRuns < 0) {
+        callgrindRuns = counted ? 0 : 1;
+    }
+    std::vector<double> appCallgrind, bareCallgrind;
+    for (int i = 0; i < callgrindRuns; ++i) {
+        if (auto n = callgrindInstructions(app, text)) {
+            appCallgrind.push_back(*n);
+        }
+        if (auto n = callgrindInstructions(bare, text)) {
+            bareCallgrind.push_back(*n);
+        }
+    }
+
+    std::printf("Start to the first painted frame, %d runs each, alternating (text: %s)\n", runs, text.c_str());
+    std::printf("  %-22s %10s %10s\n", "", "p50", "p99");
+    for (Side* side : {&app, &bare}) {
+        std::printf("%s\n", side->name.c_str());
+        printRow("wall time", p(side->millis, 0.5), p(side->millis, 0.99), "ms");
+        if (counted) {
+            printRow("instructions (user)", p(side->instructions, 0.5) / 1e6, p(side->instructions, 0.99) / 1e6,
+                     "M");
+        }
+        printRow("max RSS", p(side->maxRssMb, 0.5), p(side->maxRssMb, 0.99), "MB");
+    }
+    std::printf("app / bare\n");
+    printRow("wall time", p(app.millis, 0.5) / p(bare.millis, 0.5), p(app.millis, 0.99) / p(bare.millis, 0.99), "x");
+    if (counted) {
+        printRow("instructions (user)", p(app.instructions, 0.5) / p(bare.instructions, 0.5),
+                 p(app.instructions, 0.99) / p(bare.instructions, 0.99), "x");
+    } else {
+        std::printf("  instructions: no hardware counter on this machine\n");
+    }
+    printRow("max RSS", p(app.maxRssMb, 0.5) / p(bare.maxRssMb, 0.5), p(app.maxRssMb, 0.99) / p(bare.maxRssMb, 0.99),
+             "x");
+    if (!appCallgrind.empty() && !bareCallgrind.empty()) {
+        const double a = p(appCallgrind, 0.5), b = p(bareCallgrind, 0.5);
+        std::printf("instructions under callgrind (%d run(s) each, p50): app %.1f M, bare %.1f M, ratio %.2fx\n",
+                    callgrindRuns, a / 1e6, b / 1e6, a / b);
+    }
+    return 0;
+}
