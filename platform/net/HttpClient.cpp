@@ -135,6 +135,15 @@ HttpResponse responseFrom(QNetworkReply& reply, Pending& pending) {
     }
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::UnknownContentError && status.isValid() && status.toInt() < 400 &&
+        reply.hasRawHeader("Content-Encoding") && pending.maxBodyBytes > 0) {
+        // Qt stops inflating a body whose inflated size passes the bound at
+        // a ratio no honest answer has (and a body that is no valid stream
+        // of its encoding): either way it cannot be read within the bound.
+        response.error = Error{HttpClient::kErrorDomain, HttpClient::kTooLarge,
+                               QStringLiteral("the answer does not inflate within %1 bytes").arg(pending.maxBodyBytes)};
+        return response;
+    }
     // A content error under a success status is a failure of the transfer
     // itself (a body that would not inflate, say), not the server's answer.
     const bool httpError = status.isValid() && status.toInt() >= 400 && isHttpStatusError(error);
@@ -314,10 +323,11 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     if (request.maxBodyBytes > 0) {
-        // Qt's own guard against bodies that inflate enormously would end
-        // some of them with a vaguer error before our bound, which counts
-        // every inflated byte and stops at the first one too many.
-        networkRequest.setDecompressedSafetyCheckThreshold(-1);
+        // Qt inflates on its network thread, each piece read from the
+        // socket at once; past this size it also checks the ratio and stops
+        // a bomb there, before it reaches us (we count every inflated byte
+        // that does).
+        networkRequest.setDecompressedSafetyCheckThreshold(request.maxBodyBytes);
     }
     // Qt writes raw header names as they are given (over HTTP/1.1; HTTP/2
     // lowers every name by its own rules).

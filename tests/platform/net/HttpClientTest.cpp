@@ -412,8 +412,9 @@ struct HeldWork {
 } // namespace
 
 TEST_F(HttpClientTest, AnAnswerOverItsBoundFailsAndTheConnectionIsCutEarly) {
+    EXPECT_EQ(HttpRequest().maxBodyBytes, 16 * kMiB);
     // A body of many zeros inflates from a few KB.
-    const QByteArray zeros(24 * kMiB, '\0');
+    const QByteArray zeros(32 * kMiB, '\0');
     const QByteArray bomb = qCompress(zeros, 9).mid(4); // the zlib stream, without Qt's length prefix
     ASSERT_LT(bomb.size(), 64 * 1024);
     struct Case {
@@ -426,9 +427,8 @@ TEST_F(HttpClientTest, AnAnswerOverItsBoundFailsAndTheConnectionIsCutEarly) {
     const Case cases[] = {
         {"announced length", {"", 256 * kMiB, piece, 4096}, kMiB, true},
         {"no length, ends with the connection", {"", -1, piece, 4096}, kMiB, true},
-        {"default bound of 16 MB", {"", -1, piece, 4096}, HttpRequest::kDefaultMaxBodyBytes, true},
-        {"small when sent, huge when inflated", {"Content-Encoding: deflate\r\n", bomb.size(), bomb, 1},
-         HttpRequest::kDefaultMaxBodyBytes, false},
+        {"small when sent, huge when inflated", {"Content-Encoding: deflate\r\n", bomb.size(), bomb, 1}, 2 * kMiB,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,7 +450,8 @@ TEST_F(HttpClientTest, AnAnswerOverItsBoundFailsAndTheConnectionIsCutEarly) {
 }
 
 TEST_F(HttpClientTest, AnAnswerWithinItsBoundArrivesWholeAsSentOrInflated) {
-    const QByteArray text = jsonOfSize(3 * kMiB, 1);
+    // Larger than what Qt may read ahead of us.
+    const QByteArray text = jsonOfSize(kMiB + kMiB / 2, 1);
     const QByteArray deflated = qCompress(text).mid(4);
     struct Case {
         const char* name;
@@ -464,7 +465,7 @@ TEST_F(HttpClientTest, AnAnswerWithinItsBoundArrivesWholeAsSentOrInflated) {
         SCOPED_TRACE(c.name);
         StreamingHttpServer server(c.answer);
         HttpRequest request = HttpRequest::get(QUrl(server.baseUrl() + "/list"));
-        request.maxBodyBytes = 4 * kMiB;
+        request.maxBodyBytes = 2 * kMiB;
         request.parsesJson = true;
         const HttpResponse response = fetch(request);
         ASSERT_FALSE(response.error) << response.error->message.toStdString();
