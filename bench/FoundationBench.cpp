@@ -4,11 +4,27 @@
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Json.h"
+#include "platform/net/HttpClient.h"
+#include "platform/testing/StreamingHttpServer.h"
 #include "platform/ui/text/Font.h"
+
+#include "support/FrameStats.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <QTextLayout>
 
 namespace {
@@ -50,6 +66,44 @@ void BM_JsonReadModels(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonReadModels);
 
+// A list answer of about 100 KB, the size of a long home or course list.
+constexpr int kCoursesIn100KB = 480;
+
+// What a list screen's model does with an answer: parse it, then read each
+// item's fields.
+void BM_JsonParseAndReadAnswer100KB(benchmark::State& state) {
+    const QByteArray text = homeLikeAnswer(kCoursesIn100KB);
+    bench::FrameStats stats;
+    for (auto _ : state) {
+        auto sample = stats.sample();
+        const platform::Json answer = platform::Json::parse(text).value();
+        qint64 sum = answer["code"].intValue();
+        answer["list"].forEach([&](const platform::Json& item) {
+            sum += item["id"].intValue() + item["minutes"].intValue() + item["task"]["id"].intValue();
+            benchmark::DoNotOptimize(item["title"].stringValue());
+            benchmark::DoNotOptimize(item["picture"].stringValue());
+            benchmark::DoNotOptimize(item["task"]["task_status"].stringValue());
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+    stats.report(state);
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_JsonParseAndReadAnswer100KB);
+
+// The yardstick: Qt's own parser on the same text, parsing only.
+void BM_QJsonDocumentFromJson100KB(benchmark::State& state) {
+    const QByteArray text = homeLikeAnswer(kCoursesIn100KB);
+    bench::FrameStats stats;
+    for (auto _ : state) {
+        auto sample = stats.sample();
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(text));
+    }
+    stats.report(state);
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_QJsonDocumentFromJson100KB);
+
 void BM_DateFormatDay(benchmark::State& state) {
     const platform::DateFormatter formatter(QStringLiteral("yyyy-MM-dd"), platform::TimeZone::fixed(8 * 3600));
     double t = 1700000000;
@@ -87,6 +141,80 @@ void BM_QtLayoutAtScaleOne(benchmark::State& state) {
 }
 BENCHMARK(BM_QtLayoutAtScaleOne);
 
+// A hostile 200 MB answer arriving: how long the main thread goes without
+// running a 1 ms timer while it comes in (p50/p99/max of the gaps between
+// ticks), and how far the process's resident memory rises above where it
+// started (peak_extra_MB). One iteration is one whole answer.
+constexpr qint64 kHugeAnswerBytes = 200LL * 1024 * 1024;
+
+qint64 residentKB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return 0;
+}
+
+void measureHugeAnswer(benchmark::State& state, const std::function<void(const QUrl&, std::function<void()>)>& fetch) {
+    platform::net::StreamingHttpServer server({"", -1, QByteArray(64 * 1024, 'a'), kHugeAnswerBytes / (64 * 1024)});
+    std::vector<double> gaps;
+    double peakExtraMB = 0;
+    for (auto _ : state) {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly)) {
+            reset.write("5"); // starts the peak over from now
+        }
+        const qint64 before = residentKB("VmRSS:");
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(1);
+        auto last = std::chrono::steady_clock::now();
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        ticker.start();
+        fetch(QUrl(QString::fromLatin1(server.baseUrl() + "/huge")), [&loop] { loop.quit(); });
+        loop.exec();
+        peakExtraMB = std::max(peakExtraMB, double(residentKB("VmHWM:") - before) / 1024);
+    }
+    state.counters["tick_gap_p50_ms"] = bench::FrameStats::percentile(gaps, 0.50);
+    state.counters["tick_gap_p99_ms"] = bench::FrameStats::percentile(gaps, 0.99);
+    state.counters["tick_gap_max_ms"] = bench::FrameStats::percentile(gaps, 1.0);
+    state.counters["peak_extra_MB"] = peakExtraMB;
+}
+
+void BM_HugeAnswerThroughHttpClient(benchmark::State& state) {
+    platform::net::HttpClient client;
+    measureHugeAnswer(state, [&client](const QUrl& url, std::function<void()> done) {
+        platform::net::HttpRequest request = platform::net::HttpRequest::get(url);
+        request.parsesJson = true;
+        request.timeoutSeconds = 0;
+        client.send(request, platform::noOwner, [done](const platform::net::HttpResponse&) { done(); });
+    });
+}
+BENCHMARK(BM_HugeAnswerThroughHttpClient)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The yardstick: Qt's network stack taking the whole answer as it comes,
+// then parsing it on the main thread.
+void BM_HugeAnswerThroughBareQt(benchmark::State& state) {
+    QNetworkAccessManager manager;
+    measureHugeAnswer(state, [&manager](const QUrl& url, std::function<void()> done) {
+        QNetworkReply* reply = manager.get(QNetworkRequest(url));
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
+            benchmark::DoNotOptimize(QJsonDocument::fromJson(reply->readAll()));
+            reply->deleteLater();
+            done();
+        });
+    });
+}
+BENCHMARK(BM_HugeAnswerThroughBareQt)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -145,6 +145,9 @@ KYHttpClient::DataTask KYHttpClient::send(const HttpRequest& request, bool broad
                                           Success success, Failure failure) {
     HttpRequest timed = request;
     timed.timeoutSeconds = timeoutSeconds_;
+    timed.maxBodyBytes = maxAnswerBytes_;
+    // Parsed before the completion runs, off the main thread when large.
+    timed.parsesJson = true;
     // The request's completion owns the state, so a dropped task runs on;
     // the task only looks at it.
     auto state = std::make_shared<DataTask::State>();
@@ -170,7 +173,7 @@ KYHttpClient::DataTask KYHttpClient::send(const HttpRequest& request, bool broad
                                         QStringLiteral("HTTP status %1").arg(response.status)};
             }
             if (!error) {
-                auto parsed = Json::parse(response.body);
+                const auto parsed = response.json();
                 if (parsed.ok() && parsed.value().isObject()) {
                     answer = parsed.value();
                 } else {

@@ -25,7 +25,8 @@ struct HttpResponse;
 // envelope: "code" and "msg" beside the endpoint's own keys. Failures are
 // broadcast as "APIErrorNotification" for the root screen to show, unless a
 // call asks to stay quiet. Main thread only; every block runs on the main
-// queue, after the broadcast of its outcome.
+// queue, after the broadcast of its outcome. Answers are parsed off the main
+// thread, and blocks run in the order the answers arrived.
 class KYHttpClient {
 public:
     // code, effective message, the whole answer with that message under "msg".
@@ -95,6 +96,10 @@ public:
     // Seconds a request may take before it fails as a transport failure.
     double timeoutSeconds() const { return timeoutSeconds_; }
     void setTimeoutSeconds(double seconds) { timeoutSeconds_ = seconds; }
+    // The largest answer read, as sent and as inflated; a larger one ends
+    // as a transport failure as soon as it passes the bound.
+    qint64 maxAnswerBytes() const { return maxAnswerBytes_; }
+    void setMaxAnswerBytes(qint64 bytes) { maxAnswerBytes_ = bytes; }
 
     static inline const QString kAPIErrorNotification = KYAppEvents::apiError().name();
     static constexpr int kInvalidTokenCode = 100001;
@@ -113,5 +118,6 @@ private:
     AuthorizationProvider authorizationProvider_;
     std::function<void()> invalidTokenHandler_;
     double timeoutSeconds_ = 30;
+    qint64 maxAnswerBytes_ = 16 * 1024 * 1024;
     platform::Lifetime lifetime_;
 };

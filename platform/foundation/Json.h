@@ -2,12 +2,11 @@
 
 #include "platform/foundation/Error.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include <concepts>
 #include <cstddef>
@@ -20,6 +19,10 @@
 
 namespace platform {
 
+namespace detail {
+struct JsonNode;
+} // namespace detail
+
 // A JSON value as the app reads it from its service. It behaves as a plain
 // value but is cheap to copy and to subscript: copies and children share one
 // tree, and whichever of them changes first takes its own copy, so no value
@@ -29,6 +32,9 @@ namespace platform {
 // looked up in something that is not an object) gives Missing, which is not
 // JSON null. The conversions (intValue(), stringValue(), ...) read any kind
 // leniently and never fail, the way models read loosely typed answers.
+//
+// Keys are kept in UTF-8 as they arrived and are looked up without
+// converting them: small objects by a scan, larger ones through an index.
 class Json {
 public:
     enum class Type { Missing, Null, Bool, Int, UInt, Double, String, Array, Object };
@@ -82,9 +88,10 @@ public:
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
 
-    Json operator[](const QString& key) const { return value(key); }
-    Json value(const QString& key) const;
-    bool contains(const QString& key) const;
+    // Any text a key can be given in: QString, a literal, a view.
+    Json operator[](QAnyStringView key) const { return value(key); }
+    Json value(QAnyStringView key) const;
+    bool contains(QAnyStringView key) const;
     QStringList keys() const; // in insertion order
     std::vector<std::pair<QString, Json>> members() const;
     // Missing or null becomes an empty object first; any other kind than an
@@ -128,7 +135,7 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const Json& json);
 
 private:
-    using Node = nlohmann::ordered_json;
+    using Node = detail::JsonNode;
 
     explicit Json(std::shared_ptr<Node> node) : node_(std::move(node)) {}
     static std::shared_ptr<Node> makeBool(bool flag);

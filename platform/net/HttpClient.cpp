@@ -8,8 +8,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSaveFile>
 
+#include <atomic>
 #include <cassert>
+#include <deque>
 
 namespace platform::net {
 
@@ -19,12 +22,62 @@ namespace {
 // Subscription and the time-out only look at it.
 struct Pending {
     HttpClient::Completion completion;
+    // Set with completion emptied by a cancel, for work off the main thread
+    // to see.
+    std::atomic<bool> cancelled = false;
     QUrl origin;
     QPointer<QNetworkReply> reply;
     Subscription timeout;
+    qint64 maxBodyBytes = 0;
+    bool parsesJson = false;
+    // The body read so far; or, for a download, the file it goes to.
+    QByteArray body;
+    qint64 bodyBytes = 0;
+    std::unique_ptr<QSaveFile> file;
     bool timedOut = false;
     bool redirectRefused = false;
+    bool tooLarge = false;
+    bool fileFailed = false;
 };
+
+} // namespace
+
+// Arrived answers in arrival order. The front one is handed over as soon as
+// it is ready (or its request was cancelled); later ones wait behind it.
+struct ArrivalQueue {
+    struct Arrival {
+        std::shared_ptr<Pending> pending;
+        HttpResponse response;
+        bool ready = false;
+    };
+    std::deque<std::shared_ptr<Arrival>> arrivals;
+    bool draining = false;
+
+    void drain() {
+        if (draining) {
+            return; // a completion that spun the event loop; the outer loop goes on
+        }
+        draining = true;
+        while (!arrivals.empty()) {
+            const auto front = arrivals.front();
+            if (!front->ready && front->pending->completion) {
+                break;
+            }
+            arrivals.pop_front();
+            // Empty once the caller cancelled, even after the answer had come.
+            if (auto completion = std::exchange(front->pending->completion, nullptr)) {
+                completion(front->response);
+            }
+        }
+        draining = false;
+    }
+
+    static void drainLater(const std::shared_ptr<ArrivalQueue>& queue) {
+        Scheduler::main().async([queue] { queue->drain(); });
+    }
+};
+
+namespace {
 
 bool isHttpUrl(const QUrl& url) {
     return url.isValid() && !url.host().isEmpty() &&
@@ -58,8 +111,18 @@ Error transportError(QNetworkReply::NetworkError error) {
     }
 }
 
-HttpResponse responseFrom(QNetworkReply& reply, const Pending& pending) {
+HttpResponse responseFrom(QNetworkReply& reply, Pending& pending) {
     HttpResponse response;
+    if (pending.tooLarge) {
+        response.error = Error{HttpClient::kErrorDomain, HttpClient::kTooLarge,
+                               QStringLiteral("the answer is larger than %1 bytes").arg(pending.maxBodyBytes)};
+        return response;
+    }
+    if (pending.fileFailed) {
+        response.error = Error{HttpClient::kErrorDomain, HttpClient::kFileFailed,
+                               QStringLiteral("the download could not be written")};
+        return response;
+    }
     if (pending.timedOut) {
         response.timedOut = true;
         response.error = Error{HttpClient::kErrorDomain, HttpClient::kTimedOut, QStringLiteral("the request timed out")};
@@ -72,7 +135,19 @@ HttpResponse responseFrom(QNetworkReply& reply, const Pending& pending) {
     }
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply.error();
-    if (error != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(error))) {
+    if (error == QNetworkReply::UnknownContentError && status.isValid() && status.toInt() < 400 &&
+        reply.hasRawHeader("Content-Encoding") && pending.maxBodyBytes > 0) {
+        // Qt stops inflating a body whose inflated size passes the bound at
+        // a ratio no honest answer has (and a body that is no valid stream
+        // of its encoding): either way it cannot be read within the bound.
+        response.error = Error{HttpClient::kErrorDomain, HttpClient::kTooLarge,
+                               QStringLiteral("the answer does not inflate within %1 bytes").arg(pending.maxBodyBytes)};
+        return response;
+    }
+    // A content error under a success status is a failure of the transfer
+    // itself (a body that would not inflate, say), not the server's answer.
+    const bool httpError = status.isValid() && status.toInt() >= 400 && isHttpStatusError(error);
+    if (error != QNetworkReply::NoError && !httpError) {
         response.error = transportError(error);
         return response;
     }
@@ -80,8 +155,54 @@ HttpResponse responseFrom(QNetworkReply& reply, const Pending& pending) {
     for (const auto& [name, value] : reply.rawHeaderPairs()) {
         response.headers.emplace_back(name, value);
     }
-    response.body = reply.readAll();
+    if (pending.file) {
+        const bool success = response.status >= 200 && response.status <= 299;
+        if (!success || !pending.file->commit()) {
+            // Dropped unwritten: the file is left as it was.
+            pending.file.reset();
+            if (success) {
+                response = HttpResponse{};
+                response.error = Error{HttpClient::kErrorDomain, HttpClient::kFileFailed,
+                                       QStringLiteral("the download could not be written")};
+            }
+        }
+        return response;
+    }
+    response.body = std::move(pending.body);
     return response;
+}
+
+// Takes what the reply has read so far, unless that passes the bound; then
+// the request ends at once.
+void takeBody(QNetworkReply& reply, Pending& pending) {
+    if (pending.tooLarge || pending.fileFailed || !reply.isOpen()) {
+        return; // nothing more to read (an aborted reply is closed)
+    }
+    const QByteArray chunk = reply.readAll();
+    pending.bodyBytes += chunk.size();
+    if (pending.maxBodyBytes > 0 && pending.bodyBytes > pending.maxBodyBytes) {
+        pending.tooLarge = true;
+    } else if (pending.file) {
+        pending.fileFailed = pending.file->write(chunk) != chunk.size();
+    } else {
+        pending.body += chunk;
+    }
+    if (pending.tooLarge || pending.fileFailed) {
+        pending.body.clear();
+        pending.file.reset(); // discards what was written
+        reply.abort();
+    }
+}
+
+// A bound passed before the body was read: the announced length, or the
+// bytes received as sent (before inflating).
+void checkSentSize(QNetworkReply& reply, Pending& pending, qint64 bytes) {
+    if (pending.maxBodyBytes > 0 && bytes > pending.maxBodyBytes && !pending.tooLarge) {
+        pending.tooLarge = true;
+        pending.body.clear();
+        pending.file.reset();
+        reply.abort();
+    }
 }
 
 void completeLater(const std::shared_ptr<Pending>& pending, HttpResponse response) {
@@ -92,6 +213,9 @@ void completeLater(const std::shared_ptr<Pending>& pending, HttpResponse respons
         }
     });
 }
+
+// How far Qt's network thread may read ahead of the main thread.
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
 } // namespace
 
@@ -129,7 +253,7 @@ QByteArray HttpResponse::header(QByteArrayView name) const {
 }
 
 Result<Json> HttpResponse::json() const {
-    return Json::parse(body);
+    return parsedJson ? *parsedJson : Json::parse(body);
 }
 
 HttpClient& HttpClient::shared() {
@@ -137,7 +261,12 @@ HttpClient& HttpClient::shared() {
     return client;
 }
 
-HttpClient::HttpClient() = default;
+HttpClient::HttpClient(Executor executor)
+    : executor_(std::move(executor)), arrivals_(std::make_shared<ArrivalQueue>()) {
+    if (!executor_) {
+        executor_ = [](std::function<void()> work) { Scheduler::main().background(std::move(work), noOwner, [] {}); };
+    }
+}
 
 HttpClient::~HttpClient() {
     delete manager_.data();
@@ -151,21 +280,41 @@ QNetworkAccessManager* HttpClient::manager() {
 }
 
 Subscription HttpClient::send(const HttpRequest& request, Completion completion) {
+    return start(request, QString(), std::move(completion));
+}
+
+Subscription HttpClient::download(const HttpRequest& request, const QString& path, Completion completion) {
+    assert(!path.isEmpty());
+    return start(request, path, std::move(completion));
+}
+
+Subscription HttpClient::start(const HttpRequest& request, const QString& downloadPath, Completion completion) {
     assert(completion);
     auto pending = std::make_shared<Pending>();
     pending->completion = std::move(completion);
     pending->origin = request.url;
+    pending->maxBodyBytes = request.maxBodyBytes;
+    pending->parsesJson = request.parsesJson && downloadPath.isEmpty();
 
     QNetworkAccessManager* manager = this->manager();
-    if (!isHttpUrl(request.url) || !manager) {
+    const auto refuse = [&pending](Error error) {
         HttpResponse response;
-        response.error = Error{kErrorDomain, kInvalidRequest, QStringLiteral("not an http(s) request")};
+        response.error = std::move(error);
         completeLater(pending, std::move(response));
         return Subscription([weak = std::weak_ptr<Pending>(pending)] {
             if (auto pending = weak.lock()) {
                 pending->completion = nullptr;
             }
         });
+    };
+    if (!isHttpUrl(request.url) || !manager) {
+        return refuse(Error{kErrorDomain, kInvalidRequest, QStringLiteral("not an http(s) request")});
+    }
+    if (!downloadPath.isEmpty()) {
+        pending->file = std::make_unique<QSaveFile>(downloadPath);
+        if (!pending->file->open(QIODevice::WriteOnly)) {
+            return refuse(Error{kErrorDomain, kFileFailed, QStringLiteral("the download could not be written")});
+        }
     }
 
     QNetworkRequest networkRequest(request.url);
@@ -173,6 +322,13 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
     // Cookies would add headers the caller never gave.
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    if (request.maxBodyBytes > 0) {
+        // Qt inflates on its network thread, each piece read from the
+        // socket at once; past this size it also checks the ratio and stops
+        // a bomb there, before it reaches us (we count every inflated byte
+        // that does).
+        networkRequest.setDecompressedSafetyCheckThreshold(request.maxBodyBytes);
+    }
     // Qt writes raw header names as they are given (over HTTP/1.1; HTTP/2
     // lowers every name by its own rules).
     for (const auto& [name, value] : request.headers) {
@@ -200,6 +356,11 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
         reply = manager->sendCustomRequest(networkRequest, request.method, request.body);
     }
     pending->reply = reply;
+    if (request.maxBodyBytes > 0) {
+        // Qt's network thread reads no further ahead of us than this, so a
+        // busy main thread never has an unbounded backlog waiting for it.
+        reply->setReadBufferSize(std::min<qint64>(request.maxBodyBytes, kReadAheadBytes));
+    }
 
     // There is deliberately no handler for sslErrors: nothing here ever
     // ignores them, so Qt ends the request with a handshake error.
@@ -212,13 +373,49 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
         // Not from inside the reply's own signal.
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, pending] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, pending] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid()) {
+            checkSentSize(*reply, *pending, length.toLongLong());
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, pending](qint64 received, qint64) {
+        checkSentSize(*reply, *pending, received);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, pending] { takeBody(*reply, *pending); });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, pending, arrivals = arrivals_, executor = executor_] {
         pending->reply = nullptr;
         pending->timeout.reset();
         reply->deleteLater();
-        if (pending->completion) {
-            completeLater(pending, responseFrom(*reply, *pending));
+        if (!pending->completion) {
+            return;
         }
+        takeBody(*reply, *pending);
+        auto arrival = std::make_shared<ArrivalQueue::Arrival>();
+        arrival->pending = pending;
+        arrival->response = responseFrom(*reply, *pending);
+        arrivals->arrivals.push_back(arrival);
+        HttpResponse& response = arrival->response;
+        if (!pending->parsesJson || response.error) {
+            arrival->ready = true;
+        } else if (response.body.size() <= kInlineParseBytes) {
+            response.parsedJson = std::make_shared<const Result<Json>>(Json::parse(response.body));
+            arrival->ready = true;
+        } else {
+            executor([arrival, arrivals] {
+                if (!arrival->pending->cancelled) {
+                    auto& response = arrival->response;
+                    response.parsedJson = std::make_shared<const Result<Json>>(Json::parse(response.body));
+                }
+                Scheduler::main().async([arrival, arrivals] {
+                    arrival->ready = true;
+                    arrivals->drain();
+                });
+            });
+            return;
+        }
+        ArrivalQueue::drainLater(arrivals);
     });
 
     std::weak_ptr<Pending> weak = pending;
@@ -231,16 +428,21 @@ Subscription HttpClient::send(const HttpRequest& request, Completion completion)
             }
         });
     }
-    return Subscription([weak] {
+    return Subscription([weak, arrivals = arrivals_] {
         auto pending = weak.lock();
         if (!pending) {
             return;
         }
         pending->completion = nullptr;
+        pending->cancelled = true;
         pending->timeout.reset();
+        pending->file.reset();
         if (auto reply = pending->reply) {
             reply->abort();
         }
+        // An answer of this request being prepared no longer holds up the
+        // ones behind it.
+        ArrivalQueue::drainLater(arrivals);
     });
 }
 

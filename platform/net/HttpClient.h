@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,6 +40,16 @@ struct HttpRequest {
     QByteArray body;
     // Measured on the main scheduler; zero or less waits for ever.
     double timeoutSeconds = 30;
+    // The most bytes the answer's body may take, both as sent and as
+    // inflated from gzip or deflate; zero or less sets no bound. Beyond it
+    // the request is aborted at once (nothing more is read) and ends with
+    // HttpClient::kTooLarge.
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+    // The body is parsed as JSON before the completion runs (off the main
+    // thread unless it is small); response.json() hands out the result.
+    bool parsesJson = false;
+
+    static constexpr qint64 kDefaultMaxBodyBytes = 16 * 1024 * 1024;
 
     // The usual shapes. Each names its content type itself; send() adds none.
     static HttpRequest get(const QUrl& url, const FormParams& query = {});
@@ -56,17 +67,26 @@ struct HttpResponse {
     // origin. An HTTP error status alone is not an error here.
     std::optional<Error> error;
     bool timedOut = false;
+    // For a request that parsesJson: the body as JSON, parsed once.
+    std::shared_ptr<const Result<Json>> parsedJson;
 
     // The first value of a header, the name compared without case; empty
     // when absent.
     QByteArray header(QByteArrayView name) const;
-    // The body as JSON (any top-level value); Json::parse's errors.
+    // The body as JSON (any top-level value); Json::parse's errors. Already
+    // parsed for a request that parsesJson.
     Result<Json> json() const;
 };
+
+struct ArrivalQueue;
 
 // HTTP over Qt's network stack on the main thread. TLS errors are never
 // ignored, and redirects are followed only within the request's origin
 // (isSameOrigin): anything else ends as an error.
+//
+// Completions run in the order the answers arrived, whatever work each
+// needed after arriving: an answer that came first is handed over first,
+// even while it is still being parsed and a later one is ready.
 class HttpClient {
 public:
     // Errors of this client have this domain and one of the codes below.
@@ -76,10 +96,21 @@ public:
     static constexpr int kRedirectRefused = 3; // a redirect left the origin
     static constexpr int kTlsFailed = 4;       // handshake or certificate
     static constexpr int kInvalidRequest = 5;  // not an http(s) URL
+    static constexpr int kTooLarge = 6;        // the body passed maxBodyBytes
+    static constexpr int kFileFailed = 7;      // a download could not be written
+
+    // Bodies up to this size are parsed on the main thread: handing them
+    // to another thread would cost more than parsing them.
+    static constexpr qsizetype kInlineParseBytes = 4096;
 
     static HttpClient& shared();
 
-    HttpClient();
+    // Runs a piece of work off the main thread. The default runs it on the
+    // main scheduler's background pool; tests pass their own to decide
+    // when each piece runs.
+    using Executor = std::function<void(std::function<void()> work)>;
+
+    explicit HttpClient(Executor executor = {});
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -93,6 +124,13 @@ public:
     // Fire and forget: the completion runs only while the owner lives.
     void send(const HttpRequest& request, Owner owner, Completion completion);
 
+    // Streams the body into the file at path instead of memory, with the
+    // request's maxBodyBytes as the file's bound. The file appears, whole,
+    // only for a 2xx answer that arrived completely; on any failure, an
+    // HTTP error status or a cancel, whatever was there is left untouched
+    // and no partial file remains. The response's body is empty.
+    [[nodiscard]] Subscription download(const HttpRequest& request, const QString& path, Completion completion);
+
     // Headers this client adds to every request to one origin (scheme, host
     // and port), e.g. the key of a service that answers only this process.
     // They replace a request's own header of the same name. Redirects never
@@ -101,6 +139,12 @@ public:
 
 private:
     QNetworkAccessManager* manager();
+    Subscription start(const HttpRequest& request, const QString& downloadPath, Completion completion);
+
+    Executor executor_;
+    // Answers that arrived and wait for their turn, shared with the work
+    // that is still preparing them.
+    std::shared_ptr<ArrivalQueue> arrivals_;
 
     // By origin, as "scheme://host:port".
     std::map<QString, HttpHeaders> originHeaders_;

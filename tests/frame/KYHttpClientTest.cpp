@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "service/LocalService.h"
 #include "tests/support/TestSupport.h"
@@ -307,6 +308,34 @@ TEST_F(KYHttpClientTest, TransportFailuresAreBroadcastBeforeTheFailureBlock) {
         EXPECT_EQ(broadcasts[0]["error"]["code"], Json(result->error->code));
         EXPECT_EQ(broadcasts[0]["error"]["domain"], Json(result->error->domain));
     }
+}
+
+TEST_F(KYHttpClientTest, AnAnswerOverTheBoundIsABroadcastTransportFailure) {
+    using platform::net::HttpClient;
+    Json items = Json::array();
+    for (int i = 0; i < 2000; ++i) {
+        items.append(QString(100, 'x'));
+    }
+    service.route("/api/big", [items](const LocalService::Request&) {
+        return LocalService::envelope(0, "ok", Json::object({{"items", items}}));
+    });
+    const qint64 bound = client().maxAnswerBytes();
+    EXPECT_EQ(bound, 16 * 1024 * 1024);
+    client().setMaxAnswerBytes(64 * 1024);
+    client().get(url("/api/big"), Json(), onSuccess(), onFailure());
+    waitForResult();
+    client().setMaxAnswerBytes(bound);
+    EXPECT_EQ(events, (std::vector<QString>{"broadcast", "failure"}));
+    EXPECT_EQ(result->error->domain, HttpClient::kErrorDomain);
+    EXPECT_EQ(result->error->code, HttpClient::kTooLarge);
+
+    // Within the bound, the same answer is read whole.
+    events.clear();
+    result.reset();
+    client().get(url("/api/big"), Json(), onSuccess(), onFailure());
+    waitForResult();
+    EXPECT_EQ(events, (std::vector<QString>{"success"}));
+    EXPECT_EQ(result->data["items"], items);
 }
 
 TEST_F(KYHttpClientTest, TimeOutEndsInTheEmptyTag) {

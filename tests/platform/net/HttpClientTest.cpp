@@ -2,14 +2,19 @@
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/testing/StreamingHttpServer.h"
 #include "service/LocalService.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSslConfiguration>
 
+#include <deque>
 #include <optional>
+#include <thread>
 
 using namespace platform;
 using namespace platform::net;
@@ -367,4 +372,200 @@ TEST_F(HttpClientTest, ARequestThatCannotBeSentStillCompletesOnTheMainQueue) {
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(response.error);
     EXPECT_EQ(response.error->code, HttpClient::kInvalidRequest);
+}
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// A JSON array of about `bytes` bytes, beyond what is parsed inline.
+QByteArray jsonOfSize(qsizetype bytes, int tag) {
+    Json list = Json::array({tag});
+    const QString filler(100, QChar('x'));
+    for (qsizetype size = 0; size < bytes; size += filler.size() + 3) {
+        list.append(filler);
+    }
+    return list.dump();
+}
+
+LocalService::Answer answerWith(QByteArray body, QByteArray contentType = "application/json") {
+    LocalService::Answer answer;
+    answer.body = std::move(body);
+    answer.contentType = std::move(contentType);
+    return answer;
+}
+
+// Runs the client's off-main-thread work only when the test says, each
+// piece on a thread of its own that is joined before going on.
+struct HeldWork {
+    std::deque<std::function<void()>> pieces;
+
+    HttpClient::Executor executor() {
+        return [this](std::function<void()> work) { pieces.push_back(std::move(work)); };
+    }
+    void run(size_t index) {
+        std::thread(std::move(pieces.at(index))).join();
+        Scheduler::main().runUntilIdle();
+    }
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, AnAnswerOverItsBoundFailsAndTheConnectionIsCutEarly) {
+    EXPECT_EQ(HttpRequest().maxBodyBytes, 16 * kMiB);
+    // A body of many zeros inflates from a few KB.
+    const QByteArray zeros(32 * kMiB, '\0');
+    const QByteArray bomb = qCompress(zeros, 9).mid(4); // the zlib stream, without Qt's length prefix
+    ASSERT_LT(bomb.size(), 64 * 1024);
+    struct Case {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+        qint64 maxBodyBytes;
+        bool cutEarly; // the server could not send it all
+    };
+    const QByteArray piece(64 * 1024, 'a');
+    const Case cases[] = {
+        {"announced length", {"", 256 * kMiB, piece, 4096}, kMiB, true},
+        {"no length, ends with the connection", {"", -1, piece, 4096}, kMiB, true},
+        {"small when sent, huge when inflated", {"Content-Encoding: deflate\r\n", bomb.size(), bomb, 1}, 2 * kMiB,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingHttpServer server(c.answer);
+        ASSERT_NE(server.port(), 0);
+        HttpRequest request = HttpRequest::get(QUrl(server.baseUrl() + "/big"));
+        request.maxBodyBytes = c.maxBodyBytes;
+        const HttpResponse response = fetch(request);
+        ASSERT_TRUE(response.error);
+        EXPECT_EQ(response.error->domain, HttpClient::kErrorDomain);
+        EXPECT_EQ(response.error->code, HttpClient::kTooLarge);
+        EXPECT_EQ(response.status, 0);
+        EXPECT_TRUE(response.body.isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return server.connectionsEnded() == 1; }));
+        EXPECT_EQ(server.connectionsCutByClient(), c.cutEarly ? 1 : 0);
+        // The bound, plus what the sockets and Qt's read-ahead hold.
+        EXPECT_LT(server.bytesSent(), c.maxBodyBytes + 16 * kMiB);
+    }
+}
+
+TEST_F(HttpClientTest, AnAnswerWithinItsBoundArrivesWholeAsSentOrInflated) {
+    // Larger than what Qt may read ahead of us.
+    const QByteArray text = jsonOfSize(kMiB + kMiB / 2, 1);
+    const QByteArray deflated = qCompress(text).mid(4);
+    struct Case {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+    };
+    const Case cases[] = {
+        {"plain", {"", text.size(), text, 1}},
+        {"deflated", {"Content-Encoding: deflate\r\n", deflated.size(), deflated, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingHttpServer server(c.answer);
+        HttpRequest request = HttpRequest::get(QUrl(server.baseUrl() + "/list"));
+        request.maxBodyBytes = 2 * kMiB;
+        request.parsesJson = true;
+        const HttpResponse response = fetch(request);
+        ASSERT_FALSE(response.error) << response.error->message.toStdString();
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body, text);
+        ASSERT_TRUE(response.json().ok());
+        EXPECT_EQ(response.json().value().at(0).intValue(), 1);
+    }
+}
+
+TEST_F(HttpClientTest, CompletionsRunInTheOrderTheAnswersArrivedWhateverTheirParsingTook) {
+    HeldWork work;
+    HttpClient ordered(work.executor());
+    service.route("test/first", [](const LocalService::Request&) { return answerWith(jsonOfSize(256 * 1024, 1)); });
+    service.route("test/second", [](const LocalService::Request&) { return answerWith(jsonOfSize(8 * 1024, 2)); });
+    std::vector<qint64> delivered;
+    const auto record = [&delivered](const HttpResponse& response) {
+        delivered.push_back(response.json().ok() ? response.json().value().at(0).intValue() : -1);
+    };
+    HttpRequest first = HttpRequest::get(url("test/first"));
+    first.parsesJson = true;
+    HttpRequest second = HttpRequest::get(url("test/second"));
+    second.parsesJson = true;
+
+    auto big = ordered.send(first, record);
+    ASSERT_TRUE(waitUntil([&] { return work.pieces.size() == 1; }));
+    auto small = ordered.send(second, record);
+    ASSERT_TRUE(waitUntil([&] { return work.pieces.size() == 2; }));
+
+    // The later answer is parsed first, and waits for the earlier one.
+    work.run(1);
+    EXPECT_TRUE(delivered.empty());
+    work.run(0);
+    EXPECT_EQ(delivered, (std::vector<qint64>{1, 2}));
+}
+
+TEST_F(HttpClientTest, AnAnswerParsedAfterItsRequestWasCancelledIsNeverDelivered) {
+    HeldWork work;
+    HttpClient ordered(work.executor());
+    service.route("test/first", [](const LocalService::Request&) { return answerWith(jsonOfSize(64 * 1024, 1)); });
+    service.route("test/second", [](const LocalService::Request&) { return answerWith(jsonOfSize(8 * 1024, 2)); });
+    std::vector<qint64> delivered;
+    const auto record = [&delivered](const HttpResponse& response) {
+        delivered.push_back(response.json().ok() ? response.json().value().at(0).intValue() : -1);
+    };
+    HttpRequest first = HttpRequest::get(url("test/first"));
+    first.parsesJson = true;
+    HttpRequest second = HttpRequest::get(url("test/second"));
+    second.parsesJson = true;
+
+    auto cancelled = ordered.send(first, record);
+    ASSERT_TRUE(waitUntil([&] { return work.pieces.size() == 1; }));
+    auto kept = ordered.send(second, record);
+    ASSERT_TRUE(waitUntil([&] { return work.pieces.size() == 2; }));
+    cancelled.reset();
+
+    // The cancelled answer no longer holds up the one behind it.
+    work.run(1);
+    EXPECT_EQ(delivered, (std::vector<qint64>{2}));
+    work.run(0);
+    Scheduler::main().advance(60);
+    EXPECT_EQ(delivered, (std::vector<qint64>{2}));
+}
+
+TEST_F(HttpClientTest, ADownloadStreamsToItsFileOrLeavesNoFileAtAll) {
+    const QString folder = testing_support::makeTestFolder("downloads");
+    const QByteArray body = QByteArray(256 * 1024, 'p');
+    service.route("test/file", [body](const LocalService::Request&) { return answerWith(body, "image/png"); });
+    service.setFault(LocalService::Fault::Http404, "test/missing");
+    struct Case {
+        const char* name;
+        QString path;
+        qint64 maxBodyBytes;
+        int errorCode; // 0: none
+        int status;
+    };
+    const Case cases[] = {
+        {"within its bound", "test/file", kMiB, 0, 200},
+        {"over its bound", "test/file", 64 * 1024, HttpClient::kTooLarge, 0},
+        {"an error page", "test/missing", kMiB, 0, 404},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = folder + "/" + c.name;
+        HttpRequest request = HttpRequest::get(url(c.path));
+        request.maxBodyBytes = c.maxBodyBytes;
+        std::optional<HttpResponse> response;
+        auto subscription = client.download(request, target, [&](const HttpResponse& answer) { response = answer; });
+        ASSERT_TRUE(waitUntil([&] { return response.has_value(); }));
+        EXPECT_EQ(response->error ? response->error->code : 0, c.errorCode);
+        EXPECT_EQ(response->status, c.status);
+        EXPECT_TRUE(response->body.isEmpty());
+        QFile file(target);
+        if (c.status == 200) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), body);
+        } else {
+            EXPECT_FALSE(file.exists());
+        }
+    }
+    // Nothing half-written was left beside the files either.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"within its bound"}));
 }
