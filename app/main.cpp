@@ -6,6 +6,7 @@
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/ui/core/Window.h"
@@ -227,5 +228,8 @@ int main(int argc, char** argv) {
         delegate.didPaintFirstFrame();
         deliverAfterLaunch(delegate, startMessages);
     });
-    return QGuiApplication::exec();
+    const int status = QGuiApplication::exec();
+    // Nothing the app said was saved is lost to the exit.
+    platform::UserDefaults::flushAtExit();
+    return status;
 }

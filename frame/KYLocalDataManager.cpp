@@ -1,7 +1,10 @@
 #include "frame/KYLocalDataManager.h"
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Files.h"
+
+#include <QtDebug>
 
 namespace {
 
@@ -9,7 +12,17 @@ using platform::Json;
 
 bool writeJson(const Json& value, const QString& fileName) {
     const QString path = KYLocalDataManager::filePathWithStr(fileName);
-    return !path.isEmpty() && platform::files::writeAtomically(path, value.dump()).ok();
+    if (path.isEmpty()) {
+        return false;
+    }
+    // A cache: renamed into place in the background, never waited for.
+    platform::BackgroundWriter::shared().write(path, value.dump(), platform::Durability::Cache, platform::noOwner,
+                                               [](const platform::Result<void>& written) {
+                                                   if (!written) {
+                                                       qWarning("cache: %s", qPrintable(written.error().message));
+                                                   }
+                                               });
+    return true;
 }
 
 // Missing unless the file holds JSON of the wanted kind.

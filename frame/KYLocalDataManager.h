@@ -14,8 +14,10 @@ public:
     // a plain file name (a "/" in it, "..", ...), which every method refuses.
     static QString filePathWithStr(const QString& fileName);
 
-    // Replaces the file with the dictionary as JSON, all at once. False when
-    // it is not a dictionary, the name is refused or the write failed.
+    // Replaces the file with the dictionary as JSON, all at once, in the
+    // background (reads see it at once). False when it is not a dictionary
+    // or the name is refused; a write that fails later is only logged, as
+    // a cache that is missing is merely empty.
     static bool saveJsonDictionary(const platform::Json& dictionary, const QString& fileName);
     // The dictionary saved under the name; Missing when the file is absent,
     // unreadable, not JSON or not a dictionary.

@@ -5,6 +5,7 @@
 #include "frame/NSDateKYAdditions.h"
 #include "frame/NSURLKYAdditions.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Files.h"
 #include "platform/security/SecretStore.h"
@@ -538,13 +539,28 @@ void KYUserInfo::reset() {
     if (isLogin()) {
         ++generation_;
     }
-    if (!platform::files::remove(cacheFilePath_)) {
-        // The old record must not come back at the next start.
-        const platform::Json emptyFile = platform::Json::object({{kFileRecordKey, platform::Json::object()}});
-        if (!platform::files::writeAtomically(cacheFilePath_, emptyFile.dump())) {
-            qWarning("KYUserInfo: the signed-out record could not be cleared on disk");
-        }
-    }
+    const quint64 removed = ++fileWritesIssued_;
+    auto& writer = platform::BackgroundWriter::shared();
+    writer.remove(cacheFilePath_, platform::Durability::Record, lifetime_.owner(),
+                  [this, removed](const platform::Result<void>& outcome) {
+                      // The old record must not come back at the next start;
+                      // a write since then has replaced it already.
+                      if (outcome || removed != fileWritesIssued_) {
+                          return;
+                      }
+                      const platform::Json emptyFile =
+                          platform::Json::object({{kFileRecordKey, platform::Json::object()}});
+                      platform::BackgroundWriter::shared().write(
+                          cacheFilePath_, emptyFile.dump(), platform::Durability::Record, lifetime_.owner(),
+                          [](const platform::Result<void>& cleared) {
+                              if (!cleared) {
+                                  qWarning("KYUserInfo: the signed-out record could not be cleared on disk");
+                              }
+                          });
+                  });
+    // What writes cut short left behind may hold the signed-out user's
+    // record; swept after the removal, off the main thread.
+    writer.removeStaleTemporaries();
     fileLeavesTokensToKeyring_ = false;
     // The file no longer names the keyring, so whatever is left there is
     // never read again; it is removed all the same.
@@ -644,14 +660,29 @@ void KYUserInfo::writeFile() {
     if (leaveTokens) {
         file.set(kFileTokensInKeyringKey, true);
     }
-    // The write's outcome does not change the record in memory.
+    // The write's outcome does not change the record in memory. Reads see
+    // the file as written from now on, so it counts as leaving the tokens
+    // out until the writer says otherwise; only the latest write's outcome
+    // tells what the file holds.
+    const quint64 written = ++fileWritesIssued_;
     const auto folder = platform::files::ensurePrivateFolder(QFileInfo(cacheFilePath_).absolutePath());
-    const auto written = folder ? platform::files::writeAtomically(cacheFilePath_, file.dump())
-                                : platform::Result<void>(folder.error());
-    if (!written) {
-        qWarning("KYUserInfo: the record file could not be written (%s)", qPrintable(written.error().message));
+    if (!folder) {
+        qWarning("KYUserInfo: the record file could not be written (%s)", qPrintable(folder.error().message));
+        fileLeavesTokensToKeyring_ = false;
+        return;
     }
-    fileLeavesTokensToKeyring_ = leaveTokens && written;
+    fileLeavesTokensToKeyring_ = leaveTokens;
+    platform::BackgroundWriter::shared().write(
+        cacheFilePath_, file.dump(), platform::Durability::Record, lifetime_.owner(),
+        [this, written](const platform::Result<void>& outcome) {
+            if (outcome) {
+                return;
+            }
+            qWarning("KYUserInfo: the record file could not be written (%s)", qPrintable(outcome.error().message));
+            if (written == fileWritesIssued_) {
+                fileLeavesTokensToKeyring_ = false;
+            }
+        });
 }
 
 void KYUserInfo::keepTokensInKeyring(const platform::Json& tokens) {

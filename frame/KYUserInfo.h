@@ -26,7 +26,9 @@ class SecretStore;
 // token keys "token_type", "access_token", "refresh_token" and "expires_in",
 // the absolute expiry, at its top level) from which twenty observable
 // properties are derived. Changes arrive only as whole or partial records;
-// each applied record first reaches disk, then every changed property is
+// each applied record is first handed to the background writer as a record
+// (read back from then on, on the disk for good before the writer reports
+// it done, whatever kills the app afterwards), then every changed property is
 // announced as about to change, then all of them are set, and only then is
 // each announced as changed, once.
 //
@@ -188,7 +190,9 @@ public:
     // nothing; the record, its file and `isLogin` stay as they are, and the
     // following full save announces no token property.
     bool saveTokenInfo(const platform::Json& tokenDict, std::optional<quint64> startedIn = std::nullopt);
-    // Sign-out: the record file goes (the keyring entry after it), the store
+    // Sign-out: the record file goes (the keyring entry after it), the
+    // temporaries that writes cut short left in the app's folders are swept
+    // (in the background, after the file went), the store
     // holds an explicit empty record, every property takes its empty value
     // (announced where it changed) and, when somebody was signed in, the
     // generation moves on. Posts nothing.
@@ -250,8 +254,12 @@ private:
     // What it will hold once every operation started has taken effect.
     std::optional<platform::Json> keyringWillHold_;
     int keyringOperationsInFlight_ = 0;
-    // The file on disk leaves the tokens to the keyring.
+    // The file on disk (as the last write handed over leaves it) leaves
+    // the tokens to the keyring.
     bool fileLeavesTokensToKeyring_ = false;
+    // Writes and removals of the file handed to the writer, so that only
+    // the latest one's outcome counts.
+    quint64 fileWritesIssued_ = 0;
 
     QStringList userInfoKeys_;
     std::vector<std::unique_ptr<Slot>> slots_;

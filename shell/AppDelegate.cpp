@@ -139,7 +139,6 @@ void AppDelegate::setAppInstallInfo() {
     const platform::DateFormatter formatter(kInstallTimeFormat, platform::TimeZone::system());
     defaults.setObject(formatter.string(platform::Date::now()), kAppInstallTimeKey);
     defaults.setObject(version, kAppVersionKey);
-    (void)defaults.synchronize();
 }
 
 void AppDelegate::addUserAgent() {

@@ -31,7 +31,6 @@ QString aliasType() {
 void store(const Json& value, const QString& key) {
     UserDefaults& defaults = UserDefaults::standard();
     defaults.setObject(value, key);
-    (void)defaults.synchronize();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/foundation/AppInfo.h"
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Settings.h"
 
@@ -43,9 +44,9 @@ QString AppInfo::installId() {
         }
     }
     installId_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    // Unwritable: the id still holds for this run, and the next start makes
-    // a new one, as after a reinstall.
-    (void)files::writeAtomically(path, installId_.toLatin1());
+    // Unwritable or lost to a power cut: the id still holds for this run,
+    // and the next start makes a new one, as after a reinstall. So a cache.
+    BackgroundWriter::shared().write(path, installId_.toLatin1(), Durability::Cache);
     return installId_;
 }
 

@@ -195,11 +195,12 @@ Result<void> AtomicFile::write(const QByteArray& data) {
     return {};
 }
 
-Result<void> AtomicFile::commit() {
+Result<void> AtomicFile::commit(Durability durability) {
     if (fd_ < 0) {
         return failure(QStringLiteral("not open for writing:"), EBADF);
     }
-    if (::fsync(fd_) != 0) {
+    const bool synced = durability == Durability::Record;
+    if (synced && ::fsync(fd_) != 0) {
         const int err = errno;
         discard();
         return failure(QStringLiteral("cannot flush"), err);
@@ -213,6 +214,9 @@ Result<void> AtomicFile::commit() {
     }
     tempPath_.clear();
     forgetTemporary();
+    if (!synced) {
+        return {};
+    }
     // Make the rename itself survive a power cut.
     const int dir = ::open(QFileInfo(path_).absolutePath().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {

@@ -9,6 +9,14 @@
 
 namespace platform {
 
+// What a write has to have done before it counts as done. A record (what
+// the user gave the app: the signed-in record, anything a parent entered)
+// is on the disk, content and name, before it is reported done, so a power
+// cut or a kill afterwards never takes it back. A cache is only ever
+// whole: a power cut may leave the old content instead of the new one,
+// never a mix of the two, and nothing waits for the disk.
+enum class Durability { Record, Cache };
+
 // Writes a file's new content beside it and only swaps it in on commit().
 // Destroyed without a commit, or when a step fails, it removes its
 // temporary file and leaves the old file exactly as it was. The new file is
@@ -26,7 +34,9 @@ public:
 
     Result<void> open();
     Result<void> write(const QByteArray& data);
-    Result<void> commit();
+    // A record's content and then its folder are synced to the disk; a
+    // cache's are only renamed into place.
+    Result<void> commit(Durability durability = Durability::Record);
     void discard();
 
     // Whether a file name (no folder) has the shape of a temporary made by

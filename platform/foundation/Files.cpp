@@ -1,6 +1,7 @@
 #include "platform/foundation/Files.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/BackgroundWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +112,14 @@ Result<void> writeAtomically(const QString& path, const QByteArray& data) {
 }
 
 Result<QByteArray> read(const QString& path) {
+    // What the app last handed to the writer is what it reads back, on the
+    // disk yet or not.
+    if (auto pending = BackgroundWriter::pendingInShared(path)) {
+        if (const int failed = pending->removed ? ENOENT : injectedReadError(path); failed != 0) {
+            return readError(path, failed);
+        }
+        return pending->content;
+    }
     int fd = -1;
     do {
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -189,6 +198,9 @@ Result<void> remove(const QString& path) {
 }
 
 bool exists(const QString& path) {
+    if (auto pending = BackgroundWriter::pendingInShared(path)) {
+        return !pending->removed;
+    }
     return QFileInfo::exists(path);
 }
 

@@ -20,10 +20,12 @@ Result<void> ensurePrivateFolder(const QString& path);
 
 // Replaces the file's content all at once, readable by the owner only
 // (0600): a crash or failure midway leaves the old content in place (see
-// AtomicFile for what a crash leaves beside it).
+// AtomicFile for what a crash leaves beside it). Waits for the disk on the
+// caller's thread: the app's own files go through BackgroundWriter.
 Result<void> writeAtomically(const QString& path, const QByteArray& data);
 
-// The whole content, or an error: a read that fails midway never passes
+// The whole content, or an error (a file the shared BackgroundWriter still
+// has to write or remove reads as it will be once it has): a read that fails midway never passes
 // for a shorter file. The error's code is the system's (ENOENT when there
 // is no such file; EMFILE, EIO... when the file is there but could not be
 // read this time).
@@ -48,6 +50,7 @@ Result<int> removeStaleTemporaries(const QString& folder);
 // Removing a file that is not there succeeds.
 Result<void> remove(const QString& path);
 
+// As read() sees it.
 bool exists(const QString& path);
 
 } // namespace platform::files

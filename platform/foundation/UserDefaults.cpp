@@ -1,21 +1,55 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Scheduler.h"
 
 #include <QtDebug>
 
+#include <atomic>
 #include <cerrno>
 
 namespace platform {
 
+namespace {
+
+std::atomic<UserDefaults*> madeStandard{nullptr};
+
+} // namespace
+
 UserDefaults& UserDefaults::standard() {
     static UserDefaults defaults(AppDirs::dataDir() + "/Preferences.json");
+    madeStandard.store(&defaults);
     return defaults;
+}
+
+void UserDefaults::flushStandard() {
+    if (UserDefaults* defaults = madeStandard.load()) {
+        defaults->flush();
+    }
+}
+
+void UserDefaults::flushAtExit() {
+    if (UserDefaults* defaults = madeStandard.load()) {
+        if (auto written = defaults->synchronize(); !written.ok() && !defaults->isReadOnly()) {
+            qWarning("preferences: %s", qPrintable(written.error().message));
+        }
+    }
+    BackgroundWriter::shared().finish();
 }
 
 UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)) {
     load();
+}
+
+UserDefaults::~UserDefaults() {
+    if (madeStandard.load() == this) {
+        madeStandard.store(nullptr);
+    }
+    if (!readOnly_) {
+        (void)synchronize();
+    }
 }
 
 void UserDefaults::load() {
@@ -104,7 +138,37 @@ void UserDefaults::setObject(const Json& value, const QString& key) {
         stored_.set(key, value);
     }
     dirty_ = true;
-    (void)synchronize();
+    scheduleWrite();
+}
+
+void UserDefaults::scheduleWrite() {
+    if (writeScheduled_ || readOnly_) {
+        return;
+    }
+    writeScheduled_ = true;
+    // At the end of this turn, after every other change it makes.
+    Scheduler::main().async(lifetime_.owner(), [this] {
+        writeScheduled_ = false;
+        flush();
+    });
+}
+
+void UserDefaults::flush() {
+    if (!dirty_ || readOnly_) {
+        return;
+    }
+    dirty_ = false;
+    ++unconfirmed_;
+    const quint64 issued = ++writesIssued_;
+    BackgroundWriter::shared().write(path_, stored_.dump(), Durability::Record, lifetime_.owner(),
+                                     [this, issued](const Result<void>& written) {
+                                         --unconfirmed_;
+                                         // A later write carries this one's changes too.
+                                         if (!written.ok() && issued == writesIssued_) {
+                                             dirty_ = true;
+                                             qWarning("preferences: %s", qPrintable(written.error().message));
+                                         }
+                                     });
 }
 
 void UserDefaults::registerDefaults(const Json& defaults) {
@@ -114,16 +178,20 @@ void UserDefaults::registerDefaults(const Json& defaults) {
 }
 
 Result<void> UserDefaults::synchronize() {
-    if (!dirty_) {
+    if (!dirty_ && unconfirmed_ == 0) {
         return {};
     }
     if (readOnly_) {
         return Error{QStringLiteral("UserDefaults"), EIO,
                      QStringLiteral("%1 could not be read at start and is not written over").arg(path_)};
     }
-    auto written = files::writeAtomically(path_, stored_.dump());
-    if (written.ok()) {
-        dirty_ = false;
+    // Written again whole even when only an earlier write's outcome is
+    // unknown: this one supersedes it if it is still waiting, and follows
+    // it otherwise.
+    const quint64 issued = ++writesIssued_;
+    auto written = BackgroundWriter::shared().writeAndWait(path_, stored_.dump(), Durability::Record);
+    if (issued == writesIssued_) {
+        dirty_ = !written.ok();
     }
     return written;
 }

@@ -1,5 +1,7 @@
 #include "platform/services/ApplicationState.h"
 
+#include "platform/foundation/UserDefaults.h"
+
 #include <QGuiApplication>
 
 namespace platform {
@@ -46,6 +48,9 @@ void ApplicationState::moveTo(State next) {
     }
     if (next == State::Background) {
         didEnterBackground_.notify();
+        // What the observers just changed included: the app may not come
+        // back from the background.
+        UserDefaults::flushStandard();
     }
     if (next == State::Active) {
         didBecomeActive_.notify();

@@ -15,7 +15,9 @@ namespace platform {
 // Inactive as they are, Hidden and Suspended as Background. On the desktop
 // Qt swings between Active and Inactive as focus comes and goes, so "will
 // enter foreground" is told only on the way back from Background, never for
-// a focus change. Main thread only.
+// a focus change. Entering the background also hands the preferences'
+// changes to the writer at once (UserDefaults::flushStandard). Main thread
+// only.
 class ApplicationState {
 public:
     enum class State { Active, Inactive, Background };

@@ -1,7 +1,9 @@
 #include "platform/services/LocalPushClient.h"
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Scheduler.h"
 
 #include <QRandomGenerator>
 #include <QtDebug>
@@ -68,20 +70,24 @@ void LocalPushClient::registerForRemoteNotifications() {
     }
     state_.set(kRegisteredKey, true);
     log_.append("registerForRemoteNotifications");
-    if (auto error = save()) {
-        // Without a saved token there is nothing to report as registered.
-        qWarning("push: %s", qPrintable(error->message));
-        return;
-    }
-    reportRegistered(deviceToken());
+    save(lifetime_.owner(), [this, token = deviceToken()](std::optional<Error> error) {
+        if (error) {
+            // Without a saved token there is nothing to report as registered.
+            qWarning("push: %s", qPrintable(error->message));
+            return;
+        }
+        reportRegistered(token);
+    });
 }
 
 void LocalPushClient::unregisterForRemoteNotifications() {
     state_.set(kRegisteredKey, false);
     log_.append("unregisterForRemoteNotifications");
-    if (auto error = save()) {
-        qWarning("push: %s", qPrintable(error->message));
-    }
+    save(noOwner, [](std::optional<Error> error) {
+        if (error) {
+            qWarning("push: %s", qPrintable(error->message));
+        }
+    });
 }
 
 bool LocalPushClient::isRegistered() const {
@@ -91,7 +97,9 @@ bool LocalPushClient::isRegistered() const {
 void LocalPushClient::removeAllTags(Completion completion) {
     state_.set(kTagsKey, Json::array());
     log_.append("removeAllTags");
-    answer(std::move(completion), save());
+    save(noOwner, [completion = std::move(completion)](std::optional<Error> error) mutable {
+        answer(std::move(completion), std::move(error));
+    });
 }
 
 void LocalPushClient::addTag(const QString& tag, Completion completion) {
@@ -99,7 +107,9 @@ void LocalPushClient::addTag(const QString& tag, Completion completion) {
     appendUnique(list, tag);
     state_.set(kTagsKey, list);
     log_.append("addTag", Json::object({{"tag", tag}}));
-    answer(std::move(completion), save());
+    save(noOwner, [completion = std::move(completion)](std::optional<Error> error) mutable {
+        answer(std::move(completion), std::move(error));
+    });
 }
 
 void LocalPushClient::addAlias(const QString& alias, const QString& type, Completion completion) {
@@ -109,7 +119,9 @@ void LocalPushClient::addAlias(const QString& alias, const QString& type, Comple
     all.set(type, list);
     state_.set(kAliasesKey, all);
     log_.append("addAlias", Json::object({{"alias", alias}, {"type", type}}));
-    answer(std::move(completion), save());
+    save(noOwner, [completion = std::move(completion)](std::optional<Error> error) mutable {
+        answer(std::move(completion), std::move(error));
+    });
 }
 
 void LocalPushClient::removeAlias(const QString& alias, const QString& type, Completion completion) {
@@ -123,7 +135,9 @@ void LocalPushClient::removeAlias(const QString& alias, const QString& type, Com
     }
     state_.set(kAliasesKey, all);
     log_.append("removeAlias", Json::object({{"alias", alias}, {"type", type}}));
-    answer(std::move(completion), save());
+    save(noOwner, [completion = std::move(completion)](std::optional<Error> error) mutable {
+        answer(std::move(completion), std::move(error));
+    });
 }
 
 void LocalPushClient::handleReceived(const Json& payload) {
@@ -149,13 +163,17 @@ void LocalPushClient::load() {
     }
 }
 
-std::optional<Error> LocalPushClient::save() {
-    auto folder = files::ensurePrivateFolder(folder_);
-    auto written = folder.ok() ? files::writeAtomically(statePath(), state_.dump()) : folder;
-    if (!written.ok()) {
-        return written.error();
+void LocalPushClient::save(Owner owner, std::function<void(std::optional<Error>)> then) {
+    // A record: what the app asked of the service is on the disk before it
+    // is answered.
+    if (auto folder = files::ensurePrivateFolder(folder_); !folder.ok()) {
+        Scheduler::main().async(std::move(owner), [then = std::move(then), error = folder.error()] { then(error); });
+        return;
     }
-    return std::nullopt;
+    BackgroundWriter::shared().write(statePath(), state_.dump(), Durability::Record, std::move(owner),
+                                     [then = std::move(then)](const Result<void>& written) {
+                                         then(written.ok() ? std::nullopt : std::optional<Error>(written.error()));
+                                     });
 }
 
 void LocalPushClient::appendUnique(Json& list, const QString& item) {

@@ -1,16 +1,21 @@
 #pragma once
 
 #include "platform/foundation/JsonLinesLog.h"
+#include "platform/foundation/Lifetime.h"
 #include "platform/services/PushClient.h"
 
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace platform {
 
 // There is no push service on this machine, so this client keeps what a
 // service would know (registration, alias, tags) in a small state file in
 // its folder and appends every call to a JsonLinesLog beside it. Every call
-// succeeds unless the state cannot be saved. Pushes reach the app another way: a
+// succeeds unless the state cannot be saved; it is answered once the state
+// is on the disk (written in the background, as a record). Pushes reach the app another way: a
 // person hands the running app a payload file (see SingleInstance).
 //
 // The device token is made up here, once, and kept in the state file: it
@@ -52,13 +57,16 @@ public:
 
 private:
     void load();
-    std::optional<Error> save();
+    // Hands the state to the writer; `then` runs on the main queue with its
+    // outcome unless the owner died.
+    void save(Owner owner, std::function<void(std::optional<Error>)> then);
     static void appendUnique(Json& list, const QString& item);
     static void removeItem(Json& list, const QString& item);
 
     QString folder_;
     Json state_ = Json::object();
     JsonLinesLog log_;
+    Lifetime lifetime_;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "frame/KYCommonData.h"
 #include "frame/KYHttpClient.h"
 #include "frame/NSURLKYAdditions.h"
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
@@ -33,7 +34,9 @@ const QString kRefresh = QStringLiteral("ref-77aa0b");
 const QString kPhone = QStringLiteral("13800138000");
 const QString kSpousePhone = QStringLiteral("13900139000");
 
+// As on the disk, once the writes handed over so far have landed.
 int modeOf(const QString& path) {
+    platform::BackgroundWriter::shared().waitUntilIdle();
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
 }

@@ -2,6 +2,7 @@
 // folders point into a private, per-process home under the build tree.
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Scheduler.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,10 +37,15 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 
     // Every test starts on a fresh manual clock: nothing runs unless the
-    // test advances time, and nothing left by another test runs at all.
+    // test advances time, and nothing left by another test runs at all. The
+    // files a test had written in the background are on the disk before the
+    // next one starts.
     class FreshClock : public ::testing::EmptyTestEventListener {
         void OnTestStart(const ::testing::TestInfo&) override { platform::Scheduler::main().resetForTesting(); }
-        void OnTestEnd(const ::testing::TestInfo&) override { platform::Scheduler::main().resetForTesting(); }
+        void OnTestEnd(const ::testing::TestInfo&) override {
+            platform::BackgroundWriter::shared().waitUntilIdle();
+            platform::Scheduler::main().resetForTesting();
+        }
     };
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshClock);
     const int result = RUN_ALL_TESTS();

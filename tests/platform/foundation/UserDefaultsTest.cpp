@@ -1,5 +1,9 @@
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/ApplicationState.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -111,4 +115,46 @@ TEST(UserDefaults, EarlierSetAsideFilesAreKeptUpToAFew) {
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(),
                   1 + std::min(start, UserDefaults::kMaxSetAside));
     }
+}
+
+// However many changes a turn of the run loop makes, the file is written
+// once, after the last of them, and holds them all.
+TEST(UserDefaults, ChangesOfOneTurnAreWrittenOnceAtItsEnd) {
+    const QString path = testing_support::makeTestFolder("defaults") + "/Preferences.json";
+    auto& writer = BackgroundWriter::shared();
+    UserDefaults defaults(path);
+    for (int i = 0; i < 100; ++i) {
+        defaults.setInteger(i, QStringLiteral("key%1").arg(i));
+    }
+    EXPECT_FALSE(writer.pending(path).has_value()) << "nothing handed over within the turn";
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(defaults.integerForKey("key99"), 99);
+
+    Scheduler::main().runUntilIdle();
+    writer.waitUntilIdle();
+    const auto stored = Json::parse(files::read(path).valueOr({}));
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored.value().members().size(), 100u);
+    EXPECT_EQ(stored.value().value("key42").intValue(), 42);
+
+    // The next turn's change is a write of its own.
+    defaults.setBool(true, "LUM_HOME_GUIDE");
+    Scheduler::main().runUntilIdle();
+    writer.waitUntilIdle();
+    EXPECT_TRUE(UserDefaults(path).boolForKey("LUM_HOME_GUIDE"));
+}
+
+TEST(UserDefaults, GoingToTheBackgroundHandsTheChangesOverAtOnce) {
+    auto& defaults = UserDefaults::standard();
+    const QString path = defaults.filePath();
+    auto& state = ApplicationState::shared();
+    defaults.setInteger(7, "KYLUM_BACKGROUND_CHECK");
+    EXPECT_FALSE(BackgroundWriter::shared().pending(path).has_value());
+    state.setStateForTesting(ApplicationState::State::Background);
+    const auto pending = BackgroundWriter::shared().pending(path);
+    const QByteArray handedOver = pending ? pending->content : files::read(path).valueOr({});
+    EXPECT_TRUE(handedOver.contains("KYLUM_BACKGROUND_CHECK")) << "before the turn ends";
+    state.setStateForTesting(ApplicationState::State::Active);
+    defaults.removeObjectForKey("KYLUM_BACKGROUND_CHECK");
+    EXPECT_TRUE(defaults.synchronize().ok());
 }

@@ -1,6 +1,7 @@
 #include "platform/services/LocalPushClient.h"
 #include "platform/testing/RecordingPushClient.h"
 
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
 
@@ -79,6 +80,8 @@ TEST(LocalPushClient, KeepsRegistrationAliasesAndTagsAcrossRestartsAndLogsEveryC
         // Answers come later on the main queue, never inside the call.
         EXPECT_TRUE(tokens.empty());
         EXPECT_FALSE(answers.slots.front().has_value());
+        // Answered once the state is on the disk.
+        BackgroundWriter::shared().waitUntilIdle();
         Scheduler::main().runUntilIdle();
         EXPECT_TRUE(answers.allSucceeded());
         ASSERT_EQ(tokens.size(), 1u);
