@@ -1,0 +1,751 @@
+// Main-thread stalls on the real Qt event loop and the real clock, once the
+// window has shown its first frame: a push of a list screen of the app's
+// kit, a drag on its table with the deceleration after it, and a reload of
+// the table from the embedded service over loopback HTTP. The app's pieces
+// run in a real host window, so painting is included. Each step runs next
+// to a bare Qt program doing the same step (a raster window painting a full
+// frame of the same Chinese text at the phone's scale), measured by the
+// same watch in the same iteration.
+//
+// The figures: the longest stretch the main thread spent away from the
+// event loop (max_ms; split into first_ms, the longest up to and including
+// the one that painted the step's first frame, and later_max_ms, the
+// longest after it: a frame is 16 ms), p50/p99 of all stretches, frames
+// painted per step, and the main thread's instructions per step (Minstr).
+// The first step of each case warms up and is reported only as
+// cold_max_ms. ref_ figures are the bare program's; *_x are ratios to it.
+#include "support/FrameStats.h"
+#include "support/MainThreadWatch.h"
+
+#include "frame/KYHttpClient.h"
+#include "frame/KYTableViewCell.h"
+#include "frame/KYTableViewController.h"
+#include "frame/KYViewController.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Lifetime.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/core/WindowHost.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/scroll/ScrollView.h"
+#include "platform/ui/scroll/TableView.h"
+#include "platform/ui/text/Label.h"
+#include "service/LocalService.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFont>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using bench::FrameStats;
+using bench::MainThreadWatch;
+using platform::Json;
+
+// The list: a few dozen diary entries of Chinese text.
+constexpr int kRows = 40;
+constexpr double kRowHeight = 60;
+const QString kCellIdentifier = QStringLiteral("entry");
+const QString kDiaryPath = QStringLiteral("bench/diary");
+
+// The phone the app draws for, and the bare program too.
+constexpr double kScreenWidth = 375;
+constexpr double kScreenHeight = 667;
+constexpr double kScale = 2;
+constexpr double kBarHeight = 64; // the bare program's title bar
+
+// A person's finger: lands low on the list, moves up a few points a frame
+// for about a second, lifts while still moving, so the list decelerates.
+constexpr int kFrameMs = 16;
+constexpr int kDragFrames = 60;
+constexpr double kDragPointsPerFrame = 6;
+const QPointF kDragStart(kScreenWidth / 2, 560);
+
+// After a step's own end: its last frame and whatever it left for the next
+// turns of the loop, still counted.
+constexpr int kSettleMs = 100;
+// A step that takes longer has hung: the case fails.
+constexpr int kStepTimeoutMs = 10'000;
+
+// The bare program's push and deceleration: the same duration and the
+// same decay as the app's, so both paint for as long.
+constexpr double kPushDuration = platform::NavigationController::kTransitionDuration;
+constexpr double kPushParallax = platform::NavigationController::kParallaxFraction;
+constexpr double kDecelerationRate = platform::ScrollView::kDecelerationNormal; // kept per millisecond
+constexpr double kRestDistance = 0.5;
+
+struct Entry {
+    QString title;
+    QString note;
+};
+
+// Round `round` of the diary: every reload shows different text.
+std::vector<Entry> diaryEntries(int round) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < kRows; ++i) {
+        const int day = round * kRows + i + 1;
+        entries.push_back({QStringLiteral("第%1天：宝宝今天学会了自己用勺子吃饭").arg(day),
+                           QStringLiteral("妈妈记录 · 我们一起去公园散步，看到了%1只小鸟").arg(i % 9 + 1)});
+    }
+    return entries;
+}
+
+// Runs the event loop until `done` holds when the loop is about to wait;
+// false on a timeout.
+bool runLoopUntil(const std::function<bool()>& done) {
+    if (done()) {
+        return true;
+    }
+    QEventLoop loop;
+    bool timedOut = false;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    timeout.start(kStepTimeoutMs);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    loop.exec();
+    return !timedOut;
+}
+
+void runLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void sendMouse(QWindow& window, QEvent::Type type, const QPointF& at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+// The finger, as the window system would deliver it: one event a frame on
+// a timer of its own.
+class Drag {
+public:
+    explicit Drag(QWindow& window) : window_(window) {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(kFrameMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { step(); });
+    }
+    void start() {
+        frame_ = 0;
+        finished_ = false;
+        sendMouse(window_, QEvent::MouseButtonPress, kDragStart, Qt::LeftButton);
+        timer_.start();
+    }
+    bool finished() const { return finished_; }
+
+private:
+    void step() {
+        ++frame_;
+        const QPointF at = kDragStart - QPointF(0, kDragPointsPerFrame * frame_);
+        if (frame_ < kDragFrames) {
+            sendMouse(window_, QEvent::MouseMove, at, Qt::LeftButton);
+            return;
+        }
+        timer_.stop();
+        sendMouse(window_, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        finished_ = true;
+    }
+
+    QWindow& window_;
+    QTimer timer_;
+    int frame_ = 0;
+    bool finished_ = false;
+};
+
+// Frames a window put on screen, and who wants to hear of each.
+struct FrameCount {
+    int frames = 0;
+    std::function<void()> onFrame;
+    void painted() {
+        ++frames;
+        if (onFrame) {
+            onFrame();
+        }
+    }
+};
+
+// What one side (the app or the bare program) did over the measured steps.
+class Summary {
+public:
+    // `firstFrameStretch`: the index of the stretch that painted the
+    // step's first frame.
+    void add(const MainThreadWatch& watch, int frames, size_t firstFrameStretch) {
+        const auto& stretches = watch.stretches();
+        if (stretches.empty()) {
+            return;
+        }
+        double first = 0;
+        for (size_t i = 0; i < stretches.size(); ++i) {
+            all_.push_back(stretches[i].ms);
+            if (i <= firstFrameStretch) {
+                first = std::max(first, stretches[i].ms);
+            } else {
+                later_.push_back(stretches[i].ms);
+            }
+        }
+        firsts_.push_back(first);
+        instructions_.push_back(watch.totalInstructions());
+        frames_.push_back(frames);
+        counted_ = watch.countsInstructions();
+    }
+    void addCold(const MainThreadWatch& watch) { cold_ = std::max(cold_, watch.longestMs()); }
+
+    double max() const { return FrameStats::percentile(all_, 1.0); }
+    double p50() const { return FrameStats::percentile(all_, 0.50); }
+    double p99() const { return FrameStats::percentile(all_, 0.99); }
+    double instructions() const { return FrameStats::percentile(instructions_, 0.50); }
+
+    void report(benchmark::State& state, const std::string& prefix) const {
+        state.counters[prefix + "max_ms"] = max();
+        state.counters[prefix + "first_ms"] = FrameStats::percentile(firsts_, 1.0);
+        state.counters[prefix + "later_max_ms"] = FrameStats::percentile(later_, 1.0);
+        state.counters[prefix + "p50_ms"] = p50();
+        state.counters[prefix + "p99_ms"] = p99();
+        state.counters[prefix + "cold_max_ms"] = cold_;
+        state.counters[prefix + "frames"] = FrameStats::percentile(frames_, 0.50);
+        if (counted_) {
+            state.counters[prefix + "Minstr"] = instructions() / 1e6;
+        }
+    }
+
+private:
+    std::vector<double> all_;
+    std::vector<double> later_;
+    std::vector<double> firsts_;
+    std::vector<double> instructions_;
+    std::vector<double> frames_;
+    double cold_ = 0;
+    bool counted_ = false;
+};
+
+void reportBoth(benchmark::State& state, const Summary& app, const Summary& bare) {
+    app.report(state, "");
+    bare.report(state, "ref_");
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    state.counters["max_x"] = ratio(app.max(), bare.max());
+    state.counters["p99_x"] = ratio(app.p99(), bare.p99());
+    if (app.instructions() > 0 && bare.instructions() > 0) {
+        state.counters["Minstr_x"] = ratio(app.instructions(), bare.instructions());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The app's side.
+
+// A list screen of the kit: diary entries in the app's cells, reloaded
+// from the service on request.
+class DiaryScreen : public KYTableViewController {
+public:
+    explicit DiaryScreen(std::vector<Entry> entries) : entries_(std::move(entries)) {
+        setTitle(QStringLiteral("成长日记"));
+        setIsNeedLogin(false);
+    }
+
+    // Asks the service for the diary and reloads the table with it; `done`
+    // runs after the reload (or the failure).
+    void refresh(const QString& url, std::function<void(bool ok)> done) {
+        request_ = KYHttpClient::sharedClient().get(
+            url, Json::object(),
+            [this, done](int code, const QString&, const Json& data) {
+                std::vector<Entry> entries;
+                data.value(QStringLiteral("entries")).forEach([&](const Json& item) {
+                    entries.push_back({item.value(QStringLiteral("title")).stringValue(),
+                                       item.value(QStringLiteral("note")).stringValue()});
+                });
+                entries_ = std::move(entries);
+                tableView()->reloadData();
+                done(code == LocalService::kSuccessCode && int(entries_.size()) == kRows);
+            },
+            [done](const platform::Error&) { done(false); });
+    }
+
+    // TableViewDataSource:
+    int numberOfRowsInSection(platform::TableView&, int) override { return int(entries_.size()); }
+    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& table,
+                                                                   const platform::IndexPath& indexPath) override {
+        auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
+        if (!cell) {
+            cell = std::make_shared<KYTableViewCell>(platform::TableViewCellStyle::Subtitle, kCellIdentifier);
+            cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+        }
+        const Entry& entry = entries_[size_t(indexPath.row)];
+        cell->textLabel()->setText(entry.title);
+        cell->detailTextLabel()->setText(entry.note);
+        return cell;
+    }
+    // TableViewDelegate:
+    double heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override { return kRowHeight; }
+
+private:
+    std::vector<Entry> entries_;
+    // The request ends with the screen.
+    platform::Subscription request_;
+};
+
+// The host window the app uses, counting the frames it puts on screen.
+class CountingHost : public platform::WindowHost {
+public:
+    using WindowHost::WindowHost;
+    FrameCount count;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        WindowHost::paintEvent(event);
+        count.painted();
+    }
+};
+
+// A navigation stack on a home screen, in a shown window that has painted
+// its first frame.
+struct AppStage {
+    std::shared_ptr<platform::Window> window =
+        std::make_shared<platform::Window>(platform::ScreenMetrics{kScreenWidth, kScreenHeight, kScale});
+    std::shared_ptr<KYViewController> home = std::make_shared<KYViewController>();
+    std::shared_ptr<platform::NavigationController> navigation;
+    std::unique_ptr<CountingHost> host;
+    bool ready = false;
+
+    AppStage() {
+        home->setTitle(QStringLiteral("首页"));
+        home->setIsNeedLogin(false);
+        navigation = std::make_shared<platform::NavigationController>(home);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        host = std::make_unique<CountingHost>(window);
+        host->show();
+        ready = runLoopUntil([this] { return host->count.frames > 0; });
+        runLoopFor(kSettleMs);
+    }
+    ~AppStage() {
+        host.reset();
+        runLoopFor(kSettleMs); // the old tree is released on the next turn
+    }
+
+    std::shared_ptr<DiaryScreen> showDiary(int round) {
+        auto diary = std::make_shared<DiaryScreen>(diaryEntries(round));
+        navigation->push(diary, false);
+        runLoopFor(kSettleMs);
+        return diary;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The bare program's side: a raster window that paints a full frame of the
+// list, at the phone's scale, into an image it then puts on screen (the
+// way the host does), with a title bar over it.
+
+class BareList : public QRasterWindow {
+public:
+    FrameCount count;
+
+    BareList() : entries_(diaryEntries(0)) {
+        resize(int(kScreenWidth), int(kScreenHeight));
+        backing_ = QImage(int(kScreenWidth * kScale), int(kScreenHeight * kScale), QImage::Format_ARGB32_Premultiplied);
+        backing_.setDevicePixelRatio(kScale);
+        titleFont_.setPixelSize(KYTableViewCell::kTextFontSize);
+        detailFont_.setPixelSize(KYTableViewCell::kDetailFontSize);
+        barFont_.setPixelSize(int(KYViewController::kNavigationTitleFontSize));
+        deceleration_.setTimerType(Qt::PreciseTimer);
+        deceleration_.setInterval(kFrameMs);
+        QObject::connect(&deceleration_, &QTimer::timeout, [this] { stepDeceleration(); });
+        redraw();
+    }
+
+    void setEntries(std::vector<Entry> entries) {
+        entries_ = std::move(entries);
+        redraw();
+    }
+    // Slides a new list in from the right over the push's duration, the
+    // old one moving left by a third of the width beneath it.
+    void push(std::vector<Entry> entries) {
+        incoming_ = std::move(entries);
+        slide_ = 0;
+        pushing_ = true;
+        clock_.start();
+        auto* timer = new QTimer(this);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, [this, timer] {
+            const double t = std::min(1.0, clock_.nsecsElapsed() / 1e9 / kPushDuration);
+            slide_ = t * t * (3 - 2 * t);
+            if (t >= 1) {
+                timer->deleteLater();
+                entries_ = std::move(incoming_);
+                incoming_.clear();
+                pushing_ = false;
+            }
+            redraw();
+        });
+        timer->start(kFrameMs);
+        redraw();
+    }
+    bool isPushing() const { return pushing_; }
+    bool isMoving() const { return fingerDown_ || deceleration_.isActive(); }
+    void scrollToTop() {
+        offset_ = 0;
+        redraw();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        painter.drawImage(QRectF(0, 0, width(), height()), backing_);
+        painter.end();
+        count.painted();
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        deceleration_.stop();
+        fingerDown_ = true;
+        lastY_ = event->position().y();
+        velocity_ = 0;
+        moveClock_.start();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!fingerDown_) {
+            return;
+        }
+        const double dy = lastY_ - event->position().y();
+        const double seconds = std::max(1e-3, moveClock_.nsecsElapsed() / 1e9);
+        velocity_ = dy / seconds;
+        moveClock_.restart();
+        lastY_ = event->position().y();
+        offset_ = std::clamp(offset_ + dy, 0.0, maxOffset());
+        redraw();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        mouseMoveEvent(event);
+        fingerDown_ = false;
+        // offset(t) = from + v tau (1 - e^(-t / tau)), rate per millisecond.
+        const double tau = -0.001 / std::log(kDecelerationRate);
+        coastFrom_ = offset_;
+        coastDistance_ = velocity_ * tau;
+        coastTau_ = tau;
+        clock_.start();
+        deceleration_.start();
+    }
+
+private:
+    double maxOffset() const { return std::max(0.0, kRows * kRowHeight - (kScreenHeight - kBarHeight)); }
+
+    void stepDeceleration() {
+        const double t = clock_.nsecsElapsed() / 1e9;
+        const double left = coastDistance_ * std::exp(-t / coastTau_);
+        offset_ = std::clamp(coastFrom_ + coastDistance_ - left, 0.0, maxOffset());
+        if (std::abs(left) < kRestDistance || offset_ <= 0 || offset_ >= maxOffset()) {
+            deceleration_.stop();
+        }
+        redraw();
+    }
+
+    void drawList(QPainter& painter, const std::vector<Entry>& entries, double x, double offset) {
+        painter.fillRect(QRectF(x, kBarHeight, kScreenWidth, kScreenHeight - kBarHeight), QColor(0xf4, 0xf4, 0xf4));
+        const int first = std::max(0, int(offset / kRowHeight));
+        for (int row = first; row < int(entries.size()); ++row) {
+            const double y = kBarHeight + row * kRowHeight - offset;
+            if (y > kScreenHeight) {
+                break;
+            }
+            const QRectF cell(x, y, kScreenWidth, kRowHeight);
+            painter.fillRect(cell, Qt::white);
+            painter.setPen(QColor(0x33, 0x33, 0x33));
+            painter.setFont(titleFont_);
+            painter.drawText(QRectF(x + 15, y + 10, kScreenWidth - 45, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                             entries[size_t(row)].title);
+            painter.setPen(QColor(0x99, 0x99, 0x99));
+            painter.setFont(detailFont_);
+            painter.drawText(QRectF(x + 15, y + 32, kScreenWidth - 45, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                             entries[size_t(row)].note);
+            painter.drawLine(QPointF(x + kScreenWidth - 20, y + 25), QPointF(x + kScreenWidth - 14, y + 30));
+            painter.drawLine(QPointF(x + kScreenWidth - 14, y + 30), QPointF(x + kScreenWidth - 20, y + 35));
+            painter.fillRect(QRectF(x + 15, y + kRowHeight - 0.5, kScreenWidth - 15, 0.5), QColor(0xe5, 0xe5, 0xe5));
+        }
+    }
+
+    // A full frame into the image, then on screen at the next update.
+    void redraw() {
+        QPainter painter(&backing_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        if (pushing_) {
+            drawList(painter, entries_, -kScreenWidth * kPushParallax * slide_, offset_);
+            drawList(painter, incoming_, kScreenWidth * (1 - slide_), 0);
+        } else {
+            drawList(painter, entries_, 0, offset_);
+        }
+        painter.fillRect(QRectF(0, 0, kScreenWidth, kBarHeight), Qt::white);
+        painter.setPen(QColor(0x33, 0x33, 0x33));
+        painter.setFont(barFont_);
+        painter.drawText(QRectF(0, 20, kScreenWidth, 44), Qt::AlignCenter, QStringLiteral("成长日记"));
+        painter.end();
+        update();
+    }
+
+    std::vector<Entry> entries_;
+    std::vector<Entry> incoming_;
+    QImage backing_;
+    QFont titleFont_;
+    QFont detailFont_;
+    QFont barFont_;
+    bool pushing_ = false;
+    double slide_ = 0;
+    QElapsedTimer clock_;
+    double offset_ = 0;
+    bool fingerDown_ = false;
+    double lastY_ = 0;
+    double velocity_ = 0;
+    QElapsedTimer moveClock_;
+    QTimer deceleration_;
+    double coastFrom_ = 0;
+    double coastDistance_ = 0;
+    double coastTau_ = 1;
+};
+
+struct BareStage {
+    BareList window;
+    bool ready = false;
+    BareStage() {
+        window.show();
+        ready = runLoopUntil([this] { return window.count.frames > 0; });
+        runLoopFor(kSettleMs);
+    }
+};
+
+// The diary as the service sends it, for either side.
+Json diaryJson(int round) {
+    Json entries = Json::array();
+    for (const Entry& entry : diaryEntries(round)) {
+        entries.append(Json::object({{QStringLiteral("title"), entry.title}, {QStringLiteral("note"), entry.note}}));
+    }
+    return Json::object({{QStringLiteral("entries"), entries}});
+}
+
+// ---------------------------------------------------------------------------
+// The cases. Each iteration runs the app's step, then the bare one.
+
+template <class Step>
+bool measure(MainThreadWatch& watch, Summary& summary, bool cold, FrameCount& count, Step&& step) {
+    const int before = count.frames;
+    size_t firstFrameStretch = SIZE_MAX;
+    count.onFrame = [&] {
+        // The stretch under way is the next one the watch will keep.
+        firstFrameStretch = std::min(firstFrameStretch, watch.stretches().size());
+    };
+    watch.start();
+    const bool ok = step();
+    runLoopFor(kSettleMs);
+    watch.stop();
+    count.onFrame = nullptr;
+    if (cold) {
+        summary.addCold(watch);
+    } else {
+        summary.add(watch, count.frames - before, firstFrameStretch);
+    }
+    return ok;
+}
+
+void BM_StallPush(benchmark::State& state) {
+    MainThreadWatch watch;
+    AppStage app;
+    BareStage bare;
+    if (!app.ready || !bare.ready) {
+        state.SkipWithError("no first frame");
+        return;
+    }
+    Summary appSummary;
+    Summary bareSummary;
+    int round = 0;
+    const auto once = [&](bool cold) {
+        ++round;
+        const bool appOk = measure(watch, appSummary, cold, app.host->count, [&] {
+            app.navigation->push(std::make_shared<DiaryScreen>(diaryEntries(round)), true);
+            return runLoopUntil([&] { return !app.navigation->isTransitioning(); });
+        });
+        app.navigation->pop(false);
+        runLoopFor(kSettleMs);
+        const bool bareOk = measure(watch, bareSummary, cold, bare.window.count, [&] {
+            bare.window.push(diaryEntries(round));
+            return runLoopUntil([&] { return !bare.window.isPushing(); });
+        });
+        bare.window.setEntries(diaryEntries(0));
+        runLoopFor(kSettleMs);
+        return appOk && bareOk;
+    };
+    if (!once(true)) {
+        state.SkipWithError("a push did not end");
+        return;
+    }
+    for (auto _ : state) {
+        if (!once(false)) {
+            state.SkipWithError("a push did not end");
+            return;
+        }
+    }
+    reportBoth(state, appSummary, bareSummary);
+}
+BENCHMARK(BM_StallPush)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_StallScroll(benchmark::State& state) {
+    MainThreadWatch watch;
+    AppStage app;
+    BareStage bare;
+    if (!app.ready || !bare.ready) {
+        state.SkipWithError("no first frame");
+        return;
+    }
+    const auto diary = app.showDiary(0);
+    const auto& table = diary->tableView();
+    Drag appDrag(*app.host);
+    Drag bareDrag(bare.window);
+    Summary appSummary;
+    Summary bareSummary;
+    const auto once = [&](bool cold) {
+        table->setContentOffset(QPointF(0, 0));
+        runLoopFor(kSettleMs);
+        const bool appOk = measure(watch, appSummary, cold, app.host->count, [&] {
+            appDrag.start();
+            return runLoopUntil(
+                [&] { return appDrag.finished() && !table->isDragging() && !table->isDecelerating(); });
+        });
+        bare.window.scrollToTop();
+        runLoopFor(kSettleMs);
+        const bool bareOk = measure(watch, bareSummary, cold, bare.window.count, [&] {
+            bareDrag.start();
+            return runLoopUntil([&] { return bareDrag.finished() && !bare.window.isMoving(); });
+        });
+        return appOk && bareOk && table->contentOffset().y() > kDragFrames * kDragPointsPerFrame / 2;
+    };
+    if (!once(true)) {
+        state.SkipWithError("a scroll did not end where it should");
+        return;
+    }
+    for (auto _ : state) {
+        if (!once(false)) {
+            state.SkipWithError("a scroll did not end where it should");
+            return;
+        }
+    }
+    reportBoth(state, appSummary, bareSummary);
+}
+BENCHMARK(BM_StallScroll)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_StallRefresh(benchmark::State& state) {
+    MainThreadWatch watch;
+    AppStage app;
+    BareStage bare;
+    if (!app.ready || !bare.ready) {
+        state.SkipWithError("no first frame");
+        return;
+    }
+    int round = 0;
+
+    // The app's embedded service, as the app starts it: for key holders
+    // only, the shared client let in.
+    LocalService service(LocalService::Callers::KeyHolders);
+    service.admit(platform::net::HttpClient::shared());
+    service.route(kDiaryPath, [&](const LocalService::Request&) {
+        return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("ok"),
+                                                diaryJson(round));
+    });
+    const QString url = service.baseUrl() + '/' + kDiaryPath;
+
+    // Qt's own server and client for the bare program, the same answer.
+    QHttpServer bareServer;
+    bareServer.route(QStringLiteral("/") + kDiaryPath, [&] {
+        return QHttpServerResponse(
+            "application/json",
+            LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("ok"),
+                                             diaryJson(round))
+                .body);
+    });
+    const quint16 barePort = bareServer.listen(QHostAddress::LocalHost);
+    QNetworkAccessManager bareClient;
+    const QUrl bareUrl(QStringLiteral("http://127.0.0.1:%1/").arg(barePort) + kDiaryPath);
+
+    if (!service.isListening() || barePort == 0) {
+        state.SkipWithError("no loopback server");
+        return;
+    }
+    const auto diary = app.showDiary(0);
+    Summary appSummary;
+    Summary bareSummary;
+    const auto once = [&](bool cold) {
+        ++round;
+        bool appOk = false;
+        const bool appDone = measure(watch, appSummary, cold, app.host->count, [&] {
+            bool done = false;
+            int framesAtReload = 0;
+            diary->refresh(url, [&](bool ok) {
+                appOk = ok;
+                done = true;
+                framesAtReload = app.host->count.frames;
+            });
+            return runLoopUntil([&] { return done && app.host->count.frames > framesAtReload; });
+        });
+        bool bareOk = false;
+        const bool bareDone = measure(watch, bareSummary, cold, bare.window.count, [&] {
+            bool done = false;
+            int framesAtReload = 0;
+            QNetworkReply* reply = bareClient.get(QNetworkRequest(bareUrl));
+            QObject::connect(reply, &QNetworkReply::finished, [&, reply] {
+                reply->deleteLater();
+                const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).object().value("entries").toArray();
+                std::vector<Entry> entries;
+                for (const auto& row : rows) {
+                    const QJsonObject item = row.toObject();
+                    entries.push_back({item.value("title").toString(), item.value("note").toString()});
+                }
+                bareOk = int(entries.size()) == kRows;
+                bare.window.setEntries(std::move(entries));
+                done = true;
+                framesAtReload = bare.window.count.frames;
+            });
+            return runLoopUntil([&] { return done && bare.window.count.frames > framesAtReload; });
+        });
+        return appDone && bareDone && appOk && bareOk;
+    };
+    if (!once(true)) {
+        state.SkipWithError("a refresh failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!once(false)) {
+            state.SkipWithError("a refresh failed");
+            return;
+        }
+    }
+    reportBoth(state, appSummary, bareSummary);
+}
+BENCHMARK(BM_StallRefresh)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
