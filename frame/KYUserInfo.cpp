@@ -7,6 +7,7 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Numbers.h"
 #include "platform/security/SecretStore.h"
 
 #include <QFileInfo>
@@ -50,7 +51,7 @@ quint64 safeInteger(const platform::Json& value) {
                                                            : static_cast<quint64>(value.intValue());
     }
     if (value.isDouble()) {
-        return static_cast<quint64>(static_cast<qint64>(value.doubleValue()));
+        return static_cast<quint64>(platform::clampedInteger<qint64>(value.doubleValue()));
     }
     if (value.isString()) {
         const QString text = value.stringValue().trimmed();
@@ -61,7 +62,7 @@ quint64 safeInteger(const platform::Json& value) {
         }
         const double number = text.toDouble(&ok);
         if (ok && std::isfinite(number)) {
-            return static_cast<quint64>(static_cast<qint64>(number));
+            return static_cast<quint64>(platform::clampedInteger<qint64>(number));
         }
     }
     return 0;
@@ -765,7 +766,7 @@ void KYUserInfo::updateBabyInfoWithStatus(KYBabyStatus status, KYGender gender, 
         localCopy.set(kBabyBirthdayKey, QStringLiteral("0"));
     } else {
         parameters.set(kBabyBirthdayKey, NSDateKYAdditions::dateFormat(birth, QStringLiteral("yyyy-MM-dd")));
-        localCopy.set(kBabyBirthdayKey, static_cast<qint64>(std::trunc(birth.timeIntervalSince1970())));
+        localCopy.set(kBabyBirthdayKey, platform::clampedInteger<qint64>(birth.timeIntervalSince1970()));
     }
     postUpdate(QStringLiteral("/api/account/update_baby_profile"), parameters, localCopy, std::move(success),
                std::move(failure));
