@@ -8,6 +8,7 @@
 #include "frame/NSURLKYAdditions.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Numbers.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/navigation/NavigationController.h"
@@ -49,7 +50,13 @@ Json clientParameters() {
 }
 
 qint64 serverNow() {
-    return static_cast<qint64>(std::trunc(KYCommonData::serverTimestamp()));
+    return platform::clampedInteger<qint64>(KYCommonData::serverTimestamp());
+}
+
+// The stored access-token expiry, or 0 when it is unknown: never set, or no
+// time a clock could show (a damaged record file).
+qint64 knownExpiry(quint64 stored) {
+    return stored <= quint64(platform::kMaxDateSeconds) ? qint64(stored) : 0;
 }
 
 QString oauthTypeWord(KYOAuthType type) {
@@ -147,8 +154,13 @@ void KYAuthManager::sendValidationCodeWithType(const QString& type, const QStrin
 }
 
 Json KYAuthManager::tokenDictWithJSON(const Json& json) {
-    const double lifetime = json.value(QStringLiteral("expires_in")).doubleValue();
-    const auto expiry = static_cast<qint64>(std::trunc(KYCommonData::serverTimestamp() + lifetime));
+    // No lifetime, or one no clock could count to, leaves the expiry unknown
+    // (0): such a token is renewed at the next chance, not dropped.
+    const Json lifetime = json.value(QStringLiteral("expires_in"));
+    const double expiresAt = KYCommonData::serverTimestamp() + lifetime.doubleValue();
+    const bool known = (lifetime.isNumber() || lifetime.isString()) && expiresAt >= 1
+        && expiresAt <= platform::kMaxDateSeconds;
+    const qint64 expiry = known ? platform::clampedInteger<qint64>(expiresAt) : 0;
     return Json::object({{QStringLiteral("token_type"), json.value(QStringLiteral("token_type")).stringValue()},
                          {QStringLiteral("access_token"), json.value(QStringLiteral("access_token")).stringValue()},
                          {QStringLiteral("refresh_token"), json.value(QStringLiteral("refresh_token")).stringValue()},
@@ -257,15 +269,16 @@ void KYAuthManager::authWithRefreshToken(std::function<void()> completion) {
 
 bool KYAuthManager::shouldRefreshToken() {
     const qint64 last = platform::UserDefaults::standard().integerForKey(kLastLoginTimeKey);
-    if (last < 1) {
+    if (last < 1 || last > qint64(platform::kMaxDateSeconds)) {
         return false;
     }
-    const auto expiry = static_cast<qint64>(store().accessTokenExpiration());
+    const qint64 expiry = knownExpiry(store().accessTokenExpiration());
     return serverNow() >= last + (expiry - last) / 2;
 }
 
 void KYAuthManager::checkTokenExpiration() {
-    if (!store().refreshToken().isEmpty() && static_cast<qint64>(store().accessTokenExpiration()) <= serverNow()) {
+    const qint64 expiry = knownExpiry(store().accessTokenExpiration());
+    if (!store().refreshToken().isEmpty() && expiry != 0 && expiry <= serverNow()) {
         store().reset();
     }
 }

@@ -51,7 +51,8 @@ public:
     static void sendValidationCodeWithType(const QString& type, const QString& mobile, MessageCompletion completion);
 
     // A token answer as the store keeps it: "expires_in" becomes the
-    // absolute expiry on the server's clock.
+    // absolute expiry on the server's clock, or 0 (unknown) when it is
+    // absent or lands beyond the year 9999 or before 1970.
     static platform::Json tokenDictWithJSON(const platform::Json& json);
     // The user record after a token grant; nothing is saved here.
     static void getUserInfoWithTokenInfo(const platform::Json& tokenInfo, Completion completion);
@@ -64,8 +65,8 @@ public:
     // Whether half of the access token's life since the last sign-in has
     // passed.
     static bool shouldRefreshToken();
-    // At launch: forgets a user whose access token has expired. Quiet: no
-    // request, no notification.
+    // At launch: forgets a user whose access token has expired; an unknown
+    // expiry is not an expired one. Quiet: no request, no notification.
     static void checkTokenExpiration();
     static void logout();
     static void postNotification();

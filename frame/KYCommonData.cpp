@@ -5,6 +5,7 @@
 #include "frame/NSURLKYAdditions.h"
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Numbers.h"
 
 #include <cmath>
 
@@ -24,7 +25,10 @@ KYCommonData& KYCommonData::shareInstance() {
 }
 
 void KYCommonData::setServerTimestampOffset(qint64 serverTime) {
-    serverTimestampOffset_ = serverTime >= 1 ? serverTime - static_cast<qint64>(std::trunc(deviceTime())) : 0;
+    // A time past the year 9999 is no clock reading either: unknown, like
+    // one before 1970.
+    const bool known = serverTime >= 1 && serverTime <= qint64(platform::kMaxDateSeconds);
+    serverTimestampOffset_ = known ? serverTime - platform::clampedInteger<qint64>(deviceTime()) : 0;
 }
 
 void KYCommonData::queryInitInfo() {
@@ -43,7 +47,9 @@ void KYCommonData::queryInitInfo() {
 void KYCommonData::parseJSON(const platform::Json& json) {
     const platform::Json serverTime =
         NSDictionaryKYSafeObjectForKey::safeObjectForKey(json, QStringLiteral("server_time"));
-    setServerTimestampOffset(serverTime.intValue());
+    // Read as a double so that a text like "1e999" is the infinity it says,
+    // not the 1 it starts with.
+    updateServerTime(serverTime.doubleValue());
 }
 
 double KYCommonData::serverTimestamp() {
@@ -51,5 +57,6 @@ double KYCommonData::serverTimestamp() {
 }
 
 void KYCommonData::updateServerTime(double serverTime) {
-    shareInstance().setServerTimestampOffset(static_cast<qint64>(serverTime));
+    shareInstance().setServerTimestampOffset(
+        platform::isSaneSeconds(serverTime) ? platform::clampedInteger<qint64>(serverTime) : 0);
 }

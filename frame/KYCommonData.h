@@ -15,7 +15,8 @@ public:
     // has told its time.
     qint64 serverTimestampOffset() const { return serverTimestampOffset_; }
     // Takes the server's current time (seconds since 1970), not an offset;
-    // anything below 1 means "unknown" and sets the offset to 0.
+    // anything below 1 or past the year 9999 means "unknown" and sets the
+    // offset to 0.
     void setServerTimestampOffset(qint64 serverTime);
     quint64 maxUserNameLength() const { return maxUserNameLength_; }
 
@@ -28,7 +29,8 @@ public:
     // Now by the server's clock, seconds since 1970 with the device clock's
     // fraction. Every "now" that concerns the service comes from here.
     static double serverTimestamp();
-    // The server's time in seconds since 1970; the fraction is dropped.
+    // The server's time in seconds since 1970; the fraction is dropped, and
+    // a time that is not finite is unknown.
     static void updateServerTime(double serverTime);
 
     static constexpr quint64 kMaxUserNameLength = 14;

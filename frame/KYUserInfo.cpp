@@ -8,6 +8,7 @@
 #include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Numbers.h"
 #include "platform/security/SecretStore.h"
 
 #include <QFileInfo>
@@ -51,7 +52,7 @@ quint64 safeInteger(const platform::Json& value) {
                                                            : static_cast<quint64>(value.intValue());
     }
     if (value.isDouble()) {
-        return static_cast<quint64>(static_cast<qint64>(value.doubleValue()));
+        return static_cast<quint64>(platform::clampedInteger<qint64>(value.doubleValue()));
     }
     if (value.isString()) {
         const QString text = value.stringValue().trimmed();
@@ -62,7 +63,7 @@ quint64 safeInteger(const platform::Json& value) {
         }
         const double number = text.toDouble(&ok);
         if (ok && std::isfinite(number)) {
-            return static_cast<quint64>(static_cast<qint64>(number));
+            return static_cast<quint64>(platform::clampedInteger<qint64>(number));
         }
     }
     return 0;
@@ -796,7 +797,7 @@ void KYUserInfo::updateBabyInfoWithStatus(KYBabyStatus status, KYGender gender, 
         localCopy.set(kBabyBirthdayKey, QStringLiteral("0"));
     } else {
         parameters.set(kBabyBirthdayKey, NSDateKYAdditions::dateFormat(birth, QStringLiteral("yyyy-MM-dd")));
-        localCopy.set(kBabyBirthdayKey, static_cast<qint64>(std::trunc(birth.timeIntervalSince1970())));
+        localCopy.set(kBabyBirthdayKey, platform::clampedInteger<qint64>(birth.timeIntervalSince1970()));
     }
     postUpdate(QStringLiteral("/api/account/update_baby_profile"), parameters, localCopy, std::move(success),
                std::move(failure));

@@ -1,5 +1,7 @@
 #include "frame/UIColorKYAdditions.h"
 
+#include "platform/foundation/Numbers.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -25,7 +27,7 @@ QString hexFromUIColor(const platform::Color& color) {
     }
     // A component made from n / 255 may come back a hair below n.
     const auto byte = [](double component) {
-        return std::clamp(int(std::floor(component * 255 + 1e-6)), 0, 255);
+        return std::clamp(platform::clampedInteger<int>(std::floor(component * 255 + 1e-6)), 0, 255);
     };
     return QStringLiteral("#%1%2%3")
         .arg(byte(color.red()), 2, 16, QLatin1Char('0'))

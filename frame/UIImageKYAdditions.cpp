@@ -1,6 +1,7 @@
 #include "frame/UIImageKYAdditions.h"
 
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Numbers.h"
 #include "platform/ui/core/View.h"
 
 #include <QPainter>
@@ -16,7 +17,7 @@ namespace {
 // A size in points at scale 1 covers every partly covered pixel.
 int pixelsCovering(double points) {
     constexpr double kTolerance = 1e-6; // so 74.9999999 from a division is 75
-    return int(std::ceil(points - kTolerance));
+    return platform::clampedInteger<int>(std::ceil(points - kTolerance));
 }
 
 bool turnsSideways(ImageOrientation orientation) {
@@ -99,7 +100,8 @@ Image fixOrientationWithImage(const Image& image, ImageOrientation orientation) 
     // The result has one pixel per point of the source.
     if (image.scale() != 1) {
         const QSizeF points = QSizeF(upright.size()) / image.scale();
-        upright = upright.scaled(int(points.width()), int(points.height()), Qt::IgnoreAspectRatio,
+        upright = upright.scaled(platform::clampedInteger<int>(points.width()),
+                                 platform::clampedInteger<int>(points.height()), Qt::IgnoreAspectRatio,
                                  Qt::SmoothTransformation);
     }
     return Image(std::move(upright), 1);

@@ -1,13 +1,14 @@
 #include "frame/UIImageKYQRCode.h"
 
 #include "platform/ui/core/QRCode.h"
+#include "platform/foundation/Numbers.h"
 
 #include <cmath>
 
 namespace UIImageKYQRCode {
 
 platform::Image QRCodeWithContent(const QString& content, double dimension) {
-    return platform::qrCodeImage(content, int(std::lround(dimension)));
+    return platform::qrCodeImage(content, platform::clampedInteger<int>(std::round(dimension)));
 }
 
 } // namespace UIImageKYQRCode

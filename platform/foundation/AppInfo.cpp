@@ -6,6 +6,7 @@
 #include "platform/foundation/Settings.h"
 
 #include <QCoreApplication>
+#include <cmath>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -52,10 +53,19 @@ QString AppInfo::installId() {
 
 ScreenMetrics AppInfo::screen() const {
     const Settings& settings = Settings::shared();
+    // The window's pixel buffer is sized from these: a value that is no
+    // screen's (not a number, not positive, or one whose buffer could not
+    // be made) keeps the default.
+    constexpr double kMaxPoints = 10'000;
+    constexpr double kMaxScale = 10;
+    const auto read = [&settings](const char* key, double fallback, double limit) {
+        const double value = settings.number(QLatin1String(key), fallback);
+        return std::isfinite(value) && value > 0 && value <= limit ? value : fallback;
+    };
     ScreenMetrics metrics;
-    metrics.width = settings.number(QStringLiteral("screen_width"), metrics.width);
-    metrics.height = settings.number(QStringLiteral("screen_height"), metrics.height);
-    metrics.scale = settings.number(QStringLiteral("screen_scale"), metrics.scale);
+    metrics.width = read("screen_width", metrics.width, kMaxPoints);
+    metrics.height = read("screen_height", metrics.height, kMaxPoints);
+    metrics.scale = read("screen_scale", metrics.scale, kMaxScale);
     return metrics;
 }
 

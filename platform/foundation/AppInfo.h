@@ -28,6 +28,9 @@ public:
     // long as the installation.
     QString installId();
 
+    // From the settings "screen_width", "screen_height" (points, up to
+    // 10000) and "screen_scale" (up to 10); each that is absent or out of
+    // range keeps its default.
     ScreenMetrics screen() const;
 
 private:

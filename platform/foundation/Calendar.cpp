@@ -1,5 +1,7 @@
 #include "platform/foundation/Calendar.h"
 
+#include "platform/foundation/Numbers.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -15,12 +17,27 @@ namespace {
 constexpr int64_t kMicrosPerSecond = 1'000'000;
 constexpr int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
 
+// Instants further than kMaxDateSeconds from 1970, and counts of days or
+// months reaching beyond twice that, are held at the edge, so that no
+// microsecond count overflows whatever a date or a component says.
+constexpr int64_t kMaxDays = 2 * static_cast<int64_t>(kMaxDateSeconds / 86'400);
+constexpr int64_t kMaxMonths = 2 * 10'000 * 12;
+constexpr int64_t kMaxLocalMicros = 2 * static_cast<int64_t>(kMaxDateSeconds) * kMicrosPerSecond;
+
+int64_t clampedCount(int64_t value, int64_t limit) {
+    return std::clamp(value, -limit, limit);
+}
+
+Date saneDate(Date date) {
+    return Date::fromTimeIntervalSince1970(clampedSeconds(date.timeIntervalSince1970()));
+}
+
 int64_t floorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
 int64_t micros(Date date) {
-    return std::llround(date.timeIntervalSince1970() * kMicrosPerSecond);
+    return std::llround(clampedSeconds(date.timeIntervalSince1970()) * kMicrosPerSecond);
 }
 
 Date dateFromMicros(int64_t value) {
@@ -64,6 +81,7 @@ int64_t localMicros(const TimeZone& zone, Date date) {
 // one valid with the later offset; a skipped reading keeps the earlier
 // offset, which lands past the gap.
 Date dateFromLocalMicros(const TimeZone& zone, int64_t local) {
+    local = clampedCount(local, kMaxLocalMicros);
     const Date around = dateFromMicros(local);
     const int before = zone.offsetAt(around.addingTimeInterval(-86'400));
     const int after = zone.offsetAt(around.addingTimeInterval(86'400));
@@ -113,12 +131,16 @@ DateComponents Calendar::components(Date date) const {
 }
 
 Date Calendar::date(const DateComponents& c) const {
-    const int64_t months = monthIndex(c);
+    // Components may come from parsed text: each is held within the range
+    // before they are combined, so any int fits.
+    const int64_t months = clampedCount(monthIndex(c), kMaxMonths);
     const int64_t year = floorDiv(months, 12);
     const int month = static_cast<int>(months - year * 12) + 1;
-    const int64_t days = daysFromCivil(year, month, 1) + c.day - 1;
+    const int64_t days = clampedCount(daysFromCivil(year, month, 1) + c.day - 1, kMaxDays);
     const int64_t seconds = (int64_t(c.hour) * 60 + c.minute) * 60 + c.second;
-    const int64_t local = days * kMicrosPerDay + seconds * kMicrosPerSecond + c.nanosecond / 1000;
+    const int64_t local = clampedCount(days * kMicrosPerDay + clampedCount(seconds, kMaxDays * 86'400) * kMicrosPerSecond
+                                           + c.nanosecond / 1000,
+                                       kMaxLocalMicros);
     return dateFromLocalMicros(zone_, local);
 }
 
@@ -128,12 +150,12 @@ Date Calendar::startOfDay(Date date) const {
 }
 
 Date Calendar::addingDays(Date date, int days) const {
-    return dateFromLocalMicros(zone_, localMicros(zone_, date) + days * kMicrosPerDay);
+    return dateFromLocalMicros(zone_, localMicros(zone_, date) + clampedCount(days, kMaxDays) * kMicrosPerDay);
 }
 
 Date Calendar::addingMonths(Date date, int months) const {
     DateComponents c = components(date);
-    const int64_t target = monthIndex(c) + months;
+    const int64_t target = monthIndex(c) + clampedCount(months, kMaxMonths);
     c.year = static_cast<int>(floorDiv(target, 12));
     c.month = static_cast<int>(target - int64_t(c.year) * 12) + 1;
     c.day = std::min(c.day, daysInMonth(c.year, c.month));
@@ -144,6 +166,8 @@ Date Calendar::addingMonths(Date date, int months) const {
 // adding that many units overshoots `to`: that is what makes the result
 // truncate toward zero whatever the times of day.
 int Calendar::daysBetween(Date from, Date to) const {
+    from = saneDate(from);
+    to = saneDate(to);
     int days = static_cast<int>(floorDiv(localMicros(zone_, to), kMicrosPerDay)
                                 - floorDiv(localMicros(zone_, from), kMicrosPerDay));
     while (days > 0 && addingDays(from, days) > to) {
@@ -156,6 +180,8 @@ int Calendar::daysBetween(Date from, Date to) const {
 }
 
 int Calendar::monthsBetween(Date from, Date to) const {
+    from = saneDate(from);
+    to = saneDate(to);
     int months = static_cast<int>(monthIndex(components(to)) - monthIndex(components(from)));
     while (months > 0 && addingMonths(from, months) > to) {
         --months;

@@ -1,5 +1,7 @@
 #include "platform/foundation/Scheduler.h"
 
+#include "platform/foundation/Numbers.h"
+
 #include "platform/foundation/DeviceClock.h"
 
 #include <QCoreApplication>
@@ -294,7 +296,7 @@ void Scheduler::arm() {
         return;
     }
     const double wait = std::max(0.0, next - now());
-    driver_->start(static_cast<int>(std::ceil(wait * 1000.0)));
+    driver_->start(clampedInteger<int>(std::ceil(wait * 1000.0)));
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/foundation/TimeZone.h"
 
+#include "platform/foundation/Numbers.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -57,7 +59,7 @@ int TimeZone::offsetAt(Date date) const {
     if (!isSystem()) {
         return fixedOffset_;
     }
-    const auto msecs = static_cast<qint64>(std::floor(date.timeIntervalSince1970() * 1000));
+    const auto msecs = clampedInteger<qint64>(std::floor(clampedSeconds(date.timeIntervalSince1970()) * 1000));
     return system_.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()));
 }
 

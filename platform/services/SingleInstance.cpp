@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cassert>
 
 namespace platform {
 
@@ -196,13 +197,6 @@ void SingleInstance::receive(QLocalSocket* socket) {
         return;
     }
     Connection& connection = found->second;
-    // Reads only as much as the message under way needs, so the buffer
-    // never holds more than one message.
-    auto readUpTo = [&](qint64 size) {
-        const QByteArray bytes = socket->read(size);
-        connection.buffer += bytes;
-        return !bytes.isEmpty();
-    };
     // Every message is answered, in order; false once the connection has
     // said too much and is gone.
     auto answer = [&](const QString& refusal) {
@@ -214,53 +208,63 @@ void SingleInstance::receive(QLocalSocket* socket) {
         return true;
     };
     for (;;) {
-        if (connection.skipping > 0) {
-            const QByteArray bytes = socket->read(std::min<qint64>(connection.skipping, kMaxMessageBytes));
-            if (bytes.isEmpty()) {
-                return;
-            }
-            connection.skipping -= bytes.size();
-            continue;
-        }
-        if (connection.buffer.size() < kLengthBytes) {
-            if (!readUpTo(kLengthBytes - connection.buffer.size())) {
-                return;
-            }
-            continue;
-        }
-        const quint32 length = qFromBigEndian<quint32>(connection.buffer.constData());
-        if (length > static_cast<quint32>(kMaxMessageBytes)) {
-            // Read past rather than cut off, so that what follows is heard;
-            // the connection's deadline bounds how long that may take.
-            connection.buffer.clear();
-            connection.skipping = length;
-            if (!answer(QStringLiteral("too big (over %1 bytes)").arg(kMaxMessageBytes))) {
-                return;
-            }
-            continue;
-        }
-        const qint64 missing = kLengthBytes + qint64(length) - connection.buffer.size();
-        if (missing > 0) {
-            if (!readUpTo(missing)) {
-                return;
-            }
-            continue;
-        }
-        const auto parsed = Json::parse(QByteArrayView(connection.buffer).sliced(kLengthBytes));
-        connection.buffer.clear();
-        const auto message = parsed.ok() ? Message::fromJson(parsed.value()) : std::nullopt;
-        if (!message) {
-            qWarning("single instance: refused a malformed message");
-            if (!answer(QStringLiteral("not a link or push this app understands"))) {
-                return;
-            }
-            continue;
-        }
-        if (!answer(QString())) {
+        const QByteArray bytes = socket->read(connection.reader.wanted());
+        if (bytes.isEmpty()) {
             return;
         }
-        Scheduler::main().async(lifetime_.owner(), [this, message = *message] { observers_.notify(message); });
+        auto outcome = connection.reader.take(bytes);
+        if (!outcome) {
+            continue;
+        }
+        if (!answer(outcome->refusal)) {
+            return;
+        }
+        if (outcome->message) {
+            Scheduler::main().async(lifetime_.owner(),
+                                    [this, message = std::move(*outcome->message)] { observers_.notify(message); });
+        }
     }
+}
+
+qint64 SingleInstance::Reader::wanted() const {
+    if (skipping_ > 0) {
+        return std::min<qint64>(skipping_, kMaxMessageBytes);
+    }
+    if (buffer_.size() < kLengthBytes) {
+        return kLengthBytes - buffer_.size();
+    }
+    return kLengthBytes + qint64(qFromBigEndian<quint32>(buffer_.constData())) - buffer_.size();
+}
+
+std::optional<SingleInstance::Reader::Outcome> SingleInstance::Reader::take(const QByteArray& bytes) {
+    assert(!bytes.isEmpty() && bytes.size() <= wanted());
+    if (skipping_ > 0) {
+        skipping_ -= bytes.size();
+        return std::nullopt;
+    }
+    buffer_ += bytes;
+    if (buffer_.size() < kLengthBytes) {
+        return std::nullopt;
+    }
+    const quint32 length = qFromBigEndian<quint32>(buffer_.constData());
+    if (length > static_cast<quint32>(kMaxMessageBytes)) {
+        // Read past rather than cut off, so that what follows is heard;
+        // the connection's deadline bounds how long that may take.
+        buffer_.clear();
+        skipping_ = length;
+        return Outcome{std::nullopt, QStringLiteral("too big (over %1 bytes)").arg(kMaxMessageBytes)};
+    }
+    if (buffer_.size() < kLengthBytes + qint64(length)) {
+        return std::nullopt;
+    }
+    const auto parsed = Json::parse(QByteArrayView(buffer_).sliced(kLengthBytes));
+    buffer_.clear();
+    auto message = parsed.ok() ? Message::fromJson(parsed.value()) : std::nullopt;
+    if (!message) {
+        qWarning("single instance: refused a malformed message");
+        return Outcome{std::nullopt, QStringLiteral("not a link or push this app understands")};
+    }
+    return Outcome{std::move(message), QString()};
 }
 
 void SingleInstance::drop(QLocalSocket* socket) {

@@ -53,6 +53,28 @@ public:
     };
     enum class Role { Primary, Secondary };
 
+    // The running app's side of one connection: reads the framed messages
+    // from its bytes as they arrive, holding at most one message. Read at
+    // most wanted() bytes, give them to take(), repeat.
+    class Reader {
+    public:
+        struct Outcome {
+            std::optional<Message> message; // set when accepted
+            QString refusal;                // otherwise, why not
+        };
+        // How many bytes to read next: only what the message under way
+        // needs (or the rest of an oversized one, in steps).
+        qint64 wanted() const;
+        // `bytes` (at most wanted(), at least one) completed a message or
+        // an oversized message's header: what to answer for it.
+        std::optional<Outcome> take(const QByteArray& bytes);
+
+    private:
+        QByteArray buffer_;
+        // Bytes of a refused oversized message still to be read past.
+        qint64 skipping_ = 0;
+    };
+
     static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
     static constexpr int kMaxMessagesPerConnection = 16;
     static constexpr int kMaxConnections = 8;
@@ -112,9 +134,7 @@ public:
 
 private:
     struct Connection {
-        QByteArray buffer;
-        // Bytes of a refused oversized message still to be read past.
-        qint64 skipping = 0;
+        Reader reader;
         int messages = 0;
         Subscription deadline;
     };

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <optional>
 
 using platform::Json;
@@ -161,6 +163,41 @@ TEST_F(KYAuthManagerTest, HalfLifeAndLaunchExpiryCountWholeSeconds) {
         KYAuthManager::checkTokenExpiration();
         EXPECT_EQ(store().userID(), c.cleared ? 0u : 7u);
     }
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(service.requests().empty());
+}
+
+// A token lifetime or a stored expiry that no clock could reach is unknown:
+// the token is renewed at the next chance and nobody is signed out for it.
+TEST_F(KYAuthManagerTest, AnExpiryThatMakesNoSenseIsUnknownNeverASignOut) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Json hostile[] = {Json(1e19),           Json(-1e19),       Json(1e300),
+                            Json("1e999"),        Json(nan),         Json(inf),
+                            Json(-inf),           Json(quint64(1) << 63), Json(9223372036854775807),
+                            Json(-9.3e18),        Json(quint64(9007199254740993)), Json("-1e999"),
+                            Json()};
+    for (const Json& number : hostile) {
+        SCOPED_TRACE(number.dump().toStdString());
+        Scheduler::main().resetForTesting(5000.7);
+        const Json grant = KYAuthManager::tokenDictWithJSON(
+            Json::object({{"token_type", "Bearer"}, {"access_token", "a"}, {"refresh_token", "r"},
+                          {"expires_in", number}}));
+        EXPECT_EQ(grant["expires_in"].intValue(), 0);
+
+        store().saveUserInfo(Json::object({{"token_type", "Bearer"}, {"access_token", "a"}, {"refresh_token", "r"},
+                                           {"expires_in", number}, {"id", 7}}));
+        defaults().setInteger(4000, KYAuthManager::kLastLoginTimeKey);
+        KYAuthManager::checkTokenExpiration();
+        EXPECT_EQ(store().userID(), 7u);
+        EXPECT_TRUE(KYAuthManager::shouldRefreshToken());
+        defaults().setInteger(std::numeric_limits<qint64>::max(), KYAuthManager::kLastLoginTimeKey);
+        EXPECT_FALSE(KYAuthManager::shouldRefreshToken());
+    }
+    // A sane lifetime still counts from the server's now.
+    EXPECT_EQ(KYAuthManager::tokenDictWithJSON(Json::object({{"expires_in", 7200}}))["expires_in"].intValue(), 12200);
+    EXPECT_EQ(KYAuthManager::tokenDictWithJSON(Json::object({{"expires_in", "7200.9"}}))["expires_in"].intValue(),
+              12201);
     EXPECT_TRUE(posted.empty());
     EXPECT_TRUE(service.requests().empty());
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using platform::Json;
 using platform::Scheduler;
 
@@ -48,6 +50,28 @@ TEST(KYCommonData, OffsetFollowsTheServerTimeAndServerTimestampTheDeviceClock) {
     KYCommonData::updateServerTime(1699999893.9);
     EXPECT_EQ(data.serverTimestampOffset(), -10);
     data.setServerTimestampOffset(0);
+}
+
+// A server time that no clock could show leaves the offset unknown (0), so
+// that "now" by the server stays the device's now.
+TEST(KYCommonData, AServerTimeThatMakesNoSenseLeavesTheOffsetUnknown) {
+    Scheduler::main().resetForTesting(1699999900.7);
+    KYCommonData& data = KYCommonData::shareInstance();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Json hostile[] = {Json(1e19), Json(-1e19), Json(1e300), Json("1e999"), Json(nan), Json(inf), Json(-inf),
+                            Json(quint64(1) << 63), Json(9223372036854775807), Json(-0.0),
+                            Json(quint64(9007199254740993)), Json("9223372036854775808")};
+    for (const Json& serverTime : hostile) {
+        SCOPED_TRACE(serverTime.dump().toStdString());
+        data.parseJSON(Json::object({{"server_time", 1700000000}}));
+        data.parseJSON(Json::object({{"server_time", serverTime}}));
+        EXPECT_EQ(data.serverTimestampOffset(), 0);
+        EXPECT_DOUBLE_EQ(KYCommonData::serverTimestamp(), 1699999900.7);
+        KYCommonData::updateServerTime(1700000000);
+        KYCommonData::updateServerTime(serverTime.doubleValue());
+        EXPECT_EQ(data.serverTimestampOffset(), 0);
+    }
 }
 
 class KYCommonDataInitInfoTest : public ::testing::Test {

@@ -20,6 +20,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 using platform::Json;
@@ -418,6 +420,56 @@ TEST_F(KYUserInfoTest, RecordValuesFollowTheTextIntegerAndFlagRules) {
     EXPECT_EQ(store->userAvatar(), NSURLKYAdditions::userAvatarWithUUID(Json("a1b2"), 1));
     EXPECT_FALSE(store->userAvatar().isEmpty());
     EXPECT_EQ(store->spouseUserAvatar(), NSURLKYAdditions::userAvatarWithUUID(Json(""), 1));
+}
+
+// The record file is read again at every start, so whatever number it holds
+// must read without undefined behaviour, now and at the next start.
+TEST_F(KYUserInfoTest, HostileNumbersInTheRecordReadAsClampedIntegers) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr quint64 kTop = quint64(std::numeric_limits<qint64>::max());
+    constexpr quint64 kBottom = quint64(std::numeric_limits<qint64>::min());
+    struct Case {
+        const char* what;
+        Json number;
+        quint64 integer;
+    };
+    const Case cases[] = {
+        {"1e19", Json(1e19), kTop},
+        {"-1e19", Json(-1e19), kBottom},
+        {"1e300", Json(1e300), kTop},
+        {"1e999 as text", Json("1e999"), 0},
+        {"1e19 as text", Json("1e19"), kTop},
+        {"NaN", Json(std::nan("")), 0},
+        {"inf", Json(kInf), kTop},
+        {"-inf", Json(-kInf), kBottom},
+        {"2^63", Json(quint64(1) << 63), quint64(1) << 63},
+        {"2^63 as a double", Json(9223372036854775808.0), kTop},
+        {"-0", Json(-0.0), 0},
+        {"9007199254740993", Json(quint64(9007199254740993)), 9007199254740993u},
+        {"9007199254740993 as text", Json("9007199254740993"), 9007199254740993u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json record = signedInRecord();
+        record.set("id", c.number);
+        record.set("expires_in", c.number);
+        record.set("baby_birthday", c.number);
+        Json spouse = record["couple_info"];
+        spouse.set("id", c.number);
+        record.set("couple_info", spouse);
+        {
+            auto store = makeStore();
+            store->saveUserInfo(record);
+            EXPECT_EQ(store->userID(), c.integer);
+            EXPECT_EQ(store->spouseUserID(), c.integer);
+            EXPECT_EQ(store->accessTokenExpiration(), c.integer);
+            store->babyInfo();
+        }
+        const auto again = makeStore();
+        EXPECT_EQ(again->userID(), c.integer);
+        EXPECT_EQ(again->accessTokenExpiration(), c.integer);
+        again->babyInfo();
+    }
 }
 
 TEST(KYUserInfoWords, GenderAndBabyStatusWordsBothWays) {

@@ -1,5 +1,7 @@
 #include "platform/ui/core/Image.h"
 
+#include "platform/foundation/Numbers.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -174,7 +176,8 @@ Image Image::named(const QString& name) {
 // Other sources
 
 Image Image::withColor(const Color& color, const QSizeF& size) {
-    const QSize pixels(std::max(1, int(std::ceil(size.width()))), std::max(1, int(std::ceil(size.height()))));
+    const QSize pixels(std::max(1, clampedInteger<int>(std::ceil(size.width()))),
+                       std::max(1, clampedInteger<int>(std::ceil(size.height()))));
     QImage bitmap(pixels, QImage::Format_ARGB32_Premultiplied);
     bitmap.fill(Qt::transparent);
     {

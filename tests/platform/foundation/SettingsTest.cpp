@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace platform;
 
 TEST(Settings, FileValuesWithEnvironmentOverrides) {
@@ -57,4 +60,30 @@ TEST(AppInfo, RecordsPlatformScreenAndAStableInstallId) {
     EXPECT_EQ(screen.width, 375);
     EXPECT_EQ(screen.height, 667);
     EXPECT_EQ(screen.scale, 2);
+}
+
+// The window's pixel buffer is sized from the screen settings: a value no
+// screen has keeps the default instead of becoming a size.
+TEST(AppInfo, ScreenSettingsThatNoScreenHasKeepTheDefaults) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const Json hostile[] = {Json(1e19),  Json(-1e19), Json(1e300), Json("1e999"), Json(std::nan("")),
+                            Json(inf),   Json(-inf),  Json(-0.0),  Json(0),       Json(quint64(1) << 63),
+                            Json("abc"), Json(-375)};
+    for (const Json& value : hostile) {
+        SCOPED_TRACE(value.dump().toStdString());
+        for (const char* key : {"screen_width", "screen_height", "screen_scale"}) {
+            Settings::shared().set(key, value);
+        }
+        const ScreenMetrics screen = AppInfo::shared().screen();
+        EXPECT_EQ(screen.width, 375);
+        EXPECT_EQ(screen.height, 667);
+        EXPECT_EQ(screen.scale, 2);
+    }
+    Settings::shared().set("screen_width", 414.5);
+    Settings::shared().set("screen_scale", "3");
+    EXPECT_EQ(AppInfo::shared().screen().width, 414.5);
+    EXPECT_EQ(AppInfo::shared().screen().scale, 3);
+    for (const char* key : {"screen_width", "screen_height", "screen_scale"}) {
+        Settings::shared().set(key, Json());
+    }
 }

@@ -1,0 +1,59 @@
+// Json::parse and every reader a model uses on what it parsed: the service's
+// answers, files and pushes all arrive through here.
+#include "fuzz/support/FuzzSupport.h"
+
+#include "frame/KYBaseModel.h"
+#include "frame/NSDictionaryKYSafeObjectForKey.h"
+#include "frame/NSStringKYAdditions.h"
+
+#include "platform/foundation/Json.h"
+
+namespace {
+
+// A model archiving one property of each kind a model can hold.
+class EveryKindModel : public KYBaseModel {
+public:
+    std::vector<ArchivedProperty> archivedProperties() override {
+        return {property(QStringLiteral("text"), text), property(QStringLiteral("flag"), flag),
+                property(QStringLiteral("id"), id), property(QStringLiteral("count"), count),
+                property(QStringLiteral("ratio"), ratio), property(QStringLiteral("extra"), extra)};
+    }
+
+    QString text;
+    bool flag = false;
+    qint64 id = 0;
+    quint64 count = 0;
+    double ratio = 0;
+    platform::Json extra;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray input = fuzzing::bytes(data, size);
+    const auto parsed = platform::Json::parse(input);
+    if (!parsed.ok()) {
+        return 0;
+    }
+    const platform::Json& json = parsed.value();
+    fuzzing::readEveryWay(json);
+
+    // What is written reads back as the same value.
+    const QByteArray dumped = json.dump();
+    const auto again = platform::Json::parse(dumped);
+    if (!again.ok() || again.value() != json) {
+        __builtin_trap();
+    }
+
+    for (const QString& key : json.keys()) {
+        NSDictionaryKYSafeObjectForKey::safeObjectForKey(json, key);
+        NSStringKYAdditions::trim(json[key]);
+    }
+    if (const auto model = KYBaseModel::unarchive<EveryKindModel>(json)) {
+        platform::Json archive = platform::Json::object();
+        model->encodeWithCoder(archive);
+        model->debugDescription();
+    }
+    KYBaseModel::checkForNull(json);
+    return 0;
+}

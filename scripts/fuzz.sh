@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every fuzz target (fuzz/: libFuzzer with
+# AddressSanitizer and UndefinedBehaviorSanitizer, clang) into build-fuzz/,
+# and runs each for a short while, starting from its seeds in
+# fuzz/corpus/<target>/. Fails, naming the targets, when any of them finds a
+# crash, a sanitizer report or a hang; what it found is kept under
+# build-fuzz/fuzz-runs/<target>/.
+#
+#   scripts/fuzz.sh [seconds per target]        (default 30)
+#   scripts/fuzz.sh 60 json push                (only these targets)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-30}"
+shift || true
+bash "$here/scripts/install-deps.sh"
+build="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
+CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DKYLUM_FUZZ=ON -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only"
+cmake --build "$build" --target kylum_fuzz
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  mapfile -t targets < <(ls "$here/fuzz/corpus")
+fi
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
+export LSAN_OPTIONS="suppressions=$here/tests/sanitizer-suppressions.txt:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+failed=()
+for target in "${targets[@]}"; do
+  run="$build/fuzz-runs/$target"
+  rm -rf "$run"
+  mkdir -p "$run/corpus" "$run/found"
+  echo "fuzz_$target: ${seconds} s"
+  # New inputs go to the scratch corpus; the seeds in the repository are
+  # only read.
+  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+      -artifact_prefix="$run/found/" -print_final_stats=1 \
+      "$run/corpus" "$here/fuzz/corpus/$target" >"$run/log" 2>&1; then
+    failed+=("$target")
+    tail -n 60 "$run/log"
+    echo "fuzz_$target FOUND A FAULT: the input is in $run/found/, the whole log in $run/log"
+  else
+    grep -E '^stat::number_of_executed_units' "$run/log" || true
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Faults found by: ${failed[*]}"
+  exit 1
+fi
+echo "No faults found in ${#targets[@]} targets."
