@@ -150,8 +150,7 @@ struct Builder {
             box(row.get(), QRectF(4, 35.5, 76, 0.5), kTrack);
         }
         // Floating button.
-        auto fab = card(root, QRectF(307, 500, 56, 56), 28);
-        fab->setBackgroundColor(kMint);
+        auto fab = box(root, QRectF(307, 500, 56, 56), kMint, 28);
         label(fab.get(), QRectF(8, 18, 40, 20), QStringLiteral("记录"), 14, Color::white());
         // Tab bar.
         auto tabs = card(root, QRectF(0, 618, 375, 49), 0);

@@ -462,8 +462,8 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
     }
 
     const bool clipRect = view.clipsToBounds();
-    painter.save();
     if (clipRect) {
+        painter.save();
         if (view.cornerRadius() > 0 && !roundedByLayer) {
             painter.setClipPath(roundedBounds(bounds, view.cornerRadius()), Qt::IntersectClip);
         } else {
@@ -472,14 +472,20 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
     }
     const QRectF localClip = clipRect ? (clip & bounds) : clip;
     if (!localClip.isEmpty()) {
-        painter.save();
-        const_cast<View&>(view).draw(painter, localClip & bounds);
-        painter.restore();
+        // A plain view draws nothing of its own (most of a screen's boxes).
+        if (typeid(view) != typeid(View)) {
+            painter.save();
+            const_cast<View&>(view).draw(painter, localClip & bounds);
+            painter.restore();
+        }
+        // Each subview restores the painter as it found it.
         for (const auto& sub : view.subviews()) {
             Renderer::paintView(*sub, painter, localClip);
         }
     }
-    painter.restore();
+    if (clipRect) {
+        painter.restore();
+    }
 
     if (view.borderWidth() > 0 && view.borderColor().alpha() > 0) {
         const double w = view.borderWidth();
