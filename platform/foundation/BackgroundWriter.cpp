@@ -171,22 +171,20 @@ void BackgroundWriter::run() {
         lock.unlock();
 
         Result<void> outcome = apply(*job);
-        auto dones = std::move(job->dones);
-        job->dones.clear();
-
-        lock.lock();
-        job->outcome = outcome;
-        job->finished = true;
-        current_.reset();
-        progress_.notify_all();
-        lock.unlock();
-        for (auto& [owner, done] : dones) {
+        // On the main queue before anyone waiting for the writer to be idle
+        // goes on.
+        for (auto& [owner, done] : job->dones) {
             if (done) {
                 Scheduler::main().async(std::move(owner), [done = std::move(done), outcome] { done(outcome); });
             }
         }
-        dones.clear();
+        job->dones.clear();
+
         lock.lock();
+        job->outcome = std::move(outcome);
+        job->finished = true;
+        current_.reset();
+        progress_.notify_all();
     }
 }
 

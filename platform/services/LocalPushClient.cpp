@@ -97,9 +97,7 @@ bool LocalPushClient::isRegistered() const {
 void LocalPushClient::removeAllTags(Completion completion) {
     state_.set(kTagsKey, Json::array());
     log_.append("removeAllTags");
-    save(noOwner, [completion = std::move(completion)](std::optional<Error> error) mutable {
-        answer(std::move(completion), std::move(error));
-    });
+    answerWhenSaved(std::move(completion));
 }
 
 void LocalPushClient::addTag(const QString& tag, Completion completion) {
@@ -107,9 +105,7 @@ void LocalPushClient::addTag(const QString& tag, Completion completion) {
     appendUnique(list, tag);
     state_.set(kTagsKey, list);
     log_.append("addTag", Json::object({{"tag", tag}}));
-    save(noOwner, [completion = std::move(completion)](std::optional<Error> error) mutable {
-        answer(std::move(completion), std::move(error));
-    });
+    answerWhenSaved(std::move(completion));
 }
 
 void LocalPushClient::addAlias(const QString& alias, const QString& type, Completion completion) {
@@ -119,9 +115,7 @@ void LocalPushClient::addAlias(const QString& alias, const QString& type, Comple
     all.set(type, list);
     state_.set(kAliasesKey, all);
     log_.append("addAlias", Json::object({{"alias", alias}, {"type", type}}));
-    save(noOwner, [completion = std::move(completion)](std::optional<Error> error) mutable {
-        answer(std::move(completion), std::move(error));
-    });
+    answerWhenSaved(std::move(completion));
 }
 
 void LocalPushClient::removeAlias(const QString& alias, const QString& type, Completion completion) {
@@ -135,9 +129,7 @@ void LocalPushClient::removeAlias(const QString& alias, const QString& type, Com
     }
     state_.set(kAliasesKey, all);
     log_.append("removeAlias", Json::object({{"alias", alias}, {"type", type}}));
-    save(noOwner, [completion = std::move(completion)](std::optional<Error> error) mutable {
-        answer(std::move(completion), std::move(error));
-    });
+    answerWhenSaved(std::move(completion));
 }
 
 void LocalPushClient::handleReceived(const Json& payload) {
@@ -161,6 +153,16 @@ void LocalPushClient::load() {
         // a new token, as a reinstall would.
         qWarning("push: ignoring the unreadable state file %s", qPrintable(statePath()));
     }
+}
+
+void LocalPushClient::answerWhenSaved(Completion completion) {
+    // Already on the main queue when saved: answered there, not one hop
+    // later.
+    save(noOwner, [completion = std::move(completion)](std::optional<Error> error) {
+        if (completion) {
+            completion(error);
+        }
+    });
 }
 
 void LocalPushClient::save(Owner owner, std::function<void(std::optional<Error>)> then) {

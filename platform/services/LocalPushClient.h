@@ -60,6 +60,8 @@ private:
     // Hands the state to the writer; `then` runs on the main queue with its
     // outcome unless the owner died.
     void save(Owner owner, std::function<void(std::optional<Error>)> then);
+    // Saves, then answers on the main queue with the outcome.
+    void answerWhenSaved(Completion completion);
     static void appendUnique(Json& list, const QString& item);
     static void removeItem(Json& list, const QString& item);
 

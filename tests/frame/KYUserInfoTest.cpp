@@ -3,6 +3,7 @@
 #include "frame/KYCommonData.h"
 #include "frame/KYHttpClient.h"
 #include "frame/NSURLKYAdditions.h"
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Files.h"
@@ -638,10 +639,16 @@ TEST_F(KYUserInfoTest, ResetSignsOutForGoodAndLateMergesAreDropped) {
     store->saveUserInfo(signedInRecord());
     const quint64 before = store->generation();
     Announcements heard(*store);
+    // Left by a write of the signed-in record that a kill cut short.
+    const QString stale = platform::AppDirs::dataDir() + "/.UserInfo.atomicwrite-q7Rz2K";
+    ASSERT_TRUE(platform::files::writeAtomically(stale, signedInRecord().dump()).ok());
 
     store->reset();
     EXPECT_NE(store->generation(), before);
     EXPECT_FALSE(platform::files::exists(path));
+    platform::BackgroundWriter::shared().waitUntilIdle();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "swept at sign-out";
     EXPECT_TRUE(keyring->entries().empty());
     EXPECT_EQ(store->userInfoDict(), Json::object());
     EXPECT_FALSE(store->isLogin());

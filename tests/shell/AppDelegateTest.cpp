@@ -346,7 +346,9 @@ TEST_F(AppDelegateTest, InstallRecordFollowsTheVersionWithADateInTheDeviceZone) 
         defaults().setObject(c.storedVersion, AppDelegate::kAppVersionKey);
         defaults().setObject(Json("earlier"), AppDelegate::kAppInstallTimeKey);
         delegate->setAppInstallInfo();
-        // What the next start reads from disk.
+        // What the next start reads from disk, once the turn's changes are
+        // handed to the writer (as at the end of the turn or on exit).
+        UserDefaults::flushStandard();
         const UserDefaults onDisk(defaults().filePath());
         EXPECT_EQ(onDisk.objectForKey(AppDelegate::kAppVersionKey), Json(version()));
         EXPECT_EQ(onDisk.objectForKey(AppDelegate::kAppInstallTimeKey), Json(c.written ? deviceTime : "earlier"));

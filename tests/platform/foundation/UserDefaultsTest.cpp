@@ -50,6 +50,7 @@ TEST(UserDefaults, UnreadableFileIsSetAsideNotOverwritten) {
     EXPECT_TRUE(defaults.objectForKey("anything").isMissing());
     defaults.setBool(true, "KYLUM_START_INITED");
     EXPECT_EQ(files::read(path + ".corrupt").value(), "{not json");
+    Scheduler::main().runUntilIdle(); // the end of the turn writes the change
     EXPECT_TRUE(UserDefaults(path).boolForKey("KYLUM_START_INITED"));
 }
 
