@@ -11,7 +11,9 @@
 // event loop (max_ms; split into first_ms, the longest up to and including
 // the one that painted the step's first frame, and later_max_ms, the
 // longest after it: a frame is 16 ms), p50/p99 of all stretches, frames
-// painted per step, and the main thread's instructions per step (Minstr).
+// painted per step, and the main thread's instructions per step (Minstr,
+// where the kernel lets a process count them). The stretches' own CPU time
+// (max_cpu_ms, p99_cpu_ms) tells a slow step from a crowded machine.
 // The first step of each case warms up and is reported only as
 // cold_max_ms. ref_ figures are the bare program's; *_x are ratios to it.
 #include "support/FrameStats.h"
@@ -56,6 +58,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -208,6 +211,7 @@ public:
         double first = 0;
         for (size_t i = 0; i < stretches.size(); ++i) {
             all_.push_back(stretches[i].ms);
+            cpu_.push_back(stretches[i].cpuMs);
             if (i <= firstFrameStretch) {
                 first = std::max(first, stretches[i].ms);
             } else {
@@ -224,6 +228,7 @@ public:
     double max() const { return FrameStats::percentile(all_, 1.0); }
     double p50() const { return FrameStats::percentile(all_, 0.50); }
     double p99() const { return FrameStats::percentile(all_, 0.99); }
+    double maxCpu() const { return FrameStats::percentile(cpu_, 1.0); }
     double instructions() const { return FrameStats::percentile(instructions_, 0.50); }
 
     void report(benchmark::State& state, const std::string& prefix) const {
@@ -232,6 +237,8 @@ public:
         state.counters[prefix + "later_max_ms"] = FrameStats::percentile(later_, 1.0);
         state.counters[prefix + "p50_ms"] = p50();
         state.counters[prefix + "p99_ms"] = p99();
+        state.counters[prefix + "max_cpu_ms"] = maxCpu();
+        state.counters[prefix + "p99_cpu_ms"] = FrameStats::percentile(cpu_, 0.99);
         state.counters[prefix + "cold_max_ms"] = cold_;
         state.counters[prefix + "frames"] = FrameStats::percentile(frames_, 0.50);
         if (counted_) {
@@ -241,6 +248,7 @@ public:
 
 private:
     std::vector<double> all_;
+    std::vector<double> cpu_;
     std::vector<double> later_;
     std::vector<double> firsts_;
     std::vector<double> instructions_;
@@ -255,6 +263,7 @@ void reportBoth(benchmark::State& state, const Summary& app, const Summary& bare
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     state.counters["max_x"] = ratio(app.max(), bare.max());
     state.counters["p99_x"] = ratio(app.p99(), bare.p99());
+    state.counters["max_cpu_x"] = ratio(app.maxCpu(), bare.maxCpu());
     if (app.instructions() > 0 && bare.instructions() > 0) {
         state.counters["Minstr_x"] = ratio(app.instructions(), bare.instructions());
     }
@@ -552,6 +561,39 @@ Json diaryJson(int round) {
 
 // ---------------------------------------------------------------------------
 // The cases. Each iteration runs the app's step, then the bare one.
+
+// The watch itself, first: a timer that keeps the thread busy for a known
+// time lands in one stretch at least that long, and the idle loop around
+// it is left out.
+void BM_StallWatchSelfCheck(benchmark::State& state) {
+    constexpr int kBusyMs = 25;
+    constexpr int kIdleMs = 30; // before the timer and after it
+    MainThreadWatch watch;
+    for (auto _ : state) {
+        size_t busyStretch = SIZE_MAX;
+        double busyMs = 0;
+        watch.start();
+        QTimer::singleShot(kIdleMs, Qt::PreciseTimer, [&] {
+            busyStretch = watch.stretches().size();
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < kBusyMs) {
+            }
+            busyMs = busy.nsecsElapsed() / 1e6;
+        });
+        runLoopFor(2 * kIdleMs + kBusyMs);
+        watch.stop();
+        const auto stretches = watch.stretchesMs();
+        const double total = std::accumulate(stretches.begin(), stretches.end(), 0.0);
+        if (busyStretch >= stretches.size() || stretches[busyStretch] < busyMs || total > busyMs + kIdleMs) {
+            state.SkipWithError("the watch does not see the busy stretch alone");
+            return;
+        }
+    }
+    state.counters["longest_ms"] = watch.longestMs();
+    state.counters["stretches"] = double(watch.stretches().size());
+}
+BENCHMARK(BM_StallWatchSelfCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 template <class Step>
 bool measure(MainThreadWatch& watch, Summary& summary, bool cold, FrameCount& count, Step&& step) {

@@ -32,6 +32,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,9 @@ class MainThreadWatch : public QObject {
 public:
     struct Stretch {
         double ms = 0;
+        // The main thread's own CPU time in the stretch: on a crowded
+        // machine the wall time also holds the time others had the core.
+        double cpuMs = 0;
         // User-space instructions of the main thread in the stretch; 0
         // where the kernel does not let the process count them.
         double instructions = 0;
@@ -80,6 +84,14 @@ public:
         }
         return ms;
     }
+    std::vector<double> stretchesCpuMs() const {
+        std::vector<double> ms;
+        ms.reserve(stretches_.size());
+        for (const Stretch& s : stretches_) {
+            ms.push_back(s.cpuMs);
+        }
+        return ms;
+    }
     double longestMs() const { return FrameStats::percentile(stretchesMs(), 1.0); }
     double percentileMs(double p) const { return FrameStats::percentile(stretchesMs(), p); }
     // All instructions counted in stretches: what the step cost the main
@@ -110,6 +122,7 @@ private:
         }
         inStretch_ = true;
         instructionsAtBegin_ = counter_.read();
+        cpuAtBegin_ = threadCpuMs();
         begin_ = std::chrono::steady_clock::now();
     }
     void end() {
@@ -117,13 +130,21 @@ private:
             return;
         }
         const auto now = std::chrono::steady_clock::now();
+        const double cpu = threadCpuMs();
         const uint64_t instructions = counter_.read();
         inStretch_ = false;
-        stretches_.push_back(
-            {std::chrono::duration<double, std::milli>(now - begin_).count(), double(instructions - instructionsAtBegin_)});
+        stretches_.push_back({std::chrono::duration<double, std::milli>(now - begin_).count(), cpu - cpuAtBegin_,
+                              double(instructions - instructionsAtBegin_)});
+    }
+
+    static double threadCpuMs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
     }
 
     InstructionCounter counter_;
+    double cpuAtBegin_ = 0;
     bool watching_ = false;
     bool inStretch_ = false;
     std::chrono::steady_clock::time_point begin_;
