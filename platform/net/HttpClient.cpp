@@ -403,12 +403,14 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
             response.parsedJson = std::make_shared<const Result<Json>>(Json::parse(response.body));
             arrival->ready = true;
         } else {
-            executor([arrival, arrivals] {
+            executor([arrival, arrivals]() mutable {
                 if (!arrival->pending->cancelled) {
                     auto& response = arrival->response;
                     response.parsedJson = std::make_shared<const Result<Json>>(Json::parse(response.body));
                 }
-                Scheduler::main().async([arrival, arrivals] {
+                // Moved, so that the request's state (the caller's
+                // completion among it) is always let go of on the main thread.
+                Scheduler::main().async([arrival = std::move(arrival), arrivals = std::move(arrivals)] {
                     arrival->ready = true;
                     arrivals->drain();
                 });
