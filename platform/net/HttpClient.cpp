@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <deque>
@@ -185,7 +186,12 @@ void takeBody(QNetworkReply& reply, Pending& pending) {
     } else if (pending.file) {
         pending.fileFailed = pending.file->write(chunk) != chunk.size();
     } else {
-        pending.body += chunk;
+        // Grown by doubling: appending alone copies the whole body again
+        // for every piece.
+        if (pending.body.capacity() < pending.bodyBytes) {
+            pending.body.reserve(std::max(pending.bodyBytes, 2 * pending.body.capacity()));
+        }
+        pending.body.append(chunk);
     }
     if (pending.tooLarge || pending.fileFailed) {
         pending.body.clear();
