@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <deque>
@@ -185,7 +186,12 @@ void takeBody(QNetworkReply& reply, Pending& pending) {
     } else if (pending.file) {
         pending.fileFailed = pending.file->write(chunk) != chunk.size();
     } else {
-        pending.body += chunk;
+        // Grown by doubling: appending alone copies the whole body again
+        // for every piece.
+        if (pending.body.capacity() < pending.bodyBytes) {
+            pending.body.reserve(std::max(pending.bodyBytes, 2 * pending.body.capacity()));
+        }
+        pending.body.append(chunk);
     }
     if (pending.tooLarge || pending.fileFailed) {
         pending.body.clear();
@@ -403,12 +409,14 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
             response.parsedJson = std::make_shared<const Result<Json>>(Json::parse(response.body));
             arrival->ready = true;
         } else {
-            executor([arrival, arrivals] {
+            executor([arrival, arrivals]() mutable {
                 if (!arrival->pending->cancelled) {
                     auto& response = arrival->response;
                     response.parsedJson = std::make_shared<const Result<Json>>(Json::parse(response.body));
                 }
-                Scheduler::main().async([arrival, arrivals] {
+                // Moved, so that the request's state (the caller's
+                // completion among it) is always let go of on the main thread.
+                Scheduler::main().async([arrival = std::move(arrival), arrivals = std::move(arrivals)] {
                     arrival->ready = true;
                     arrivals->drain();
                 });
