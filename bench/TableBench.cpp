@@ -1,16 +1,25 @@
 // Scrolling a long grouped list a screen at a time: the table's own work
 // (recycling and placing cells, laying out their labels), then that plus
-// painting what changed, then plus painting the whole frame.
+// painting what changed, then plus painting the whole frame. Then a finger
+// dragging it frame by frame, the whole way from touches to the window's
+// pixels, against bare Qt doing the same step by hand.
+#include "platform/foundation/Scheduler.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/scroll/TableView.h"
 #include "platform/ui/core/Window.h"
+
+#include "support/FrameStats.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QStaticText>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -112,5 +121,139 @@ void BM_TableScrollRenderFullFrame(benchmark::State& state) {
     scene.report(state);
 }
 BENCHMARK(BM_TableScrollRenderFullFrame)->Unit(benchmark::kMillisecond);
+
+// A finger drag: kDragStep points a frame from near the bottom to near the
+// top, lifted after resting (so no coasting) and put down again.
+constexpr double kDragStep = 10;
+constexpr double kDragStart = 600;
+constexpr double kDragEnd = 100;
+constexpr double kFrameInterval = 1.0 / 60;
+constexpr int kDragFrames = 600;
+
+void BM_TableDragScroll(benchmark::State& state) {
+    Scheduler::main().useManualClock();
+    Scene scene;
+    const double scale = scene.window->scale();
+    QImage backing(QSize(int(375 * scale), int(667 * scale)), QImage::Format_ARGB32_Premultiplied);
+    backing.setDevicePixelRatio(scale);
+    backing.fill(Qt::transparent);
+    double repaintedShare = 0;
+    scene.window->setDisplayCallback([&] {
+        const QRegion changed = scene.window->dirtyRegion();
+        double pixels = 0;
+        for (const QRect& r : changed) {
+            pixels += double(r.width()) * r.height();
+        }
+        repaintedShare += pixels / (double(backing.width()) * backing.height());
+        scene.window->paintUpdate(backing);
+    });
+    Scheduler::main().advance(kFrameInterval); // the first, full picture
+    repaintedShare = 0;
+
+    bench::FrameStats stats;
+    double y = kDragStart;
+    bool down = false;
+    int frames = 0;
+    for (auto _ : state) {
+        if (!down) {
+            Scheduler::main().advance(0.5);
+            scene.window->sendTouch(1, Touch::Phase::Began, QPointF(180, y), Scheduler::main().now());
+            down = true;
+        }
+        {
+            auto sample = stats.sample();
+            y -= kDragStep;
+            scene.window->sendTouch(1, Touch::Phase::Moved, QPointF(180, y), Scheduler::main().now());
+            Scheduler::main().advance(kFrameInterval); // layout and paint
+        }
+        ++frames;
+        if (y <= kDragEnd) {
+            Scheduler::main().advance(0.5);
+            scene.window->sendTouch(1, Touch::Phase::Ended, QPointF(180, y), Scheduler::main().now());
+            y = kDragStart;
+            down = false;
+        }
+    }
+    stats.report(state);
+    scene.report(state);
+    state.counters["repainted_share"] = repaintedShare / frames;
+    Scheduler::main().runUntilIdle();
+}
+BENCHMARK(BM_TableDragScroll)->Iterations(kDragFrames)->Unit(benchmark::kMillisecond);
+
+// The same step in bare Qt: the visible pixels move up by the drag, then
+// the uncovered strip gets its rows (background, two lines of laid-out
+// text, separator, chevron) and the indicator bar is drawn again.
+void BM_QtDragScrollReference(benchmark::State& state) {
+    constexpr double kScale = 2;
+    constexpr double kWidth = 375;
+    constexpr double kHeight = 667;
+    QImage backing(QSize(int(kWidth * kScale), int(kHeight * kScale)), QImage::Format_ARGB32_Premultiplied);
+    backing.setDevicePixelRatio(kScale);
+    backing.fill(QColor(239, 239, 244));
+    QFont titleFont;
+    titleFont.setPixelSize(17);
+    QFont detailFont;
+    detailFont.setPixelSize(12);
+    // Cached layouts, one per distinct text a row shows.
+    constexpr int kTexts = 64;
+    std::vector<QStaticText> titles;
+    std::vector<QStaticText> details;
+    for (int i = 0; i < kTexts; ++i) {
+        titles.emplace_back(QStringLiteral("第%1天：宝宝今天学会了自己用勺子吃饭").arg(i + 1));
+        titles.back().prepare(QTransform::fromScale(kScale, kScale), titleFont);
+        details.emplace_back(kNote);
+        details.back().prepare(QTransform::fromScale(kScale, kScale), detailFont);
+    }
+    QPainterPath chevron;
+    chevron.moveTo(0, 0);
+    chevron.lineTo(4.5, 4.5);
+    chevron.lineTo(0, 9);
+
+    bench::FrameStats stats;
+    double offset = 0;
+    QRectF indicator;
+    const int stepPixels = int(kDragStep * kScale);
+    for (auto _ : state) {
+        auto sample = stats.sample();
+        offset += kDragStep;
+        // Move what shows up by the step.
+        uchar* bits = backing.bits();
+        const qsizetype line = backing.bytesPerLine();
+        for (int row = stepPixels; row < backing.height(); ++row) {
+            std::memmove(bits + (row - stepPixels) * line, bits + row * line, size_t(line));
+        }
+        QPainter painter(&backing);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF strip(0, kHeight - kDragStep, kWidth, kDragStep);
+        painter.setClipRect(strip);
+        painter.fillRect(strip, QColor(239, 239, 244));
+        const int first = int((offset + strip.top()) / kRowHeight);
+        const int last = int((offset + strip.bottom()) / kRowHeight);
+        for (int row = first; row <= last; ++row) {
+            const double top = row * kRowHeight - offset;
+            painter.fillRect(QRectF(0, top, kWidth, kRowHeight), Qt::white);
+            painter.setFont(titleFont);
+            painter.setPen(Qt::black);
+            painter.drawStaticText(QPointF(15, top + 10), titles[size_t(row % kTexts)]);
+            painter.setFont(detailFont);
+            painter.drawStaticText(QPointF(15, top + 34), details[size_t(row % kTexts)]);
+            painter.setPen(QPen(QColor(200, 199, 204), 0.5));
+            painter.drawLine(QPointF(15, top + kRowHeight - 0.25), QPointF(kWidth, top + kRowHeight - 0.25));
+            painter.setPen(QPen(QColor(199, 199, 204), 2));
+            painter.drawPath(chevron.translated(kWidth - 22, top + kRowHeight / 2 - 4.5));
+        }
+        // The indicator: its old place (moved with the pixels) and new one.
+        painter.setClipping(false);
+        const QRectF column(kWidth - 6, 0, 6, kHeight);
+        painter.fillRect(column, QColor(239, 239, 244));
+        indicator = QRectF(kWidth - 5, 3 + std::fmod(offset * 0.003, kHeight - 40), 3, 36);
+        painter.setBrush(QColor(0, 0, 0, 89));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(indicator, 1.5, 1.5);
+    }
+    stats.report(state);
+}
+BENCHMARK(BM_QtDragScrollReference)->Iterations(kDragFrames)->Unit(benchmark::kMillisecond);
 
 } // namespace

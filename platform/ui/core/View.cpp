@@ -361,7 +361,8 @@ void View::announceWindowMove() {
 
 void View::bringSubviewToFront(const View* view) {
     const auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
-    if (it != subviews_.end()) {
+    // Already in front: nothing to repaint.
+    if (it != subviews_.end() && it + 1 != subviews_.end()) {
         auto keep = *it;
         subviews_.erase(it);
         subviews_.push_back(keep);
@@ -371,7 +372,7 @@ void View::bringSubviewToFront(const View* view) {
 
 void View::sendSubviewToBack(const View* view) {
     const auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
-    if (it != subviews_.end()) {
+    if (it != subviews_.end() && it != subviews_.begin()) {
         auto keep = *it;
         subviews_.erase(it);
         subviews_.insert(subviews_.begin(), keep);

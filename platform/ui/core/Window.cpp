@@ -9,13 +9,78 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
 namespace {
+
 Window* gKeyWindow = nullptr;
+
+// Views at or below this alpha paint nothing.
+constexpr double kInvisibleAlpha = 0.01;
+// Past this many pixel moves in one frame, repainting their areas is
+// simpler (and rarely slower) than keeping them in order.
+constexpr size_t kMaxPendingMoves = 8;
+// Past this many dirty rectangles, one repaint of their bounding box is
+// cheaper than a walk of the tree for each.
+constexpr int kMaxDirtyRects = 8;
+
+bool isWholeNumber(double value) {
+    return std::abs(value - std::round(value)) < 1e-6;
 }
+
+// A look that paints the same pixels wherever the bounds origin puts the
+// content, except for the content itself: nothing fixed to the view's
+// frame (border, rounded corners, mask, shadow) and nothing of what is
+// below showing through.
+bool paintsOpaqueRectangle(const View& view) {
+    const ViewAppearance& a = view.appearance();
+    return !view.isHidden() && a.alpha >= 1 && view.clipsToBounds() && view.cornerRadius() <= 0 &&
+           (view.borderWidth() <= 0 || view.borderColor().alpha() <= 0) && !view.maskPath() &&
+           view.shadow().opacity <= 0 && a.backgroundColor.space() != Color::Space::Pattern &&
+           a.backgroundColor.alpha() >= 1;
+}
+
+// An ancestor composes its subviews straight onto the window: no group
+// opacity, mask or shadow layer.
+bool composesDirectly(const View& view) {
+    const ViewAppearance& a = view.appearance();
+    return !view.isHidden() && a.alpha >= 1 && !view.maskPath() && view.shadow().opacity <= 0 &&
+           !(view.clipsToBounds() && view.cornerRadius() > 0);
+}
+
+// Moves the pixels of `area` by `delta`, within `area`; what moves out is
+// lost and what is uncovered keeps its old pixels.
+void movePixels(QImage& image, const QRect& area, const QPoint& delta) {
+    const QRect inside = area & image.rect();
+    const QRect source = inside & inside.translated(-delta);
+    if (source.isEmpty() || delta.isNull()) {
+        return;
+    }
+    const int bytesPerPixel = image.depth() / 8;
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    uchar* bits = image.bits();
+    const size_t rowBytes = size_t(source.width()) * size_t(bytesPerPixel);
+    const auto copyRow = [&](int y) {
+        std::memmove(bits + (y + delta.y()) * bytesPerLine + (source.x() + delta.x()) * bytesPerPixel,
+                     bits + y * bytesPerLine + source.x() * bytesPerPixel, rowBytes);
+    };
+    // Rows are read before they are overwritten.
+    if (delta.y() > 0) {
+        for (int y = source.bottom(); y >= source.top(); --y) {
+            copyRow(y);
+        }
+    } else {
+        for (int y = source.top(); y <= source.bottom(); ++y) {
+            copyRow(y);
+        }
+    }
+}
+
+} // namespace
 
 Window::Window(const ScreenMetrics& screen)
     : View(QRectF(0, 0, screen.width, screen.height)), screen_(screen),
@@ -129,7 +194,7 @@ void Window::scheduleUpdate() {
     Scheduler::main().async(lifetime_.owner(), [this] {
         updateScheduled_ = false;
         layoutIfNeededNow();
-        if (!dirty_.isEmpty() && displayCallback_) {
+        if ((!dirty_.isEmpty() || !moves_.empty()) && displayCallback_) {
             displayCallback_();
         }
     });
@@ -140,6 +205,9 @@ void Window::layoutIfNeededNow() {
 }
 
 void Window::invalidateView(const View& view) {
+    if (&view == movingView_) {
+        return;
+    }
     if (&view == this) {
         invalidateRect(bounds());
         return;
@@ -151,17 +219,176 @@ void Window::invalidateRect(const QRectF& windowRect) {
     if (windowRect.isEmpty()) {
         return;
     }
+    dirty_ += toDevicePixels(windowRect);
+    scheduleUpdate();
+}
+
+QRect Window::toDevicePixels(const QRectF& windowRect) const {
     const double s = screen_.scale;
     // One device pixel more on every side for antialiased edges.
     const QRect pixels = QRectF(windowRect.x() * s, windowRect.y() * s, windowRect.width() * s, windowRect.height() * s)
                              .toAlignedRect()
                              .adjusted(-1, -1, 1, 1);
-    dirty_ += pixels & QRect(0, 0, int(std::ceil(bounds().width() * s)), int(std::ceil(bounds().height() * s)));
+    return pixels & QRect(0, 0, int(std::ceil(bounds().width() * s)), int(std::ceil(bounds().height() * s)));
+}
+
+std::optional<QRect> Window::movableArea(const View& view) const {
+    if (view.window() != this || &view == this || !paintsOpaqueRectangle(view)) {
+        return std::nullopt;
+    }
+    const QTransform toRoot = view.transformToRoot(View::Geometry::Presented);
+    if (toRoot.type() > QTransform::TxTranslate) {
+        return std::nullopt; // scaled or turned: pixels do not move one for one
+    }
+    // What shows of the view: its bounds within every clipping ancestor.
+    QRectF visible = toRoot.mapRect(view.appearance().bounds);
+    for (const View* v = view.superview_; v; v = v->superview_) {
+        if (v == this) {
+            visible &= v->appearance().bounds; // the window paints itself as it is
+            break;
+        }
+        if (!composesDirectly(*v)) {
+            return std::nullopt;
+        }
+        const QTransform ancestorToRoot = v->transformToRoot(View::Geometry::Presented);
+        if (v->clipsToBounds()) {
+            visible &= ancestorToRoot.mapRect(v->appearance().bounds);
+        }
+        // A border is drawn over the subviews: it must stay clear of what
+        // moves (its rounded corners reach further in).
+        if (v->borderWidth() > 0 && v->borderColor().alpha() > 0) {
+            const double inset = v->borderWidth() + v->cornerRadius() + 1 / screen_.scale;
+            if (!ancestorToRoot.mapRect(v->appearance().bounds.adjusted(inset, inset, -inset, -inset)).contains(visible)) {
+                return std::nullopt;
+            }
+        }
+    }
+    const double s = screen_.scale;
+    const QRectF pixels(visible.x() * s, visible.y() * s, visible.width() * s, visible.height() * s);
+    if (pixels.isEmpty() || !isWholeNumber(pixels.left()) || !isWholeNumber(pixels.top()) ||
+        !isWholeNumber(pixels.right()) || !isWholeNumber(pixels.bottom())) {
+        return std::nullopt; // edge pixels shared with what is around
+    }
+    return pixels.toRect();
+}
+
+void Window::scrollBoundsOrigin(View& view, const QPointF& origin) {
+    const QRectF target(origin, view.bounds().size());
+    const std::optional<QRect> area = movableArea(view);
+    if (!area || view.hasPresentation()) {
+        view.setBounds(target);
+        return;
+    }
+    const QPointF before = view.bounds().topLeft();
+    const QRectF paintedBefore =
+        view.transformToRoot(View::Geometry::Presented).mapRect(Renderer::paintedBounds(view));
+    movingView_ = &view;
+    view.setBounds(target);
+    movingView_ = nullptr;
+    // An animation may have taken the change over, and the view's place
+    // on screen must not have changed with it.
+    const QPointF shift = (before - view.appearance().bounds.topLeft()) * screen_.scale;
+    if (view.hasPresentation() || movableArea(view) != area || !isWholeNumber(shift.x()) ||
+        !isWholeNumber(shift.y())) {
+        invalidateRect(paintedBefore);
+        invalidateView(view);
+        return;
+    }
+    if (!shift.isNull()) {
+        addMove(view, *area, shift.toPoint());
+    }
+}
+
+void Window::addMove(const View& view, const QRect& area, const QPoint& delta) {
+    // The pixels of the area are taken to have moved now: what was dirty in
+    // it moves along, and invalidations from here on are where things are
+    // after the move.
+    QRegion moved = (dirty_ & area).translated(delta);
+    moved += QRegion(area) - QRegion(area.translated(delta)); // uncovered
+    // Views painted above the scroll view moved with its pixels: repainted
+    // where they are and where their moved pixels went.
+    for (const View* v = &view; v->superview_; v = v->superview_) {
+        const auto& siblings = v->superview_->subviews();
+        auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& s) { return s.get() == v; });
+        for (++it; it < siblings.end(); ++it) {
+            const View& above = **it;
+            if (above.isHidden() || above.appearance().alpha <= kInvisibleAlpha) {
+                continue;
+            }
+            const QRect covered =
+                toDevicePixels(above.transformToRoot(View::Geometry::Presented).mapRect(Renderer::paintedBounds(above))) &
+                area;
+            if (!covered.isEmpty()) {
+                moved += covered;
+                moved += covered.translated(delta);
+            }
+        }
+    }
+    dirty_ += moved & area;
+    if (!moves_.empty() && moves_.back().area == area) {
+        moves_.back().delta += delta;
+    } else {
+        moves_.push_back({area, delta});
+    }
+    // A move whose pixels are all repainted anyway is dropped; only the
+    // last, as the ones after it read what it left.
+    while (!moves_.empty() && (dirty_ & moves_.back().area) == QRegion(moves_.back().area)) {
+        moves_.pop_back();
+    }
+    if (moves_.size() > kMaxPendingMoves) {
+        for (const PixelMove& move : moves_) {
+            dirty_ += move.area;
+        }
+        moves_.clear();
+    }
     scheduleUpdate();
 }
 
+Window::Update Window::takeUpdate() {
+    Update update{std::exchange(moves_, {}), std::exchange(dirty_, QRegion())};
+    while (!update.moves.empty() &&
+           (update.dirty & update.moves.back().area) == QRegion(update.moves.back().area)) {
+        update.moves.pop_back();
+    }
+    return update;
+}
+
 QRegion Window::takeDirtyRegion() {
+    for (const PixelMove& move : std::exchange(moves_, {})) {
+        dirty_ += move.area;
+    }
     return std::exchange(dirty_, QRegion());
+}
+
+QRegion Window::paintUpdate(QImage& image) {
+    const Update update = takeUpdate();
+    QRegion changed;
+    for (const PixelMove& move : update.moves) {
+        movePixels(image, move.area, move.delta);
+        changed += move.area;
+    }
+    if (update.dirty.isEmpty()) {
+        return changed;
+    }
+    const double scale = screen_.scale;
+    std::vector<QRect> rects(update.dirty.begin(), update.dirty.end());
+    if (int(rects.size()) > kMaxDirtyRects) {
+        rects = {update.dirty.boundingRect()};
+    }
+    QPainter painter(&image);
+    for (const QRect& pixels : rects) {
+        // Whole device pixels of the image, in points.
+        const QRectF clip(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
+        painter.save();
+        painter.setClipRect(clip);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(clip, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        render(painter, clip);
+        painter.restore();
+        changed += pixels;
+    }
+    return changed;
 }
 
 void Window::render(QPainter& painter, const QRectF& clip) {

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -58,8 +60,36 @@ public:
     void invalidateView(const View& view);
     void invalidateRect(const QRectF& windowRect);
     const QRegion& dirtyRegion() const { return dirty_; }
-    // The dirty region in device pixels, emptied.
+
+    // Moves `view`'s bounds origin (a scroll offset). Where the view is an
+    // opaque, unrotated, clipping rectangle that nothing see-through
+    // covers, what it already shows is moved in the window's pixels
+    // instead of being repainted: only the strip that comes into view,
+    // views above it and whatever changes inside it are dirtied. Anywhere
+    // else this is setBounds.
+    void scrollBoundsOrigin(View& view, const QPointF& origin);
+
+    // Pixels that move within `area` by `delta` (device pixels), in order,
+    // before the dirty region is repainted.
+    struct PixelMove {
+        QRect area;
+        QPoint delta;
+    };
+    struct Update {
+        std::vector<PixelMove> moves;
+        QRegion dirty; // device pixels, to repaint after the moves
+    };
+    const std::vector<PixelMove>& pendingMoves() const { return moves_; }
+    // What to do to the pixels painted so far, emptied.
+    Update takeUpdate();
+    // Everything to repaint in device pixels (the dirty region and the
+    // areas of pending moves, which are dropped), emptied: for painters
+    // that keep no pixels from one frame to the next.
     QRegion takeDirtyRegion();
+    // Brings `image` (this window's pixels at its scale, last painted by
+    // this call or fully at the start) up to date: moves what scrolled and
+    // repaints what is dirty. Returns the device pixels that changed.
+    QRegion paintUpdate(QImage& image);
     // The host's repaint request, called after an update that left
     // something to repaint.
     void setDisplayCallback(std::function<void()> callback) { displayCallback_ = std::move(callback); }
@@ -83,11 +113,18 @@ public:
 
 private:
     bool isShowing() const { return isKeyWindow() && !isHidden(); }
+    QRect toDevicePixels(const QRectF& windowRect) const;
+    // Where the pixels of `view` can move with its bounds origin, in device
+    // pixels: the part of its bounds on screen. None when they cannot.
+    std::optional<QRect> movableArea(const View& view) const;
+    void addMove(const View& view, const QRect& area, const QPoint& delta);
 
     ScreenMetrics screen_;
     std::weak_ptr<View> root_;
     std::shared_ptr<ViewController> rootViewController_;
     QRegion dirty_;
+    std::vector<PixelMove> moves_;
+    const View* movingView_ = nullptr; // its own invalidations are handled by the move
     bool updateScheduled_ = false;
     std::function<void()> displayCallback_;
     std::unique_ptr<TouchDispatcher> dispatcher_;

@@ -18,9 +18,6 @@ namespace {
 
 // The angle of one wheel notch, in Qt's units (eighths of a degree).
 constexpr double kWheelNotch = 120;
-// Past this many rectangles, one repaint of their bounding box is cheaper
-// than a walk of the tree for each.
-constexpr int kMaxDirtyRects = 8;
 
 } // namespace
 
@@ -59,37 +56,40 @@ QPointF WindowHost::toWindowPoint(const QPointF& hostPosition) const {
 }
 
 void WindowHost::repaintDirty() {
-    const QRegion dirtyPixels = window_->takeDirtyRegion();
-    if (dirtyPixels.isEmpty()) {
+    const QRegion changed = window_->paintUpdate(backing_);
+    if (changed.isEmpty()) {
         return;
     }
-    const double scale = window_->scale();
-    std::vector<QRect> rects(dirtyPixels.begin(), dirtyPixels.end());
-    if (int(rects.size()) > kMaxDirtyRects) {
-        rects = {dirtyPixels.boundingRect()};
-    }
-    QPainter painter(&backing_);
+    // Device pixels of the window to this host's device-independent pixels.
+    const double toHostX = width() / (window_->bounds().width() * window_->scale());
+    const double toHostY = height() / (window_->bounds().height() * window_->scale());
     QRegion dirtyHost;
-    for (const QRect& pixels : rects) {
-        // Whole device pixels of the backing image, in points.
-        const QRectF clip(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
-        painter.save();
-        painter.setClipRect(clip);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(clip, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        window_->render(painter, clip);
-        painter.restore();
-        const QRectF host(clip.x() * width() / window_->bounds().width(), clip.y() * height() / window_->bounds().height(),
-                          clip.width() * width() / window_->bounds().width(),
-                          clip.height() * height() / window_->bounds().height());
-        dirtyHost += host.toAlignedRect();
+    for (const QRect& pixels : changed) {
+        dirtyHost += QRectF(pixels.x() * toHostX, pixels.y() * toHostY, pixels.width() * toHostX, pixels.height() * toHostY)
+                         .toAlignedRect();
     }
     update(dirtyHost);
 }
 
+bool WindowHost::presentsUnscaled() const {
+    return QSizeF(size()) * devicePixelRatio() == QSizeF(backing_.size());
+}
+
 void WindowHost::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (presentsUnscaled()) {
+        // Pixel for pixel: copied as they are, only where they changed.
+        // The backing store has no alpha the screen shows, so the copy
+        // reads as the window's pixels over black.
+        const double ratio = devicePixelRatio();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& rect : event->region()) {
+            painter.drawImage(QRectF(rect), backing_,
+                              QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio));
+        }
+        return;
+    }
+    // Stretched by a window manager, or on a screen of another ratio.
     painter.setClipRegion(event->region());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(QRect(QPoint(), size()), Qt::black); // under a window without a background

@@ -41,6 +41,10 @@ public:
     platform::Window& platformWindow() const { return *window_; }
     // The window's pixels at its scale (device pixel ratio = the scale).
     const QImage& backingImage() const { return backing_; }
+    // The host's own pixels match the backing image's one for one (its
+    // size in device pixels is the window's at its scale): presents copy,
+    // without scaling.
+    bool presentsUnscaled() const;
     void setTextInputHandler(TextInputHandler handler) { textInput_ = std::move(handler); }
 
     // A position in this host (device-independent pixels) in window points.
@@ -56,8 +60,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    // Paints what the window reports dirty into the backing image and asks
-    // Qt to put those parts on screen.
+    // Brings the backing image up to date with the window (moving what
+    // scrolled, painting what is dirty) and asks Qt to put those parts on
+    // screen.
     void repaintDirty();
     void sendTouch(Touch::Phase phase, const QPointF& hostPosition);
 

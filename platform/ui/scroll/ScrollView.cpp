@@ -2,6 +2,7 @@
 
 #include "platform/ui/gestures/PanGestureRecognizer.h"
 #include "platform/ui/scroll/ScrollIndicator.h"
+#include "platform/ui/core/Window.h"
 
 #include <algorithm>
 #include <cassert>
@@ -244,7 +245,12 @@ void ScrollView::applyOffset(const QPointF& offset) {
     if (offset == contentOffset()) {
         return;
     }
-    setBounds(QRectF(offset, bounds().size()));
+    // The window moves what already shows, where it can.
+    if (Window* w = window()) {
+        w->scrollBoundsOrigin(*this, offset);
+    } else {
+        setBounds(QRectF(offset, bounds().size()));
+    }
     // Subclasses lay out what scrolled into view.
     setNeedsLayout();
     updateIndicators();

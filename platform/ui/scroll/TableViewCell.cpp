@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace platform {
 
@@ -363,16 +364,27 @@ void TableViewCell::layoutSubviews() {
 
     const EdgeInsets inset = separatorInsetSet_ ? separatorInset_ : separatorLook_.inset;
     const double hair = hairline();
+    std::vector<View*> lines; // above everything else, bottom one first
     if (bottomSeparator_ && separatorLook_.bottom) {
         const double left = separatorLook_.fullWidth ? 0 : inset.left;
         const double right = separatorLook_.fullWidth ? 0 : inset.right;
         bottomSeparator_->setFrame(
             QRectF(left, size.height() - hair, std::max(0.0, size.width() - left - right), hair));
-        bringSubviewToFront(bottomSeparator_.get());
+        lines.push_back(bottomSeparator_.get());
     }
     if (topSeparator_ && separatorLook_.top) {
         topSeparator_->setFrame(QRectF(0, 0, size.width(), hair));
-        bringSubviewToFront(topSeparator_.get());
+        lines.push_back(topSeparator_.get());
+    }
+    // Reordered only when something went above them: a move repaints.
+    const auto& subs = subviews();
+    const bool inFront = subs.size() >= lines.size() &&
+                         std::equal(lines.begin(), lines.end(), subs.end() - std::ptrdiff_t(lines.size()),
+                                    [](View* line, const std::shared_ptr<View>& sub) { return line == sub.get(); });
+    if (!inFront) {
+        for (View* line : lines) {
+            bringSubviewToFront(line);
+        }
     }
 
     layoutStandardContent(QRectF(QPointF(), contentView_->bounds().size()));

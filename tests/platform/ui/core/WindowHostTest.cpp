@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QWheelEvent>
 
 using namespace platform;
@@ -115,6 +117,27 @@ TEST(WindowHost, RepaintsOnlyWhatTheWindowReportsDirty) {
     EXPECT_GT(right->draws, rightDraws);
     EXPECT_EQ(left->draws, leftDraws) << "the left view was not touched";
     EXPECT_TRUE(window->dirtyRegion().isEmpty());
+}
+
+TEST(WindowHost, PresentsPixelForPixelWhereTheRatiosMatchAndScaledElsewhere) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        auto window = makeWindow(scale);
+        auto square = View::create(QRectF(100, 100, 50, 50));
+        square->setBackgroundColor(Color::rgb(1, 0, 0));
+        window->rootView()->addSubview(square);
+        WindowHost host(window);
+        host.show();
+        EXPECT_EQ(host.presentsUnscaled(), host.devicePixelRatio() == scale);
+        square->setBackgroundColor(Color::rgb(0, 0, 1));
+        Scheduler::main().runUntilIdle();
+        QCoreApplication::processEvents(); // the host's own repaint
+        const QImage shown = host.screen()->grabWindow(host.winId()).toImage();
+        ASSERT_FALSE(shown.isNull());
+        const double ratio = shown.devicePixelRatio();
+        EXPECT_EQ(shown.pixelColor(QPoint(int(125 * ratio), int(125 * ratio))), QColor(Qt::blue));
+        EXPECT_EQ(shown.pixelColor(QPoint(int(50 * ratio), int(50 * ratio))), QColor(Qt::white));
+    }
 }
 
 TEST(WindowHost, TheWheelScrollsTheScrollViewUnderThePointer) {
