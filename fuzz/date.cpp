@@ -9,6 +9,12 @@
 
 using namespace platform;
 
+namespace {
+
+const QString kFieldLetters = QStringLiteral("yMdHhmsSaE");
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first eight bytes, when there are, are an instant as a double.
     double seconds = 0;
@@ -16,9 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(&seconds, data, sizeof seconds);
     }
     const Date instant = Date::fromTimeIntervalSince1970(seconds);
-    const auto [pattern, text] = fuzzing::splitAtNewline(fuzzing::bytes(data, size));
+    const auto [patternBytes, text] = fuzzing::splitAtNewline(fuzzing::bytes(data, size));
+    // Patterns are the app's own, never outside input: a letter that is no
+    // date field is a programming error the formatter asserts on, so such
+    // letters are left out here. Texts are anything.
+    QString pattern;
+    for (const QChar ch : QString::fromUtf8(patternBytes)) {
+        const bool letter = (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
+        if (!letter || kFieldLetters.contains(ch)) {
+            pattern += ch;
+        }
+    }
     for (const TimeZone& zone : {TimeZone::fixed(8 * 3600), TimeZone::system()}) {
-        const DateFormatter formatter(QString::fromUtf8(pattern), zone);
+        const DateFormatter formatter(pattern, zone);
         const QString written = formatter.string(instant);
         if (const auto read = formatter.date(QString::fromUtf8(text))) {
             formatter.string(*read);

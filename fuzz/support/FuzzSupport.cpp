@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include <memory>
 
 namespace fuzzing {
 
@@ -21,7 +20,9 @@ QString& home() {
 } // namespace
 
 void startApp() {
-    static std::unique_ptr<QGuiApplication> app;
+    // Never destroyed: libFuzzer leaves through exit(), after which Qt's
+    // own globals may already be gone.
+    static QGuiApplication* app = nullptr;
     if (app) {
         return;
     }
@@ -43,7 +44,7 @@ void startApp() {
     static int argc = 1;
     static char name[] = "kylum-fuzz";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    app = new QGuiApplication(argc, argv);
     platform::AppIdentity::set({QStringLiteral("kylum"), QStringLiteral("KYLUM_")});
     platform::Scheduler::main().resetForTesting(1700000000);
 }

@@ -96,7 +96,7 @@ Date dateFromLocalMicros(const TimeZone& zone, int64_t local) {
 }
 
 int64_t monthIndex(const DateComponents& c) {
-    return int64_t(c.year) * 12 + (c.month - 1);
+    return int64_t(c.year) * 12 + (int64_t(c.month) - 1);
 }
 
 } // namespace

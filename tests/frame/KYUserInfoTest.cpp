@@ -433,21 +433,25 @@ TEST_F(KYUserInfoTest, HostileNumbersInTheRecordReadAsClampedIntegers) {
         const char* what;
         Json number;
         quint64 integer;
+        // As read back from the file: JSON has no infinity, so the file
+        // keeps null, which reads as 0.
+        quint64 afterRestart;
     };
     const Case cases[] = {
-        {"1e19", Json(1e19), kTop},
-        {"-1e19", Json(-1e19), kBottom},
-        {"1e300", Json(1e300), kTop},
-        {"1e999 as text", Json("1e999"), 0},
-        {"1e19 as text", Json("1e19"), kTop},
-        {"NaN", Json(std::nan("")), 0},
-        {"inf", Json(kInf), kTop},
-        {"-inf", Json(-kInf), kBottom},
-        {"2^63", Json(quint64(1) << 63), quint64(1) << 63},
-        {"2^63 as a double", Json(9223372036854775808.0), kTop},
-        {"-0", Json(-0.0), 0},
-        {"9007199254740993", Json(quint64(9007199254740993)), 9007199254740993u},
-        {"9007199254740993 as text", Json("9007199254740993"), 9007199254740993u},
+        {"1e19", Json(1e19), kTop, kTop},
+        {"-1e19", Json(-1e19), kBottom, kBottom},
+        {"1e300", Json(1e300), kTop, kTop},
+        {"1e999 as text", Json("1e999"), 0, 0},
+        {"1e19 as text", Json("1e19"), kTop, kTop},
+        {"NaN", Json(std::nan("")), 0, 0},
+        {"inf", Json(kInf), kTop, 0},
+        {"-inf", Json(-kInf), kBottom, 0},
+        {"2^63", Json(quint64(1) << 63), quint64(1) << 63, quint64(1) << 63},
+        // Written without a fraction, it comes back as the integer 2^63.
+        {"2^63 as a double", Json(9223372036854775808.0), kTop, quint64(1) << 63},
+        {"-0", Json(-0.0), 0, 0},
+        {"9007199254740993", Json(quint64(9007199254740993)), 9007199254740993u, 9007199254740993u},
+        {"9007199254740993 as text", Json("9007199254740993"), 9007199254740993u, 9007199254740993u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -465,10 +469,11 @@ TEST_F(KYUserInfoTest, HostileNumbersInTheRecordReadAsClampedIntegers) {
             EXPECT_EQ(store->spouseUserID(), c.integer);
             EXPECT_EQ(store->accessTokenExpiration(), c.integer);
             store->babyInfo();
+            Scheduler::main().runUntilIdle();
         }
         const auto again = makeStore();
-        EXPECT_EQ(again->userID(), c.integer);
-        EXPECT_EQ(again->accessTokenExpiration(), c.integer);
+        EXPECT_EQ(again->userID(), c.afterRestart);
+        EXPECT_EQ(again->accessTokenExpiration(), c.afterRestart);
         again->babyInfo();
     }
 }

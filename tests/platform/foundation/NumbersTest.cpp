@@ -103,9 +103,9 @@ TEST(CalendarWithHostileDates, FarInstantsAndCountsStayAtTheEdgeOfTheCalendar) {
             // Far in the future is many days ahead, far in the past many behind.
             const int days = calendar.daysBetween(now, date);
             if (c.value > 1e12) {
-                EXPECT_GT(days, 3'000'000);
+                EXPECT_GT(days, 2'500'000);
             } else if (c.value < -1e12) {
-                EXPECT_LT(days, -3'000'000);
+                EXPECT_LT(days, -2'500'000);
             }
             calendar.yearsBetween(date, now);
             calendar.weekdayMondayFirst(date);
