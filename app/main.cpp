@@ -222,10 +222,13 @@ int main(int argc, char** argv) {
             }
         });
     }
-    // What the first frame does not need.
-    host.afterFirstFrame([&delegate, &startMessages] {
-        delegate.didPaintFirstFrame();
-        deliverAfterLaunch(delegate, startMessages);
-    });
+    // What the first frame does not need; a check run ends with its picture
+    // instead.
+    if (!snapshotAndExit) {
+        host.afterFirstFrame([&delegate, &startMessages] {
+            delegate.didPaintFirstFrame();
+            deliverAfterLaunch(delegate, startMessages);
+        });
+    }
     return QGuiApplication::exec();
 }
