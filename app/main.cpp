@@ -223,11 +223,14 @@ int main(int argc, char** argv) {
             }
         });
     }
-    // What the first frame does not need.
-    host.afterFirstFrame([&delegate, &startMessages] {
-        delegate.didPaintFirstFrame();
-        deliverAfterLaunch(delegate, startMessages);
-    });
+    // What the first frame does not need; a check run ends with its picture
+    // instead.
+    if (!snapshotAndExit) {
+        host.afterFirstFrame([&delegate, &startMessages] {
+            delegate.didPaintFirstFrame();
+            deliverAfterLaunch(delegate, startMessages);
+        });
+    }
     const int status = QGuiApplication::exec();
     // Nothing the app said was saved is lost to the exit.
     platform::UserDefaults::flushAtExit();

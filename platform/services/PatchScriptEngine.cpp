@@ -27,28 +27,26 @@ constexpr double kLongestTimeLimitSeconds = 24 * 3600;
 // The module is loaded once per process and stays: its engine's types are
 // registered with Qt for as long as the process lives.
 struct LoadedModule {
+    std::shared_ptr<QLibrary> library;
     PatchScriptRuntimeFactory factory = nullptr;
     QString failure;
 };
 
 LoadedModule loadModule(const QString& file) {
-    static std::map<QString, LoadedModule> loaded;
+    static std::map<QString, LoadedModule> loaded; // never unloaded
     const auto found = loaded.find(file);
     if (found != loaded.end()) {
         return found->second;
     }
     LoadedModule module;
-    auto* library = new QLibrary(file); // never unloaded
-    if (!library->load()) {
-        module.failure = library->errorString();
+    module.library = std::make_shared<QLibrary>(file);
+    if (!module.library->load()) {
+        module.failure = module.library->errorString();
     } else if (auto factory = reinterpret_cast<PatchScriptRuntimeFactory>(
-                   library->resolve(kPatchScriptRuntimeFactoryName))) {
+                   module.library->resolve(kPatchScriptRuntimeFactoryName))) {
         module.factory = factory;
     } else {
         module.failure = QStringLiteral("%1 has no %2").arg(file, QString::fromLatin1(kPatchScriptRuntimeFactoryName));
-    }
-    if (!module.factory) {
-        delete library;
     }
     loaded.emplace(file, module);
     return module;

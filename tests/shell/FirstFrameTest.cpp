@@ -42,7 +42,8 @@ TEST(FirstFrameHost, WorkWaitsForTheFirstPaintThenRunsOnceWithThatFrame) {
         seen = host.firstFrame();
     });
     // Nothing is painted before the host is shown.
-    EXPECT_FALSE(waitUntil([&] { return ran > 0; }, 100));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 0);
     EXPECT_FALSE(host.hasPaintedFirstFrame());
     EXPECT_TRUE(host.firstFrame().isNull());
 
