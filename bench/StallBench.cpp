@@ -41,8 +41,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
-#include <QHttpServer>
-#include <QHttpServerResponse>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,6 +50,8 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -721,16 +721,28 @@ void BM_StallRefresh(benchmark::State& state) {
     });
     const QString url = service.baseUrl() + '/' + kDiaryPath;
 
-    // Qt's own server and client for the bare program, the same answer.
-    QHttpServer bareServer;
-    bareServer.route(QStringLiteral("/") + kDiaryPath, [&] {
-        return QHttpServerResponse(
-            "application/json",
-            LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("ok"),
-                                             diaryJson(round))
-                .body);
+    // Qt's own sockets and client for the bare program, the same answer: a
+    // server that answers every request with it and closes.
+    QTcpServer bareServer;
+    QObject::connect(&bareServer, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = bareServer.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            auto request = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, request] {
+                *request += socket->readAll();
+                if (!request->contains("\r\n\r\n")) {
+                    return;
+                }
+                const QByteArray body =
+                    LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("ok"), diaryJson(round)).body;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                              "Content-Length: " +
+                              QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        }
     });
-    const quint16 barePort = bareServer.listen(QHostAddress::LocalHost);
+    const quint16 barePort = bareServer.listen(QHostAddress::LocalHost) ? bareServer.serverPort() : 0;
     QNetworkAccessManager bareClient;
     const QUrl bareUrl(QStringLiteral("http://127.0.0.1:%1/").arg(barePort) + kDiaryPath);
 
