@@ -45,8 +45,11 @@ for target in "${targets[@]}"; do
     grep -E '^stat::number_of_executed_units' "$run/log" || true
   fi
 done
+passed=$(( ${#targets[@]} - ${#failed[@]} ))
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Faults found by: ${failed[*]}"
+  echo "fuzz: ${passed} passed, ${#failed[@]} failed"
   exit 1
 fi
 echo "No faults found in ${#targets[@]} targets."
+echo "fuzz: ${passed} passed, 0 failed"
