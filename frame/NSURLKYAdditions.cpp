@@ -146,7 +146,10 @@ std::optional<QString> decodeURIComponent(const QString& text) {
         if (bytes.isEmpty()) {
             return true;
         }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // A byte-order mark is text like any other here: a run of escapes
+        // that starts with one must keep it.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const QString decoded = decoder.decode(bytes);
         bytes.clear();
         if (decoder.hasError()) {

@@ -68,6 +68,8 @@ TEST_F(NSURLKYAdditionsTest, DecodingRefusesBadEscapes) {
         {"%zz", std::nullopt},
         {"%E4%B8", std::nullopt}, // cut in the middle of a character
         {"%FF", std::nullopt},
+        {"co%EF%BB%BF99", QString("co") + QChar(0xFEFF) + "99"}, // a byte-order mark is kept
+        {"%EF%BB%BF", QString(QChar(0xFEFF))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
