@@ -41,6 +41,20 @@ struct detail::JsonNode {
 
 namespace {
 
+// Qt's UTF-8 conversion drops a byte-order mark at the start; in a key or a
+// text value it is a character like any other and must survive.
+QString textFromUtf8(const char* data, qsizetype size) {
+    constexpr char kBom[] = "\xEF\xBB\xBF";
+    if (size >= 3 && std::memcmp(data, kBom, 3) == 0) {
+        return QChar(0xFEFF) + textFromUtf8(data + 3, size - 3);
+    }
+    return QString::fromUtf8(data, size);
+}
+
+QString textFromUtf8(const std::string& text) {
+    return textFromUtf8(text.data(), qsizetype(text.size()));
+}
+
 using Node = detail::JsonNode;
 using Type = Json::Type;
 
@@ -746,7 +760,7 @@ void writeString(const std::string& raw, QByteArray& out) {
     std::string repaired;
     const bool allAscii = std::all_of(raw.begin(), raw.end(), [](char c) { return quint8(c) < 0x80; });
     if (!allAscii && !isValidUtf8(raw)) {
-        repaired = QString::fromUtf8(raw.data(), qsizetype(raw.size())).toStdString();
+        repaired = textFromUtf8(raw).toStdString();
     }
     const std::string& text = repaired.empty() ? raw : repaired;
     static const char kHex[] = "0123456789abcdef";
@@ -949,7 +963,7 @@ QStringList Json::keys() const {
     if (isObject()) {
         keys.reserve(qsizetype(node_->names.size()));
         for (const std::string& name : node_->names) {
-            keys.append(QString::fromStdString(name));
+            keys.append(textFromUtf8(name));
         }
     }
     return keys;
@@ -960,7 +974,7 @@ std::vector<std::pair<QString, Json>> Json::members() const {
     if (isObject()) {
         members.reserve(node_->names.size());
         for (size_t i = 0; i < node_->names.size(); ++i) {
-            members.emplace_back(QString::fromStdString(node_->names[i]),
+            members.emplace_back(textFromUtf8(node_->names[i]),
                                  Json(std::shared_ptr<Node>(node_, &node_->items[i])));
         }
     }
@@ -1077,7 +1091,7 @@ QString Json::stringValue() const {
     case Type::Int: return QString::number(node_->integer);
     case Type::UInt: return QString::number(node_->unsignedInteger);
     case Type::Double: return QString::fromLatin1(formatDouble(node_->real, 1e16));
-    case Type::String: return QString::fromUtf8(node_->text.data(), qsizetype(node_->text.size()));
+    case Type::String: return textFromUtf8(node_->text);
     default: return {};
     }
 }

@@ -183,6 +183,22 @@ TEST(Json, KeyOrderSurvivesParseSetRemoveAndDump) {
     EXPECT_EQ(visited, QStringList({"y=1", "b=2"}));
 }
 
+TEST(Json, AByteOrderMarkIsACharacterLikeAnyOther) {
+    // Keys and texts that start with U+FEFF, written raw and escaped.
+    for (const char* text : {"{\"\xEF\xBB\xBFk\":\"\xEF\xBB\xBFv\"}", R"({"\ufeffk":"\ufeffv"})"}) {
+        SCOPED_TRACE(text);
+        const Json json = parsed(text);
+        const QString bom(QChar(0xFEFF));
+        EXPECT_EQ(json.keys(), QStringList({bom + "k"}));
+        for (const auto& [key, value] : json.members()) {
+            EXPECT_EQ(json.value(key), value);
+        }
+        EXPECT_EQ(json[bom + "k"].stringValue(), bom + "v");
+        EXPECT_TRUE(json["k"].isMissing());
+        EXPECT_EQ(parsed(json.dump()), json);
+    }
+}
+
 TEST(Json, LookupsThatFindNothingGiveMissingNotNull) {
     const Json json = parsed(R"({"a":null,"list":[1,2],"n":5})");
     EXPECT_TRUE(json["a"].isNull());
