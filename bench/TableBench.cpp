@@ -1,8 +1,8 @@
 // Scrolling a long grouped list a screen at a time: the table's own work
 // (recycling and placing cells, laying out their labels), then that plus
 // painting what changed, then plus painting the whole frame. Then a finger
-// dragging it frame by frame, the whole way from touches to the window's
-// pixels, against bare Qt doing the same step by hand.
+// dragging it frame by frame, and the coast after a flick, the whole way
+// to the window's pixels, against bare Qt doing a drag's step by hand.
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/scroll/TableView.h"
@@ -130,30 +130,44 @@ constexpr double kDragEnd = 100;
 constexpr double kFrameInterval = 1.0 / 60;
 constexpr int kDragFrames = 600;
 
+// The scene painted into a backing image frame by frame, as the host
+// shows it, counting the share of its pixels each frame repaints.
+struct PaintedScene : Scene {
+    QImage backing;
+    double repaintedShare = 0;
+    int frames = 0;
+
+    // Wants the manual clock in use already.
+    PaintedScene() {
+        const double scale = window->scale();
+        backing = QImage(QSize(int(375 * scale), int(667 * scale)), QImage::Format_ARGB32_Premultiplied);
+        backing.setDevicePixelRatio(scale);
+        backing.fill(Qt::transparent);
+        window->setDisplayCallback([this] {
+            const QRegion changed = window->dirtyRegion();
+            double pixels = 0;
+            for (const QRect& r : changed) {
+                pixels += double(r.width()) * r.height();
+            }
+            repaintedShare += pixels / (double(backing.width()) * backing.height());
+            window->paintUpdate(backing);
+        });
+        Scheduler::main().advance(kFrameInterval); // the first, full picture
+        repaintedShare = 0;
+    }
+
+    void report(benchmark::State& state) const {
+        Scene::report(state);
+        state.counters["repainted_share"] = frames > 0 ? repaintedShare / frames : 0;
+    }
+};
+
 void BM_TableDragScroll(benchmark::State& state) {
     Scheduler::main().useManualClock();
-    Scene scene;
-    const double scale = scene.window->scale();
-    QImage backing(QSize(int(375 * scale), int(667 * scale)), QImage::Format_ARGB32_Premultiplied);
-    backing.setDevicePixelRatio(scale);
-    backing.fill(Qt::transparent);
-    double repaintedShare = 0;
-    scene.window->setDisplayCallback([&] {
-        const QRegion changed = scene.window->dirtyRegion();
-        double pixels = 0;
-        for (const QRect& r : changed) {
-            pixels += double(r.width()) * r.height();
-        }
-        repaintedShare += pixels / (double(backing.width()) * backing.height());
-        scene.window->paintUpdate(backing);
-    });
-    Scheduler::main().advance(kFrameInterval); // the first, full picture
-    repaintedShare = 0;
-
+    PaintedScene scene;
     bench::FrameStats stats;
     double y = kDragStart;
     bool down = false;
-    int frames = 0;
     for (auto _ : state) {
         if (!down) {
             Scheduler::main().advance(0.5);
@@ -166,7 +180,7 @@ void BM_TableDragScroll(benchmark::State& state) {
             scene.window->sendTouch(1, Touch::Phase::Moved, QPointF(180, y), Scheduler::main().now());
             Scheduler::main().advance(kFrameInterval); // layout and paint
         }
-        ++frames;
+        ++scene.frames;
         if (y <= kDragEnd) {
             Scheduler::main().advance(0.5);
             scene.window->sendTouch(1, Touch::Phase::Ended, QPointF(180, y), Scheduler::main().now());
@@ -176,10 +190,52 @@ void BM_TableDragScroll(benchmark::State& state) {
     }
     stats.report(state);
     scene.report(state);
-    state.counters["repainted_share"] = repaintedShare / frames;
     Scheduler::main().runUntilIdle();
 }
 BENCHMARK(BM_TableDragScroll)->Iterations(kDragFrames)->Unit(benchmark::kMillisecond);
+
+// A quick flick (kFlickSteps moves of kFlickStep points, one a frame),
+// then the frames of the coast after the finger lifts, each measured
+// from the scroll view's step to the window's pixels; the flick itself is
+// not measured. A new flick starts when the coast has come to rest.
+constexpr double kFlickStep = 40;
+constexpr int kFlickSteps = 4;
+constexpr int kCoastFrames = 600;
+
+void BM_TableFlickCoast(benchmark::State& state) {
+    Scheduler::main().useManualClock();
+    PaintedScene scene;
+    bench::FrameStats stats;
+    for (auto _ : state) {
+        if (!scene.table->isDecelerating()) {
+            const double coastShare = scene.repaintedShare; // the coasts' frames only
+            Scheduler::main().advance(0.5);
+            if (scene.table->contentOffset().y() > scene.table->maximumContentOffset().y() / 2) {
+                scene.table->setContentOffset(QPointF(0, 0));
+                Scheduler::main().advance(kFrameInterval);
+            }
+            QPointF at(180, kDragStart);
+            scene.window->sendTouch(1, Touch::Phase::Began, at, Scheduler::main().now());
+            for (int i = 0; i < kFlickSteps; ++i) {
+                Scheduler::main().advance(kFrameInterval);
+                at.ry() -= kFlickStep;
+                scene.window->sendTouch(1, Touch::Phase::Moved, at, Scheduler::main().now());
+            }
+            Scheduler::main().advance(0); // the flick's last frame painted
+            scene.window->sendTouch(1, Touch::Phase::Ended, at, Scheduler::main().now());
+            scene.repaintedShare = coastShare;
+        }
+        {
+            auto sample = stats.sample();
+            Scheduler::main().advance(kFrameInterval); // step, layout and paint
+        }
+        ++scene.frames;
+    }
+    stats.report(state);
+    scene.report(state);
+    Scheduler::main().runUntilIdle();
+}
+BENCHMARK(BM_TableFlickCoast)->Iterations(kCoastFrames)->Unit(benchmark::kMillisecond);
 
 // The same step in bare Qt: the visible pixels move up by the drag, then
 // the uncovered strip gets its rows (background, two lines of laid-out

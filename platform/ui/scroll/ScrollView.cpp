@@ -259,6 +259,30 @@ void ScrollView::applyOffset(const QPointF& offset) {
     }
 }
 
+void ScrollView::applyMotionOffset(const QPointF& exact, bool movingX, bool movingY) {
+    motionOffset_ = exact;
+    const QPointF min = minimumContentOffset();
+    const QPointF max = maximumContentOffset();
+    applyOffset(QPointF(movingX ? toDevicePixels(exact.x(), min.x(), max.x()) : exact.x(),
+                        movingY ? toDevicePixels(exact.y(), min.y(), max.y()) : exact.y()));
+}
+
+double ScrollView::toDevicePixels(double offset, double min, double max) const {
+    const Window* w = window();
+    if (!w || w->scale() <= 0) {
+        return offset;
+    }
+    const double scale = w->scale();
+    const double rounded = std::round(offset * scale) / scale;
+    if (offset < min || offset > max || (rounded >= min && rounded <= max)) {
+        return rounded;
+    }
+    // Rounding would show a sliver past an edge the motion stays within:
+    // the whole pixel on the inner side, where there is one.
+    const double inner = (rounded > max ? std::floor(offset * scale) : std::ceil(offset * scale)) / scale;
+    return inner >= min && inner <= max ? inner : offset;
+}
+
 void ScrollView::setScrollEnabled(bool enabled) {
     scrollEnabled_ = enabled;
     if (pan_) {
@@ -627,6 +651,7 @@ void ScrollView::launchDeceleration(bool afterDrag) {
     }
     motion_ = Motion::Decelerating;
     motionStartX_ = motionStartY_ = Scheduler::main().now();
+    motionOffset_ = contentOffset();
     plannedMin_ = minimumContentOffset();
     plannedMax_ = maximumContentOffset();
     ensureFrameTimer();
@@ -668,7 +693,7 @@ void ScrollView::stepDeceleration(double now) {
     if (min != plannedMin_ || max != plannedMax_) {
         // The content changed size (rows loaded, say): a free coast runs on
         // against the new edges from where it is, at the speed it has.
-        const QPointF at = contentOffset();
+        const QPointF at = motionOffset_;
         if (freeX_ && (min.x() != plannedMin_.x() || max.x() != plannedMax_.x())) {
             const double v = decelerationX_.velocityAt(now - motionStartX_);
             decelerationX_ = Deceleration::coast(at.x(), v, decelerationRate_, {min.x(), max.x()}, bounces_);
@@ -689,11 +714,14 @@ void ScrollView::stepDeceleration(double now) {
         next = clampOffset(next);
     }
     const unsigned generation = generation_;
-    applyOffset(next);
+    // An axis that has finished is exactly where it rests.
+    const bool finishedX = decelerationX_.isFinishedAt(tx);
+    const bool finishedY = decelerationY_.isFinishedAt(ty);
+    applyMotionOffset(next, !finishedX, !finishedY);
     if (generation != generation_) {
         return;
     }
-    if (decelerationX_.isFinishedAt(tx) && decelerationY_.isFinishedAt(ty)) {
+    if (finishedX && finishedY) {
         finishMotion();
     }
 }
@@ -720,7 +748,12 @@ void ScrollView::stepAnimation(double now) {
         applyZoomScale(progress >= 1 ? animationToScale_
                                      : animationFromScale_ + (animationToScale_ - animationFromScale_) * eased);
     }
-    applyOffset(progress >= 1 ? animationTo_ : lerp(animationFrom_, animationTo_, eased));
+    // A zoom repaints its content whatever the offset: only a plain offset
+    // change gains from whole pixels.
+    const bool moving = progress < 1 && !animatingZoom_;
+    applyMotionOffset(progress >= 1 ? animationTo_ : lerp(animationFrom_, animationTo_, eased),
+                      moving && animationFrom_.x() != animationTo_.x(),
+                      moving && animationFrom_.y() != animationTo_.y());
     if (generation != generation_) {
         return;
     }

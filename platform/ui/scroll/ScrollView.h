@@ -164,6 +164,13 @@ private:
 
     // Changes the offset, moves the indicators, tells the delegate.
     void applyOffset(const QPointF& offset);
+    // A motion's frame: the view goes to the nearest whole device pixel
+    // (so the window moves what it painted instead of repainting it) on
+    // each axis still `moving`, while the motion goes on from `exact`.
+    void applyMotionOffset(const QPointF& exact, bool movingX, bool movingY);
+    // `offset` on whole device pixels of the window; unchanged with no
+    // window. Kept within min..max when it was within them.
+    double toDevicePixels(double offset, double min, double max) const;
     std::shared_ptr<View> zoomingView();
     // Scales the zooming view; false when there is none.
     bool applyZoomScale(double scale);
@@ -239,6 +246,7 @@ private:
     double motionStartX_ = 0; // an axis may be replanned on its own
     double motionStartY_ = 0;
     std::shared_ptr<Timer> frameTimer_;
+    QPointF motionOffset_; // where the motion is, unrounded
     // Decelerating.
     Deceleration decelerationX_ = Deceleration::rest(0);
     Deceleration decelerationY_ = Deceleration::rest(0);

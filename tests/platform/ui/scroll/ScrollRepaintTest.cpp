@@ -3,6 +3,7 @@
 // the picture a fresh render of the same tree gives.
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/core/Window.h"
+#include "platform/ui/scroll/Deceleration.h"
 #include "platform/ui/core/WindowHost.h"
 #include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/scroll/TableView.h"
@@ -14,9 +15,11 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace platform;
 
@@ -48,7 +51,28 @@ public:
         return cell;
     }
     double heightForRowAtIndexPath(TableView&, const IndexPath& p) override { return 44 + (p.row % 3) * 7; }
+
+    void scrollViewDidScroll(ScrollView& scroll) override {
+        if (onScroll) {
+            onScroll(scroll);
+        }
+    }
+    void scrollViewWillEndDragging(ScrollView&, QPointF velocity, QPointF*) override { releaseVelocity = velocity; }
+
+    std::function<void(ScrollView&)> onScroll;
+    QPointF releaseVelocity; // points per millisecond
 };
+
+// A frame of a motion as the window saw it when the offset changed.
+struct MotionFrame {
+    double offset = 0;
+    bool moved = false; // the window moves painted pixels for it
+    int dirtyPixels = 0;
+};
+
+bool onDevicePixels(double offset) {
+    return std::round(offset * kScale) == offset * kScale;
+}
 
 // How many pixels differ, and the first that does.
 struct Difference {
@@ -310,6 +334,80 @@ TEST_F(ScrollRepaintTest, AScrollFrameDirtiesOnlyTheUncoveredStripAndWhatChanged
         expectFreshPicture("frame");
     }
     window->sendTouch(1, Touch::Phase::Ended, at, scheduler().now());
+}
+
+// After a flick every frame but the last lands on whole device pixels,
+// so the window moves what it painted; the last puts the table exactly
+// where the coast comes to rest.
+TEST_F(ScrollRepaintTest, ACoastingTableMovesItsPixelsAndRestsWhereTheCoastEnds) {
+    for (const TableViewStyle style : {TableViewStyle::Grouped, TableViewStyle::Plain}) {
+        SCOPED_TRACE(style == TableViewStyle::Plain ? "plain, floating headers" : "grouped");
+        auto table = addTable(style, QRectF(0, 0, 320, 480));
+        show();
+        // Whole-point steps: the drag itself ends on whole pixels.
+        QPointF at(160, 420);
+        window->sendTouch(1, Touch::Phase::Began, at, scheduler().now());
+        for (int i = 0; i < 4; ++i) {
+            scheduler().advance(kFrame);
+            at.ry() -= 40;
+            window->sendTouch(1, Touch::Phase::Moved, at, scheduler().now());
+        }
+        const double released = table->contentOffset().y();
+        ASSERT_TRUE(onDevicePixels(released));
+        std::vector<MotionFrame> frames;
+        numbers->onScroll = [&](ScrollView& scroll) {
+            frames.push_back({scroll.contentOffset().y(), !window->pendingMoves().empty(),
+                              area(window->dirtyRegion())});
+        };
+        window->sendTouch(1, Touch::Phase::Ended, at, scheduler().now());
+        ASSERT_TRUE(table->isDecelerating());
+        const Deceleration coast =
+            Deceleration::coast(released, numbers->releaseVelocity.y() * 1000, table->decelerationRate(),
+                                {table->minimumContentOffset().y(), table->maximumContentOffset().y()}, true);
+        ASSERT_GT(coast.restingPosition(), released + 100) << "a coast, not a nudge";
+        ASSERT_LT(coast.restingPosition(), table->maximumContentOffset().y()) << "clear of the end";
+        ASSERT_FALSE(onDevicePixels(coast.restingPosition())) << "the rounding must not reach the end";
+        for (int i = 0; i < 600 && table->isDecelerating(); ++i) {
+            scheduler().advance(kFrame);
+            expectFreshPicture("coasting frame " + std::to_string(i));
+        }
+        numbers->onScroll = nullptr;
+        EXPECT_FALSE(table->isDecelerating());
+        EXPECT_DOUBLE_EQ(table->contentOffset().y(), coast.restingPosition());
+        ASSERT_GT(frames.size(), 10u);
+        for (size_t i = 0; i + 1 < frames.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i << " at " << frames[i].offset);
+            EXPECT_TRUE(onDevicePixels(frames[i].offset));
+            EXPECT_TRUE(frames[i].moved) << "repainted whole instead of moved";
+            EXPECT_LT(frames[i].dirtyPixels, 640 * 960 / 3);
+        }
+        EXPECT_EQ(frames.back().offset, table->contentOffset().y());
+        settle();
+        table->removeFromSuperview();
+    }
+}
+
+TEST_F(ScrollRepaintTest, AnAnimatedOffsetMovesOnWholePixelsAndEndsExactlyOnItsTarget) {
+    auto table = addTable(TableViewStyle::Grouped, QRectF(0, 0, 320, 480));
+    show();
+    std::vector<MotionFrame> frames;
+    numbers->onScroll = [&](ScrollView& scroll) {
+        frames.push_back({scroll.contentOffset().y(), !window->pendingMoves().empty(), 0});
+    };
+    const QPointF target(0, 123.3);
+    table->animateContentOffset(target);
+    for (int i = 0; i < 60; ++i) {
+        scheduler().advance(kFrame);
+        expectFreshPicture("animation frame " + std::to_string(i));
+    }
+    numbers->onScroll = nullptr;
+    EXPECT_EQ(table->contentOffset(), target);
+    ASSERT_GT(frames.size(), 5u);
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i << " at " << frames[i].offset);
+        EXPECT_TRUE(onDevicePixels(frames[i].offset));
+        EXPECT_TRUE(frames[i].moved);
+    }
 }
 
 TEST_F(ScrollRepaintTest, NothingMovesBeforeTheWindowWasPainted) {
