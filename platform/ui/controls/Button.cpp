@@ -67,6 +67,11 @@ void Button::setTitleColor(const Color& color, ControlStates state) {
     updateContent();
 }
 
+void Button::resetTitleColor(ControlStates state) {
+    titleColors_.erase(state.toInt());
+    updateContent();
+}
+
 Color Button::titleColorForState(ControlStates state) const {
     if (const Color* color = lookup(titleColors_, state)) {
         return *color;

@@ -57,6 +57,8 @@ public:
     // colour (grey when disabled).
     void setTitleColor(const Color& color, ControlStates state = ControlState::Normal);
     Color titleColorForState(ControlStates state) const;
+    // Forgets the state's own title colour, so it falls back as if never set.
+    void resetTitleColor(ControlStates state = ControlState::Normal);
     // An attributed title wins over the plain title of the same lookup.
     void setAttributedTitle(std::optional<AttributedString> title, ControlStates state = ControlState::Normal);
     std::optional<AttributedString> attributedTitleForState(ControlStates state) const;

@@ -109,6 +109,7 @@ void View::geometryDidChange(const QSizeF& oldSize, bool resizes) {
             resizeSubviews(oldSize);
         }
         setNeedsLayout();
+        sizeDidChange(oldSize);
     }
 }
 

@@ -149,6 +149,9 @@ public:
 
     // Layout: runs on invalidation only.
     virtual void layoutSubviews() {}
+    // The bounds' size has just changed (by frame, bounds or autoresizing),
+    // before any layout: for looks that follow the size at once.
+    virtual void sizeDidChange(const QSizeF& oldSize) {}
     void setNeedsLayout();
     void layoutIfNeeded();
     bool needsLayout() const { return needsLayout_; }

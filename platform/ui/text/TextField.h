@@ -87,7 +87,8 @@ public:
 
     // The placeholder shows, in placeholderColor(), while there is no text.
     const QString& placeholder() const { return placeholder_; }
-    void setPlaceholder(const QString& placeholder);
+    // Virtual so a styled field can turn it into its own attributed one.
+    virtual void setPlaceholder(const QString& placeholder);
     // Wins over the plain placeholder; runs without a font or colour take
     // the field's font and placeholderColor().
     const std::optional<AttributedString>& attributedPlaceholder() const { return attributedPlaceholder_; }
