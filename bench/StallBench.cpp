@@ -616,6 +616,23 @@ bool measure(MainThreadWatch& watch, Summary& summary, bool cold, FrameCount& co
     return ok;
 }
 
+// One unmeasured warm-up round, then the measured ones; any round that
+// fails ends the benchmark with `failure`.
+void runRounds(benchmark::State& state, const std::function<bool(bool cold)>& once, const char* failure,
+               const Summary& app, const Summary& bare) {
+    if (!once(true)) {
+        state.SkipWithError(failure);
+        return;
+    }
+    for (auto _ : state) {
+        if (!once(false)) {
+            state.SkipWithError(failure);
+            return;
+        }
+    }
+    reportBoth(state, app, bare);
+}
+
 void BM_StallPush(benchmark::State& state) {
     MainThreadWatch watch;
     AppStage app;
@@ -643,17 +660,7 @@ void BM_StallPush(benchmark::State& state) {
         runLoopFor(kSettleMs);
         return appOk && bareOk;
     };
-    if (!once(true)) {
-        state.SkipWithError("a push did not end");
-        return;
-    }
-    for (auto _ : state) {
-        if (!once(false)) {
-            state.SkipWithError("a push did not end");
-            return;
-        }
-    }
-    reportBoth(state, appSummary, bareSummary);
+    runRounds(state, once, "a push did not end", appSummary, bareSummary);
 }
 BENCHMARK(BM_StallPush)->Unit(benchmark::kMillisecond)->Iterations(6);
 
@@ -687,17 +694,7 @@ void BM_StallScroll(benchmark::State& state) {
         });
         return appOk && bareOk && table->contentOffset().y() > kDragFrames * kDragPointsPerFrame / 2;
     };
-    if (!once(true)) {
-        state.SkipWithError("a scroll did not end where it should");
-        return;
-    }
-    for (auto _ : state) {
-        if (!once(false)) {
-            state.SkipWithError("a scroll did not end where it should");
-            return;
-        }
-    }
-    reportBoth(state, appSummary, bareSummary);
+    runRounds(state, once, "a scroll did not end where it should", appSummary, bareSummary);
 }
 BENCHMARK(BM_StallScroll)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -788,17 +785,7 @@ void BM_StallRefresh(benchmark::State& state) {
         });
         return appDone && bareDone && appOk && bareOk;
     };
-    if (!once(true)) {
-        state.SkipWithError("a refresh failed");
-        return;
-    }
-    for (auto _ : state) {
-        if (!once(false)) {
-            state.SkipWithError("a refresh failed");
-            return;
-        }
-    }
-    reportBoth(state, appSummary, bareSummary);
+    runRounds(state, once, "a refresh failed", appSummary, bareSummary);
 }
 BENCHMARK(BM_StallRefresh)->Unit(benchmark::kMillisecond)->Iterations(20);
 
