@@ -1,6 +1,9 @@
 #include "uikit/KYButton.h"
 #include "uikit/KYLabel.h"
 #include "uikit/KYTextField.h"
+#include "uikit/KYTextView.h"
+
+#include "frame/UIColorKYAdditions.h"
 
 #include "platform/ui/core/Window.h"
 #include "tests/support/UiDriver.h"
@@ -48,6 +51,21 @@ TEST(KYStyledControlsTest, TheControlsTogether) {
     label->setVerticalTextAlignment(KYVerticalTextAlignmentBottom);
     label->setText("Bottom-aligned label");
     driver.window().addSubview(label);
+    y += 70;
+
+    // An empty text view beside one with a centred short text.
+    auto empty = View::create<KYTextView>(QRectF(20, y, 135, 80));
+    empty->setPlaceholder("Write how it felt");
+    auto centred = View::create<KYTextView>(QRectF(165, y, 135, 80));
+    centred->setTextAlignment(TextAlignment::Center);
+    centred->setTextVerticalAlignment(KYTextVerticalAlignmentCenter);
+    centred->setFont(Font::system(14));
+    centred->setText("In the middle");
+    for (const auto& textView : {empty, centred}) {
+        textView->setBorderWidth(0.5);
+        textView->setBorderColor(UIColorKYAdditions::colorWithHex(0x818181));
+        driver.window().addSubview(textView);
+    }
     driver.advance(0.01);
 
     driver.snapshotPng(QStringLiteral("KYStyledControls.png"));
@@ -57,4 +75,12 @@ TEST(KYStyledControlsTest, TheControlsTogether) {
     EXPECT_EQ(at(30, 45), QColor(0x6A, 0xDD, 0xC0));  // filled
     EXPECT_EQ(at(30, 95), QColor(Qt::white));          // outlined: the screen shows through
     EXPECT_EQ(at(30, 345), QColor(0xDC, 0xDC, 0xDC)); // disabled
+    // The placeholder's grey shows in the empty text view.
+    int placeholderPixels = 0;
+    for (double py = y + 8; py < y + 30; py += 0.5) {
+        for (double px = 26; px < 150; px += 0.5) {
+            placeholderPixels += at(px, py) == QColor(0xC3, 0xC3, 0xC3);
+        }
+    }
+    EXPECT_GT(placeholderPixels, 0);
 }

@@ -166,8 +166,10 @@ void ScrollView::setContentSize(const QSizeF& size) {
     if (size == contentSize_) {
         return;
     }
+    const QSizeF oldSize = contentSize_;
     contentSize_ = size;
     updateIndicators();
+    contentSizeDidChange(oldSize);
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset) {

@@ -149,6 +149,11 @@ public:
     // stops the scroll and does not press the content.
     std::shared_ptr<View> hitTest(const QPointF& point, const TouchEvent* event) override;
 
+protected:
+    // The content size has just changed (from code, a zoom or a subclass's
+    // own layout): for a subclass that places its content after it.
+    virtual void contentSizeDidChange(const QSizeF& oldSize) {}
+
 private:
     class DragRecognizer;
     enum class Motion { None, Decelerating, Animating };

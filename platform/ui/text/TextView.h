@@ -58,11 +58,12 @@ public:
     ~TextView() override;
 
     const QString& text() const { return input_.text(); }
-    // From code: the caret goes to the end, nothing is reported.
-    void setText(const QString& text);
+    // From code: the caret goes to the end, nothing is reported. Virtual,
+    // like setFont, for a subclass whose looks follow the text or the font.
+    virtual void setText(const QString& text);
 
     const Font& font() const { return font_; }
-    void setFont(const Font& font);
+    virtual void setFont(const Font& font);
     const Color& textColor() const { return textColor_; }
     void setTextColor(const Color& color);
     TextAlignment textAlignment() const { return alignment_; }

@@ -575,3 +575,36 @@ TEST_F(ScrollViewTest, IndicatorsShowAboveTheContentWhileScrollingThenFade) {
     scroll->flashScrollIndicators();
     EXPECT_FALSE(bar->isShowing());
 }
+
+namespace {
+
+// Keeps the sizes the content had before each change it heard of.
+class SizeWatcher : public ScrollView {
+public:
+    using ScrollView::ScrollView;
+
+    std::vector<QSizeF> oldSizes;
+
+protected:
+    void contentSizeDidChange(const QSizeF& oldSize) override { oldSizes.push_back(oldSize); }
+};
+
+} // namespace
+
+TEST(ScrollViewContentSize, ASubclassHearsOfEachChangeOnce) {
+    auto scroll = View::create<SizeWatcher>(QRectF(0, 0, 300, 300));
+    scroll->setContentSize(QSizeF(300, 600));
+    scroll->setContentSize(QSizeF(300, 600));
+    EXPECT_EQ(scroll->oldSizes, (std::vector<QSizeF>{QSizeF()}));
+
+    // A zoom changes the content size too.
+    auto image = View::create(QRectF(0, 0, 300, 600));
+    scroll->addSubview(image);
+    auto delegate = std::make_shared<Recorder>();
+    delegate->zoomView = image;
+    scroll->setDelegate(delegate);
+    scroll->setMaximumZoomScale(2);
+    scroll->setZoomScale(2);
+    EXPECT_EQ(scroll->contentSize(), QSizeF(600, 1200));
+    EXPECT_EQ(scroll->oldSizes, (std::vector<QSizeF>{QSizeF(), QSizeF(300, 600)}));
+}
