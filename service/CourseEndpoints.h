@@ -2,10 +2,11 @@
 
 #include "service/AccountEndpoints.h"
 #include "service/LocalService.h"
-#include "service/ServicePictures.h"
 #include "service/ServiceStore.h"
 
+#include <functional>
 #include <memory>
+#include <variant>
 
 // The family's courses and plan, served from the store: collecting and
 // uncollecting series and classes, removing and handing over tasks, the
@@ -37,19 +38,27 @@ public:
     // app's image base address.
     static inline const QString kPicturesFolder = QStringLiteral("/pictures");
 
+    using StoreOpener = std::function<platform::Result<std::unique_ptr<ServiceStore>>()>;
+
     // Routes the endpoints on the service. The routes share the returned
     // object, which keeps the accounts and the store alive.
     static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
                                                     std::shared_ptr<ServiceStore> store);
+    // The same, opening the store when a request first needs it (not on
+    // the app's way to its first frame). Until it opens, every endpoint
+    // answers kStoreFailedCode; the next request tries again.
+    static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
+                                                    StoreOpener opener);
 
-    ServiceStore& store() const { return *store_; }
+    // The store, opened now if it was not yet; null when it cannot be.
+    ServiceStore* store() const;
 
 private:
     using Request = LocalService::Request;
     using Answer = LocalService::Answer;
 
-    CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
-                    std::shared_ptr<ServiceStore> store);
+    CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts, StoreOpener opener);
+    static void addRoutes(LocalService& service, const std::shared_ptr<CourseEndpoints>& self);
 
     Answer collect(const Request& request, bool collected);
     Answer removeTask(const Request& request);
@@ -61,11 +70,12 @@ private:
 
     // The task of the request when it is the user's family's; else the
     // refusal.
-    std::variant<ServiceStore::Task, Answer> familyTask(const Request& request, quint64 userId) const;
-    platform::Json statistics(quint64 userId, qint64 weekStart) const;
+    static std::variant<ServiceStore::Task, Answer> familyTask(ServiceStore& store, const Request& request,
+                                                               quint64 userId);
+    static platform::Json statistics(ServiceStore& store, quint64 userId, qint64 weekStart);
 
     const LocalService* service_;
     std::shared_ptr<AccountEndpoints> accounts_;
-    std::shared_ptr<ServiceStore> store_;
-    ServicePictures pictures_;
+    StoreOpener opener_;
+    mutable std::shared_ptr<ServiceStore> store_;
 };

@@ -209,7 +209,7 @@ TEST_F(CourseEndpointsTest, RefusesWithItsCodesAndChangesNothing) {
     }
     EXPECT_EQ(collection(mother), collectedBefore);
     EXPECT_EQ(tasksOf(get("/api/course/home", {}, mother)["task_courses"]).size(), tasksOf(week).size());
-    EXPECT_EQ(courses->store().task(pending)->assignedTo, tasksOf(week)[pending]["task"]["assigned_to"].uint64Value());
+    EXPECT_EQ(courses->store()->task(pending)->assignedTo, tasksOf(week)[pending]["task"]["assigned_to"].uint64Value());
 }
 
 TEST_F(CourseEndpointsTest, HandsOverAndRemovesTheFamilysPendingTasks) {
@@ -224,17 +224,17 @@ TEST_F(CourseEndpointsTest, HandsOverAndRemovesTheFamilysPendingTasks) {
     EXPECT_EQ(post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(kMother)}},
                    father)["code"].intValue(),
               0);
-    EXPECT_EQ(courses->store().task(pending->first)->assignedTo, kMother);
+    EXPECT_EQ(courses->store()->task(pending->first)->assignedTo, kMother);
     EXPECT_EQ(post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(kFather)}},
                    father)["code"].intValue(),
               0);
-    EXPECT_EQ(courses->store().task(pending->first)->assignedTo, kFather);
+    EXPECT_EQ(courses->store()->task(pending->first)->assignedTo, kFather);
 
     // The mother removes it: both parents plan for the same family.
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
     EXPECT_EQ(post("/api/course/remove_task", {{"accompany_task_id", id}}, mother)["code"].intValue(), 0);
     restart();
-    EXPECT_FALSE(courses->store().task(pending->first).has_value());
+    EXPECT_FALSE(courses->store()->task(pending->first).has_value());
     EXPECT_EQ(tasksOf(get("/api/course/home", {}, signIn(AccountEndpoints::kFatherPhone))["task_courses"]).size(),
               tasks.size() - 1);
 }
@@ -371,7 +371,7 @@ TEST_F(CourseEndpointsTest, ServesItsPicturesResizedOnceAndCached) {
     ASSERT_EQ(last.status, 200);
     QImage small = QImage::fromData(last.body, "PNG");
     EXPECT_EQ(small.size(), QSize(64, 64));
-    const QString cached = courses->store().picturesFolder() + '/' + AccountEndpoints::kMotherAvatar + "@w64.png";
+    const QString cached = courses->store()->picturesFolder() + '/' + AccountEndpoints::kMotherAvatar + "@w64.png";
     ASSERT_TRUE(QFileInfo::exists(cached));
     const QByteArray first = last.body;
     send(HttpRequest::get(QUrl(base + "?imageView2/2/w/64")));
@@ -383,7 +383,7 @@ TEST_F(CourseEndpointsTest, ServesItsPicturesResizedOnceAndCached) {
     EXPECT_EQ(QImage::fromData(last.body, "PNG").size(), QSize(256, 256)) << "never enlarged";
 
     // A series banner keeps its proportions.
-    const Json pick = courses->store().courseObject(1, kMother);
+    const Json pick = courses->store()->courseObject(1, kMother);
     send(HttpRequest::get(QUrl(service->baseUrl() + "/pictures/" + pick["list_picture_uuid"].stringValue() +
                                "?imageView2/2/w/345")));
     EXPECT_EQ(QImage::fromData(last.body, "PNG").size(), QSize(345, 130));
@@ -398,11 +398,37 @@ TEST_F(CourseEndpointsTest, StoreIsOwnerOnlyMigratedAndSeededOnce) {
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(storePath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(courses->store().schemaVersion(), ServiceStore::kSchemaVersion);
-    EXPECT_TRUE(courses->store().isIntact());
-    const Json week = courses->store().dayMap(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400);
+    EXPECT_EQ(courses->store()->schemaVersion(), ServiceStore::kSchemaVersion);
+    EXPECT_TRUE(courses->store()->isIntact());
+    const Json week = courses->store()->dayMap(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400);
     restart();
-    EXPECT_EQ(courses->store().dayMap(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400),
+    EXPECT_EQ(courses->store()->dayMap(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400),
               week)
         << "a second start seeds nothing more";
+}
+
+TEST_F(CourseEndpointsTest, AStoreOpenedOnFirstUseIsTriedAgainAfterAFailure) {
+    courses.reset();
+    accounts.reset();
+    service = std::make_unique<LocalService>();
+    service->setClockSkew(kNow - DeviceClock::now());
+    accounts = AccountEndpoints::install(*service);
+    accounts->setClientSecret(kSecret);
+    const QString path = folder_ + QStringLiteral("/lazy.sqlite");
+    int opens = 0;
+    courses = CourseEndpoints::install(*service, accounts, [&]() -> Result<std::unique_ptr<ServiceStore>> {
+        if (++opens == 1) {
+            return Error{QStringLiteral("test"), 1, QStringLiteral("the disk is not there yet")};
+        }
+        return ServiceStore::open(path, kNow);
+    });
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    EXPECT_EQ(opens, 0) << "nothing opened before a request needs it";
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), CourseEndpoints::kStoreFailedCode);
+    EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
+    EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
+    EXPECT_EQ(opens, 2);
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
