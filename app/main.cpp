@@ -12,6 +12,7 @@
 #include "platform/ui/core/Window.h"
 #include "platform/ui/text/Label.h"
 #include "service/AccountEndpoints.h"
+#include "service/CourseEndpoints.h"
 #include "service/LocalService.h"
 
 #include <QGuiApplication>
@@ -56,7 +57,20 @@ using platform::SingleInstance;
 struct EmbeddedService {
     LocalService service{LocalService::Callers::KeyHolders};
     std::shared_ptr<AccountEndpoints> accounts = installAccountEndpoints(service);
+    std::shared_ptr<CourseEndpoints> courses;
 };
+
+const QString kImageBaseURLSetting = QStringLiteral("image_base_url");
+
+// The family's courses and plan, kept in the app's private data folder.
+// The store is opened (and, on the first start, made) when a course
+// request first needs it, never on the way to the first frame.
+void installCourses(EmbeddedService& embedded) {
+    const LocalService& service = embedded.service;
+    embedded.courses = CourseEndpoints::install(embedded.service, embedded.accounts, [&service] {
+        return ServiceStore::open(ServiceStore::defaultPath(), service.now());
+    });
+}
 
 QString randomSecret() {
     static const QString kAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
@@ -87,6 +101,10 @@ std::unique_ptr<EmbeddedService> startEmbeddedService() {
     // carries the key to this service and nowhere else.
     embedded->service.admit(platform::net::HttpClient::shared());
     settings.set(kServiceBaseURLSetting, embedded->service.baseUrl());
+    installCourses(*embedded);
+    if (!settings.contains(kImageBaseURLSetting)) {
+        settings.set(kImageBaseURLSetting, embedded->service.baseUrl() + CourseEndpoints::kPicturesFolder);
+    }
     return embedded;
 }
 

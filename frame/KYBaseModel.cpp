@@ -6,6 +6,26 @@ platform::Json KYBaseModel::checkForNull(const platform::Json& value) {
     return value.isNull() ? platform::Json() : value;
 }
 
+quint64 KYBaseModel::unsignedForJSON(const platform::Json& value) {
+    const platform::Json taken = checkForNull(value);
+    return taken.isNumber() || taken.isString() ? taken.uint64Value() : 0;
+}
+
+QString KYBaseModel::textForJSON(const platform::Json& value) {
+    const platform::Json taken = checkForNull(value);
+    if (!taken.isString()) {
+        return QString();
+    }
+    // A present empty text stays told apart from an absent one.
+    const QString text = taken.stringValue();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+bool KYBaseModel::flagForJSON(const platform::Json& value) {
+    const platform::Json taken = checkForNull(value);
+    return taken.isBool() || taken.isNumber() ? taken.boolValue() : false;
+}
+
 void KYBaseModel::encodeWithCoder(platform::Json& archive) {
     for (const ArchivedProperty& property : archivedProperties()) {
         const platform::Json value = property.get();

@@ -43,6 +43,18 @@ public:
     // so it can be called on a model or on the class.
     static platform::Json checkForNull(const platform::Json& value);
 
+    // The readers every model uses for the service's loosely typed keys,
+    // each through checkForNull. A value of the wrong kind counts as absent;
+    // no reader ever fails.
+    // An id, count or time: a number (any fraction cut off) or the decimal
+    // integer a text starts with, so "12" and 12 are the same id. Absent,
+    // negative or of another kind: 0.
+    static quint64 unsignedForJSON(const platform::Json& value);
+    // A text; a null QString (absent, not empty) for anything else.
+    static QString textForJSON(const platform::Json& value);
+    // A flag: a boolean, or a number that is non-zero. Anything else: false.
+    static bool flagForJSON(const platform::Json& value);
+
     // The properties this model's class declares itself, in declaration
     // order; the base declares none.
     virtual std::vector<ArchivedProperty> archivedProperties() { return {}; }

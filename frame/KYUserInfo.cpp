@@ -500,6 +500,21 @@ bool KYUserInfo::updateUserInfoWithDict(const platform::Json& partial, std::opti
     return saveUserInfo(merged);
 }
 
+bool KYUserInfo::updateProfileWithDict(const platform::Json& partial, std::optional<quint64> startedIn) {
+    if (isStale(startedIn)) {
+        return false;
+    }
+    platform::Json merged = record_;
+    if (partial.isObject()) {
+        for (const auto& [key, value] : partial.members()) {
+            if (!tokenKeys().contains(key)) {
+                merged.set(key, value);
+            }
+        }
+    }
+    return merged == record_ || saveUserInfo(merged);
+}
+
 bool KYUserInfo::removeUserInfoWithKey(const QString& key, std::optional<quint64> startedIn) {
     if (isStale(startedIn)) {
         return false;

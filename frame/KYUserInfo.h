@@ -179,6 +179,11 @@ public:
     // Stored record plus every top-level entry of `partial` (an entry
     // replaces the stored one whole, "couple_info" included), then saved.
     bool updateUserInfoWithDict(const platform::Json& partial, std::optional<quint64> startedIn = std::nullopt);
+    // The same for a user record that came with another answer (the home
+    // answer, or the copy of it cached on disk): the token keys are dropped
+    // first, so such a record can never replace the tokens of the sign-in.
+    // A record that changes nothing is not saved again.
+    bool updateProfileWithDict(const platform::Json& partial, std::optional<quint64> startedIn = std::nullopt);
     // Stored record without `key`, then saved.
     bool removeUserInfoWithKey(const QString& key, std::optional<quint64> startedIn = std::nullopt);
     // After the spouse was unlinked.

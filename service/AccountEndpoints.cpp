@@ -86,10 +86,10 @@ AccountEndpoints::AccountEndpoints(const LocalService& service) : service_(&serv
 
 void AccountEndpoints::addSampleAccounts() {
     const qint64 babyBirthday = dayInChina(2025, 3, 18);
-    User mother{kMotherId, kMotherPhone, QStringLiteral("林晓雯"), QStringLiteral("5f2b9c1e-7a43-4d8e-9b61-3c0a8e2f4d17"),
+    User mother{kMotherId, kMotherPhone, QStringLiteral("林晓雯"), kMotherAvatar,
                 QStringLiteral("female"), true, kFatherId, QStringLiteral("has_children"), QStringLiteral("male"),
                 babyBirthday};
-    User father{kFatherId, kFatherPhone, QStringLiteral("陈志远"), QStringLiteral("a81d3f60-2c9e-4b75-8e14-6f7b0d9c2a53"),
+    User father{kFatherId, kFatherPhone, QStringLiteral("陈志远"), kFatherAvatar,
                 QStringLiteral("male"), true, kMotherId, QStringLiteral("has_children"), QStringLiteral("male"),
                 babyBirthday};
     User newParent;
@@ -358,6 +358,11 @@ const AccountEndpoints::Grant* AccountEndpoints::grantForAuthorization(const QBy
 
 bool AccountEndpoints::isAuthorized(const QByteArray& authorization) const {
     return grantForAuthorization(authorization) != nullptr;
+}
+
+quint64 AccountEndpoints::userIdFor(const QByteArray& authorization) const {
+    const Grant* grant = grantForAuthorization(authorization);
+    return grant ? grant->userId : 0;
 }
 
 bool AccountEndpoints::isRefreshTokenLive(const QString& refreshToken) const {

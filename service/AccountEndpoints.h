@@ -51,6 +51,9 @@ public:
     static constexpr quint64 kFatherId = 10087;
     static constexpr quint64 kNewParentId = 10088;
     static inline const QString kFatherWeChatAccount = QStringLiteral("oWx3K1chenzhiyuan");
+    // The sample parents' avatars: picture keys of the service's own pictures.
+    static inline const QString kMotherAvatar = QStringLiteral("5f2b9c1e-7a43-4d8e-9b61-3c0a8e2f4d17");
+    static inline const QString kFatherAvatar = QStringLiteral("a81d3f60-2c9e-4b75-8e14-6f7b0d9c2a53");
 
     // Routes the endpoints on the service and installs the token check.
     // The routes share the returned object, which must not be used once
@@ -68,6 +71,8 @@ public:
     bool isRefreshTokenLive(const QString& refreshToken) const;
     // Whether the header value ("Bearer abc") names a live access token.
     bool isAuthorized(const QByteArray& authorization) const;
+    // The user a live access token in the header value belongs to; 0 for none.
+    quint64 userIdFor(const QByteArray& authorization) const;
     // Tests only, in place of reading the log: the code that would sign in
     // this phone now; empty when there is none.
     QString validationCodeFor(const QString& phone) const;

@@ -336,6 +336,27 @@ void LocalService::route(const QString& path, Handler handler, Access access) {
     routes_[routeKey(path)] = Route{std::move(handler), access};
 }
 
+void LocalService::routeFolder(const QString& folder, Handler handler, Access access) {
+    QString key = routeKey(folder);
+    if (!key.endsWith(QLatin1Char('/'))) {
+        key += QLatin1Char('/');
+    }
+    folderRoutes_[key] = Route{std::move(handler), access};
+}
+
+const LocalService::Route* LocalService::routeFor(const QString& path) const {
+    const QString key = routeKey(path);
+    if (const auto it = routes_.find(key); it != routes_.end()) {
+        return &it->second;
+    }
+    for (const auto& [folder, route] : folderRoutes_) {
+        if (key.size() > folder.size() && key.startsWith(folder)) {
+            return &route;
+        }
+    }
+    return nullptr;
+}
+
 void LocalService::setTokenCheck(std::function<bool(const Request&)> check) {
     tokenCheck_ = std::move(check);
 }
@@ -404,13 +425,13 @@ std::optional<LocalService::Answer> LocalService::answer(const Request& request)
         return envelope(kInvalidTokenCode, QStringLiteral("invalid token"));
     }
 
-    const auto it = routes_.find(routeKey(request.path));
-    if (it == routes_.end()) {
+    const Route* found = routeFor(request.path);
+    if (!found) {
         Answer answer = envelope(404, QStringLiteral("not found"));
         answer.status = 404;
         return answer;
     }
-    const Route& route = it->second;
+    const Route& route = *found;
     if (route.access == Access::SignedIn && tokenCheck_ && !tokenCheck_(request)) {
         return envelope(kInvalidTokenCode, QStringLiteral("invalid token"));
     }

@@ -105,6 +105,10 @@ public:
     // Exact path match; a leading slash is optional on either side. A later
     // route for the same path replaces the earlier one.
     void route(const QString& path, Handler handler, Access access = Access::Open);
+    // Every path below a folder: "/pictures" takes "/pictures/<name>". An
+    // exact route wins over a folder; a later folder route for the same
+    // folder replaces the earlier one.
+    void routeFolder(const QString& folder, Handler handler, Access access = Access::Open);
     // Decides whether a request to a SignedIn endpoint carries a valid
     // token; without a check every request passes. A refused request gets
     // the envelope with kInvalidTokenCode.
@@ -140,6 +144,7 @@ private:
     // Returns nothing when the request is to be held unanswered.
     std::optional<Answer> answer(const Request& request) const;
     bool isCallerAllowed(const Request& request) const;
+    const Route* routeFor(const QString& path) const;
     Fault faultFor(const QString& path) const;
     void addBuiltInRoutes();
 
@@ -149,6 +154,7 @@ private:
     quint16 port_ = 0;
     bool tls_ = false;
     std::map<QString, Route> routes_;
+    std::map<QString, Route> folderRoutes_;
     std::function<bool(const Request&)> tokenCheck_;
     Fault globalFault_ = Fault::None;
     std::map<QString, Fault> pathFaults_;

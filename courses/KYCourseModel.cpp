@@ -1,0 +1,147 @@
+#include "courses/KYCourseModel.h"
+
+#include "frame/KYUserInfo.h"
+#include "frame/NSURLKYAdditions.h"
+#include "platform/foundation/Scheduler.h"
+
+#include <memory>
+#include <utility>
+
+using platform::Json;
+
+namespace {
+
+const QString kSeriesType = QStringLiteral("suite");
+const QString kFatherRole = QStringLiteral("male");
+const QString kMotherRole = QStringLiteral("female");
+
+// A form POST of one of the course actions. On code 0 the success block
+// runs, then `announce` (when given); any other code gives the message. The
+// blocks are held until the answer and released with the request.
+KYHttpClient::DataTask postAction(const QString& path, const Json& parameters, KYCourseModel::Success success,
+                                  KYCourseModel::Failure failure, std::function<void()> announce = nullptr) {
+    // Shared, so that whichever block the client calls can release both.
+    auto blocks = std::make_shared<std::pair<KYCourseModel::Success, KYCourseModel::Failure>>(std::move(success),
+                                                                                             std::move(failure));
+    return KYHttpClient::sharedClient().post(
+        NSURLKYAdditions::apiURLWithPath(path), parameters,
+        [blocks, announce = std::move(announce)](int code, const QString& msg, const Json&) {
+            auto [done, failed] = std::exchange(*blocks, {});
+            if (code != 0) {
+                if (failed) {
+                    failed(msg);
+                }
+                return;
+            }
+            if (done) {
+                done();
+            }
+            if (announce) {
+                announce();
+            }
+        },
+        [blocks](const platform::Error&) {
+            auto failed = std::exchange(*blocks, {}).second;
+            if (failed) {
+                failed(std::nullopt);
+            }
+        });
+}
+
+} // namespace
+
+void KYCourseModel::initWithJSON(const Json& json) {
+    KYBaseModel::initWithJSON(json);
+    setCourseTypeString(textForJSON(json["course_type"]));
+    setTaskRoleString(textForJSON(json["player_role"]));
+    courseID_ = unsignedForJSON(json["id"]);
+    suiteID_ = unsignedForJSON(json["suite_id"]);
+    title_ = textForJSON(json["course_name"]);
+    setSharePictureUUID(textForJSON(json["share_picture_uuid"]));
+    setListPictureUUID(textForJSON(json["list_picture_uuid"]));
+    setPictureUUID(textForJSON(json["picture_uuid"]));
+    duration_ = unsignedForJSON(json["duration"]);
+    // The address means a video only when the course names one.
+    if (unsignedForJSON(json["video_id"]) != 0) {
+        videoURL_ = textForJSON(json["resource_url"]);
+    }
+    seriesCourseName_ = textForJSON(json["suite_name"]);
+    guideCourseID_ = unsignedForJSON(json["guide_course_id"]);
+}
+
+void KYCourseModel::setCourseTypeString(const QString& text) {
+    courseTypeString_ = text;
+    courseType_ = text == kSeriesType ? KYCourseTypeSeries : KYCourseTypeSingle;
+}
+
+void KYCourseModel::setTaskRoleString(const QString& text) {
+    taskRoleString_ = text;
+    taskRole_ = text == kFatherRole ? KYGenderMale : text == kMotherRole ? KYGenderFemale : KYGenderUnknown;
+}
+
+void KYCourseModel::setSharePictureUUID(const QString& key) {
+    sharePictureUUID_ = key;
+    if (!key.isEmpty()) {
+        sharePicture_ = NSURLKYAdditions::imageURLWithUUID(key, kSharePictureSize);
+    }
+}
+
+void KYCourseModel::setListPictureUUID(const QString& key) {
+    listPictureUUID_ = key;
+    if (!key.isEmpty()) {
+        listPicture_ = NSURLKYAdditions::imageURLWithUUID(key, kListPictureSize);
+    }
+}
+
+void KYCourseModel::setPictureUUID(const QString& key) {
+    pictureUUID_ = key;
+    if (!key.isEmpty()) {
+        picture_ = NSURLKYAdditions::imageURLWithUUID(key, kPictureSize);
+    }
+}
+
+const platform::Event<KYCourseCollectionNotificationModel>& KYCourseModel::courseCollectionNotification() {
+    static const platform::Event<KYCourseCollectionNotificationModel> event{kCourseCollectionNotification};
+    return event;
+}
+
+KYHttpClient::DataTask KYCourseModel::courseWithCollected(bool collected, quint64 courseID, quint64 suiteID,
+                                                          Success success, Failure failure) {
+    Json parameters = Json::object({{QStringLiteral("id"), courseID}});
+    if (suiteID != 0) {
+        parameters.set(QStringLiteral("suite_id"), suiteID);
+    }
+    KYCourseCollectionNotificationModel change;
+    change.collect = collected;
+    change.courseID = courseID;
+    change.suiteID = suiteID;
+    return postAction(collected ? QStringLiteral("/api/course/collect") : QStringLiteral("/api/course/uncollect"),
+                      parameters, std::move(success), std::move(failure),
+                      [change] { courseCollectionNotification().post(change); });
+}
+
+KYHttpClient::DataTask KYCourseModel::deleteTaskWithID(quint64 taskID, Success success, Failure failure) {
+    return postAction(QStringLiteral("/api/course/remove_task"),
+                      Json::object({{QStringLiteral("accompany_task_id"), taskID}}), std::move(success),
+                      std::move(failure));
+}
+
+KYHttpClient::DataTask KYCourseModel::assignTaskWithID(quint64 taskID, bool spouse, Success success,
+                                                       Failure failure) {
+    const KYUserInfo& user = KYUserInfo::sharedUserInfo();
+    const quint64 assignee = spouse ? user.spouseUserID() : user.userID();
+    if (spouse && assignee == 0) {
+        // Refused as the service would refuse it, and as late: callers
+        // expect the outcome on the main queue, never inside their call.
+        platform::Scheduler::main().async(platform::noOwner, [failure = std::move(failure)] {
+            if (failure) {
+                failure(kNoSpouseMessage);
+            }
+        });
+        return {};
+    }
+    return postAction(QStringLiteral("/api/course/assign_task"),
+                      Json::object({{QStringLiteral("accompany_task_id"), taskID},
+                                    {QStringLiteral("assigned_to"), assignee}}),
+                      std::move(success), std::move(failure));
+}

@@ -1,0 +1,333 @@
+#include "home/KYCalendarView.h"
+
+#include "frame/KYCommonData.h"
+#include "frame/NSDateKYAdditions.h"
+#include "frame/UIColorKYAdditions.h"
+#include "frame/UIImageKYAdditions.h"
+
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/gestures/PanGestureRecognizer.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/Label.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+using namespace platform;
+
+namespace {
+
+const QString kSameDayPattern = QStringLiteral("yyyyMMdd");
+
+// By the weekday of the calendar, Sunday 1 ... Saturday 7.
+const std::array<QString, 7> kWeekdayLetters = {
+    QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+    QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六"),
+};
+
+// By month, 1 ... 12.
+const std::array<QString, 12> kMonthNames = {
+    QStringLiteral("一月"), QStringLiteral("二月"), QStringLiteral("三月"), QStringLiteral("四月"),
+    QStringLiteral("五月"), QStringLiteral("六月"), QStringLiteral("七月"), QStringLiteral("八月"),
+    QStringLiteral("九月"), QStringLiteral("十月"), QStringLiteral("十一月"), QStringLiteral("十二月"),
+};
+
+Date serverNow() {
+    return Date::fromTimeIntervalSince1970(KYCommonData::serverTimestamp());
+}
+
+std::shared_ptr<Label> whiteLabel(const QRectF& frame, const QString& text, double fontSize) {
+    auto label = View::create<Label>();
+    label->setFrame(frame);
+    label->setText(text);
+    label->setFont(Font::system(fontSize));
+    label->setTextColor(UIColorKYAdditions::colorWithHex(KYCalendarContentView::kTextHex));
+    label->setTextAlignment(TextAlignment::Center);
+    return label;
+}
+
+} // namespace
+
+// MARK: - KYCalendarModel
+
+void KYCalendarModel::setDate(Date date) {
+    date_ = date;
+    const NSDateKYAdditions::DateComponents parts = NSDateKYAdditions::dateComponents(date);
+    if (isSameDay(date, serverNow())) {
+        weekString_ = kTodayText;
+    } else if (parts.weekday >= 1 && parts.weekday <= 7) {
+        weekString_ = kWeekdayLetters[static_cast<std::size_t>(parts.weekday - 1)];
+    }
+    if (parts.day == 1 && parts.month >= 1 && parts.month <= 12) {
+        dayString_ = kMonthNames[static_cast<std::size_t>(parts.month - 1)];
+    } else {
+        dayString_ = QString::number(parts.day);
+    }
+}
+
+bool KYCalendarModel::isSameDay(Date a, Date b) {
+    return NSDateKYAdditions::dateFormat(a, kSameDayPattern) == NSDateKYAdditions::dateFormat(b, kSameDayPattern);
+}
+
+// MARK: - KYCalendarContentView
+
+KYCalendarContentView::KYCalendarContentView(const QRectF& frame) : View(frame) {}
+
+KYCalendarContentView::~KYCalendarContentView() = default;
+
+void KYCalendarContentView::setContentArray(KYCalendarWeek week) {
+    contentArray_ = std::move(week);
+    if (laidOut_) {
+        reloadData();
+    } else {
+        laidOut_ = true;
+        configUI();
+    }
+}
+
+void KYCalendarContentView::reloadData() {
+    const std::vector<std::shared_ptr<View>> old = subviews();
+    for (const auto& view : old) {
+        view->removeFromSuperview();
+    }
+    selectedButton_.reset();
+    configUI();
+}
+
+void KYCalendarContentView::configUI() {
+    const double dayWidth = bounds().width() / kDayCount;
+    const double height = bounds().height();
+    const Image normal = UIImageKYAdditions::createImageWithColor(UIColorKYAdditions::colorWithHex(kNormalHex));
+    const Image dark = UIImageKYAdditions::createImageWithColor(UIColorKYAdditions::colorWithHex(kSelectedHex));
+    const Image finishedIcon = Image::named(kFinishedImageName);
+    const std::weak_ptr<View> weakSelf = weak_from_this();
+    const double dayLabelTop = kWeekLabelTop + kWeekLabelHeight + kDayLabelGap;
+    const double markTop = dayLabelTop + kDayLabelHeight + kMarkGap;
+
+    for (int i = 0; i < kDayCount && i < static_cast<int>(contentArray_.size()); ++i) {
+        const KYCalendarModel& day = *contentArray_[static_cast<std::size_t>(i)];
+        const double x = i * dayWidth;
+
+        auto button = View::create<Button>();
+        button->setFrame(QRectF(x, 0, dayWidth, height));
+        button->setBackgroundImage(normal, ControlState::Normal);
+        button->setBackgroundImage(dark, ControlState::Highlighted);
+        button->setBackgroundImage(dark, ControlState::Selected);
+        button->setBackgroundImage(dark, ControlStates(ControlState::Selected) | ControlState::Highlighted);
+        button->setAdjustsImageWhenHighlighted(false);
+        button->setTag(kFirstDayTag + i);
+        button->addTarget(lifetime_.owner(), ControlEvent::TouchDown, [weakSelf](Control& control) {
+            if (auto self = std::static_pointer_cast<KYCalendarContentView>(weakSelf.lock())) {
+                self->clickDayButton(static_cast<Button&>(control));
+            }
+        });
+        addSubview(button);
+
+        addSubview(whiteLabel(QRectF(x, kWeekLabelTop, dayWidth, kWeekLabelHeight), day.weekString(), kWeekFontSize));
+        addSubview(whiteLabel(QRectF(x, dayLabelTop, dayWidth, kDayLabelHeight), day.dayString(), kDayFontSize));
+
+        // A finished day shows its icon whatever the task question said.
+        if (day.isFinished()) {
+            auto icon = View::create<ImageView>(finishedIcon);
+            const QSizeF size = finishedIcon.size();
+            icon->setFrame(QRectF(x + (dayWidth - size.width()) / 2, markTop, size.width(), size.height()));
+            addSubview(icon);
+        } else if (day.hasTask()) {
+            auto dot = View::create();
+            dot->setFrame(QRectF(x + (dayWidth - kDotSize) / 2, markTop, kDotSize, kDotSize));
+            dot->setBackgroundColor(UIColorKYAdditions::colorWithHex(kTextHex));
+            dot->setCornerRadius(kDotSize / 2);
+            dot->setClipsToBounds(true);
+            addSubview(dot);
+        }
+
+        if (KYCalendarModel::isSameDay(day.date(), selectedDate_)) {
+            button->setSelected(true);
+            selectedButton_ = button;
+        }
+    }
+}
+
+void KYCalendarContentView::setSelectedDate(Date date) {
+    selectedDate_ = date;
+    selectedButton_.reset();
+    for (int i = 0; i < kDayCount && i < static_cast<int>(contentArray_.size()); ++i) {
+        auto button = std::dynamic_pointer_cast<Button>(viewWithTag(kFirstDayTag + i));
+        if (!button) {
+            continue;
+        }
+        const bool same = KYCalendarModel::isSameDay(contentArray_[static_cast<std::size_t>(i)]->date(), date);
+        button->setSelected(same);
+        if (same) {
+            selectedButton_ = button;
+        }
+    }
+}
+
+void KYCalendarContentView::clickDayButton(Button& button) {
+    if (&button == selectedButton_.get()) {
+        return;
+    }
+    const int index = button.tag() - kFirstDayTag;
+    if (index < 0 || index >= static_cast<int>(contentArray_.size())) {
+        return;
+    }
+    button.setSelected(true);
+    if (selectedButton_) {
+        selectedButton_->setSelected(false);
+    }
+    selectedButton_ = std::static_pointer_cast<Button>(button.shared_from_this());
+    calendarModel_ = contentArray_[static_cast<std::size_t>(index)];
+    if (auto d = delegate()) {
+        d->KYCalendarContentView(*this, calendarModel_->date());
+    }
+}
+
+// MARK: - KYCalendarView
+
+KYCalendarView::KYCalendarView(const QRectF& frame) : View(frame) {}
+
+KYCalendarView::~KYCalendarView() = default;
+
+std::shared_ptr<KYCalendarView> KYCalendarView::create(const QRectF& frame) {
+    auto view = View::create<KYCalendarView>(frame);
+    view->configUI();
+    return view;
+}
+
+void KYCalendarView::configUI() {
+    const double width = bounds().width();
+    const double height = bounds().height();
+    const Color green = UIColorKYAdditions::colorWithHex(kBackgroundHex);
+    setBackgroundColor(green);
+    auto self = std::static_pointer_cast<KYCalendarView>(shared_from_this());
+
+    calendarScrollView_ = View::create<ScrollView>();
+    calendarScrollView_->setFrame(QRectF(0, 0, width, height));
+    calendarScrollView_->setContentSize(QSizeF(3 * width, height));
+    calendarScrollView_->setPagingEnabled(true);
+    calendarScrollView_->setShowsHorizontalScrollIndicator(false);
+    calendarScrollView_->setDelegate(std::static_pointer_cast<ScrollViewDelegate>(self));
+    // The day buttons answer the very touch-down; held until the touch is
+    // known not to be a swipe, a swipe selects no day on its way.
+    calendarScrollView_->panGestureRecognizer()->setDelaysTouchesBegan(true);
+    addSubview(calendarScrollView_);
+
+    lastWeek_ = View::create<::KYCalendarContentView>(QRectF(0, 0, width, height));
+    currentWeek_ = View::create<::KYCalendarContentView>(QRectF(width, 0, width, height));
+    nextWeek_ = View::create<::KYCalendarContentView>(QRectF(2 * width, 0, width, height));
+    for (const auto& row : {lastWeek_, currentWeek_, nextWeek_}) {
+        row->setBackgroundColor(green);
+        calendarScrollView_->addSubview(row);
+    }
+    // Taps happen on the week on screen only.
+    currentWeek_->setDelegate(std::static_pointer_cast<KYCalendarContentViewDelegate>(self));
+    calendarScrollView_->setContentOffset(QPointF(width, 0));
+    reset();
+}
+
+KYCalendarWeek KYCalendarView::getWeekFromDate(Date date) {
+    const int weekday = NSDateKYAdditions::weekdayWithDate(date); // Monday 1 ... Sunday 7
+    const auto source = dataSource();
+    KYCalendarWeek week;
+    week.reserve(::KYCalendarContentView::kDayCount);
+    for (int i = 0; i < ::KYCalendarContentView::kDayCount; ++i) {
+        auto day = std::make_shared<KYCalendarModel>();
+        day->setDate(date.addingTimeInterval((1 - weekday + i) * kSecondsPerDay));
+        day->setHasTask(source && source->taskExistInKYCalendarView(*this, day->date()));
+        day->setIsFinished(source && source->taskFinishedInKYCalendarView(*this, day->date()));
+        week.push_back(std::move(day));
+    }
+    return week;
+}
+
+void KYCalendarView::fill(::KYCalendarContentView& row, Date date) {
+    row.setContentArray(getWeekFromDate(date));
+    row.setSelectedDate(selectedDate_);
+}
+
+void KYCalendarView::fillRows(Date middle) {
+    fill(*currentWeek_, middle);
+    fill(*lastWeek_, middle.addingTimeInterval(-kSecondsPerWeek));
+    fill(*nextWeek_, middle.addingTimeInterval(kSecondsPerWeek));
+}
+
+void KYCalendarView::reset() {
+    const Date now = serverNow();
+    todayDate_ = now;
+    currentDate_ = now;
+    selectedDate_ = now;
+    fillRows(now);
+    KYCalendarContentView(*currentWeek_, now);
+}
+
+void KYCalendarView::backToToday() {
+    currentDate_ = todayDate_;
+    selectedDate_ = todayDate_;
+    fillRows(currentDate_);
+    KYCalendarContentView(*currentWeek_, todayDate_);
+}
+
+void KYCalendarView::reloadData() {
+    fill(*currentWeek_, currentDate_);
+}
+
+bool KYCalendarView::isSelectedDatePass() const {
+    return selectedDate_ < todayDate_;
+}
+
+const KYCalendarWeek& KYCalendarView::currentWeekDates() const {
+    return currentWeek_->contentArray();
+}
+
+void KYCalendarView::KYCalendarContentView(::KYCalendarContentView& view, Date selectedDate) {
+    selectedDate_ = selectedDate;
+    const bool isToday = KYCalendarModel::isSameDay(selectedDate, todayDate_);
+    lastWeek_->setSelectedDate(selectedDate);
+    nextWeek_->setSelectedDate(selectedDate);
+    if (auto d = delegate()) {
+        d->KYCalendarView(*this, selectedDate, isToday);
+    }
+}
+
+void KYCalendarView::scrollViewDidEndDecelerating(ScrollView& scrollView) {
+    if (&scrollView == calendarScrollView_.get()) {
+        turnWeek();
+    }
+}
+
+void KYCalendarView::scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate) {
+    // A drag that stops right on a page without moving on never
+    // decelerates: it turns the week now.
+    if (&scrollView == calendarScrollView_.get() && !willDecelerate) {
+        turnWeek();
+    }
+}
+
+void KYCalendarView::turnWeek() {
+    const double width = bounds().width();
+    if (width <= 0) {
+        return;
+    }
+    const double pages = calendarScrollView_->contentOffset().x() / width;
+    const double page = std::round(pages);
+    // Only a row at rest counts; page 1 is the week already on screen.
+    if (std::abs(pages - page) * width > 0.5 || page == 1) {
+        return;
+    }
+    const Date old = currentDate_;
+    const double step = page < 1 ? -kSecondsPerWeek : kSecondsPerWeek;
+    fill(*currentWeek_, old.addingTimeInterval(step));
+    fill(page < 1 ? *lastWeek_ : *nextWeek_, old.addingTimeInterval(2 * step));
+    fill(page < 1 ? *nextWeek_ : *lastWeek_, old);
+    currentDate_ = old.addingTimeInterval(step);
+    calendarScrollView_->setContentOffset(QPointF(width, 0));
+    const bool todaySelected =
+        KYCalendarModel::isSameDay(currentDate_, todayDate_) && KYCalendarModel::isSameDay(currentDate_, selectedDate_);
+    if (auto d = delegate()) {
+        d->KYCalendarView(*this, getWeekFromDate(currentDate_), todaySelected);
+    }
+}

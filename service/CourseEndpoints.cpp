@@ -1,0 +1,331 @@
+#include "service/CourseEndpoints.h"
+
+#include "service/ServiceDays.h"
+#include "service/ServicePictures.h"
+
+#include <QRegularExpression>
+
+#include <variant>
+
+using platform::Json;
+
+namespace {
+
+const char* const kSuccess = "success";
+constexpr qint64 kWeek = 7 * service_days::kDay;
+
+LocalService::Answer refusal(int code, const char* msg) {
+    return LocalService::envelope(code, QString::fromUtf8(msg));
+}
+
+LocalService::Answer success(const char* msg, const Json& payload = Json::object()) {
+    return LocalService::envelope(LocalService::kSuccessCode, QString::fromUtf8(msg), payload);
+}
+
+LocalService::Answer storeFailure() {
+    return refusal(CourseEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
+}
+
+// A whole-number field: absent gives `absent`; anything but decimal digits
+// gives nothing.
+std::optional<quint64> numberField(const LocalService::Request& request, const char* name, quint64 absent = 0) {
+    const QString name16 = QString::fromLatin1(name);
+    for (const auto& [key, value] : request.formFields()) {
+        if (key != name16) {
+            continue;
+        }
+        bool ok = false;
+        const quint64 number = value.trimmed().toULongLong(&ok);
+        return ok ? std::optional<quint64>(number) : std::nullopt;
+    }
+    return absent;
+}
+
+Json arrayOf(const std::vector<Json>& items) {
+    Json array = Json::array();
+    for (const Json& item : items) {
+        array.append(item);
+    }
+    return array;
+}
+
+} // namespace
+
+std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
+                                                          std::shared_ptr<AccountEndpoints> accounts,
+                                                          std::shared_ptr<ServiceStore> store) {
+    std::shared_ptr<CourseEndpoints> self(new CourseEndpoints(service, std::move(accounts), nullptr));
+    self->store_ = std::move(store);
+    addRoutes(service, self);
+    return self;
+}
+
+std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
+                                                          std::shared_ptr<AccountEndpoints> accounts,
+                                                          StoreOpener opener) {
+    std::shared_ptr<CourseEndpoints> self(new CourseEndpoints(service, std::move(accounts), std::move(opener)));
+    addRoutes(service, self);
+    return self;
+}
+
+ServiceStore* CourseEndpoints::store() const {
+    if (!store_ && opener_) {
+        auto opened = opener_();
+        if (!opened) {
+            qWarning("course service: the store could not be opened: %s", qPrintable(opened.error().message));
+            return nullptr;
+        }
+        store_ = std::move(opened).value();
+    }
+    return store_.get();
+}
+
+void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<CourseEndpoints>& self) {
+    using Access = LocalService::Access;
+    auto bind = [self](auto handler) { return [self, handler](const Request& request) { return handler(*self, request); }; };
+    service.route(QStringLiteral("/api/course/collect"),
+                  bind([](CourseEndpoints& endpoints, const Request& request) { return endpoints.collect(request, true); }),
+                  Access::SignedIn);
+    service.route(QStringLiteral("/api/course/uncollect"),
+                  bind([](CourseEndpoints& endpoints, const Request& request) { return endpoints.collect(request, false); }),
+                  Access::SignedIn);
+    service.route(QStringLiteral("/api/course/remove_task"), bind(std::mem_fn(&CourseEndpoints::removeTask)),
+                  Access::SignedIn);
+    service.route(QStringLiteral("/api/course/assign_task"), bind(std::mem_fn(&CourseEndpoints::assignTask)),
+                  Access::SignedIn);
+    service.route(QStringLiteral("/api/course/home"), bind(std::mem_fn(&CourseEndpoints::home)), Access::SignedIn);
+    service.route(QStringLiteral("/api/course/weekly_tasks"), bind(std::mem_fn(&CourseEndpoints::weeklyTasks)),
+                  Access::SignedIn);
+    service.route(QStringLiteral("/api/course/list"), bind(std::mem_fn(&CourseEndpoints::list)), Access::SignedIn);
+    // Pictures are fetched by image views, which send no token.
+    service.routeFolder(kPicturesFolder, bind(std::mem_fn(&CourseEndpoints::picture)));
+}
+
+CourseEndpoints::CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
+                                 StoreOpener opener)
+    : service_(&service), accounts_(std::move(accounts)), opener_(std::move(opener)) {}
+
+LocalService::Answer CourseEndpoints::collect(const Request& request, bool collected) {
+    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
+    if (userId == 0) {
+        return refusal(LocalService::kInvalidTokenCode, "invalid token");
+    }
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const std::optional<quint64> courseId = numberField(request, "id");
+    const std::optional<quint64> suiteId = numberField(request, "suite_id");
+    if (!courseId || *courseId == 0 || !suiteId) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    // A series is named by its own id alone; a class with the series it
+    // belongs to (none outside any series).
+    switch (store->kindOf(*courseId)) {
+    case ServiceStore::CourseKind::None:
+        return refusal(kNoSuchCourseCode, "课程不存在");
+    case ServiceStore::CourseKind::Series:
+        if (*suiteId != 0) {
+            return refusal(kNoSuchCourseCode, "课程不存在");
+        }
+        break;
+    case ServiceStore::CourseKind::Class:
+        if (*suiteId != store->seriesOfClass(*courseId)) {
+            return refusal(kNoSuchCourseCode, "课程不存在");
+        }
+        break;
+    }
+    const bool written = collected ? store->collect(userId, *courseId, *suiteId, service_->now())
+                                   : store->uncollect(userId, *courseId, *suiteId);
+    if (!written) {
+        return storeFailure();
+    }
+    return success(collected ? "收藏成功" : "已取消收藏");
+}
+
+std::variant<ServiceStore::Task, LocalService::Answer> CourseEndpoints::familyTask(ServiceStore& store,
+                                                                                    const Request& request,
+                                                                                    quint64 userId) {
+    const std::optional<quint64> taskId = numberField(request, "accompany_task_id");
+    if (!taskId || *taskId == 0) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    const std::optional<ServiceStore::Task> task = store.task(*taskId);
+    const quint64 familyId = store.familyOf(userId);
+    // Another family's task is as good as none to this user.
+    if (!task || familyId == 0 || task->familyId != familyId) {
+        return refusal(kNoSuchTaskCode, "任务不存在");
+    }
+    return *task;
+}
+
+LocalService::Answer CourseEndpoints::removeTask(const Request& request) {
+    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
+    if (userId == 0) {
+        return refusal(LocalService::kInvalidTokenCode, "invalid token");
+    }
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const auto found = familyTask(*store, request, userId);
+    if (const auto* refused = std::get_if<Answer>(&found)) {
+        return *refused;
+    }
+    const ServiceStore::Task& task = std::get<ServiceStore::Task>(found);
+    // What was done stays in the record of the week.
+    if (task.finished) {
+        return refusal(kTaskFinishedCode, "已完成的任务不能删除");
+    }
+    if (!store->removeTask(task.id)) {
+        return storeFailure();
+    }
+    return success("删除成功");
+}
+
+LocalService::Answer CourseEndpoints::assignTask(const Request& request) {
+    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
+    if (userId == 0) {
+        return refusal(LocalService::kInvalidTokenCode, "invalid token");
+    }
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const auto found = familyTask(*store, request, userId);
+    if (const auto* refused = std::get_if<Answer>(&found)) {
+        return *refused;
+    }
+    const ServiceStore::Task& task = std::get<ServiceStore::Task>(found);
+    const std::optional<quint64> assignedTo = numberField(request, "assigned_to");
+    if (!assignedTo) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    if (task.finished) {
+        return refusal(kTaskFinishedCode, "已完成的任务不能再分配");
+    }
+    const quint64 spouseId = store->spouseOf(userId);
+    if (*assignedTo != userId && (*assignedTo != spouseId || spouseId == 0)) {
+        return spouseId == 0 ? refusal(kNoSpouseCode, "请先邀请另一半加入")
+                             : refusal(kNotFamilyMemberCode, "只能分配给自己或另一半");
+    }
+    if (!store->assignTask(task.id, *assignedTo)) {
+        return storeFailure();
+    }
+    return success("分配成功");
+}
+
+Json CourseEndpoints::statistics(ServiceStore& store, quint64 userId, qint64 weekStart) {
+    ServiceStore::WeekFigures figures;
+    if (userId != 0) {
+        figures = store.weekFigures(userId, weekStart);
+    }
+    return Json::object({{QStringLiteral("consumed_minutes"), figures.minutes},
+                         {QStringLiteral("accompany_times"), figures.times},
+                         {QStringLiteral("pending_tasks_count"), figures.pending}});
+}
+
+LocalService::Answer CourseEndpoints::home(const Request& request) const {
+    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
+    if (userId == 0) {
+        return refusal(LocalService::kInvalidTokenCode, "invalid token");
+    }
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const qint64 weekStart = service_days::weekStart(service_->now());
+    const quint64 familyId = store->familyOf(userId);
+    bool hasMore = false;
+    const std::vector<Json> collected = store->collectedCourses(userId, 0, kDefaultPageSize, &hasMore);
+    return success(
+        kSuccess,
+        Json::object(
+            {{QStringLiteral("user_info"), accounts_->userRecord(userId)},
+             {QStringLiteral("system_message_count"), store->unreadMessageCount(userId)},
+             {QStringLiteral("task_statistic"),
+              Json::object({{QStringLiteral("mine"), statistics(*store, userId, weekStart)},
+                            {QStringLiteral("mate"), statistics(*store, store->spouseOf(userId), weekStart)}})},
+             {QStringLiteral("task_courses"),
+              familyId != 0 ? store->dayMap(familyId, weekStart, weekStart + kWeek) : Json::object()},
+             {QStringLiteral("recommend_courses"), arrayOf(store->recommendedCourses(userId))},
+             {QStringLiteral("collection_courses"), arrayOf(collected)},
+             {QStringLiteral("has_more"), hasMore}}));
+}
+
+LocalService::Answer CourseEndpoints::weeklyTasks(const Request& request) const {
+    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
+    if (userId == 0) {
+        return refusal(LocalService::kInvalidTokenCode, "invalid token");
+    }
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const std::optional<qint64> day = service_days::dayFromText(request.formField(QStringLiteral("current_date")));
+    if (!day) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    const qint64 weekStart = service_days::weekStart(double(*day));
+    const quint64 familyId = store->familyOf(userId);
+    return success(kSuccess, Json::object({{QStringLiteral("task_courses"),
+                                            familyId != 0 ? store->dayMap(familyId, weekStart, weekStart + kWeek)
+                                                          : Json::object()}}));
+}
+
+LocalService::Answer CourseEndpoints::list(const Request& request) const {
+    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
+    if (userId == 0) {
+        return refusal(LocalService::kInvalidTokenCode, "invalid token");
+    }
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const std::optional<quint64> page = numberField(request, "page", 1);
+    const std::optional<quint64> pageSize = numberField(request, "page_size", kDefaultPageSize);
+    if (request.formField(QStringLiteral("tab")) != QLatin1String("collection") || !page || *page == 0 ||
+        !pageSize || *pageSize == 0 || *pageSize > kMaxPageSize) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    // Far beyond the last page is simply empty.
+    constexpr quint64 kMaxOffset = 1'000'000;
+    const quint64 offset = std::min((*page - 1) * *pageSize, kMaxOffset);
+    bool hasMore = false;
+    const std::vector<Json> collected =
+        store->collectedCourses(userId, static_cast<int>(offset), static_cast<int>(*pageSize), &hasMore);
+    return success(kSuccess, Json::object({{QStringLiteral("collection"), arrayOf(collected)},
+                                           {QStringLiteral("has_more"), hasMore}}));
+}
+
+LocalService::Answer CourseEndpoints::picture(const Request& request) const {
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const QString name = request.path.mid(request.path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString folder = kPicturesFolder + QLatin1Char('/');
+    // One level below the folder, and a picture the store knows.
+    const std::optional<ServiceStore::Picture> found =
+        request.path == folder + name ? store->picture(name) : std::nullopt;
+    if (!found) {
+        Answer missing = LocalService::envelope(404, QStringLiteral("not found"));
+        missing.status = 404;
+        return missing;
+    }
+    static const QRegularExpression kResize(QStringLiteral("^imageView2/2/w/([0-9]{1,5})$"));
+    const QRegularExpressionMatch resize = kResize.match(request.query.query(QUrl::FullyDecoded));
+    const int width = resize.hasMatch() ? std::min(resize.captured(1).toInt(), ServicePictures::kMaxWidth) : 0;
+    const platform::Result<QByteArray> png = ServicePictures(store->picturesFolder()).png(*found, width);
+    if (!png) {
+        Answer failed = LocalService::envelope(500, QStringLiteral("picture unavailable"));
+        failed.status = 500;
+        return failed;
+    }
+    Answer answer;
+    answer.contentType = "image/png";
+    answer.body = *png;
+    // A picture key never names other pixels.
+    answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    return answer;
+}

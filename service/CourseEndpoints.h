@@ -1,0 +1,81 @@
+#pragma once
+
+#include "service/AccountEndpoints.h"
+#include "service/LocalService.h"
+#include "service/ServiceStore.h"
+
+#include <functional>
+#include <memory>
+#include <variant>
+
+// The family's courses and plan, served from the store: collecting and
+// uncollecting series and classes, removing and handing over tasks, the
+// home answer (the user, the week's figures of both parents, this week's
+// tasks by day, the experts' picks and the first collected page), the
+// tasks of another week, the pages of collected courses, and the pictures
+// every answer names (under kPicturesFolder, resized by an
+// "imageView2/2/w/<width>" query).
+//
+// Every endpoint but the pictures wants a signed-in user, whom it learns
+// from the accounts' token. Days are the service's (UTC+8): a day map is
+// keyed by the first second of each day, a week starts on Monday.
+class CourseEndpoints {
+public:
+    // Business codes of refused requests.
+    static constexpr int kBadParameterCode = AccountEndpoints::kBadParameterCode;
+    static constexpr int kNoSuchCourseCode = 200101;
+    static constexpr int kNoSuchTaskCode = 200201;
+    static constexpr int kTaskFinishedCode = 200202;
+    static constexpr int kNoSpouseCode = 200203;
+    static constexpr int kNotFamilyMemberCode = 200204;
+    // The store could not be written; nothing changed.
+    static constexpr int kStoreFailedCode = 100500;
+
+    static constexpr int kDefaultPageSize = 10;
+    static constexpr int kMaxPageSize = 50;
+
+    // Where the pictures are: the service's base address plus this is the
+    // app's image base address.
+    static inline const QString kPicturesFolder = QStringLiteral("/pictures");
+
+    using StoreOpener = std::function<platform::Result<std::unique_ptr<ServiceStore>>()>;
+
+    // Routes the endpoints on the service. The routes share the returned
+    // object, which keeps the accounts and the store alive.
+    static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
+                                                    std::shared_ptr<ServiceStore> store);
+    // The same, opening the store when a request first needs it (not on
+    // the app's way to its first frame). Until it opens, every endpoint
+    // answers kStoreFailedCode; the next request tries again.
+    static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
+                                                    StoreOpener opener);
+
+    // The store, opened now if it was not yet; null when it cannot be.
+    ServiceStore* store() const;
+
+private:
+    using Request = LocalService::Request;
+    using Answer = LocalService::Answer;
+
+    CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts, StoreOpener opener);
+    static void addRoutes(LocalService& service, const std::shared_ptr<CourseEndpoints>& self);
+
+    Answer collect(const Request& request, bool collected);
+    Answer removeTask(const Request& request);
+    Answer assignTask(const Request& request);
+    Answer home(const Request& request) const;
+    Answer weeklyTasks(const Request& request) const;
+    Answer list(const Request& request) const;
+    Answer picture(const Request& request) const;
+
+    // The task of the request when it is the user's family's; else the
+    // refusal.
+    static std::variant<ServiceStore::Task, Answer> familyTask(ServiceStore& store, const Request& request,
+                                                               quint64 userId);
+    static platform::Json statistics(ServiceStore& store, quint64 userId, qint64 weekStart);
+
+    const LocalService* service_;
+    std::shared_ptr<AccountEndpoints> accounts_;
+    StoreOpener opener_;
+    mutable std::shared_ptr<ServiceStore> store_;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "service/ServiceStore.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// The service's own pictures, as PNG files in the store's pictures folder:
+// each drawn from its row (size, hue, motif) the first time it is asked
+// for, and each width asked for scaled from it once and kept beside it.
+// No outside artwork: every picture is drawn here.
+class ServicePictures {
+public:
+    // Widths outside [1, kMaxWidth] are refused.
+    static constexpr int kMaxWidth = 4096;
+
+    explicit ServicePictures(QString folder) : folder_(std::move(folder)) {}
+
+    // The PNG of the picture at `width` pixels wide (its height in
+    // proportion), or at its own size when `width` is 0 or not smaller
+    // than its own width: a picture is never enlarged.
+    platform::Result<QByteArray> png(const ServiceStore::Picture& picture, int width) const;
+
+    // The picture as drawn, at its own size.
+    static QImage draw(const ServiceStore::Picture& picture);
+
+private:
+    platform::Result<QByteArray> original(const ServiceStore::Picture& picture) const;
+
+    QString folder_;
+};

@@ -1,0 +1,583 @@
+#include "service/ServiceStore.h"
+
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Files.h"
+#include "service/SampleFamily.h"
+#include "service/SqlStatements.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::Error;
+using platform::Json;
+using platform::Result;
+
+namespace {
+
+const QString kDomain = QStringLiteral("ServiceStore");
+const QString kDriver = QStringLiteral("QSQLITE");
+const QString kFileName = QStringLiteral("service.sqlite");
+// Waits this long for a lock another connection holds before failing.
+constexpr int kBusyTimeoutMilliseconds = 5000;
+
+Error storeError(const QString& message) {
+    return Error{kDomain, 0, message};
+}
+
+// Each migration step brings the schema to its version. Steps are only
+// ever added: a step that shipped never changes.
+const std::vector<QStringList>& migrationSteps() {
+    static const std::vector<QStringList> steps = {
+        // 1: the course and planning side of the family.
+        {
+            QStringLiteral("CREATE TABLE notes (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+            QStringLiteral("CREATE TABLE families (id INTEGER PRIMARY KEY, baby_status TEXT, baby_gender TEXT,"
+                           " baby_birthday INTEGER)"),
+            QStringLiteral("CREATE TABLE members (user_id INTEGER PRIMARY KEY,"
+                           " family_id INTEGER NOT NULL REFERENCES families(id) ON DELETE CASCADE,"
+                           " role TEXT NOT NULL CHECK (role IN ('mother', 'father')),"
+                           " UNIQUE (family_id, role))"),
+            QStringLiteral("CREATE TABLE pictures (uuid TEXT PRIMARY KEY, width INTEGER NOT NULL,"
+                           " height INTEGER NOT NULL, hue INTEGER NOT NULL, motif TEXT NOT NULL)"),
+            QStringLiteral("CREATE TABLE series (id INTEGER PRIMARY KEY, name TEXT NOT NULL, expert TEXT,"
+                           " player_role TEXT, picture_uuid TEXT, list_picture_uuid TEXT, share_picture_uuid TEXT,"
+                           " recommended INTEGER NOT NULL DEFAULT 0, position INTEGER NOT NULL,"
+                           " share_url TEXT)"),
+            QStringLiteral("CREATE TABLE series_tags (series_id INTEGER NOT NULL REFERENCES series(id) ON DELETE CASCADE,"
+                           " position INTEGER NOT NULL, display_value TEXT NOT NULL,"
+                           " PRIMARY KEY (series_id, position))"),
+            QStringLiteral("CREATE TABLE guides (id INTEGER PRIMARY KEY,"
+                           " suite_id INTEGER NOT NULL UNIQUE REFERENCES series(id) ON DELETE CASCADE,"
+                           " name TEXT NOT NULL)"),
+            QStringLiteral("CREATE TABLE classes (id INTEGER PRIMARY KEY,"
+                           " suite_id INTEGER REFERENCES series(id) ON DELETE SET NULL, rank INTEGER,"
+                           " course_pre TEXT, name TEXT NOT NULL, duration INTEGER NOT NULL, player_role TEXT,"
+                           " video_id INTEGER NOT NULL DEFAULT 0, resource_url TEXT, cover_uuid TEXT,"
+                           " picture_uuid TEXT, list_picture_uuid TEXT, share_picture_uuid TEXT,"
+                           " studied_num INTEGER NOT NULL DEFAULT 0, share_url TEXT)"),
+            QStringLiteral("CREATE INDEX classes_by_series ON classes (suite_id, rank)"),
+            // The structured items of a page: a series' summary, a class's
+            // body and its sections, a guide's body.
+            QStringLiteral("CREATE TABLE content_items (owner TEXT NOT NULL CHECK (owner IN ('series', 'class', 'guide')),"
+                           " owner_id INTEGER NOT NULL, section TEXT NOT NULL, position INTEGER NOT NULL,"
+                           " content_type TEXT NOT NULL, content TEXT, hyperlink TEXT, pic_width INTEGER,"
+                           " pic_height INTEGER, duration INTEGER, resource_name TEXT, cover TEXT,"
+                           " PRIMARY KEY (owner, owner_id, section, position))"),
+            QStringLiteral("CREATE TABLE photo_albums (class_id INTEGER NOT NULL REFERENCES classes(id) ON DELETE CASCADE,"
+                           " position INTEGER NOT NULL, photo_uuid TEXT NOT NULL, photo_desc TEXT,"
+                           " PRIMARY KEY (class_id, position))"),
+            // A series: its own id and series 0; a class: its id and series.
+            QStringLiteral("CREATE TABLE collections (user_id INTEGER NOT NULL, course_id INTEGER NOT NULL,"
+                           " suite_id INTEGER NOT NULL DEFAULT 0, collected_at REAL NOT NULL,"
+                           " PRIMARY KEY (user_id, course_id, suite_id))"),
+            QStringLiteral("CREATE INDEX collections_by_time ON collections (user_id, collected_at)"),
+            QStringLiteral("CREATE TABLE tasks (id INTEGER PRIMARY KEY,"
+                           " family_id INTEGER NOT NULL REFERENCES families(id) ON DELETE CASCADE,"
+                           " class_id INTEGER NOT NULL REFERENCES classes(id), suite_id INTEGER NOT NULL DEFAULT 0,"
+                           " schedule_day INTEGER NOT NULL, assigned_by INTEGER NOT NULL,"
+                           " assigned_to INTEGER NOT NULL,"
+                           " status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'finished')),"
+                           " created_at REAL NOT NULL)"),
+            QStringLiteral("CREATE INDEX tasks_by_day ON tasks (family_id, schedule_day)"),
+            QStringLiteral("CREATE INDEX tasks_by_doer ON tasks (assigned_to, schedule_day)"),
+            // A record outlives its task: "done" stays done.
+            QStringLiteral("CREATE TABLE finish_records (id INTEGER PRIMARY KEY,"
+                           " task_id INTEGER REFERENCES tasks(id) ON DELETE SET NULL,"
+                           " class_id INTEGER NOT NULL REFERENCES classes(id), suite_id INTEGER NOT NULL DEFAULT 0,"
+                           " user_id INTEGER NOT NULL, schedule_day INTEGER NOT NULL,"
+                           " consumed_minutes INTEGER NOT NULL, text_log TEXT, image_log TEXT,"
+                           " finished_at REAL NOT NULL)"),
+            QStringLiteral("CREATE INDEX finish_records_by_user ON finish_records (user_id, schedule_day)"),
+            QStringLiteral("CREATE INDEX finish_records_by_class ON finish_records (class_id)"),
+            QStringLiteral("CREATE TABLE messages (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL,"
+                           " body TEXT NOT NULL, sent_at REAL NOT NULL, read INTEGER NOT NULL DEFAULT 0)"),
+            QStringLiteral("CREATE INDEX messages_by_user ON messages (user_id, read)"),
+        },
+    };
+    return steps;
+}
+
+// Creates the file owner-only before SQLite first opens it; SQLite gives
+// its journal files the same mode.
+Result<void> makePrivateFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return storeError(QStringLiteral("cannot create %1").arg(path));
+    }
+    const int changed = ::fchmod(fd, 0600);
+    ::close(fd);
+    if (changed != 0) {
+        return storeError(QStringLiteral("cannot make %1 private").arg(path));
+    }
+    return {};
+}
+
+QString newConnectionName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("kylum-service-store-%1").arg(++counter);
+}
+
+} // namespace
+
+QString ServiceStore::defaultPath() {
+    return platform::AppDirs::dataDir() + QLatin1Char('/') + kFileName;
+}
+
+Result<std::unique_ptr<ServiceStore>> ServiceStore::open(const QString& path, double now) {
+    if (!QSqlDatabase::isDriverAvailable(kDriver)) {
+        return storeError(QStringLiteral("the SQLite driver of Qt is not installed"));
+    }
+    const QFileInfo info(path);
+    if (auto folder = platform::files::ensurePrivateFolder(info.absolutePath()); !folder) {
+        return folder.error();
+    }
+    if (auto made = makePrivateFile(path); !made) {
+        return made.error();
+    }
+    std::unique_ptr<ServiceStore> store(new ServiceStore(path, newConnectionName()));
+    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, store->connection_);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMilliseconds));
+    if (!db.open()) {
+        return storeError(db.lastError().text());
+    }
+    if (auto configured = store->configure(); !configured) {
+        return configured.error();
+    }
+    if (auto migrated = store->migrate(now); !migrated) {
+        return migrated.error();
+    }
+    if (auto folder = platform::files::ensurePrivateFolder(store->picturesFolder()); !folder) {
+        return folder.error();
+    }
+    return store;
+}
+
+ServiceStore::ServiceStore(QString path, QString connection) : path_(std::move(path)), connection_(std::move(connection)) {}
+
+ServiceStore::~ServiceStore() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        if (db.isOpen()) {
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+QSqlDatabase ServiceStore::database() const {
+    return QSqlDatabase::database(connection_, false);
+}
+
+QString ServiceStore::picturesFolder() const {
+    const QFileInfo info(path_);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-pictures");
+}
+
+Result<void> ServiceStore::configure() {
+    sql::Statements statements(database());
+    // WAL keeps readers off the writer's back; a full sync at each commit
+    // makes a commit survive a crash of the machine, not only of the app.
+    const QVariant mode = statements.value(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (mode.toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
+        return storeError(QStringLiteral("the store cannot use a write-ahead log"));
+    }
+    if (!statements.run(QStringLiteral("PRAGMA synchronous = FULL")) ||
+        !statements.run(QStringLiteral("PRAGMA foreign_keys = ON"))) {
+        return storeError(statements.lastError());
+    }
+    return {};
+}
+
+int ServiceStore::schemaVersion() const {
+    return sql::Statements(database()).value(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+bool ServiceStore::isIntact() const {
+    return sql::Statements(database()).value(QStringLiteral("PRAGMA integrity_check")).toString() ==
+           QLatin1String("ok");
+}
+
+Result<void> ServiceStore::migrate(double now) {
+    const auto& steps = migrationSteps();
+    const int current = schemaVersion();
+    if (current > static_cast<int>(steps.size())) {
+        return storeError(QStringLiteral("the store was written by a newer service (version %1)").arg(current));
+    }
+    for (int version = current + 1; version <= static_cast<int>(steps.size()); ++version) {
+        QString failure;
+        const bool done = transaction([&] {
+            sql::Statements statements(database());
+            for (const QString& statement : steps[version - 1]) {
+                if (!statements.run(statement)) {
+                    failure = statements.lastError();
+                    return false;
+                }
+            }
+            // A new store is seeded in the same transaction that makes it:
+            // a kill on the first start leaves an empty file, never half a
+            // family.
+            if (version == 1 && !seedSampleFamily(database(), now)) {
+                failure = QStringLiteral("the sample family could not be written");
+                return false;
+            }
+            return statements.run(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        });
+        if (!done) {
+            return storeError(failure.isEmpty() ? QStringLiteral("migration %1 failed").arg(version) : failure);
+        }
+    }
+    return {};
+}
+
+bool ServiceStore::transaction(const std::function<bool()>& work) {
+    if (transactionDepth_ > 0) {
+        ++transactionDepth_;
+        const bool ok = work();
+        --transactionDepth_;
+        transactionFailed_ = transactionFailed_ || !ok;
+        return ok;
+    }
+    QSqlDatabase db = database();
+    // Takes the write lock at once, so that the work never finds it taken
+    // halfway.
+    if (!sql::Statements(db).run(QStringLiteral("BEGIN IMMEDIATE"))) {
+        return false;
+    }
+    transactionDepth_ = 1;
+    transactionFailed_ = false;
+    const bool ok = work() && !transactionFailed_;
+    transactionDepth_ = 0;
+    sql::Statements statements(db);
+    if (ok && statements.run(QStringLiteral("COMMIT"))) {
+        return true;
+    }
+    statements.run(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
+// --- The family ---------------------------------------------------------------
+
+quint64 ServiceStore::spouseOf(quint64 userId) const {
+    return sql::Statements(database())
+        .value(QStringLiteral("SELECT other.user_id FROM members me JOIN members other"
+                              " ON other.family_id = me.family_id AND other.user_id <> me.user_id"
+                              " WHERE me.user_id = ?"),
+               {userId})
+        .toULongLong();
+}
+
+quint64 ServiceStore::familyOf(quint64 userId) const {
+    return sql::Statements(database())
+        .value(QStringLiteral("SELECT family_id FROM members WHERE user_id = ?"), {userId})
+        .toULongLong();
+}
+
+// --- Courses --------------------------------------------------------------------
+
+ServiceStore::CourseKind ServiceStore::kindOf(quint64 courseId) const {
+    sql::Statements statements(database());
+    if (statements.value(QStringLiteral("SELECT 1 FROM series WHERE id = ?"), {courseId}).isValid()) {
+        return CourseKind::Series;
+    }
+    if (statements.value(QStringLiteral("SELECT 1 FROM classes WHERE id = ?"), {courseId}).isValid()) {
+        return CourseKind::Class;
+    }
+    return CourseKind::None;
+}
+
+quint64 ServiceStore::seriesOfClass(quint64 classId) const {
+    return sql::Statements(database())
+        .value(QStringLiteral("SELECT suite_id FROM classes WHERE id = ?"), {classId})
+        .toULongLong();
+}
+
+namespace {
+
+void setText(Json& json, const char* key, const QVariant& value) {
+    if (!value.isNull()) {
+        json.set(QString::fromLatin1(key), value.toString());
+    }
+}
+
+} // namespace
+
+Json ServiceStore::tagsOf(quint64 seriesId) const {
+    Json tags = Json::array();
+    QSqlQuery query = sql::Statements(database()).select(
+        QStringLiteral("SELECT display_value FROM series_tags WHERE series_id = ? ORDER BY position"), {seriesId});
+    while (query.next()) {
+        tags.append(Json::object({{QStringLiteral("display_value"), query.value(0).toString()}}));
+    }
+    return tags;
+}
+
+Json ServiceStore::courseOfSeries(const QSqlQuery& row, quint64 userId) const {
+    const quint64 id = row.value(0).toULongLong();
+    Json json = Json::object({{QStringLiteral("course_type"), QStringLiteral("suite")}});
+    setText(json, "player_role", row.value(2));
+    json.set(QStringLiteral("id"), id);
+    json.set(QStringLiteral("suite_id"), 0);
+    json.set(QStringLiteral("course_name"), row.value(1).toString());
+    setText(json, "share_picture_uuid", row.value(5));
+    setText(json, "list_picture_uuid", row.value(4));
+    setText(json, "picture_uuid", row.value(3));
+    json.set(QStringLiteral("duration"), row.value(7).toLongLong());
+    json.set(QStringLiteral("video_id"), 0);
+    json.set(QStringLiteral("guide_course_id"), row.value(6).toULongLong());
+    if (userId != 0) {
+        json.set(QStringLiteral("has_collected"), isCollected(userId, id, 0));
+        json.set(QStringLiteral("tags"), tagsOf(id));
+    }
+    return json;
+}
+
+Json ServiceStore::courseOfClass(const QSqlQuery& row, quint64 userId) const {
+    const quint64 id = row.value(0).toULongLong();
+    const quint64 suiteId = row.value(6).toULongLong();
+    const qint64 videoId = row.value(9).toLongLong();
+    Json json = Json::object({{QStringLiteral("course_type"), QStringLiteral("single")}});
+    setText(json, "player_role", row.value(2));
+    json.set(QStringLiteral("id"), id);
+    json.set(QStringLiteral("suite_id"), suiteId);
+    json.set(QStringLiteral("course_name"), row.value(1).toString());
+    setText(json, "share_picture_uuid", row.value(5));
+    setText(json, "list_picture_uuid", row.value(4));
+    setText(json, "picture_uuid", row.value(3));
+    json.set(QStringLiteral("duration"), row.value(8).toLongLong());
+    json.set(QStringLiteral("video_id"), videoId);
+    if (videoId != 0) {
+        setText(json, "resource_url", row.value(10));
+    }
+    setText(json, "suite_name", row.value(7));
+    if (userId != 0) {
+        json.set(QStringLiteral("has_collected"), isCollected(userId, id, suiteId));
+        json.set(QStringLiteral("tags"), suiteId != 0 ? tagsOf(suiteId) : Json::array());
+    }
+    return json;
+}
+
+Json ServiceStore::courseObject(quint64 courseId, quint64 userId) const {
+    sql::Statements statements(database());
+    {
+        QSqlQuery row = statements.select(
+            QStringLiteral("SELECT s.id, s.name, s.player_role, s.picture_uuid, s.list_picture_uuid,"
+                           " s.share_picture_uuid, (SELECT g.id FROM guides g WHERE g.suite_id = s.id),"
+                           " (SELECT COALESCE(SUM(c.duration), 0) FROM classes c WHERE c.suite_id = s.id)"
+                           " FROM series s WHERE s.id = ?"),
+            {courseId});
+        if (row.next()) {
+            return courseOfSeries(row, userId);
+        }
+    }
+    QSqlQuery row = statements.select(
+        QStringLiteral("SELECT c.id, c.name, c.player_role, c.picture_uuid, c.list_picture_uuid,"
+                       " c.share_picture_uuid, COALESCE(c.suite_id, 0), s.name, c.duration, c.video_id,"
+                       " c.resource_url FROM classes c LEFT JOIN series s ON s.id = c.suite_id WHERE c.id = ?"),
+        {courseId});
+    if (row.next()) {
+        return courseOfClass(row, userId);
+    }
+    return Json();
+}
+
+std::vector<Json> ServiceStore::recommendedCourses(quint64 userId) const {
+    std::vector<quint64> ids;
+    {
+        QSqlQuery query = sql::Statements(database()).select(
+            QStringLiteral("SELECT id FROM series WHERE recommended <> 0 ORDER BY position"));
+        while (query.next()) {
+            ids.push_back(query.value(0).toULongLong());
+        }
+    }
+    std::vector<Json> courses;
+    for (const quint64 id : ids) {
+        courses.push_back(courseObject(id, userId));
+    }
+    return courses;
+}
+
+// --- Collections ------------------------------------------------------------------
+
+bool ServiceStore::collect(quint64 userId, quint64 courseId, quint64 suiteId, double now) {
+    return transaction([&] {
+        return sql::Statements(database()).run(
+            QStringLiteral("INSERT OR IGNORE INTO collections (user_id, course_id, suite_id, collected_at)"
+                           " VALUES (?, ?, ?, ?)"),
+            {userId, courseId, suiteId, now});
+    });
+}
+
+bool ServiceStore::uncollect(quint64 userId, quint64 courseId, quint64 suiteId) {
+    return transaction([&] {
+        return sql::Statements(database()).run(
+            QStringLiteral("DELETE FROM collections WHERE user_id = ? AND course_id = ? AND suite_id = ?"),
+            {userId, courseId, suiteId});
+    });
+}
+
+bool ServiceStore::isCollected(quint64 userId, quint64 courseId, quint64 suiteId) const {
+    return sql::Statements(database())
+        .value(QStringLiteral("SELECT 1 FROM collections WHERE user_id = ? AND course_id = ? AND suite_id = ?"),
+               {userId, courseId, suiteId})
+        .isValid();
+}
+
+std::vector<Json> ServiceStore::collectedCourses(quint64 userId, int offset, int limit, bool* hasMore) const {
+    std::vector<quint64> ids;
+    {
+        // One more than asked tells whether more follow.
+        QSqlQuery query = sql::Statements(database()).select(
+            QStringLiteral("SELECT course_id FROM collections WHERE user_id = ?"
+                           " ORDER BY collected_at DESC, course_id DESC LIMIT ? OFFSET ?"),
+            {userId, limit + 1, offset});
+        while (query.next()) {
+            ids.push_back(query.value(0).toULongLong());
+        }
+    }
+    *hasMore = static_cast<int>(ids.size()) > limit;
+    if (*hasMore) {
+        ids.pop_back();
+    }
+    std::vector<Json> courses;
+    for (const quint64 id : ids) {
+        Json course = courseObject(id, userId);
+        if (!course.isMissing()) {
+            courses.push_back(std::move(course));
+        }
+    }
+    return courses;
+}
+
+// --- Tasks ----------------------------------------------------------------------
+
+std::optional<ServiceStore::Task> ServiceStore::task(quint64 taskId) const {
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT id, family_id, class_id, suite_id, schedule_day, assigned_by, assigned_to, status"
+                       " FROM tasks WHERE id = ?"),
+        {taskId});
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    return Task{row.value(0).toULongLong(), row.value(1).toULongLong(), row.value(2).toULongLong(),
+                row.value(3).toULongLong(), row.value(4).toLongLong(),  row.value(5).toULongLong(),
+                row.value(6).toULongLong(), row.value(7).toString() == QLatin1String("finished")};
+}
+
+bool ServiceStore::removeTask(quint64 taskId) {
+    return transaction(
+        [&] { return sql::Statements(database()).run(QStringLiteral("DELETE FROM tasks WHERE id = ?"), {taskId}); });
+}
+
+bool ServiceStore::assignTask(quint64 taskId, quint64 assignedTo) {
+    return transaction([&] {
+        return sql::Statements(database()).run(QStringLiteral("UPDATE tasks SET assigned_to = ? WHERE id = ?"),
+                                               {assignedTo, taskId});
+    });
+}
+
+Json ServiceStore::dayMap(quint64 familyId, qint64 from, qint64 to) const {
+    std::vector<Task> tasks;
+    {
+        QSqlQuery row = sql::Statements(database()).select(
+            QStringLiteral("SELECT id, family_id, class_id, suite_id, schedule_day, assigned_by, assigned_to, status"
+                           " FROM tasks WHERE family_id = ? AND schedule_day >= ? AND schedule_day < ?"
+                           " ORDER BY schedule_day, id"),
+            {familyId, from, to});
+        while (row.next()) {
+            tasks.push_back(Task{row.value(0).toULongLong(), row.value(1).toULongLong(), row.value(2).toULongLong(),
+                                 row.value(3).toULongLong(), row.value(4).toLongLong(), row.value(5).toULongLong(),
+                                 row.value(6).toULongLong(),
+                                 row.value(7).toString() == QLatin1String("finished")});
+        }
+    }
+    Json map = Json::object();
+    for (const Task& task : tasks) {
+        const QString key = QString::number(task.day);
+        Json day = map[key];
+        if (day.isMissing()) {
+            day = Json::object({{QStringLiteral("has_completed"), true}, {QStringLiteral("courses"), Json::array()}});
+        }
+        Json item = courseObject(task.classId, 0);
+        if (item.isMissing()) {
+            continue;
+        }
+        item.set(QStringLiteral("task"),
+                 Json::object({{QStringLiteral("id"), task.id},
+                               {QStringLiteral("assigned_by"), task.assignedBy},
+                               {QStringLiteral("assigned_to"), task.assignedTo},
+                               {QStringLiteral("task_status"),
+                                task.finished ? QStringLiteral("finished") : QStringLiteral("pending")}}));
+        Json courses = day[QStringLiteral("courses")];
+        courses.append(item);
+        day.set(QStringLiteral("courses"), courses);
+        day.set(QStringLiteral("has_completed"), day[QStringLiteral("has_completed")].boolValue() && task.finished);
+        map.set(key, day);
+    }
+    return map;
+}
+
+ServiceStore::WeekFigures ServiceStore::weekFigures(quint64 userId, qint64 weekStart) const {
+    constexpr qint64 kWeek = 7 * 24 * 3600;
+    sql::Statements statements(database());
+    WeekFigures figures;
+    {
+        QSqlQuery row = statements.select(
+            QStringLiteral("SELECT COALESCE(SUM(consumed_minutes), 0), COUNT(*) FROM finish_records"
+                           " WHERE user_id = ? AND schedule_day >= ? AND schedule_day < ?"),
+            {userId, weekStart, weekStart + kWeek});
+        if (row.next()) {
+            figures.minutes = row.value(0).toLongLong();
+            figures.times = row.value(1).toLongLong();
+        }
+    }
+    figures.pending = statements
+                          .value(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE assigned_to = ? AND status = 'pending'"
+                                                " AND schedule_day >= ? AND schedule_day < ?"),
+                                 {userId, weekStart, weekStart + kWeek})
+                          .toLongLong();
+    return figures;
+}
+
+// --- Messages -------------------------------------------------------------------
+
+int ServiceStore::unreadMessageCount(quint64 userId) const {
+    return sql::Statements(database())
+        .value(QStringLiteral("SELECT COUNT(*) FROM messages WHERE user_id = ? AND read = 0"), {userId})
+        .toInt();
+}
+
+// --- Pictures -------------------------------------------------------------------
+
+std::optional<ServiceStore::Picture> ServiceStore::picture(const QString& uuid) const {
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT uuid, width, height, hue, motif FROM pictures WHERE uuid = ?"), {uuid});
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    return Picture{row.value(0).toString(), row.value(1).toInt(), row.value(2).toInt(), row.value(3).toInt(),
+                   row.value(4).toString()};
+}
+
+// --- Service notes ----------------------------------------------------------------
+
+QString ServiceStore::note(const QString& key) const {
+    return sql::Statements(database()).value(QStringLiteral("SELECT value FROM notes WHERE key = ?"), {key}).toString();
+}
+
+bool ServiceStore::setNote(const QString& key, const QString& value) {
+    return transaction([&] {
+        return sql::Statements(database()).run(QStringLiteral("INSERT OR REPLACE INTO notes (key, value) VALUES (?, ?)"),
+                                               {key, value});
+    });
+}

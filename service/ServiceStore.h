@@ -1,0 +1,147 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Json.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// The service's data: one SQLite file (owner-only), written in WAL mode
+// with a full sync at every commit, so that a killed process leaves either
+// the state before a write or the state after it, never a mix. Every write
+// is one transaction; a failed statement rolls the whole write back.
+//
+// The schema covers the family's whole course and planning side: families
+// and their two parents, pictures, expert series with their guide class,
+// tags and classes, the structured content items of every page, collected
+// series and classes, tasks by day with who assigned them and to whom,
+// finish records, and the family's messages. Each schema version is one
+// migration step, recorded in the file's user_version; a new file is
+// created, migrated and seeded with a sample family in one transaction.
+//
+// Main thread only: the database connection belongs to the thread that
+// opened it.
+class ServiceStore {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    // Where the app's embedded service keeps its store: its private data
+    // folder.
+    static QString defaultPath();
+
+    // Opens the store at `path`, creating it (mode 0600) and the folder for
+    // its pictures beside it. A new store is seeded around `now` (seconds
+    // since 1970, by the service's clock).
+    static platform::Result<std::unique_ptr<ServiceStore>> open(const QString& path, double now);
+    ~ServiceStore();
+    ServiceStore(const ServiceStore&) = delete;
+    ServiceStore& operator=(const ServiceStore&) = delete;
+
+    QString path() const { return path_; }
+    // The folder of picture files and their resized copies.
+    QString picturesFolder() const;
+    // The user_version the file holds.
+    int schemaVersion() const;
+    // Whether SQLite finds the file sound.
+    bool isIntact() const;
+
+    // Runs `work` in one transaction: commits when it returns true, else
+    // rolls back. A transaction inside another joins it. False when the
+    // work or the commit failed.
+    bool transaction(const std::function<bool()>& work);
+
+    // --- The family ---------------------------------------------------------
+    // The spouse linked to the user; 0 for none.
+    quint64 spouseOf(quint64 userId) const;
+    // The user's family; 0 for none.
+    quint64 familyOf(quint64 userId) const;
+
+    // --- Courses ------------------------------------------------------------
+    enum class CourseKind { None, Series, Class };
+    // What the id names. Series and class ids never overlap.
+    CourseKind kindOf(quint64 courseId) const;
+    // The series a class belongs to; 0 for none (or no such class).
+    quint64 seriesOfClass(quint64 classId) const;
+    // The course object of the API for a series or a class, with
+    // "has_collected" and "tags" for the user; Missing when there is none.
+    platform::Json courseObject(quint64 courseId, quint64 userId) const;
+    // The experts' picks, in their order.
+    std::vector<platform::Json> recommendedCourses(quint64 userId) const;
+
+    // --- Collections --------------------------------------------------------
+    // A series is collected with its own id and series id 0; a class with
+    // its id and its series id (0 outside any series). Collecting twice or
+    // uncollecting what is not collected changes nothing and succeeds.
+    bool collect(quint64 userId, quint64 courseId, quint64 suiteId, double now);
+    bool uncollect(quint64 userId, quint64 courseId, quint64 suiteId);
+    bool isCollected(quint64 userId, quint64 courseId, quint64 suiteId) const;
+    // The user's collected courses, newest first, `limit` of them after
+    // skipping `offset`; `hasMore` tells whether any follow.
+    std::vector<platform::Json> collectedCourses(quint64 userId, int offset, int limit, bool* hasMore) const;
+
+    // --- Tasks --------------------------------------------------------------
+    struct Task {
+        quint64 id = 0;
+        quint64 familyId = 0;
+        quint64 classId = 0;
+        quint64 suiteId = 0;
+        qint64 day = 0; // first second of its day
+        quint64 assignedBy = 0;
+        quint64 assignedTo = 0;
+        bool finished = false;
+    };
+    std::optional<Task> task(quint64 taskId) const;
+    bool removeTask(quint64 taskId);
+    bool assignTask(quint64 taskId, quint64 assignedTo);
+    // The day map of the API for the family's tasks of the days starting
+    // in [from, to): "<first second of the day>" -> {"has_completed",
+    // "courses": task-course items}. Days without tasks are left out.
+    platform::Json dayMap(quint64 familyId, qint64 from, qint64 to) const;
+
+    // One parent's figures for the week starting at `weekStart`.
+    struct WeekFigures {
+        qint64 minutes = 0;
+        qint64 times = 0;
+        qint64 pending = 0;
+    };
+    WeekFigures weekFigures(quint64 userId, qint64 weekStart) const;
+
+    // --- Messages -----------------------------------------------------------
+    int unreadMessageCount(quint64 userId) const;
+
+    // --- Pictures -----------------------------------------------------------
+    struct Picture {
+        QString uuid;
+        int width = 0;
+        int height = 0;
+        int hue = 0;
+        QString motif; // "banner", "cover", "card", "avatar", "photo"
+    };
+    std::optional<Picture> picture(const QString& uuid) const;
+
+    // --- Service notes ------------------------------------------------------
+    // A few values the service keeps for itself; empty when unset.
+    QString note(const QString& key) const;
+    bool setNote(const QString& key, const QString& value);
+
+private:
+    explicit ServiceStore(QString path, QString connection);
+    QSqlDatabase database() const;
+    platform::Result<void> configure();
+    platform::Result<void> migrate(double now);
+    platform::Json courseOfSeries(const QSqlQuery& row, quint64 userId) const;
+    platform::Json courseOfClass(const QSqlQuery& row, quint64 userId) const;
+    platform::Json tagsOf(quint64 seriesId) const;
+
+    QString path_;
+    QString connection_;
+    int transactionDepth_ = 0;
+    bool transactionFailed_ = false;
+};

@@ -1,0 +1,434 @@
+#include "service/CourseEndpoints.h"
+
+#include "platform/foundation/DeviceClock.h"
+#include "platform/net/HttpClient.h"
+#include "service/ServiceDays.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QImage>
+#include <QTimeZone>
+
+#include <optional>
+#include <set>
+
+#include <sys/stat.h>
+
+using namespace platform;
+using namespace platform::net;
+using testing_support::waitUntil;
+
+namespace {
+
+const QString kSecret = QStringLiteral("dummySecretForTests0000000000000000000000");
+// Thursday 17 December 2026, 01:30 in China: still the 16th in Los Angeles
+// and in UTC.
+constexpr double kNow = 1'797'442'200;
+constexpr quint64 kMother = AccountEndpoints::kMotherId;
+constexpr quint64 kFather = AccountEndpoints::kFatherId;
+
+QString chinaDay(qint64 seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone(8 * 3600)).date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// One running service over a store in the test's own folder; restart()
+// brings up a new service (a new port, new tokens) over the same file.
+class CourseEndpointsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = testing_support::makeTestFolder(QStringLiteral("course-endpoints"));
+        start();
+    }
+
+    QString storePath() const { return folder_ + QStringLiteral("/service.sqlite"); }
+
+    void start() {
+        service = std::make_unique<LocalService>();
+        service->setClockSkew(kNow - DeviceClock::now());
+        accounts = AccountEndpoints::install(*service);
+        accounts->setClientSecret(kSecret);
+        auto opened = ServiceStore::open(storePath(), service->now());
+        ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
+        courses = CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+    }
+    void restart() {
+        courses.reset();
+        accounts.reset();
+        service.reset();
+        start();
+    }
+
+    Json send(const HttpRequest& request) {
+        std::optional<HttpResponse> response;
+        auto subscription = client.send(request, [&](const HttpResponse& answer) { response = answer; });
+        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
+        last = response ? *response : HttpResponse{};
+        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
+        return json.ok() ? *json : Json();
+    }
+    QByteArray signIn(const QString& phone) {
+        send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
+                                   {{"type", "sms"}, {"mobile_phone", phone}}));
+        const Json grant = send(HttpRequest::formPost(
+            QUrl(service->baseUrl() + "/api/oauth/token"),
+            {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret}, {"username", phone},
+             {"validation_code", accounts->validationCodeFor(phone)}}));
+        EXPECT_EQ(grant["code"].intValue(), 0);
+        return ("Bearer " + grant["access_token"].stringValue()).toUtf8();
+    }
+    Json post(const QString& path, const FormParams& fields, const QByteArray& authorization) {
+        HttpRequest request = HttpRequest::formPost(QUrl(service->baseUrl() + path), fields);
+        request.headers.emplace_back("Authorization", authorization);
+        return send(request);
+    }
+    Json get(const QString& path, const FormParams& query, const QByteArray& authorization) {
+        HttpRequest request = HttpRequest::get(QUrl(service->baseUrl() + path), query);
+        request.headers.emplace_back("Authorization", authorization);
+        return send(request);
+    }
+    // The collected courses as "id/suite_id", in answer order.
+    std::vector<QString> collection(const QByteArray& authorization) {
+        const Json page = get("/api/course/list", {{"tab", "collection"}, {"page", "1"}, {"page_size", "50"}},
+                              authorization);
+        EXPECT_EQ(page["code"].intValue(), 0);
+        std::vector<QString> found;
+        for (const Json& course : page["collection"].toArray()) {
+            EXPECT_TRUE(course["has_collected"].boolValue());
+            found.push_back(QStringLiteral("%1/%2").arg(course["id"].uint64Value()).arg(course["suite_id"].uint64Value()));
+        }
+        return found;
+    }
+    static bool holds(const std::vector<QString>& list, const char* entry) {
+        return std::find(list.begin(), list.end(), QString::fromLatin1(entry)) != list.end();
+    }
+    // The tasks of a day map by id.
+    static std::map<quint64, Json> tasksOf(const Json& dayMap) {
+        std::map<quint64, Json> tasks;
+        for (const auto& [day, value] : dayMap.members()) {
+            for (const Json& item : value["courses"].toArray()) {
+                tasks[item["task"]["id"].uint64Value()] = item;
+            }
+        }
+        return tasks;
+    }
+
+    QString folder_;
+    std::unique_ptr<LocalService> service;
+    std::shared_ptr<AccountEndpoints> accounts;
+    std::shared_ptr<CourseEndpoints> courses;
+    HttpClient client;
+    HttpResponse last;
+};
+
+} // namespace
+
+TEST_F(CourseEndpointsTest, CollectAndUncollectAreKeptInTheStoreAcrossARestart) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    const std::vector<QString> before = collection(mother);
+    ASSERT_TRUE(holds(before, "1/0"));       // a collected series
+    ASSERT_FALSE(holds(before, "103/1"));    // a class of that series, not yet
+
+    const Json collected = post("/api/course/collect", {{"id", "103"}, {"suite_id", "1"}}, mother);
+    EXPECT_EQ(collected["code"].intValue(), 0) << collected;
+    EXPECT_EQ(post("/api/course/collect", {{"id", "103"}, {"suite_id", "1"}}, mother)["code"].intValue(), 0)
+        << "collecting twice changes nothing";
+    EXPECT_EQ(post("/api/course/uncollect", {{"id", "1"}}, mother)["code"].intValue(), 0);
+
+    restart();
+    const QByteArray again = signIn(AccountEndpoints::kMotherPhone);
+    const std::vector<QString> after = collection(again);
+    EXPECT_TRUE(holds(after, "103/1"));
+    EXPECT_FALSE(holds(after, "1/0"));
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.front(), "103/1") << "the newest first";
+    // The father's collection is his own.
+    EXPECT_FALSE(holds(collection(signIn(AccountEndpoints::kFatherPhone)), "103/1"));
+}
+
+TEST_F(CourseEndpointsTest, RefusesWithItsCodesAndChangesNothing) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    const QByteArray stranger = signIn(AccountEndpoints::kNewParentPhone);
+    const Json week = get("/api/course/home", {}, mother)["task_courses"];
+    quint64 finished = 0;
+    quint64 pending = 0;
+    for (const auto& [id, item] : tasksOf(week)) {
+        (item["task"]["task_status"].stringValue() == "finished" ? finished : pending) = id;
+    }
+    ASSERT_NE(finished, 0u);
+    ASSERT_NE(pending, 0u);
+    const QString finishedId = QString::number(finished);
+    const QString pendingId = QString::number(pending);
+
+    struct Case {
+        const char* name;
+        bool isPost;
+        QString path;
+        FormParams fields;
+        QByteArray who;
+        int code;
+    };
+    const Case cases[] = {
+        {"no id", true, "/api/course/collect", {}, mother, CourseEndpoints::kBadParameterCode},
+        {"id not a number", true, "/api/course/collect", {{"id", "abc"}}, mother, CourseEndpoints::kBadParameterCode},
+        {"no such course", true, "/api/course/collect", {{"id", "99999"}}, mother, CourseEndpoints::kNoSuchCourseCode},
+        {"class under another series", true, "/api/course/collect", {{"id", "103"}, {"suite_id", "2"}}, mother,
+         CourseEndpoints::kNoSuchCourseCode},
+        {"series under a series", true, "/api/course/uncollect", {{"id", "1"}, {"suite_id", "1"}}, mother,
+         CourseEndpoints::kNoSuchCourseCode},
+        {"no token", true, "/api/course/collect", {{"id", "103"}, {"suite_id", "1"}}, "Bearer nonsense",
+         LocalService::kInvalidTokenCode},
+        {"no such task", true, "/api/course/remove_task", {{"accompany_task_id", "99999"}}, mother,
+         CourseEndpoints::kNoSuchTaskCode},
+        {"another family's task", true, "/api/course/remove_task", {{"accompany_task_id", pendingId}}, stranger,
+         CourseEndpoints::kNoSuchTaskCode},
+        {"finished task removed", true, "/api/course/remove_task", {{"accompany_task_id", finishedId}}, mother,
+         CourseEndpoints::kTaskFinishedCode},
+        {"finished task handed over", true, "/api/course/assign_task",
+         {{"accompany_task_id", finishedId}, {"assigned_to", QString::number(kFather)}}, mother,
+         CourseEndpoints::kTaskFinishedCode},
+        {"handed to a stranger", true, "/api/course/assign_task",
+         {{"accompany_task_id", pendingId}, {"assigned_to", QString::number(AccountEndpoints::kNewParentId)}}, mother,
+         CourseEndpoints::kNotFamilyMemberCode},
+        {"handed to nobody", true, "/api/course/assign_task", {{"accompany_task_id", pendingId}, {"assigned_to", "0"}},
+         mother, CourseEndpoints::kNotFamilyMemberCode},
+        {"another tab", false, "/api/course/list", {{"tab", "more"}}, mother, CourseEndpoints::kBadParameterCode},
+        {"page 0", false, "/api/course/list", {{"tab", "collection"}, {"page", "0"}}, mother,
+         CourseEndpoints::kBadParameterCode},
+        {"a day that is none", false, "/api/course/weekly_tasks", {{"current_date", "2026-02-30"}}, mother,
+         CourseEndpoints::kBadParameterCode},
+    };
+    const std::vector<QString> collectedBefore = collection(mother);
+    for (const Case& test : cases) {
+        const Json answer =
+            test.isPost ? post(test.path, test.fields, test.who) : get(test.path, test.fields, test.who);
+        EXPECT_EQ(answer["code"].intValue(), test.code) << test.name;
+        EXPECT_FALSE(answer["msg"].stringValue().isEmpty()) << test.name;
+    }
+    EXPECT_EQ(collection(mother), collectedBefore);
+    EXPECT_EQ(tasksOf(get("/api/course/home", {}, mother)["task_courses"]).size(), tasksOf(week).size());
+    EXPECT_EQ(courses->store()->task(pending)->assignedTo, tasksOf(week)[pending]["task"]["assigned_to"].uint64Value());
+}
+
+TEST_F(CourseEndpointsTest, HandsOverAndRemovesTheFamilysPendingTasks) {
+    const QByteArray father = signIn(AccountEndpoints::kFatherPhone);
+    const std::map<quint64, Json> tasks = tasksOf(get("/api/course/home", {}, father)["task_courses"]);
+    auto pending = std::find_if(tasks.begin(), tasks.end(), [](const auto& entry) {
+        return entry.second["task"]["task_status"].stringValue() == "pending";
+    });
+    ASSERT_NE(pending, tasks.end());
+    const QString id = QString::number(pending->first);
+
+    EXPECT_EQ(post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(kMother)}},
+                   father)["code"].intValue(),
+              0);
+    EXPECT_EQ(courses->store()->task(pending->first)->assignedTo, kMother);
+    EXPECT_EQ(post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(kFather)}},
+                   father)["code"].intValue(),
+              0);
+    EXPECT_EQ(courses->store()->task(pending->first)->assignedTo, kFather);
+
+    // The mother removes it: both parents plan for the same family.
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    EXPECT_EQ(post("/api/course/remove_task", {{"accompany_task_id", id}}, mother)["code"].intValue(), 0);
+    restart();
+    EXPECT_FALSE(courses->store()->task(pending->first).has_value());
+    EXPECT_EQ(tasksOf(get("/api/course/home", {}, signIn(AccountEndpoints::kFatherPhone))["task_courses"]).size(),
+              tasks.size() - 1);
+}
+
+// Run also under TZ=America/Los_Angeles: the day keys stay China's.
+TEST_F(CourseEndpointsTest, HomeAnswerHoldsTheFamilysWeekByChinasDays) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    const Json home = get("/api/course/home", {}, mother);
+    ASSERT_EQ(home["code"].intValue(), 0) << home;
+
+    EXPECT_EQ(home["user_info"]["id"].uint64Value(), kMother);
+    EXPECT_EQ(home["user_info"]["couple_info"]["id"].uint64Value(), kFather);
+    EXPECT_EQ(home["system_message_count"].intValue(), 2);
+
+    // This week is Monday 14 to Sunday 20 December, in China.
+    std::set<QString> days;
+    for (const auto& [key, day] : home["task_courses"].members()) {
+        bool ok = false;
+        const qint64 seconds = key.toLongLong(&ok);
+        ASSERT_TRUE(ok) << key.toStdString();
+        EXPECT_EQ(seconds, service_days::dayStart(double(seconds))) << "a day's first second";
+        days.insert(chinaDay(seconds));
+        ASSERT_TRUE(day["courses"].isArray());
+        ASSERT_FALSE(day["courses"].isEmpty());
+        bool allDone = true;
+        for (const Json& item : day["courses"].toArray()) {
+            EXPECT_EQ(item["course_type"].stringValue(), "single");
+            EXPECT_NE(item["id"].uint64Value(), 0u);
+            EXPECT_FALSE(item["course_name"].stringValue().isEmpty());
+            EXPECT_FALSE(item["share_picture_uuid"].stringValue().isEmpty());
+            const Json task = item["task"];
+            EXPECT_NE(task["id"].uint64Value(), 0u);
+            EXPECT_TRUE(task["assigned_by"].uint64Value() == kMother || task["assigned_by"].uint64Value() == kFather);
+            EXPECT_TRUE(task["assigned_to"].uint64Value() == kMother || task["assigned_to"].uint64Value() == kFather);
+            allDone = allDone && task["task_status"].stringValue() == "finished";
+        }
+        EXPECT_EQ(day["has_completed"].boolValue(), allDone);
+    }
+    ASSERT_FALSE(days.empty());
+    EXPECT_GE(*days.begin(), QString("2026-12-14"));
+    EXPECT_LE(*days.rbegin(), QString("2026-12-20"));
+    EXPECT_TRUE(days.count("2026-12-17")) << "today (by China's day) has tasks";
+    const qint64 todayKey = QDateTime(QDate(2026, 12, 17), QTime(0, 0), QTimeZone(8 * 3600)).toSecsSinceEpoch();
+    const Json today = home["task_courses"][QString::number(todayKey)]["courses"];
+    ASSERT_FALSE(today.isEmpty());
+    EXPECT_EQ(today.at(0)["task"]["task_status"].stringValue(), "finished") << "today's first task is done";
+
+    // Both parents' figures agree with the day map.
+    const auto tasks = tasksOf(home["task_courses"]);
+    for (const auto& [who, key] : {std::pair{kMother, "mine"}, std::pair{kFather, "mate"}}) {
+        const Json figures = home["task_statistic"][key];
+        qint64 pending = 0;
+        qint64 done = 0;
+        for (const auto& [id, item] : tasks) {
+            if (item["task"]["assigned_to"].uint64Value() == who) {
+                (item["task"]["task_status"].stringValue() == "finished" ? done : pending) += 1;
+            }
+        }
+        EXPECT_EQ(figures["pending_tasks_count"].intValue(), pending) << key;
+        EXPECT_EQ(figures["accompany_times"].intValue(), done) << key;
+        EXPECT_EQ(figures["consumed_minutes"].intValue() > 0, done > 0) << key;
+    }
+
+    ASSERT_EQ(home["recommend_courses"].size(), 4);
+    for (const Json& pick : home["recommend_courses"].toArray()) {
+        EXPECT_EQ(pick["course_type"].stringValue(), "suite");
+        EXPECT_NE(pick["guide_course_id"].uint64Value(), 0u);
+        EXPECT_GT(pick["duration"].intValue(), 0);
+    }
+    EXPECT_EQ(home["collection_courses"].size(), 6);
+    EXPECT_FALSE(home["has_more"].boolValue());
+    EXPECT_EQ(home["collection_courses"].at(0)["id"].uint64Value(), 1u) << "the newest first";
+}
+
+TEST_F(CourseEndpointsTest, WeeklyTasksAnswerTheWeekOfTheDateGiven) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    struct Case {
+        const char* date;
+        const char* monday;
+        bool anyPending;
+    };
+    // Last week's days are mostly done; next week's all to come.
+    for (const Case& test : {Case{"2026-12-07", "2026-12-07", true}, Case{"2026-12-23", "2026-12-21", true},
+                             Case{"2026-12-30", "", false}}) {
+        const Json answer = get("/api/course/weekly_tasks", {{"current_date", test.date}}, mother);
+        ASSERT_EQ(answer["code"].intValue(), 0) << test.date;
+        const Json map = answer["task_courses"];
+        if (*test.monday == 0) {
+            EXPECT_TRUE(map.isObject() && map.isEmpty()) << "no tasks planned so far ahead";
+            continue;
+        }
+        ASSERT_FALSE(map.isEmpty()) << test.date;
+        const QDate monday = QDate::fromString(test.monday, "yyyy-MM-dd");
+        for (const QString& key : map.keys()) {
+            const QDate day = QDate::fromString(chinaDay(key.toLongLong()), "yyyy-MM-dd");
+            EXPECT_GE(day, monday) << test.date;
+            EXPECT_LT(day, monday.addDays(7)) << test.date;
+        }
+    }
+    const auto lastWeek = tasksOf(get("/api/course/weekly_tasks", {{"current_date", "2026-12-10"}}, mother)["task_courses"]);
+    const auto nextWeek = tasksOf(get("/api/course/weekly_tasks", {{"current_date", "2026-12-21"}}, mother)["task_courses"]);
+    const auto finishedCount = [](const std::map<quint64, Json>& tasks) {
+        return std::count_if(tasks.begin(), tasks.end(), [](const auto& entry) {
+            return entry.second["task"]["task_status"].stringValue() == "finished";
+        });
+    };
+    EXPECT_GT(finishedCount(lastWeek), 0);
+    EXPECT_LT(finishedCount(lastWeek), static_cast<long>(lastWeek.size())) << "some left undone";
+    EXPECT_EQ(finishedCount(nextWeek), 0);
+}
+
+TEST_F(CourseEndpointsTest, CollectedPagesFollowOneAnother) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    const std::vector<QString> all = collection(mother);
+    ASSERT_EQ(all.size(), 6u);
+    std::vector<QString> paged;
+    for (const auto& [page, more] : {std::pair{"1", true}, std::pair{"2", false}}) {
+        const Json answer = get("/api/course/list", {{"tab", "collection"}, {"page", page}, {"page_size", "4"}}, mother);
+        EXPECT_EQ(answer["has_more"].boolValue(), more) << page;
+        for (const Json& course : answer["collection"].toArray()) {
+            paged.push_back(QStringLiteral("%1/%2").arg(course["id"].uint64Value()).arg(course["suite_id"].uint64Value()));
+            EXPECT_TRUE(course["tags"].isArray());
+        }
+    }
+    EXPECT_EQ(paged, all);
+    const Json beyond = get("/api/course/list", {{"tab", "collection"}, {"page", "9"}}, mother);
+    EXPECT_EQ(beyond["code"].intValue(), 0);
+    EXPECT_TRUE(beyond["collection"].isEmpty());
+}
+
+TEST_F(CourseEndpointsTest, ServesItsPicturesResizedOnceAndCached) {
+    const QString base = service->baseUrl() + CourseEndpoints::kPicturesFolder + '/' + AccountEndpoints::kMotherAvatar;
+    send(HttpRequest::get(QUrl(base + "?imageView2/2/w/64")));
+    ASSERT_EQ(last.status, 200);
+    QImage small = QImage::fromData(last.body, "PNG");
+    EXPECT_EQ(small.size(), QSize(64, 64));
+    const QString cached = courses->store()->picturesFolder() + '/' + AccountEndpoints::kMotherAvatar + "@w64.png";
+    ASSERT_TRUE(QFileInfo::exists(cached));
+    const QByteArray first = last.body;
+    send(HttpRequest::get(QUrl(base + "?imageView2/2/w/64")));
+    EXPECT_EQ(last.body, first) << "the kept copy";
+
+    send(HttpRequest::get(QUrl(base)));
+    EXPECT_EQ(QImage::fromData(last.body, "PNG").size(), QSize(256, 256));
+    send(HttpRequest::get(QUrl(base + "?imageView2/2/w/4000")));
+    EXPECT_EQ(QImage::fromData(last.body, "PNG").size(), QSize(256, 256)) << "never enlarged";
+
+    // A series banner keeps its proportions.
+    const Json pick = courses->store()->courseObject(1, kMother);
+    send(HttpRequest::get(QUrl(service->baseUrl() + "/pictures/" + pick["list_picture_uuid"].stringValue() +
+                               "?imageView2/2/w/345")));
+    EXPECT_EQ(QImage::fromData(last.body, "PNG").size(), QSize(345, 130));
+
+    for (const char* path : {"/pictures/unknown", "/pictures/../service.sqlite", "/pictures/a/b"}) {
+        send(HttpRequest::get(QUrl(service->baseUrl() + path)));
+        EXPECT_EQ(last.status, 404) << path;
+    }
+}
+
+TEST_F(CourseEndpointsTest, StoreIsOwnerOnlyMigratedAndSeededOnce) {
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(storePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(courses->store()->schemaVersion(), ServiceStore::kSchemaVersion);
+    EXPECT_TRUE(courses->store()->isIntact());
+    const Json week = courses->store()->dayMap(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400);
+    restart();
+    EXPECT_EQ(courses->store()->dayMap(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400),
+              week)
+        << "a second start seeds nothing more";
+}
+
+TEST_F(CourseEndpointsTest, AStoreOpenedOnFirstUseIsTriedAgainAfterAFailure) {
+    courses.reset();
+    accounts.reset();
+    service = std::make_unique<LocalService>();
+    service->setClockSkew(kNow - DeviceClock::now());
+    accounts = AccountEndpoints::install(*service);
+    accounts->setClientSecret(kSecret);
+    const QString path = folder_ + QStringLiteral("/lazy.sqlite");
+    int opens = 0;
+    courses = CourseEndpoints::install(*service, accounts, [&]() -> Result<std::unique_ptr<ServiceStore>> {
+        if (++opens == 1) {
+            return Error{QStringLiteral("test"), 1, QStringLiteral("the disk is not there yet")};
+        }
+        return ServiceStore::open(path, kNow);
+    });
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    EXPECT_EQ(opens, 0) << "nothing opened before a request needs it";
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), CourseEndpoints::kStoreFailedCode);
+    EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
+    EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
+    EXPECT_EQ(opens, 2);
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
