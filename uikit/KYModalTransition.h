@@ -13,11 +13,13 @@ class ViewController;
 // The transition of the app's own modal components over the presenter:
 // after kDelay, a spring of kDuration brings the component's view in, or
 // takes it away. A component either fades as a whole, or drops a card in:
-// its view starts with a clear background that darkens to the dim as the
-// card falls from above the screen to where it rests, and on the way out
-// the dim clears as the card goes back up. What a card is and where it
-// goes is the component's; the timing, the springs and the dim are this
-// transition's, so that every modal component of the app moves alike.
+// its view starts with a clear background that darkens to the dim (none
+// for a sheet that leaves the screen undimmed) as the card moves from off
+// the screen (above it for a card, below it for a bottom sheet) to where
+// it rests, and on the way out the dim clears as the card leaves. What a
+// card is and where it goes is the component's; the timing, the springs
+// and the dim are this transition's, so that every modal component of the
+// app moves alike.
 class KYModalTransition : public platform::AnimatedTransitioning {
 public:
     enum AnimationStyle { Presenting = 0, Dismissing = 1 };
