@@ -15,6 +15,7 @@
 #include "service/CourseEndpoints.h"
 #include "service/LocalService.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
@@ -153,7 +154,11 @@ void deliverAfterLaunch(AppDelegate& delegate, const std::vector<SingleInstance:
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    // A widgets application: the web engine, loaded with the first web view,
+    // draws its pages with (never shown) widgets, and shares its graphics
+    // contexts only when told before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
     platform::AppIdentity::set({kAppName, kEnvironmentPrefix});
     QGuiApplication::setApplicationName(kAppName);
     QGuiApplication::setApplicationVersion(QStringLiteral(KYLUM_VERSION));

@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -327,7 +328,12 @@ bool LocalService::isCallerAllowed(const Request& request) const {
     const QByteArray host = request.header("host").toLower();
     const QByteArray port = QByteArray::number(port_);
     if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
-        return false;
+        const bool named = callers_ == Callers::Anyone &&
+                           std::any_of(allowedHostNames_.begin(), allowedHostNames_.end(),
+                                       [&](const QByteArray& name) { return host == name + ":" + port; });
+        if (!named) {
+            return false;
+        }
     }
     return callers_ == Callers::Anyone || sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
 }

@@ -132,6 +132,11 @@ public:
     // The service's clock: the device clock plus a skew (tests set one to
     // play a server whose time differs from the device's).
     void setClockSkew(double seconds) { clockSkew_ = seconds; }
+
+    // Also answers requests that name this host (with this service's port)
+    // as their Host: a test's own names under ".localhost", which web
+    // engines resolve to loopback. Only services for Anyone.
+    void allowHostName(const QByteArray& name) { allowedHostNames_.push_back(name.toLower()); }
     double now() const;
 
 private:
@@ -160,4 +165,5 @@ private:
     std::map<QString, Fault> pathFaults_;
     std::vector<Request> requests_;
     double clockSkew_ = 0;
+    std::vector<QByteArray> allowedHostNames_;
 };

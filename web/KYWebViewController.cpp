@@ -1,13 +1,62 @@
 #include "web/KYWebViewController.h"
 
+#include "frame/KYDevice.h"
+#include "frame/KYSchemeUrl.h"
+#include "frame/KYUserInfo.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
+#include "frame/NSStringKYAdditions.h"
 #include "frame/NSURLKYAdditions.h"
+#include "frame/UIColorKYAdditions.h"
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/navigation/NavigationBar.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/web/WebProgressView.h"
+#include "platform/web/WebView.h"
+
+#include <QUrl>
 
 namespace {
 
 const QString kAppLoginParameter = QStringLiteral("__appLogin");
+const QString kUserAgentKey = QStringLiteral("UserAgent");
+
+// The characters a URL may hold as they are; everything else is escaped.
+const QByteArray kUrlCharacters = QByteArrayLiteral("!#$%&'()*+,-./:;=?@[]_~");
+
+QString escapeForURL(const QString& text) {
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding(kUrlCharacters));
+}
+
+// A URL made of the text as it is, when the text is one.
+bool isOpenableURL(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7E || c.unicode() <= 0x20) {
+            return false;
+        }
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty();
+}
 
 } // namespace
+
+// Hands the web view's reports to the screen while it lives.
+class KYWebViewController::PageEvents : public platform::WebViewDelegate {
+public:
+    explicit PageEvents(KYWebViewController& screen) : screen_(screen) {}
+    void webViewDidStartLoad(platform::WebView&) override { screen_.webViewDidStartLoad(); }
+    void webViewDidProgress(platform::WebView&, int percent) override { screen_.webViewDidProgress(percent); }
+    void webViewDidFinishLoad(platform::WebView&) override { screen_.webViewDidFinishLoad(); }
+    void webViewDidFailLoad(platform::WebView&) override { screen_.webViewDidFailLoad(); }
+    void webViewDidChangeURL(platform::WebView&) override { screen_.webViewDidChangeURL(); }
+
+private:
+    KYWebViewController& screen_;
+};
 
 KYWebViewController::KYWebViewController() {
     setIsNeedLogin(false);
@@ -15,6 +64,18 @@ KYWebViewController::KYWebViewController() {
 
 KYWebViewController::KYWebViewController(const QString& url) : url_(url) {
     setIsNeedLogin(NSURLKYAdditions::paramsWithURL(url)[kAppLoginParameter].intValue() == 1);
+}
+
+KYWebViewController::~KYWebViewController() {
+    lifetime_.destroy();
+    if (webview_) {
+        webview_->setDelegate({});
+        webview_->stopLoading();
+        webview_->removeFromSuperview();
+    }
+    if (progressView_) {
+        progressView_->removeFromSuperview();
+    }
 }
 
 std::shared_ptr<KYWebViewController> KYWebViewController::initWithURL(const QString& url) {
@@ -27,4 +88,294 @@ std::shared_ptr<KYViewController> KYWebViewController::initWithParams(const plat
         return nullptr;
     }
     return initWithURL(url);
+}
+
+void KYWebViewController::setParams(const platform::Json& params) {
+    params_ = params;
+    if (!params.isObject() || params.size() == 0 || url_.isEmpty()) {
+        return;
+    }
+    QStringList pairs;
+    for (const auto& [key, value] : params.members()) {
+        pairs << QStringLiteral("%1=%2").arg(key, value.isString() ? value.stringValue() : QString::fromUtf8(value.dump()));
+    }
+    url_ += (url_.contains('?') ? QStringLiteral("&") : QStringLiteral("?")) + pairs.join('&');
+}
+
+void KYWebViewController::setBounces(bool bounces) {
+    bounces_ = bounces;
+    if (webview_) {
+        webview_->setBounces(bounces);
+    }
+}
+
+const std::shared_ptr<platform::WebView>& KYWebViewController::webview() {
+    if (!webview_) {
+        // The one profile every page shares sends the registered agent.
+        if (const QString agent = platform::UserDefaults::standard().stringForKey(kUserAgentKey); !agent.isEmpty()) {
+            platform::WebView::setUserAgent(agent);
+        }
+        const auto& screen = platform::AppInfo::shared().screen();
+        webview_ = platform::View::create<platform::WebView>();
+        webview_->setFrame(QRectF(0, 0, screen.width, screen.height - kStatusBarHeight - kNavigationBarHeight));
+        webview_->setBackgroundColor(UIColorKYAdditions::colorWithHex(kWebBackground));
+        webview_->setBounces(bounces_);
+    }
+    return webview_;
+}
+
+const std::shared_ptr<platform::WebProgressView>& KYWebViewController::progressView() {
+    if (!progressView_) {
+        progressView_ = platform::View::create<platform::WebProgressView>();
+        progressView_->setBarColor(UIColorKYAdditions::colorWithHex(KYPalette::kAccent));
+        progressView_->setProgress(0, false);
+    }
+    return progressView_;
+}
+
+const std::shared_ptr<platform::BarButtonItem>& KYWebViewController::closeButton() {
+    if (!closeButton_) {
+        closeButton_ = platform::BarButtonItem::withTitle(
+            kCloseTitle, [owner = lifetime_.owner(), this](platform::BarButtonItem&) {
+                if (!owner.expired()) {
+                    close();
+                }
+            });
+    }
+    return closeButton_;
+}
+
+const std::shared_ptr<platform::BarButtonItem>& KYWebViewController::shareButton() {
+    if (!shareButton_) {
+        shareButton_ = platform::BarButtonItem::withImage(
+            platform::Image::named(kShareImageName), [owner = lifetime_.owner(), this](platform::BarButtonItem&) {
+                if (!owner.expired()) {
+                    showPanel();
+                }
+            });
+    }
+    return shareButton_;
+}
+
+void KYWebViewController::viewDidLoad() {
+    KYViewController::viewDidLoad();
+    view()->addSubview(webview());
+    lifetime_.add(KYUserInfo::sharedUserInfo().userIDProperty().observe(
+        [this](const quint64&, const quint64& userID) { userDidChange(userID); }));
+    isKVOInit_ = true;
+    rightBarItems_ = platform::Json::array();
+    handlerNameArray_.clear();
+    pageEvents_ = std::make_shared<PageEvents>(*this);
+    webview_->setDelegate(pageEvents_);
+    if (!url_.isEmpty()) {
+        openURL(url_);
+    }
+}
+
+QString KYWebViewController::authorization() {
+    const KYUserInfo& user = KYUserInfo::sharedUserInfo();
+    if (user.tokenType().isEmpty() || user.accessToken().isEmpty()) {
+        return QString();
+    }
+    return QStringLiteral("%1 %2").arg(user.tokenType(), user.accessToken());
+}
+
+QString KYWebViewController::parseURL(const QString& address) {
+    if (!NSURLKYAdditions::isKYDomainURL(address)) {
+        return address;
+    }
+    // The query runs from the first "?" to a second one, if any; what
+    // follows a "#" stays after the markers.
+    QString base = address;
+    QString fragment;
+    if (const int hash = base.indexOf('#'); hash >= 0) {
+        fragment = base.mid(hash);
+        base.truncate(hash);
+    }
+    const int question = base.indexOf('?');
+    const QString path = question < 0 ? base : base.left(question);
+    const QString query = question < 0 ? QString() : base.mid(question + 1);
+    return QStringLiteral("%1?%2&_av=%3&_p=iOS%4")
+        .arg(path, query, KYDevice::currentDevice().appVersion(), fragment);
+}
+
+void KYWebViewController::openURL(const QString& address) {
+    QString text = parseURL(NSStringKYAdditions::trim(address));
+    if (!isOpenableURL(text)) {
+        text = escapeForURL(text);
+    }
+    url_ = text;
+    const QUrl url(text, QUrl::StrictMode);
+    auto& page = webview();
+    if (page->isLoading()) {
+        page->stopLoading();
+    }
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        return;
+    }
+    platform::WebHeaderFields headers;
+    const bool firstParty = NSURLKYAdditions::isKYDomainURL(url);
+    const QString token = authorization();
+    if (firstParty) {
+        const KYDevice& device = KYDevice::currentDevice();
+        headers = {{"App-Version", device.appVersion().toUtf8()},
+                   {"Platform", device.platform().toUtf8()},
+                   {"DeviceId", device.UUID().toUtf8()}};
+        // The token travels only over https.
+        if (!token.isEmpty() && url.scheme() == QLatin1String("https")) {
+            headers.emplace_back("Authorization", token.toUtf8());
+        }
+    }
+    const bool carriesToken = headers.size() > 3;
+    page->loadRequest(url, headers, [carriesToken](const QUrl& next) {
+        return NSURLKYAdditions::isKYDomainURL(next) && (!carriesToken || next.scheme() == QLatin1String("https"));
+    });
+}
+
+bool KYWebViewController::pageIsFirstParty() const {
+    return webview_ && NSURLKYAdditions::isKYDomainURL(webview_->url());
+}
+
+void KYWebViewController::injectAPIToWebBridge() {
+    platform::Json list = platform::Json::array();
+    for (const QString& name : handlerNameArray_) {
+        list.append(name);
+    }
+    webview_->evaluateJavaScript(QStringLiteral("window.__KYLUMAPI=%1;").arg(QString::fromUtf8(list.dump())),
+                                 lifetime_.owner(), nullptr);
+}
+
+void KYWebViewController::webViewDidChangeURL() {
+    platform::Scheduler::main().after(kCloseButtonUpdateDelay, lifetime_.owner(), [this] { updateCloseButton(); });
+}
+
+void KYWebViewController::webViewDidStartLoad() {
+    injectAPIToWebBridge();
+    rightBarItems_ = platform::Json::array();
+    navigationItem().setRightBarButtonItems({});
+    hideMenuButton_ = false;
+    platform::Scheduler::main().after(kCloseButtonUpdateDelay, lifetime_.owner(), [this] { updateCloseButton(); });
+}
+
+void KYWebViewController::webViewDidFinishLoad() {
+    injectAPIToWebBridge();
+    webview_->evaluateJavaScript(QStringLiteral("document.title"), lifetime_.owner(), [this](const platform::Json& title) {
+        setTitle(title.isString() ? title.stringValue() : QString());
+    });
+    updateCloseButton();
+    if (progressView()->progress() < 0.5) {
+        progressView_->setProgress(0.5, true);
+    }
+    platform::Scheduler::main().after(kRightBarDelay, lifetime_.owner(), [this] { initRightBarItems(); });
+}
+
+void KYWebViewController::webViewDidFailLoad() {
+    platform::Scheduler::main().after(kFailedBarDelay, lifetime_.owner(), [this] { progressView()->setProgress(1.0, true); });
+}
+
+void KYWebViewController::webViewDidProgress(int percent) {
+    progressView()->setProgress(percent / 100.0, false);
+}
+
+void KYWebViewController::updateCloseButton() {
+    if (showCloseButton_ && webview_ && webview_->canGoBack()) {
+        navigationItem().setLeftBarButtonItems({closeButton()});
+        navigationItem().setLeftItemsSupplementBackButton(true);
+    }
+}
+
+bool KYWebViewController::clickBackBarButton() {
+    if (showCloseButton_ && webview_ && webview_->canGoBack()) {
+        webview_->goBack();
+        return false;
+    }
+    return true;
+}
+
+void KYWebViewController::close() {
+    if (auto navigation = navigationController()) {
+        navigation->pop(true);
+    }
+}
+
+void KYWebViewController::initRightBarItems() {
+    std::vector<std::shared_ptr<platform::BarButtonItem>> items;
+    if (!hideMenuButton_) {
+        items.push_back(shareButton());
+    }
+    const int count = rightBarItems_.isArray() ? int(rightBarItems_.size()) : 0;
+    for (int i = 0; i < count; ++i) {
+        const platform::Json entry = rightBarItems_.at(i);
+        const QString title = entry.isObject() ? entry[QStringLiteral("title")].stringValue() : QString();
+        items.push_back(platform::BarButtonItem::withTitle(
+            title, [owner = lifetime_.owner(), this, i](platform::BarButtonItem&) {
+                if (!owner.expired()) {
+                    rightItemClick(i);
+                }
+            }));
+    }
+    navigationItem().setRightBarButtonItems(std::move(items));
+}
+
+void KYWebViewController::rightItemClick(int index) {
+    if (!rightBarItems_.isArray() || index < 0 || index >= int(rightBarItems_.size())) {
+        return;
+    }
+    const platform::Json entry = rightBarItems_.at(index);
+    if (!entry.isObject()) {
+        return;
+    }
+    KYSchemeUrl::sharedInstance().openSchemeUrl(KYSchemeUrl::Target(entry[QStringLiteral("url")]),
+                                                std::static_pointer_cast<KYViewController>(shared_from_this()));
+}
+
+void KYWebViewController::callHandler(const QString& name, const platform::Json& data) {
+    if (webview_) {
+        webview_->postMessage(platform::Json::object({{"handlerName", name}, {"data", data}}));
+    }
+}
+
+void KYWebViewController::userDidChange(quint64 userID) {
+    // Only the service's own pages hear who is signed in.
+    if (!pageIsFirstParty() || webview_->url().scheme() != QLatin1String("https")) {
+        return;
+    }
+    const QString token = authorization();
+    const platform::Json data = userID != 0 && !token.isEmpty()
+                                    ? platform::Json::object({{"isLogin", "1"}, {"token", token}})
+                                    : platform::Json::object({{"isLogin", "0"}});
+    callHandler(kLoginStatusCallback, data);
+}
+
+void KYWebViewController::viewVisibilityChange(bool visible) {
+    callHandler(kVisibilityCallback, platform::Json::object({{"first", !isPageInited_}, {"visible", visible}}));
+}
+
+void KYWebViewController::viewWillAppear(bool animated) {
+    KYViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) {
+        const auto& bar = navigation->navigationBar();
+        const QRectF barBounds = bar->bounds();
+        progressView()->setFrame(
+            QRectF(0, barBounds.height() - kProgressBarHeight / 2, barBounds.width(), kProgressBarHeight));
+        bar->addSubview(progressView_);
+    }
+}
+
+void KYWebViewController::viewDidAppear(bool animated) {
+    KYViewController::viewDidAppear(animated);
+    viewVisibilityChange(true);
+    isPageInited_ = true;
+}
+
+void KYWebViewController::viewWillDisappear(bool animated) {
+    KYViewController::viewWillDisappear(animated);
+    if (progressView_) {
+        progressView_->removeFromSuperview();
+    }
+}
+
+void KYWebViewController::viewDidDisappear(bool animated) {
+    KYViewController::viewDidDisappear(animated);
+    viewVisibilityChange(false);
 }

@@ -1,28 +1,131 @@
 #pragma once
 
+#include "frame/KYBackBarButtonProtocol.h"
 #include "frame/KYViewController.h"
+#include "platform/foundation/Lifetime.h"
 
 #include <QString>
 
 #include <memory>
+#include <vector>
 
-// The screen that shows a web page.
-// Placeholder: a screen of this name that keeps the address it was made
-// with, so the router can already open pages; the web screen replaces it.
-class KYWebViewController : public KYViewController {
+namespace platform {
+class BarButtonItem;
+class WebProgressView;
+class WebView;
+} // namespace platform
+
+// The screen that shows one web address: the service's own pages and any
+// other http(s) address alike. The address it loads itself gets the app's
+// query markers and request header fields when it is first-party (on one
+// of the service's own domains); what the page loads afterwards goes out
+// with the user agent alone. Every page gets a thin progress bar at the
+// bottom of the navigation bar, its title as the screen's title, a close
+// button once it has history, and a share button on the right.
+class KYWebViewController : public KYViewController, public KYBackBarButtonProtocol {
 public:
+    // The named image of the share button and the close button's title.
+    static inline const QString kShareImageName = QStringLiteral("icon_share");
+    static inline const QString kCloseTitle = QStringLiteral("关闭");
+    static constexpr quint32 kWebBackground = 0xF3F3F3;
+    static constexpr double kProgressBarHeight = 1.0;
+    static constexpr double kStatusBarHeight = 20;
+    static constexpr double kNavigationBarHeight = 44;
+    // Delays after page events, in seconds.
+    static constexpr double kCloseButtonUpdateDelay = 0.1;
+    static constexpr double kRightBarDelay = 0.5;
+    static constexpr double kFailedBarDelay = 0.3;
+    // The page callbacks.
+    static inline const QString kLoginStatusCallback = QStringLiteral("__G_IOS_LOGIN_STATUS_CALLBACK");
+    static inline const QString kVisibilityCallback = QStringLiteral("__G_VISIBILITY_CHANGE_CALLBACK");
+
     // A screen without an address; it needs no signed-in user.
     KYWebViewController();
     // The address as given. A page asks for a signed-in user with the query
     // parameter "__appLogin" = 1; such a screen opens only after sign-in.
     explicit KYWebViewController(const QString& url);
+    ~KYWebViewController() override;
 
     static std::shared_ptr<KYWebViewController> initWithURL(const QString& url);
     // Routing: the page address under "url"; no screen without one.
     static std::shared_ptr<KYViewController> initWithParams(const platform::Json& params);
 
+    // The address to load; after loading, the one actually requested.
     const QString& url() const { return url_; }
+    // Extra query pairs appended to the address as they are (not escaped).
+    void setParams(const platform::Json& params);
+    const platform::Json& params() const { return params_; }
+
+    bool showCloseButton() const { return showCloseButton_; }
+    void setShowCloseButton(bool show) { showCloseButton_ = show; }
+    bool bounces() const { return bounces_; }
+    void setBounces(bool bounces);
+    bool hideMenuButton() const { return hideMenuButton_; }
+    void setHideMenuButton(bool hide) { hideMenuButton_ = hide; }
+    bool isPageInited() const { return isPageInited_; }
+
+    // The page view, made on first use.
+    const std::shared_ptr<platform::WebView>& webview();
+    const std::shared_ptr<platform::WebProgressView>& progressView();
+    const std::shared_ptr<platform::BarButtonItem>& closeButton();
+    const std::shared_ptr<platform::BarButtonItem>& shareButton();
+    // The page's own bar items, each {"title", "url"}.
+    const platform::Json& rightBarItems() const { return rightBarItems_; }
+    void setRightBarItems(const platform::Json& items) { rightBarItems_ = items; }
+
+    // Loads an address (trimmed, marked when first-party, escaped when no
+    // URL can be made of it as it is).
+    void openURL(const QString& address);
+    // "token type access token" of the signed-in user; empty without both.
+    static QString authorization();
+    // The address with the first-party markers "_av" and "_p".
+    static QString parseURL(const QString& address);
+
+    void close();
+    // Shows the close button when the page can go back.
+    void updateCloseButton();
+    void initRightBarItems();
+    void rightItemClick(int index);
+    void viewVisibilityChange(bool visible);
+    // Calls a page-side handler with data, through the page's channel.
+    void callHandler(const QString& name, const platform::Json& data);
+    // Shares the page (the share sheet).
+    virtual void showPanel() {}
+
+    // KYBackBarButtonProtocol:
+    bool clickBackBarButton() override;
+
+    // ViewController:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
 private:
+    class PageEvents;
+    void webViewDidStartLoad();
+    void webViewDidFinishLoad();
+    void webViewDidFailLoad();
+    void webViewDidProgress(int percent);
+    void webViewDidChangeURL();
+    void userDidChange(quint64 userID);
+    void injectAPIToWebBridge();
+    bool pageIsFirstParty() const;
+
+    bool showCloseButton_ = true;
+    bool bounces_ = true;
+    bool hideMenuButton_ = false;
+    bool isPageInited_ = false;
+    bool isKVOInit_ = false;
+    platform::Json params_;
     QString url_;
+    std::shared_ptr<platform::WebView> webview_;
+    std::shared_ptr<PageEvents> pageEvents_;
+    std::shared_ptr<platform::BarButtonItem> closeButton_;
+    std::shared_ptr<platform::BarButtonItem> shareButton_;
+    std::shared_ptr<platform::WebProgressView> progressView_;
+    std::vector<QString> handlerNameArray_;
+    platform::Json rightBarItems_ = platform::Json::array();
+    platform::Lifetime lifetime_;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QColor>
@@ -90,6 +91,39 @@ TEST(AppSmoke, QtQmlIsNoPartOfTheAppUntilAPatchScriptRuns) {
     const QByteArray libraries = ldd.readAllStandardOutput();
     ASSERT_TRUE(libraries.contains("libQt6Gui")) << libraries.toStdString();
     EXPECT_FALSE(libraries.contains("libQt6Qml")) << libraries.toStdString();
+}
+
+TEST(AppSmoke, NoWebEngineIsMappedUntilAWebViewIsMade) {
+    // The engine is a module of its own, loaded with the first web view: a
+    // start that shows no page never maps it.
+    const QString runtime = testing_support::testHome() + QStringLiteral("/maps-runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList());
+    ASSERT_TRUE(app.waitForStarted());
+    QByteArray output;
+    // The first screen is on the way to the screen once it has been saved.
+    const bool drawn = testing_support::waitUntil(
+        [&] {
+            output += app.readAllStandardOutput();
+            return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
+        },
+        kMaxRunMilliseconds);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    const bool opened = maps.open(QIODevice::ReadOnly);
+    const QByteArray mapped = opened ? maps.readAll() : QByteArray();
+    app.kill();
+    app.waitForFinished();
+    ASSERT_TRUE(drawn && output.contains("first screen saved")) << output.toStdString();
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(mapped.contains("libQt6Gui")) << mapped.toStdString();
+    EXPECT_FALSE(mapped.contains("WebEngine")) << mapped.toStdString();
+    EXPECT_FALSE(mapped.contains("libQt6WebChannel")) << mapped.toStdString();
 }
 
 TEST(AppSmoke, ASecondStartExitsNonZeroAndSaysSoUnlessEverythingWasHandedOver) {

@@ -3,15 +3,24 @@
 #include <QByteArray>
 #include <QString>
 
+class QGuiApplication;
+
 #include <chrono>
 #include <functional>
 #include <future>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace testing_support {
+
+// Runs a test program's tests in the application that `makeApplication`
+// makes (a QGuiApplication, or a QApplication where widgets are needed),
+// each on a fresh manual clock, in a private home. A test program's main.
+using ApplicationMaker = std::function<std::unique_ptr<QGuiApplication>(int& argc, char** argv)>;
+int runTestProgram(int argc, char** argv, const ApplicationMaker& makeApplication);
 
 // The app version every test program runs as, set by the test main before
 // anything reads it (the device record keeps the first version it sees).

@@ -1,0 +1,18 @@
+// The web engine's test program has a main of its own: the engine draws its
+// pages with widgets, which need a QApplication.
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    // The engine's sandbox refuses to run as root (containers, CI).
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return testing_support::runTestProgram(argc, argv, [](int& count, char** values) -> std::unique_ptr<QGuiApplication> {
+        return std::make_unique<QApplication>(count, values);
+    });
+}

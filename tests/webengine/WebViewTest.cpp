@@ -1,0 +1,214 @@
+// The web view against pages served on loopback by the local service, with
+// the real engine.
+#include "platform/services/WebUserAgent.h"
+#include "platform/ui/core/Window.h"
+#include "platform/web/WebView.h"
+#include "service/LocalService.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+
+using namespace platform;
+using testing_support::waitUntil;
+
+namespace {
+
+constexpr int kLoadWaitMs = 30000;
+// Every web test of this program sets the same agent: the first web view
+// fixes it for the process.
+const QByteArray kAgent = "KylumTest/1.0 (web view)";
+const QByteArray kOwnHost = "app.localhost";
+const QByteArray kOtherHost = "elsewhere.localhost";
+
+// Counts what the view reports.
+struct Reports : WebViewDelegate {
+    int started = 0;
+    int finished = 0;
+    int failed = 0;
+    int lastProgress = -1;
+    std::vector<QString> messages;
+    void webViewDidStartLoad(WebView&) override { ++started; }
+    void webViewDidProgress(WebView&, int percent) override { lastProgress = percent; }
+    void webViewDidFinishLoad(WebView&) override { ++finished; }
+    void webViewDidFailLoad(WebView&) override { ++failed; }
+    void webViewDidReceiveMessage(WebView&, const QString& message) override { messages.push_back(message); }
+};
+
+LocalService::Answer html(const QByteArray& body) {
+    LocalService::Answer answer;
+    answer.contentType = "text/html; charset=utf-8";
+    answer.body = body;
+    return answer;
+}
+
+class WebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool configured = false;
+        if (!configured) {
+            WebView::setUserAgent(QString::fromLatin1(kAgent));
+            configured = true;
+        }
+        service.allowHostName(kOwnHost);
+        service.allowHostName(kOtherHost);
+        service.route("/page", [](const auto&) {
+            return html("<html><head><title>First page</title></head>"
+                        "<body style='margin:0;background:#ff0000'><img src='/pixel.png'>"
+                        "<a id='next' href='/second'>next</a></body></html>");
+        });
+        service.route("/pixel.png", [](const auto&) {
+            LocalService::Answer answer;
+            answer.contentType = "image/png";
+            QImage image(1, 1, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            image.save(&buffer, "PNG");
+            answer.body = bytes;
+            return answer;
+        });
+        service.route("/second", [](const auto&) { return html("<html><body>second</body></html>"); });
+        service.route("/untitled", [](const auto&) { return html("<html><body>no title</body></html>"); });
+        service.route("/away", [this](const auto&) {
+            LocalService::Answer answer;
+            answer.status = 302;
+            answer.body = "";
+            answer.contentType = "text/plain";
+            answer.headers = {{"Location", address(kOtherHost, "/second").toEncoded()}};
+            return answer;
+        });
+        view = View::create<WebView>();
+        view->setDelegate(reports);
+        view->setFrame(QRectF(0, 0, 320, 400));
+        driver.setRootView(view);
+    }
+
+    QUrl address(const QByteArray& host, const QString& path) const {
+        return QUrl(QStringLiteral("http://%1:%2%3").arg(QString::fromLatin1(host)).arg(service.port()).arg(path));
+    }
+
+    bool waitForLoads(int count) {
+        return waitUntil([&] { return reports->finished + reports->failed >= count; }, kLoadWaitMs);
+    }
+
+    Json evaluate(const QString& script) {
+        std::optional<Json> result;
+        view->evaluateJavaScript(script, noOwner, [&](const Json& value) { result = value; });
+        waitUntil([&] { return result.has_value(); }, kLoadWaitMs);
+        return result.value_or(Json());
+    }
+
+    std::vector<const LocalService::Request*> requestsTo(const QString& path) { return service.requestsTo(path); }
+
+    LocalService service;
+    testing_support::UiDriver driver;
+    std::shared_ptr<Reports> reports = std::make_shared<Reports>();
+    std::shared_ptr<WebView> view;
+};
+
+TEST_F(WebViewTest, TheLoadsFieldsGoWithItsMainFrameRequestOnly) {
+    ASSERT_TRUE(view->isAvailable());
+    view->loadRequest(address(kOwnHost, "/page"), {{"App-Version", "1.2.3"}, {"Platform", "iOS"}},
+                      [](const QUrl&) { return true; });
+    ASSERT_TRUE(waitForLoads(1));
+    EXPECT_EQ(reports->finished, 1);
+    EXPECT_EQ(reports->lastProgress, 100);
+
+    ASSERT_EQ(requestsTo("/page").size(), 1u);
+    const auto* page = requestsTo("/page").front();
+    EXPECT_EQ(page->header("app-version"), "1.2.3");
+    EXPECT_EQ(page->header("platform"), "iOS");
+    EXPECT_EQ(page->header("user-agent"), kAgent);
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("/pixel.png").empty(); }, kLoadWaitMs));
+    const auto* image = requestsTo("/pixel.png").front();
+    EXPECT_EQ(image->header("app-version"), "");
+    EXPECT_EQ(image->header("platform"), "");
+    EXPECT_EQ(image->header("user-agent"), kAgent);
+
+    // A link the page follows goes out as the engine makes it.
+    evaluate("document.getElementById('next').click(); true");
+    ASSERT_TRUE(waitForLoads(2));
+    ASSERT_EQ(requestsTo("/second").size(), 1u);
+    EXPECT_EQ(requestsTo("/second").front()->header("app-version"), "");
+}
+
+TEST_F(WebViewTest, ARedirectOffTheAllowedHostsLoadsAgainWithoutTheFields) {
+    view->loadRequest(address(kOwnHost, "/away"), {{"App-Version", "1.2.3"}},
+                      [](const QUrl& url) { return url.host() == QString::fromLatin1(kOwnHost); });
+    ASSERT_TRUE(waitUntil([&] { return reports->finished == 1; }, kLoadWaitMs));
+    // The refused hop is not a failed load.
+    EXPECT_EQ(reports->failed, 0);
+    EXPECT_EQ(requestsTo("/away").front()->header("app-version"), "1.2.3");
+    ASSERT_FALSE(requestsTo("/second").empty());
+    for (const auto* request : requestsTo("/second")) {
+        EXPECT_EQ(request->header("app-version"), "");
+    }
+    EXPECT_EQ(view->url().host(), QString::fromLatin1(kOtherHost));
+}
+
+TEST_F(WebViewTest, StepsThroughHistoryAndReadsTheTitleByScript) {
+    view->loadRequest(address(kOwnHost, "/page"));
+    ASSERT_TRUE(waitForLoads(1));
+    EXPECT_FALSE(view->canGoBack());
+    EXPECT_EQ(evaluate("document.title").stringValue(), "First page");
+
+    view->loadRequest(address(kOwnHost, "/untitled"));
+    ASSERT_TRUE(waitForLoads(2));
+    // The engine's own title would be the address: the script's is empty.
+    EXPECT_EQ(evaluate("document.title").stringValue(), "");
+    EXPECT_TRUE(view->canGoBack());
+
+    view->goBack();
+    ASSERT_TRUE(waitForLoads(3));
+    EXPECT_EQ(view->url().path(), "/page");
+    EXPECT_TRUE(view->canGoForward());
+    EXPECT_EQ(evaluate("({n: 1, s: 'x', list: [true, null]})"),
+              Json::object({{"n", 1}, {"s", "x"}, {"list", Json::array({true, Json::null()})}}));
+}
+
+TEST_F(WebViewTest, CarriesMessagesBothWaysOnTheChannel) {
+    // The channel's library comes with every document.
+    view->addDocumentScript("channel", R"(
+        document.addEventListener('DOMContentLoaded', function () {
+            new QWebChannel(qt.webChannelTransport, function (channel) {
+                var bridge = channel.objects.kylumBridge;
+                bridge.deliver.connect(function (text) { bridge.post('echo:' + text); });
+                bridge.post('{"hello":1}');
+            });
+        });)");
+    service.route("/channel", [](const auto&) {
+        return html("<html><body>channel</body></html>");
+    });
+    view->loadRequest(address(kOwnHost, "/channel"));
+    ASSERT_TRUE(waitUntil([&] { return !reports->messages.empty(); }, kLoadWaitMs));
+    EXPECT_EQ(reports->messages.front(), R"({"hello":1})");
+    view->postMessage(Json::object({{"answer", "ok"}}));
+    ASSERT_TRUE(waitUntil([&] { return reports->messages.size() == 2; }, kLoadWaitMs));
+    EXPECT_EQ(reports->messages.back(), R"(echo:{"answer":"ok"})");
+}
+
+TEST_F(WebViewTest, ThePageIsDrawnInTheTreeBelowTheViewsAboveIt) {
+    view->loadRequest(address(kOwnHost, "/page"));
+    ASSERT_TRUE(waitForLoads(1));
+    ASSERT_TRUE(waitUntil([&] { return !view->pageImage().isNull(); }, kLoadWaitMs));
+    // A notice-like view above the page.
+    auto notice = View::create(QRectF(110, 180, 100, 40));
+    notice->setBackgroundColor(Color::black());
+    view->addSubview(notice);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage image = driver.window().renderImage();
+            return image.pixelColor(20 * 2, 300 * 2) == QColor(Qt::red);
+        },
+        kLoadWaitMs));
+    const QImage image = driver.window().renderImage();
+    EXPECT_EQ(image.pixelColor(160 * 2, 200 * 2), QColor(Qt::black));
+    driver.snapshotPng();
+}
+
+} // namespace
