@@ -204,7 +204,9 @@ TEST_F(KYCourseRequestTest, ARefusalOrATransportFailureAnnouncesNothing) {
 }
 
 TEST_F(KYCourseRequestTest, TaskRequestsNameTheTaskAndTheParentWhoIsToDoIt) {
-    testing_support::signInLocally({.userID = 7});
+    testing_support::LocalSignIn me;
+    me.userID = 7;
+    testing_support::signInLocally(me);
     ASSERT_TRUE(KYUserInfo::sharedUserInfo().updateUserInfoWithDict(
         Json::object({{"couple_info", Json::object({{"id", "8"}})}})));
 
@@ -227,7 +229,9 @@ TEST_F(KYCourseRequestTest, TaskRequestsNameTheTaskAndTheParentWhoIsToDoIt) {
 }
 
 TEST_F(KYCourseRequestTest, HandingATaskToASpouseWhoIsNotLinkedIsRefusedWithoutARequest) {
-    testing_support::signInLocally({.userID = 7});
+    testing_support::LocalSignIn me;
+    me.userID = 7;
+    testing_support::signInLocally(me);
     ASSERT_EQ(KYUserInfo::sharedUserInfo().spouseUserID(), 0u);
     (void)KYCourseModel::assignTaskWithID(41, true, recordSuccess(), recordFailure());
     // Never inside the call: callers set up their state after it.

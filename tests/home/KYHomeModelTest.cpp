@@ -120,7 +120,9 @@ TEST_F(KYHomeModelTest, DateHomeAnswerKeysDaysByTheirDayAtUtc8) {
 }
 
 TEST_F(KYHomeModelTest, HeaderFiguresListsAndCounts) {
-    testing_support::signInLocally({.userID = 7});
+    testing_support::LocalSignIn me;
+    me.userID = 7;
+    testing_support::signInLocally(me);
     KYHomeModel model;
     model.initWithJSON(sampleAnswer());
     EXPECT_EQ(model.systemMessageCount(), 3u);
@@ -162,7 +164,9 @@ TEST_F(KYHomeModelTest, HeaderFiguresListsAndCounts) {
 }
 
 TEST_F(KYHomeModelTest, TheUserRecordMergesWithoutItsTokensAndObserversHearItDuringTheParse) {
-    testing_support::signInLocally({.userID = 7});
+    testing_support::LocalSignIn me;
+    me.userID = 7;
+    testing_support::signInLocally(me);
     KYUserInfo& user = KYUserInfo::sharedUserInfo();
     bool parsed = false;
     std::vector<std::pair<quint64, bool>> heard; // spouse id, whether the parse had ended
@@ -243,7 +247,9 @@ protected:
 } // namespace
 
 TEST_F(KYHomeRequestTest, TheHomeAnswerBuildsTheModelAndARefusalBuildsNothing) {
-    testing_support::signInLocally({.userID = 7});
+    testing_support::LocalSignIn me;
+    me.userID = 7;
+    testing_support::signInLocally(me);
     Json payload = sampleAnswer();
     payload.remove("code");
     payload.remove("msg");
