@@ -35,7 +35,9 @@ protected:
         : savedWidth(platform::Settings::shared().value("screen_width")),
           savedHeight(platform::Settings::shared().value("screen_height")) {
         platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
-        testing_support::signInLocally({.filledUpProfile = false});
+        testing_support::LocalSignIn noIdentity;
+        noIdentity.filledUpProfile = false;
+        testing_support::signInLocally(noIdentity);
     }
     ~KYParentIdentityControllerTest() override {
         driver.reset();

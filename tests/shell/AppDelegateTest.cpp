@@ -762,7 +762,9 @@ TEST_F(AppDelegateTest, TheStartedAppAsksAScreenThatTakesTheBackButtonsTapItself
 }
 
 TEST_F(AppDelegateTest, ASignOutOnTheFirstRunIdentityScreensBringsBackTheSignInScreen) {
-    signInLocally({.filledUpProfile = false});
+    testing_support::LocalSignIn noIdentity;
+    noIdentity.filledUpProfile = false;
+    signInLocally(noIdentity);
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
     auto stack = std::dynamic_pointer_cast<platform::NavigationController>(delegate->window()->rootViewController());
     ASSERT_NE(stack, nullptr);
