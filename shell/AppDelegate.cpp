@@ -3,6 +3,7 @@
 #include "shell/AppScreens.h"
 
 #include "accounts/KYAuthManager.h"
+#include "accounts/KYParentIdentityController.h"
 #include "frame/KYAppEvents.h"
 #include "shell/KYAPNS.h"
 #include "frame/KYCommonData.h"
@@ -32,6 +33,7 @@
 #include "platform/services/WebUserAgent.h"
 #include "platform/ui/core/Color.h"
 #include "platform/ui/core/Image.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/ViewController.h"
 #include "platform/ui/core/Window.h"
 
@@ -109,7 +111,23 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Json& launchOptions) {
     window_->setBackgroundColor(platform::Color::white());
     window_->setRootViewController(KYAuthManager::rootViewController());
     window_->makeKeyAndVisible();
+    lifetime_.add(KYAppEvents::loginStatusChange().observe([this](const KYAppEvents::LoginStatusChange& change) {
+        if (!change.isLogin) {
+            signedOut();
+        }
+    }));
     return true;
+}
+
+void AppDelegate::signedOut() {
+    // The signed-in container replaces the root itself; the first-run
+    // identity screens have nobody else to bring back the sign-in screen
+    // (an invalid token there signs the user out too).
+    const auto stack = std::dynamic_pointer_cast<platform::NavigationController>(window_->rootViewController());
+    if (stack && !stack->viewControllers().empty() &&
+        std::dynamic_pointer_cast<KYParentIdentityController>(stack->viewControllers().front())) {
+        window_->setRootViewController(KYAuthManager::rootViewController());
+    }
 }
 
 void AppDelegate::didPaintFirstFrame() {

@@ -133,6 +133,9 @@ public:
 
 private:
     void observeUserInfo();
+    // Brings back the sign-in screen after a sign-out on the first-run
+    // identity screens.
+    void signedOut();
     void fetchPatchSignature(const QByteArray& script, const QUrl& scriptURL, const QString& publicKey);
     void finishPatch(PatchScriptStatus status) { patchScriptStatus_ = status; }
 

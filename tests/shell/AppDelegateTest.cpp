@@ -6,6 +6,7 @@
 
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYLoginController.h"
+#include "accounts/KYParentIdentityController.h"
 #include "shell/KYAPNS.h"
 #include "frame/KYBackBarButtonProtocol.h"
 #include "frame/KYDevice.h"
@@ -758,4 +759,25 @@ TEST_F(AppDelegateTest, TheStartedAppAsksAScreenThatTakesTheBackButtonsTapItself
     const std::weak_ptr<KYVetoingScreen> popped = screen;
     screen.reset();
     EXPECT_TRUE(popped.expired());
+}
+
+TEST_F(AppDelegateTest, ASignOutOnTheFirstRunIdentityScreensBringsBackTheSignInScreen) {
+    testing_support::LocalSignIn noIdentity;
+    noIdentity.filledUpProfile = false;
+    signInLocally(noIdentity);
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
+    auto stack = std::dynamic_pointer_cast<platform::NavigationController>(delegate->window()->rootViewController());
+    ASSERT_NE(stack, nullptr);
+    ASSERT_NE(std::dynamic_pointer_cast<KYParentIdentityController>(stack->topViewController()), nullptr);
+
+    // As an invalid-token answer does it.
+    testing_support::signOutLocally(true);
+    stack = std::dynamic_pointer_cast<platform::NavigationController>(delegate->window()->rootViewController());
+    ASSERT_NE(stack, nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<KYLoginController>(stack->topViewController()), nullptr);
+
+    // A sign-out while the sign-in screen is up keeps that screen.
+    const auto signIn = delegate->window()->rootViewController();
+    testing_support::signOutLocally(true);
+    EXPECT_EQ(delegate->window()->rootViewController(), signIn);
 }

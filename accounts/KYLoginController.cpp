@@ -1,0 +1,262 @@
+#include "accounts/KYLoginController.h"
+
+#include "accounts/KYAuthManager.h"
+#include "accounts/KYLoginDetailController.h"
+#include "accounts/KYLoginFlow.h"
+#include "frame/KYPalette.h"
+#include "frame/KYSchemeUrl.h"
+#include "frame/KYUserInfo.h"
+#include "frame/NSURLKYAdditions.h"
+#include "frame/UIColorKYAdditions.h"
+#include "frame/UIViewControllerKYHUD.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/services/ShareClient.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/Label.h"
+
+using platform::SocialAuthClient;
+using UIColorKYAdditions::colorWithHex;
+
+KYLoginController::KYLoginController() {
+    setIsNeedLogin(false);
+}
+
+KYLoginController::~KYLoginController() = default;
+
+std::shared_ptr<KYViewController> KYLoginController::initWithParams(const platform::Json&) {
+    if (KYUserInfo::sharedUserInfo().isLogin()) {
+        return nullptr;
+    }
+    return std::make_shared<KYLoginController>();
+}
+
+std::weak_ptr<KYLoginController> KYLoginController::weakLogin() {
+    return std::static_pointer_cast<KYLoginController>(shared_from_this());
+}
+
+const std::shared_ptr<platform::ImageView>& KYLoginController::bannerImageView() {
+    if (!bannerImageView_) {
+        const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
+        double height = screen.width * kBannerAspect;
+        if (screen.height <= kShortScreenHeight) {
+            height *= kShortBannerScale;
+        }
+        bannerImageView_ = std::make_shared<platform::ImageView>(platform::Image::named(kBannerImageName));
+        bannerImageView_->setFrame(QRectF(0, 0, screen.width, height));
+        bannerImageView_->setContentMode(platform::ContentMode::ScaleAspectFill);
+        bannerImageView_->setClipsToBounds(true);
+    }
+    return bannerImageView_;
+}
+
+const std::shared_ptr<KYLoginView>& KYLoginController::loginView() {
+    if (!loginView_) {
+        loginView_ = KYLoginView::initWithLoginViewType(KYLoginViewType::Login);
+        loginView_->setDelegate(
+            std::shared_ptr<KYLoginViewDelegate>(shared_from_this(), static_cast<KYLoginViewDelegate*>(this)));
+    }
+    return loginView_;
+}
+
+const std::shared_ptr<platform::View>& KYLoginController::sepLine() {
+    if (!sepLine_) {
+        sepLine_ = platform::View::create();
+        sepLine_->setBackgroundColor(colorWithHex(KYPalette::kSecondaryText));
+    }
+    return sepLine_;
+}
+
+const std::shared_ptr<platform::Label>& KYLoginController::describeLabel() {
+    if (!describeLabel_) {
+        describeLabel_ = std::make_shared<platform::Label>();
+        describeLabel_->setText(kOtherAccountsCaption);
+        describeLabel_->setFont(platform::Font::system(kCaptionFontSize));
+        describeLabel_->setTextColor(colorWithHex(KYPalette::kSecondaryText));
+        describeLabel_->setTextAlignment(platform::TextAlignment::Center);
+        // Over the rule, the caption cuts a gap into it.
+        describeLabel_->setBackgroundColor(colorWithHex(KYPalette::kWhite));
+    }
+    return describeLabel_;
+}
+
+const std::shared_ptr<platform::View>& KYLoginController::otherLoginView() {
+    if (otherLoginView_) {
+        return otherLoginView_;
+    }
+    const double width = platform::AppInfo::shared().screen().width;
+    otherLoginView_ = platform::View::create();
+    auto socialButton = [this](const QString& imageName, double x, std::function<void()> action) {
+        auto button = std::make_shared<platform::Button>();
+        button->setFrame(QRectF(x, kSocialButtonTop, kSocialButtonSize, kSocialButtonSize));
+        button->setImage(platform::Image::named(imageName));
+        button->setBorderWidth(kSocialButtonBorderWidth);
+        button->setBorderColor(colorWithHex(KYPalette::kSecondaryText));
+        button->setCornerRadius(kSocialButtonSize / 2);
+        button->setClipsToBounds(true);
+        button->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+                          [action = std::move(action)](platform::Control&) { action(); });
+        otherLoginView_->addSubview(button);
+        return button;
+    };
+    // QQ is offered only where its app can sign in by itself.
+    const bool offersQQ = platform::ShareClient::shared().isQQInstalled() &&
+                          SocialAuthClient::shared().isQQSingleSignOnSupported();
+    const double wechatX = offersQQ ? (width - 2 * kSocialButtonSize - kSocialButtonGap) / 2
+                                    : (width - kSocialButtonSize) / 2;
+    wechatButton_ = socialButton(kWeChatImageName, wechatX, [this] { wechatAuthLogin(); });
+    if (offersQQ) {
+        qqButton_ = socialButton(kQQImageName, wechatButton_->frame().right() + kSocialButtonGap,
+                                 [this] { qqAuthLogin(); });
+    }
+    return otherLoginView_;
+}
+
+void KYLoginController::configUI() {
+    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
+    const auto& root = view();
+    root->addSubview(bannerImageView());
+    const auto& form = loginView();
+    form->setFrame(QRectF(0, bannerImageView()->frame().bottom() + kFormGap, screen.width, form->viewHeight()));
+    root->addSubview(form);
+    sepLine()->setFrame(QRectF(0, screen.height - kOtherAccountsHeight, screen.width, kSeparatorHeight));
+    root->addSubview(sepLine());
+    const QRectF rule = sepLine()->frame();
+    describeLabel()->setFrame(
+        QRectF((screen.width - kCaptionWidth) / 2, rule.bottom() - kCaptionRise, kCaptionWidth, kCaptionHeight));
+    otherLoginView()->setFrame(QRectF(0, rule.bottom(), screen.width, kOtherAccountsHeight));
+    root->addSubview(otherLoginView());
+    root->addSubview(describeLabel());
+}
+
+void KYLoginController::endKeyBoard() {
+    KYLoginFlow::endKeyBoard(*this);
+}
+
+// Social sign-in.
+
+void KYLoginController::wechatAuthLogin() {
+    invokeAuthRequest(SocialAuthClient::Platform::WeChat);
+}
+
+void KYLoginController::qqAuthLogin() {
+    invokeAuthRequest(SocialAuthClient::Platform::QQ);
+}
+
+void KYLoginController::invokeAuthRequest(SocialAuthClient::Platform platform) {
+    SocialAuthClient::shared().authorize(
+        platform, [weak = weakLogin(), platform](const std::optional<SocialAuthClient::Response>& response,
+                                                 const std::optional<SocialAuthClient::Error>& error) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (error) {
+                if (error->code != SocialAuthClient::kCancelledCode) {
+                    UIViewControllerKYHUD::showError(
+                        *self, QStringLiteral("[%1] %2").arg(error->code).arg(kAuthorizationFailed));
+                }
+                return;
+            }
+            if (!response || response->accessToken.isEmpty()) {
+                UIViewControllerKYHUD::showError(*self, kNoAuthorizationToken);
+                return;
+            }
+            self->invokeLUMAuthWithPlatformType(platform, *response);
+        });
+}
+
+void KYLoginController::invokeLUMAuthWithPlatformType(SocialAuthClient::Platform platform,
+                                                      const SocialAuthClient::Response& response) {
+    UIViewControllerKYHUD::showLoading(*this, QString());
+    const KYOAuthType type = platform == SocialAuthClient::Platform::QQ ? KYOAuthType::QQ : KYOAuthType::WeChat;
+    KYAuthManager::authWithOAuthType(
+        type, response.accessToken, response.openId,
+        [weak = weakLogin()](const QString& tempToken) {
+            if (const auto self = weak.lock()) {
+                UIViewControllerKYHUD::hideHUD(*self);
+                self->pushViewController(KYLoginDetailController::initWithToken(tempToken));
+            }
+        },
+        [weak = weakLogin()](bool success, const platform::Json& record) {
+            if (const auto self = weak.lock()) {
+                UIViewControllerKYHUD::hideHUD(*self);
+                self->loginCompletion(success, record);
+            }
+        });
+}
+
+void KYLoginController::loginCompletion(bool success, const platform::Json& loginInfo) {
+    KYLoginFlow::loginCompletion(*this, success, loginInfo);
+}
+
+// KYLoginViewDelegate:
+
+void KYLoginController::KYLoginViewClickSmsAuthButton(KYLoginView&, platform::Button&, const QString& mobile) {
+    KYAuthManager::sendSMSValidationCodeWithMobile(mobile, [weak = weakLogin()](bool success, const QString& msg) {
+        const auto self = weak.lock();
+        if (self && !success) {
+            KYLoginFlow::codeRequestFailed(*self, *self->loginView(), msg);
+        }
+    });
+}
+
+void KYLoginController::KYLoginViewClickVoiceAuthButton(KYLoginView&, platform::Button&, const QString& mobile) {
+    KYAuthManager::sendVoiceValidationCodeWithMobile(mobile, [weak = weakLogin()](bool success, const QString& msg) {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (success) {
+            UIViewControllerKYHUD::showSuccess(*self, kVoiceCallNotice);
+        } else {
+            KYLoginFlow::codeRequestFailed(*self, *self->loginView(), msg);
+        }
+    });
+}
+
+void KYLoginController::KYLoginViewClickLoginButton(KYLoginView&, platform::Button&, const QString& mobile,
+                                                    const QString& code) {
+    endKeyBoard();
+    UIViewControllerKYHUD::showLoading(*this, QString());
+    KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, QString(),
+                                     [weak = weakLogin()](bool success, const platform::Json& record) {
+                                         if (const auto self = weak.lock()) {
+                                             UIViewControllerKYHUD::hideHUD(*self);
+                                             self->loginCompletion(success, record);
+                                         }
+                                     });
+}
+
+void KYLoginController::KYLoginViewClickRegisterButton(KYLoginView&, platform::Button&) {
+    KYSchemeUrl::sharedInstance().openUrl(NSURLKYAdditions::webURLWithPath(kAgreementPath), shared_from_this());
+}
+
+// ViewController:
+
+void KYLoginController::viewDidLoad() {
+    KYViewController::viewDidLoad();
+    configUI();
+    auto tap = std::make_shared<platform::TapGestureRecognizer>();
+    tap->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer&) { endKeyBoard(); });
+    view()->addGestureRecognizer(tap);
+}
+
+void KYLoginController::viewWillAppear(bool animated) {
+    KYViewController::viewWillAppear(animated);
+    if (const auto navigation = navigationController()) {
+        navigation->setNavigationBarHidden(true, animated);
+    }
+}
+
+void KYLoginController::viewWillDisappear(bool animated) {
+    KYViewController::viewWillDisappear(animated);
+    if (const auto navigation = navigationController()) {
+        navigation->setNavigationBarHidden(false, animated);
+    }
+}

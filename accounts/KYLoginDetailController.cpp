@@ -1,0 +1,98 @@
+#include "accounts/KYLoginDetailController.h"
+
+#include "accounts/KYAuthManager.h"
+#include "accounts/KYLoginController.h"
+#include "accounts/KYLoginFlow.h"
+#include "frame/UIViewControllerKYHUD.h"
+#include "uikit/KYTextField.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+
+KYLoginDetailController::KYLoginDetailController(const QString& tmpToken) : tmpToken_(tmpToken) {
+    setIsNeedLogin(false);
+}
+
+KYLoginDetailController::~KYLoginDetailController() = default;
+
+std::shared_ptr<KYLoginDetailController> KYLoginDetailController::initWithToken(const QString& tmpToken) {
+    return std::make_shared<KYLoginDetailController>(tmpToken);
+}
+
+std::weak_ptr<KYLoginDetailController> KYLoginDetailController::weakDetail() {
+    return std::static_pointer_cast<KYLoginDetailController>(shared_from_this());
+}
+
+const std::shared_ptr<KYLoginView>& KYLoginDetailController::loginView() {
+    if (!loginView_) {
+        loginView_ = KYLoginView::initWithLoginViewType(KYLoginViewType::VerifyPhone);
+        loginView_->setDelegate(
+            std::shared_ptr<KYLoginViewDelegate>(shared_from_this(), static_cast<KYLoginViewDelegate*>(this)));
+    }
+    return loginView_;
+}
+
+void KYLoginDetailController::loginCompletion(bool success, const platform::Json& loginInfo) {
+    KYLoginFlow::loginCompletion(*this, success, loginInfo);
+}
+
+void KYLoginDetailController::endKeyBoard() {
+    KYLoginFlow::endKeyBoard(*this);
+}
+
+// KYLoginViewDelegate:
+
+void KYLoginDetailController::KYLoginViewClickSmsAuthButton(KYLoginView&, platform::Button&, const QString& mobile) {
+    KYAuthManager::sendSMSValidationCodeWithMobile(mobile, [weak = weakDetail()](bool success, const QString& msg) {
+        const auto self = weak.lock();
+        if (self && !success) {
+            KYLoginFlow::codeRequestFailed(*self, *self->loginView(), msg);
+        }
+    });
+}
+
+void KYLoginDetailController::KYLoginViewClickVoiceAuthButton(KYLoginView&, platform::Button&,
+                                                              const QString& mobile) {
+    UIViewControllerKYHUD::showLoading(*this, QString());
+    KYAuthManager::sendVoiceValidationCodeWithMobile(mobile, [weak = weakDetail()](bool success, const QString& msg) {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        UIViewControllerKYHUD::hideHUD(*self);
+        if (success) {
+            UIViewControllerKYHUD::showSuccess(*self, KYLoginController::kVoiceCallNotice);
+        } else {
+            KYLoginFlow::codeRequestFailed(*self, *self->loginView(), msg);
+        }
+    });
+}
+
+void KYLoginDetailController::KYLoginViewClickLoginButton(KYLoginView&, platform::Button&, const QString& mobile,
+                                                          const QString& code) {
+    UIViewControllerKYHUD::showLoading(*this, QString());
+    KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, tmpToken_,
+                                     [weak = weakDetail()](bool success, const platform::Json& record) {
+                                         if (const auto self = weak.lock()) {
+                                             UIViewControllerKYHUD::hideHUD(*self);
+                                             self->loginCompletion(success, record);
+                                         }
+                                     });
+}
+
+// ViewController:
+
+void KYLoginDetailController::viewDidLoad() {
+    KYViewController::viewDidLoad();
+    setTitle(kTitle);
+    const double width = platform::AppInfo::shared().screen().width;
+    const auto& form = loginView();
+    form->setFrame(QRectF(0, kFormTop, width, form->viewHeight()));
+    view()->addSubview(form);
+    auto tap = std::make_shared<platform::TapGestureRecognizer>();
+    tap->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer&) { endKeyBoard(); });
+    view()->addGestureRecognizer(tap);
+    platform::Scheduler::main().after(kFocusDelay, lifetime_.owner(),
+                                      [this] { loginView()->mobileField()->becomeFirstResponder(); });
+}

@@ -1,0 +1,242 @@
+#include "accounts/KYLoginView.h"
+
+#include "frame/KYPalette.h"
+#include "frame/NSStringKYAdditions.h"
+#include "frame/UIColorKYAdditions.h"
+#include "frame/UILabelKYAdditions.h"
+#include "uikit/KYButton.h"
+#include "uikit/KYTextField.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/text/Label.h"
+
+using platform::ControlEvent;
+using platform::Font;
+using UIColorKYAdditions::colorWithHex;
+
+namespace {
+
+std::shared_ptr<platform::Label> makeLabel(const QString& text, double fontSize, quint32 color) {
+    auto label = std::make_shared<platform::Label>();
+    label->setText(text);
+    label->setFont(Font::system(fontSize));
+    label->setTextColor(colorWithHex(color));
+    return label;
+}
+
+std::shared_ptr<KYTextField> makeField(const QRectF& frame, const QString& placeholder) {
+    auto field = std::make_shared<KYTextField>(frame);
+    field->setPlaceholder(placeholder);
+    field->setKeyboardType(platform::KeyboardType::NumberPad);
+    field->setClipsToBounds(true);
+    return field;
+}
+
+} // namespace
+
+std::shared_ptr<KYLoginView> KYLoginView::initWithLoginViewType(KYLoginViewType type) {
+    auto view = std::make_shared<KYLoginView>(type);
+    // The fields hold their delegate weakly: the form, through its owner.
+    const std::weak_ptr<platform::TextFieldDelegate> delegate =
+        std::shared_ptr<platform::TextFieldDelegate>(view, static_cast<platform::TextFieldDelegate*>(view.get()));
+    view->mobileField_->setDelegate(delegate);
+    view->authField_->setDelegate(delegate);
+    return view;
+}
+
+KYLoginView::KYLoginView(KYLoginViewType type) : loginType_(type) {
+    buildSubviews();
+}
+
+KYLoginView::~KYLoginView() = default;
+
+void KYLoginView::buildSubviews() {
+    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
+    const double x0 = (screen.width - kColumnWidth) / 2;
+    const bool verifying = loginType_ == KYLoginViewType::VerifyPhone;
+
+    double top = 0;
+    if (verifying) {
+        titleLabel_ = makeLabel(kVerifyTitle, kTitleFontSize, KYPalette::kBodyText);
+        titleLabel_->setTextAlignment(platform::TextAlignment::Center);
+        titleLabel_->setFrame(QRectF(x0, 0, kColumnWidth, kTitleHeight));
+        addSubview(titleLabel_);
+        top = titleLabel_->frame().bottom() + kTitleGap;
+    }
+
+    mobileField_ = makeField(QRectF(x0, top, kColumnWidth, kFieldHeight), kPhonePlaceholder);
+    authField_ = makeField(QRectF(x0, mobileField_->frame().bottom() + kFieldGap, kCodeFieldWidth, kFieldHeight),
+                           kCodePlaceholder);
+    authField_->setReturnKeyType(platform::ReturnKeyType::Done);
+    for (const auto& field : {mobileField_, authField_}) {
+        field->addTarget(lifetime_.owner(), ControlEvent::EditingChanged,
+                         [this](platform::Control& control) {
+                             textFieldDidChanged(static_cast<platform::TextField&>(control));
+                         });
+        addSubview(field);
+    }
+
+    const QRectF code = authField_->frame();
+    sendAuthButton_ = std::make_shared<KYButton>(
+        QRectF(code.right() + kSendButtonGap, code.top(), kSendButtonWidth, kSendButtonHeight));
+    sendAuthButton_->setButtonStyle(KYButtonStyleMediumFilled);
+    sendAuthButton_->setCornerRadius(kSendButtonCornerRadius);
+    sendAuthButton_->setTitle(kSendCodeTitle);
+    sendAuthButton_->setEnabled(false);
+    sendAuthButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                               [this](platform::Control&) { clickSmsAuthButton(); });
+    addSubview(sendAuthButton_);
+
+    // The hint: a grey question with the voice-code link at its end.
+    const Font hintFont = Font::system(kHintFontSize);
+    const double w1 = NSStringKYAdditions::widthWithFont(kHintText, hintFont);
+    const double w2 = NSStringKYAdditions::widthWithFont(kVoiceCodeTitle, hintFont);
+    desLabel_ = makeLabel(kHintText, kHintFontSize, KYPalette::kSecondaryText);
+    desLabel_->setFrame(QRectF(x0, code.bottom() + kHintGap, w1 + w2, kHintHeight));
+    desLabel_->setUserInteractionEnabled(true);
+    desLabel_->setHidden(true);
+    voiceAuthButton_ = std::make_shared<platform::Button>();
+    voiceAuthButton_->setFrame(QRectF(w1, 0, w2, kHintHeight));
+    voiceAuthButton_->setTitle(kVoiceCodeTitle);
+    voiceAuthButton_->setTitleColor(colorWithHex(KYPalette::kAccent));
+    voiceAuthButton_->titleLabel()->setFont(hintFont);
+    voiceAuthButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                                [this](platform::Control&) { clickVoiceAuthButton(); });
+    desLabel_->addSubview(voiceAuthButton_);
+    addSubview(desLabel_);
+
+    const bool shortScreen = screen.height < kTallScreenHeight;
+    const double gap = !verifying && shortScreen ? kShortScreenLoginButtonGap : kLoginButtonGap;
+    loginButton_ = std::make_shared<KYButton>(
+        QRectF(x0, desLabel_->frame().bottom() + gap, kColumnWidth, kLoginButtonHeight));
+    loginButton_->setCornerRadius(kLoginButtonCornerRadius);
+    loginButton_->setTitle(verifying ? kVerifyDoneTitle : kLoginTitle);
+    loginButton_->setEnabled(false);
+    loginButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                            [this](platform::Control&) { clickLoginButton(); });
+    addSubview(loginButton_);
+    viewHeight_ = loginButton_->frame().bottom();
+
+    if (!verifying) {
+        footDescribeLabel_ = makeLabel(kAgreementText, kAgreementFontSize, KYPalette::kSecondaryText);
+        footLinkLabel_ = makeLabel(kAgreementLinkText, kAgreementFontSize, KYPalette::kBodyText);
+        const double w3 = UILabelKYAdditions::widthForLabelWithHeight(*footDescribeLabel_, kAgreementHeight);
+        const double w4 = UILabelKYAdditions::widthForLabelWithHeight(*footLinkLabel_, kAgreementHeight);
+        const double y = loginButton_->frame().bottom() + kAgreementGap;
+        footDescribeLabel_->setFrame(QRectF((screen.width - (w3 + w4)) / 2, y, w3 + w4, kAgreementHeight));
+        const QRectF link(footDescribeLabel_->frame().right() - w4, y, w4, kAgreementHeight);
+        footLinkLabel_->setFrame(link);
+        registerDelegateButton_ = std::make_shared<platform::Button>();
+        registerDelegateButton_->setFrame(link);
+        registerDelegateButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                                           [this](platform::Control&) { clickRegisterButton(); });
+        addSubview(footDescribeLabel_);
+        addSubview(footLinkLabel_);
+        addSubview(registerDelegateButton_);
+        viewHeight_ = footDescribeLabel_->frame().bottom();
+    }
+}
+
+KYCountDown& KYLoginView::countDown() {
+    if (!countDown_) {
+        countDown_ = std::make_unique<KYCountDown>();
+        auto self = std::static_pointer_cast<KYLoginView>(shared_from_this());
+        countDown_->setDelegate(std::shared_ptr<KYCountDownDelegate>(self, static_cast<KYCountDownDelegate*>(this)));
+    }
+    return *countDown_;
+}
+
+QString KYLoginView::trimmedMobile() const {
+    return NSStringKYAdditions::trim(mobileField_->text());
+}
+
+QString KYLoginView::trimmedCode() const {
+    return NSStringKYAdditions::trim(authField_->text());
+}
+
+bool KYLoginView::isMobile() const {
+    return NSStringKYAdditions::isMobile(trimmedMobile());
+}
+
+bool KYLoginView::isAuth() const {
+    return !trimmedCode().isEmpty();
+}
+
+void KYLoginView::resetValidationCodeButton() {
+    sendAuthButton_->setTitle(kSendCodeTitle);
+    sendAuthButton_->setEnabled(isMobile());
+    if (countDown_) {
+        countDown_->stop();
+    }
+}
+
+void KYLoginView::startCodeWait() {
+    sendAuthButton_->setEnabled(false);
+    desLabel_->setHidden(true);
+    countDown().runWithTime(kCodeWaitSeconds);
+}
+
+void KYLoginView::clickSmsAuthButton() {
+    startCodeWait();
+    if (auto delegate = delegate_.lock()) {
+        delegate->KYLoginViewClickSmsAuthButton(*this, *sendAuthButton_, trimmedMobile());
+    }
+    authField_->becomeFirstResponder();
+}
+
+void KYLoginView::clickVoiceAuthButton() {
+    startCodeWait();
+    if (auto delegate = delegate_.lock()) {
+        delegate->KYLoginViewClickVoiceAuthButton(*this, *voiceAuthButton_, trimmedMobile());
+    }
+}
+
+void KYLoginView::clickLoginButton() {
+    if (auto delegate = delegate_.lock()) {
+        delegate->KYLoginViewClickLoginButton(*this, *loginButton_, trimmedMobile(), trimmedCode());
+    }
+}
+
+void KYLoginView::clickRegisterButton() {
+    if (auto delegate = delegate_.lock()) {
+        delegate->KYLoginViewClickRegisterButton(*this, *registerDelegateButton_);
+    }
+}
+
+void KYLoginView::textFieldDidChanged(platform::TextField& field) {
+    if (&field == mobileField_.get()) {
+        // The untrimmed text decides: a number with blanks around it does
+        // not offer a code.
+        const bool mobile = NSStringKYAdditions::isMobile(mobileField_->text());
+        const bool counting = countDown_ && countDown_->running();
+        if (!mobile) {
+            sendAuthButton_->setEnabled(false);
+            desLabel_->setHidden(true);
+        } else if (!counting) {
+            sendAuthButton_->setEnabled(true);
+            desLabel_->setHidden(false);
+        }
+    }
+    loginButton_->setEnabled(isMobile() && isAuth());
+}
+
+bool KYLoginView::textFieldShouldReturn(platform::TextField& field) {
+    if (&field == authField_.get()) {
+        field.resignFirstResponder();
+        return false;
+    }
+    return true;
+}
+
+void KYLoginView::KYCountDownTime(double time, bool stop) {
+    if (stop) {
+        resetValidationCodeButton();
+        desLabel_->setHidden(false);
+        return;
+    }
+    sendAuthButton_->setTitle(QStringLiteral("%1s").arg(qint64(time)));
+}
