@@ -111,15 +111,15 @@ void PlayerView::draw(QPainter& painter, const QRectF& rect) {
 
 void PlayerViewController::setPlayer(std::shared_ptr<Player> player) {
     player_ = std::move(player);
-    if (isViewLoaded()) {
-        playerView()->setPlayer(player_);
+    if (auto view = isViewLoaded() ? playerView() : nullptr) {
+        view->setPlayer(player_);
     }
 }
 
 void PlayerViewController::setVideoGravity(VideoGravity gravity) {
     gravity_ = gravity;
-    if (isViewLoaded()) {
-        playerView()->setVideoGravity(gravity);
+    if (auto view = isViewLoaded() ? playerView() : nullptr) {
+        view->setVideoGravity(gravity);
     }
 }
 

@@ -50,7 +50,7 @@ public:
     void setPlayer(std::shared_ptr<Player> player);
     VideoGravity videoGravity() const { return gravity_; }
     void setVideoGravity(VideoGravity gravity);
-    // The view, as the player view it is.
+    // The view, as the player view it is (null if another view replaced it).
     std::shared_ptr<PlayerView> playerView();
 
     void loadView() override;

@@ -6,6 +6,7 @@
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
 #include "platform/testing/StreamingHttpServer.h"
+#include "platform/ui/core/Image.h"
 #include "platform/ui/core/Window.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
@@ -309,6 +310,24 @@ TEST(Player, PeriodicTimeObserversFollowTheSchedulersClockWhilePlaying) {
     EXPECT_EQ(times.size(), 7u);
 }
 
+TEST(Player, ASeekCompletesUnfinishedWhenALaterSeekOrAnotherItemTakesOver) {
+    auto player = Player::create(PlayerItem::create(QUrl::fromLocalFile(redThenGreen())));
+    std::vector<std::pair<int, bool>> completed;
+    const auto record = [&](int which) { return [&completed, which](bool finished) { completed.push_back({which, finished}); }; };
+
+    player->seekToTime(0.5, record(1));
+    player->seekToTime(1.0, record(2));
+    EXPECT_EQ(completed, (std::vector<std::pair<int, bool>>{{1, false}}));
+    Scheduler::main().runUntilIdle();
+    EXPECT_EQ(completed, (std::vector<std::pair<int, bool>>{{1, false}, {2, true}}));
+
+    completed.clear();
+    player->seekToTime(0.5, record(3));
+    player->replaceCurrentItem(PlayerItem::create(QUrl::fromLocalFile(redThenGreen())));
+    Scheduler::main().runUntilIdle();
+    EXPECT_EQ(completed, (std::vector<std::pair<int, bool>>{{3, false}}));
+}
+
 // Each way a player can go while its decoding threads still deliver, or
 // while something it promised is queued: nothing it set up runs after it,
 // on a freed player (AddressSanitizer checks the memory).
@@ -376,6 +395,16 @@ TEST(Player, GoingAwayMidPlaybackOrWithASeekPendingRunsNothingLater) {
         EXPECT_EQ(timeReports, reportsBefore);
         EXPECT_EQ(completions, completionsBefore);
     }
+}
+
+TEST(Player, PlaysTheIntroVideoShippedWithTheApp) {
+    auto item = PlayerItem::create(QUrl::fromLocalFile(Image::resourceRoot() + "/start.mp4"));
+    auto player = Player::create(item);
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return !player->currentFrame().isNull(); }, kPlaybackMilliseconds));
+    EXPECT_EQ(item->status(), PlayerItem::Status::ReadyToPlay);
+    EXPECT_NEAR(item->duration(), 4.0, 0.1);
+    EXPECT_EQ(player->presentationSize(), QSize(750, 1064));
 }
 
 TEST(PlayerViewController, ShowsItsPlayerOverItsWholeViewWithNoControls) {

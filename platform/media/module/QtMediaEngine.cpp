@@ -246,7 +246,17 @@ public:
             player_.setPlaybackRate(rate);
         }
     }
-    void seek(double to) override { player_.setPosition(qint64(std::max(0.0, to) * 1000.0 + 0.5)); }
+    void seek(double to) override {
+        // Seeking from the end, Qt's FFmpeg backend may play on without
+        // pictures when its renderer is slow to let go of the last one: it
+        // is given the item afresh first, which starts a new decoder.
+        if (player_.mediaStatus() == QMediaPlayer::EndOfMedia) {
+            const QUrl source = player_.source();
+            player_.setSource(QUrl());
+            player_.setSource(source);
+        }
+        player_.setPosition(qint64(std::max(0.0, to) * 1000.0 + 0.5));
+    }
     double position() const override { return seconds(player_.position()); }
     void setVolume(double volume) override {
         if (audio_) {
