@@ -7,7 +7,9 @@
 // Reports p50 and p99 of wall time (fork to exit), user-space instructions
 // (a hardware counter opened on the child, enabled at its exec; where the
 // machine has none, an optional run under callgrind counts them) and peak
-// memory (max RSS from wait4), for each side and as ratios.
+// memory (max RSS from wait4), for each side and as ratios. A third side is
+// the app with Qt Multimedia linked in and so mapped from the start, as it
+// would be without the media module that the first player loads.
 //
 //     kylum_startup_bench [--runs N] [--callgrind-runs N] [--text T]
 //
@@ -207,9 +209,10 @@ int main(int argc, char** argv) {
 
     Side app{"kylum (fresh user)", {KYLUM_APP_BINARY}, true, {}, {}, {}};
     Side bare{"bare Qt", {KYLUM_BARE_BINARY, text}, false, {}, {}, {}};
+    Side mediaLinked{"kylum, media linked in (fresh user)", {KYLUM_MEDIA_LINKED_BINARY}, true, {}, {}, {}};
     bool counted = true;
     for (int i = 0; i < kWarmUpRuns + runs; ++i) {
-        for (Side* side : {&app, &bare}) {
+        for (Side* side : {&app, &bare, &mediaLinked}) {
             const Run run = runOnce(*side, text, side->command);
             if (!run.ok) {
                 std::fprintf(stderr, "%s did not start and exit cleanly\n", side->name.c_str());
@@ -242,7 +245,7 @@ int main(int argc, char** argv) {
 
     std::printf("Start to the first painted frame, %d runs each, alternating (text: %s)\n", runs, text.c_str());
     std::printf("  %-22s %10s %10s\n", "", "p50", "p99");
-    for (Side* side : {&app, &bare}) {
+    for (Side* side : {&app, &bare, &mediaLinked}) {
         std::printf("%s\n", side->name.c_str());
         printRow("wall time", p(side->millis, 0.5), p(side->millis, 0.99), "ms");
         if (counted) {
@@ -261,6 +264,15 @@ int main(int argc, char** argv) {
     }
     printRow("max RSS", p(app.maxRssMb, 0.5) / p(bare.maxRssMb, 0.5), p(app.maxRssMb, 0.99) / p(bare.maxRssMb, 0.99),
              "x");
+    std::printf("media linked in / app\n");
+    printRow("wall time", p(mediaLinked.millis, 0.5) / p(app.millis, 0.5),
+             p(mediaLinked.millis, 0.99) / p(app.millis, 0.99), "x");
+    if (counted) {
+        printRow("instructions (user)", p(mediaLinked.instructions, 0.5) / p(app.instructions, 0.5),
+                 p(mediaLinked.instructions, 0.99) / p(app.instructions, 0.99), "x");
+    }
+    printRow("max RSS", p(mediaLinked.maxRssMb, 0.5) / p(app.maxRssMb, 0.5),
+             p(mediaLinked.maxRssMb, 0.99) / p(app.maxRssMb, 0.99), "x");
     if (!appCallgrind.empty() && !bareCallgrind.empty()) {
         const double a = p(appCallgrind, 0.5), b = p(bareCallgrind, 0.5);
         std::printf("instructions under callgrind (%d run(s) each, p50): app %.1f M, bare %.1f M, ratio %.2fx\n",

@@ -81,7 +81,7 @@ bool StreamingHttpServer::serveOne(int client) {
         }
         request.append(buffer, received);
     }
-    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n" + answer_.headers;
+    QByteArray head = "HTTP/1.1 " + answer_.status + "\r\nContent-Type: application/json\r\nConnection: close\r\n" + answer_.headers;
     if (answer_.contentLength >= 0) {
         head += "Content-Length: " + QByteArray::number(answer_.contentLength) + "\r\n";
     }

@@ -25,6 +25,8 @@ public:
         // The body: this piece, `repeat` times over.
         QByteArray piece;
         qint64 repeat = 1;
+        // The status line's code and reason.
+        QByteArray status = "200 OK";
     };
 
     explicit StreamingHttpServer(Answer answer);

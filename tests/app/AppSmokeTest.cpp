@@ -126,6 +126,35 @@ TEST(AppSmoke, NoWebEngineIsMappedUntilAWebViewIsMade) {
     EXPECT_FALSE(mapped.contains("libQt6WebChannel")) << mapped.toStdString();
 }
 
+TEST(AppSmoke, NoMultimediaLibraryIsMappedOnceStarted) {
+    // Qt Multimedia and the codec libraries come with the media module,
+    // which the first player loads: a start shows its first screen without
+    // them.
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList{});
+    ASSERT_TRUE(app.waitForStarted());
+    QString output;
+    const bool started = testing_support::waitUntil(
+        [&] {
+            output += QString::fromUtf8(app.readAllStandardOutput());
+            return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
+        },
+        kMaxRunMilliseconds);
+    const auto maps = platform::files::read(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    app.kill();
+    testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }, kMaxRunMilliseconds);
+    ASSERT_TRUE(started && output.contains("first screen saved"))
+        << qPrintable(output) << qPrintable(QString::fromUtf8(app.readAllStandardError()));
+    ASSERT_TRUE(maps.ok());
+    EXPECT_TRUE(maps.value().contains("libQt6Gui"));
+    for (const char* library : {"libQt6Multimedia", "libavcodec", "libavformat", "kylum_media"}) {
+        EXPECT_FALSE(maps.value().contains(library)) << library;
+    }
+}
+
 TEST(AppSmoke, ASecondStartExitsNonZeroAndSaysSoUnlessEverythingWasHandedOver) {
     const QString runtime = testing_support::makeSocketFolder("app");
     platform::SingleInstance running(runtime + "/kylum");
