@@ -109,11 +109,13 @@ TEST(StoreKillHarness, AKilledWriterLeavesAWholeGenerationEveryTime) {
         for (int i = 0; i < kLanes; ++i) {
             // A round in ten is killed as the writers start (the first one
             // while they may be creating their stores); the others after 0
-            // to 3 commits.
-            const int turn = round * kLanes + i;
+            // to 3 commits, taking turns so that every store sees each
+            // count (one that only ever died at once would never be
+            // written, whatever the store did).
+            const int commits = (round + i) % 4;
             if (round % 10 != 0) {
                 WriterOutput output(*writers[i]);
-                ASSERT_TRUE(output.readUntil(turn % 4)) << "round " << round << ": a writer stopped";
+                ASSERT_TRUE(output.readUntil(commits)) << "round " << round << ": a writer stopped";
                 lanes[i].floor = std::max(lanes[i].floor, output.lastCommitted());
             }
             writers[i]->kill();
