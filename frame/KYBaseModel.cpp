@@ -6,6 +6,26 @@ platform::Json KYBaseModel::checkForNull(const platform::Json& value) {
     return value.isNull() ? platform::Json() : value;
 }
 
+QString KYBaseModel::textValue(const platform::Json& value) {
+    const platform::Json present = checkForNull(value);
+    if (!present.isString()) {
+        return QString();
+    }
+    // Never null, so an empty text stays told apart from an absent one.
+    const QString text = present.stringValue();
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
+qint64 KYBaseModel::integerValue(const platform::Json& value) {
+    const platform::Json present = checkForNull(value);
+    return present.isNumber() || present.isString() ? present.intValue() : 0;
+}
+
+quint64 KYBaseModel::unsignedValue(const platform::Json& value) {
+    const platform::Json present = checkForNull(value);
+    return present.isNumber() || present.isString() ? present.uint64Value() : 0;
+}
+
 void KYBaseModel::encodeWithCoder(platform::Json& archive) {
     for (const ArchivedProperty& property : archivedProperties()) {
         const platform::Json value = property.get();

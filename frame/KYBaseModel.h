@@ -42,6 +42,14 @@ public:
     // JSON null read as no value (Missing); anything else as it is. Static,
     // so it can be called on a model or on the class.
     static platform::Json checkForNull(const platform::Json& value);
+    // A key's value read the way every model reads the service's answers
+    // (after checkForNull): a text, else a null QString, standing for
+    // absent (an empty text stays empty); an integer from a number or the
+    // leading digits of a text, else 0; the unsigned form reads a negative
+    // as 0 rather than wrapping it.
+    static QString textValue(const platform::Json& value);
+    static qint64 integerValue(const platform::Json& value);
+    static quint64 unsignedValue(const platform::Json& value);
 
     // The properties this model's class declares itself, in declaration
     // order; the base declares none.
