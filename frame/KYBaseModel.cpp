@@ -26,6 +26,11 @@ bool KYBaseModel::flagForJSON(const platform::Json& value) {
     return taken.isBool() || taken.isNumber() ? taken.boolValue() : false;
 }
 
+qint64 KYBaseModel::integerForJSON(const platform::Json& value) {
+    const platform::Json taken = checkForNull(value);
+    return taken.isNumber() || taken.isString() ? taken.intValue() : 0;
+}
+
 void KYBaseModel::encodeWithCoder(platform::Json& archive) {
     for (const ArchivedProperty& property : archivedProperties()) {
         const platform::Json value = property.get();

@@ -42,7 +42,6 @@ public:
     // JSON null read as no value (Missing); anything else as it is. Static,
     // so it can be called on a model or on the class.
     static platform::Json checkForNull(const platform::Json& value);
-
     // The readers every model uses for the service's loosely typed keys,
     // each through checkForNull. A value of the wrong kind counts as absent;
     // no reader ever fails.
@@ -50,6 +49,8 @@ public:
     // integer a text starts with, so "12" and 12 are the same id. Absent,
     // negative or of another kind: 0.
     static quint64 unsignedForJSON(const platform::Json& value);
+    // A signed integer read the same way; a negative stays negative.
+    static qint64 integerForJSON(const platform::Json& value);
     // A text; a null QString (absent, not empty) for anything else.
     static QString textForJSON(const platform::Json& value);
     // A flag: a boolean, or a number that is non-zero. Anything else: false.

@@ -150,7 +150,7 @@ TEST(AppSmoke, NoMultimediaLibraryIsMappedOnceStarted) {
         << qPrintable(output) << qPrintable(QString::fromUtf8(app.readAllStandardError()));
     ASSERT_TRUE(maps.ok());
     EXPECT_TRUE(maps.value().contains("libQt6Gui"));
-    for (const char* library : {"libQt6Multimedia", "libavcodec", "libavformat", "kylum_media"}) {
+    for (const char* library : {"libQt6Multimedia", "libavcodec", "libavformat", "kylum_playback"}) {
         EXPECT_FALSE(maps.value().contains(library)) << library;
     }
 }

@@ -23,7 +23,7 @@ public:
     }
 };
 
-} // namespace
+
 
 TEST(KYBaseModelTest, NullReadsAsNoValue) {
     EXPECT_TRUE(KYBaseModel::checkForNull(Json::null()).isMissing());
@@ -61,3 +61,35 @@ TEST(KYBaseModelTest, AnArchiveThatCannotBeDecodedGivesNoModelAndChangesNothing)
     EXPECT_EQ(model.name, "Mum");
     EXPECT_TRUE(model.extra.isMissing());
 }
+
+TEST(KYBaseModelTest, KeysReadAsTextOrNumbersOnlyFromTheirOwnKinds) {
+    struct Case {
+        const char* json;
+        QString text; // null: absent
+        qint64 integer;
+        quint64 unsignedInteger;
+    };
+    const Case cases[] = {
+        {R"("12abc")", "12abc", 12, 12},
+        {R"("")", "", 0, 0},
+        {"42", QString(), 42, 42},
+        {"42.9", QString(), 42, 42},
+        {"-7", QString(), -7, 0},
+        {R"("-7")", "-7", -7, 0},
+        {"null", QString(), 0, 0},
+        {"true", QString(), 0, 0},
+        {"[1]", QString(), 0, 0},
+        {R"({"a": 1})", QString(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const Json value = Json::parse(QByteArray(c.json)).valueOr(Json());
+        EXPECT_EQ(KYBaseModel::textForJSON(value), c.text);
+        EXPECT_EQ(KYBaseModel::textForJSON(value).isNull(), c.text.isNull());
+        EXPECT_EQ(KYBaseModel::integerForJSON(value), c.integer);
+        EXPECT_EQ(KYBaseModel::unsignedForJSON(value), c.unsignedInteger);
+    }
+    EXPECT_TRUE(KYBaseModel::textForJSON(Json()).isNull());
+}
+
+} // namespace

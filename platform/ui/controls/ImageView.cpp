@@ -60,6 +60,30 @@ ImageView::~ImageView() {
 }
 
 void ImageView::setImage(Image image) {
+    imageLoad_.reset();
+    loading_ = false;
+    imageURL_ = QUrl();
+    showImage(std::move(image));
+}
+
+void ImageView::setImageURL(const QUrl& url, Image placeholder, ImageLoader::Completion done, ImageLoader& loader) {
+    imageLoad_.reset();
+    imageURL_ = url;
+    loading_ = true;
+    showImage(std::move(placeholder));
+    // The subscription is a member, so the completion never outlives the view.
+    imageLoad_ = loader.load(url, [this, done = std::move(done)](const Result<Image>& result) {
+        loading_ = false;
+        if (result) {
+            showImage(*result);
+        }
+        if (done) {
+            done(result);
+        }
+    });
+}
+
+void ImageView::showImage(Image image) {
     if (image == image_) {
         return;
     }

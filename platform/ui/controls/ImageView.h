@@ -2,7 +2,10 @@
 
 #include "platform/foundation/Lifetime.h"
 #include "platform/ui/core/Image.h"
+#include "platform/ui/core/ImageLoader.h"
 #include "platform/ui/core/View.h"
+
+#include <QUrl>
 
 #include <memory>
 #include <vector>
@@ -44,6 +47,16 @@ public:
     // A new image starts from its first frame; an animated one plays by
     // itself while the view is in a window.
     void setImage(Image image);
+    // Shows the picture at `url` once the loader has it (at once when its
+    // memory cache does), and `placeholder` until then and after a
+    // failure. Replaces any load under way; `done`, if given, hears how the
+    // load ended. Nothing runs once the view is gone. setImage() ends a
+    // load under way too.
+    void setImageURL(const QUrl& url, Image placeholder = {}, ImageLoader::Completion done = {},
+                     ImageLoader& loader = ImageLoader::shared());
+    const QUrl& imageURL() const { return imageURL_; }
+    bool isLoadingImage() const { return loading_; }
+
     const Image& highlightedImage() const { return highlightedImage_; }
     void setHighlightedImage(Image image);
     bool isHighlighted() const { return highlighted_; }
@@ -87,6 +100,7 @@ private:
     double frameDuration(size_t index) const;
     void updateTimer();
     void advanceFrame();
+    void showImage(Image image);
 
     Image image_;
     Image highlightedImage_;
@@ -100,6 +114,9 @@ private:
     size_t frame_ = 0;
     int loopsPlayed_ = 0;
     std::shared_ptr<Timer> timer_;
+    QUrl imageURL_;
+    Subscription imageLoad_;
+    bool loading_ = false;
     Lifetime lifetime_;
 };
 

@@ -1,0 +1,19 @@
+#include "courses/KYStructureTextModel.h"
+
+#include "frame/KYSchemeUrl.h"
+#include "frame/NSURLKYAdditions.h"
+
+void KYStructureTextModel::initWithJSON(const platform::Json& json) {
+    KYStructureModel::initWithJSON(json);
+    setType(KYStructureType::Text);
+    content_ = textForJSON(json["content"]);
+    link_ = textForJSON(json["hyperlink"]);
+}
+
+bool KYStructureTextModel::hasOpenableLink() const {
+    if (!isLink()) {
+        return false;
+    }
+    const QString address = KYSchemeUrl::Target(link_).address();
+    return NSURLKYAdditions::isKYScheme(address) || NSURLKYAdditions::isHttpURL(address);
+}

@@ -1,0 +1,44 @@
+#include "courses/KYStructureTextView.h"
+
+#include "courses/KYStructureLook.h"
+#include "frame/NSStringKYAdditions.h"
+#include "frame/UIColorKYAdditions.h"
+#include "platform/ui/text/AttributedString.h"
+#include "platform/ui/text/Label.h"
+
+using namespace KYStructureLook;
+
+KYStructureTextView::KYStructureTextView(const QRectF& frame) : View(frame) {
+    setBackgroundColor(platform::Color::clear());
+    setOpaque(false);
+    titleLabel_ = View::create<platform::Label>();
+    titleLabel_->setNumberOfLines(0);
+    titleLabel_->setLineBreakMode(platform::LineBreakMode::WordWrap);
+    addSubview(titleLabel_);
+}
+
+KYStructureTextView::~KYStructureTextView() = default;
+
+platform::Font KYStructureTextView::defaultFont() {
+    return platform::Font::system(kTextFontSize);
+}
+
+double KYStructureTextView::heightOfText(const QString& text, const platform::Font& font, double width) {
+    return NSStringKYAdditions::heightWithFont(text, font, width, kTextLineSpacing);
+}
+
+void KYStructureTextView::setModel(std::shared_ptr<KYStructureTextModel> model) {
+    model_ = std::move(model);
+    const QString text = model_ ? model_->content() : QString();
+    const platform::Font font = textFont_.value_or(defaultFont());
+    const platform::Color color = textColor_.value_or(UIColorKYAdditions::colorWithHex(kTextColor));
+    const double width = frame().width();
+    const double height = heightOfText(text, font, width);
+    titleLabel_->setFont(font);
+    titleLabel_->setTextColor(color);
+    titleLabel_->setAttributedText(platform::AttributedString(
+        text, platform::TextAttributes{.paragraph = platform::ParagraphStyle{.lineSpacing = kTextLineSpacing}}));
+    titleLabel_->setFrame(QRectF(0, 0, width, height));
+    const QRectF old = frame();
+    setFrame(QRectF(old.x(), old.y(), width, height));
+}

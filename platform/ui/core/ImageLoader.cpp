@@ -1,0 +1,287 @@
+#include "platform/ui/core/ImageLoader.h"
+
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/net/HttpClient.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+
+#include <cassert>
+#include <optional>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// An answer larger than this is no picture the app shows.
+constexpr qint64 kMaxImageBytes = 32LL * 1024 * 1024;
+
+bool isHttpAddress(const QUrl& url) {
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+            url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
+}
+
+qint64 costOf(const Image& image) {
+    qint64 cost = 0;
+    for (const Image::Frame& frame : image.frames()) {
+        cost += frame.bitmap.sizeInBytes();
+    }
+    return cost;
+}
+
+Error loaderError(int code, const QString& message) {
+    return Error{ImageLoader::kErrorDomain, code, message};
+}
+
+// Off the main thread: keeps bytes that decoded, whole or not at all.
+void writeToDisk(const QString& folder, const QString& path, const QByteArray& bytes) {
+    if (!files::ensurePrivateFolder(folder)) {
+        return;
+    }
+    AtomicFile file(path);
+    if (file.open() && file.write(bytes)) {
+        (void)file.commit(Durability::Cache);
+    }
+}
+
+} // namespace
+
+// One address on its way: whoever waits for it, and the request.
+struct ImageLoader::Task {
+    QString key;
+    QUrl url;
+    QString path;
+    // In the order they asked.
+    std::map<std::uint64_t, Completion> waiters;
+    Subscription request;
+};
+
+// What work off the main thread hands back: nothing when the disk held no
+// usable copy.
+struct ImageLoader::Decoded {
+    std::optional<Result<Image>> result;
+};
+
+ImageLoader& ImageLoader::shared() {
+    // Never destroyed: loads may still be answered during shutdown.
+    static auto* const loader = new ImageLoader();
+    return *loader;
+}
+
+ImageLoader::ImageLoader(Options options) : options_(std::move(options)) {
+    if (!options_.executor) {
+        options_.executor = [](std::function<void()> work) {
+            Scheduler::main().background(std::move(work), noOwner, [] {});
+        };
+    }
+    folder_ = options_.diskFolder;
+}
+
+ImageLoader::~ImageLoader() = default;
+
+QString ImageLoader::folder() const {
+    return folder_.isEmpty() ? AppDirs::cacheDir() + QStringLiteral("/images") : folder_;
+}
+
+QString ImageLoader::cacheKey(const QUrl& url) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(url.toString(QUrl::FullyEncoded).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString ImageLoader::diskPath(const QUrl& url) const {
+    return folder() + QLatin1Char('/') + cacheKey(url);
+}
+
+Subscription ImageLoader::load(const QUrl& url, Completion completion) {
+    assert(completion);
+    if (!isHttpAddress(url)) {
+        // Never before load() returns, like every other failure.
+        auto pending = std::make_shared<char>(0);
+        Scheduler::main().async(Owner(pending), [completion = std::move(completion)] {
+            completion(loaderError(kInvalidAddress, QStringLiteral("not an http(s) address")));
+        });
+        return Subscription([pending]() mutable { pending.reset(); });
+    }
+    const QString key = cacheKey(url);
+    if (Image image = cachedImage(url)) {
+        completion(image);
+        return {};
+    }
+    std::shared_ptr<Task>& slot = tasks_[key];
+    const bool fresh = !slot;
+    if (fresh) {
+        slot = std::make_shared<Task>();
+        slot->key = key;
+        slot->url = url;
+        slot->path = diskPath(url);
+    }
+    std::shared_ptr<Task> task = slot;
+    const std::uint64_t waiter = nextWaiter_++;
+    task->waiters.emplace(waiter, std::move(completion));
+    if (fresh) {
+        start(task);
+    }
+    return Subscription([this, weak = std::weak_ptr<Task>(task), alive = lifetime_.owner(), waiter] {
+        if (alive.expired()) {
+            return;
+        }
+        if (auto task = weak.lock()) {
+            cancelWaiter(task, waiter);
+        }
+    });
+}
+
+void ImageLoader::start(const std::shared_ptr<Task>& task) {
+    runOffMain(
+        task,
+        [path = task->path] {
+            Decoded decoded;
+            if (!files::exists(path)) {
+                return decoded;
+            }
+            Result<QByteArray> bytes = files::read(path);
+            if (!bytes) {
+                return decoded;
+            }
+            Result<Image> image = Image::decode(*bytes);
+            if (image) {
+                decoded.result = std::move(image);
+            } else {
+                (void)files::remove(path); // a damaged copy; the network gives a new one
+            }
+            return decoded;
+        },
+        [this, weak = std::weak_ptr<Task>(task)](Decoded decoded) {
+            auto task = weak.lock();
+            if (!task) {
+                return;
+            }
+            if (decoded.result) {
+                finish(task, *decoded.result);
+            } else {
+                fetch(task);
+            }
+        });
+}
+
+void ImageLoader::fetch(const std::shared_ptr<Task>& task) {
+    net::HttpRequest request = net::HttpRequest::get(task->url);
+    request.maxBodyBytes = kMaxImageBytes;
+    net::HttpClient& client = options_.client ? *options_.client : net::HttpClient::shared();
+    task->request = client.send(request, [this, weak = std::weak_ptr<Task>(task)](const net::HttpResponse& response) {
+        auto task = weak.lock();
+        if (!task) {
+            return;
+        }
+        if (response.error) {
+            finish(task, *response.error);
+            return;
+        }
+        if (response.status < 200 || response.status >= 300) {
+            finish(task, loaderError(kHttpStatus, QStringLiteral("the server answered %1").arg(response.status)));
+            return;
+        }
+        runOffMain(
+            task,
+            [bytes = response.body, folder = folder(), path = task->path] {
+                Decoded decoded;
+                decoded.result = Image::decode(bytes);
+                if (decoded.result->ok()) {
+                    writeToDisk(folder, path, bytes);
+                }
+                return decoded;
+            },
+            [this, weak](Decoded decoded) {
+                if (auto task = weak.lock()) {
+                    finish(task, *decoded.result);
+                }
+            });
+    });
+}
+
+void ImageLoader::runOffMain(const std::shared_ptr<Task>& task, std::function<Decoded()> work,
+                             std::function<void(Decoded)> done) {
+    // The task is all the result is for: once nobody waits for it, it is
+    // gone and the result is dropped unseen.
+    Owner owner = std::weak_ptr<Task>(task);
+    options_.executor([work = std::move(work), done = std::move(done), owner = std::move(owner)]() mutable {
+        auto decoded = std::make_shared<Decoded>(work());
+        Scheduler::main().async(owner, [done = std::move(done), decoded] { done(std::move(*decoded)); });
+    });
+}
+
+void ImageLoader::finish(const std::shared_ptr<Task>& task, const Result<Image>& result) {
+    if (auto it = tasks_.find(task->key); it != tasks_.end() && it->second == task) {
+        tasks_.erase(it);
+    }
+    if (result) {
+        remember(task->key, *result);
+    }
+    // One at a time: a completion may cancel another waiter (its view went
+    // away), which then is not called.
+    while (!task->waiters.empty()) {
+        auto node = task->waiters.extract(task->waiters.begin());
+        node.mapped()(result);
+    }
+}
+
+void ImageLoader::cancelWaiter(const std::shared_ptr<Task>& task, std::uint64_t waiter) {
+    task->waiters.erase(waiter);
+    if (!task->waiters.empty()) {
+        return;
+    }
+    if (auto it = tasks_.find(task->key); it != tasks_.end() && it->second == task) {
+        tasks_.erase(it);
+        task->request.reset();
+    }
+}
+
+Image ImageLoader::cachedImage(const QUrl& url) {
+    auto it = memory_.find(cacheKey(url));
+    if (it == memory_.end()) {
+        return {};
+    }
+    recency_.splice(recency_.end(), recency_, it->second.position);
+    return it->second.image;
+}
+
+void ImageLoader::remember(const QString& key, const Image& image) {
+    const qint64 cost = costOf(image);
+    if (cost > options_.memoryBytes) {
+        return;
+    }
+    if (auto it = memory_.find(key); it != memory_.end()) {
+        memoryUsed_ -= it->second.cost;
+        recency_.erase(it->second.position);
+        memory_.erase(it);
+    }
+    recency_.push_back(key);
+    memory_.emplace(key, Entry{image, cost, std::prev(recency_.end())});
+    memoryUsed_ += cost;
+    while (memoryUsed_ > options_.memoryBytes && !recency_.empty()) {
+        auto oldest = memory_.find(recency_.front());
+        memoryUsed_ -= oldest->second.cost;
+        memory_.erase(oldest);
+        recency_.pop_front();
+    }
+}
+
+void ImageLoader::purgeMemory() {
+    memory_.clear();
+    recency_.clear();
+    memoryUsed_ = 0;
+}
+
+void ImageLoader::clearDisk() {
+    QDir dir(folder());
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        (void)files::remove(dir.filePath(name));
+    }
+}
+
+} // namespace platform
