@@ -300,10 +300,10 @@ TEST_F(KYWebBridgeTest, AFirstPartyPageSetsUpItsScreenAndClosesIt) {
     run(screen, "call('showLoading', {hint: 'wait', fullScreen: 1})");
     sync(screen, "loading");
     EXPECT_TRUE(KYLoading::sharedInstance()->superview() != nullptr);
+    driver.snapshotPng();
     run(screen, "location.href = '/next'");
     ASSERT_TRUE(waitForPage(screen, "/next"));
     EXPECT_TRUE(KYLoading::sharedInstance()->superview() == nullptr);
-    driver.snapshotPng();
 
     run(screen, "call('closeView')");
     ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == root; }, kLoadWaitMs));
