@@ -70,6 +70,13 @@ function forge(message, count) {
 }
 </script></head><body>bridge</body></html>)";
 
+// A local sign-in that tells the app it happened.
+testing_support::LocalSignIn announced() {
+    testing_support::LocalSignIn signIn;
+    signIn.notify = true;
+    return signIn;
+}
+
 LocalService::Answer html(const QByteArray& body) {
     LocalService::Answer answer;
     answer.contentType = "text/html; charset=utf-8";
@@ -352,7 +359,7 @@ TEST_F(KYWebBridgeTest, TheSignInAnswerReachesOnlyTheDocumentThatAsked) {
     ASSERT_TRUE(waitUntil([&] { return screen->bridge()->receivedCount() >= 1; }, kLoadWaitMs));
     run(screen, "1");
     EXPECT_EQ(run(screen, "answer('first')"), Json::null());
-    testing_support::signInLocally({.notify = true});
+    testing_support::signInLocally(announced());
     ASSERT_TRUE(waitForAnswer(screen, "first"));
     EXPECT_EQ(run(screen, "answer('first')"), Json::object({{"isLogin", "1"}, {"token", "Bearer acc"}}));
 
@@ -365,7 +372,7 @@ TEST_F(KYWebBridgeTest, TheSignInAnswerReachesOnlyTheDocumentThatAsked) {
     run(screen, "location.href = '/next'");
     ASSERT_TRUE(waitForPage(screen, "/next"));
     run(screen, "tap()");
-    testing_support::signInLocally({.notify = true});
+    testing_support::signInLocally(announced());
     sync(screen, "after");
     run(screen, "1");
     EXPECT_EQ(run(screen, "answer('second')"), Json::null());
