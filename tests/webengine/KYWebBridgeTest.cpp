@@ -381,6 +381,36 @@ TEST_F(KYWebBridgeTest, TheSignInAnswerReachesOnlyTheDocumentThatAsked) {
     EXPECT_EQ(run(screen, "answers()"), Json(1));
 }
 
+TEST_F(KYWebBridgeTest, OnlyFirstPartyPagesHearOfSignInsAndEveryPageOfVisibility) {
+    for (const QString& host : {kOwnHost, kOtherHost}) {
+        SCOPED_TRACE(host.toStdString());
+        auto screen = open(address(host, "/bridge"));
+        ASSERT_TRUE(waitForPage(screen, "/bridge"));
+        run(screen, QStringLiteral("window.__heard = [];"
+                                   "['%1', '%2'].forEach(function (name) {"
+                                   "  KYLUMBridge.registerHandler(name, function (data) {"
+                                   "    __heard.push({name: name, data: data});"
+                                   "  });"
+                                   "})")
+                        .arg(KYWebViewController::kLoginStatusCallback, KYWebViewController::kVisibilityCallback));
+        testing_support::signInLocally(announced());
+        // The app's calls reach the page in the order made.
+        screen->viewVisibilityChange(false);
+        ASSERT_TRUE(waitUntil([&] { return run(screen, "__heard.length").intValue() >= (host == kOwnHost ? 2 : 1); },
+                              kLoadWaitMs));
+        Json expected = Json::array();
+        if (host == kOwnHost) {
+            expected.append(Json::object({{"name", KYWebViewController::kLoginStatusCallback},
+                                          {"data", Json::object({{"isLogin", "1"}, {"token", "Bearer acc"}})}}));
+        }
+        expected.append(Json::object({{"name", KYWebViewController::kVisibilityCallback},
+                                      {"data", Json::object({{"first", false}, {"visible", false}})}}));
+        EXPECT_EQ(run(screen, "__heard"), expected);
+        testing_support::signOutLocally();
+        nav->pop(false);
+    }
+}
+
 TEST_F(KYWebBridgeTest, AnotherSitesPageIsRefusedAndNeverAnswered) {
     auto screen = open(address(kOtherHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
