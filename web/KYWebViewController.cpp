@@ -1,19 +1,23 @@
 #include "web/KYWebViewController.h"
 
 #include "frame/KYDevice.h"
+#include "frame/KYLoading.h"
 #include "frame/KYSchemeUrl.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/NSStringKYAdditions.h"
 #include "frame/NSURLKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
+#include "frame/UIViewControllerKYHUD.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/UrlOpener.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/NavigationItem.h"
+#include "platform/web/WebBridge.h"
 #include "platform/web/WebProgressView.h"
 #include "platform/web/WebView.h"
 
@@ -42,6 +46,22 @@ bool isOpenableURL(const QString& text) {
     return url.isValid() && !url.scheme().isEmpty();
 }
 
+// What a page gave where a text is expected; anything else counts as absent.
+QString textOf(const platform::Json& value) {
+    return value.isString() ? value.stringValue() : QString();
+}
+
+// Whole seconds a page gave as a number or a numeric text; anything else
+// counts as absent (zero).
+int secondsOf(const platform::Json& value) {
+    return value.isNumber() || value.isString() ? int(value.intValue()) : 0;
+}
+
+// A safe read: the empty text for a missing key or null.
+platform::Json safeRead(const platform::Json& dictionary, const QString& key) {
+    return NSDictionaryKYSafeObjectForKey::safeObjectForKey(dictionary, key);
+}
+
 } // namespace
 
 // Hands the web view's reports to the screen while it lives.
@@ -53,6 +73,11 @@ public:
     void webViewDidFinishLoad(platform::WebView&) override { screen_.webViewDidFinishLoad(); }
     void webViewDidFailLoad(platform::WebView&) override { screen_.webViewDidFailLoad(); }
     void webViewDidChangeURL(platform::WebView&) override { screen_.webViewDidChangeURL(); }
+    void webViewDidReceiveMessage(platform::WebView&, const QString& message) override {
+        if (screen_.bridge_) {
+            screen_.bridge_->receive(message);
+        }
+    }
 
 private:
     KYWebViewController& screen_;
@@ -68,6 +93,8 @@ KYWebViewController::KYWebViewController(const QString& url) : url_(url) {
 
 KYWebViewController::~KYWebViewController() {
     lifetime_.destroy();
+    bridge_.reset();
+    hidePageLoading();
     if (webview_) {
         webview_->setDelegate({});
         webview_->stopLoading();
@@ -167,6 +194,14 @@ void KYWebViewController::viewDidLoad() {
     handlerNameArray_.clear();
     pageEvents_ = std::make_shared<PageEvents>(*this);
     webview_->setDelegate(pageEvents_);
+    bridge_ = std::make_unique<platform::WebBridge>(
+        webview_, [](const QUrl& url) { return NSURLKYAdditions::isKYDomainURL(url); },
+        [owner = lifetime_.owner(), this](const platform::Json& data, const BridgeAnswer& answer) {
+            if (!owner.expired()) {
+                webBridgeHandler(data, answer);
+            }
+        });
+    initJSBridgeApi();
     if (!url_.isEmpty()) {
         openURL(url_);
     }
@@ -251,6 +286,7 @@ void KYWebViewController::webViewDidChangeURL() {
 
 void KYWebViewController::webViewDidStartLoad() {
     injectAPIToWebBridge();
+    hidePageLoading();
     rightBarItems_ = platform::Json::array();
     navigationItem().setRightBarButtonItems({});
     hideMenuButton_ = false;
@@ -330,8 +366,8 @@ void KYWebViewController::rightItemClick(int index) {
 }
 
 void KYWebViewController::callHandler(const QString& name, const platform::Json& data) {
-    if (webview_) {
-        webview_->postMessage(platform::Json::object({{"handlerName", name}, {"data", data}}));
+    if (bridge_) {
+        bridge_->callHandler(name, data);
     }
 }
 
@@ -344,7 +380,10 @@ void KYWebViewController::userDidChange(quint64 userID) {
     const platform::Json data = userID != 0 && !token.isEmpty()
                                     ? platform::Json::object({{"isLogin", "1"}, {"token", token}})
                                     : platform::Json::object({{"isLogin", "0"}});
-    callHandler(kLoginStatusCallback, data);
+    // Checked again when the call goes out: the page may have moved on.
+    if (bridge_) {
+        bridge_->callHandler(kLoginStatusCallback, data, true);
+    }
 }
 
 void KYWebViewController::viewVisibilityChange(bool visible) {
@@ -370,6 +409,7 @@ void KYWebViewController::viewDidAppear(bool animated) {
 
 void KYWebViewController::viewWillDisappear(bool animated) {
     KYViewController::viewWillDisappear(animated);
+    hidePageLoading();
     if (progressView_) {
         progressView_->removeFromSuperview();
     }
@@ -378,4 +418,163 @@ void KYWebViewController::viewWillDisappear(bool animated) {
 void KYWebViewController::viewDidDisappear(bool animated) {
     KYViewController::viewDidDisappear(animated);
     viewVisibilityChange(false);
+}
+
+void KYWebViewController::hidePageLoading() {
+    if (std::exchange(pageLoadingShown_, false)) {
+        KYLoading::hideLoading();
+    }
+}
+
+void KYWebViewController::registerHandler(const QString& name, BridgeHandler handler) {
+    handlerNameArray_.push_back(name);
+    if (!bridge_) {
+        return;
+    }
+    bridge_->registerHandler(name, [owner = lifetime_.owner(), this, handler = std::move(handler)](
+                                       const platform::Json& data, const BridgeAnswer& answer) {
+        // The bridge has seen an https main frame; the page must also be
+        // on one of the service's own domains.
+        if (owner.expired() || !pageIsFirstParty() || !handler) {
+            return;
+        }
+        handler(data, answer);
+    });
+}
+
+void KYWebViewController::webBridgeHandler(const platform::Json&, const BridgeAnswer&) {}
+
+void KYWebViewController::login(BridgeAnswer answer) {
+    loginWithCallback([answer = std::move(answer)] {
+        const QString token = authorization();
+        answer(token.isEmpty() ? platform::Json::object({{"isLogin", "0"}})
+                               : platform::Json::object({{"isLogin", "1"}, {"token", token}}));
+    });
+}
+
+void KYWebViewController::initJSBridgeApi() {
+    using platform::Json;
+    const auto ignore = [](const Json&, const BridgeAnswer&) {};
+    registerHandler("setting", [this](const Json& data, const BridgeAnswer&) {
+        if (!data.isObject()) {
+            return;
+        }
+        setShowCloseButton(safeRead(data, "showCloseButton").boolValue());
+        setBounces(safeRead(data, "bounces").boolValue());
+        if (showCloseButton_) {
+            updateCloseButton();
+        } else {
+            navigationItem().setLeftBarButtonItems({});
+        }
+        const Json items = data["items"];
+        bool itemsAreEntries = items.isArray();
+        items.forEach([&](const Json& item) { itemsAreEntries = itemsAreEntries && item.isObject(); });
+        if (itemsAreEntries) {
+            rightBarItems_ = items;
+            initRightBarItems();
+        }
+    });
+    registerHandler("getAppInfo", [](const Json&, const BridgeAnswer& answer) {
+        const KYDevice& device = KYDevice::currentDevice();
+        answer(Json::object({{"version", device.appVersion()},
+                             {"platform", "iOS"},
+                             {"uuid", device.UUID()},
+                             {"model", device.model()},
+                             {"systemVersion", device.systemVersion()}}));
+    });
+    registerHandler("login", [this](const Json&, const BridgeAnswer& answer) { login(answer); });
+    registerHandler("openView", [this](const Json& data, const BridgeAnswer&) {
+        if (!data.isObject()) {
+            return;
+        }
+        KYSchemeUrl::sharedInstance().openSchemeUrl(KYSchemeUrl::Target(textOf(safeRead(data, "schemeUrl"))),
+                                                    textOf(safeRead(data, "url")),
+                                                    std::static_pointer_cast<KYViewController>(shared_from_this()));
+    });
+    registerHandler("openInBrowser", [](const Json& data, const BridgeAnswer&) {
+        // Only web addresses leave the app.
+        const QUrl url(textOf(data), QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+            return;
+        }
+        auto& opener = platform::UrlOpener::shared();
+        if (opener.canOpenURL(url)) {
+            opener.openURL(url);
+        }
+    });
+    registerHandler("closeView", [this](const Json&, const BridgeAnswer&) { close(); });
+    registerHandler("previewImage", ignore);
+    registerHandler("showLoading", [this](const Json& data, const BridgeAnswer&) {
+        if (!data.isObject()) {
+            return;
+        }
+        const QString hint = textOf(data["hint"]);
+        const Json fullScreen = data["fullScreen"];
+        if (fullScreen.isNumber() && fullScreen.intValue() == 1) {
+            UIViewControllerKYHUD::showLoadingInWindow(*this, hint);
+        } else {
+            UIViewControllerKYHUD::showLoading(*this, hint);
+        }
+        pageLoadingShown_ = true;
+    });
+    registerHandler("hideLoading", [this](const Json&, const BridgeAnswer&) {
+        pageLoadingShown_ = false;
+        UIViewControllerKYHUD::hideHUD(*this);
+    });
+    registerHandler("toast", [this](const Json& data, const BridgeAnswer& answer) {
+        if (!data.isObject()) {
+            return;
+        }
+        UIViewControllerKYHUD::showToast(*this, textOf(safeRead(data, "hint")), secondsOf(safeRead(data, "duration")),
+                                         [answer] { answer(Json()); });
+    });
+    registerHandler("showSuccess", [this](const Json& data, const BridgeAnswer& answer) {
+        if (!data.isObject()) {
+            return;
+        }
+        UIViewControllerKYHUD::showSuccess(*this, textOf(data["hint"]), secondsOf(data["duration"]),
+                                           [answer] { answer(Json()); });
+    });
+    registerHandler("showError", [this](const Json& data, const BridgeAnswer& answer) {
+        if (!data.isObject()) {
+            return;
+        }
+        UIViewControllerKYHUD::showError(*this, textOf(data["hint"]), secondsOf(data["duration"]),
+                                         [answer] { answer(Json()); });
+    });
+    registerHandler("isAppInstalled", [](const Json& data, const BridgeAnswer& answer) {
+        std::vector<Json> addresses;
+        if (data.isString()) {
+            addresses.push_back(data);
+        } else if (data.isArray()) {
+            addresses = data.toArray();
+        } else {
+            return;
+        }
+        bool installed = false;
+        for (const Json& address : addresses) {
+            // Items that are not texts can be opened by nothing.
+            if (address.isString() && platform::UrlOpener::shared().canOpenURL(QUrl(address.stringValue()))) {
+                installed = true;
+                break;
+            }
+        }
+        answer(Json(installed));
+    });
+    registerHandler("setPanelItem", ignore);
+    registerHandler("showPanel", ignore);
+    registerHandler("shareToWechatSession", ignore);
+    registerHandler("shareToWechatTimeline", ignore);
+    registerHandler("shareToWeibo", ignore);
+    registerHandler("shareToQQ", ignore);
+    registerHandler("shareToQZone", ignore);
+    registerHandler("showMenu", [this](const Json&, const BridgeAnswer&) {
+        hideMenuButton_ = false;
+        initRightBarItems();
+    });
+    registerHandler("hideMenu", [this](const Json&, const BridgeAnswer&) {
+        hideMenuButton_ = true;
+        initRightBarItems();
+    });
 }

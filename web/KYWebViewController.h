@@ -6,11 +6,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace platform {
 class BarButtonItem;
+class WebBridge;
 class WebProgressView;
 class WebView;
 } // namespace platform
@@ -89,6 +91,23 @@ public:
     void viewVisibilityChange(bool visible);
     // Calls a page-side handler with data, through the page's channel.
     void callHandler(const QString& name, const platform::Json& data);
+
+    // The bridge that first-party pages (https, on the service's own
+    // domains, seen from the main frame) call the app through; made with
+    // the screen's view.
+    using BridgeAnswer = std::function<void(const platform::Json& value)>;
+    using BridgeHandler = std::function<void(const platform::Json& data, BridgeAnswer answer)>;
+    platform::WebBridge* bridge() const { return bridge_.get(); }
+    // The names pages may call, in the order they were registered.
+    const std::vector<QString>& handlerNameArray() const { return handlerNameArray_; }
+    void initJSBridgeApi();
+    // Registers `handler` under `name`: it runs for first-party pages only,
+    // and never after the screen is gone.
+    void registerHandler(const QString& name, BridgeHandler handler);
+    // Messages with an unknown name: nothing happens and nothing answers.
+    void webBridgeHandler(const platform::Json& data, const BridgeAnswer& answer);
+    // The sign-in the page asked for; `answer` gets whether it happened.
+    void login(BridgeAnswer answer);
     // Shares the page (the share sheet).
     virtual void showPanel() {}
 
@@ -112,6 +131,8 @@ private:
     void userDidChange(quint64 userID);
     void injectAPIToWebBridge();
     bool pageIsFirstParty() const;
+    // Hides the loading overlay the page asked for, if it is up.
+    void hidePageLoading();
 
     bool showCloseButton_ = true;
     bool bounces_ = true;
@@ -126,6 +147,8 @@ private:
     std::shared_ptr<platform::BarButtonItem> shareButton_;
     std::shared_ptr<platform::WebProgressView> progressView_;
     std::vector<QString> handlerNameArray_;
+    std::unique_ptr<platform::WebBridge> bridge_;
+    bool pageLoadingShown_ = false;
     platform::Json rightBarItems_ = platform::Json::array();
     platform::Lifetime lifetime_;
 };

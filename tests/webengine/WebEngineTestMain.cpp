@@ -1,6 +1,8 @@
 // The web engine's test program has a main of its own: the engine draws its
 // pages with widgets, which need a QApplication.
+#include "platform/web/WebView.h"
 #include "tests/support/TestSupport.h"
+#include "tests/webengine/TestCertificate.h"
 
 #include <QApplication>
 
@@ -12,6 +14,9 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The test pages' certificate, made for this run: trusted by the one
+    // profile the program's web views share, which the first view fixes.
+    platform::WebView::trustCertificate(testing_support::testCertificate().certificatePem);
     return testing_support::runTestProgram(argc, argv, [](int& count, char** values) -> std::unique_ptr<QGuiApplication> {
         return std::make_unique<QApplication>(count, values);
     });

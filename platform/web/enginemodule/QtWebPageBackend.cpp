@@ -71,6 +71,21 @@ Q_SIGNALS:
 
 class QtWebPage;
 
+// A page that asks its owner before the main frame follows a redirect.
+class RedirectCheckingPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    std::function<bool(const QUrl&)> acceptRedirect;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (isMainFrame && type == NavigationTypeRedirect && acceptRedirect) {
+            return acceptRedirect(url);
+        }
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+};
+
 // Adds the load's header fields to its main-frame request, and to its
 // redirects while they stay where the fields may go.
 class HeaderInterceptor : public QWebEngineUrlRequestInterceptor {
@@ -88,7 +103,19 @@ public:
         : profile_(profile), events_(std::move(events)), interceptor_(*this) {
         view_ = std::make_unique<QWebEngineView>();
         view_->setAttribute(Qt::WA_DontShowOnScreen);
-        page_ = new QWebEnginePage(profile.profile, view_.get());
+        auto* page = new RedirectCheckingPage(profile.profile, view_.get());
+        // A redirect that leaves where the fields may go is stopped before
+        // the engine sends it (with the fields it keeps from the first
+        // request), and its address loaded again without them.
+        page->acceptRedirect = [this](const QUrl& url) {
+            if (!pending_ || pending_->first || (pending_->headersAllowed && pending_->headersAllowed(url))) {
+                return true;
+            }
+            reloadPlain_ = url;
+            pending_.reset();
+            return false;
+        };
+        page_ = page;
         page_->setUrlRequestInterceptor(&interceptor_);
         view_->setPage(page_);
         page_->settings()->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled, false);

@@ -1,0 +1,42 @@
+#include "platform/services/UrlOpener.h"
+
+#include <QtDebug>
+
+namespace platform {
+
+namespace {
+
+std::shared_ptr<UrlOpener>& installed() {
+    static std::shared_ptr<UrlOpener> opener;
+    return opener;
+}
+
+} // namespace
+
+UrlOpener& UrlOpener::shared() {
+    auto& opener = installed();
+    if (!opener) {
+        opener = std::make_shared<LocalUrlOpener>();
+    }
+    return *opener;
+}
+
+void UrlOpener::setShared(std::shared_ptr<UrlOpener> opener) {
+    installed() = std::move(opener);
+}
+
+bool LocalUrlOpener::canOpenURL(const QUrl& url) const {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool LocalUrlOpener::openURL(const QUrl& url) {
+    if (!canOpenURL(url)) {
+        return false;
+    }
+    opened_.push_back(url);
+    qInfo().noquote() << "opened outside the app:" << url.toString(QUrl::FullyEncoded);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,476 @@
+// The web page screen's bridge with the real engine, against pages served
+// over https on loopback: one host is on the service's own domains, another
+// is not.
+#include "web/KYWebViewController.h"
+
+#include "frame/KYDevice.h"
+#include "frame/KYLoading.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/UrlOpener.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/web/WebBridge.h"
+#include "platform/web/WebProgressView.h"
+#include "platform/web/WebView.h"
+#include "service/LocalService.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
+#include "tests/support/app/SignedInUser.h"
+#include "tests/webengine/TestCertificate.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using platform::Json;
+using platform::NavigationController;
+using testing_support::waitUntil;
+
+namespace {
+
+constexpr int kLoadWaitMs = 30000;
+// How many calls each refused sender makes.
+constexpr int kRefusedCalls = 1000;
+const QString kOwnHost = QStringLiteral("app.kylum.localhost");
+const QString kOtherHost = QStringLiteral("elsewhere.localhost");
+const QString kAgent = QStringLiteral("KylumTest/1.0 (web view)");
+
+// A page with helpers the tests call: call() records each answer in
+// __answers (a call answered with nothing as "<nothing>"); tap() records
+// every raw message the channel hands the page in __raw.
+const QByteArray kBridgePage = R"(<html><head><title>Bridge</title><script>
+window.__answers = [];
+window.__raw = [];
+function call(name, data, label) {
+  KYLUMBridge.callHandler(name, data, function (value) {
+    __answers.push({label: label || name, value: value === undefined ? '<nothing>' : value});
+  });
+}
+function labels() { return __answers.map(function (a) { return a.label; }); }
+function answer(label) {
+  var found = __answers.filter(function (a) { return a.label === label; });
+  return found.length ? found[0].value : null;
+}
+// Answers of the bridge among the raw messages.
+function answers() {
+  return __raw.filter(function (m) { return m.indexOf('responseId') >= 0; }).length;
+}
+function tap() {
+  var t = qt.webChannelTransport, next = t.onmessage;
+  t.onmessage = function (m) { __raw.push(String(m.data)); if (next) next.call(t, m); };
+}
+// Sends raw bridge messages on a channel of its own, as any script could.
+function forge(message, count) {
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    var text = JSON.stringify(message);
+    for (var i = 0; i < count; ++i) channel.objects.kylumBridge.post(text);
+  });
+  tap();
+}
+</script></head><body>bridge</body></html>)";
+
+// A local sign-in that tells the app it happened.
+testing_support::LocalSignIn announced() {
+    testing_support::LocalSignIn signIn;
+    signIn.notify = true;
+    return signIn;
+}
+
+LocalService::Answer html(const QByteArray& body) {
+    LocalService::Answer answer;
+    answer.contentType = "text/html; charset=utf-8";
+    answer.body = body;
+    return answer;
+}
+
+class KYWebBridgeTest : public ::testing::Test {
+protected:
+    KYWebBridgeTest() {
+        platform::Settings::shared().set("own_domain_suffixes", Json::array({".kylum.localhost"}));
+        platform::UserDefaults::standard().registerDefaults(Json::object({{"UserAgent", kAgent}}));
+        platform::UrlOpener::setShared(opener);
+        const auto& certificate = testing_support::testCertificate();
+        EXPECT_TRUE(service.useTls(certificate.certificatePem, certificate.privateKeyPem));
+        service.allowHostName(kOwnHost.toLatin1());
+        service.allowHostName(kOtherHost.toLatin1());
+        service.route("/bridge", [](const auto&) { return html(kBridgePage); });
+        service.route("/next", [](const auto&) { return html(kBridgePage); });
+        // A first-party page holding a frame of another site, which tries
+        // the channel itself and reports to the page what it could do.
+        service.route("/host", [this](const auto&) {
+            return html(kBridgePage + "<script>window.__frame = null;"
+                                      "addEventListener('message', function (e) { __frame = e.data; });</script>"
+                                      "<iframe src='" +
+                        address(kOtherHost, "/frame").toUtf8() + "'></iframe>");
+        });
+        service.route("/frame", [](const auto&) {
+            return html("<html><head><script src='/qwebchannel.js'></script></head><body><script>"
+                        "var report = {parent: 'blocked', transport: !!(window.qt && qt.webChannelTransport), sent: 0};"
+                        "try { parent.KYLUMBridge.callHandler('closeView'); report.parent = 'reached'; } catch (e) {}"
+                        "if (report.transport) {"
+                        "  new QWebChannel(qt.webChannelTransport, function (channel) {"
+                        "    var names = ['closeView', 'hideMenu', 'getAppInfo', 'openInBrowser'];"
+                        "    for (var i = 0; i < " +
+                        QByteArray::number(kRefusedCalls) +
+                        "; ++i) {"
+                        "      var m = {handlerName: names[i % 4], data: 'https://example.com/', callbackId: 'f' + i};"
+                        "      if (i % 2) m.document = 'guess' + i;"
+                        "      channel.objects.kylumBridge.post(JSON.stringify(m));"
+                        "      report.sent++;"
+                        "    }"
+                        "    parent.postMessage(report, '*');"
+                        "  });"
+                        "} else { parent.postMessage(report, '*'); }"
+                        "</script></body></html>");
+        });
+        service.route("/qwebchannel.js", [](const auto&) {
+            QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+            LocalService::Answer answer;
+            answer.contentType = "text/javascript";
+            answer.body = library.open(QIODevice::ReadOnly) ? library.readAll() : QByteArray();
+            return answer;
+        });
+        driver.window().setRootViewController(nav);
+        driver.window().layoutIfNeededNow();
+    }
+    ~KYWebBridgeTest() override {
+        platform::UrlOpener::setShared(nullptr);
+        testing_support::resetSignedInApp();
+    }
+
+    QString address(const QString& host, const QString& path) const {
+        return QStringLiteral("https://%1:%2%3").arg(host).arg(service.port()).arg(path);
+    }
+
+    std::shared_ptr<KYWebViewController> open(const QString& url) {
+        auto screen = KYWebViewController::initWithURL(url);
+        nav->push(screen, false);
+        driver.window().layoutIfNeededNow();
+        return screen;
+    }
+
+    bool waitForPage(const std::shared_ptr<KYWebViewController>& screen, const QString& path) {
+        const bool ok = waitUntil(
+            [&] {
+                return !screen->webview()->isLoading() && screen->webview()->url().path() == path &&
+                       screen->progressView()->progress() >= 0.5;
+            },
+            kLoadWaitMs);
+        if (!ok) {
+            ADD_FAILURE() << "page " << screen->webview()->url().toString().toStdString();
+        }
+        return ok;
+    }
+
+    // The value of `script` in the page's main frame.
+    Json run(const std::shared_ptr<KYWebViewController>& screen, const QString& script) {
+        auto result = std::make_shared<std::optional<Json>>();
+        screen->webview()->evaluateJavaScript(script, platform::noOwner, [result](const Json& value) { *result = value; });
+        EXPECT_TRUE(waitUntil([&] { return result->has_value(); }, kLoadWaitMs)) << script.toStdString();
+        return result->value_or(Json());
+    }
+
+    // Until the page holds an answer labelled `label`.
+    bool waitForAnswer(const std::shared_ptr<KYWebViewController>& screen, const QString& label) {
+        return waitUntil(
+            [&] { return run(screen, QStringLiteral("answer(%1) !== null").arg(QString::fromUtf8(Json(label).dump()))).boolValue(); },
+            kLoadWaitMs);
+    }
+
+    // Calls getAppInfo as `label` and waits for its answer: every message
+    // the page sent before has been dealt with by then.
+    void sync(const std::shared_ptr<KYWebViewController>& screen, const QString& label) {
+        run(screen, QStringLiteral("call('getAppInfo', null, '%1')").arg(label));
+        ASSERT_TRUE(waitForAnswer(screen, label));
+    }
+
+    // Until the bridge has received `count` messages, and then until the
+    // page has had time to get any answer to them: every check of a
+    // message, and every answer, waits on one script run in the page, and
+    // those runs finish in order.
+    void drain(const std::shared_ptr<KYWebViewController>& screen, int count) {
+        ASSERT_TRUE(waitUntil([&] { return screen->bridge()->receivedCount() >= count; }, kLoadWaitMs))
+            << screen->bridge()->receivedCount();
+        run(screen, "1");
+        run(screen, "2");
+    }
+
+    // Nothing any of the refused calls would have done has happened.
+    void expectNoEffect(const std::shared_ptr<KYWebViewController>& screen) {
+        EXPECT_EQ(nav->topViewController(), screen);
+        EXPECT_FALSE(screen->hideMenuButton());
+        EXPECT_TRUE(opener->openedURLs().empty());
+    }
+
+    LocalService service;
+    std::shared_ptr<platform::LocalUrlOpener> opener = std::make_shared<platform::LocalUrlOpener>();
+    testing_support::UiDriver driver;
+    std::shared_ptr<KYViewController> root = std::make_shared<KYViewController>();
+    std::shared_ptr<NavigationController> nav = std::make_shared<NavigationController>(root);
+};
+
+TEST_F(KYWebBridgeTest, PagesFindTheHandlerNamesInOrder) {
+    auto screen = open(address(kOtherHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(screen, "/bridge"));
+    const Json expected = Json::array(
+        {"setting", "getAppInfo", "login", "openView", "openInBrowser", "closeView", "previewImage", "showLoading",
+         "hideLoading", "toast", "showSuccess", "showError", "isAppInstalled", "setPanelItem", "showPanel",
+         "shareToWechatSession", "shareToWechatTimeline", "shareToWeibo", "shareToQQ", "shareToQZone", "showMenu",
+         "hideMenu"});
+    EXPECT_EQ(run(screen, "window.__KYLUMAPI"), expected);
+}
+
+TEST_F(KYWebBridgeTest, AFirstPartyPageReadsTheAppAndAsksWhatCanBeOpened) {
+    auto screen = open(address(kOwnHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(screen, "/bridge"));
+    run(screen, "call('getAppInfo')");
+    ASSERT_TRUE(waitForAnswer(screen, "getAppInfo"));
+    const KYDevice& device = KYDevice::currentDevice();
+    EXPECT_EQ(run(screen, "answer('getAppInfo')"), Json::object({{"version", device.appVersion()},
+                                                                 {"platform", "iOS"},
+                                                                 {"uuid", device.UUID()},
+                                                                 {"model", device.model()},
+                                                                 {"systemVersion", device.systemVersion()}}));
+
+    // Only web addresses can be opened on this machine; anything but a
+    // text or an array counts as no data and gets no answer.
+    struct Case {
+        const char* data;
+        Json answer;
+    };
+    const Case cases[] = {
+        {"['weixin://', 'https://example.com/']", true},
+        {"'weixin://'", false},
+        {"[]", false},
+        {"[1, {}, 'mqq://']", false},
+        {"null", Json()},
+        {"{}", Json()},
+    };
+    int label = 0;
+    for (const Case& c : cases) {
+        run(screen, QStringLiteral("call('isAppInstalled', %1, 'c%2')").arg(QString::fromLatin1(c.data)).arg(label++));
+    }
+    sync(screen, "done");
+    label = 0;
+    for (const Case& c : cases) {
+        const Json answer = run(screen, QStringLiteral("answer('c%1')").arg(label++));
+        EXPECT_EQ(answer, c.answer.isMissing() ? Json::null() : c.answer) << c.data;
+    }
+
+    // The browser gets web addresses only.
+    for (const char* data : {"'https://example.com/a?b=1'", "'file:///etc/passwd'", "'javascript:alert(1)'", "42",
+                             "{url: 'https://example.com/'}"}) {
+        run(screen, QStringLiteral("call('openInBrowser', %1)").arg(QString::fromLatin1(data)));
+    }
+    sync(screen, "opened");
+    ASSERT_EQ(opener->openedURLs().size(), 1u);
+    EXPECT_EQ(opener->openedURLs().front(), QUrl("https://example.com/a?b=1"));
+    // No handler answers what it was not asked to answer.
+    EXPECT_EQ(run(screen, "labels().length"), Json(int(std::size(cases)) - 2 + 3));
+}
+
+TEST_F(KYWebBridgeTest, AFirstPartyPageSetsUpItsScreenAndClosesIt) {
+    auto screen = open(address(kOwnHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(screen, "/bridge"));
+    driver.advance(KYWebViewController::kRightBarDelay);
+    ASSERT_EQ(screen->navigationItem().rightBarButtonItems().size(), 1u);
+
+    // Missing booleans count as false; the page's items join the share button.
+    run(screen, "call('setting', {items: [{title: 'Help', url: 'https://example.com/'}]})");
+    sync(screen, "set");
+    EXPECT_FALSE(screen->showCloseButton());
+    EXPECT_FALSE(screen->bounces());
+    EXPECT_FALSE(screen->webview()->bounces());
+    ASSERT_EQ(screen->navigationItem().rightBarButtonItems().size(), 2u);
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItems().front(), screen->shareButton());
+
+    run(screen, "call('hideMenu')");
+    sync(screen, "hidden");
+    EXPECT_TRUE(screen->hideMenuButton());
+    ASSERT_EQ(screen->navigationItem().rightBarButtonItems().size(), 1u);
+    EXPECT_NE(screen->navigationItem().rightBarButtonItems().front(), screen->shareButton());
+    run(screen, "call('showMenu')");
+    sync(screen, "shown");
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItems().size(), 2u);
+
+    // Data of the wrong kind changes nothing.
+    run(screen, "call('setting', [true]); call('setting', 'showCloseButton')");
+    sync(screen, "ignored");
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItems().size(), 2u);
+    run(screen, "call('setting', {showCloseButton: true, bounces: 1})");
+    sync(screen, "set again");
+    EXPECT_TRUE(screen->showCloseButton());
+    EXPECT_TRUE(screen->bounces());
+
+    // The page's loading overlay goes when the page loads another.
+    run(screen, "call('showLoading', {hint: 'wait', fullScreen: 1})");
+    sync(screen, "loading");
+    EXPECT_TRUE(KYLoading::sharedInstance()->superview() != nullptr);
+    driver.snapshotPng();
+    run(screen, "location.href = '/next'");
+    ASSERT_TRUE(waitForPage(screen, "/next"));
+    EXPECT_TRUE(KYLoading::sharedInstance()->superview() == nullptr);
+
+    run(screen, "call('closeView')");
+    ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == root; }, kLoadWaitMs));
+}
+
+TEST_F(KYWebBridgeTest, TheLoadingOverlayGoesWithTheScreen) {
+    auto screen = open(address(kOwnHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(screen, "/bridge"));
+    run(screen, "call('showLoading', {fullScreen: 'yes'})");
+    sync(screen, "loading");
+    EXPECT_TRUE(KYLoading::sharedInstance()->superview() != nullptr);
+    nav->pop(false);
+    driver.window().layoutIfNeededNow();
+    EXPECT_TRUE(KYLoading::sharedInstance()->superview() == nullptr);
+}
+
+TEST_F(KYWebBridgeTest, NoticesAnswerOnceTheyHaveEnded) {
+    auto screen = open(address(kOwnHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(screen, "/bridge"));
+    run(screen, "call('toast', {hint: 'Saved', duration: 1}, 'toast');"
+                "call('toast', {hint: '', duration: 1}, 'empty');"
+                "call('toast', {duration: 1}, 'missing');"
+                "call('showSuccess', {duration: 2}, 'success');"
+                "call('showError', {hint: 42, duration: '1'}, 'error')");
+    sync(screen, "shown");
+    EXPECT_EQ(run(screen, "labels()"), Json::array({"shown"}));
+    driver.advance(1);
+    sync(screen, "a second");
+    EXPECT_EQ(run(screen, "labels()"), Json::array({"shown", "a second"}));
+    // Notices fade out after their time; then they answer, with nothing.
+    driver.advance(5);
+    ASSERT_TRUE(waitForAnswer(screen, "success"));
+    ASSERT_TRUE(waitForAnswer(screen, "toast"));
+    ASSERT_TRUE(waitForAnswer(screen, "error"));
+    EXPECT_EQ(run(screen, "answer('toast')"), Json("<nothing>"));
+    driver.advance(30);
+    sync(screen, "later");
+    EXPECT_EQ(run(screen, "answer('empty')"), Json::null());
+    EXPECT_EQ(run(screen, "answer('missing')"), Json::null());
+}
+
+TEST_F(KYWebBridgeTest, TheSignInAnswerReachesOnlyTheDocumentThatAsked) {
+    auto screen = open(address(kOwnHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(screen, "/bridge"));
+    run(screen, "call('login', null, 'first')");
+    ASSERT_TRUE(waitUntil([&] { return screen->bridge()->receivedCount() >= 1; }, kLoadWaitMs));
+    run(screen, "1");
+    EXPECT_EQ(run(screen, "answer('first')"), Json::null());
+    testing_support::signInLocally(announced());
+    ASSERT_TRUE(waitForAnswer(screen, "first"));
+    EXPECT_EQ(run(screen, "answer('first')"), Json::object({{"isLogin", "1"}, {"token", "Bearer acc"}}));
+
+    // Asked again while signed out, then the page moves on before the
+    // sign-in: the next document hears nothing of it.
+    testing_support::signOutLocally(true);
+    run(screen, "call('login', null, 'second')");
+    ASSERT_TRUE(waitUntil([&] { return screen->bridge()->receivedCount() >= 2; }, kLoadWaitMs));
+    run(screen, "1");
+    run(screen, "location.href = '/next'");
+    ASSERT_TRUE(waitForPage(screen, "/next"));
+    run(screen, "tap()");
+    testing_support::signInLocally(announced());
+    sync(screen, "after");
+    run(screen, "1");
+    EXPECT_EQ(run(screen, "answer('second')"), Json::null());
+    // The one answer that came is the one to this document's own call.
+    EXPECT_EQ(run(screen, "labels()"), Json::array({"after"}));
+    EXPECT_EQ(run(screen, "answers()"), Json(1));
+}
+
+TEST_F(KYWebBridgeTest, OnlyFirstPartyPagesHearOfSignInsAndEveryPageOfVisibility) {
+    for (const QString& host : {kOwnHost, kOtherHost}) {
+        SCOPED_TRACE(host.toStdString());
+        auto screen = open(address(host, "/bridge"));
+        ASSERT_TRUE(waitForPage(screen, "/bridge"));
+        run(screen, QStringLiteral("window.__heard = [];"
+                                   "['%1', '%2'].forEach(function (name) {"
+                                   "  KYLUMBridge.registerHandler(name, function (data) {"
+                                   "    __heard.push({name: name, data: data});"
+                                   "  });"
+                                   "})")
+                        .arg(KYWebViewController::kLoginStatusCallback, KYWebViewController::kVisibilityCallback));
+        testing_support::signInLocally(announced());
+        // The app's calls reach the page in the order made.
+        screen->viewVisibilityChange(false);
+        ASSERT_TRUE(waitUntil([&] { return run(screen, "__heard.length").intValue() >= (host == kOwnHost ? 2 : 1); },
+                              kLoadWaitMs));
+        Json expected = Json::array();
+        if (host == kOwnHost) {
+            expected.append(Json::object({{"name", KYWebViewController::kLoginStatusCallback},
+                                          {"data", Json::object({{"isLogin", "1"}, {"token", "Bearer acc"}})}}));
+        }
+        expected.append(Json::object({{"name", KYWebViewController::kVisibilityCallback},
+                                      {"data", Json::object({{"first", false}, {"visible", false}})}}));
+        EXPECT_EQ(run(screen, "__heard"), expected);
+        testing_support::signOutLocally();
+        nav->pop(false);
+    }
+}
+
+TEST_F(KYWebBridgeTest, AnotherSitesPageIsRefusedAndNeverAnswered) {
+    auto screen = open(address(kOtherHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(screen, "/bridge"));
+    run(screen, QStringLiteral("for (var i = 0; i < %1; ++i) {"
+                               "  call(['closeView', 'hideMenu', 'getAppInfo', 'openInBrowser'][i % 4],"
+                               "       'https://example.com/');"
+                               "}")
+                    .arg(kRefusedCalls));
+    drain(screen, kRefusedCalls);
+    EXPECT_EQ(run(screen, "__answers.length"), Json(0));
+    expectNoEffect(screen);
+}
+
+TEST_F(KYWebBridgeTest, AFrameOfAnotherSiteIsRefusedAndNeverAnswered) {
+    auto screen = open(address(kOwnHost, "/host"));
+    ASSERT_TRUE(waitForPage(screen, "/host"));
+    ASSERT_TRUE(waitUntil([&] { return run(screen, "__frame !== null").boolValue(); }, kLoadWaitMs));
+    const Json report = run(screen, "__frame");
+    // This engine gives frames no channel at all; should one ever have it,
+    // what it sends must be refused all the same.
+    RecordProperty("frameHasChannel", report["transport"].boolValue() ? "yes" : "no");
+    EXPECT_EQ(report["parent"], Json("blocked"));
+    int sent = 0;
+    if (report["transport"].boolValue()) {
+        EXPECT_EQ(report["sent"], Json(kRefusedCalls));
+        sent += kRefusedCalls;
+        drain(screen, sent);
+    }
+    sync(screen, "main");
+    EXPECT_EQ(run(screen, "labels()"), Json::array({"main"}));
+    // What a frame could send with the channel: no tag, or a guessed one.
+    sent = screen->bridge()->receivedCount();
+    for (const Json& document : {Json(), Json("0123456789abcdef0123456789abcdef")}) {
+        Json message = Json::object({{"handlerName", "closeView"}, {"callbackId", "cb1"}});
+        message.set("document", document);
+        run(screen, QStringLiteral("forge(%1, %2)").arg(QString::fromUtf8(message.dump())).arg(kRefusedCalls / 2));
+    }
+    drain(screen, sent + kRefusedCalls);
+    EXPECT_EQ(run(screen, "answers()"), Json(0));
+    expectNoEffect(screen);
+}
+
+TEST_F(KYWebBridgeTest, ThePageThatNavigatedAwayIsRefusedAndNeverAnswered) {
+    auto screen = open(address(kOwnHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(screen, "/bridge"));
+    const Json earlier = run(screen, "window.__KYLUMBridgeDocument");
+    ASSERT_TRUE(earlier.isString());
+    run(screen, "location.href = '/next'");
+    ASSERT_TRUE(waitForPage(screen, "/next"));
+    ASSERT_NE(run(screen, "window.__KYLUMBridgeDocument"), earlier);
+    // What the earlier document sent, arriving now.
+    const int before = screen->bridge()->receivedCount();
+    for (const char* name : {"closeView", "hideMenu", "getAppInfo", "openInBrowser"}) {
+        const Json message = Json::object(
+            {{"document", earlier}, {"handlerName", name}, {"data", "https://example.com/"}, {"callbackId", "cb1"}});
+        run(screen, QStringLiteral("forge(%1, %2)").arg(QString::fromUtf8(message.dump())).arg(kRefusedCalls / 4));
+    }
+    drain(screen, before + kRefusedCalls);
+    EXPECT_EQ(run(screen, "answers()"), Json(0));
+    expectNoEffect(screen);
+}
+
+} // namespace
