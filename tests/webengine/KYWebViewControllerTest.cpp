@@ -138,7 +138,14 @@ TEST_F(KYWebViewControllerTest, BackStepsThroughTheHistoryAndTheCloseButtonStays
 
     // The person taps the link (a step the engine would not let Back undo
     // had a script made it).
-    driver.tapAt(screen->webview()->convertPointTo(QPointF(50, 50), nullptr));
+    // On a busy machine the engine may take input a moment after the load
+    // has ended: the tap is repeated, within a bound, until the link's
+    // request arrives.
+    const QPointF link = screen->webview()->convertPointTo(QPointF(50, 50), nullptr);
+    for (int tap = 0; tap < 20 && service.requestsTo("/untitled").empty(); ++tap) {
+        driver.tapAt(link);
+        waitUntil([&] { return !service.requestsTo("/untitled").empty(); }, 500);
+    }
     ASSERT_TRUE(waitForPage(screen, "/untitled"));
     driver.advance(KYWebViewController::kCloseButtonUpdateDelay);
     ASSERT_EQ(screen->navigationItem().leftBarButtonItems().size(), 1u);
