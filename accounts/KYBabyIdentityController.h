@@ -1,25 +1,66 @@
 #pragma once
 
+#include "accounts/KYBabyIdentityView.h"
+#include "frame/KYAppEvents.h"
 #include "frame/KYGender.h"
 #include "frame/KYViewController.h"
+#include "uikit/KYCalendarPickerController.h"
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Lifetime.h"
 
 #include <memory>
+#include <optional>
 
-// The second first-run identity screen: the baby's stage.
-// Placeholder: a blank screen of this name that keeps the parent role it
-// was opened with, so that the parent-role screen can already go on to it;
-// the real screen replaces this class.
-class KYBabyIdentityController : public KYViewController {
+// The second first-run identity screen: the baby's stage, its due date or
+// birthday and, for a born child, its gender. Finishing saves the whole
+// identity (with the parent role of the screen before), reloads the user
+// record and hands the window to the root the app now chooses. Until the
+// signed-in root exists to report them, the screen itself shows every
+// app-wide API error as a notice.
+class KYBabyIdentityController : public KYViewController,
+                                 public KYBabyIdentityViewDelegate,
+                                 public KYCalendarPickerControllerDelegate {
 public:
-    explicit KYBabyIdentityController(qint64 parentType) : parentType_(parentType) {}
+    explicit KYBabyIdentityController(qint64 parentType);
+    ~KYBabyIdentityController() override;
 
-    static std::shared_ptr<KYBabyIdentityController> initWithParentType(qint64 parentType) {
-        return std::make_shared<KYBabyIdentityController>(parentType);
-    }
+    static std::shared_ptr<KYBabyIdentityController> initWithParentType(qint64 parentType);
 
     // The KYGender code of the parent role chosen before.
     qint64 parentType() const { return parentType_; }
+    // The day chosen for the current stage, if any.
+    const std::optional<platform::Date>& date() const { return date_; }
+    const std::shared_ptr<KYBabyIdentityView>& identityView();
+
+    void apiErrorHandler(const KYAppEvents::APIError& error);
+
+    // The earliest birthday offered.
+    static inline const QString kEarliestBirthday = QStringLiteral("2000-01-01");
+    // How far ahead a due date may lie.
+    static constexpr double kDueDateRange = 31536000;
+
+    // KYBabyIdentityViewDelegate:
+    void KYBabyIdentityViewSwitchBabyType(KYBabyIdentityView& view, qint64 babyType) override;
+    void KYBabyIdentityViewDateSettingButtonDidClick(KYBabyIdentityView& view, platform::Button& button,
+                                                     qint64 babyType) override;
+    void KYBabyIdentityViewFinishButtonDidClick(KYBabyIdentityView& view, platform::Button& button, qint64 babyType,
+                                                qint64 babyGender, const QString& date) override;
+
+    // KYCalendarPickerControllerDelegate:
+    void valueChanged(KYCalendarPickerController& sheet, const KYCalendarPickerValue& value) override;
+    void cancelButtonDidClick(KYCalendarPickerController& sheet, platform::Button& button) override;
+
+    // ViewController:
+    void viewDidLoad() override;
 
 private:
+    std::weak_ptr<KYBabyIdentityController> weakIdentity();
+    void showChosenRoot();
+
     qint64 parentType_;
+    std::optional<platform::Date> date_;
+    std::shared_ptr<KYBabyIdentityView> identityView_;
+    platform::Subscription apiErrorSubscription_;
+    platform::Lifetime lifetime_;
 };

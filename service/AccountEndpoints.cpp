@@ -76,6 +76,8 @@ std::shared_ptr<AccountEndpoints> AccountEndpoints::install(LocalService& servic
                   Access::SignedIn);
     service.route(QStringLiteral("/api/account/update_baby_profile"), bind(&AccountEndpoints::updateBabyProfile),
                   Access::SignedIn);
+    service.route(QStringLiteral("/api/account/filled_up_profile"), bind(&AccountEndpoints::filledUpProfile),
+                  Access::SignedIn);
     service.setTokenCheck([self](const Request& request) { return self->isAuthorized(request.header("authorization")); });
     return self;
 }
@@ -317,6 +319,51 @@ LocalService::Answer AccountEndpoints::updateBabyProfile(const Request& request)
     user.babyGender = gender;
     user.babyBirthday = birthday;
     return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("修改成功"));
+}
+
+LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
+    const Grant* grant = grantForAuthorization(request.header("authorization"));
+    if (!grant) {
+        return refusal(LocalService::kInvalidTokenCode, "invalid token");
+    }
+    const Form fields = form(request);
+    const QString gender = fieldOf(fields, "gender");
+    const QString status = fieldOf(fields, "baby_status");
+    if (gender != QLatin1String("male") && gender != QLatin1String("female")) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    const bool preparing = status == QLatin1String("preparing");
+    const bool born = status == QLatin1String("has_children");
+    if (!preparing && !born && status != QLatin1String("expectant")) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    ServiceStore::Identity identity;
+    identity.role = gender == QLatin1String("female") ? QStringLiteral("mother") : QStringLiteral("father");
+    identity.babyStatus = status;
+    // Only a born child has a gender of its own.
+    identity.babyGender = born ? fieldOf(fields, "baby_gender") : QStringLiteral("unknown");
+    if (identity.babyGender != QLatin1String("male") && identity.babyGender != QLatin1String("female") &&
+        identity.babyGender != QLatin1String("unknown")) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    if (!preparing) {
+        const QDate date = QDate::fromString(fieldOf(fields, "baby_birthday"), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid()) {
+            return refusal(kBadParameterCode, born ? "请选择宝宝生日" : "请选择预产期");
+        }
+        identity.babyBirthday = dayInChina(date.year(), date.month(), date.day());
+    }
+    // The store first: a refused write leaves the account as it was.
+    if (identityWriter_ && !identityWriter_(grant->userId, identity)) {
+        return refusal(kStoreFailedCode, "系统繁忙，请稍后再试");
+    }
+    User& user = users_.at(grant->userId);
+    user.gender = gender;
+    user.filledUpProfile = true;
+    user.babyStatus = identity.babyStatus;
+    user.babyGender = identity.babyGender;
+    user.babyBirthday = identity.babyBirthday;
+    return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("保存成功"));
 }
 
 LocalService::Answer AccountEndpoints::grantFor(quint64 userId) {

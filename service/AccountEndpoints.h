@@ -1,9 +1,11 @@
 #pragma once
 
 #include "service/LocalService.h"
+#include "service/ServiceStore.h"
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +44,8 @@ public:
     static constexpr int kSocialAuthFailed = 100106;
     static constexpr int kNeedsPhoneCode = 100109;
     static constexpr int kNameTooLongCode = 100201;
+    // The store could not be written; nothing changed.
+    static constexpr int kStoreFailedCode = 100500;
     static constexpr int kMaxNameLength = 14;
 
     static inline const QString kMotherPhone = QStringLiteral("13812345678");
@@ -62,6 +66,11 @@ public:
 
     // The secret every "/api/oauth/" request must carry with client id "1".
     void setClientSecret(const QString& secret) { clientSecret_ = secret; }
+    // Where a saved first-run identity goes besides the account: the
+    // family's store. False refuses the save, and the account stays as it
+    // was. Without a writer the account alone keeps it.
+    using IdentityWriter = std::function<bool(quint64 userId, const ServiceStore::Identity& identity)>;
+    void setIdentityWriter(IdentityWriter writer) { identityWriter_ = std::move(writer); }
     // The "expires_in" of every token answer from now on, in seconds.
     void setTokenLifetime(qint64 seconds) { tokenLifetime_ = seconds; }
 
@@ -116,6 +125,7 @@ private:
     Answer userInfo(const Request& request) const;
     Answer updateProfile(const Request& request);
     Answer updateBabyProfile(const Request& request);
+    Answer filledUpProfile(const Request& request);
 
     // Null when the client is who it says it is; else the refusal.
     std::optional<Answer> refuseClient(const Form& form) const;
@@ -131,6 +141,7 @@ private:
     const LocalService* service_;
     QString clientSecret_;
     qint64 tokenLifetime_ = kDefaultTokenLifetime;
+    IdentityWriter identityWriter_;
     quint64 nextUserId_ = kNewParentId + 1;
     std::map<quint64, User> users_;
     std::map<QString, quint64> socialAccounts_; // "oauth_type/account_id" -> user

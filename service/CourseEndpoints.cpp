@@ -99,6 +99,17 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
     service.route(QStringLiteral("/api/course/list"), bind(std::mem_fn(&CourseEndpoints::list)), Access::SignedIn);
     // Pictures are fetched by image views, which send no token.
     service.routeFolder(kPicturesFolder, bind(std::mem_fn(&CourseEndpoints::picture)));
+    // A parent's first-run identity makes or updates their family here.
+    // Held weakly: the accounts outlive nothing of ours.
+    self->accounts_->setIdentityWriter(
+        [weak = std::weak_ptr<CourseEndpoints>(self)](quint64 userId, const ServiceStore::Identity& identity) {
+            const auto endpoints = weak.lock();
+            if (!endpoints) {
+                return true; // no family side any more: the account alone keeps it
+            }
+            ServiceStore* const store = endpoints->store();
+            return store != nullptr && store->saveIdentity(userId, identity);
+        });
 }
 
 CourseEndpoints::CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts,

@@ -29,7 +29,7 @@ public:
     static constexpr int kNoSpouseCode = 200203;
     static constexpr int kNotFamilyMemberCode = 200204;
     // The store could not be written; nothing changed.
-    static constexpr int kStoreFailedCode = 100500;
+    static constexpr int kStoreFailedCode = AccountEndpoints::kStoreFailedCode;
 
     static constexpr int kDefaultPageSize = 10;
     static constexpr int kMaxPageSize = 50;

@@ -283,6 +283,48 @@ quint64 ServiceStore::familyOf(quint64 userId) const {
         .toULongLong();
 }
 
+bool ServiceStore::saveIdentity(quint64 userId, const Identity& identity) {
+    return transaction([&] {
+        sql::Statements statements(database());
+        const quint64 familyId = familyOf(userId);
+        if (familyId != 0) {
+            // The spouse's role is taken: the members' unique pair refuses it.
+            return statements.run(QStringLiteral("UPDATE families SET baby_status = ?, baby_gender = ?,"
+                                                 " baby_birthday = ? WHERE id = ?"),
+                                  {identity.babyStatus, identity.babyGender, identity.babyBirthday, familyId}) &&
+                   statements.run(QStringLiteral("UPDATE members SET role = ? WHERE user_id = ?"),
+                                  {identity.role, userId});
+        }
+        if (!statements.run(QStringLiteral("INSERT INTO families (baby_status, baby_gender, baby_birthday)"
+                                           " VALUES (?, ?, ?)"),
+                            {identity.babyStatus, identity.babyGender, identity.babyBirthday})) {
+            return false;
+        }
+        const QVariant newFamily = statements.value(QStringLiteral("SELECT last_insert_rowid()"));
+        return newFamily.isValid() &&
+               statements.run(QStringLiteral("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, ?)"),
+                              {userId, newFamily, identity.role});
+    });
+}
+
+QString ServiceStore::roleOf(quint64 userId) const {
+    return sql::Statements(database())
+        .value(QStringLiteral("SELECT role FROM members WHERE user_id = ?"), {userId})
+        .toString();
+}
+
+std::optional<ServiceStore::Identity> ServiceStore::identityOf(quint64 userId) const {
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT m.role, f.baby_status, f.baby_gender, f.baby_birthday FROM members m"
+                       " JOIN families f ON f.id = m.family_id WHERE m.user_id = ?"),
+        {userId});
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    return Identity{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                    row.value(3).toLongLong()};
+}
+
 // --- Courses --------------------------------------------------------------------
 
 ServiceStore::CourseKind ServiceStore::kindOf(quint64 courseId) const {

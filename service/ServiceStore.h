@@ -62,6 +62,22 @@ public:
     quint64 spouseOf(quint64 userId) const;
     // The user's family; 0 for none.
     quint64 familyOf(quint64 userId) const;
+    // The first-run identity a parent saves: their role and where the
+    // family's baby stands.
+    struct Identity {
+        QString role;        // "mother" or "father"
+        QString babyStatus;  // "preparing", "expectant" or "has_children"
+        QString babyGender;  // "male", "female" or "unknown"
+        qint64 babyBirthday = 0; // first second of the day; 0 while preparing
+    };
+    // Writes it: a parent without a family gets a new one with them as its
+    // only member; a parent with one updates its baby and their role. False,
+    // with nothing written, when the role is the spouse's already.
+    bool saveIdentity(quint64 userId, const Identity& identity);
+    // The role the user has in their family; empty for none.
+    QString roleOf(quint64 userId) const;
+    // The baby of the user's family; nothing when the user has no family.
+    std::optional<Identity> identityOf(quint64 userId) const;
 
     // --- Courses ------------------------------------------------------------
     enum class CourseKind { None, Series, Class };

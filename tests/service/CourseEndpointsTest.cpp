@@ -432,3 +432,97 @@ TEST_F(CourseEndpointsTest, AStoreOpenedOnFirstUseIsTriedAgainAfterAFailure) {
     EXPECT_EQ(opens, 2);
     EXPECT_TRUE(QFileInfo::exists(path));
 }
+
+TEST_F(CourseEndpointsTest, AFirstRunIdentityMakesTheParentsFamilyInTheStore) {
+    const QByteArray parent = signIn(AccountEndpoints::kNewParentPhone);
+    ASSERT_FALSE(accounts->userRecord(AccountEndpoints::kNewParentId)["filled_up_profile"].boolValue());
+    ASSERT_EQ(courses->store()->familyOf(AccountEndpoints::kNewParentId), 0u);
+
+    // Refused forms change nothing, in the account or in the store.
+    const FormParams refused[] = {
+        {{"gender", "unknown"}, {"baby_status", "preparing"}},
+        {{"gender", "female"}, {"baby_status", "pregnant"}},
+        {{"gender", "female"}, {"baby_status", "expectant"}},
+        {{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-02-30"}},
+        {{"gender", "male"}, {"baby_status", "has_children"}, {"baby_birthday", "2026-01-02"}, {"baby_gender", "twins"}},
+    };
+    for (const FormParams& form : refused) {
+        EXPECT_EQ(post("/api/account/filled_up_profile", form, parent)["code"].intValue(),
+                  AccountEndpoints::kBadParameterCode);
+    }
+    EXPECT_EQ(post("/api/account/filled_up_profile", {{"gender", "male"}, {"baby_status", "preparing"}}, "Bearer nope")
+                  ["code"].intValue(),
+              LocalService::kInvalidTokenCode);
+    EXPECT_FALSE(accounts->userRecord(AccountEndpoints::kNewParentId)["filled_up_profile"].boolValue());
+    EXPECT_EQ(courses->store()->familyOf(AccountEndpoints::kNewParentId), 0u);
+
+    // Each save is the whole identity; a later one replaces the earlier.
+    struct Case {
+        FormParams form;
+        const char* role;
+        const char* status;
+        const char* babyGender;
+        qint64 birthday;
+    };
+    const Case cases[] = {
+        {{{"gender", "female"}, {"baby_status", "preparing"}}, "mother", "preparing", "unknown", 0},
+        // A gender sent for an unborn child is not kept.
+        {{{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-03-05"}, {"baby_gender", "male"}},
+         "mother", "expectant", "unknown", 1804176000},
+        {{{"gender", "male"}, {"baby_status", "has_children"}, {"baby_birthday", "2025-11-20"}, {"baby_gender", "female"}},
+         "father", "has_children", "female", 1763568000},
+    };
+    quint64 family = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const Json saved = post("/api/account/filled_up_profile", c.form, parent);
+        ASSERT_EQ(saved["code"].intValue(), 0) << saved;
+        const Json user = get("/api/account/user_info", {}, parent)["user_info"];
+        EXPECT_TRUE(user["filled_up_profile"].boolValue());
+        EXPECT_EQ(user["gender"].stringValue(), c.role == QLatin1String("mother") ? "female" : "male");
+        EXPECT_EQ(user["baby_status"].stringValue(), c.status);
+        EXPECT_EQ(user["baby_gender"].stringValue(), c.babyGender);
+        EXPECT_EQ(user["baby_birthday"].intValue(), c.birthday);
+        const auto identity = courses->store()->identityOf(AccountEndpoints::kNewParentId);
+        ASSERT_TRUE(identity);
+        EXPECT_EQ(identity->role, c.role);
+        EXPECT_EQ(identity->babyStatus, c.status);
+        EXPECT_EQ(identity->babyGender, c.babyGender);
+        EXPECT_EQ(identity->babyBirthday, c.birthday);
+        // One family, kept across saves, and not the sample one.
+        const quint64 now = courses->store()->familyOf(AccountEndpoints::kNewParentId);
+        EXPECT_NE(now, 0u);
+        EXPECT_NE(now, courses->store()->familyOf(kMother));
+        EXPECT_TRUE(family == 0 || now == family);
+        family = now;
+    }
+    // The new family's home answers.
+    EXPECT_EQ(get("/api/course/home", {}, parent)["code"].intValue(), 0);
+
+    // The store keeps it across a restart.
+    restart();
+    const auto kept = courses->store()->identityOf(AccountEndpoints::kNewParentId);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->role, "father");
+    EXPECT_EQ(kept->babyStatus, "has_children");
+}
+
+TEST_F(CourseEndpointsTest, AnIdentityTheStoreRefusesLeavesTheAccountAsItWas) {
+    // The mother saying she is the father: her family has a father already.
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    const Json before = accounts->userRecord(kMother);
+    const Json refused = post("/api/account/filled_up_profile",
+                              {{"gender", "male"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
+    EXPECT_EQ(refused["code"].intValue(), AccountEndpoints::kStoreFailedCode);
+    EXPECT_EQ(accounts->userRecord(kMother), before);
+    const auto identity = courses->store()->identityOf(kMother);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->role, "mother");
+    EXPECT_EQ(identity->babyStatus, "has_children");
+
+    // Her stage alone she may change, for both parents.
+    const Json saved = post("/api/account/filled_up_profile",
+                            {{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
+    EXPECT_EQ(saved["code"].intValue(), 0) << saved;
+    EXPECT_EQ(courses->store()->identityOf(kFather)->babyStatus, "expectant");
+}

@@ -1,0 +1,167 @@
+#include "accounts/KYBabyIdentityController.h"
+
+#include "accounts/KYAuthManager.h"
+#include "accounts/KYIdentityModel.h"
+#include "frame/KYPalette.h"
+#include "frame/KYUserInfo.h"
+#include "frame/NSDateKYAdditions.h"
+#include "frame/UIColorKYAdditions.h"
+#include "frame/UIImageKYAdditions.h"
+#include "frame/UIViewControllerKYHUD.h"
+
+#include "platform/ui/controls/DatePicker.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/navigation/NavigationBar.h"
+#include "platform/ui/navigation/NavigationController.h"
+
+namespace {
+
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+} // namespace
+
+KYBabyIdentityController::KYBabyIdentityController(qint64 parentType) : parentType_(parentType) {}
+
+KYBabyIdentityController::~KYBabyIdentityController() = default;
+
+std::shared_ptr<KYBabyIdentityController> KYBabyIdentityController::initWithParentType(qint64 parentType) {
+    return std::make_shared<KYBabyIdentityController>(parentType);
+}
+
+std::weak_ptr<KYBabyIdentityController> KYBabyIdentityController::weakIdentity() {
+    return std::static_pointer_cast<KYBabyIdentityController>(shared_from_this());
+}
+
+const std::shared_ptr<KYBabyIdentityView>& KYBabyIdentityController::identityView() {
+    if (!identityView_) {
+        identityView_ = std::make_shared<KYBabyIdentityView>(view()->bounds());
+        identityView_->setAutoresizingMask(platform::View::FlexibleWidth | platform::View::FlexibleHeight);
+        identityView_->setDelegate(std::shared_ptr<KYBabyIdentityViewDelegate>(
+            shared_from_this(), static_cast<KYBabyIdentityViewDelegate*>(this)));
+    }
+    return identityView_;
+}
+
+void KYBabyIdentityController::viewDidLoad() {
+    KYViewController::viewDidLoad();
+    if (const auto navigation = navigationController()) {
+        // A plain white bar without the rule along its bottom.
+        const auto& bar = navigation->navigationBar();
+        bar->setBackgroundImage(
+            UIImageKYAdditions::createImageWithColor(UIColorKYAdditions::colorWithHex(KYPalette::kWhite)));
+        bar->setShadowImage(platform::Image());
+    }
+    view()->setBackgroundColor(UIColorKYAdditions::colorWithHex(KYPalette::kWhite));
+    view()->addSubview(identityView());
+    // The signed-in root, which shows these elsewhere, does not exist yet.
+    apiErrorSubscription_ = KYAppEvents::apiError().observe(
+        [this](const KYAppEvents::APIError& error) { apiErrorHandler(error); });
+}
+
+void KYBabyIdentityController::apiErrorHandler(const KYAppEvents::APIError& error) {
+    UIViewControllerKYHUD::showToast(*this, error.msg);
+}
+
+// KYBabyIdentityViewDelegate:
+
+void KYBabyIdentityController::KYBabyIdentityViewSwitchBabyType(KYBabyIdentityView&, qint64) {
+    date_.reset();
+}
+
+void KYBabyIdentityController::KYBabyIdentityViewDateSettingButtonDidClick(KYBabyIdentityView&, platform::Button&,
+                                                                          qint64 babyType) {
+    const platform::Date now = platform::Date::now();
+    auto sheet = KYCalendarPickerController::create();
+    const auto& picker = sheet->datePicker();
+    if (babyType == KYBabyStatusExpectant) {
+        picker->setMinimumDate(now);
+        picker->setMaximumDate(now.addingTimeInterval(kDueDateRange));
+    } else {
+        picker->setMinimumDate(NSDateKYAdditions::dateFromString(kEarliestBirthday, kDayFormat));
+        picker->setMaximumDate(now);
+    }
+    picker->setDate(date_.value_or(now));
+    // What to go back to when the person cancels.
+    sheet->setCustomData(date_);
+    sheet->setDelegate(std::shared_ptr<KYCalendarPickerControllerDelegate>(
+        shared_from_this(), static_cast<KYCalendarPickerControllerDelegate*>(this)));
+    presentViewController(sheet, true);
+}
+
+void KYBabyIdentityController::KYBabyIdentityViewFinishButtonDidClick(KYBabyIdentityView&, platform::Button&,
+                                                                     qint64 babyType, qint64 babyGender,
+                                                                     const QString&) {
+    UIViewControllerKYHUD::showLoading(*this, QString());
+    KYUserInfo& user = KYUserInfo::sharedUserInfo();
+    const quint64 startedIn = user.generation();
+    const qint64 parentType = parentType_;
+    // The chosen day as a date, not the view's text of it.
+    KYIdentityModel::saveInfoWithParentType(
+        parentType_, babyType, babyGender, date_,
+        [weak = weakIdentity(), startedIn, parentType] {
+            if (!weak.lock()) {
+                return;
+            }
+            KYUserInfo::sharedUserInfo().refreshUserInfo(
+                [weak](const platform::Json&) {
+                    if (const auto self = weak.lock()) {
+                        UIViewControllerKYHUD::hideHUD(*self);
+                        self->showChosenRoot();
+                    }
+                },
+                [weak, startedIn, parentType](const std::optional<QString>&) {
+                    const auto self = weak.lock();
+                    if (!self) {
+                        return;
+                    }
+                    UIViewControllerKYHUD::hideHUD(*self);
+                    // The identity is saved: say so in the record, so that
+                    // the root chosen next is the signed-in one. Not for a
+                    // user who was signed out meanwhile: that store is
+                    // somebody else's (or nobody's) now.
+                    KYUserInfo::sharedUserInfo().updateUserInfoSuccessWithGender(static_cast<KYGender>(parentType),
+                                                                                 startedIn);
+                    self->showChosenRoot();
+                });
+        },
+        [weak = weakIdentity()](const std::optional<QString>& message) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            UIViewControllerKYHUD::hideHUD(*self);
+            if (message && !message->isEmpty()) {
+                UIViewControllerKYHUD::showError(*self, *message);
+            }
+        });
+}
+
+void KYBabyIdentityController::showChosenRoot() {
+    platform::Window* window = isViewLoaded() ? view()->window() : nullptr;
+    if (window) {
+        window->setRootViewController(KYAuthManager::rootViewController());
+    }
+}
+
+// KYCalendarPickerControllerDelegate:
+
+void KYBabyIdentityController::valueChanged(KYCalendarPickerController&, const KYCalendarPickerValue& value) {
+    const auto* day = std::get_if<platform::Date>(&value);
+    if (!day) {
+        return;
+    }
+    date_ = *day;
+    identityView()->updateDate(NSDateKYAdditions::dateFormat(*day, kDayFormat));
+}
+
+void KYBabyIdentityController::cancelButtonDidClick(KYCalendarPickerController& sheet, platform::Button&) {
+    // The first time there is nothing to go back to: the day reached while
+    // scrolling stays.
+    const auto* before = std::any_cast<std::optional<platform::Date>>(&sheet.customData());
+    if (!before || !*before) {
+        return;
+    }
+    date_ = **before;
+    identityView()->updateDate(NSDateKYAdditions::dateFormat(**before, kDayFormat));
+}

@@ -1,0 +1,255 @@
+#include "accounts/KYBabyIdentityView.h"
+
+#include "frame/KYPalette.h"
+#include "frame/UIColorKYAdditions.h"
+#include "uikit/KYButton.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/Label.h"
+
+using platform::ControlEvent;
+using platform::ControlState;
+using UIColorKYAdditions::colorWithHex;
+
+namespace {
+
+std::shared_ptr<platform::Label> centredLabel(const QString& text, double fontSize, quint32 color) {
+    auto label = std::make_shared<platform::Label>();
+    label->setText(text);
+    label->setFont(platform::Font::system(fontSize));
+    label->setTextColor(colorWithHex(color));
+    label->setTextAlignment(platform::TextAlignment::Center);
+    return label;
+}
+
+void ringPicture(platform::Button& button, quint32 color) {
+    button.imageView()->setBorderColor(colorWithHex(color));
+}
+
+// A stage button: the round picture at the top, its title centred below.
+class StageButton : public platform::Button {
+public:
+    QRectF imageRectForContentRect(const QRectF&) const override {
+        return QRectF(0, 0, KYBabyIdentityView::kPictureSize, KYBabyIdentityView::kPictureSize);
+    }
+    QRectF titleRectForContentRect(const QRectF& contentRect) const override {
+        const double top = KYBabyIdentityView::kPictureSize + KYBabyIdentityView::kStageTitleGap;
+        return QRectF(0, top, contentRect.width(), KYBabyIdentityView::kStageTitleHeight);
+    }
+};
+
+} // namespace
+
+KYBabyIdentityView::KYBabyIdentityView(const QRectF& frame) : platform::View(frame) {
+    babyGender_ = KYGenderMale;
+    inintView();
+}
+
+KYBabyIdentityView::~KYBabyIdentityView() = default;
+
+std::shared_ptr<platform::Button> KYBabyIdentityView::stageButton(const QString& title, const QString& imageName,
+                                                                  int tag) {
+    auto button = std::make_shared<StageButton>();
+    button->setTag(tag);
+    button->setTitle(title);
+    button->titleLabel()->setFont(platform::Font::system(kStageFontSize));
+    button->titleLabel()->setTextAlignment(platform::TextAlignment::Center);
+    button->setTitleColor(colorWithHex(KYPalette::kSecondaryText), ControlState::Normal);
+    button->setTitleColor(colorWithHex(KYPalette::kAccent), ControlState::Selected);
+    const platform::Image picture = platform::Image::named(imageName);
+    button->setImage(picture, ControlState::Normal);
+    button->setImage(picture, ControlState::Highlighted | ControlState::Selected);
+    button->setAdjustsImageWhenHighlighted(false);
+    const auto pictureView = button->imageView();
+    pictureView->setBorderWidth(kPictureBorderWidth);
+    pictureView->setBorderColor(colorWithHex(KYPalette::kSecondaryText));
+    pictureView->setCornerRadius(kPictureCornerRadius);
+    button->addTarget(lifetime_.owner(), ControlEvent::TouchDown,
+                      [this](platform::Control& control) { buttonTouchDown(static_cast<platform::Button&>(control)); });
+    button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                      [this](platform::Control& control) { selectRole(static_cast<platform::Button&>(control)); });
+    return button;
+}
+
+std::shared_ptr<platform::Button> KYBabyIdentityView::genderButton(const QString& title, int tag) {
+    auto button = std::make_shared<platform::Button>();
+    button->setTag(tag);
+    button->setTitle(title);
+    button->titleLabel()->setFont(platform::Font::system(kGenderFontSize));
+    button->setTitleColor(colorWithHex(KYPalette::kSecondaryText), ControlState::Normal);
+    button->setTitleColor(colorWithHex(KYPalette::kAccent), ControlState::Selected);
+    button->setImage(platform::Image::named(kRadioImageName), ControlState::Normal);
+    button->setImage(platform::Image::named(kRadioCheckedImageName), ControlState::Selected);
+    button->setTitleEdgeInsets(platform::EdgeInsets{0, kGenderTitleInset, 0, 0});
+    button->setAdjustsImageWhenHighlighted(false);
+    button->setSelected((tag == kBoyTag) == (babyGender_ == KYGenderMale));
+    button->setHidden(true);
+    button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                      [this](platform::Control& control) { selectBabyGender(static_cast<platform::Button&>(control)); });
+    return button;
+}
+
+void KYBabyIdentityView::inintView() {
+    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
+    const double W = screen.width;
+    const double scale = screen.height / kDesignHeight;
+
+    auto title = centredLabel(kTitle, kTitleFontSize, KYPalette::kBodyText);
+    title->setFrame(QRectF((W - kTitleWidth) / 2, scale * kTitleTop, kTitleWidth, kTitleHeight));
+    addSubview(title);
+    auto subtitle = centredLabel(kSubtitle, kSubtitleFontSize, KYPalette::kSecondaryText);
+    subtitle->setFrame(
+        QRectF((W - kTitleWidth) / 2, title->frame().bottom() + kSubtitleGap, kTitleWidth, kSubtitleHeight));
+    addSubview(subtitle);
+
+    auto preparing = stageButton(kPreparingTitle, kPreparingImageName, kPreparingTag);
+    preparing->setFrame(QRectF((W - 3 * kStageWidth - 2 * kStageSpacing) / 2,
+                               subtitle->frame().bottom() + scale * kStagesGap, kStageWidth, kStageHeight));
+    addSubview(preparing);
+    auto expectant = stageButton(kExpectantTitle, kExpectantImageName, kExpectantTag);
+    expectant->setFrame(
+        QRectF(preparing->frame().right() + kStageSpacing, preparing->frame().top(), kStageWidth, kStageHeight));
+    addSubview(expectant);
+    auto hasChildren = stageButton(kHasChildrenTitle, kHasChildrenImageName, kHasChildrenTag);
+    hasChildren->setFrame(
+        QRectF(expectant->frame().right() + kStageSpacing, preparing->frame().top(), kStageWidth, kStageHeight));
+    addSubview(hasChildren);
+
+    auto check = std::make_shared<platform::ImageView>(platform::Image::named(kCheckImageName));
+    const QSizeF size = check->image().size();
+    check->setFrame(QRectF(kPictureSize - size.width(), kPictureSize - size.height(), size.width(), size.height()));
+    check->setTag(kCheckMarkTag);
+    check->setHidden(true);
+    preparing->addSubview(check);
+
+    auto boy = genderButton(kBoyTitle, kBoyTag);
+    boy->setFrame(QRectF((W - 2 * kGenderWidth - kGenderSpacing) / 2, preparing->frame().bottom() + scale * kGendersGap,
+                         kGenderWidth, kGenderHeight));
+    addSubview(boy);
+    auto girl = genderButton(kGirlTitle, kGirlTag);
+    girl->setFrame(QRectF(boy->frame().right() + kGenderSpacing, boy->frame().top(), kGenderWidth, kGenderHeight));
+    addSubview(girl);
+
+    auto date = std::make_shared<platform::Button>();
+    date->setTag(kDateTag);
+    date->setFrame(QRectF((W - kDateWidth) / 2, boy->frame().bottom() + scale * kDateGap, kDateWidth, kDateHeight));
+    date->setBorderWidth(kDateBorderWidth);
+    date->setBorderColor(colorWithHex(KYPalette::kAccent));
+    date->setCornerRadius(kDateCornerRadius);
+    date->titleLabel()->setFont(platform::Font::system(kDateFontSize));
+    // No stage yet: the prompt, with the finish button still off.
+    date->setTitle(kBirthdayPrompt);
+    date->setTitleColor(colorWithHex(KYPalette::kSecondaryText), ControlState::Normal);
+    date->setHidden(true);
+    date->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                    [this](platform::Control& control) { setBabyDate(static_cast<platform::Button&>(control)); });
+    addSubview(date);
+
+    auto finish = std::make_shared<KYButton>(
+        QRectF((W - kFinishWidth) / 2, date->frame().bottom() + scale * kFinishGap, kFinishWidth, kFinishHeight));
+    finish->setTag(kFinishTag);
+    finish->setTitle(kFinishTitle);
+    finish->setEnabled(false);
+    finish->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                      [this](platform::Control& control) { doNext(static_cast<platform::Button&>(control)); });
+    addSubview(finish);
+}
+
+std::shared_ptr<platform::Button> KYBabyIdentityView::buttonWithTag(int tag) {
+    return std::dynamic_pointer_cast<platform::Button>(viewWithTag(tag));
+}
+
+void KYBabyIdentityView::updateDate(const QString& date) {
+    date_ = babyType_ == KYBabyStatusPreparing ? QString() : date;
+    const auto dateButton = buttonWithTag(kDateTag);
+    const auto finish = buttonWithTag(kFinishTag);
+    if (!date_.isEmpty()) {
+        if (dateButton) {
+            dateButton->setTitle(date_);
+            dateButton->setTitleColor(colorWithHex(KYPalette::kAccent), ControlState::Normal);
+        }
+        if (finish) {
+            finish->setEnabled(true);
+        }
+        return;
+    }
+    if (dateButton) {
+        dateButton->setTitle(babyType_ == KYBabyStatusExpectant ? kDueDatePrompt : kBirthdayPrompt);
+        dateButton->setTitleColor(colorWithHex(KYPalette::kSecondaryText), ControlState::Normal);
+    }
+    if (finish) {
+        finish->setEnabled(babyType_ == KYBabyStatusPreparing);
+    }
+}
+
+void KYBabyIdentityView::buttonTouchDown(platform::Button& button) {
+    button.setHighlighted(false);
+}
+
+void KYBabyIdentityView::selectRole(platform::Button& button) {
+    button.setHighlighted(false);
+    if (button.isSelected()) {
+        return;
+    }
+    const int tag = button.tag();
+    babyType_ = tag == kPreparingTag ? KYBabyStatusPreparing
+              : tag == kExpectantTag ? KYBabyStatusExpectant
+                                     : KYBabyStatusHasChildren;
+    for (const int other : {kPreparingTag, kExpectantTag, kHasChildrenTag}) {
+        if (other == tag) {
+            continue;
+        }
+        if (const auto stage = buttonWithTag(other)) {
+            stage->setSelected(false);
+            ringPicture(*stage, KYPalette::kSecondaryText);
+        }
+    }
+    const bool born = babyType_ == KYBabyStatusHasChildren;
+    for (const int gender : {kBoyTag, kGirlTag}) {
+        if (const auto view = viewWithTag(gender)) {
+            view->setHidden(!born);
+        }
+    }
+    if (const auto date = viewWithTag(kDateTag)) {
+        date->setHidden(babyType_ == KYBabyStatusPreparing);
+    }
+    // A stage switch clears the day.
+    updateDate(QString());
+    button.setSelected(true);
+    ringPicture(button, KYPalette::kAccent);
+    if (auto check = viewWithTag(kCheckMarkTag)) {
+        button.addSubview(check);
+        check->setHidden(false);
+    }
+    if (auto delegate = delegate_.lock()) {
+        delegate->KYBabyIdentityViewSwitchBabyType(*this, babyType_);
+    }
+}
+
+void KYBabyIdentityView::selectBabyGender(platform::Button& button) {
+    if (button.isSelected()) {
+        return;
+    }
+    const bool boy = button.tag() == kBoyTag;
+    babyGender_ = boy ? KYGenderMale : KYGenderFemale;
+    if (const auto other = buttonWithTag(boy ? kGirlTag : kBoyTag)) {
+        other->setSelected(false);
+    }
+    button.setSelected(true);
+}
+
+void KYBabyIdentityView::setBabyDate(platform::Button& button) {
+    if (auto delegate = delegate_.lock()) {
+        delegate->KYBabyIdentityViewDateSettingButtonDidClick(*this, button, babyType_);
+    }
+}
+
+void KYBabyIdentityView::doNext(platform::Button& button) {
+    if (auto delegate = delegate_.lock()) {
+        delegate->KYBabyIdentityViewFinishButtonDidClick(*this, button, babyType_, babyGender_, date_);
+    }
+}

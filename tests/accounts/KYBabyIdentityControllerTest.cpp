@@ -1,0 +1,497 @@
+// The first-run baby-stage screen, reached from the parent-role screen as a
+// newly signed-up parent reaches it, saving against the local service (its
+// accounts and the family's store) through the real HTTP stack.
+#include "accounts/KYAuthManager.h"
+#include "accounts/KYBabyIdentityController.h"
+#include "accounts/KYIdentityModel.h"
+#include "accounts/KYParentIdentityController.h"
+#include "frame/KYAppEvents.h"
+#include "frame/KYCommonData.h"
+#include "frame/KYLoading.h"
+#include "frame/KYUserInfo.h"
+#include "frame/NSDateKYAdditions.h"
+#include "frame/UIColorKYAdditions.h"
+#include "shell/KYTabBarController.h"
+#include "uikit/KYCalendarPickerController.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/DatePicker.h"
+#include "platform/ui/controls/HeadsUpView.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/gestures/PanGestureRecognizer.h"
+#include "platform/ui/navigation/NavigationBar.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/text/Label.h"
+#include "service/AccountEndpoints.h"
+#include "service/CourseEndpoints.h"
+#include "service/LocalService.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
+#include "tests/support/app/SignedInUser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+using platform::Button;
+using platform::Date;
+using platform::DatePicker;
+using platform::Json;
+using platform::NavigationController;
+using testing_support::UiDriver;
+using testing_support::waitUntil;
+using UIColorKYAdditions::colorWithHex;
+using View = KYBabyIdentityView;
+
+namespace {
+
+const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
+const QString kSavePath = QStringLiteral("/api/account/filled_up_profile");
+const QString kUserInfoPath = QStringLiteral("/api/account/user_info");
+constexpr double kPush = NavigationController::kTransitionDuration + 0.02;
+// The sheet's delay and spring, and a frame to spare.
+constexpr double kSheet = 0.4 + 0.02;
+constexpr double kSettle = 3;
+// The date picker's wheels: year, month, day.
+constexpr int kDayWheel = 2;
+
+QString day(Date date) {
+    return NSDateKYAdditions::dateFormat(date, QStringLiteral("yyyy-MM-dd"));
+}
+
+class KYBabyIdentityControllerTest : public ::testing::Test {
+protected:
+    KYBabyIdentityControllerTest() {
+        auto& settings = platform::Settings::shared();
+        settings.set("service_base_url", service.baseUrl());
+        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
+        accounts->setClientSecret(kSecret);
+        auto opened = ServiceStore::open(testing_support::makeTestFolder("baby-identity") + "/service.sqlite",
+                                         service.now());
+        EXPECT_TRUE(opened.ok());
+        if (opened.ok()) {
+            courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        }
+        platform::net::Reachability::shared().setStatusForTesting(platform::net::Reachability::Status::ReachableViaWiFi);
+        KYCommonData::shareInstance().setServerTimestampOffset(0);
+        platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
+        KYViewController::resetPendingLoginCallbackForTesting();
+        KYAuthManager::resetFromAuthForTesting();
+        KYAuthManager::install();
+        KYUserInfo::sharedUserInfo().reset();
+    }
+    ~KYBabyIdentityControllerTest() override {
+        driver.reset();
+        testing_support::resetSignedInApp();
+    }
+
+    // A parent who never said who they are signs in by phone, the app shows
+    // the root it chooses, the role is tapped and "下一步" opens the screen.
+    std::shared_ptr<KYBabyIdentityController> open(qint64 role = KYGenderFemale,
+                                                   const QString& phone = AccountEndpoints::kNewParentPhone) {
+        testing_support::signInByPhone(service, *accounts, phone);
+        driver = std::make_unique<UiDriver>();
+        driver->window().setRootViewController(KYAuthManager::rootViewController());
+        driver->window().layoutIfNeededNow();
+        driver->advance(0.01);
+        stack = std::dynamic_pointer_cast<NavigationController>(driver->window().rootViewController());
+        if (!stack || !std::dynamic_pointer_cast<KYParentIdentityController>(stack->topViewController())) {
+            ADD_FAILURE() << "the parent-role screen is not the root";
+            return nullptr;
+        }
+        tapTag(role == KYGenderFemale ? KYParentIdentityView::kMotherTag : KYParentIdentityView::kFatherTag);
+        tapTag(KYParentIdentityView::kNextTag);
+        driver->advance(kPush);
+        return std::dynamic_pointer_cast<KYBabyIdentityController>(stack->topViewController());
+    }
+    std::shared_ptr<Button> button(int tag) const { return std::dynamic_pointer_cast<Button>(driver->findByTag(tag)); }
+    void tapTag(int tag) {
+        const auto found = driver->findByTag(tag);
+        ASSERT_TRUE(found) << "no view with tag " << tag;
+        driver->tap(*found);
+    }
+    // The date button, and the sheet it opened.
+    std::shared_ptr<KYCalendarPickerController> openPicker(KYBabyIdentityController& screen) {
+        tapTag(View::kDateTag);
+        driver->advance(kSheet);
+        return std::dynamic_pointer_cast<KYCalendarPickerController>(screen.presentedViewController());
+    }
+    // Drags a wheel by whole rows (up: later) and lets it come to rest.
+    void turn(KYCalendarPickerController& sheet, int wheel, int rows) {
+        const auto& picker = *sheet.datePicker();
+        const QPointF start = picker.convertPointTo(
+            QPointF(picker.rectForWheel(wheel).center().x(), picker.selectionBand().center().y()), nullptr);
+        const double hysteresis = platform::PanGestureRecognizer::kHysteresis + 2;
+        const QPointF engaged = start + QPointF(0, (rows >= 0 ? -1 : 1) * hysteresis);
+        driver->touchDown(start);
+        driver->advance(0.02);
+        driver->touchMove(engaged);
+        driver->advance(0.02);
+        driver->touchMove(engaged - QPointF(0, rows * DatePicker::kRowHeight));
+        driver->advance(platform::PanGestureRecognizer::kVelocityStaleAfter + 0.05);
+        driver->touchUp();
+        driver->advance(kSettle);
+    }
+    void tapBar(KYCalendarPickerController& sheet, const QString& title) {
+        for (const auto& view : sheet.bannerView()->subviews()) {
+            if (auto found = std::dynamic_pointer_cast<Button>(view); found && found->currentTitle() == title) {
+                driver->tap(*found);
+                driver->advance(kSheet);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no " << title.toStdString() << " on the sheet";
+    }
+    // "开启你的亲子时光", then the save and the reload run to their end.
+    void finish() {
+        reloadsBefore = service.requestsTo(kUserInfoPath).size();
+        tapTag(View::kFinishTag);
+        ASSERT_TRUE(waitUntil([&] { return !KYLoading::sharedInstance()->superview(); }));
+        driver->advance(0.5);
+    }
+    bool onSignedInRoot() const {
+        return std::dynamic_pointer_cast<KYTabBarController>(driver->window().rootViewController()) != nullptr;
+    }
+    std::vector<QString> notices() const {
+        std::vector<QString> texts;
+        for (const auto& hud : driver->findAllByType<platform::HeadsUpView>()) {
+            if (!hud->detailsText().isEmpty()) {
+                texts.push_back(hud->detailsText());
+            }
+        }
+        return texts;
+    }
+    // The one save's form fields, in their order.
+    std::vector<std::pair<QString, QString>> savedForm() const {
+        const auto saves = service.requestsTo(kSavePath);
+        EXPECT_EQ(saves.size(), 1u);
+        return saves.empty() ? std::vector<std::pair<QString, QString>>{} : saves.back()->formFields();
+    }
+
+    LocalService service;
+    std::shared_ptr<AccountEndpoints> accounts = AccountEndpoints::install(service);
+    std::shared_ptr<CourseEndpoints> courses;
+    std::unique_ptr<UiDriver> driver;
+    std::shared_ptr<NavigationController> stack;
+    // The record fetches before the last finish (the sign-in makes one).
+    size_t reloadsBefore = 0;
+};
+
+using Form = std::vector<std::pair<QString, QString>>;
+
+} // namespace
+
+TEST_F(KYBabyIdentityControllerTest, StartsWithNoStageAndTheFinishButtonOff) {
+    const auto screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->parentType(), KYGenderFemale);
+    EXPECT_FALSE(stack->isNavigationBarHidden()) << "the back button leads to the role";
+    const auto& shadow = stack->navigationBar()->shadowImage();
+    ASSERT_TRUE(shadow.has_value());
+    EXPECT_TRUE(shadow->isNull()) << "no rule along the bar's bottom";
+    EXPECT_TRUE(driver->findByText<platform::Label>("设置宝宝信息"));
+    EXPECT_TRUE(driver->findByText<platform::Label>("推荐定制化陪伴计划"));
+    EXPECT_EQ(button(View::kPreparingTag)->currentTitle(), "备孕");
+    EXPECT_EQ(button(View::kExpectantTag)->currentTitle(), "孕期中");
+    EXPECT_EQ(button(View::kHasChildrenTag)->currentTitle(), "已有宝宝");
+    EXPECT_TRUE(driver->findByTag(View::kCheckMarkTag)->isHidden());
+    for (const int hidden : {View::kBoyTag, View::kGirlTag, View::kDateTag}) {
+        EXPECT_TRUE(driver->findByTag(hidden)->isHidden()) << hidden;
+    }
+    EXPECT_TRUE(button(View::kBoyTag)->isSelected());
+    EXPECT_FALSE(button(View::kGirlTag)->isSelected());
+    EXPECT_FALSE(button(View::kFinishTag)->isEnabled());
+    EXPECT_EQ(button(View::kFinishTag)->currentTitle(), "开启你的亲子时光");
+
+    // The layout on the design screen: gaps scale with the height (1 here).
+    const auto title = driver->findByText<platform::Label>("设置宝宝信息");
+    EXPECT_DOUBLE_EQ(title->frame().top(), 30 * platform::AppInfo::shared().screen().height / 667);
+    const auto preparing = button(View::kPreparingTag);
+    EXPECT_EQ(button(View::kExpectantTag)->frame().left(), preparing->frame().right() + 30);
+    EXPECT_EQ(button(View::kHasChildrenTag)->frame().left(), preparing->frame().right() + 130);
+    EXPECT_EQ(preparing->frame().size(), QSizeF(70, 100));
+}
+
+TEST_F(KYBabyIdentityControllerTest, StagesShowTheirQuestionsAndASwitchClearsTheDay) {
+    const auto screen = open();
+    struct Step {
+        int tapped;
+        qint64 babyType;
+        bool gendersShown;
+        bool dateShown;
+        const char* prompt;
+        bool finishEnabled;
+    };
+    const Step steps[] = {
+        {View::kExpectantTag, KYBabyStatusExpectant, false, true, "请设置预产期", false},
+        {View::kHasChildrenTag, KYBabyStatusHasChildren, true, true, "请设置宝宝生日", false},
+        {View::kHasChildrenTag, KYBabyStatusHasChildren, true, true, "请设置宝宝生日", false}, // again: nothing changes
+        {View::kPreparingTag, KYBabyStatusPreparing, false, false, "请设置宝宝生日", true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.tapped);
+        tapTag(step.tapped);
+        const auto view = screen->identityView();
+        EXPECT_EQ(view->babyType(), step.babyType);
+        EXPECT_EQ(driver->findByTag(View::kCheckMarkTag)->superview()->tag(), step.tapped);
+        EXPECT_FALSE(driver->findByTag(View::kCheckMarkTag)->isHidden());
+        for (const int stage : {View::kPreparingTag, View::kExpectantTag, View::kHasChildrenTag}) {
+            EXPECT_EQ(button(stage)->isSelected(), stage == step.tapped);
+            EXPECT_EQ(button(stage)->imageView()->borderColor(),
+                      colorWithHex(stage == step.tapped ? 0x6ADDC0 : 0x818181));
+        }
+        EXPECT_EQ(!button(View::kBoyTag)->isHidden(), step.gendersShown);
+        EXPECT_EQ(!button(View::kGirlTag)->isHidden(), step.gendersShown);
+        EXPECT_EQ(!button(View::kDateTag)->isHidden(), step.dateShown);
+        EXPECT_EQ(button(View::kDateTag)->currentTitle(), step.prompt);
+        EXPECT_EQ(button(View::kDateTag)->currentTitleColor(), colorWithHex(0x818181));
+        EXPECT_EQ(button(View::kFinishTag)->isEnabled(), step.finishEnabled);
+    }
+
+    // A day chosen, then another stage: the day is gone, from the view and
+    // from the screen.
+    tapTag(View::kExpectantTag);
+    const auto sheet = openPicker(*screen);
+    ASSERT_TRUE(sheet);
+    turn(*sheet, kDayWheel, 2);
+    tapBar(*sheet, "完成");
+    ASSERT_TRUE(screen->date());
+    EXPECT_EQ(button(View::kDateTag)->currentTitle(), day(*screen->date()));
+    EXPECT_EQ(button(View::kDateTag)->currentTitleColor(), colorWithHex(0x6ADDC0));
+    EXPECT_TRUE(button(View::kFinishTag)->isEnabled());
+    tapTag(View::kHasChildrenTag);
+    EXPECT_FALSE(screen->date());
+    EXPECT_TRUE(screen->identityView()->date().isEmpty());
+    EXPECT_FALSE(button(View::kFinishTag)->isEnabled());
+
+    // The gender: one of the two, the boy at first.
+    tapTag(View::kGirlTag);
+    EXPECT_EQ(screen->identityView()->babyGender(), KYGenderFemale);
+    EXPECT_TRUE(button(View::kGirlTag)->isSelected());
+    EXPECT_FALSE(button(View::kBoyTag)->isSelected());
+    tapTag(View::kGirlTag);
+    EXPECT_EQ(screen->identityView()->babyGender(), KYGenderFemale);
+    tapTag(View::kBoyTag);
+    EXPECT_EQ(screen->identityView()->babyGender(), KYGenderMale);
+    driver->snapshotPng(QStringLiteral("KYBabyIdentityController-born.png"));
+}
+
+TEST_F(KYBabyIdentityControllerTest, ThePickerOffersDueDatesAheadAndBirthdaysSince2000) {
+    const auto screen = open();
+    const Date before = Date::now();
+    tapTag(View::kExpectantTag);
+    auto sheet = openPicker(*screen);
+    ASSERT_TRUE(sheet);
+    const Date after = Date::now();
+    auto picker = sheet->datePicker();
+    ASSERT_TRUE(picker->minimumDate() && picker->maximumDate());
+    EXPECT_GE(*picker->minimumDate(), before);
+    EXPECT_LE(*picker->minimumDate(), after);
+    EXPECT_DOUBLE_EQ(picker->maximumDate()->timeIntervalSince1970() - picker->minimumDate()->timeIntervalSince1970(),
+                     365 * 24 * 3600.0);
+    EXPECT_EQ(day(picker->date()), day(before)) << "it opens on today";
+    driver->snapshotPng(QStringLiteral("KYBabyIdentityController-picker.png"));
+    tapBar(*sheet, "取消");
+
+    tapTag(View::kHasChildrenTag);
+    sheet = openPicker(*screen);
+    ASSERT_TRUE(sheet);
+    picker = sheet->datePicker();
+    ASSERT_TRUE(picker->minimumDate() && picker->maximumDate());
+    EXPECT_EQ(*picker->minimumDate(), *NSDateKYAdditions::dateFromString("2000-01-01", "yyyy-MM-dd"));
+    EXPECT_EQ(NSDateKYAdditions::dateFormat(*picker->minimumDate(), "yyyy-MM-dd HH:mm:ss"), "2000-01-01 00:00:00");
+    EXPECT_GE(*picker->maximumDate(), before);
+    EXPECT_LE(*picker->maximumDate(), Date::now());
+    EXPECT_EQ(day(picker->date()), day(before));
+    tapBar(*sheet, "取消");
+}
+
+TEST_F(KYBabyIdentityControllerTest, AFirstCancelKeepsTheScrolledDayALaterOneRestoresTheChosenDay) {
+    const auto screen = open();
+    tapTag(View::kHasChildrenTag);
+
+    // First opening: nothing chosen before, so cancel keeps what scrolling
+    // reached.
+    auto sheet = openPicker(*screen);
+    ASSERT_TRUE(sheet);
+    turn(*sheet, kDayWheel, -3);
+    ASSERT_TRUE(screen->date());
+    const Date scrolled = *screen->date();
+    EXPECT_EQ(button(View::kDateTag)->currentTitle(), day(scrolled)) << "shown while scrolling";
+    tapBar(*sheet, "取消");
+    ASSERT_TRUE(screen->date());
+    EXPECT_EQ(*screen->date(), scrolled);
+    EXPECT_EQ(screen->identityView()->date(), day(scrolled));
+    EXPECT_TRUE(button(View::kFinishTag)->isEnabled());
+
+    // Second opening: it starts on that day; cancelling after scrolling
+    // goes back to it.
+    sheet = openPicker(*screen);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(day(sheet->datePicker()->date()), day(scrolled));
+    turn(*sheet, kDayWheel, -2);
+    EXPECT_NE(day(*screen->date()), day(scrolled));
+    tapBar(*sheet, "取消");
+    EXPECT_EQ(*screen->date(), scrolled);
+    EXPECT_EQ(button(View::kDateTag)->currentTitle(), day(scrolled));
+
+    // Done keeps the new day.
+    sheet = openPicker(*screen);
+    turn(*sheet, kDayWheel, -1);
+    tapBar(*sheet, "完成");
+    EXPECT_EQ(day(*screen->date()), day(scrolled.addingTimeInterval(-24 * 3600)));
+}
+
+TEST_F(KYBabyIdentityControllerTest, FinishingSavesTheWholeIdentityForEachStageAndOpensTheSignedInRoot) {
+    struct Case {
+        const char* name;
+        QString phone;
+        qint64 role;
+        std::vector<int> taps;  // before the day is chosen
+        int dayRows;            // 0: no day
+        std::vector<int> after; // after the day is chosen
+        std::vector<QString> fields;
+        const char* babyGender; // "" when not sent
+    };
+    const Case cases[] = {
+        {"preparing", "13700002001", KYGenderFemale, {View::kPreparingTag}, 0, {},
+         {"gender", "baby_status"}, ""},
+        {"expectant", "13700002002", KYGenderFemale, {View::kExpectantTag}, 2, {},
+         {"gender", "baby_status", "baby_birthday"}, ""},
+        {"born, the boy shown after going through expectant", "13700002003", KYGenderMale,
+         {View::kExpectantTag, View::kHasChildrenTag}, -4, {},
+         {"gender", "baby_status", "baby_birthday", "baby_gender"}, "male"},
+        {"born, a girl", "13700002004", KYGenderMale, {View::kHasChildrenTag}, -1, {View::kGirlTag},
+         {"gender", "baby_status", "baby_birthday", "baby_gender"}, "female"},
+    };
+    const char* const statuses[] = {"preparing", "expectant", "has_children"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearRequests();
+        const auto screen = open(c.role, c.phone);
+        ASSERT_TRUE(screen);
+        for (const int tag : c.taps) {
+            tapTag(tag);
+        }
+        if (c.dayRows != 0) {
+            const auto sheet = openPicker(*screen);
+            ASSERT_TRUE(sheet);
+            turn(*sheet, kDayWheel, c.dayRows);
+            tapBar(*sheet, "完成");
+        }
+        for (const int tag : c.after) {
+            tapTag(tag);
+        }
+        const qint64 stage = screen->identityView()->babyType();
+        ASSERT_TRUE(button(View::kFinishTag)->isEnabled());
+        finish();
+
+        const Form form = savedForm();
+        std::vector<QString> names;
+        for (const auto& field : form) {
+            names.push_back(field.first);
+        }
+        EXPECT_EQ(names, c.fields);
+        const LocalService::Request& sent = *service.requestsTo(kSavePath).back();
+        EXPECT_EQ(sent.formField("gender"), c.role == KYGenderFemale ? "female" : "male");
+        EXPECT_EQ(sent.formField("baby_status"), statuses[stage]);
+        if (c.dayRows != 0) {
+            ASSERT_TRUE(screen->date());
+            EXPECT_EQ(sent.formField("baby_birthday"), day(*screen->date()));
+        }
+        EXPECT_EQ(sent.formField("baby_gender"), c.babyGender);
+
+        // The record was reloaded and the window holds the signed-in root.
+        EXPECT_EQ(service.requestsTo(kUserInfoPath).size(), reloadsBefore + 1);
+        EXPECT_TRUE(onSignedInRoot());
+        KYUserInfo& user = KYUserInfo::sharedUserInfo();
+        EXPECT_TRUE(user.isSetProfile());
+        EXPECT_EQ(user.gender(), c.role);
+        EXPECT_EQ(user.babyStatus(), stage);
+        // The service's family side has the new family.
+        ASSERT_TRUE(courses);
+        const auto identity = courses->store()->identityOf(user.userID());
+        ASSERT_TRUE(identity);
+        EXPECT_EQ(identity->babyStatus, statuses[stage]);
+        driver.reset();
+        KYUserInfo::sharedUserInfo().reset();
+    }
+}
+
+TEST_F(KYBabyIdentityControllerTest, AFailedReloadAfterASaveStillLandsOnTheSignedInRoot) {
+    const auto screen = open(KYGenderMale);
+    ASSERT_TRUE(screen);
+    tapTag(View::kPreparingTag);
+    service.setFault(LocalService::Fault::Http500, kUserInfoPath);
+    finish();
+    ASSERT_EQ(service.requestsTo(kUserInfoPath).size(), reloadsBefore + 1);
+    EXPECT_TRUE(onSignedInRoot());
+    KYUserInfo& user = KYUserInfo::sharedUserInfo();
+    EXPECT_TRUE(user.isLogin());
+    EXPECT_TRUE(user.isSetProfile()) << "marked here, as the service has it";
+    EXPECT_EQ(user.gender(), KYGenderMale);
+}
+
+TEST_F(KYBabyIdentityControllerTest, AReloadThatSignsTheUserOutMarksNothingAndShowsTheSignIn) {
+    const auto screen = open(KYGenderMale);
+    ASSERT_TRUE(screen);
+    tapTag(View::kPreparingTag);
+    service.setFault(LocalService::Fault::InvalidToken, kUserInfoPath);
+    finish();
+    KYUserInfo& user = KYUserInfo::sharedUserInfo();
+    EXPECT_FALSE(user.isLogin());
+    EXPECT_FALSE(user.isSetProfile()) << "nobody's record is marked";
+    EXPECT_FALSE(onSignedInRoot());
+}
+
+TEST_F(KYBabyIdentityControllerTest, FailuresAreShownAndTheScreenStays) {
+    const auto screen = open();
+    ASSERT_TRUE(screen);
+    tapTag(View::kPreparingTag);
+
+    // A business failure: its message as an error notice.
+    service.route(kSavePath, [](const LocalService::Request&) {
+        return LocalService::envelope(200999, QStringLiteral("保存失败，请重试"));
+    });
+    finish();
+    EXPECT_EQ(notices(), std::vector<QString>{"保存失败，请重试"});
+    EXPECT_EQ(stack->topViewController(), screen);
+    EXPECT_FALSE(onSignedInRoot());
+    driver->advance(3);
+
+    // A transport failure: the client's broadcast, shown by the screen.
+    service.setFault(LocalService::Fault::Http500, kSavePath);
+    finish();
+    const auto shown = notices();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith("(>_<)网络君不给力")) << shown[0].toStdString();
+    EXPECT_EQ(stack->topViewController(), screen);
+    driver->advance(3);
+
+    // Any API error while the screen is up.
+    KYAppEvents::apiError().post({KYAppEvents::APIError::kTransportFailure, "网络不给力", std::nullopt});
+    EXPECT_EQ(notices(), std::vector<QString>{"网络不给力"});
+    driver->snapshotPng(QStringLiteral("KYBabyIdentityController-notice.png"));
+}
+
+TEST_F(KYBabyIdentityControllerTest, LeavingWithTheBackButtonSavesNothingAndReleasesTheScreen) {
+    std::weak_ptr<KYBabyIdentityController> weak;
+    {
+        const auto screen = open();
+        ASSERT_TRUE(screen);
+        weak = screen;
+        tapTag(View::kPreparingTag);
+    }
+    stack->pop(false);
+    driver->advance(0.05);
+    EXPECT_FALSE(weak.lock()) << "nothing holds the screen once it is popped";
+    EXPECT_TRUE(service.requestsTo(kSavePath).empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<KYParentIdentityController>(stack->topViewController()));
+}
