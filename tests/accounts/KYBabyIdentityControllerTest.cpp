@@ -478,6 +478,7 @@ TEST_F(KYBabyIdentityControllerTest, FailuresAreShownAndTheScreenStays) {
     // Any API error while the screen is up.
     KYAppEvents::apiError().post({KYAppEvents::APIError::kTransportFailure, "网络不给力", std::nullopt});
     EXPECT_EQ(notices(), std::vector<QString>{"网络不给力"});
+    driver->advance(0.5); // faded in
     driver->snapshotPng(QStringLiteral("KYBabyIdentityController-notice.png"));
 }
 
