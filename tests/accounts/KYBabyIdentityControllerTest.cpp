@@ -17,6 +17,7 @@
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/controls/Button.h"
@@ -495,4 +496,39 @@ TEST_F(KYBabyIdentityControllerTest, LeavingWithTheBackButtonSavesNothingAndRele
     EXPECT_FALSE(weak.lock()) << "nothing holds the screen once it is popped";
     EXPECT_TRUE(service.requestsTo(kSavePath).empty());
     EXPECT_TRUE(std::dynamic_pointer_cast<KYParentIdentityController>(stack->topViewController()));
+}
+
+TEST(KYIdentityModel, TheFormNamesTheStageAndSendsTheDayAsTheAppsZoneReadsIt) {
+    const platform::TimeZone saved = platform::TimeZone::defaultZone();
+    platform::TimeZone::setDefaultZone(platform::TimeZone::fixed(8 * 3600));
+    // 2017-08-01 00:30 in China: still 31 July in UTC.
+    const Date dueDate = Date::fromTimeIntervalSince1970(1501518600);
+    struct Case {
+        qint64 parent;
+        qint64 stage;
+        qint64 babyGender;
+        std::optional<Date> birth;
+        Form form;
+    };
+    const Case cases[] = {
+        {KYGenderFemale, KYBabyStatusPreparing, KYGenderMale, dueDate,
+         {{"gender", "female"}, {"baby_status", "preparing"}}},
+        {KYGenderFemale, KYBabyStatusExpectant, KYGenderMale, dueDate,
+         {{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2017-08-01"}}},
+        {KYGenderMale, KYBabyStatusHasChildren, KYGenderMale, dueDate,
+         {{"gender", "male"}, {"baby_status", "has_children"}, {"baby_birthday", "2017-08-01"}, {"baby_gender", "male"}}},
+        {KYGenderUnknown, 7, KYGenderFemale, dueDate,
+         {{"gender", "male"}, {"baby_status", "has_children"}, {"baby_birthday", "2017-08-01"}, {"baby_gender", "female"}}},
+        {KYGenderMale, KYBabyStatusHasChildren, KYGenderUnknown, dueDate,
+         {{"gender", "male"}, {"baby_status", "has_children"}, {"baby_birthday", "2017-08-01"}, {"baby_gender", "unknown"}}},
+    };
+    for (const Case& c : cases) {
+        const Json form = KYIdentityModel::parameters(c.parent, c.stage, c.babyGender, c.birth);
+        Form fields;
+        for (const QString& key : form.keys()) {
+            fields.emplace_back(key, form[key].stringValue());
+        }
+        EXPECT_EQ(fields, c.form) << form;
+    }
+    platform::TimeZone::setDefaultZone(saved);
 }
