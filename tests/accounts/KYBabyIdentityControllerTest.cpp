@@ -60,8 +60,11 @@ constexpr double kPush = NavigationController::kTransitionDuration + 0.02;
 // The sheet's delay and spring, and a frame to spare.
 constexpr double kSheet = 0.4 + 0.02;
 constexpr double kSettle = 3;
-// The date picker's wheels: year, month, day.
-constexpr int kDayWheel = 2;
+// The date picker's year wheel. Turning it moves a day by a year whatever
+// the day (the other wheels stop at their month's or year's end): a year
+// back is always a birthday on offer, a year ahead a due date past the last
+// one on offer, which the picker brings back to that last one.
+constexpr int kYearWheel = 0;
 
 QString day(Date date) {
     return NSDateKYAdditions::dateFormat(date, QStringLiteral("yyyy-MM-dd"));
@@ -261,7 +264,7 @@ TEST_F(KYBabyIdentityControllerTest, StagesShowTheirQuestionsAndASwitchClearsThe
     tapTag(View::kExpectantTag);
     const auto sheet = openPicker(*screen);
     ASSERT_TRUE(sheet);
-    turn(*sheet, kDayWheel, 2);
+    turn(*sheet, kYearWheel, 1);
     tapBar(*sheet, "完成");
     ASSERT_TRUE(screen->date());
     EXPECT_EQ(button(View::kDateTag)->currentTitle(), day(*screen->date()));
@@ -322,7 +325,7 @@ TEST_F(KYBabyIdentityControllerTest, AFirstCancelKeepsTheScrolledDayALaterOneRes
     // reached.
     auto sheet = openPicker(*screen);
     ASSERT_TRUE(sheet);
-    turn(*sheet, kDayWheel, -3);
+    turn(*sheet, kYearWheel, -1);
     ASSERT_TRUE(screen->date());
     const Date scrolled = *screen->date();
     EXPECT_EQ(button(View::kDateTag)->currentTitle(), day(scrolled)) << "shown while scrolling";
@@ -337,7 +340,7 @@ TEST_F(KYBabyIdentityControllerTest, AFirstCancelKeepsTheScrolledDayALaterOneRes
     sheet = openPicker(*screen);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(day(sheet->datePicker()->date()), day(scrolled));
-    turn(*sheet, kDayWheel, -2);
+    turn(*sheet, kYearWheel, -1);
     EXPECT_NE(day(*screen->date()), day(scrolled));
     tapBar(*sheet, "取消");
     EXPECT_EQ(*screen->date(), scrolled);
@@ -345,9 +348,12 @@ TEST_F(KYBabyIdentityControllerTest, AFirstCancelKeepsTheScrolledDayALaterOneRes
 
     // Done keeps the new day.
     sheet = openPicker(*screen);
-    turn(*sheet, kDayWheel, -1);
+    turn(*sheet, kYearWheel, -1);
     tapBar(*sheet, "完成");
-    EXPECT_EQ(day(*screen->date()), day(scrolled.addingTimeInterval(-24 * 3600)));
+    ASSERT_TRUE(screen->date());
+    const auto year = [](Date date) { return NSDateKYAdditions::dateFormat(date, QStringLiteral("yyyy")).toInt(); };
+    EXPECT_EQ(year(*screen->date()), year(scrolled) - 1);
+    EXPECT_EQ(button(View::kDateTag)->currentTitle(), day(*screen->date()));
 }
 
 TEST_F(KYBabyIdentityControllerTest, FinishingSavesTheWholeIdentityForEachStageAndOpensTheSignedInRoot) {
@@ -356,7 +362,7 @@ TEST_F(KYBabyIdentityControllerTest, FinishingSavesTheWholeIdentityForEachStageA
         QString phone;
         qint64 role;
         std::vector<int> taps;  // before the day is chosen
-        int dayRows;            // 0: no day
+        int yearRows;           // 0: no day; else the year wheel turned so far
         std::vector<int> after; // after the day is chosen
         std::vector<QString> fields;
         const char* babyGender; // "" when not sent
@@ -364,7 +370,7 @@ TEST_F(KYBabyIdentityControllerTest, FinishingSavesTheWholeIdentityForEachStageA
     const Case cases[] = {
         {"preparing", "13700002001", KYGenderFemale, {View::kPreparingTag}, 0, {},
          {"gender", "baby_status"}, ""},
-        {"expectant", "13700002002", KYGenderFemale, {View::kExpectantTag}, 2, {},
+        {"expectant", "13700002002", KYGenderFemale, {View::kExpectantTag}, 1, {},
          {"gender", "baby_status", "baby_birthday"}, ""},
         {"born, the boy shown after going through expectant", "13700002003", KYGenderMale,
          {View::kExpectantTag, View::kHasChildrenTag}, -4, {},
@@ -381,10 +387,10 @@ TEST_F(KYBabyIdentityControllerTest, FinishingSavesTheWholeIdentityForEachStageA
         for (const int tag : c.taps) {
             tapTag(tag);
         }
-        if (c.dayRows != 0) {
+        if (c.yearRows != 0) {
             const auto sheet = openPicker(*screen);
             ASSERT_TRUE(sheet);
-            turn(*sheet, kDayWheel, c.dayRows);
+            turn(*sheet, kYearWheel, c.yearRows);
             tapBar(*sheet, "完成");
         }
         for (const int tag : c.after) {
@@ -403,7 +409,7 @@ TEST_F(KYBabyIdentityControllerTest, FinishingSavesTheWholeIdentityForEachStageA
         const LocalService::Request& sent = *service.requestsTo(kSavePath).back();
         EXPECT_EQ(sent.formField("gender"), c.role == KYGenderFemale ? "female" : "male");
         EXPECT_EQ(sent.formField("baby_status"), statuses[stage]);
-        if (c.dayRows != 0) {
+        if (c.yearRows != 0) {
             ASSERT_TRUE(screen->date());
             EXPECT_EQ(sent.formField("baby_birthday"), day(*screen->date()));
         }

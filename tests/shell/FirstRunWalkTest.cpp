@@ -169,19 +169,20 @@ protected:
     }
 
     // On the baby-stage screen: the stage and, when it asks for one, a day
-    // picked a few rows on the day wheel; then "开启你的亲子时光", and the
+    // picked by turning the year wheel (ahead for a due date: to the last
+    // day on offer); then "开启你的亲子时光", and the
     // app goes on to the signed-in root.
-    void chooseBabyStageAndFinish(int stageTag, int dayRows) {
+    void chooseBabyStageAndFinish(int stageTag, int yearRows) {
         const auto screen = top<KYBabyIdentityController>();
         ASSERT_TRUE(screen) << "not on the baby-stage screen";
         snapshot("4-baby-stage");
         tapTag(stageTag);
-        if (dayRows != 0) {
+        if (yearRows != 0) {
             tapTag(KYBabyIdentityView::kDateTag);
             driver->advance(kSheet);
             const auto sheet = std::dynamic_pointer_cast<KYCalendarPickerController>(screen->presentedViewController());
             ASSERT_TRUE(sheet);
-            turnDayWheel(*sheet, dayRows);
+            turnYearWheel(*sheet, yearRows);
             snapshot("5-picker");
             tapSheetButton(*sheet, KYCalendarPickerController::kOkTitle);
         }
@@ -218,11 +219,11 @@ protected:
         ASSERT_TRUE(found) << "no view with tag " << tag;
         driver->tap(*found);
     }
-    void turnDayWheel(KYCalendarPickerController& sheet, int rows) {
-        constexpr int kDayWheel = 2;
+    void turnYearWheel(KYCalendarPickerController& sheet, int rows) {
+        constexpr int kYearWheel = 0;
         const auto& picker = *sheet.datePicker();
         const QPointF start = picker.convertPointTo(
-            QPointF(picker.rectForWheel(kDayWheel).center().x(), picker.selectionBand().center().y()), nullptr);
+            QPointF(picker.rectForWheel(kYearWheel).center().x(), picker.selectionBand().center().y()), nullptr);
         const QPointF engaged =
             start + QPointF(0, (rows >= 0 ? -1 : 1) * (platform::PanGestureRecognizer::kHysteresis + 2));
         driver->touchDown(start);
@@ -271,7 +272,7 @@ TEST_F(FirstRunWalkTest, ANewParentGoesFromSignInThroughTheIdentityToTheHomeScre
     startPastTheIntro();
     signInWithPhone(kNewPhone);
     chooseParentRole(KYParentIdentityView::kMotherTag);
-    chooseBabyStageAndFinish(KYBabyIdentityView::kExpectantTag, 3);
+    chooseBabyStageAndFinish(KYBabyIdentityView::kExpectantTag, 1);
     arriveHome();
 
     // What the walk left behind: the service's account and family, and the
