@@ -221,6 +221,50 @@ TEST_F(KYBabyIdentityControllerTest, StartsWithNoStageAndTheFinishButtonOff) {
     EXPECT_EQ(button(View::kExpectantTag)->frame().left(), preparing->frame().right() + 30);
     EXPECT_EQ(button(View::kHasChildrenTag)->frame().left(), preparing->frame().right() + 130);
     EXPECT_EQ(preparing->frame().size(), QSizeF(70, 100));
+    driver->snapshotPng(QStringLiteral("KYBabyIdentityController.png"));
+}
+
+TEST_F(KYBabyIdentityControllerTest, VerticalGapsScaleWithTheScreenHeight) {
+    auto& settings = platform::Settings::shared();
+    const Json savedWidth = settings.value("screen_width");
+    const Json savedHeight = settings.value("screen_height");
+    struct Case {
+        double width;
+        double height;
+    };
+    const Case cases[] = {{375, 667}, {320, 568}, {414, 736}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        settings.set("screen_width", c.width);
+        settings.set("screen_height", c.height);
+        driver.reset();
+        KYUserInfo::sharedUserInfo().reset();
+        ASSERT_TRUE(open());
+        const double scale = c.height / 667;
+        const auto title = driver->findByText<platform::Label>("设置宝宝信息");
+        ASSERT_TRUE(title);
+        EXPECT_DOUBLE_EQ(title->frame().top(), 30 * scale);
+        EXPECT_EQ(title->frame().left(), (c.width - 200) / 2);
+        const auto subtitle = driver->findByText<platform::Label>("推荐定制化陪伴计划");
+        const auto preparing = button(View::kPreparingTag);
+        EXPECT_DOUBLE_EQ(preparing->frame().top(), subtitle->frame().bottom() + 55 * scale);
+        EXPECT_EQ(preparing->frame().left(), (c.width - 270) / 2);
+        const auto boy = button(View::kBoyTag);
+        EXPECT_DOUBLE_EQ(boy->frame().top(), preparing->frame().bottom() + 45 * scale);
+        EXPECT_EQ(boy->frame(), QRectF((c.width - 240) / 2, boy->frame().top(), 80, 15));
+        EXPECT_EQ(button(View::kGirlTag)->frame().left(), boy->frame().right() + 80);
+        const auto date = button(View::kDateTag);
+        EXPECT_DOUBLE_EQ(date->frame().top(), boy->frame().bottom() + 35 * scale);
+        EXPECT_EQ(date->frame().left(), (c.width - 210) / 2);
+        const auto finish = button(View::kFinishTag);
+        EXPECT_DOUBLE_EQ(finish->frame().top(), date->frame().bottom() + 60 * scale);
+        EXPECT_EQ(finish->frame().size(), QSizeF(240, 40));
+        // The tick sits in the picture's lower right corner.
+        const auto check = driver->findByTag(View::kCheckMarkTag);
+        EXPECT_EQ(check->frame().bottomRight(), QPointF(70, 70));
+    }
+    settings.set("screen_width", savedWidth);
+    settings.set("screen_height", savedHeight);
 }
 
 TEST_F(KYBabyIdentityControllerTest, StagesShowTheirQuestionsAndASwitchClearsTheDay) {
