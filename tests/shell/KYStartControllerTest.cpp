@@ -423,7 +423,8 @@ TEST_F(KYStartControllerTest, TheStartButtonEndsTheIntroForGoodAndHandsOverToThe
         SCOPED_TRACE(c.name);
         defaults().removeObjectForKey(KYAuthManager::kStartInitedKey);
         if (c.signedIn) {
-            testing_support::signInLocally({.userID = 7, .filledUpProfile = false, .expiresIn = 3600});
+            testing_support::signInLocally(
+                {.userID = 7, .gender = "female", .filledUpProfile = false, .expiresIn = 3600});
         } else {
             KYUserInfo::sharedUserInfo().reset();
         }
