@@ -6,6 +6,7 @@
 #include "accounts/KYParentIdentityController.h"
 #include "frame/KYAppEvents.h"
 #include "shell/KYAPNS.h"
+#include "shell/KYStartController.h"
 #include "frame/KYCommonData.h"
 #include "frame/KYDevice.h"
 #include "shell/KYTabBarController.h"
@@ -144,6 +145,11 @@ void AppDelegate::didPaintFirstFrame() {
     initRemoteNotification(launchOptions_);
     initPatchEngine();
     KYCommonData::shareInstance().queryInitInfo();
+    // The intro's video loads the media module: never before the first
+    // frame.
+    if (const auto intro = std::dynamic_pointer_cast<KYStartController>(window_->rootViewController())) {
+        intro->startVideo();
+    }
 }
 
 void AppDelegate::setAppInstallInfo() {

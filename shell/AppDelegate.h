@@ -80,7 +80,7 @@ public:
     bool didFinishLaunchingWithOptions(const platform::Json& launchOptions);
     // The second, once that screen's first frame is painted: the first
     // run's writes, the network monitor, analytics, share and push, the
-    // patch script and the first requests. Runs once.
+    // patch script, the first requests and the intro's video. Runs once.
     void didPaintFirstFrame();
 
     // Its steps.

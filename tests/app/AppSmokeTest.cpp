@@ -3,6 +3,8 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/SingleInstance.h"
 #include "tests/support/TestSupport.h"
 
@@ -126,13 +128,32 @@ TEST(AppSmoke, NoWebEngineIsMappedUntilAWebViewIsMade) {
     EXPECT_FALSE(mapped.contains("libQt6WebChannel")) << mapped.toStdString();
 }
 
+namespace {
+
+// A data folder of its own for one start: fresh, or with the intro already
+// seen (as "立即体验" leaves it).
+QString dataFolder(const QString& name, bool introSeen) {
+    const QString folder = testing_support::makeTestFolder(name);
+    if (introSeen) {
+        const QString appFolder = folder + QStringLiteral("/kylum");
+        EXPECT_TRUE(platform::files::ensurePrivateFolder(appFolder).ok());
+        platform::UserDefaults defaults(appFolder + QStringLiteral("/Preferences.json"));
+        defaults.setObject(platform::Json(QStringLiteral("1")), QStringLiteral("KYLUM_START_INITED"));
+        EXPECT_TRUE(defaults.synchronize().ok());
+    }
+    return folder;
+}
+
+} // namespace
+
 TEST(AppSmoke, NoMultimediaLibraryIsMappedOnceStarted) {
     // Qt Multimedia and the codec libraries come with the media module,
-    // which the first player loads: a start shows its first screen without
-    // them.
+    // which the first player loads: a start that plays nothing (the intro
+    // was seen) shows its first screen without them.
     QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder(QStringLiteral("seen-intro"), true));
     app.setProcessEnvironment(environment);
     app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList{});
     ASSERT_TRUE(app.waitForStarted());
@@ -153,6 +174,39 @@ TEST(AppSmoke, NoMultimediaLibraryIsMappedOnceStarted) {
     for (const char* library : {"libQt6Multimedia", "libavcodec", "libavformat", "kylum_playback"}) {
         EXPECT_FALSE(maps.value().contains(library)) << library;
     }
+}
+
+TEST(AppSmoke, TheIntroLoadsTheMediaModuleOnlyAfterTheFirstFrame) {
+    // A first start: the intro's video needs the media module, which comes
+    // only once the first screen is painted (and saved). The dynamic
+    // loader says when it loads each library, on the same pipe as the
+    // app's own output, so the two are in the order they happened.
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder(QStringLiteral("first-start"), false));
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList{});
+    ASSERT_TRUE(app.waitForStarted());
+    QByteArray output;
+    const bool loaded = testing_support::waitUntil(
+        [&] {
+            output += app.readAll();
+            return output.contains("libkylum_playback") || app.state() == QProcess::NotRunning;
+        },
+        kMaxRunMilliseconds);
+    app.kill();
+    testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }, kMaxRunMilliseconds);
+    const qsizetype saved = output.indexOf("first screen saved");
+    ASSERT_GE(saved, 0) << output.right(4000).toStdString();
+    ASSERT_TRUE(loaded && output.contains("libkylum_playback")) << output.right(4000).toStdString();
+    const QByteArray beforeFirstFrame = output.left(saved);
+    for (const char* library : {"libQt6Multimedia", "libavcodec", "libavformat", "libkylum_playback"}) {
+        EXPECT_FALSE(beforeFirstFrame.contains(library)) << library;
+    }
+    EXPECT_GT(output.indexOf("libkylum_playback"), saved);
 }
 
 TEST(AppSmoke, ASecondStartExitsNonZeroAndSaysSoUnlessEverythingWasHandedOver) {
