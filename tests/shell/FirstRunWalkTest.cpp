@@ -2,7 +2,7 @@
 // delegate made, synthetic taps and key presses only, against the local
 // service (its accounts and the family's store) over the real HTTP stack.
 // Each screen of the walk is one step of the fixture, so that a step can be
-// put in front (the first-run intro) or behind without touching the others.
+// put in front or behind without touching the others.
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYBabyIdentityController.h"
 #include "accounts/KYBabyIdentityView.h"
@@ -15,6 +15,7 @@
 #include "frame/NSDateKYAdditions.h"
 #include "home/KYHomeController.h"
 #include "shell/AppDelegate.h"
+#include "shell/KYStartController.h"
 #include "shell/KYTabBarController.h"
 #include "uikit/KYButton.h"
 #include "uikit/KYCalendarPickerController.h"
@@ -124,15 +125,27 @@ protected:
 
     // --- The steps of the walk, in their order ------------------------------
 
-    // The app starts with its intro already seen, on the sign-in screen.
-    void startPastTheIntro() {
-        platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
+    // A first start: the intro is the root; its video starts once the first
+    // frame is on screen, and "立即体验" hands over to the sign-in screen.
+    void startAtTheIntroAndLeaveIt() {
+        platform::UserDefaults::standard().removeObjectForKey(KYAuthManager::kStartInitedKey);
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
+        ASSERT_TRUE(std::dynamic_pointer_cast<KYStartController>(delegate->window()->rootViewController()))
+            << "a first start shows the intro";
         delegate->didPaintFirstFrame();
         driver = std::make_unique<UiDriver>(delegate->window());
         typist = std::make_unique<text_input_testing::Typist>(driver->sharedWindow());
         driver->window().layoutIfNeededNow();
         driver->advance(0.01);
+        snapshot("0-intro");
+        const auto start = std::dynamic_pointer_cast<KYButton>(driver->find([](const platform::View& v) {
+            const auto* button = dynamic_cast<const KYButton*>(&v);
+            return button && button->currentTitle() == QStringLiteral("立即体验");
+        }));
+        ASSERT_TRUE(start);
+        driver->tap(*start);
+        driver->advance(0.01);
+        EXPECT_EQ(platform::UserDefaults::standard().objectForKey(KYAuthManager::kStartInitedKey), Json("1"));
     }
 
     // On the sign-in screen: the phone typed, a code asked for, read from the
@@ -268,8 +281,8 @@ protected:
 
 } // namespace
 
-TEST_F(FirstRunWalkTest, ANewParentGoesFromSignInThroughTheIdentityToTheHomeScreen) {
-    startPastTheIntro();
+TEST_F(FirstRunWalkTest, ANewParentGoesFromTheIntroThroughSignInAndTheIdentityToTheHomeScreen) {
+    startAtTheIntroAndLeaveIt();
     signInWithPhone(kNewPhone);
     chooseParentRole(KYParentIdentityView::kMotherTag);
     chooseBabyStageAndFinish(KYBabyIdentityView::kExpectantTag, 1);
