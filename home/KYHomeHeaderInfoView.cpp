@@ -1,5 +1,6 @@
 #include "home/KYHomeHeaderInfoView.h"
 
+#include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 #include "home/KYHomeLook.h"
 #include "home/KYHomeModel.h"
@@ -10,6 +11,9 @@
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
@@ -22,8 +26,11 @@ std::shared_ptr<Label> figureLabel(const QRectF& frame, bool divided) {
     label->setTextAlignment(TextAlignment::Center);
     label->setNumberOfLines(2);
     if (divided) {
-        // On the label's right edge, so it fades and moves with it.
-        auto divider = View::create(QRectF(Look::kDividerX, Look::kDividerY, Look::kDividerWidth, Look::kDividerHeight));
+        // On the label's right edge, so it fades and moves with it; placed
+        // in the label's box of 40, wherever the grown frame starts.
+        const double boxTop = (frame.height() - Look::kFigureHeight) / 2;
+        auto divider = View::create(
+            QRectF(Look::kDividerX, boxTop + Look::kDividerY, Look::kDividerWidth, Look::kDividerHeight));
         divider->setBackgroundColor(colorWithHex(Look::kDividerColor));
         label->addSubview(divider);
     }
@@ -43,6 +50,14 @@ AttributedString figureText(const QString& format, const QString& value, int cap
 }
 
 } // namespace
+
+QRectF KYHomeHeaderInfoView::figureFrame(double x, double y, double width) {
+    // A caption and a value, one line each, in the figures' font.
+    static const double twoLines = NSStringKYAdditions::heightWithFont(
+        QStringLiteral("时间\n0"), Font::system(Look::kFigureFontSize), Look::kFigureWidth, Look::kFigureLineSpacing);
+    const double height = std::max(Look::kFigureHeight, std::ceil(twoLines));
+    return QRectF(x, y - (height - Look::kFigureHeight) / 2, width, height);
+}
 
 KYHomeHeaderInfoView::KYHomeHeaderInfoView(const QRectF& frame) : View(frame) {
     configUI();
@@ -76,22 +91,21 @@ const std::shared_ptr<Button>& KYHomeHeaderInfoView::avatarButton() {
 
 const std::shared_ptr<Label>& KYHomeHeaderInfoView::timeLabel() {
     if (!timeLabel_) {
-        timeLabel_ = figureLabel(QRectF(0, Look::kFigureY, Look::kFigureWidth, Look::kFigureHeight), true);
+        timeLabel_ = figureLabel(figureFrame(0, Look::kFigureY, Look::kFigureWidth), true);
     }
     return timeLabel_;
 }
 
 const std::shared_ptr<Label>& KYHomeHeaderInfoView::timesLabel() {
     if (!timesLabel_) {
-        timesLabel_ = figureLabel(QRectF(Look::kFigureWidth, Look::kFigureY, Look::kFigureWidth, Look::kFigureHeight), true);
+        timesLabel_ = figureLabel(figureFrame(Look::kFigureWidth, Look::kFigureY, Look::kFigureWidth), true);
     }
     return timesLabel_;
 }
 
 const std::shared_ptr<Label>& KYHomeHeaderInfoView::unfinishLabel() {
     if (!unfinishLabel_) {
-        unfinishLabel_ =
-            figureLabel(QRectF(2 * Look::kFigureWidth, Look::kFigureY, Look::kFigureWidth, Look::kFigureHeight), false);
+        unfinishLabel_ = figureLabel(figureFrame(2 * Look::kFigureWidth, Look::kFigureY, Look::kFigureWidth), false);
     }
     return unfinishLabel_;
 }

@@ -36,6 +36,12 @@ public:
     // picture arrives, and after a failure) and the three texts.
     void showModel(const KYHomeHeaderModel& model);
 
+    // Where a figure goes when its box is (x, y, width, 40): the box, grown
+    // evenly above and below to the height of the figure's two lines when
+    // the system font's lines need more (the app's font sets its lines
+    // further apart than the box was drawn for).
+    static QRectF figureFrame(double x, double y, double width);
+
 private:
     void configUI();
 

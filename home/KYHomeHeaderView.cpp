@@ -59,7 +59,7 @@ void placeFrontBlock(KYHomeHeaderInfoView& block, double panelWidth, double heig
     block.setFrame(QRectF((panelWidth - Look::kBlockWidth) / 2, Look::kBlockY, Look::kBlockWidth, height));
     block.avatarButton()->setFrame(QRectF(Look::kAvatarX, 0, Look::kAvatarSize, Look::kAvatarSize));
     block.unfinishLabel()->setFrame(
-        QRectF(2 * Look::kFigureWidth, Look::kFigureY, Look::kFigureWidth, Look::kFigureHeight));
+        KYHomeHeaderInfoView::figureFrame(2 * Look::kFigureWidth, Look::kFigureY, Look::kFigureWidth));
 }
 
 // Which avatar takes touches, and its round shape at its size.
@@ -101,7 +101,7 @@ void KYHomeHeaderView::configUI() {
         avatar->setFrame(QRectF(Look::kBackAvatarX, 0, Look::kBackAvatarSize, Look::kBackAvatarSize));
         setFront(*partInfoView_, false, Look::kBackAvatarSize);
         partInfoView_->unfinishLabel()->setFrame(
-            QRectF(Look::kBackAvatarX, Look::kBackFigureY, Look::kBackFigureWidth, Look::kFigureHeight));
+            KYHomeHeaderInfoView::figureFrame(Look::kBackAvatarX, Look::kBackFigureY, Look::kBackFigureWidth));
         setBackFigures(*partInfoView_, 0);
         parterView_->addSubview(target2_);
         parterView_->addSubview(titleLabel2_);
@@ -202,7 +202,7 @@ void KYHomeHeaderView::leftAnimation() {
             selfInfoView_->avatarButton()->setFrame(
                 QRectF(Look::kStripAvatarX, 0, Look::kStripAvatarSize, Look::kStripAvatarSize));
             selfInfoView_->unfinishLabel()->setFrame(
-                QRectF(0, Look::kStripFigureY, Look::kBackBlockWidth, Look::kFigureHeight));
+                KYHomeHeaderInfoView::figureFrame(0, Look::kStripFigureY, Look::kBackBlockWidth));
 
             parterView_->setFrame(QRectF(Look::kStripWidth, 0, panelWidth, height));
             placeFrontBlock(*partInfoView_, panelWidth, Look::kBlockHeight);
@@ -239,7 +239,7 @@ void KYHomeHeaderView::rightAnimation() {
             partInfoView_->avatarButton()->setFrame(
                 QRectF(Look::kBackAvatarX, 0, Look::kBackAvatarSize, Look::kBackAvatarSize));
             partInfoView_->unfinishLabel()->setFrame(
-                QRectF(Look::kBackAvatarX, Look::kBackFigureY, Look::kBackFigureWidth, Look::kFigureHeight));
+                KYHomeHeaderInfoView::figureFrame(Look::kBackAvatarX, Look::kBackFigureY, Look::kBackFigureWidth));
         },
         [this, alive = lifetime_.owner()](bool) {
             if (alive.expired()) {

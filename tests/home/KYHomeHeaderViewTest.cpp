@@ -109,7 +109,7 @@ protected:
         EXPECT_EQ(header->parterView()->frame(), QRectF(kStrip, 0, kWidth - kStrip, 187));
         EXPECT_EQ(header->selfInfoView()->frame(), QRectF(kWidth - 138, 50, 69, 110));
         EXPECT_EQ(header->selfInfoView()->avatarButton()->frame(), QRectF(10, 0, 49, 49));
-        EXPECT_EQ(header->selfInfoView()->unfinishLabel()->frame(), QRectF(0, 64, 69, 40));
+        EXPECT_EQ(header->selfInfoView()->unfinishLabel()->frame(), KYHomeHeaderInfoView::figureFrame(0, 64, 69));
         EXPECT_EQ(header->partInfoView()->frame(), QRectF((kWidth - kStrip - 225) / 2, 50, 225, 100));
         EXPECT_EQ(header->partInfoView()->avatarButton()->frame(), QRectF(82.5, 0, 60, 60));
         EXPECT_FALSE(takesTouches(*header->selfInfoView()));
@@ -182,6 +182,26 @@ TEST_F(KYHomeHeaderViewTest, TheFiguresReadAsTheModelGivesThem) {
     EXPECT_EQ(time->attributedText().attributesAt(1).foregroundColor, UIColorKYAdditions::colorWithHex(0x818181));
     EXPECT_EQ(time->attributedText().attributesAt(2).foregroundColor, UIColorKYAdditions::colorWithHex(0x323332));
 
+    // Side by side under the avatar, each box centred 15 below it, and
+    // tall enough for both lines.
+    const std::shared_ptr<Label> labels[] = {header->selfInfoView()->timeLabel(), header->selfInfoView()->timesLabel(),
+                                             header->selfInfoView()->unfinishLabel()};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(labels[i]->frame().x(), 75 * i);
+        EXPECT_EQ(labels[i]->frame().width(), 75);
+        EXPECT_DOUBLE_EQ(labels[i]->frame().center().y(), 75 + 20);
+        EXPECT_GT(labels[i]->textRectForBounds(labels[i]->bounds(), 2).height(), 2 * 15) << "both lines show";
+    }
+    // The dividers stand in the boxes' middles at their right edges.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(labels[i]->subviews().size(), 1u);
+        const QRectF divider = labels[i]->subviews()[0]->convertRectTo(labels[i]->subviews()[0]->bounds(),
+                                                                        header->selfInfoView().get());
+        EXPECT_EQ(divider, QRectF(75 * i + 74.5, 75 + 12.5, 0.5, 10));
+    }
+    EXPECT_TRUE(labels[2]->subviews().empty());
+
     // A task recorded as done lowers the count in place.
     header->headerSelfModel()->setUnfinished(1);
     header->setHeaderSelfModel(header->headerSelfModel());
@@ -222,7 +242,7 @@ TEST_F(KYHomeHeaderViewTest, TwoPanelsOverlapAndASwipeOrATapOnTheStripSlidesTheO
     EXPECT_EQ(header->parterView()->frame(), QRectF(kWidth - kStrip, 0, kWidth - kStrip, 187));
     EXPECT_EQ(header->line()->frame(), QRectF(0, 185, kWidth - kStrip, 2));
     EXPECT_EQ(header->partInfoView()->frame(), QRectF(0, 50, 69, 100));
-    EXPECT_EQ(header->partInfoView()->unfinishLabel()->frame(), QRectF(-5, 65, 50, 40));
+    EXPECT_EQ(header->partInfoView()->unfinishLabel()->frame(), KYHomeHeaderInfoView::figureFrame(-5, 65, 50));
     ASSERT_EQ(header->subviews().size(), 2u);
     EXPECT_EQ(header->subviews()[1], header->selfView()) << "the user's panel lies above";
     expectUserInFront();
