@@ -152,8 +152,12 @@ void KYHomeHeaderView::addRecognizers(View& panel) {
 void KYHomeHeaderView::setHeaderSelfModel(const std::shared_ptr<KYHomeHeaderModel>& model) {
     headerSelfModel_ = model;
     handleModelData();
+    // Stretched to the header's height where it lies: new figures (a task
+    // done while the spouse's panel is in front) leave the spouse's panel
+    // in front.
     const double width = screenWidth();
-    selfView_->setFrame(QRectF(0, 0, parterView_ ? width - Look::kStripWidth : width, bounds().height()));
+    selfView_->setFrame(
+        QRectF(selfView_->frame().x(), 0, parterView_ ? width - Look::kStripWidth : width, bounds().height()));
 }
 
 void KYHomeHeaderView::handleModelData() {

@@ -40,7 +40,7 @@ public:
 
     const std::shared_ptr<KYHomeHeaderModel>& headerSelfModel() const { return headerSelfModel_; }
     // Keeps the user's figures and shows them, and stretches the user's
-    // panel to the header's height.
+    // panel to the header's height; the panel in front stays in front.
     void setHeaderSelfModel(const std::shared_ptr<KYHomeHeaderModel>& model);
     const std::shared_ptr<KYHomeHeaderModel>& headerPartModel() const { return headerPartModel_; }
     // Keeps the spouse's figures and shows them (when the header has the

@@ -265,6 +265,12 @@ TEST_F(KYHomeHeaderViewTest, TwoPanelsOverlapAndASwipeOrATapOnTheStripSlidesTheO
     settle();
     expectSpouseInFront();
 
+    // A task recorded as done meanwhile: new figures, the spouse's panel still in front.
+    header->headerSelfModel()->setUnfinished(1);
+    header->setHeaderSelfModel(header->headerSelfModel());
+    expectSpouseInFront();
+    EXPECT_EQ(header->selfInfoView()->unfinishLabel()->text(), "未完成\n1个");
+
     // A tap on the user's strip slides the user's panel back.
     driver.tapAt(inHeader(35, 170));
     settle();
