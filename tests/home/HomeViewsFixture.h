@@ -91,7 +91,9 @@ private:
 // when asked, a linked spouse with an avatar address.
 inline void signIn(std::optional<QString> gender, bool withSpouse, const QString& ownAvatar = {},
                    const QString& spouseAvatar = {}) {
-    platform::Json record = testing_support::localSignInRecord({.userID = kReaderID});
+    testing_support::LocalSignIn reader;
+    reader.userID = kReaderID;
+    platform::Json record = testing_support::localSignInRecord(reader);
     if (gender) {
         record.set("gender", *gender);
     }

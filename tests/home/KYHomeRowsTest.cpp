@@ -167,7 +167,9 @@ TEST_F(KYHomeRowsTest, ATaskRowNamesItsOwnerAndWhoHandedItOverFromTheReadersRole
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::Json record = testing_support::localSignInRecord({.userID = c.reader});
+        testing_support::LocalSignIn reader;
+        reader.userID = c.reader;
+        platform::Json record = testing_support::localSignInRecord(reader);
         if (c.gender) {
             record.set("gender", *c.gender);
         }
