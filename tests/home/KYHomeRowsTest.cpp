@@ -65,15 +65,14 @@ std::shared_ptr<KYCourseModel> course(const platform::Json& json) {
 
 // A task of series "亲子阅读", class "读绘本", handed from `by` to `to`.
 platform::Json taskJSON(quint64 by, quint64 to, bool finished = false) {
+    const platform::Json taskPart = platform::Json::object(
+        {{"id", 41}, {"assigned_by", by}, {"assigned_to", to}, {"task_status", finished ? "finished" : "pending"}});
     return platform::Json::object({{"id", 31},
                                    {"course_name", "读绘本"},
                                    {"suite_name", "亲子阅读"},
                                    {"share_picture_uuid", "square"},
                                    {"duration", 15},
-                                   {"task", platform::Json::object({{"id", 41},
-                                                                    {"assigned_by", by},
-                                                                    {"assigned_to", to},
-                                                                    {"task_status", finished ? "finished" : "pending"}})}});
+                                   {"task", taskPart}});
 }
 
 bool shows(const ImageView& view, const char* name) {
@@ -268,8 +267,9 @@ TEST_F(KYHomeRowsTest, AReusedTaskRowShowsNothingOfItsPreviousTask) {
     EXPECT_TRUE(first->lineView()->isHidden());
 
     // The next day: the user's own pending task with no series and no picture.
-    show({taskRow(task(platform::Json::object(
-        {{"id", 32}, {"course_name", "搭积木"}, {"task", platform::Json::object({{"id", 42}, {"assigned_by", kReaderID}, {"assigned_to", kReaderID}})}})))});
+    const platform::Json ownTask =
+        platform::Json::object({{"id", 42}, {"assigned_by", kReaderID}, {"assigned_to", kReaderID}});
+    show({taskRow(task(platform::Json::object({{"id", 32}, {"course_name", "搭积木"}, {"task", ownTask}})))});
     const auto reused = row<KYHomeParentCell>(0);
     ASSERT_EQ(reused, first) << "the table hands the same row out again";
     EXPECT_TRUE(shows(*reused->icon(), "image_placeholder"));
