@@ -98,6 +98,28 @@ std::optional<AttributedString> Button::attributedTitleForState(ControlStates st
 }
 
 void Button::setImage(const Image& image, ControlStates state) {
+    imageLoads_.erase(state.toInt());
+    storeImage(image, state);
+}
+
+void Button::setImageURL(const QUrl& url, ControlStates state, Image placeholder, ImageLoader::Completion done,
+                         ImageLoader& loader) {
+    imageLoads_.erase(state.toInt());
+    storeImage(placeholder, state);
+    // Held by the button, so the completion never outlives it. A memory hit
+    // is delivered before load() returns.
+    Subscription load = loader.load(url, [this, state, done = std::move(done)](const Result<Image>& result) {
+        if (result) {
+            storeImage(*result, state);
+        }
+        if (done) {
+            done(result);
+        }
+    });
+    imageLoads_[state.toInt()] = std::move(load);
+}
+
+void Button::storeImage(const Image& image, ControlStates state) {
     if (image.isNull()) {
         images_.erase(state.toInt());
     } else {

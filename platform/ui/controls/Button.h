@@ -3,8 +3,10 @@
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/controls/Control.h"
 #include "platform/ui/core/Image.h"
+#include "platform/ui/core/ImageLoader.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <map>
 #include <memory>
@@ -62,8 +64,15 @@ public:
     // An attributed title wins over the plain title of the same lookup.
     void setAttributedTitle(std::optional<AttributedString> title, ControlStates state = ControlState::Normal);
     std::optional<AttributedString> attributedTitleForState(ControlStates state) const;
+    // Ends a load for the same state (setImageURL) under way.
     void setImage(const Image& image, ControlStates state = ControlState::Normal);
     Image imageForState(ControlStates state) const;
+    // The state's image is the picture at `url` once the loader has it (at
+    // once when its memory cache does), and `placeholder` until then and
+    // after a failure. Replaces the state's load under way; `done`, if
+    // given, hears how the load ended. Nothing runs once the button is gone.
+    void setImageURL(const QUrl& url, ControlStates state = ControlState::Normal, Image placeholder = {},
+                     ImageLoader::Completion done = {}, ImageLoader& loader = ImageLoader::shared());
     void setBackgroundImage(const Image& image, ControlStates state = ControlState::Normal);
     Image backgroundImageForState(ControlStates state) const;
 
@@ -136,6 +145,8 @@ private:
     ContentLayoutInput layoutInput(const QRectF& contentRect) const;
     QSizeF titleSize(double maxWidth) const;
     Image displayedImage(const PerState<Image>& images) const;
+    // setImage without ending the state's load (the load's own delivery).
+    void storeImage(const Image& image, ControlStates state);
     void updateContent();
     void contentSizeChanged();
 
@@ -144,6 +155,8 @@ private:
     PerState<Color> titleColors_;
     PerState<AttributedString> attributedTitles_;
     PerState<Image> images_;
+    // Loads of images by address, one per state; they end with the button.
+    PerState<Subscription> imageLoads_;
     PerState<Image> backgroundImages_;
     Color tintColor_;
     EdgeInsets contentInsets_;

@@ -310,6 +310,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
     subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
     view->superview_ = this;
     view->needsLayout_ = true;
+    layout::LayoutEngine::viewDidJoinTree(*view);
     Window* newWindow = window();
     view->notifyWindowChange(oldWindow, newWindow);
     view->didMoveToSuperview();

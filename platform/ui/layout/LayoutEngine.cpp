@@ -145,10 +145,9 @@ void LayoutEngine::constantChanged(Constraint& constraint) {
     if (!view) {
         return;
     }
-    LayoutEngine* engine = forTree(*view, false);
-    if (!engine) {
-        return; // the engine, when made, reads the constant
-    }
+    // A tree apart gets an engine for the change: when it joins a tree
+    // again, that tree's engine learns it missed something.
+    LayoutEngine* engine = forTree(*view, true);
     engine->pendingConstants_.push_back(constraint.weak_from_this());
     engine->markDirty();
     if (auto superview = view->superview()) {
@@ -160,11 +159,24 @@ void LayoutEngine::intrinsicContentSizeChanged(View& view) {
     if (!hasConstraints(view)) {
         return; // only a view the engine places uses its intrinsic size
     }
-    LayoutEngine* engine = forTree(view, false);
-    if (!engine) {
-        return;
-    }
+    // As for a constant: a tree apart keeps the change in an engine of its own.
+    LayoutEngine* engine = forTree(view, true);
     engine->pendingIntrinsic_.push_back(view.weak_from_this());
+    engine->markDirty();
+    if (auto superview = view.superview()) {
+        superview->setNeedsLayout();
+    }
+}
+
+void LayoutEngine::viewDidJoinTree(View& view) {
+    ViewLayout* layout = view.constraintLayout();
+    if (!layout || !layout->engine) {
+        return; // nothing changed while apart
+    }
+    // The joined tree's engine takes over at its rebuild.
+    layout->engine.reset();
+    LayoutEngine* engine = forTree(view, true);
+    engine->needsRebuild_ = true;
     engine->markDirty();
     if (auto superview = view.superview()) {
         superview->setNeedsLayout();

@@ -32,7 +32,9 @@ namespace platform::layout {
 // Changes are collected as they happen and applied at the next pass:
 // making, remaking or removing constraints and moving views in the tree
 // rebuild the tableau; a new constant, a new intrinsic size or a moved
-// anchor view is an incremental step of the solver.
+// anchor view is an incremental step of the solver. A subtree taken out of
+// its tree and changed while apart gets an engine of its own for those
+// changes, and brings them back as a rebuild when it joins a tree again.
 class LayoutEngine {
 public:
     // A fitting-size calculation: the view's size is pulled towards the
@@ -60,6 +62,12 @@ public:
     static void constraintsChanged(View& view);
     static void constantChanged(Constraint& constraint);
     static void intrinsicContentSizeChanged(View& view);
+    // A view has just joined a superview. When it was the root of a tree
+    // apart that changed while apart (the engine it then had recorded the
+    // changes), the tree it joined is built again: that tree's engine may
+    // still hold the subtree as it was before it left, as a table's cell
+    // comes back from the reuse pool.
+    static void viewDidJoinTree(View& view);
 
     static QSizeF fittingSize(View& view, const Fitting& fitting);
 

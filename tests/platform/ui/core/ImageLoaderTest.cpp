@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "service/LocalService.h"
 #include "tests/support/TestSupport.h"
@@ -279,6 +280,48 @@ TEST_F(ImageLoaderTest, AnImageViewShowsItsPlaceholderThenThePicture) {
     EXPECT_TRUE(view->image() == placeholder);
     view->setImageURL(url("img/red.png"), placeholder, {}, loader);
     EXPECT_EQ(view->image().size(), QSizeF(40, 30));
+}
+
+TEST_F(ImageLoaderTest, AButtonShowsItsPlaceholderThenThePictureForOneState) {
+    ImageLoader loader(options());
+    const Image placeholder(QImage(QSize(4, 4), QImage::Format_ARGB32));
+    const Image selected(QImage(QSize(6, 6), QImage::Format_ARGB32));
+    auto button = std::make_shared<platform::Button>();
+    button->setImage(selected, platform::ControlState::Selected);
+    std::optional<bool> outcome;
+    button->setImageURL(url("img/red.png"), platform::ControlState::Normal, placeholder,
+                        [&](const Result<Image>& r) { outcome = r.ok(); }, loader);
+    EXPECT_TRUE(button->imageForState(platform::ControlState::Normal) == placeholder);
+    ASSERT_TRUE(waitUntil([&] {
+        Scheduler::main().waitForBackground();
+        return outcome.has_value();
+    }));
+    EXPECT_TRUE(*outcome);
+    EXPECT_EQ(button->imageForState(platform::ControlState::Normal).size(), QSizeF(40, 30));
+    EXPECT_TRUE(button->imageForState(platform::ControlState::Selected) == selected) << "other states keep theirs";
+
+    // A failure keeps the placeholder.
+    outcome.reset();
+    button->setImageURL(url("img/missing.png"), platform::ControlState::Normal, placeholder,
+                        [&](const Result<Image>& r) { outcome = r.ok(); }, loader);
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(*outcome);
+    EXPECT_TRUE(button->imageForState(platform::ControlState::Normal) == placeholder);
+
+    // An image set by hand ends the load under way; so does the button's end.
+    int late = 0;
+    button->setImageURL(url("img/blue.png"), platform::ControlState::Normal, placeholder,
+                        [&](const Result<Image>&) { ++late; }, loader);
+    button->setImage(selected);
+    auto other = std::make_shared<platform::Button>();
+    other->setImageURL(url("img/blue.png"), platform::ControlState::Normal, placeholder,
+                       [&](const Result<Image>&) { ++late; }, loader);
+    other.reset();
+    EXPECT_EQ(loader.requestsInFlight(), 0u) << "nobody waits, so the request ends";
+    waitUntil([] { return false; }, 50); // any late answer has had its chance
+    Scheduler::main().waitForBackground();
+    EXPECT_EQ(late, 0);
+    EXPECT_TRUE(button->imageForState(platform::ControlState::Normal) == selected);
 }
 
 TEST_F(ImageLoaderTest, TheMemoryCacheStaysWithinItsBoundDroppingTheLeastRecentlyUsed) {

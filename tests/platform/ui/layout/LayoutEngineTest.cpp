@@ -272,6 +272,56 @@ TEST(LayoutEngine, SubtreeBuiltApartIsLaidOutWhereItJoins) {
     EXPECT_EQ(label->frame(), QRectF(8, 8, 70, 20));
 }
 
+// A table's cell leaves the table for the reuse pool, is filled for
+// another row there, and comes back: what changed inside it while it was
+// out counts, whatever kind of change it was.
+TEST(LayoutEngine, SubtreeChangedWhileApartIsLaidOutAnewWhenItComesBack) {
+    enum class Change { IntrinsicSize, Constant, Remake };
+    for (const Change change : {Change::IntrinsicSize, Change::Constant, Change::Remake}) {
+        SCOPED_TRACE(int(change));
+        auto root = View::create(QRectF(0, 0, 375, 667));
+        auto cell = View::create(QRectF(0, 100, 375, 90));
+        auto content = View::create(QRectF(0, 0, 375, 90));
+        auto label = View::create<ContentView>(QSizeF(0, 12));
+        cell->addSubview(content);
+        content->addSubview(label);
+        Constraints::make(label, [&](ConstraintMaker& make) {
+            make.right().equalTo(content).offset(-10);
+            make.top().equalTo(content).offset(40);
+        });
+        root->addSubview(cell);
+        root->layoutIfNeeded();
+        cell->layoutIfNeeded();
+        content->layoutIfNeeded();
+        ASSERT_EQ(label->frame(), QRectF(365, 40, 0, 12));
+
+        cell->removeFromSuperview();
+        QRectF expected;
+        switch (change) {
+        case Change::IntrinsicSize:
+            label->setContent(QSizeF(50, 12));
+            expected = QRectF(315, 40, 50, 12);
+            break;
+        case Change::Constant:
+            Constraints::update(label, [&](ConstraintMaker& make) { make.top().equalTo(content).offset(30); });
+            expected = QRectF(365, 30, 0, 12);
+            break;
+        case Change::Remake:
+            Constraints::remake(label, [&](ConstraintMaker& make) {
+                make.left().equalTo(content).offset(10);
+                make.top().equalTo(content).offset(40);
+            });
+            expected = QRectF(10, 40, 0, 12);
+            break;
+        }
+        root->addSubview(cell);
+        root->layoutIfNeeded();
+        cell->layoutIfNeeded();
+        content->layoutIfNeeded();
+        EXPECT_EQ(label->frame(), expected);
+    }
+}
+
 TEST(LayoutEngine, FittingSizeCountsOnlyTheSubtree) {
     auto table = View::create(QRectF(0, 0, 320, 600));
     auto cell = View::create(QRectF(0, 0, 320, 44));

@@ -1,0 +1,64 @@
+#include "home/KYHomeParentNoDataCell.h"
+
+#include "frame/UIColorKYAdditions.h"
+#include "home/KYHomeLook.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/scroll/TableView.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/Label.h"
+
+using namespace platform;
+namespace Look = KYHomeLook::Task;
+
+std::shared_ptr<KYHomeParentNoDataCell> KYHomeParentNoDataCell::cellWithTableView(TableView& tableView,
+                                                                                   const IndexPath&) {
+    if (auto cell = std::dynamic_pointer_cast<KYHomeParentNoDataCell>(
+            tableView.dequeueReusableCellWithIdentifier(kReuseIdentifier))) {
+        return cell;
+    }
+    return View::create<KYHomeParentNoDataCell>(TableViewCellStyle::Default, kReuseIdentifier);
+}
+
+KYHomeParentNoDataCell::KYHomeParentNoDataCell(TableViewCellStyle style, const QString& reuseIdentifier)
+    : TableViewCell(style, reuseIdentifier) {
+    configUI();
+}
+
+KYHomeParentNoDataCell::~KYHomeParentNoDataCell() = default;
+
+void KYHomeParentNoDataCell::configUI() {
+    setSelectionStyle(TableViewCellSelectionStyle::None);
+    iconView_ = View::create<ImageView>(Image::named(Look::kPlusIcon));
+    label_ = View::create<Label>();
+    label_->setFont(Font::system(Look::kEmptyFontSize));
+    label_->setTextColor(UIColorKYAdditions::colorWithHex(Look::kEmptyTextColor));
+    label_->setTextAlignment(TextAlignment::Center);
+    contentView()->addSubview(iconView_);
+    contentView()->addSubview(label_);
+}
+
+void KYHomeParentNoDataCell::setPass(bool pass) {
+    pass_ = pass;
+    // Placed across the screen's width, whatever width the row has yet.
+    const double width = AppInfo::shared().screen().width;
+    const QSizeF plus = iconView_->image().size();
+    iconView_->setFrame(QRectF((width - plus.width()) / 2, Look::kPlusTop, plus.width(), plus.height()));
+    iconView_->setHidden(pass);
+    setUserInteractionEnabled(!pass);
+    if (pass) {
+        label_->setText(kPastText);
+        label_->setFrame(QRectF(0, Look::kPastTextTop, width, Look::kEmptyTextHeight));
+    } else {
+        label_->setText(kAddText);
+        label_->setFrame(
+            QRectF(0, iconView_->frame().bottom() + Look::kEmptyTextGap, width, Look::kEmptyTextHeight));
+    }
+}
+
+void KYHomeParentNoDataCell::prepareForReuse() {
+    TableViewCell::prepareForReuse();
+    iconView_->setHidden(true);
+}
