@@ -261,7 +261,9 @@ TEST(AppSmoke, AnHttpsLinkFromALaterStartOpensAWebScreenInTheRunningApp) {
     // out of reach (nothing listens on the discard port), so nothing it
     // answers can sign the person out meanwhile.
     testing_support::SignedInAppReset reset;
-    testing_support::signInLocally({.filledUpProfile = true});
+    testing_support::LocalSignIn person;
+    person.filledUpProfile = true;
+    testing_support::signInLocally(person);
     // The later tests of this program start as a new user again.
     const auto forgetStart = qScopeGuard([] {
         platform::UserDefaults::standard().removeObjectForKey(KYAuthManager::kStartInitedKey);
