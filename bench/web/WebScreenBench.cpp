@@ -1,6 +1,7 @@
 // A page bundled with the benchmark, opened in the web screen again and
 // again: from the push to the end of the page's load, and to the first
-// frame of our window that shows the page. The reference, in the same run,
+// frame of our window that shows the page (its background and its
+// heading's text). The reference, in the same run,
 // is a bare QWebEngineView of the same pixel size and zoom loading the same
 // page: to its loadFinished, and to the first repaint of its widget that
 // shows the page (read back with grab(), as the page's module reads its
@@ -57,6 +58,8 @@ constexpr QSizeF kScreenPoints{375, 667};
 // Where the page's own background shows: near the bottom right corner of
 // the page, away from its text.
 constexpr QPointF kProbeFromBottomRight{6, 6};
+// Where the page's heading is, in points from the page's top left corner.
+constexpr QRectF kHeadingBand{16, 16, 280, 44};
 const QColor kPageColour(0x2E, 0x8B, 0x57);
 
 const char kPageHtml[] = R"(<!DOCTYPE html>
@@ -94,15 +97,32 @@ const QUrl& pageUrl() {
     return url;
 }
 
-bool showsPage(const QImage& image, const QPointF& devicePixel) {
-    const QPoint at = devicePixel.toPoint();
-    if (image.isNull() || !image.rect().contains(at)) {
+// Whether `image` shows the page in `page` (device pixels): its background
+// near the bottom right corner and, in the band of its heading, the white
+// of the heading's text. A frame of the background alone is not yet the
+// page a person came for.
+bool showsPage(const QImage& image, const QRectF& page, double scale) {
+    const auto near = [](QRgb seen, QColor wanted, int slack) {
+        return std::abs(qRed(seen) - wanted.red()) <= slack && std::abs(qGreen(seen) - wanted.green()) <= slack &&
+               std::abs(qBlue(seen) - wanted.blue()) <= slack;
+    };
+    const QPoint probe = (page.bottomRight() - kProbeFromBottomRight * scale).toPoint();
+    if (image.isNull() || !image.rect().contains(probe) || !near(image.pixel(probe), kPageColour, 3)) {
         return false;
     }
-    const QColor seen = image.pixelColor(at);
-    const auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
-    return near(seen.red(), kPageColour.red()) && near(seen.green(), kPageColour.green()) &&
-           near(seen.blue(), kPageColour.blue());
+    const QRect band = QRectF(page.topLeft() + kHeadingBand.topLeft() * scale, kHeadingBand.size() * scale)
+                           .toAlignedRect()
+                           .intersected(image.rect());
+    const QImage pixels = image.copy(band).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (near(line[x], Qt::white, 16)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Runs the loop until `done` holds, checking it each time the loop is
@@ -179,7 +199,7 @@ public:
             } else if (seenLoading && !loaded) {
                 loaded = Clock::now();
             }
-            if (!shown && showsPage(host_.backingImage(), probe(*page))) {
+            if (!shown && showsPage(host_.backingImage(), pageRect(*page), kScale)) {
                 shown = Clock::now();
             }
             return loaded && shown;
@@ -192,20 +212,19 @@ public:
         // next open.
         nav_->pop(false);
         screen.reset();
-        runUntil([&] { return !showsPage(host_.backingImage(), probe()); });
+        runUntil([&] { return !showsPage(host_.backingImage(), pageRect(), kScale); });
         return times;
     }
 
 private:
-    QPointF probe(const platform::View& page) const {
-        const QPointF inPage(page.bounds().width() - kProbeFromBottomRight.x(),
-                             page.bounds().height() - kProbeFromBottomRight.y());
-        return page.convertPointTo(inPage, nullptr) * kScale;
+    // The page's area of the window, in device pixels.
+    static QRectF pageRect(const platform::View& page) {
+        return QRectF(page.convertPointTo(QPointF(0, 0), nullptr) * kScale, page.bounds().size() * kScale);
     }
-    QPointF probe() const {
-        return QPointF(kScreenPoints.width() - kProbeFromBottomRight.x(),
-                       kScreenPoints.height() - kProbeFromBottomRight.y()) *
-               kScale;
+    // Where the page was: the whole window but the bars.
+    static QRectF pageRect() {
+        const double top = KYWebViewController::kStatusBarHeight + KYWebViewController::kNavigationBarHeight;
+        return QRectF(0, top * kScale, kScreenPoints.width() * kScale, (kScreenPoints.height() - top) * kScale);
     }
 
     std::shared_ptr<platform::Window> window_ =
@@ -254,14 +273,13 @@ std::optional<OpenTimes> openBare() {
             loaded = Clock::now();
         }
     });
-    const QPointF probe(view->width() - kProbeFromBottomRight.x() * kScale,
-                        view->height() - kProbeFromBottomRight.y() * kScale);
     const Clock::time_point start = Clock::now();
     view->load(pageUrl());
     const bool reached = runUntil([&] {
         if (!shown && watch.painted) {
             watch.painted = false;
-            if (showsPage(view->grab().toImage(), probe)) {
+            const QImage frame = view->grab().toImage();
+            if (showsPage(frame, QRectF(frame.rect()), kScale)) {
                 shown = Clock::now();
             }
         }
