@@ -8,6 +8,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace NSURLKYAdditions {
 
 namespace {
@@ -17,7 +19,7 @@ using platform::Json;
 const QString kAvMarker = QStringLiteral("_av");
 const QString kPlatformMarker = QStringLiteral("_p");
 // The storage service's request for an image resized to a width.
-const char* const kResizeQuery = "?imageView2/2/w/%1";
+const char* const kResizeQuery = "imageView2/2/w/%1";
 // Image sizes are given for this screen width and scaled to the real one;
 // the last factor keeps downloads a little under the pixel width.
 constexpr double kReferenceScreenWidth = 320;
@@ -65,6 +67,65 @@ QString queryPart(const QString& address) {
 
 QString absoluteText(const QUrl& address) {
     return address.toString(QUrl::FullyEncoded);
+}
+
+// Image addresses are made for every picture of every model an answer
+// brings (hundreds per home answer): what they take from the settings is
+// worked out once per change of the settings, not once per address.
+constexpr int kSizeSlots = 4; // the codes 0, 1 and 2, and any other
+
+int sizeSlot(int size) {
+    return size >= 0 && size < kSizeSlots - 1 ? size : kSizeSlots - 1;
+}
+
+int computeImageWidth(int slot) {
+    constexpr int kBaseWidths[kSizeSlots] = {kImageWidthSmall, kImageWidthMedium, kImageWidthLarge, kImageWidthHuge};
+    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
+    return static_cast<int>(kBaseWidths[slot] * screen.width / kReferenceScreenWidth * screen.scale *
+                            kImageWidthFactor);
+}
+
+struct ImageAddressParts {
+    quint64 revision = 0;
+    bool made = false;
+    QString base; // the setting as it is
+    // Whether the base is already in the form QUrl gives it back in, with
+    // no query, fragment or escape: then an address made of it and a
+    // segment of unreserved characters and escapes splits exactly where
+    // the parsed base ends, and is made from the parsed base without
+    // parsing the base again.
+    bool plainBase = false;
+    QUrl baseURL;
+    QString basePath;
+    int widths[kSizeSlots] = {};
+    QString resizeQueries[kSizeSlots]; // "imageView2/2/w/<width>"
+};
+
+const ImageAddressParts& imageAddressParts() {
+    thread_local ImageAddressParts parts;
+    const quint64 revision = platform::Settings::revision();
+    if (parts.made && parts.revision == revision) {
+        return parts;
+    }
+    parts.made = true;
+    parts.revision = revision;
+    parts.base = imageBaseURL();
+    parts.baseURL = QUrl(parts.base, QUrl::TolerantMode);
+    const bool plainText = std::none_of(parts.base.cbegin(), parts.base.cend(), [](QChar c) {
+        return c == '?' || c == '#' || c == '%' || c == '\\' || c.isSpace();
+    });
+    // No base at all gives addresses of the id alone ("/<id>?..."), made
+    // the same way from an empty address.
+    parts.plainBase = parts.base.isEmpty() ||
+                      (plainText && parts.baseURL.isValid() && !parts.baseURL.scheme().isEmpty() &&
+                       !parts.baseURL.host().isEmpty() && !parts.baseURL.hasQuery() &&
+                       !parts.baseURL.hasFragment() && parts.baseURL.toString(QUrl::FullyEncoded) == parts.base);
+    parts.basePath = parts.plainBase ? parts.baseURL.path(QUrl::FullyEncoded) : QString();
+    for (int slot = 0; slot < kSizeSlots; ++slot) {
+        parts.widths[slot] = computeImageWidth(slot);
+        parts.resizeQueries[slot] = QString::fromLatin1(kResizeQuery).arg(parts.widths[slot]);
+    }
+    return parts;
 }
 
 } // namespace
@@ -189,8 +250,27 @@ bool isKYScheme(const QUrl& address) {
 }
 
 bool isHttpURL(const QString& address) {
-    const QString text = NSStringKYAdditions::trim(address).toLower();
-    return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
+    // As the trimmed, lower-cased text would start: no character but the
+    // ASCII letters lowers to "h", "t", "p" or "s", so only those are
+    // lowered, and nothing is copied.
+    qsizetype at = 0;
+    while (at < address.size() && address[at].isSpace()) {
+        ++at;
+    }
+    const auto startsWith = [&](QLatin1StringView prefix) {
+        if (address.size() - at < prefix.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < prefix.size(); ++i) {
+            const char16_t c = address[at + i].unicode();
+            const char16_t lowered = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+            if (lowered != char16_t(prefix[i].unicode())) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return startsWith(QLatin1StringView("http://")) || startsWith(QLatin1StringView("https://"));
 }
 
 bool isHttpURL(const QUrl& address) {
@@ -248,15 +328,7 @@ QString pureURL(const QString& address) {
 }
 
 int imageWidthForSize(int size) {
-    int base = kImageWidthHuge;
-    switch (size) {
-    case 0: base = kImageWidthSmall; break;
-    case 1: base = kImageWidthMedium; break;
-    case 2: base = kImageWidthLarge; break;
-    default: break;
-    }
-    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
-    return static_cast<int>(base * screen.width / kReferenceScreenWidth * screen.scale * kImageWidthFactor);
+    return imageAddressParts().widths[sizeSlot(size)];
 }
 
 QUrl imageURLWithUUID(const Json& uuid, int size) {
@@ -268,9 +340,15 @@ QUrl imageURLWithUUID(const Json& uuid, int size) {
         return QUrl();
     }
     // The id is one path segment: "?" or "#" in it must not reach the query.
-    return QUrl(imageBaseURL() + '/' + encodeURIComponent(text) +
-                    QString::fromLatin1(kResizeQuery).arg(imageWidthForSize(size)),
-                QUrl::TolerantMode);
+    const ImageAddressParts& parts = imageAddressParts();
+    const QString& query = parts.resizeQueries[sizeSlot(size)];
+    if (!parts.plainBase) {
+        return QUrl(parts.base + '/' + encodeURIComponent(text) + '?' + query, QUrl::TolerantMode);
+    }
+    QUrl address = parts.baseURL;
+    address.setPath(parts.basePath + '/' + encodeURIComponent(text), QUrl::TolerantMode);
+    address.setQuery(query, QUrl::TolerantMode);
+    return address;
 }
 
 QUrl userAvatarWithUUID(const Json& uuid, int size) {

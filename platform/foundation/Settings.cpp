@@ -6,6 +6,8 @@
 
 #include <QProcessEnvironment>
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
@@ -18,7 +20,30 @@ QString envName(const QString& key) {
     return AppIdentity::environmentName(key);
 }
 
+std::atomic<quint64> revisionCounter{0};
+
 } // namespace
+
+Settings& Settings::operator=(const Settings& other) {
+    values_ = other.values_;
+    revisionCounter.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+}
+
+Settings& Settings::operator=(Settings&& other) noexcept {
+    values_ = std::move(other.values_);
+    revisionCounter.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+}
+
+void Settings::set(const QString& key, Json value) {
+    values_.set(key, std::move(value));
+    revisionCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
+quint64 Settings::revision() {
+    return revisionCounter.load(std::memory_order_relaxed);
+}
 
 Settings& Settings::shared() {
     static Settings settings;

@@ -20,6 +20,18 @@ public:
 
     Settings() = default;
     explicit Settings(Json values) : values_(std::move(values)) {}
+    Settings(const Settings&) = default;
+    Settings(Settings&&) = default;
+    Settings& operator=(const Settings& other);
+    Settings& operator=(Settings&& other) noexcept;
+    ~Settings() = default;
+
+    // A number that changes with every change to any settings' values (a
+    // set, or one object replaced by another). Code that keeps what it
+    // worked out from a setting (hot paths that must not look it up each
+    // time) keeps this number with it and works it out again once it
+    // differs. Read and changed on the main thread, as the settings are.
+    static quint64 revision();
 
     // Loads the file and environment into shared(). A missing file is fine
     // (everything may come from the environment); an unreadable one is not.
@@ -38,7 +50,7 @@ public:
     Result<void> require(const QStringList& keys) const;
 
     // Tests and the embedded service set values directly.
-    void set(const QString& key, Json value) { values_.set(key, std::move(value)); }
+    void set(const QString& key, Json value);
 
 private:
     Json values_ = Json::object();

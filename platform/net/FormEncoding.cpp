@@ -1,5 +1,7 @@
 #include "platform/net/FormEncoding.h"
 
+#include <algorithm>
+
 namespace platform::net {
 
 namespace {
@@ -14,7 +16,14 @@ QByteArray encodeComponent(const QString& text) {
 } // namespace
 
 QString percentEncode(const QString& text) {
-    return QString::fromLatin1(encodeComponent(text));
+    // Most texts (ids, numbers, plain words) need no escape at all: they
+    // are their own encoding, and are given back without a copy.
+    const bool unreserved = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' ||
+               u == u'.' || u == u'_' || u == u'~';
+    });
+    return unreserved ? text : QString::fromLatin1(encodeComponent(text));
 }
 
 QByteArray formEncode(const FormParams& params) {

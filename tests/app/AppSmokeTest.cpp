@@ -1,12 +1,15 @@
 // Starts the built app as a person would, headless, and checks that it
 // draws its first screen.
+#include "accounts/KYAuthManager.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/SingleInstance.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/app/SignedInUser.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <vector>
 
@@ -302,4 +306,63 @@ TEST(AppSmoke, AStartRemovesTheTemporariesOfWritesCutShort) {
 
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
+TEST(AppSmoke, AnHttpsLinkFromALaterStartOpensAWebScreenInTheRunningApp) {
+    // Someone signed in with a profile, past the intro: the tab bar is the
+    // first screen, and it is what routes universal links. The service is
+    // out of reach (nothing listens on the discard port), so nothing it
+    // answers can sign the person out meanwhile.
+    testing_support::SignedInAppReset reset;
+    testing_support::LocalSignIn person;
+    person.filledUpProfile = true;
+    testing_support::signInLocally(person);
+    // The later tests of this program start as a new user again.
+    const auto forgetStart = qScopeGuard([] {
+        platform::UserDefaults::standard().removeObjectForKey(KYAuthManager::kStartInitedKey);
+        (void)platform::UserDefaults::standard().synchronize();
+    });
+    platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize().ok());
+    platform::BackgroundWriter::shared().waitUntilIdle();
+
+    const QString runtime = testing_support::makeSocketFolder("app");
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("KYLUM_SERVICE_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList());
+    ASSERT_TRUE(app.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        app.kill();
+        app.waitForFinished();
+    });
+    QByteArray output;
+    const bool drawn = testing_support::waitUntil(
+        [&] {
+            output += app.readAllStandardOutput();
+            return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
+        },
+        kMaxRunMilliseconds);
+    ASSERT_TRUE(drawn && output.contains("first screen saved"))
+        << output.toStdString() << app.readAllStandardError().toStdString();
+    const auto mapped = [&] {
+        const auto maps = platform::files::read(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+        return maps.ok() ? maps.value() : QByteArray();
+    };
+    ASSERT_TRUE(mapped().contains("libQt6Gui"));
+    ASSERT_FALSE(mapped().contains("kylum_webengine"));
+
+    // The README's way: a later start with the address hands it over.
+    const AppRun second = runApp({"https://elsewhere.example/story?id=3&__appScheme=1"}, runtime);
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0) << qPrintable(second.errors);
+
+    // The web screen's page view loads the engine's module: a web screen
+    // was pushed for the link. Nothing else of the first screen makes one.
+    EXPECT_TRUE(testing_support::waitUntil([&] { return mapped().contains("kylum_webengine"); }, kMaxRunMilliseconds))
+        << app.readAllStandardError().toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
 }

@@ -109,6 +109,13 @@ TEST_F(NSURLKYAdditionsTest, SchemeAndFirstPartyTests) {
         {"ftp://www.kylum.example/", false, false, false},
         {"www.kylum.example", false, false, false},
         {"", false, false, false},
+        {" \t\n", false, false, false},
+        {"http:/", false, false, false},
+        {"HtTpS://www.kylum.example/p", false, true, true},
+        {"\u3000https://www.kylum.example/p", false, true, true}, // an ideographic space is a blank too
+        {"httpſ://www.kylum.example/p", false, false, false},     // a long s is no "s", in any case
+        {"ｈttp://www.kylum.example/p", false, false, false},      // nor a full-width "h" an "h"
+        {"https//www.kylum.example/p", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address.toStdString());
@@ -182,6 +189,50 @@ TEST_F(NSURLKYAdditionsTest, ImageIdsThatAreNotPlainIds) {
 
     EXPECT_EQ(videoURLWithUUID("v1"), QUrl("https://img.kylum.example/v1"));
     EXPECT_EQ(videoDownloadURLWithUUID("v1"), QUrl("https://img.kylum.example/v1?attname="));
+}
+
+TEST_F(NSURLKYAdditionsTest, ImageAddressesFollowTheSettingsAsTheyChange) {
+    // Every image address is the base, the id as one encoded segment and
+    // the resize query, read as one text, whatever shape the base has; and
+    // a change of a setting shows in the very next address.
+    const platform::Settings saved = platform::Settings::shared();
+    struct Case {
+        QString base;
+        QString uuid;
+        int code;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"https://img.kylum.example", "f00d", 1, "https://img.kylum.example/f00d?imageView2/2/w/337"},
+        {"https://img.kylum.example/", "f00d", 0, "https://img.kylum.example//f00d?imageView2/2/w/168"},
+        {"http://127.0.0.1:8081/files", "a b", 2, "http://127.0.0.1:8081/files/a%20b?imageView2/2/w/675"},
+        {"https://img.kylum.example", "图?#%", 3, "https://img.kylum.example/%E5%9B%BE%3F%23%25?imageView2/2/w/1012"},
+        {"HTTPS://IMG.Kylum.example", "f00d", 1, "https://img.kylum.example/f00d?imageView2/2/w/337"},
+        {"https://img.kylum.example/a b", "x", 9, "https://img.kylum.example/a%20b/x?imageView2/2/w/1012"},
+        {"https://img.kylum.example/?v=1", "x", 0, "https://img.kylum.example/?v=1/x?imageView2/2/w/168"},
+        {"https://img.kylum.example#top", "x", 0, "https://img.kylum.example#top/x?imageView2/2/w/168"},
+        {"https://u:p@img.kylum.example/%41", "~._-", 1, "https://u:p@img.kylum.example/%41/~._-?imageView2/2/w/337"},
+        {"", "f00d", 1, "/f00d?imageView2/2/w/337"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base.toStdString());
+        platform::Settings::shared().set("image_base_url", c.base);
+        const QUrl made = imageURLWithUUID(Json(c.uuid), c.code);
+        EXPECT_EQ(made, QUrl(c.expected, QUrl::TolerantMode));
+        EXPECT_EQ(made.toString(QUrl::FullyEncoded), QUrl(c.expected, QUrl::TolerantMode).toString(QUrl::FullyEncoded));
+        EXPECT_EQ(made, QUrl(c.base + '/' + encodeURIComponent(c.uuid) +
+                                 QString("?imageView2/2/w/%1").arg(imageWidthForSize(c.code)),
+                             QUrl::TolerantMode));
+    }
+
+    platform::Settings::shared().set("image_base_url", "https://img.kylum.example");
+    EXPECT_EQ(imageURLWithUUID(Json("f00d"), 0), QUrl("https://img.kylum.example/f00d?imageView2/2/w/168"));
+    platform::Settings::shared().set("screen_width", 320);
+    platform::Settings::shared().set("screen_scale", 3);
+    EXPECT_EQ(imageWidthForSize(0), 216);
+    EXPECT_EQ(imageURLWithUUID(Json("f00d"), 0), QUrl("https://img.kylum.example/f00d?imageView2/2/w/216"));
+    platform::Settings::shared() = saved;
+    EXPECT_EQ(imageURLWithUUID(Json("f00d"), 0), QUrl("https://img.kylum.example/f00d?imageView2/2/w/168"));
 }
 
 } // namespace

@@ -135,6 +135,12 @@ TEST_F(KYWebViewControllerTest, BackStepsThroughTheHistoryAndTheCloseButtonStays
     driver.advance(KYWebViewController::kRightBarDelay);
     ASSERT_EQ(screen->navigationItem().rightBarButtonItems().size(), 1u);
     EXPECT_EQ(screen->navigationItem().rightBarButtonItems().front(), screen->shareButton());
+    // It shows its artwork: without it the button would be an empty space.
+    const platform::Image& share = screen->shareButton()->image();
+    ASSERT_FALSE(share.isNull());
+    EXPECT_EQ(share.size(), QSizeF(20, 22));
+    driver.window().layoutIfNeededNow();
+    driver.snapshotPng("KYWebViewControllerTest.ShareButton.png");
 
     // The person taps the link (a step the engine would not let Back undo
     // had a script made it).

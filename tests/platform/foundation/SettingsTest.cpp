@@ -40,6 +40,31 @@ TEST(Settings, MissingRequiredSettingsAreNamedWithoutValues) {
     EXPECT_FALSE(missing.error().message.contains("s3cret"));
 }
 
+TEST(Settings, EveryChangeOfValuesChangesTheRevision) {
+    // What readers cache from the settings is good while this number stays.
+    Settings settings;
+    quint64 seen = Settings::revision();
+    const auto changed = [&seen] {
+        const quint64 now = Settings::revision();
+        const bool moved = now != seen;
+        seen = now;
+        return moved;
+    };
+    settings.set("image_base_url", "https://img.example.test");
+    EXPECT_TRUE(changed());
+    settings.set("image_base_url", "https://img.example.test");
+    EXPECT_TRUE(changed()); // not compared: a set is a change
+    const Settings copy = settings;
+    EXPECT_FALSE(changed());
+    settings = Settings(Json::object({{"image_base_url", "https://other.example.test"}}));
+    EXPECT_TRUE(changed());
+    settings = copy;
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(settings.string("image_base_url"), "https://img.example.test");
+    EXPECT_EQ(settings.string("nothing"), "");
+    EXPECT_FALSE(changed()); // reading changes nothing
+}
+
 TEST(Settings, MalformedFileIsAClearError) {
     const QString path = testing_support::makeTestFolder("settings") + "/settings.json";
     ASSERT_TRUE(files::writeAtomically(path, "[1, 2").ok());

@@ -28,6 +28,10 @@ TEST(FormEncoding, PercentEncodesEverythingButTheUnreservedSet) {
         {QStringLiteral("/?"), QStringLiteral("%2F%3F")},
         {QStringLiteral("😀"), QStringLiteral("%F0%9F%98%80")},
         {QString(), QString()},
+        {QStringLiteral("FqL6c0m3-x.y_z~"), QStringLiteral("FqL6c0m3-x.y_z~")},
+        {QStringLiteral("abc/"), QStringLiteral("abc%2F")},
+        {QStringLiteral("é"), QStringLiteral("%C3%A9")},
+        {QStringLiteral("a\u00A0b"), QStringLiteral("a%C2%A0b")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(percentEncode(c.text), c.encoded) << c.text.toStdString();
