@@ -108,7 +108,6 @@ void expectShown(const Shown& actual, const QString& text, bool spinning) {
 TEST_F(KYPullRefreshTest, ARealPullGoesThroughTheHeadersStatesAndReloadsOnceOnRelease) {
     installBoth();
     expectShown(shown(header()), "下拉刷新...", false);
-    driver.snapshotPng(QStringLiteral("KYRefreshHeader-idle-hidden.png"));
 
     // A short pull shows the header but does not arm it.
     driver.touchDown(QPointF(187, 150));
