@@ -172,6 +172,7 @@ void View::setHidden(bool hidden) {
         invalidate(false);
         hidden_ = hidden;
         invalidate(false);
+        hiddenDidChange();
     }
 }
 

@@ -83,6 +83,9 @@ public:
     void setAlpha(double alpha);
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden);
+    // After setHidden changed the flag: for views whose hiding means more
+    // than not being drawn (one that reserves room in its superview, say).
+    virtual void hiddenDidChange() {}
     Color backgroundColor() const { return model_.backgroundColor; }
     void setBackgroundColor(const Color& color);
     bool clipsToBounds() const { return clipsToBounds_; }

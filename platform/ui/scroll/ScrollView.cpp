@@ -1,6 +1,8 @@
 #include "platform/ui/scroll/ScrollView.h"
 
 #include "platform/ui/gestures/PanGestureRecognizer.h"
+#include "platform/ui/scroll/RefreshFooter.h"
+#include "platform/ui/scroll/RefreshHeader.h"
 #include "platform/ui/scroll/ScrollIndicator.h"
 #include "platform/ui/core/Window.h"
 
@@ -170,6 +172,7 @@ void ScrollView::setContentSize(const QSizeF& size) {
     contentSize_ = size;
     updateIndicators();
     contentSizeDidChange(oldSize);
+    changeObservers_.notify(Change::ContentSize);
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset) {
@@ -256,6 +259,8 @@ void ScrollView::applyOffset(const QPointF& offset) {
     // Subclasses lay out what scrolled into view.
     setNeedsLayout();
     updateIndicators();
+    auto keep = weak_from_this().lock();
+    changeObservers_.notify(Change::ContentOffset);
     if (auto d = delegate()) {
         d->scrollViewDidScroll(*this);
     }
@@ -405,6 +410,39 @@ void ScrollView::startZoomAnimation(double scale, const QPointF& offset) {
         d->scrollViewWillBeginZooming(*this, view.get());
     }
     startAnimation(offset, scale);
+}
+
+// Pull-to-refresh
+
+void ScrollView::setRefreshHeader(std::shared_ptr<RefreshHeader> header) {
+    if (header == refreshHeader_) {
+        return;
+    }
+    if (refreshHeader_) {
+        refreshHeader_->removeFromSuperview();
+    }
+    refreshHeader_ = std::move(header);
+    if (refreshHeader_) {
+        // Below the content, which slides over it as the pull ends.
+        insertSubview(refreshHeader_, 0);
+    }
+}
+
+void ScrollView::setRefreshFooter(std::shared_ptr<RefreshFooter> footer) {
+    if (footer == refreshFooter_) {
+        return;
+    }
+    if (refreshFooter_) {
+        refreshFooter_->removeFromSuperview();
+    }
+    refreshFooter_ = std::move(footer);
+    if (refreshFooter_) {
+        insertSubview(refreshFooter_, 0);
+    }
+}
+
+Subscription ScrollView::observeChanges(std::function<void(Change)> observer) {
+    return changeObservers_.add(std::move(observer));
 }
 
 // Wheel
@@ -562,6 +600,7 @@ void ScrollView::endDrag(PanGestureRecognizer& pan, bool cancelled) {
     }
     auto keep = weak_from_this().lock();
     dragging_ = false;
+    changeObservers_.notify(Change::DragEnding);
     QPointF velocity = cancelled ? QPointF() : -windowVectorToLocal(pan.velocityInView(nullptr));
     if (lock_ == Lock::Vertical || !canMoveHorizontally()) {
         velocity.setX(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/ObserverList.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/scroll/Deceleration.h"
 #include "platform/ui/scroll/ScrollIndicator.h"
@@ -10,6 +11,8 @@
 namespace platform {
 
 class PanGestureRecognizer;
+class RefreshFooter;
+class RefreshHeader;
 class ScrollView;
 
 // What a scroll view tells about its scrolling and asks about zooming.
@@ -136,6 +139,22 @@ public:
     void zoomToRect(const QRectF& rect);
     void animateZoomToRect(const QRectF& rect);
 
+    // Pull-to-refresh: a header above the content that asks for a reload
+    // when pulled down and let go, and a footer below the content that asks
+    // for more when the list is scrolled to its end. The scroll view owns
+    // them; setting one removes the one before. Null: none.
+    const std::shared_ptr<RefreshHeader>& refreshHeader() const { return refreshHeader_; }
+    void setRefreshHeader(std::shared_ptr<RefreshHeader> header);
+    const std::shared_ptr<RefreshFooter>& refreshFooter() const { return refreshFooter_; }
+    void setRefreshFooter(std::shared_ptr<RefreshFooter> footer);
+
+    // What views that ride on the scroll view (a refresh header and footer)
+    // hear besides the delegate. DragEnding comes as the finger lifts,
+    // before the scroll view plans where it comes to rest, so a change of
+    // the content inset made then counts for that rest.
+    enum class Change { ContentOffset, ContentSize, DragEnding };
+    Subscription observeChanges(std::function<void(Change)> observer);
+
     // A wheel or touchpad turn, in points of offset (positive scrolls toward
     // the content's end). Clamped to the scrollable range, no bounce.
     // Returns whether the offset moved, so the host can pass the rest on.
@@ -233,6 +252,9 @@ private:
     bool showsHorizontal_ = true;
     std::shared_ptr<ScrollIndicator> verticalIndicator_;
     std::shared_ptr<ScrollIndicator> horizontalIndicator_;
+    std::shared_ptr<RefreshHeader> refreshHeader_;
+    std::shared_ptr<RefreshFooter> refreshFooter_;
+    ObserverList<Change> changeObservers_;
 
     double minimumZoomScale_ = 1;
     double maximumZoomScale_ = 1;
