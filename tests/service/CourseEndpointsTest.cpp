@@ -194,7 +194,7 @@ TEST_F(CourseEndpointsTest, RefusesWithItsCodesAndChangesNothing) {
          CourseEndpoints::kNotFamilyMemberCode},
         {"handed to nobody", true, "/api/course/assign_task", {{"accompany_task_id", pendingId}, {"assigned_to", "0"}},
          mother, CourseEndpoints::kNotFamilyMemberCode},
-        {"another tab", false, "/api/course/list", {{"tab", "more"}}, mother, CourseEndpoints::kBadParameterCode},
+        {"another tab", false, "/api/course/list", {{"tab", "plans"}}, mother, CourseEndpoints::kBadParameterCode},
         {"page 0", false, "/api/course/list", {{"tab", "collection"}, {"page", "0"}}, mother,
          CourseEndpoints::kBadParameterCode},
         {"a day that is none", false, "/api/course/weekly_tasks", {{"current_date", "2026-02-30"}}, mother,
