@@ -5,19 +5,27 @@
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYStructureAudioModel.h"
 #include "courses/KYStructureImageModel.h"
+#include "courses/KYStructureImageView.h"
 #include "courses/KYStructureTextModel.h"
 #include "courses/KYStructureVideoModel.h"
+#include "courses/KYStructureVideoView.h"
+#include "courses/KYStructureView.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSURLKYAdditions.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TimeZone.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/ImageLoader.h"
 #include "service/ServiceDays.h"
 #include "tests/courses/LocalCourseService.h"
+#include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QTimeZone>
 
 using platform::Json;
@@ -393,4 +401,66 @@ TEST_F(KYClassInfoRequestTest, TheFinishNotificationCarriesARecordBuiltAsTheMark
     EXPECT_EQ(top->parentsTask(), "妈妈完成") << "the signed-in mother did it herself";
     EXPECT_EQ(top->date(), QDateTime::fromSecsSinceEpoch(today, QTimeZone(8 * 3600)).toString("MM/dd"));
     EXPECT_EQ(KYClassInfoRecordModel::taskFinishNotification().name(), "TaskFinishNotification");
+}
+
+TEST_F(KYClassInfoRequestTest, ALessonBodyFromTheServiceKeepsItsHeightOnceItsPicturesArrive) {
+    platform::ImageLoader::shared().purgeMemory();
+    platform::ImageLoader::shared().clearDisk();
+    const auto model = detail(203, 11);
+    ASSERT_TRUE(model && model->structureData());
+    auto content = platform::View::create<KYStructureView>(QRectF(10, 10, 355, 0));
+    content->setData(*model->structureData());
+    std::vector<QRectF> before;
+    for (const auto& item : content->subviews()) {
+        before.push_back(item->frame());
+    }
+    const double height = content->frame().height();
+    ASSERT_GT(height, 0);
+
+    const auto arrived = [&] {
+        platform::Scheduler::main().waitForBackground();
+        for (const auto& image : content->imageViews()) {
+            if (image->imageView()->isLoadingImage()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitUntil(arrived));
+    ASSERT_EQ(content->imageViews().size(), 4u);
+    for (const auto& image : content->imageViews()) {
+        EXPECT_FALSE(image->imageView()->image().isNull()) << "every picture is served";
+    }
+    EXPECT_EQ(content->frame().height(), height);
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(content->subviews()[i]->frame(), before[i]) << i;
+    }
+
+    testing_support::UiDriver driver;
+    auto page = platform::View::create(QRectF(0, 0, 375, 667));
+    page->setBackgroundColor(platform::Color::white());
+    page->addSubview(content);
+    driver.setRootView(page);
+    // The video row's cover, too, comes from the service.
+    ASSERT_TRUE(waitUntil([&] {
+        platform::Scheduler::main().waitForBackground();
+        for (const auto& row : content->subviews()) {
+            if (const auto video = std::dynamic_pointer_cast<KYStructureVideoView>(row)) {
+                return !video->imageView()->image().isNull();
+            }
+        }
+        return false;
+    }));
+    driver.snapshotPng("KYClassInfoLessonBody.png");
+    // The whole body, below the screen's end too.
+    QString folder = qEnvironmentVariable("KYLUM_UI_SNAPSHOTS");
+    if (folder.isEmpty()) {
+        folder = testing_support::makeTestFolder("snapshots");
+    }
+    QDir().mkpath(folder);
+    auto whole = platform::View::create(QRectF(0, 0, 375, content->frame().bottom() + 10));
+    whole->setBackgroundColor(platform::Color::white());
+    whole->addSubview(content);
+    whole->layoutIfNeeded();
+    EXPECT_TRUE(whole->snapshot(2).save(folder + "/KYClassInfoLessonBodyWhole.png", "PNG"));
 }
