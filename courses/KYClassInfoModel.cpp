@@ -76,8 +76,13 @@ void KYClassInfoModel::initWithJSON(const Json& json) {
         accompanyTime_ = QStringLiteral("陪伴时长约%1分钟").arg(unsignedForJSON(info["duration"]));
         learnCount_ = unsignedForJSON(info["studied_num"]);
         const Json avatars = checkForNull(info["studied_avatar"]);
+        // A face without a key is left out rather than asked of the image
+        // service's root.
         avatars.forEach([this](const Json& key) {
-            learners_.push_back(NSURLKYAdditions::imageURLWithUUID(key, kLearnerSizeCode));
+            const QString uuid = textForJSON(key);
+            if (!uuid.isEmpty()) {
+                learners_.push_back(NSURLKYAdditions::imageURLWithUUID(Json(uuid), kLearnerSizeCode));
+            }
         });
         isVideoCourse_ = unsignedForJSON(info["video_id"]) != 0;
         if (isVideoCourse_) {

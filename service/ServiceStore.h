@@ -23,9 +23,12 @@ class QVariant;
 // and their two parents, pictures, expert series with their guide class,
 // tags and classes, the structured content items of every page, collected
 // series and classes, tasks by day with who assigned them and to whom,
-// finish records, and the family's messages. Each schema version is one
-// migration step, recorded in the file's user_version; a new file is
-// created, migrated and seeded with a sample family in one transaction.
+// finish records, the family's messages, the voice recordings and videos
+// the service serves and the parents who learnt each class. Each schema
+// version is one migration step, recorded in the file's user_version, and
+// runs in one transaction: the first creates the file's tables with a
+// sample family, the second adds the media and learners with the sample
+// lessons.
 //
 // Main thread only: the database connection belongs to the thread that
 // opened it.

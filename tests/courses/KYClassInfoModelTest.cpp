@@ -131,7 +131,7 @@ TEST_F(KYClassInfoModelTest, ReadsTheClassTheSeriesAndTheFamilysRecords) {
     const qint64 july14 = QDateTime(QDate(2026, 7, 14), QTime(0, 0), QTimeZone(8 * 3600)).toSecsSinceEpoch();
     const QByteArray answer = QStringLiteral(R"({"code": 0, "msg": "ok", "has_collected": true,
         "course_info": {"id": "12", "suite_id": 3, "player_role": "female", "course_name": "捏豆豆",
-            "duration": "15分钟", "studied_num": 120, "studied_avatar": ["a1", "https://cdn.example/a2.png"],
+            "duration": "15分钟", "studied_num": 120, "studied_avatar": ["a1", null, "", 5, "https://cdn.example/a2.png"],
             "video_id": 0, "single_detail": []},
         "rank_info": {"amount": 4, "rank": "2"},
         "share_info": {"title": "捏豆豆", "content": "精细动作", "url": "https://share.example/c?id=12", "image": "s1"},
@@ -152,7 +152,7 @@ TEST_F(KYClassInfoModelTest, ReadsTheClassTheSeriesAndTheFamilysRecords) {
     EXPECT_EQ(model->classCount(), 4);
     EXPECT_EQ(model->currentClass(), 2);
     EXPECT_EQ(model->learnCount(), 120u) << "stored as sent, whatever the number of faces";
-    ASSERT_EQ(model->learners().size(), 2u);
+    ASSERT_EQ(model->learners().size(), 2u) << "faces without a key are left out";
     EXPECT_EQ(model->learners()[0], NSURLKYAdditions::imageURLWithUUID(Json("a1"), 0));
     EXPECT_EQ(model->learners()[1], QUrl("https://cdn.example/a2.png"));
     EXPECT_EQ(model->shareData()->title(), "捏豆豆");
