@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QImage>
 #include <QTimeZone>
 
@@ -583,4 +585,44 @@ TEST_F(CourseEndpointsTest, AStoreOpenedOnFirstUseIsTriedAgainAfterAFailure) {
     EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
     EXPECT_EQ(opens, 2);
     EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST(ServiceStoreMigrationTest, AStoreOfTheFirstVersionGainsTheLessonsAndKeepsItsFamily) {
+    // The first version's file, rebuilt from its dump.
+    const QString path = testing_support::makeTestFolder(QStringLiteral("store-migration")) + "/service.sqlite";
+    {
+        QFile dump(QStringLiteral(KYLUM_SERVICE_TEST_DATA "/store-v1.sql"));
+        ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1-maker"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const QString& line : QString::fromUtf8(dump.readAll()).split('\n')) {
+            if (!line.isEmpty() && !line.startsWith("--")) {
+                ASSERT_TRUE(query.exec(line)) << line.left(80).toStdString();
+            }
+        }
+        ASSERT_TRUE(query.exec("PRAGMA user_version = 1"));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1-maker"));
+
+    auto opened = ServiceStore::open(path, kNow);
+    ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
+    ServiceStore& store = **opened;
+    EXPECT_EQ(store.schemaVersion(), 2);
+    EXPECT_TRUE(store.isIntact());
+    // What the family had is still theirs.
+    EXPECT_EQ(store.note("burst_generation"), "1");
+    bool more = false;
+    EXPECT_EQ(store.collectedCourses(kMother, 0, 50, &more).size(), 9u);
+    EXPECT_TRUE(store.task(1).has_value());
+    // And the lessons came with the new step.
+    EXPECT_TRUE(store.media("voice-tip.m4a").has_value());
+    const Json lesson = store.classDetail(203, kMother);
+    ASSERT_TRUE(lesson.isObject());
+    EXPECT_EQ(lesson["course_info"]["single_detail"].size(), 10);
+    EXPECT_EQ(store.classDetail(102, kMother)["course_info"]["studied_avatar"].size(), 102 % 4);
+    EXPECT_EQ(store.seriesDetail(11, kMother)["sub_courses"].size(), 4);
 }
