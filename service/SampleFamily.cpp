@@ -448,7 +448,8 @@ bool seedSampleLessons(const QSqlDatabase& database) {
         const quint64 relax = kFirstLessonClassId + 3;
         seed.item("class", relax, body, 0, "text", text("运动后，和宝宝一起躺下来，慢慢呼吸。"));
         seed.item("class", relax, body, 1, "voice", mediaPath("voice-guide.m4a"), {}, {}, {}, 8, text("放松引导"));
-        seed.item("class", relax, body, 2, "video", mediaPath("video-jump.mp4"), {}, {}, {}, 3, text("回顾今天的动作"), pictureKey(QStringLiteral("class-%1-cover").arg(relax)));
+        seed.item("class", relax, body, 2, "video", mediaPath("video-jump.mp4"), {}, {}, {}, 3, text("回顾今天的动作"),
+                  pictureKey(QStringLiteral("class-%1-cover").arg(relax)));
         seed.item("class", relax, body, 3, "text", text("今天辛苦啦！"));
     }
 
