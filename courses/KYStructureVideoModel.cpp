@@ -9,5 +9,8 @@ void KYStructureVideoModel::initWithJSON(const platform::Json& json) {
     url_ = address.isEmpty() ? QUrl() : QUrl(address, QUrl::TolerantMode);
     second_ = unsignedForJSON(json["duration"]);
     resourceName_ = textForJSON(json["resource_name"]);
-    cover_ = NSURLKYAdditions::imageURLWithUUID(checkForNull(json["cover"]), kCoverSizeCode);
+    // No key names no picture: an absent, empty or mistyped cover leaves the
+    // address empty rather than pointing at the image service's root.
+    const QString cover = textForJSON(json["cover"]);
+    cover_ = cover.isEmpty() ? QUrl() : NSURLKYAdditions::imageURLWithUUID(platform::Json(cover), kCoverSizeCode);
 }

@@ -3,6 +3,9 @@
 #include "service/ServiceDays.h"
 #include "service/ServicePictures.h"
 
+#include "platform/ui/core/Image.h"
+
+#include <QFile>
 #include <QRegularExpression>
 
 #include <variant>
@@ -77,6 +80,10 @@ ServiceStore* CourseEndpoints::store() const {
         }
         store_ = std::move(opened).value();
     }
+    // The service's own address may change (TLS moves it to a new port).
+    if (store_) {
+        store_->setAddressBase(service_->baseUrl(), service_->baseUrl() + kPicturesFolder);
+    }
     return store_.get();
 }
 
@@ -97,6 +104,16 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
     service.route(QStringLiteral("/api/course/weekly_tasks"), bind(std::mem_fn(&CourseEndpoints::weeklyTasks)),
                   Access::SignedIn);
     service.route(QStringLiteral("/api/course/list"), bind(std::mem_fn(&CourseEndpoints::list)), Access::SignedIn);
+    service.route(QStringLiteral("/api/course/suite_detail"), bind(std::mem_fn(&CourseEndpoints::seriesDetail)),
+                  Access::SignedIn);
+    service.route(QStringLiteral("/api/course/sub_list"), bind(std::mem_fn(&CourseEndpoints::seriesRows)),
+                  Access::SignedIn);
+    service.route(QStringLiteral("/api/course/detail"), bind(std::mem_fn(&CourseEndpoints::classDetail)),
+                  Access::SignedIn);
+    service.route(QStringLiteral("/api/course/guide_detail"), bind(std::mem_fn(&CourseEndpoints::guideDetail)),
+                  Access::SignedIn);
+    // Players fetch the media as image views fetch pictures: no token.
+    service.routeFolder(kMediaFolder, bind(std::mem_fn(&CourseEndpoints::media)));
     // Pictures are fetched by image views, which send no token.
     service.routeFolder(kPicturesFolder, bind(std::mem_fn(&CourseEndpoints::picture)));
     // A parent's first-run identity makes or updates their family here.
@@ -295,18 +312,119 @@ LocalService::Answer CourseEndpoints::list(const Request& request) const {
     }
     const std::optional<quint64> page = numberField(request, "page", 1);
     const std::optional<quint64> pageSize = numberField(request, "page_size", kDefaultPageSize);
-    if (request.formField(QStringLiteral("tab")) != QLatin1String("collection") || !page || *page == 0 ||
-        !pageSize || *pageSize == 0 || *pageSize > kMaxPageSize) {
+    const QString tab = request.formField(QStringLiteral("tab"));
+    const bool collection = tab == QLatin1String("collection");
+    if ((!collection && tab != QLatin1String("more")) || !page || *page == 0 || !pageSize || *pageSize == 0 ||
+        *pageSize > kMaxPageSize) {
         return refusal(kBadParameterCode, "参数错误");
     }
     // Far beyond the last page is simply empty.
     constexpr quint64 kMaxOffset = 1'000'000;
     const quint64 offset = std::min((*page - 1) * *pageSize, kMaxOffset);
     bool hasMore = false;
-    const std::vector<Json> collected =
-        store->collectedCourses(userId, static_cast<int>(offset), static_cast<int>(*pageSize), &hasMore);
-    return success(kSuccess, Json::object({{QStringLiteral("collection"), arrayOf(collected)},
-                                           {QStringLiteral("has_more"), hasMore}}));
+    if (collection) {
+        const std::vector<Json> collected =
+            store->collectedCourses(userId, static_cast<int>(offset), static_cast<int>(*pageSize), &hasMore);
+        return success(kSuccess, Json::object({{QStringLiteral("collection"), arrayOf(collected)},
+                                               {QStringLiteral("has_more"), hasMore}}));
+    }
+    // The picks head the first page; the further plans are paged.
+    const std::vector<Json> other =
+        store->otherSeries(userId, static_cast<int>(offset), static_cast<int>(*pageSize), &hasMore);
+    return success(kSuccess,
+                   Json::object({{QStringLiteral("recommend"),
+                                  arrayOf(*page == 1 ? store->recommendedCourses(userId) : std::vector<Json>())},
+                                 {QStringLiteral("other"), arrayOf(other)},
+                                 {QStringLiteral("has_more"), hasMore}}));
+}
+
+LocalService::Answer CourseEndpoints::seriesDetail(const Request& request) const {
+    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
+    if (userId == 0) {
+        return refusal(LocalService::kInvalidTokenCode, "invalid token");
+    }
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const std::optional<quint64> seriesId = numberField(request, "id");
+    if (!seriesId || *seriesId == 0) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    const Json detail = store->seriesDetail(*seriesId, userId);
+    if (detail.isMissing()) {
+        return refusal(kNoSuchCourseCode, "课程不存在");
+    }
+    return success(kSuccess, detail);
+}
+
+LocalService::Answer CourseEndpoints::seriesRows(const Request& request) const {
+    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
+    if (userId == 0) {
+        return refusal(LocalService::kInvalidTokenCode, "invalid token");
+    }
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const std::optional<quint64> seriesId = numberField(request, "suite_id");
+    if (!seriesId || *seriesId == 0) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    if (store->kindOf(*seriesId) != ServiceStore::CourseKind::Series) {
+        return refusal(kNoSuchCourseCode, "课程不存在");
+    }
+    return success(kSuccess, store->seriesRows(*seriesId));
+}
+
+LocalService::Answer CourseEndpoints::classDetail(const Request& request) const {
+    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
+    if (userId == 0) {
+        return refusal(LocalService::kInvalidTokenCode, "invalid token");
+    }
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const std::optional<quint64> classId = numberField(request, "id");
+    const std::optional<quint64> suiteId = numberField(request, "suite_id");
+    if (!classId || *classId == 0 || !suiteId) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    // A class is named with the series it belongs to (0 outside any).
+    if (store->kindOf(*classId) != ServiceStore::CourseKind::Class || store->seriesOfClass(*classId) != *suiteId) {
+        return refusal(kNoSuchCourseCode, "课程不存在");
+    }
+    const Json detail = store->classDetail(*classId, userId);
+    if (detail.isMissing()) {
+        return refusal(kNoSuchCourseCode, "课程不存在");
+    }
+    return success(kSuccess, detail);
+}
+
+LocalService::Answer CourseEndpoints::guideDetail(const Request& request) const {
+    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
+    if (userId == 0) {
+        return refusal(LocalService::kInvalidTokenCode, "invalid token");
+    }
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const std::optional<quint64> guideId = numberField(request, "id");
+    const std::optional<quint64> suiteId = numberField(request, "suite_id");
+    if (!guideId || *guideId == 0 || !suiteId) {
+        return refusal(kBadParameterCode, "参数错误");
+    }
+    const quint64 seriesId = store->seriesOfGuide(*guideId);
+    if (seriesId == 0 || seriesId != *suiteId) {
+        return refusal(kNoSuchCourseCode, "课程不存在");
+    }
+    const Json detail = store->guideDetail(*guideId);
+    if (detail.isMissing()) {
+        return refusal(kNoSuchCourseCode, "课程不存在");
+    }
+    return success(kSuccess, detail);
 }
 
 LocalService::Answer CourseEndpoints::picture(const Request& request) const {
@@ -337,6 +455,29 @@ LocalService::Answer CourseEndpoints::picture(const Request& request) const {
     answer.contentType = "image/png";
     answer.body = *png;
     // A picture key never names other pixels.
+    answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    return answer;
+}
+
+LocalService::Answer CourseEndpoints::media(const Request& request) const {
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const QString name = request.path.mid(request.path.lastIndexOf(QLatin1Char('/')) + 1);
+    // One level below the folder, and a file the store lists: no other
+    // file of the resources is reachable.
+    const std::optional<ServiceStore::Media> found =
+        request.path == kMediaFolder + QLatin1Char('/') + name ? store->media(name) : std::nullopt;
+    QFile file(platform::Image::resourceRoot() + QStringLiteral("/media/") + name);
+    if (!found || !file.open(QIODevice::ReadOnly)) {
+        Answer missing = LocalService::envelope(404, QStringLiteral("not found"));
+        missing.status = 404;
+        return missing;
+    }
+    Answer answer;
+    answer.contentType = found->contentType.toLatin1();
+    answer.body = file.readAll();
     answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
     return answer;
 }

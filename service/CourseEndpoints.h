@@ -12,9 +12,12 @@
 // uncollecting series and classes, removing and handing over tasks, the
 // home answer (the user, the week's figures of both parents, this week's
 // tasks by day, the experts' picks and the first collected page), the
-// tasks of another week, the pages of collected courses, and the pictures
+// tasks of another week, the two tabs of the plan list (collected courses;
+// the experts' picks and further plans), a series with its rows, a class's
+// detail with the family's finish records, a guide class, the pictures
 // every answer names (under kPicturesFolder, resized by an
-// "imageView2/2/w/<width>" query).
+// "imageView2/2/w/<width>" query) and the voice recordings and videos of
+// the lessons (under kMediaFolder).
 //
 // Every endpoint but the pictures wants a signed-in user, whom it learns
 // from the accounts' token. Days are the service's (UTC+8): a day map is
@@ -37,6 +40,9 @@ public:
     // Where the pictures are: the service's base address plus this is the
     // app's image base address.
     static inline const QString kPicturesFolder = QStringLiteral("/pictures");
+    // Where the lessons' recordings and videos are; their files are the
+    // sample media in the resources' "media" folder.
+    static inline const QString kMediaFolder = QStringLiteral("/media");
 
     using StoreOpener = std::function<platform::Result<std::unique_ptr<ServiceStore>>()>;
 
@@ -66,7 +72,12 @@ private:
     Answer home(const Request& request) const;
     Answer weeklyTasks(const Request& request) const;
     Answer list(const Request& request) const;
+    Answer seriesDetail(const Request& request) const;
+    Answer seriesRows(const Request& request) const;
+    Answer classDetail(const Request& request) const;
+    Answer guideDetail(const Request& request) const;
     Answer picture(const Request& request) const;
+    Answer media(const Request& request) const;
 
     // The task of the request when it is the user's family's; else the
     // refusal.

@@ -107,6 +107,17 @@ public:
             {QString::fromLatin1(owner), ownerId, QString::fromLatin1(section), position, key, width, height});
     }
 
+    // Any item: a null value leaves its column empty.
+    void item(const char* owner, quint64 ownerId, const char* section, int position, const char* type,
+              const QVariant& content, const QVariant& hyperlink = {}, const QVariant& width = {},
+              const QVariant& height = {}, const QVariant& seconds = {}, const QVariant& resourceName = {},
+              const QVariant& cover = {}) {
+        run("INSERT INTO content_items (owner, owner_id, section, position, content_type, content, hyperlink,"
+            " pic_width, pic_height, duration, resource_name, cover) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {QString::fromLatin1(owner), ownerId, QString::fromLatin1(section), position, QString::fromLatin1(type),
+             content, hyperlink, width, height, seconds, resourceName, cover});
+    }
+
     bool ok() const { return ok_; }
 
 private:
@@ -275,5 +286,219 @@ bool seedSampleFamily(const QSqlDatabase& database, double now) {
              {Accounts::kMotherId, text("欢迎来到亲子陪伴计划"), now - 86400});
     seed.run("INSERT INTO messages (user_id, body, sent_at, read) VALUES (?, ?, ?, 0)",
              {Accounts::kFatherId, text("妈妈给你分配了一个任务"), now - 1800});
+    return seed.ok();
+}
+
+namespace {
+
+constexpr quint64 kLessonSeriesId = 11;
+constexpr quint64 kFirstLessonClassId = 201;
+constexpr quint64 kLessonGuideId = 911;
+constexpr quint64 kFirstFurtherSeriesId = 12;
+constexpr quint64 kFirstFurtherClassId = 221;
+constexpr quint64 kFirstFurtherGuideId = 912;
+
+// The sample media, files under resources/media made by
+// resources/src/course-media.sh.
+struct MediaSample {
+    const char* name;
+    const char* kind;
+    int seconds;
+    const char* contentType;
+};
+const std::array<MediaSample, 5> kMedia = {{
+    {"voice-guide.m4a", "voice", 8, "audio/mp4"},
+    {"voice-tip.m4a", "voice", 5, "audio/mp4"},
+    {"video-warmup.mp4", "video", 4, "video/mp4"},
+    {"video-jump.mp4", "video", 3, "video/mp4"},
+    {"clip-play.mp4", "video", 3, "video/mp4"},
+}};
+
+QString mediaPath(const char* name) {
+    return QStringLiteral("/media/") + QString::fromLatin1(name);
+}
+
+// Plans that are nobody's pick, of two classes each.
+struct FurtherSample {
+    const char* name;
+    const char* expert;
+    std::array<const char*, 2> tags;
+    std::array<const char*, 2> summary;
+    std::array<const char*, 2> classes;
+};
+const std::array<FurtherSample, 5> kFurther = {{
+    {"厨房小帮手", "营养师 马老师", {"生活", "动手"},
+     {"洗一洗、摆一摆，宝宝也能帮上忙。", "在厨房里认识食物和餐具。"}, {"洗洗小番茄", "摆好碗和勺"}},
+    {"玩具收纳小能手", "早教老师 林老师", {"习惯", "整理"},
+     {"玩完的玩具回到自己的家。", "把收拾变成一个找家的游戏。"}, {"送玩具回家", "按颜色分一分"}},
+    {"颜色与形状", "美术老师 宋老师", {"认知", "美术"},
+     {"红黄蓝，圆方三角，到处都是。", "在家里找一找颜色和形状。"}, {"找红色", "圆圆的东西"}},
+    {"洗澡水里的游戏", "育儿顾问 孙老师", {"生活", "感官"},
+     {"洗澡时间也是游戏时间。", "水的冷热、浮沉，宝宝都好奇。"}, {"小船浮起来", "倒水游戏"}},
+    {"周末家庭日", "家庭教育专家 钱老师", {"户外", "家庭"},
+     {"一家三口的周末小计划。", "不用走远，公园里就有乐趣。"}, {"公园野餐", "一起画全家福"}},
+}};
+
+} // namespace
+
+bool seedSampleLessons(const QSqlDatabase& database) {
+    Seeder seed(database);
+    const QString app = QStringLiteral("kylum://");
+    for (const MediaSample& media : kMedia) {
+        seed.run("INSERT INTO media (name, kind, seconds, content_type) VALUES (?, ?, ?, ?)",
+                 {QString::fromLatin1(media.name), QString::fromLatin1(media.kind), media.seconds,
+                  QString::fromLatin1(media.contentType)});
+    }
+
+    // Pictures of the sizes a lesson mixes: wide, small, tiny, square.
+    const int hue = 150;
+    const QString wide = seed.picture(QStringLiteral("lesson-wide"), 750, 500, "photo", hue);
+    const QString small = seed.picture(QStringLiteral("lesson-small"), 200, 100, "photo", hue + 40);
+    const QString tiny = seed.picture(QStringLiteral("lesson-tiny"), 100, 60, "photo", hue + 80);
+    const QString square = seed.picture(QStringLiteral("lesson-square"), 480, 480, "photo", hue + 120);
+    const QString clipCover = seed.picture(QStringLiteral("lesson-clip-cover"), 640, 360, "cover", hue + 20);
+    const QString expert = seed.picture(QStringLiteral("lesson-expert"), 256, 256, "avatar", hue + 200);
+
+    // The lesson plan: two video classes, two image-and-text classes, and a
+    // guide, every page holding every kind of item.
+    const QString plan = QStringLiteral("series-%1").arg(kLessonSeriesId);
+    seed.run("INSERT INTO series (id, name, expert, player_role, picture_uuid, list_picture_uuid, share_picture_uuid,"
+             " recommended, position, share_url) VALUES (?, ?, ?, NULL, ?, ?, ?, 0, ?, ?)",
+             {kLessonSeriesId, text("动起来！亲子运动示范课"), text("亲子运动教练 何老师"),
+              seed.picture(plan + "-cover", 750, 420, "cover", hue), seed.picture(plan + "-banner", 690, 260, "banner", hue),
+              seed.picture(plan + "-card", 400, 400, "card", hue), 10, text("https://example.com/kylum/series/11")});
+    seed.run("INSERT INTO series_tags (series_id, position, display_value) VALUES (?, 0, ?)", {kLessonSeriesId, text("视频课")});
+    seed.run("INSERT INTO series_tags (series_id, position, display_value) VALUES (?, 1, ?)", {kLessonSeriesId, text("运动")});
+    seed.item("series", kLessonSeriesId, "suite_brief", 0, "text", text("跟着视频做，每个动作都有示范。"));
+    seed.item("series", kLessonSeriesId, "suite_brief", 1, "image", wide, {}, 750, 500);
+    seed.item("series", kLessonSeriesId, "suite_brief", 2, "text", text("安全第一，量力而行。"));
+
+    seed.run("INSERT INTO guides (id, suite_id, name) VALUES (?, ?, ?)",
+             {kLessonGuideId, kLessonSeriesId, text("动起来！亲子运动示范课 · 导读")});
+    const char* guide = "guide_course_detail";
+    seed.item("guide", kLessonGuideId, guide, 0, "text", text("这套课程用短视频示范每个动作，爸爸妈妈看一遍就能带宝宝玩。"));
+    seed.item("guide", kLessonGuideId, guide, 1, "text", text("先看第一课"),
+              app + QStringLiteral("course_detail?id=%1&sid=%2").arg(kFirstLessonClassId).arg(kLessonSeriesId));
+    seed.item("guide", kLessonGuideId, guide, 2, "image", wide, {}, 750, 500);
+    seed.item("guide", kLessonGuideId, guide, 3, "voice", mediaPath("voice-guide.m4a"), {}, {}, {}, 8, text("何老师的话"));
+    seed.item("guide", kLessonGuideId, guide, 4, "video", mediaPath("clip-play.mp4"), {}, {}, {}, 3, text("课程预告"), clipCover);
+
+    struct LessonClass {
+        const char* name;
+        int minutes;
+        const char* video; // nullptr: an image-and-text class
+        const char* role;
+    };
+    const std::array<LessonClass, 4> lessons = {{
+        {"热身小游戏", 10, "video-warmup.mp4", nullptr},
+        {"原地跳一跳", 15, "video-jump.mp4", "male"},
+        {"动作卡片", 12, nullptr, "female"},
+        {"运动后的放松", 8, nullptr, nullptr},
+    }};
+    for (int c = 0; c < static_cast<int>(lessons.size()); ++c) {
+        const LessonClass& lesson = lessons[c];
+        const quint64 classId = kFirstLessonClassId + c;
+        const QString name = QStringLiteral("class-%1").arg(classId);
+        const QString cover = seed.picture(name + "-cover", 750, 420, "cover", hue + c * 10);
+        seed.run("INSERT INTO classes (id, suite_id, rank, course_pre, name, duration, player_role, video_id,"
+                 " resource_url, cover_uuid, picture_uuid, list_picture_uuid, share_picture_uuid, studied_num)"
+                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {classId, kLessonSeriesId, c + 1, QStringLiteral("第%1课").arg(c + 1), text(lesson.name), lesson.minutes,
+                  roleOf(lesson.role), lesson.video ? c + 1 : 0,
+                  lesson.video ? QVariant(mediaPath(lesson.video)) : QVariant(QMetaType::fromType<QString>()),
+                  lesson.video ? QVariant(cover) : QVariant(QMetaType::fromType<QString>()), cover,
+                  seed.picture(name + "-banner", 690, 260, "banner", hue + c * 10),
+                  seed.picture(name + "-card", 400, 400, "card", hue + c * 10), 30 + c * 7});
+    }
+    // The video classes' introductions and detail photos.
+    for (int c = 0; c < 2; ++c) {
+        const quint64 classId = kFirstLessonClassId + c;
+        seed.item("class", classId, "single_tool", 0, "text", text("一块软垫，一个小皮球。"));
+        seed.item("class", classId, "single_tool", 1, "image", small, {}, 200, 100);
+        seed.item("class", classId, "single_target", 0, "text", text("练习平衡和协调，让宝宝爱上运动。"));
+        seed.item("class", classId, "single_key", 0, "text", text("动作放慢，边做边数数。"));
+        seed.item("class", classId, "single_key", 1, "text", text("更多运动安全建议"),
+                  text("https://example.com/kylum/safety"));
+        seed.item("class", classId, "single_key", 2, "voice", mediaPath("voice-tip.m4a"), {}, {}, {}, 5, text("要点提示"));
+        seed.item("class", classId, "single_expert", 0, "text", text("何老师，亲子运动教练，十年幼儿体能课经验。"));
+        seed.item("class", classId, "single_expert", 1, "image", expert, {}, 256, 256);
+        for (int p = 0; p < 3; ++p) {
+            seed.run("INSERT INTO photo_albums (class_id, position, photo_uuid, photo_desc) VALUES (?, ?, ?, ?)",
+                     {classId, p,
+                      seed.picture(QStringLiteral("class-%1-detail-%2").arg(classId).arg(p), 640, 480, "photo",
+                                   hue + c * 10 + p * 30),
+                      QStringLiteral("动作分解 %1").arg(p + 1)});
+        }
+    }
+    // The image-and-text classes' bodies.
+    {
+        const quint64 cards = kFirstLessonClassId + 2;
+        const char* body = "single_detail";
+        seed.item("class", cards, body, 0, "text", text("把动作画在卡片上，宝宝抽到哪张就做哪个动作。"));
+        seed.item("class", cards, body, 1, "text", text("回到这套课程"),
+                  app + QStringLiteral("course_series?id=%1").arg(kLessonSeriesId));
+        seed.item("class", cards, body, 2, "image", wide, {}, 750, 500);
+        seed.item("class", cards, body, 3, "text", text("小卡片可以这样做："));
+        seed.item("class", cards, body, 4, "image", small, {}, 200, 100);
+        seed.item("class", cards, body, 5, "image", square);
+        seed.item("class", cards, body, 6, "voice", mediaPath("voice-tip.m4a"), {}, {}, {}, 5, text("卡片玩法"));
+        seed.item("class", cards, body, 7, "video", mediaPath("clip-play.mp4"), {}, {}, {}, 3, text("玩法示范"), clipCover);
+        seed.item("class", cards, body, 8, "text", text("卡片模板下载"), text("https://example.com/kylum/cards"));
+        seed.item("class", cards, body, 9, "image", tiny, {}, 100, 60);
+        const quint64 relax = kFirstLessonClassId + 3;
+        seed.item("class", relax, body, 0, "text", text("运动后，和宝宝一起躺下来，慢慢呼吸。"));
+        seed.item("class", relax, body, 1, "voice", mediaPath("voice-guide.m4a"), {}, {}, {}, 8, text("放松引导"));
+        seed.item("class", relax, body, 2, "video", mediaPath("video-jump.mp4"), {}, {}, {}, 3, text("回顾今天的动作"),
+                  pictureKey(QStringLiteral("class-%1-cover").arg(relax)));
+        seed.item("class", relax, body, 3, "text", text("今天辛苦啦！"));
+    }
+
+    // Further plans, each with its guide and two classes.
+    for (int s = 0; s < static_cast<int>(kFurther.size()); ++s) {
+        const FurtherSample& sample = kFurther[s];
+        const quint64 seriesId = kFirstFurtherSeriesId + s;
+        const int seriesHue = 20 + s * 50;
+        const QString name = QStringLiteral("series-%1").arg(seriesId);
+        seed.run("INSERT INTO series (id, name, expert, player_role, picture_uuid, list_picture_uuid,"
+                 " share_picture_uuid, recommended, position) VALUES (?, ?, ?, NULL, ?, ?, ?, 0, ?)",
+                 {seriesId, text(sample.name), text(sample.expert),
+                  seed.picture(name + "-cover", 750, 420, "cover", seriesHue),
+                  seed.picture(name + "-banner", 690, 260, "banner", seriesHue),
+                  seed.picture(name + "-card", 400, 400, "card", seriesHue), 11 + s});
+        for (int t = 0; t < static_cast<int>(sample.tags.size()); ++t) {
+            seed.run("INSERT INTO series_tags (series_id, position, display_value) VALUES (?, ?, ?)",
+                     {seriesId, t, text(sample.tags[t])});
+        }
+        for (int p = 0; p < static_cast<int>(sample.summary.size()); ++p) {
+            seed.textItem("series", seriesId, "suite_brief", p, text(sample.summary[p]));
+        }
+        const quint64 guideId = kFirstFurtherGuideId + s;
+        seed.run("INSERT INTO guides (id, suite_id, name) VALUES (?, ?, ?)",
+                 {guideId, seriesId, QStringLiteral("%1 · 导读").arg(text(sample.name))});
+        seed.textItem("guide", guideId, "guide_course_detail", 0,
+                      QStringLiteral("%1：%2").arg(text(sample.expert), text(sample.summary[0])));
+        for (int c = 0; c < static_cast<int>(sample.classes.size()); ++c) {
+            const quint64 classId = kFirstFurtherClassId + s * 2 + c;
+            const QString className = QStringLiteral("class-%1").arg(classId);
+            seed.run("INSERT INTO classes (id, suite_id, rank, course_pre, name, duration, picture_uuid,"
+                     " list_picture_uuid, share_picture_uuid, studied_num) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {classId, seriesId, c + 1, QStringLiteral("第%1课").arg(c + 1), text(sample.classes[c]), 10 + c * 5,
+                      seed.picture(className + "-cover", 750, 420, "cover", seriesHue + c * 8),
+                      seed.picture(className + "-banner", 690, 260, "banner", seriesHue + c * 8),
+                      seed.picture(className + "-card", 400, 400, "card", seriesHue + c * 8), 15 + s * 3 + c});
+            seed.textItem("class", classId, "single_detail", 0, text(sample.summary[c]));
+            seed.imageItem("class", classId, "single_detail", 1,
+                           seed.picture(className + "-photo", 640, 480, "photo", seriesHue + c * 8 + 20), 640, 480);
+        }
+    }
+
+    // Parents who learnt the classes: up to three faces a class.
+    std::array<QString, 3> learners;
+    for (int i = 0; i < static_cast<int>(learners.size()); ++i) {
+        learners[i] = seed.picture(QStringLiteral("learner-%1").arg(i + 1), 256, 256, "avatar", 30 + i * 110);
+        seed.run("INSERT INTO class_learners (class_id, position, picture_uuid)"
+                 " SELECT id, ?, ? FROM classes WHERE id % 4 > ?",
+                 {i, learners[i], i});
+    }
     return seed.ok();
 }

@@ -10,3 +10,13 @@
 // service's days around `now`), those of past days mostly finished, with
 // their finish records; and a few messages. False when a write failed.
 bool seedSampleFamily(const QSqlDatabase& database, double now);
+
+// Writes the sample lessons into a store that holds the sample family,
+// inside the caller's transaction: the voice recordings and videos the
+// service serves (the files are the project's own, under resources/media),
+// a plan of video classes and image-and-text classes whose pages hold every
+// kind of item (paragraphs, links into the app and to the web, pictures of
+// several sizes, recordings, videos) with its guide class, further plans
+// enough for a second page of the plan list, and the parents who learnt
+// each class. False when a write failed.
+bool seedSampleLessons(const QSqlDatabase& database);

@@ -102,6 +102,16 @@ const std::vector<QStringList>& migrationSteps() {
                            " body TEXT NOT NULL, sent_at REAL NOT NULL, read INTEGER NOT NULL DEFAULT 0)"),
             QStringLiteral("CREATE INDEX messages_by_user ON messages (user_id, read)"),
         },
+        // 2: what a class page shows beyond its items: the recordings and
+        // videos the service serves, and the parents who learnt a class.
+        {
+            QStringLiteral("CREATE TABLE media (name TEXT PRIMARY KEY,"
+                           " kind TEXT NOT NULL CHECK (kind IN ('voice', 'video')), seconds INTEGER NOT NULL,"
+                           " content_type TEXT NOT NULL)"),
+            QStringLiteral("CREATE TABLE class_learners (class_id INTEGER NOT NULL REFERENCES classes(id) ON DELETE CASCADE,"
+                           " position INTEGER NOT NULL, picture_uuid TEXT NOT NULL,"
+                           " PRIMARY KEY (class_id, position))"),
+        },
     };
     return steps;
 }
@@ -231,6 +241,10 @@ Result<void> ServiceStore::migrate(double now) {
                 failure = QStringLiteral("the sample family could not be written");
                 return false;
             }
+            if (version == 2 && !seedSampleLessons(database())) {
+                failure = QStringLiteral("the sample lessons could not be written");
+                return false;
+            }
             return statements.run(QStringLiteral("PRAGMA user_version = %1").arg(version));
         });
         if (!done) {
@@ -264,6 +278,15 @@ bool ServiceStore::transaction(const std::function<bool()>& work) {
     }
     statements.run(QStringLiteral("ROLLBACK"));
     return false;
+}
+
+void ServiceStore::setAddressBase(const QString& serviceBase, const QString& picturesBase) {
+    serviceBase_ = serviceBase;
+    picturesBase_ = picturesBase;
+}
+
+QString ServiceStore::wholeAddress(const QString& address) const {
+    return address.startsWith(QLatin1Char('/')) ? serviceBase_ + address : address;
 }
 
 // --- The family ---------------------------------------------------------------
@@ -398,8 +421,8 @@ Json ServiceStore::courseOfClass(const QSqlQuery& row, quint64 userId) const {
     setText(json, "picture_uuid", row.value(3));
     json.set(QStringLiteral("duration"), row.value(8).toLongLong());
     json.set(QStringLiteral("video_id"), videoId);
-    if (videoId != 0) {
-        setText(json, "resource_url", row.value(10));
+    if (videoId != 0 && !row.value(10).isNull()) {
+        json.set(QStringLiteral("resource_url"), wholeAddress(row.value(10).toString()));
     }
     setText(json, "suite_name", row.value(7));
     if (userId != 0) {
@@ -622,4 +645,251 @@ bool ServiceStore::setNote(const QString& key, const QString& value) {
         return sql::Statements(database()).run(QStringLiteral("INSERT OR REPLACE INTO notes (key, value) VALUES (?, ?)"),
                                                {key, value});
     });
+}
+
+// --- Plans beyond the picks -------------------------------------------------------
+
+std::vector<Json> ServiceStore::otherSeries(quint64 userId, int offset, int limit, bool* hasMore) const {
+    std::vector<quint64> ids;
+    {
+        // One more than asked tells whether more follow.
+        QSqlQuery query = sql::Statements(database()).select(
+            QStringLiteral("SELECT id FROM series WHERE recommended = 0 ORDER BY position, id LIMIT ? OFFSET ?"),
+            {limit + 1, offset});
+        while (query.next()) {
+            ids.push_back(query.value(0).toULongLong());
+        }
+    }
+    *hasMore = static_cast<int>(ids.size()) > limit;
+    if (*hasMore) {
+        ids.pop_back();
+    }
+    std::vector<Json> courses;
+    for (const quint64 id : ids) {
+        Json course = courseObject(id, userId);
+        if (!course.isMissing()) {
+            courses.push_back(std::move(course));
+        }
+    }
+    return courses;
+}
+
+// --- Pages of courses -------------------------------------------------------------
+
+Json ServiceStore::contentItems(const QString& owner, quint64 ownerId, const QString& section) const {
+    Json items = Json::array();
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT content_type, content, hyperlink, pic_width, pic_height, duration, resource_name, cover"
+                       " FROM content_items WHERE owner = ? AND owner_id = ? AND section = ? ORDER BY position"),
+        {owner, ownerId, section});
+    while (row.next()) {
+        const QString type = row.value(0).toString();
+        Json item = Json::object({{QStringLiteral("content_type"), type}});
+        if (type == QLatin1String("voice") || type == QLatin1String("video")) {
+            if (!row.value(1).isNull()) {
+                item.set(QStringLiteral("content"), wholeAddress(row.value(1).toString()));
+            }
+        } else {
+            setText(item, "content", row.value(1));
+        }
+        setText(item, "hyperlink", row.value(2));
+        for (const auto& [column, key] : {std::pair{3, "pic_width"}, std::pair{4, "pic_height"}, std::pair{5, "duration"}}) {
+            if (!row.value(column).isNull()) {
+                item.set(QString::fromLatin1(key), row.value(column).toLongLong());
+            }
+        }
+        setText(item, "resource_name", row.value(6));
+        setText(item, "cover", row.value(7));
+        items.append(item);
+    }
+    return items;
+}
+
+Json ServiceStore::seriesRows(quint64 seriesId) const {
+    sql::Statements statements(database());
+    Json rows = Json::object();
+    {
+        QSqlQuery guide =
+            statements.select(QStringLiteral("SELECT id, name FROM guides WHERE suite_id = ?"), {seriesId});
+        if (guide.next()) {
+            rows.set(QStringLiteral("guide_course"),
+                     Json::object({{QStringLiteral("id"), guide.value(0).toULongLong()},
+                                   {QStringLiteral("guide_course_name"), guide.value(1).toString()}}));
+        }
+    }
+    Json classes = Json::array();
+    QSqlQuery row = statements.select(
+        QStringLiteral("SELECT id, video_id, name, course_pre, duration, player_role FROM classes"
+                       " WHERE suite_id = ? ORDER BY rank, id"),
+        {seriesId});
+    while (row.next()) {
+        Json item = Json::object({{QStringLiteral("id"), row.value(0).toULongLong()},
+                                  {QStringLiteral("video_id"), row.value(1).toLongLong()},
+                                  {QStringLiteral("course_name"), row.value(2).toString()}});
+        setText(item, "course_pre", row.value(3));
+        item.set(QStringLiteral("duration"), row.value(4).toLongLong());
+        setText(item, "player_role", row.value(5));
+        classes.append(item);
+    }
+    rows.set(QStringLiteral("sub_courses"), classes);
+    return rows;
+}
+
+Json ServiceStore::shareInfo(const QString& title, const QString& content, const QVariant& url,
+                             const QVariant& image) const {
+    Json share = Json::object({{QStringLiteral("title"), title}, {QStringLiteral("content"), content}});
+    setText(share, "url", url);
+    setText(share, "image", image);
+    return share;
+}
+
+Json ServiceStore::seriesDetail(quint64 seriesId, quint64 userId) const {
+    Json info = courseObject(seriesId, 0);
+    if (info.isMissing() || info[QStringLiteral("course_type")].stringValue() != QLatin1String("suite")) {
+        return Json();
+    }
+    const Json brief = contentItems(QStringLiteral("series"), seriesId, QStringLiteral("suite_brief"));
+    info.set(QStringLiteral("suite_brief"), brief);
+    QVariant url;
+    QVariant image;
+    {
+        QSqlQuery row = sql::Statements(database()).select(
+            QStringLiteral("SELECT share_url, share_picture_uuid FROM series WHERE id = ?"), {seriesId});
+        if (row.next()) {
+            url = row.value(0);
+            image = row.value(1);
+        }
+    }
+    const QString firstParagraph = brief.size() > 0 ? brief.at(0)[QStringLiteral("content")].stringValue() : QString();
+    Json detail = seriesRows(seriesId);
+    detail.set(QStringLiteral("course_info"), info);
+    detail.set(QStringLiteral("has_collected"), isCollected(userId, seriesId, 0));
+    detail.set(QStringLiteral("tags"), tagsOf(seriesId));
+    detail.set(QStringLiteral("share_info"),
+               shareInfo(info[QStringLiteral("course_name")].stringValue(), firstParagraph, url, image));
+    return detail;
+}
+
+Json ServiceStore::finishRecords(quint64 classId, quint64 userId) const {
+    Json records = Json::array();
+    const quint64 familyId = familyOf(userId);
+    // A parent without a family sees only what they did themselves.
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT COALESCE(r.task_id, 0), r.schedule_day, r.consumed_minutes, r.user_id"
+                       " FROM finish_records r WHERE r.class_id = ? AND (r.user_id = ? OR r.user_id IN"
+                       " (SELECT user_id FROM members WHERE family_id = ? AND family_id <> 0))"
+                       " ORDER BY r.schedule_day DESC, r.id DESC"),
+        {classId, userId, familyId});
+    while (row.next()) {
+        records.append(Json::object({{QStringLiteral("id"), row.value(0).toULongLong()},
+                                     {QStringLiteral("schedule_date"), row.value(1).toLongLong()},
+                                     {QStringLiteral("consumed_minutes"), row.value(2).toLongLong()},
+                                     {QStringLiteral("assigned_to"), row.value(3).toULongLong()}}));
+    }
+    return records;
+}
+
+Json ServiceStore::classDetail(quint64 classId, quint64 userId) const {
+    sql::Statements statements(database());
+    QSqlQuery row = statements.select(
+        QStringLiteral("SELECT c.id, COALESCE(c.suite_id, 0), c.player_role, c.name, c.duration, c.studied_num,"
+                       " c.video_id, c.resource_url, c.cover_uuid, c.rank, c.share_url, c.share_picture_uuid,"
+                       " s.name FROM classes c LEFT JOIN series s ON s.id = c.suite_id WHERE c.id = ?"),
+        {classId});
+    if (!row.next()) {
+        return Json();
+    }
+    const quint64 suiteId = row.value(1).toULongLong();
+    const qint64 videoId = row.value(6).toLongLong();
+    const QString name = row.value(3).toString();
+    Json info = Json::object({{QStringLiteral("id"), classId}, {QStringLiteral("suite_id"), suiteId}});
+    setText(info, "player_role", row.value(2));
+    info.set(QStringLiteral("course_name"), name);
+    info.set(QStringLiteral("duration"), row.value(4).toLongLong());
+    info.set(QStringLiteral("studied_num"), row.value(5).toLongLong());
+    Json avatars = Json::array();
+    {
+        QSqlQuery learner = statements.select(
+            QStringLiteral("SELECT picture_uuid FROM class_learners WHERE class_id = ? ORDER BY position"), {classId});
+        while (learner.next()) {
+            avatars.append(learner.value(0).toString());
+        }
+    }
+    info.set(QStringLiteral("studied_avatar"), avatars);
+    info.set(QStringLiteral("video_id"), videoId);
+    const auto items = [&](const char* section) {
+        return contentItems(QStringLiteral("class"), classId, QString::fromLatin1(section));
+    };
+    if (videoId != 0) {
+        if (!row.value(8).isNull()) {
+            info.set(QStringLiteral("cover"), picturesBase_ + QLatin1Char('/') + row.value(8).toString());
+        }
+        if (!row.value(7).isNull()) {
+            info.set(QStringLiteral("resource_url"), wholeAddress(row.value(7).toString()));
+        }
+        for (const char* section : {"single_tool", "single_target", "single_key", "single_expert"}) {
+            info.set(QString::fromLatin1(section), items(section));
+        }
+        Json photos = Json::array();
+        QSqlQuery photo = statements.select(
+            QStringLiteral("SELECT photo_uuid, photo_desc FROM photo_albums WHERE class_id = ? ORDER BY position"),
+            {classId});
+        while (photo.next()) {
+            Json item = Json::object({{QStringLiteral("photo_uuid"), photo.value(0).toString()}});
+            setText(item, "photo_desc", photo.value(1));
+            photos.append(item);
+        }
+        info.set(QStringLiteral("photo_albums"), photos);
+    } else {
+        info.set(QStringLiteral("single_detail"), items("single_detail"));
+    }
+    Json detail = Json::object({{QStringLiteral("has_collected"), isCollected(userId, classId, suiteId)},
+                                {QStringLiteral("course_info"), info}});
+    if (suiteId != 0) {
+        detail.set(QStringLiteral("rank_info"),
+                   Json::object({{QStringLiteral("amount"),
+                                  statements.value(QStringLiteral("SELECT COUNT(*) FROM classes WHERE suite_id = ?"),
+                                                   {suiteId})
+                                      .toLongLong()},
+                                 {QStringLiteral("rank"), row.value(9).toLongLong()}}));
+    }
+    detail.set(QStringLiteral("share_info"),
+               shareInfo(name, row.value(12).isNull() ? name : row.value(12).toString(), row.value(10), row.value(11)));
+    detail.set(QStringLiteral("task_history"), finishRecords(classId, userId));
+    return detail;
+}
+
+quint64 ServiceStore::seriesOfGuide(quint64 guideId) const {
+    return sql::Statements(database())
+        .value(QStringLiteral("SELECT suite_id FROM guides WHERE id = ?"), {guideId})
+        .toULongLong();
+}
+
+Json ServiceStore::guideDetail(quint64 guideId) const {
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT g.name, s.name, s.share_url, s.share_picture_uuid FROM guides g"
+                       " JOIN series s ON s.id = g.suite_id WHERE g.id = ?"),
+        {guideId});
+    if (!row.next()) {
+        return Json();
+    }
+    const Json body = contentItems(QStringLiteral("guide"), guideId, QStringLiteral("guide_course_detail"));
+    return Json::object(
+        {{QStringLiteral("course_info"),
+          Json::object({{QStringLiteral("id"), guideId},
+                        {QStringLiteral("guide_course_name"), row.value(0).toString()},
+                        {QStringLiteral("guide_course_detail"), body}})},
+         {QStringLiteral("share_info"),
+          shareInfo(row.value(0).toString(), row.value(1).toString(), row.value(2), row.value(3))}});
+}
+
+// --- Media --------------------------------------------------------------------------
+
+std::optional<ServiceStore::Media> ServiceStore::media(const QString& name) const {
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT name, kind, seconds, content_type FROM media WHERE name = ?"), {name});
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    return Media{row.value(0).toString(), row.value(1).toString(), row.value(2).toInt(), row.value(3).toString()};
 }

@@ -12,6 +12,7 @@
 
 class QSqlDatabase;
 class QSqlQuery;
+class QVariant;
 
 // The service's data: one SQLite file (owner-only), written in WAL mode
 // with a full sync at every commit, so that a killed process leaves either
@@ -22,15 +23,18 @@ class QSqlQuery;
 // and their two parents, pictures, expert series with their guide class,
 // tags and classes, the structured content items of every page, collected
 // series and classes, tasks by day with who assigned them and to whom,
-// finish records, and the family's messages. Each schema version is one
-// migration step, recorded in the file's user_version; a new file is
-// created, migrated and seeded with a sample family in one transaction.
+// finish records, the family's messages, the voice recordings and videos
+// the service serves and the parents who learnt each class. Each schema
+// version is one migration step, recorded in the file's user_version, and
+// runs in one transaction: the first creates the file's tables with a
+// sample family, the second adds the media and learners with the sample
+// lessons.
 //
 // Main thread only: the database connection belongs to the thread that
 // opened it.
 class ServiceStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // Where the app's embedded service keeps its store: its private data
     // folder.
@@ -56,6 +60,11 @@ public:
     // rolls back. A transaction inside another joins it. False when the
     // work or the commit failed.
     bool transaction(const std::function<bool()>& work);
+
+    // Where the service is reached: media and cover addresses kept as the
+    // service's own paths ("/media/...") are answered whole, on this base;
+    // a class cover (a picture key) on the pictures' base.
+    void setAddressBase(const QString& serviceBase, const QString& picturesBase);
 
     // --- The family ---------------------------------------------------------
     // The spouse linked to the user; 0 for none.
@@ -90,6 +99,28 @@ public:
     platform::Json courseObject(quint64 courseId, quint64 userId) const;
     // The experts' picks, in their order.
     std::vector<platform::Json> recommendedCourses(quint64 userId) const;
+    // The further plans (every series that is not a pick), in their order,
+    // `limit` of them after skipping `offset`; `hasMore` tells whether any
+    // follow.
+    std::vector<platform::Json> otherSeries(quint64 userId, int offset, int limit, bool* hasMore) const;
+
+    // --- Pages of courses -----------------------------------------------------
+    // The structured items of one part of a page, in order, in the API's
+    // item form.
+    platform::Json contentItems(const QString& owner, quint64 ownerId, const QString& section) const;
+    // A series' rows: {"guide_course" (when it has one), "sub_courses"}.
+    platform::Json seriesRows(quint64 seriesId) const;
+    // The "/api/course/suite_detail" payload for the user; Missing when
+    // there is no such series.
+    platform::Json seriesDetail(quint64 seriesId, quint64 userId) const;
+    // The "/api/course/detail" payload for the user (the family's finish
+    // records of the class among it); Missing when there is no such class.
+    platform::Json classDetail(quint64 classId, quint64 userId) const;
+    // The series of a guide class; 0 when there is no such guide.
+    quint64 seriesOfGuide(quint64 guideId) const;
+    // The "/api/course/guide_detail" payload; Missing when there is no
+    // such guide.
+    platform::Json guideDetail(quint64 guideId) const;
 
     // --- Collections --------------------------------------------------------
     // A series is collected with its own id and series id 0; a class with
@@ -132,6 +163,17 @@ public:
     // --- Messages -----------------------------------------------------------
     int unreadMessageCount(quint64 userId) const;
 
+    // --- Media ----------------------------------------------------------------
+    // A voice recording or video the service serves: its file name among
+    // the sample media and its type.
+    struct Media {
+        QString name;
+        QString kind; // "voice", "video"
+        int seconds = 0;
+        QString contentType;
+    };
+    std::optional<Media> media(const QString& name) const;
+
     // --- Pictures -----------------------------------------------------------
     struct Picture {
         QString uuid;
@@ -155,9 +197,17 @@ private:
     platform::Json courseOfSeries(const QSqlQuery& row, quint64 userId) const;
     platform::Json courseOfClass(const QSqlQuery& row, quint64 userId) const;
     platform::Json tagsOf(quint64 seriesId) const;
+    platform::Json shareInfo(const QString& title, const QString& content, const QVariant& url,
+                             const QVariant& image) const;
+    platform::Json finishRecords(quint64 classId, quint64 userId) const;
+
+    // A path of the service as a whole address; anything else unchanged.
+    QString wholeAddress(const QString& address) const;
 
     QString path_;
     QString connection_;
+    QString serviceBase_;
+    QString picturesBase_;
     int transactionDepth_ = 0;
     bool transactionFailed_ = false;
 };

@@ -157,6 +157,14 @@ TEST_F(KYStructureModelTest, ImageItemsReadTheirKeyAddressAndPixelSize) {
     }
 }
 
+TEST_F(KYStructureModelTest, AnImageWithoutAKeyHasNoAddress) {
+    for (const char* element : {R"({"content_type": "image"})", R"({"content_type": "image", "content": null})",
+                                R"({"content_type": "image", "content": ""})", R"({"content_type": "image", "content": 7})"}) {
+        const auto image = KYBaseModel::withJSON<KYStructureImageModel>(parsed(element));
+        EXPECT_TRUE(image->imageURL().isEmpty()) << element;
+    }
+}
+
 TEST_F(KYStructureModelTest, AnImageGivenAsAFullAddressKeepsIt) {
     const auto image = KYBaseModel::withJSON<KYStructureImageModel>(
         parsed(R"({"content_type": "image", "content": "https://cdn.kylum.example/p/1.jpg"})"));
@@ -197,6 +205,19 @@ TEST_F(KYStructureModelTest, VideoCoversGetTheResizedAddressUnlessAlreadyFull) {
         EXPECT_EQ(video->second(), 30u);
         EXPECT_EQ(video->cover().toString(QUrl::FullyEncoded), c.cover.toString(QUrl::FullyEncoded));
     }
+}
+
+TEST_F(KYStructureModelTest, VideoItemsReadTheirTitleAndStayEmptyWithoutTheirKeys) {
+    const auto video = KYBaseModel::withJSON<KYStructureVideoModel>(
+        parsed(R"({"content_type": "video", "content": "https://m.kylum.example/v.mp4", "resource_name": "示范"})"));
+    EXPECT_EQ(video->resourceName(), "示范");
+    EXPECT_TRUE(video->cover().isEmpty()) << "no cover key: no address";
+    const auto bare = KYBaseModel::withJSON<KYStructureVideoModel>(
+        parsed(R"({"content_type": "video", "content": 5, "duration": null, "resource_name": null, "cover": 3})"));
+    EXPECT_TRUE(bare->url().isEmpty());
+    EXPECT_EQ(bare->second(), 0u);
+    EXPECT_TRUE(bare->resourceName().isNull());
+    EXPECT_TRUE(bare->cover().isEmpty()) << "a cover of the wrong kind counts as absent";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/core/Image.h"
 #include "service/ServiceDays.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,9 +10,13 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QImage>
 #include <QTimeZone>
 
+#include <limits>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -194,11 +199,34 @@ TEST_F(CourseEndpointsTest, RefusesWithItsCodesAndChangesNothing) {
          CourseEndpoints::kNotFamilyMemberCode},
         {"handed to nobody", true, "/api/course/assign_task", {{"accompany_task_id", pendingId}, {"assigned_to", "0"}},
          mother, CourseEndpoints::kNotFamilyMemberCode},
-        {"another tab", false, "/api/course/list", {{"tab", "more"}}, mother, CourseEndpoints::kBadParameterCode},
+        {"another tab", false, "/api/course/list", {{"tab", "plans"}}, mother, CourseEndpoints::kBadParameterCode},
         {"page 0", false, "/api/course/list", {{"tab", "collection"}, {"page", "0"}}, mother,
          CourseEndpoints::kBadParameterCode},
         {"a day that is none", false, "/api/course/weekly_tasks", {{"current_date", "2026-02-30"}}, mother,
          CourseEndpoints::kBadParameterCode},
+        {"plans page 0", false, "/api/course/list", {{"tab", "more"}, {"page", "0"}}, mother,
+         CourseEndpoints::kBadParameterCode},
+        {"series without id", false, "/api/course/suite_detail", {}, mother, CourseEndpoints::kBadParameterCode},
+        {"a class as series", false, "/api/course/suite_detail", {{"id", "101"}}, mother,
+         CourseEndpoints::kNoSuchCourseCode},
+        {"rows of no series", false, "/api/course/sub_list", {{"suite_id", "99999"}}, mother,
+         CourseEndpoints::kNoSuchCourseCode},
+        {"rows without token", false, "/api/course/sub_list", {{"suite_id", "1"}}, "Bearer nonsense",
+         LocalService::kInvalidTokenCode},
+        {"class without series", false, "/api/course/detail", {{"id", "201"}}, mother,
+         CourseEndpoints::kNoSuchCourseCode},
+        {"class under another series", false, "/api/course/detail", {{"id", "201"}, {"suite_id", "1"}}, mother,
+         CourseEndpoints::kNoSuchCourseCode},
+        {"series as class", false, "/api/course/detail", {{"id", "11"}, {"suite_id", "0"}}, mother,
+         CourseEndpoints::kNoSuchCourseCode},
+        {"class id not a number", false, "/api/course/detail", {{"id", "-201"}, {"suite_id", "11"}}, mother,
+         CourseEndpoints::kBadParameterCode},
+        {"guide of another series", false, "/api/course/guide_detail", {{"id", "911"}, {"suite_id", "1"}}, mother,
+         CourseEndpoints::kNoSuchCourseCode},
+        {"class as guide", false, "/api/course/guide_detail", {{"id", "201"}, {"suite_id", "11"}}, mother,
+         CourseEndpoints::kNoSuchCourseCode},
+        {"guide without token", false, "/api/course/guide_detail", {{"id", "911"}, {"suite_id", "11"}},
+         "Bearer nonsense", LocalService::kInvalidTokenCode},
     };
     const std::vector<QString> collectedBefore = collection(mother);
     for (const Case& test : cases) {
@@ -394,6 +422,132 @@ TEST_F(CourseEndpointsTest, ServesItsPicturesResizedOnceAndCached) {
     }
 }
 
+TEST_F(CourseEndpointsTest, AllPlansArePagedAfterThePicksOfTheFirstPage) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    std::vector<quint64> others;
+    for (const auto& [page, more] : {std::pair{"1", true}, std::pair{"2", true}, std::pair{"3", false}}) {
+        const Json answer = get("/api/course/list", {{"tab", "more"}, {"page", page}, {"page_size", "5"}}, mother);
+        ASSERT_EQ(answer["code"].intValue(), 0) << page;
+        EXPECT_EQ(answer["has_more"].boolValue(), more) << page;
+        EXPECT_EQ(answer["recommend"].size(), QString(page) == "1" ? 4 : 0) << page;
+        for (const Json& course : answer["other"].toArray()) {
+            EXPECT_EQ(course["course_type"].stringValue(), "suite");
+            EXPECT_TRUE(course["tags"].isArray());
+            others.push_back(course["id"].uint64Value());
+        }
+    }
+    EXPECT_EQ(others, (std::vector<quint64>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+}
+
+TEST_F(CourseEndpointsTest, ASeriesAndItsClassesAnswerFromTheStoreWithWholeMediaAddresses) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    const Json series = get("/api/course/suite_detail", {{"id", "11"}}, mother);
+    ASSERT_EQ(series["code"].intValue(), 0);
+    EXPECT_EQ(series["course_info"]["course_type"].stringValue(), "suite");
+    EXPECT_EQ(series["course_info"]["suite_brief"].size(), 3);
+    EXPECT_EQ(series["guide_course"]["id"].uint64Value(), 911u);
+    std::vector<quint64> rows;
+    for (const Json& row : series["sub_courses"].toArray()) {
+        rows.push_back(row["id"].uint64Value());
+    }
+    EXPECT_EQ(rows, (std::vector<quint64>{201, 202, 203, 204}));
+    EXPECT_EQ(get("/api/course/sub_list", {{"suite_id", "11"}}, mother)["sub_courses"], series["sub_courses"]);
+
+    // The video class: its video and cover are whole addresses the service
+    // answers.
+    const Json video = get("/api/course/detail", {{"id", "201"}, {"suite_id", "11"}}, mother);
+    ASSERT_EQ(video["code"].intValue(), 0);
+    const Json info = video["course_info"];
+    EXPECT_EQ(video["rank_info"], Json::object({{"amount", 4}, {"rank", 1}}));
+    EXPECT_EQ(info["photo_albums"].size(), 3);
+    EXPECT_FALSE(info.contains("single_detail"));
+    send(HttpRequest::get(QUrl(info["resource_url"].stringValue())));
+    EXPECT_EQ(last.status, 200);
+    EXPECT_EQ(last.header("content-type"), "video/mp4");
+    EXPECT_FALSE(last.body.isEmpty());
+    send(HttpRequest::get(QUrl(info["cover"].stringValue())));
+    EXPECT_EQ(QImage::fromData(last.body, "PNG").size(), QSize(750, 420));
+
+    // Every kind of item is among the lesson's pages, and every recording
+    // and video is served.
+    std::set<QString> kinds;
+    std::set<QString> sizes;
+    std::set<QString> media;
+    const auto collect = [&](const Json& items) {
+        for (const Json& item : items.toArray()) {
+            const QString type = item["content_type"].stringValue();
+            const QString link = item["hyperlink"].stringValue();
+            kinds.insert(link.isEmpty() ? type : type + (link.startsWith("kylum://") ? ":app" : ":web"));
+            if (type == "image" && item.contains("pic_width")) {
+                sizes.insert(QStringLiteral("%1x%2").arg(item["pic_width"].intValue()).arg(item["pic_height"].intValue()));
+            }
+            if (type == "voice" || type == "video") {
+                media.insert(item["content"].stringValue());
+            }
+        }
+    };
+    for (const char* id : {"201", "202", "203", "204"}) {
+        const Json detail = get("/api/course/detail", {{"id", id}, {"suite_id", "11"}}, mother)["course_info"];
+        for (const char* section : {"single_detail", "single_tool", "single_target", "single_key", "single_expert"}) {
+            collect(detail[section]);
+        }
+        if (detail.contains("resource_url")) {
+            media.insert(detail["resource_url"].stringValue());
+        }
+    }
+    collect(get("/api/course/guide_detail", {{"id", "911"}, {"suite_id", "11"}}, mother)["course_info"]["guide_course_detail"]);
+    EXPECT_EQ(kinds, (std::set<QString>{"text", "text:app", "text:web", "image", "voice", "video"}));
+    EXPECT_GE(sizes.size(), 3u) << "pictures of several sizes";
+    EXPECT_EQ(media.size(), 5u);
+    for (const QString& address : media) {
+        ASSERT_TRUE(address.startsWith(service->baseUrl() + CourseEndpoints::kMediaFolder + "/")) << address.toStdString();
+        send(HttpRequest::get(QUrl(address)));
+        EXPECT_EQ(last.status, 200) << address.toStdString();
+        QFile file(platform::Image::resourceRoot() + "/media/" + QUrl(address).fileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(last.body, file.readAll()) << address.toStdString();
+    }
+    for (const char* path : {"/media/unknown.mp4", "/media/../start.mp4", "/media/a/voice-tip.m4a"}) {
+        send(HttpRequest::get(QUrl(service->baseUrl() + path)));
+        EXPECT_EQ(last.status, 404) << path;
+    }
+}
+
+TEST_F(CourseEndpointsTest, AClassAnswersWithTheFamilysFinishRecordsOnly) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    const QByteArray stranger = signIn(AccountEndpoints::kNewParentPhone);
+    // The family's finished tasks of last week, by class.
+    const qint64 weekStart = service_days::weekStart(kNow);
+    std::map<quint64, std::set<quint64>> doneByClass;
+    std::map<quint64, quint64> seriesOf;
+    for (const auto& [id, item] : tasksOf(courses->store()->dayMap(1, weekStart - 7 * 86400, weekStart))) {
+        if (item["task"]["task_status"].stringValue() == "finished") {
+            doneByClass[item["id"].uint64Value()].insert(id);
+            seriesOf[item["id"].uint64Value()] = item["suite_id"].uint64Value();
+        }
+    }
+    ASSERT_FALSE(doneByClass.empty());
+    const auto& [classId, tasks] = *doneByClass.begin();
+    const FormParams query = {{"id", QString::number(classId)}, {"suite_id", QString::number(seriesOf[classId])}};
+    const Json history = get("/api/course/detail", query, mother)["task_history"];
+    std::set<quint64> recorded;
+    qint64 previous = std::numeric_limits<qint64>::max();
+    for (const Json& record : history.toArray()) {
+        recorded.insert(record["id"].uint64Value());
+        EXPECT_LE(record["schedule_date"].intValue(), previous) << "newest first";
+        previous = record["schedule_date"].intValue();
+        EXPECT_TRUE(record["assigned_to"].uint64Value() == kMother || record["assigned_to"].uint64Value() == kFather);
+        EXPECT_GT(record["consumed_minutes"].intValue(), 0);
+    }
+    for (const quint64 task : tasks) {
+        EXPECT_TRUE(recorded.count(task)) << task;
+    }
+    const Json strangers = get("/api/course/detail", query, stranger);
+    EXPECT_EQ(strangers["code"].intValue(), 0);
+    EXPECT_TRUE(strangers["task_history"].isArray());
+    EXPECT_TRUE(strangers["task_history"].isEmpty()) << "another family's records stay theirs";
+}
+
 TEST_F(CourseEndpointsTest, StoreIsOwnerOnlyMigratedAndSeededOnce) {
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(storePath()).constData(), &info), 0);
@@ -525,4 +679,44 @@ TEST_F(CourseEndpointsTest, AnIdentityTheStoreRefusesLeavesTheAccountAsItWas) {
                             {{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
     EXPECT_EQ(saved["code"].intValue(), 0) << saved;
     EXPECT_EQ(courses->store()->identityOf(kFather)->babyStatus, "expectant");
+}
+
+TEST(ServiceStoreMigrationTest, AStoreOfTheFirstVersionGainsTheLessonsAndKeepsItsFamily) {
+    // The first version's file, rebuilt from its dump.
+    const QString path = testing_support::makeTestFolder(QStringLiteral("store-migration")) + "/service.sqlite";
+    {
+        QFile dump(QStringLiteral(KYLUM_SERVICE_TEST_DATA "/store-v1.sql"));
+        ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1-maker"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const QString& line : QString::fromUtf8(dump.readAll()).split('\n')) {
+            if (!line.isEmpty() && !line.startsWith("--")) {
+                ASSERT_TRUE(query.exec(line)) << line.left(80).toStdString();
+            }
+        }
+        ASSERT_TRUE(query.exec("PRAGMA user_version = 1"));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1-maker"));
+
+    auto opened = ServiceStore::open(path, kNow);
+    ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
+    ServiceStore& store = **opened;
+    EXPECT_EQ(store.schemaVersion(), 2);
+    EXPECT_TRUE(store.isIntact());
+    // What the family had is still theirs.
+    EXPECT_EQ(store.note("burst_generation"), "1");
+    bool more = false;
+    EXPECT_EQ(store.collectedCourses(kMother, 0, 50, &more).size(), 9u);
+    EXPECT_TRUE(store.task(1).has_value());
+    // And the lessons came with the new step.
+    EXPECT_TRUE(store.media("voice-tip.m4a").has_value());
+    const Json lesson = store.classDetail(203, kMother);
+    ASSERT_TRUE(lesson.isObject());
+    EXPECT_EQ(lesson["course_info"]["single_detail"].size(), 10);
+    EXPECT_EQ(store.classDetail(102, kMother)["course_info"]["studied_avatar"].size(), 102 % 4);
+    EXPECT_EQ(store.seriesDetail(11, kMother)["sub_courses"].size(), 4);
 }
