@@ -90,27 +90,46 @@ ServiceStore* CourseEndpoints::store() const {
 void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<CourseEndpoints>& self) {
     using Access = LocalService::Access;
     auto bind = [self](auto handler) { return [self, handler](const Request& request) { return handler(*self, request); }; };
+    // Every course request names a signed-in user and needs the store: both
+    // are settled here, once, before the handler sees the request.
+    auto signedIn = [self](auto handler) {
+        return [self, handler](const Request& request) -> Answer {
+            const quint64 userId = self->accounts_->userIdFor(request.header("authorization"));
+            if (userId == 0) {
+                return refusal(LocalService::kInvalidTokenCode, "invalid token");
+            }
+            ServiceStore* const store = self->store();
+            if (!store) {
+                return storeFailure();
+            }
+            return handler(*self, request, userId, *store);
+        };
+    };
     service.route(QStringLiteral("/api/course/collect"),
-                  bind([](CourseEndpoints& endpoints, const Request& request) { return endpoints.collect(request, true); }),
+                  signedIn([](CourseEndpoints& endpoints, const Request& request, quint64 userId, ServiceStore& store) {
+                      return endpoints.collect(request, true, userId, store);
+                  }),
                   Access::SignedIn);
     service.route(QStringLiteral("/api/course/uncollect"),
-                  bind([](CourseEndpoints& endpoints, const Request& request) { return endpoints.collect(request, false); }),
+                  signedIn([](CourseEndpoints& endpoints, const Request& request, quint64 userId, ServiceStore& store) {
+                      return endpoints.collect(request, false, userId, store);
+                  }),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/remove_task"), bind(std::mem_fn(&CourseEndpoints::removeTask)),
+    service.route(QStringLiteral("/api/course/remove_task"), signedIn(std::mem_fn(&CourseEndpoints::removeTask)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/assign_task"), bind(std::mem_fn(&CourseEndpoints::assignTask)),
+    service.route(QStringLiteral("/api/course/assign_task"), signedIn(std::mem_fn(&CourseEndpoints::assignTask)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/home"), bind(std::mem_fn(&CourseEndpoints::home)), Access::SignedIn);
-    service.route(QStringLiteral("/api/course/weekly_tasks"), bind(std::mem_fn(&CourseEndpoints::weeklyTasks)),
+    service.route(QStringLiteral("/api/course/home"), signedIn(std::mem_fn(&CourseEndpoints::home)), Access::SignedIn);
+    service.route(QStringLiteral("/api/course/weekly_tasks"), signedIn(std::mem_fn(&CourseEndpoints::weeklyTasks)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/list"), bind(std::mem_fn(&CourseEndpoints::list)), Access::SignedIn);
-    service.route(QStringLiteral("/api/course/suite_detail"), bind(std::mem_fn(&CourseEndpoints::seriesDetail)),
+    service.route(QStringLiteral("/api/course/list"), signedIn(std::mem_fn(&CourseEndpoints::list)), Access::SignedIn);
+    service.route(QStringLiteral("/api/course/suite_detail"), signedIn(std::mem_fn(&CourseEndpoints::seriesDetail)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/sub_list"), bind(std::mem_fn(&CourseEndpoints::seriesRows)),
+    service.route(QStringLiteral("/api/course/sub_list"), signedIn(std::mem_fn(&CourseEndpoints::seriesRows)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/detail"), bind(std::mem_fn(&CourseEndpoints::classDetail)),
+    service.route(QStringLiteral("/api/course/detail"), signedIn(std::mem_fn(&CourseEndpoints::classDetail)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/guide_detail"), bind(std::mem_fn(&CourseEndpoints::guideDetail)),
+    service.route(QStringLiteral("/api/course/guide_detail"), signedIn(std::mem_fn(&CourseEndpoints::guideDetail)),
                   Access::SignedIn);
     // Players fetch the media as image views fetch pictures: no token.
     service.routeFolder(kMediaFolder, bind(std::mem_fn(&CourseEndpoints::media)));
@@ -133,15 +152,8 @@ CourseEndpoints::CourseEndpoints(const LocalService& service, std::shared_ptr<Ac
                                  StoreOpener opener)
     : service_(&service), accounts_(std::move(accounts)), opener_(std::move(opener)) {}
 
-LocalService::Answer CourseEndpoints::collect(const Request& request, bool collected) {
-    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
-    if (userId == 0) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
-    }
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
+LocalService::Answer CourseEndpoints::collect(const Request& request, bool collected, quint64 userId,
+                                              ServiceStore& store) {
     const std::optional<quint64> courseId = numberField(request, "id");
     const std::optional<quint64> suiteId = numberField(request, "suite_id");
     if (!courseId || *courseId == 0 || !suiteId) {
@@ -149,7 +161,7 @@ LocalService::Answer CourseEndpoints::collect(const Request& request, bool colle
     }
     // A series is named by its own id alone; a class with the series it
     // belongs to (none outside any series).
-    switch (store->kindOf(*courseId)) {
+    switch (store.kindOf(*courseId)) {
     case ServiceStore::CourseKind::None:
         return refusal(kNoSuchCourseCode, "课程不存在");
     case ServiceStore::CourseKind::Series:
@@ -158,13 +170,13 @@ LocalService::Answer CourseEndpoints::collect(const Request& request, bool colle
         }
         break;
     case ServiceStore::CourseKind::Class:
-        if (*suiteId != store->seriesOfClass(*courseId)) {
+        if (*suiteId != store.seriesOfClass(*courseId)) {
             return refusal(kNoSuchCourseCode, "课程不存在");
         }
         break;
     }
-    const bool written = collected ? store->collect(userId, *courseId, *suiteId, service_->now())
-                                   : store->uncollect(userId, *courseId, *suiteId);
+    const bool written = collected ? store.collect(userId, *courseId, *suiteId, service_->now())
+                                   : store.uncollect(userId, *courseId, *suiteId);
     if (!written) {
         return storeFailure();
     }
@@ -187,16 +199,8 @@ std::variant<ServiceStore::Task, LocalService::Answer> CourseEndpoints::familyTa
     return *task;
 }
 
-LocalService::Answer CourseEndpoints::removeTask(const Request& request) {
-    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
-    if (userId == 0) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
-    }
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
-    const auto found = familyTask(*store, request, userId);
+LocalService::Answer CourseEndpoints::removeTask(const Request& request, quint64 userId, ServiceStore& store) {
+    const auto found = familyTask(store, request, userId);
     if (const auto* refused = std::get_if<Answer>(&found)) {
         return *refused;
     }
@@ -205,22 +209,14 @@ LocalService::Answer CourseEndpoints::removeTask(const Request& request) {
     if (task.finished) {
         return refusal(kTaskFinishedCode, "已完成的任务不能删除");
     }
-    if (!store->removeTask(task.id)) {
+    if (!store.removeTask(task.id)) {
         return storeFailure();
     }
     return success("删除成功");
 }
 
-LocalService::Answer CourseEndpoints::assignTask(const Request& request) {
-    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
-    if (userId == 0) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
-    }
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
-    const auto found = familyTask(*store, request, userId);
+LocalService::Answer CourseEndpoints::assignTask(const Request& request, quint64 userId, ServiceStore& store) {
+    const auto found = familyTask(store, request, userId);
     if (const auto* refused = std::get_if<Answer>(&found)) {
         return *refused;
     }
@@ -232,12 +228,12 @@ LocalService::Answer CourseEndpoints::assignTask(const Request& request) {
     if (task.finished) {
         return refusal(kTaskFinishedCode, "已完成的任务不能再分配");
     }
-    const quint64 spouseId = store->spouseOf(userId);
+    const quint64 spouseId = store.spouseOf(userId);
     if (*assignedTo != userId && (*assignedTo != spouseId || spouseId == 0)) {
         return spouseId == 0 ? refusal(kNoSpouseCode, "请先邀请另一半加入")
                              : refusal(kNotFamilyMemberCode, "只能分配给自己或另一半");
     }
-    if (!store->assignTask(task.id, *assignedTo)) {
+    if (!store.assignTask(task.id, *assignedTo)) {
         return storeFailure();
     }
     return success("分配成功");
@@ -253,63 +249,39 @@ Json CourseEndpoints::statistics(ServiceStore& store, quint64 userId, qint64 wee
                          {QStringLiteral("pending_tasks_count"), figures.pending}});
 }
 
-LocalService::Answer CourseEndpoints::home(const Request& request) const {
-    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
-    if (userId == 0) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
-    }
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
+LocalService::Answer CourseEndpoints::home(const Request& request, quint64 userId, ServiceStore& store) const {
     const qint64 weekStart = service_days::weekStart(service_->now());
-    const quint64 familyId = store->familyOf(userId);
+    const quint64 familyId = store.familyOf(userId);
     bool hasMore = false;
-    const std::vector<Json> collected = store->collectedCourses(userId, 0, kDefaultPageSize, &hasMore);
+    const std::vector<Json> collected = store.collectedCourses(userId, 0, kDefaultPageSize, &hasMore);
     return success(
         kSuccess,
         Json::object(
             {{QStringLiteral("user_info"), accounts_->userRecord(userId)},
-             {QStringLiteral("system_message_count"), store->unreadMessageCount(userId)},
+             {QStringLiteral("system_message_count"), store.unreadMessageCount(userId)},
              {QStringLiteral("task_statistic"),
-              Json::object({{QStringLiteral("mine"), statistics(*store, userId, weekStart)},
-                            {QStringLiteral("mate"), statistics(*store, store->spouseOf(userId), weekStart)}})},
+              Json::object({{QStringLiteral("mine"), statistics(store, userId, weekStart)},
+                            {QStringLiteral("mate"), statistics(store, store.spouseOf(userId), weekStart)}})},
              {QStringLiteral("task_courses"),
-              familyId != 0 ? store->dayMap(familyId, weekStart, weekStart + kWeek) : Json::object()},
-             {QStringLiteral("recommend_courses"), arrayOf(store->recommendedCourses(userId))},
+              familyId != 0 ? store.dayMap(familyId, weekStart, weekStart + kWeek) : Json::object()},
+             {QStringLiteral("recommend_courses"), arrayOf(store.recommendedCourses(userId))},
              {QStringLiteral("collection_courses"), arrayOf(collected)},
              {QStringLiteral("has_more"), hasMore}}));
 }
 
-LocalService::Answer CourseEndpoints::weeklyTasks(const Request& request) const {
-    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
-    if (userId == 0) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
-    }
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
+LocalService::Answer CourseEndpoints::weeklyTasks(const Request& request, quint64 userId, ServiceStore& store) const {
     const std::optional<qint64> day = service_days::dayFromText(request.formField(QStringLiteral("current_date")));
     if (!day) {
         return refusal(kBadParameterCode, "参数错误");
     }
     const qint64 weekStart = service_days::weekStart(double(*day));
-    const quint64 familyId = store->familyOf(userId);
+    const quint64 familyId = store.familyOf(userId);
     return success(kSuccess, Json::object({{QStringLiteral("task_courses"),
-                                            familyId != 0 ? store->dayMap(familyId, weekStart, weekStart + kWeek)
+                                            familyId != 0 ? store.dayMap(familyId, weekStart, weekStart + kWeek)
                                                           : Json::object()}}));
 }
 
-LocalService::Answer CourseEndpoints::list(const Request& request) const {
-    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
-    if (userId == 0) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
-    }
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
+LocalService::Answer CourseEndpoints::list(const Request& request, quint64 userId, ServiceStore& store) const {
     const std::optional<quint64> page = numberField(request, "page", 1);
     const std::optional<quint64> pageSize = numberField(request, "page_size", kDefaultPageSize);
     const QString tab = request.formField(QStringLiteral("tab"));
@@ -324,103 +296,71 @@ LocalService::Answer CourseEndpoints::list(const Request& request) const {
     bool hasMore = false;
     if (collection) {
         const std::vector<Json> collected =
-            store->collectedCourses(userId, static_cast<int>(offset), static_cast<int>(*pageSize), &hasMore);
+            store.collectedCourses(userId, static_cast<int>(offset), static_cast<int>(*pageSize), &hasMore);
         return success(kSuccess, Json::object({{QStringLiteral("collection"), arrayOf(collected)},
                                                {QStringLiteral("has_more"), hasMore}}));
     }
     // The picks head the first page; the further plans are paged.
     const std::vector<Json> other =
-        store->otherSeries(userId, static_cast<int>(offset), static_cast<int>(*pageSize), &hasMore);
+        store.otherSeries(userId, static_cast<int>(offset), static_cast<int>(*pageSize), &hasMore);
     return success(kSuccess,
                    Json::object({{QStringLiteral("recommend"),
-                                  arrayOf(*page == 1 ? store->recommendedCourses(userId) : std::vector<Json>())},
+                                  arrayOf(*page == 1 ? store.recommendedCourses(userId) : std::vector<Json>())},
                                  {QStringLiteral("other"), arrayOf(other)},
                                  {QStringLiteral("has_more"), hasMore}}));
 }
 
-LocalService::Answer CourseEndpoints::seriesDetail(const Request& request) const {
-    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
-    if (userId == 0) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
-    }
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
+LocalService::Answer CourseEndpoints::seriesDetail(const Request& request, quint64 userId, ServiceStore& store) const {
     const std::optional<quint64> seriesId = numberField(request, "id");
     if (!seriesId || *seriesId == 0) {
         return refusal(kBadParameterCode, "参数错误");
     }
-    const Json detail = store->seriesDetail(*seriesId, userId);
+    const Json detail = store.seriesDetail(*seriesId, userId);
     if (detail.isMissing()) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
     return success(kSuccess, detail);
 }
 
-LocalService::Answer CourseEndpoints::seriesRows(const Request& request) const {
-    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
-    if (userId == 0) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
-    }
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
+LocalService::Answer CourseEndpoints::seriesRows(const Request& request, quint64 userId, ServiceStore& store) const {
     const std::optional<quint64> seriesId = numberField(request, "suite_id");
     if (!seriesId || *seriesId == 0) {
         return refusal(kBadParameterCode, "参数错误");
     }
-    if (store->kindOf(*seriesId) != ServiceStore::CourseKind::Series) {
+    if (store.kindOf(*seriesId) != ServiceStore::CourseKind::Series) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    return success(kSuccess, store->seriesRows(*seriesId));
+    return success(kSuccess, store.seriesRows(*seriesId));
 }
 
-LocalService::Answer CourseEndpoints::classDetail(const Request& request) const {
-    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
-    if (userId == 0) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
-    }
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
+LocalService::Answer CourseEndpoints::classDetail(const Request& request, quint64 userId, ServiceStore& store) const {
     const std::optional<quint64> classId = numberField(request, "id");
     const std::optional<quint64> suiteId = numberField(request, "suite_id");
     if (!classId || *classId == 0 || !suiteId) {
         return refusal(kBadParameterCode, "参数错误");
     }
     // A class is named with the series it belongs to (0 outside any).
-    if (store->kindOf(*classId) != ServiceStore::CourseKind::Class || store->seriesOfClass(*classId) != *suiteId) {
+    if (store.kindOf(*classId) != ServiceStore::CourseKind::Class || store.seriesOfClass(*classId) != *suiteId) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    const Json detail = store->classDetail(*classId, userId);
+    const Json detail = store.classDetail(*classId, userId);
     if (detail.isMissing()) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
     return success(kSuccess, detail);
 }
 
-LocalService::Answer CourseEndpoints::guideDetail(const Request& request) const {
-    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
-    if (userId == 0) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
-    }
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
+LocalService::Answer CourseEndpoints::guideDetail(const Request& request, quint64 userId, ServiceStore& store) const {
     const std::optional<quint64> guideId = numberField(request, "id");
     const std::optional<quint64> suiteId = numberField(request, "suite_id");
     if (!guideId || *guideId == 0 || !suiteId) {
         return refusal(kBadParameterCode, "参数错误");
     }
-    const quint64 seriesId = store->seriesOfGuide(*guideId);
+    const quint64 seriesId = store.seriesOfGuide(*guideId);
     if (seriesId == 0 || seriesId != *suiteId) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    const Json detail = store->guideDetail(*guideId);
+    const Json detail = store.guideDetail(*guideId);
     if (detail.isMissing()) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }

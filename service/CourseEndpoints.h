@@ -66,16 +66,16 @@ private:
     CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts, StoreOpener opener);
     static void addRoutes(LocalService& service, const std::shared_ptr<CourseEndpoints>& self);
 
-    Answer collect(const Request& request, bool collected);
-    Answer removeTask(const Request& request);
-    Answer assignTask(const Request& request);
-    Answer home(const Request& request) const;
-    Answer weeklyTasks(const Request& request) const;
-    Answer list(const Request& request) const;
-    Answer seriesDetail(const Request& request) const;
-    Answer seriesRows(const Request& request) const;
-    Answer classDetail(const Request& request) const;
-    Answer guideDetail(const Request& request) const;
+    Answer collect(const Request& request, bool collected, quint64 userId, ServiceStore& store);
+    Answer removeTask(const Request& request, quint64 userId, ServiceStore& store);
+    Answer assignTask(const Request& request, quint64 userId, ServiceStore& store);
+    Answer home(const Request& request, quint64 userId, ServiceStore& store) const;
+    Answer weeklyTasks(const Request& request, quint64 userId, ServiceStore& store) const;
+    Answer list(const Request& request, quint64 userId, ServiceStore& store) const;
+    Answer seriesDetail(const Request& request, quint64 userId, ServiceStore& store) const;
+    Answer seriesRows(const Request& request, quint64 userId, ServiceStore& store) const;
+    Answer classDetail(const Request& request, quint64 userId, ServiceStore& store) const;
+    Answer guideDetail(const Request& request, quint64 userId, ServiceStore& store) const;
     Answer picture(const Request& request) const;
     Answer media(const Request& request) const;
 
