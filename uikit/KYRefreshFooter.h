@@ -1,17 +1,13 @@
 #pragma once
 
-#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "uikit/KYRefreshStatus.h"
+
 #include "platform/ui/scroll/RefreshFooter.h"
-#include "platform/ui/text/Label.h"
-
-#include <QString>
-
-#include <memory>
 
 // The app's load-more footer: a grey status text with a wheel left of it
 // that spins while the next page loads. Each state's text can be replaced;
 // a text not given shows the default.
-class KYRefreshFooter : public platform::RefreshFooter {
+class KYRefreshFooter : public KYRefreshStatusView<platform::RefreshFooter> {
 public:
     static constexpr double kHeight = 50;
     // The wheel sits this far left of the middle, clear of the text.
@@ -19,32 +15,16 @@ public:
     static constexpr QStringView kDefaultIdleString = u"上拉加载更多";
     static constexpr QStringView kDefaultNoMoreDataString = u"没有数据了";
 
-    const std::shared_ptr<platform::Label>& label() const { return label_; }
-    const std::shared_ptr<platform::ActivityIndicatorView>& loading() const { return loading_; }
-
     // A null text means none given.
-    QString idleString() const { return idleString_; }
-    void setIdleString(const QString& text);
-    QString refreshingString() const { return refreshingString_; }
-    void setRefreshingString(const QString& text);
-    QString noMoreDataString() const { return noMoreDataString_; }
-    void setNoMoreDataString(const QString& text);
-
-    // RefreshComponent:
-    void setState(State state) override;
+    QString idleString() const { return givenText(State::Idle); }
+    void setIdleString(const QString& text) { giveText(State::Idle, text); }
+    QString refreshingString() const { return givenText(State::Refreshing); }
+    void setRefreshingString(const QString& text) { giveText(State::Refreshing, text); }
+    QString noMoreDataString() const { return givenText(State::NoMoreData); }
+    void setNoMoreDataString(const QString& text) { giveText(State::NoMoreData, text); }
 
 protected:
-    // RefreshComponent:
-    void prepare() override;
-    void placeSubviews() override;
-
-private:
-    // Shows the current state's text and wheel; other states change nothing.
-    void showState();
-
-    std::shared_ptr<platform::Label> label_;
-    std::shared_ptr<platform::ActivityIndicatorView> loading_;
-    QString idleString_;
-    QString refreshingString_;
-    QString noMoreDataString_;
+    double statusHeight() const override { return kHeight; }
+    double indicatorShift() const override { return kIndicatorShift; }
+    std::optional<QStringView> defaultText(State state) const override;
 };

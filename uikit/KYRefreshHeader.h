@@ -1,17 +1,13 @@
 #pragma once
 
-#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "uikit/KYRefreshStatus.h"
+
 #include "platform/ui/scroll/RefreshHeader.h"
-#include "platform/ui/text/Label.h"
-
-#include <QString>
-
-#include <memory>
 
 // The app's pull-down header: a grey status text that follows the pull,
 // with a wheel left of it that spins while the list reloads. Each state's
 // text can be replaced; a text not given shows the default.
-class KYRefreshHeader : public platform::RefreshHeader {
+class KYRefreshHeader : public KYRefreshStatusView<platform::RefreshHeader> {
 public:
     static constexpr double kHeight = 44;
     // The wheel sits this far left of the middle, clear of the text.
@@ -19,32 +15,16 @@ public:
     static constexpr QStringView kDefaultIdleString = u"下拉刷新...";
     static constexpr QStringView kDefaultPullingString = u"松开加载...";
 
-    const std::shared_ptr<platform::Label>& label() const { return label_; }
-    const std::shared_ptr<platform::ActivityIndicatorView>& loading() const { return loading_; }
-
     // A null text means none given.
-    QString idleString() const { return idleString_; }
-    void setIdleString(const QString& text);
-    QString pullingString() const { return pullingString_; }
-    void setPullingString(const QString& text);
-    QString refreshingString() const { return refreshingString_; }
-    void setRefreshingString(const QString& text);
-
-    // RefreshComponent:
-    void setState(State state) override;
+    QString idleString() const { return givenText(State::Idle); }
+    void setIdleString(const QString& text) { giveText(State::Idle, text); }
+    QString pullingString() const { return givenText(State::Pulling); }
+    void setPullingString(const QString& text) { giveText(State::Pulling, text); }
+    QString refreshingString() const { return givenText(State::Refreshing); }
+    void setRefreshingString(const QString& text) { giveText(State::Refreshing, text); }
 
 protected:
-    // RefreshComponent:
-    void prepare() override;
-    void placeSubviews() override;
-
-private:
-    // Shows the current state's text and wheel; other states change nothing.
-    void showState();
-
-    std::shared_ptr<platform::Label> label_;
-    std::shared_ptr<platform::ActivityIndicatorView> loading_;
-    QString idleString_;
-    QString pullingString_;
-    QString refreshingString_;
+    double statusHeight() const override { return kHeight; }
+    double indicatorShift() const override { return kIndicatorShift; }
+    std::optional<QStringView> defaultText(State state) const override;
 };
