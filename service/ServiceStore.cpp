@@ -498,14 +498,14 @@ bool ServiceStore::isCollected(quint64 userId, quint64 courseId, quint64 suiteId
         .isValid();
 }
 
-std::vector<Json> ServiceStore::collectedCourses(quint64 userId, int offset, int limit, bool* hasMore) const {
+// A page of courses as the user sees them: `select` names their ids in
+// order, asking for one more than `limit` (its last two binds), which tells
+// whether more follow.
+std::vector<Json> ServiceStore::coursePage(const QString& select, const QVariantList& binds, quint64 userId,
+                                           int limit, bool* hasMore) const {
     std::vector<quint64> ids;
     {
-        // One more than asked tells whether more follow.
-        QSqlQuery query = sql::Statements(database()).select(
-            QStringLiteral("SELECT course_id FROM collections WHERE user_id = ?"
-                           " ORDER BY collected_at DESC, course_id DESC LIMIT ? OFFSET ?"),
-            {userId, limit + 1, offset});
+        QSqlQuery query = sql::Statements(database()).select(select, binds);
         while (query.next()) {
             ids.push_back(query.value(0).toULongLong());
         }
@@ -522,6 +522,12 @@ std::vector<Json> ServiceStore::collectedCourses(quint64 userId, int offset, int
         }
     }
     return courses;
+}
+
+std::vector<Json> ServiceStore::collectedCourses(quint64 userId, int offset, int limit, bool* hasMore) const {
+    return coursePage(QStringLiteral("SELECT course_id FROM collections WHERE user_id = ?"
+                                     " ORDER BY collected_at DESC, course_id DESC LIMIT ? OFFSET ?"),
+                      {userId, limit + 1, offset}, userId, limit, hasMore);
 }
 
 // --- Tasks ----------------------------------------------------------------------
@@ -650,28 +656,9 @@ bool ServiceStore::setNote(const QString& key, const QString& value) {
 // --- Plans beyond the picks -------------------------------------------------------
 
 std::vector<Json> ServiceStore::otherSeries(quint64 userId, int offset, int limit, bool* hasMore) const {
-    std::vector<quint64> ids;
-    {
-        // One more than asked tells whether more follow.
-        QSqlQuery query = sql::Statements(database()).select(
-            QStringLiteral("SELECT id FROM series WHERE recommended = 0 ORDER BY position, id LIMIT ? OFFSET ?"),
-            {limit + 1, offset});
-        while (query.next()) {
-            ids.push_back(query.value(0).toULongLong());
-        }
-    }
-    *hasMore = static_cast<int>(ids.size()) > limit;
-    if (*hasMore) {
-        ids.pop_back();
-    }
-    std::vector<Json> courses;
-    for (const quint64 id : ids) {
-        Json course = courseObject(id, userId);
-        if (!course.isMissing()) {
-            courses.push_back(std::move(course));
-        }
-    }
-    return courses;
+    return coursePage(
+        QStringLiteral("SELECT id FROM series WHERE recommended = 0 ORDER BY position, id LIMIT ? OFFSET ?"),
+        {limit + 1, offset}, userId, limit, hasMore);
 }
 
 // --- Pages of courses -------------------------------------------------------------

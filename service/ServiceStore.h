@@ -190,6 +190,8 @@ public:
     bool setNote(const QString& key, const QString& value);
 
 private:
+    std::vector<platform::Json> coursePage(const QString& select, const QVariantList& binds, quint64 userId,
+                                           int limit, bool* hasMore) const;
     explicit ServiceStore(QString path, QString connection);
     QSqlDatabase database() const;
     platform::Result<void> configure();
