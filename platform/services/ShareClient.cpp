@@ -1,7 +1,12 @@
 #include "platform/services/ShareClient.h"
 
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/TextUtil.h"
 
+#include <QBuffer>
 #include <QtDebug>
 
 namespace platform {
@@ -13,7 +18,52 @@ std::shared_ptr<ShareClient>& installed() {
     return client;
 }
 
+Error shareError(int code, const QString& message) {
+    return Error{ShareClient::kErrorDomain, code, message};
+}
+
+const char* kindName(ShareMessage::Kind kind) {
+    switch (kind) {
+    case ShareMessage::Kind::WebPage:
+        return "webpage";
+    case ShareMessage::Kind::Image:
+        return "image";
+    case ShareMessage::Kind::Text:
+        break;
+    }
+    return "text";
+}
+
 } // namespace
+
+ShareMessage ShareMessage::withText(const QString& text) {
+    ShareMessage message;
+    message.kind = Kind::Text;
+    message.text = text;
+    return message;
+}
+
+ShareMessage ShareMessage::webPage(const QString& title, const QString& description, SharePicture thumbnail,
+                                   const QString& url) {
+    ShareMessage message;
+    message.kind = Kind::WebPage;
+    message.title = title;
+    message.description = description;
+    message.thumbnail = std::move(thumbnail);
+    message.webpageUrl = url;
+    return message;
+}
+
+ShareMessage ShareMessage::picture(const QString& title, const QString& description, SharePicture thumbnail,
+                                   SharePicture image) {
+    ShareMessage message;
+    message.kind = Kind::Image;
+    message.title = title;
+    message.description = description;
+    message.thumbnail = std::move(thumbnail);
+    message.image = std::move(image);
+    return message;
+}
 
 ShareClient& ShareClient::shared() {
     auto& client = installed();
@@ -61,6 +111,70 @@ bool LocalShareClient::isWeChatInstalled() const {
 
 bool LocalShareClient::isQQInstalled() const {
     return settings_.flag(kQQInstalledSetting, false);
+}
+
+QString LocalShareClient::outboxDir() {
+    return AppDirs::dataDir() + "/" + kOutboxFolder;
+}
+
+void LocalShareClient::share(int platform, const ShareMessage& message, const std::shared_ptr<ViewController>&,
+                             ShareCompletion completion) {
+    std::optional<Error> error;
+    const bool weChat = platform == 1 || platform == 2;
+    const bool qq = platform == 4 || platform == 5;
+    if (!weChat && !qq) {
+        error = shareError(kUnsupportedPlatform, QStringLiteral("unsupported platform"));
+    } else if ((weChat && !isWeChatInstalled()) || (qq && !isQQInstalled())) {
+        error = shareError(kNotInstalled, QStringLiteral("app not installed"));
+    } else if (Result<void> delivered = deliver(platform, message); !delivered) {
+        error = delivered.error();
+    }
+    if (logEnabled_) {
+        qInfo("share: to %d: %s", platform, error ? "failed" : "delivered");
+    }
+    // As from a real social app, the answer comes back later, never from
+    // inside the call.
+    if (completion) {
+        Scheduler::main().async(lifetime_.owner(), [completion = std::move(completion), error] { completion(error); });
+    }
+}
+
+Result<void> LocalShareClient::deliver(int platform, const ShareMessage& message) {
+    const QString folder = outboxDir();
+    if (Result<void> made = files::ensurePrivateFolder(folder); !made) {
+        return shareError(kNotDelivered, made.error().message);
+    }
+    const QString id = text::newUuid().toLower();
+    Json entry = Json::object({{"platform", platform}, {"kind", kindName(message.kind)}});
+    if (message.kind == ShareMessage::Kind::Text) {
+        entry.set("content", message.text);
+    } else {
+        entry.set("title", message.title);
+        entry.set("content", message.description);
+        entry.set("url", message.webpageUrl);
+    }
+    // The picture that goes out: the shared one, else the thumbnail.
+    const SharePicture& picture =
+        message.kind == ShareMessage::Kind::Image && message.image.index() != 0 ? message.image : message.thumbnail;
+    if (const auto* address = std::get_if<QString>(&picture)) {
+        entry.set("image", *address);
+    } else if (const auto* pixels = std::get_if<Image>(&picture); pixels && !pixels->isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!pixels->bitmap().save(&buffer, "PNG")) {
+            return shareError(kNotDelivered, QStringLiteral("picture not encoded"));
+        }
+        const QString name = id + ".png";
+        if (Result<void> saved = files::writeAtomically(folder + "/" + name, png); !saved) {
+            return shareError(kNotDelivered, saved.error().message);
+        }
+        entry.set("imageFile", name);
+    }
+    if (Result<void> written = files::writeAtomically(folder + "/" + id + ".json", entry.dump()); !written) {
+        return shareError(kNotDelivered, written.error().message);
+    }
+    return {};
 }
 
 } // namespace platform
