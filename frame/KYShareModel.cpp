@@ -4,12 +4,6 @@
 
 #include "platform/foundation/TextUtil.h"
 
-const QString KYShareModel::kDefaultTitle = QStringLiteral("彩云梯");
-const QString KYShareModel::kDefaultContent = QStringLiteral(
-    "彩云梯是一款专注家庭亲子陪伴方法的App工具，由星河工坊研发。彩云梯里提供各种有趣的带娃计划，妈妈可以根据实际情况进行选择，"
-    "并管理爸爸相应的带娃任务。和孩子一起学英语，和孩子一起锻炼，和孩子一起郊游，和孩子一起打发空闲时间，"
-    "我们提倡把带娃变成一种有趣且有成就感的生活方式。");
-
 KYShareModel::KYShareModel() {
     setTitle(QString());
     setContent(QString());
