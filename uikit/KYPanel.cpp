@@ -93,6 +93,9 @@ void KYPanel::presentController(const std::shared_ptr<platform::ViewController>&
     sheet->setTitle(title);
     sheet->setSubtitle(subtitle);
     controller->presentViewController(sheet, true);
+    if (!sheet->presentingViewController() && !sheet->isBeingPresented()) {
+        sheet->removeAllActions(); // refused: the items must not keep the screen
+    }
 }
 
 void KYPanel::KYPanelControllerDismiss(KYPanelController& sheet) {

@@ -200,6 +200,16 @@ TEST_F(KYPanelTest, ATapOnTheDimSharesNothingAndDropsTheModels) {
     EXPECT_FALSE(sheetIsUp());
     EXPECT_TRUE(client->shares().empty());
     EXPECT_TRUE(panel->panelController()->actions().empty());
+
+    // A screen that cannot present (it is in no window) keeps nothing either.
+    auto lonely = std::make_shared<ViewController>();
+    panel->shareWithModel(model(1, QStringLiteral("y")));
+    panel->presentController(lonely);
+    EXPECT_TRUE(panel->shareModels().empty());
+    EXPECT_TRUE(panel->panelController()->actions().empty());
+    std::weak_ptr<ViewController> gone = lonely;
+    lonely.reset();
+    EXPECT_TRUE(gone.expired()) << "no item holds the screen";
 }
 
 TEST_F(KYPanelTest, RendersTheOpenShareSheetOverAScreen) {
