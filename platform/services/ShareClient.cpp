@@ -5,8 +5,10 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TextUtil.h"
+#include "platform/net/HttpClient.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QtDebug>
 
 namespace platform {
@@ -119,32 +121,68 @@ QString LocalShareClient::outboxDir() {
 
 void LocalShareClient::share(int platform, const ShareMessage& message, const std::shared_ptr<ViewController>&,
                              ShareCompletion completion) {
-    std::optional<Error> error;
+    // As from a real social app, the answer comes back later, never from
+    // inside the call.
+    auto report = [this, completion = std::move(completion), platform](std::optional<Error> error) {
+        if (logEnabled_) {
+            qInfo("share: to %d: %s", platform, error ? "failed" : "delivered");
+        }
+        if (completion) {
+            Scheduler::main().async(lifetime_.owner(), [completion, error] { completion(error); });
+        }
+    };
     const bool weChat = platform == 1 || platform == 2;
     const bool qq = platform == 4 || platform == 5;
     if (!weChat && !qq) {
-        error = shareError(kUnsupportedPlatform, QStringLiteral("unsupported platform"));
-    } else if ((weChat && !isWeChatInstalled()) || (qq && !isQQInstalled())) {
-        error = shareError(kNotInstalled, QStringLiteral("app not installed"));
-    } else if (Result<void> delivered = deliver(platform, message); !delivered) {
-        error = delivered.error();
+        report(shareError(kUnsupportedPlatform, QStringLiteral("unsupported platform")));
+        return;
     }
-    if (logEnabled_) {
-        qInfo("share: to %d: %s", platform, error ? "failed" : "delivered");
+    if ((weChat && !isWeChatInstalled()) || (qq && !isQQInstalled())) {
+        report(shareError(kNotInstalled, QStringLiteral("app not installed")));
+        return;
     }
-    // As from a real social app, the answer comes back later, never from
-    // inside the call.
-    if (completion) {
-        Scheduler::main().async(lifetime_.owner(), [completion = std::move(completion), error] { completion(error); });
-    }
-}
-
-Result<void> LocalShareClient::deliver(int platform, const ShareMessage& message) {
-    const QString folder = outboxDir();
-    if (Result<void> made = files::ensurePrivateFolder(folder); !made) {
-        return shareError(kNotDelivered, made.error().message);
+    if (Result<void> made = files::ensurePrivateFolder(outboxDir()); !made) {
+        report(shareError(kNotDelivered, made.error().message));
+        return;
     }
     const QString id = text::newUuid().toLower();
+    const auto* address = std::get_if<QString>(&pictureOf(message));
+    const QUrl pictureUrl = address ? QUrl(*address) : QUrl();
+    const QString scheme = pictureUrl.scheme().toLower();
+    if (!pictureUrl.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        Result<void> delivered = deliver(id, platform, message, QString());
+        report(delivered ? std::nullopt : std::optional<Error>(delivered.error()));
+        return;
+    }
+    // Fetched as the social app would fetch it, then delivered with it.
+    net::HttpRequest request = net::HttpRequest::get(pictureUrl);
+    request.maxBodyBytes = kMaxPictureBytes;
+    request.timeoutSeconds = kPictureTimeout;
+    const QString file = id + ".img";
+    fetches_[id] = net::HttpClient::shared().download(
+        request, outboxDir() + "/" + file,
+        [this, id, file, platform, message, report](const net::HttpResponse& response) {
+            const bool fetched = !response.error && response.status / 100 == 2;
+            if (fetched) {
+                // Owner-only like the entry (the folder already is).
+                QFile::setPermissions(outboxDir() + "/" + file, QFile::ReadOwner | QFile::WriteOwner);
+            }
+            Result<void> delivered = deliver(id, platform, message, fetched ? file : QString());
+            report(delivered ? std::nullopt : std::optional<Error>(delivered.error()));
+            // The fetch holds this very callback: it goes on the next turn.
+            Scheduler::main().async(lifetime_.owner(), [this, key = id] { fetches_.erase(key); });
+        });
+}
+
+const SharePicture& LocalShareClient::pictureOf(const ShareMessage& message) {
+    // The picture that goes out: the shared one, else the thumbnail.
+    return message.kind == ShareMessage::Kind::Image && message.image.index() != 0 ? message.image
+                                                                                   : message.thumbnail;
+}
+
+Result<void> LocalShareClient::deliver(const QString& id, int platform, const ShareMessage& message,
+                                       const QString& fetchedFile) {
+    const QString folder = outboxDir();
     Json entry = Json::object({{"platform", platform}, {"kind", kindName(message.kind)}});
     if (message.kind == ShareMessage::Kind::Text) {
         entry.set("content", message.text);
@@ -153,11 +191,12 @@ Result<void> LocalShareClient::deliver(int platform, const ShareMessage& message
         entry.set("content", message.description);
         entry.set("url", message.webpageUrl);
     }
-    // The picture that goes out: the shared one, else the thumbnail.
-    const SharePicture& picture =
-        message.kind == ShareMessage::Kind::Image && message.image.index() != 0 ? message.image : message.thumbnail;
+    const SharePicture& picture = pictureOf(message);
     if (const auto* address = std::get_if<QString>(&picture)) {
         entry.set("image", *address);
+        if (!fetchedFile.isEmpty()) {
+            entry.set("imageFile", fetchedFile);
+        }
     } else if (const auto* pixels = std::get_if<Image>(&picture); pixels && !pixels->isNull()) {
         QByteArray png;
         QBuffer buffer(&png);

@@ -98,9 +98,12 @@ public:
 // A share to an installed app is delivered to a local outbox, the folder
 // "share-outbox" in the app's data folder: one JSON file per share (owner
 // only) with the platform, the kind, the title, the content, the address
-// and the picture (an address as it is; pixels saved as a PNG beside it,
-// named in "imageFile"), and then reported as a success. A share to an app
-// that is not installed, or to any other platform, fails with an error.
+// and the picture, and then reported as a success. The picture is saved
+// beside the entry, named in "imageFile": pixels as a PNG, an http(s)
+// address fetched as a social app would (its address is kept in "image";
+// a picture that cannot be fetched leaves the entry without a file). A
+// share to an app that is not installed, or to any other platform, fails
+// with an error.
 class LocalShareClient : public ShareClient {
 public:
     static constexpr const char* kWeChatInstalledSetting = "wechat_installed";
@@ -124,13 +127,22 @@ public:
     static constexpr const char* kOutboxFolder = "share-outbox";
     static QString outboxDir();
 
+    // The most a fetched picture may weigh, and how long it may take.
+    static constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
+    static constexpr double kPictureTimeout = 30;
+
 private:
-    Result<void> deliver(int platform, const ShareMessage& message);
+    // Writes the entry (and a picture given as pixels); answers the error
+    // that kept it from the outbox.
+    Result<void> deliver(const QString& id, int platform, const ShareMessage& message, const QString& fetchedFile);
+    static const SharePicture& pictureOf(const ShareMessage& message);
 
     const Settings& settings_;
     bool logEnabled_ = false;
     QString appKey_;
     std::map<QString, Json> platforms_;
+    // The pictures being fetched, by share id.
+    std::map<QString, Subscription> fetches_;
     Lifetime lifetime_;
 };
 

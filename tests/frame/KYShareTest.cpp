@@ -10,10 +10,13 @@
 #include "platform/testing/RecordingShareClient.h"
 #include "platform/ui/controls/HeadsUpView.h"
 #include "platform/ui/navigation/ViewController.h"
+#include "service/LocalService.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +42,16 @@ int modeOf(const QString& path) {
 
 Json js(const char* text) {
     return Json::parse(text).value();
+}
+
+QByteArray pngOf(int width, int height) {
+    QImage pixels(width, height, QImage::Format_ARGB32);
+    pixels.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixels.save(&buffer, "PNG");
+    return png;
 }
 
 QString repeat(const QString& unit, int times) {
@@ -154,6 +167,12 @@ TEST(KYShareModelTest, PageShareDataGivesOneModelPerKeyInItsOrder) {
 class KYShareTest : public ::testing::Test {
 protected:
     KYShareTest() {
+        service.route("/pics/cover.png", [](const LocalService::Request&) {
+            LocalService::Answer answer;
+            answer.contentType = "image/png";
+            answer.body = pngOf(5, 4);
+            return answer;
+        });
         QDir(LocalShareClient::outboxDir()).removeRecursively();
         driver.window().setRootViewController(screen);
         driver.window().layoutIfNeededNow();
@@ -184,11 +203,12 @@ protected:
         model->setTitle(QStringLiteral("周末去郊游"));
         model->setContent(QStringLiteral("和孩子一起郊游"));
         model->setUrl(QStringLiteral("https://m.example.com/story?id=9"));
-        model->setImage(QStringLiteral("https://img.example.com/cover.png"));
+        model->setImage(service.baseUrl() + "/pics/cover.png");
         model->setCompletion([results](const std::shared_ptr<KYShareResultModel>& result) { results->push_back(result); });
         return model;
     }
 
+    LocalService service;
     UiDriver driver;
     std::shared_ptr<ViewController> screen = std::make_shared<ViewController>();
     Settings settings;
@@ -203,6 +223,7 @@ TEST_F(KYShareTest, WithBothAppsInstalledEachPlatformGoesToTheOutboxAndReportsSu
         std::vector<std::shared_ptr<KYShareResultModel>> results;
         KYShare::shareWithData(model(platform, &results), screen);
         EXPECT_TRUE(results.empty()) << "the answer comes later, never from inside the call";
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !results.empty(); }, 10000));
         driver.advance(0.01);
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0]->platform(), platform);
@@ -217,7 +238,10 @@ TEST_F(KYShareTest, WithBothAppsInstalledEachPlatformGoesToTheOutboxAndReportsSu
         EXPECT_EQ(sent["title"].stringValue(), QStringLiteral("周末去郊游"));
         EXPECT_EQ(sent["content"].stringValue(), QStringLiteral("和孩子一起郊游"));
         EXPECT_EQ(sent["url"].stringValue(), QStringLiteral("https://m.example.com/story?id=9&_from=lum"));
-        EXPECT_EQ(sent["image"].stringValue(), QStringLiteral("https://img.example.com/cover.png"));
+        EXPECT_EQ(sent["image"].stringValue(), service.baseUrl() + "/pics/cover.png");
+        EXPECT_EQ(QImage(LocalShareClient::outboxDir() + "/" + sent["imageFile"].stringValue()).size(), QSize(5, 4))
+            << "the picture, fetched and saved beside";
+        EXPECT_EQ(modeOf(LocalShareClient::outboxDir() + "/" + sent["imageFile"].stringValue()), 0600);
         EXPECT_EQ(modeOf(LocalShareClient::outboxDir() + "/" + files[0]), 0600);
         driver.advance(3); // the notice goes
     }
@@ -241,6 +265,21 @@ TEST_F(KYShareTest, APictureWithoutAnAddressIsSavedBesideItsEntry) {
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), QSize(8, 6));
     EXPECT_EQ(modeOf(picture), 0600);
+}
+
+TEST_F(KYShareTest, APictureThatCannotBeFetchedLeavesTheEntryWithoutAFile) {
+    setInstalled(false, true);
+    std::vector<std::shared_ptr<KYShareResultModel>> results;
+    auto shared = model(KYSharePlatforms::QZone, &results);
+    shared->setImage(service.baseUrl() + "/pics/missing.png");
+    KYShare::shareWithData(shared, screen);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !results.empty(); }, 10000));
+    EXPECT_FALSE(results[0]->error()) << "the page is shared without its picture";
+    const QStringList files = QDir(LocalShareClient::outboxDir()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << "no partial picture beside the entry";
+    const Json sent = entry(files[0]);
+    EXPECT_EQ(sent["image"].stringValue(), service.baseUrl() + "/pics/missing.png");
+    EXPECT_TRUE(sent["imageFile"].isMissing());
 }
 
 TEST_F(KYShareTest, WithoutTheAppTheToastNamesItAndNothingIsShared) {
