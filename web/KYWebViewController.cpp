@@ -1,5 +1,7 @@
 #include "web/KYWebViewController.h"
 
+#include "web/KYWebPageShareInfo.h"
+
 #include "frame/KYDevice.h"
 #include "frame/KYLoading.h"
 #include "frame/KYSchemeUrl.h"
@@ -35,30 +37,6 @@ const QString kAppLoginParameter = QStringLiteral("__appLogin");
 const QString kUserAgentKey = QStringLiteral("UserAgent");
 const QString kNotInitialised = QStringLiteral("尚未初始化");
 const QString kWeiboUnsupported = QStringLiteral("当前版本不支持分享到微博");
-// The pictures shared with a page that shows none: the app's logo for its
-// own pages, a neutral one for others.
-const QString kOwnPagePicture = QStringLiteral("icon_logo");
-const QString kOtherPagePicture = QStringLiteral("image_share");
-
-// What a page offers for sharing: its title, address, description (the
-// first meta "description", else "Description") and first picture (made
-// absolute against the page).
-const QString kPageShareInfoScript = QStringLiteral(R"((function () {
-    var meta = document.querySelector('meta[name="description"]') || document.querySelector('meta[name="Description"]');
-    var image = document.querySelector('img');
-    var src = image ? (image.getAttribute('src') || '') : '';
-    if (src) {
-        var anchor = document.createElement('a');
-        anchor.href = src;
-        src = anchor.href;
-    }
-    return {
-        title: document.title || '',
-        href: location.href,
-        description: meta ? (meta.getAttribute('content') || '') : '',
-        image: src
-    };
-})())");
 
 // The characters a URL may hold as they are; everything else is escaped.
 const QByteArray kUrlCharacters = QByteArrayLiteral("!#$%&'()*+,-./:;=?@[]_~");
@@ -702,38 +680,8 @@ void KYWebViewController::pageShareInfoWithType(const std::vector<qint64>& platf
     if (!webview_) {
         return;
     }
-    webview_->evaluateJavaScript(kPageShareInfoScript, lifetime_.owner(), [platforms, done = std::move(done)](
-                                                                               const platform::Json& info) {
-        const auto text = [&info](const char* key) { return textOf(info[key]); };
-        const QString title = NSStringKYAdditions::trim(text("title"));
-        const QString description = NSStringKYAdditions::trim(text("description"));
-        const QString image = text("image");
-        const QString address = NSURLKYAdditions::pureURL(text("href"));
-        const QString content = description.isEmpty() ? address : description;
-        const QString shareTitle = title.isEmpty() ? content : title;
-        KYShareModel::Image picture;
-        if (!image.isEmpty()) {
-            picture = image;
-        } else {
-            picture = platform::Image::named(NSURLKYAdditions::isKYDomainURL(address) ? kOwnPagePicture
-                                                                                        : kOtherPagePicture);
-        }
-        std::vector<std::shared_ptr<KYShareModel>> models;
-        for (qint64 platform : platforms) {
-            auto model = std::make_shared<KYShareModel>();
-            model->setPlatform(platform);
-            model->setTitle(shareTitle);
-            model->setUrl(address);
-            model->setImage(picture);
-            // Moments show no title of their own: the description, or else
-            // the title, stands in for both.
-            if (platform == KYSharePlatforms::WechatTimeline) {
-                model->setContent(description.isEmpty() ? shareTitle : description);
-            } else {
-                model->setContent(content);
-            }
-            models.push_back(std::move(model));
-        }
-        done(std::move(models));
-    });
+    webview_->evaluateJavaScript(KYWebPageShareInfo::kScript, lifetime_.owner(),
+                                 [platforms, done = std::move(done)](const platform::Json& info) {
+                                     done(KYWebPageShareInfo::shareModels(info, platforms));
+                                 });
 }
