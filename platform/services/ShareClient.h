@@ -47,8 +47,9 @@ struct ShareMessage {
 };
 
 // The share client of the social apps (WeChat, QQ): set up once at start,
-// asked whether an app is installed, and handed the URLs that reopen this
-// app after a share or a sign-in there. Main thread only.
+// asked whether an app is installed, given shares to send there, and
+// handed the URLs that reopen this app after a share or a sign-in there.
+// Main thread only.
 class ShareClient {
 public:
     // Platform names for registerPlatform().
