@@ -1,8 +1,13 @@
 #include "web/KYWebViewController.h"
 
+#include "web/KYWebPageShareInfo.h"
+
 #include "frame/KYDevice.h"
 #include "frame/KYLoading.h"
 #include "frame/KYSchemeUrl.h"
+#include "frame/KYShare.h"
+#include "frame/KYShareModel.h"
+#include "frame/KYShareResultModel.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/NSStringKYAdditions.h"
@@ -20,13 +25,18 @@
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebProgressView.h"
 #include "platform/web/WebView.h"
+#include "uikit/KYPanel.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
 const QString kAppLoginParameter = QStringLiteral("__appLogin");
 const QString kUserAgentKey = QStringLiteral("UserAgent");
+const QString kNotInitialised = QStringLiteral("尚未初始化");
+const QString kWeiboUnsupported = QStringLiteral("当前版本不支持分享到微博");
 
 // The characters a URL may hold as they are; everything else is escaped.
 const QByteArray kUrlCharacters = QByteArrayLiteral("!#$%&'()*+,-./:;=?@[]_~");
@@ -288,6 +298,9 @@ void KYWebViewController::webViewDidStartLoad() {
     injectAPIToWebBridge();
     hidePageLoading();
     rightBarItems_ = platform::Json::array();
+    panelItems_ = platform::Json::object();
+    panelItemKeys_.clear();
+    panemItemCallbacks_.clear();
     navigationItem().setRightBarButtonItems({});
     hideMenuButton_ = false;
     platform::Scheduler::main().after(kCloseButtonUpdateDelay, lifetime_.owner(), [this] { updateCloseButton(); });
@@ -562,13 +575,22 @@ void KYWebViewController::initJSBridgeApi() {
         }
         answer(Json(installed));
     });
-    registerHandler("setPanelItem", ignore);
-    registerHandler("showPanel", ignore);
-    registerHandler("shareToWechatSession", ignore);
-    registerHandler("shareToWechatTimeline", ignore);
-    registerHandler("shareToWeibo", ignore);
-    registerHandler("shareToQQ", ignore);
-    registerHandler("shareToQZone", ignore);
+    registerHandler("setPanelItem", [this](const Json& data, const BridgeAnswer& answer) { setPanelItem(data, answer); });
+    registerHandler("showPanel", [this](const Json&, const BridgeAnswer&) { showPanel(); });
+    registerHandler("shareToWechatSession", [this](const Json& data, const BridgeAnswer& answer) {
+        shareToPlatform(KYSharePlatforms::WechatSession, data, answer);
+    });
+    registerHandler("shareToWechatTimeline", [this](const Json& data, const BridgeAnswer& answer) {
+        shareToPlatform(KYSharePlatforms::WechatTimeline, data, answer);
+    });
+    registerHandler("shareToWeibo",
+                    [this](const Json&, const BridgeAnswer&) { UIViewControllerKYHUD::showToast(*this, kWeiboUnsupported); });
+    registerHandler("shareToQQ", [this](const Json& data, const BridgeAnswer& answer) {
+        shareToPlatform(KYSharePlatforms::QQ, data, answer);
+    });
+    registerHandler("shareToQZone", [this](const Json& data, const BridgeAnswer& answer) {
+        shareToPlatform(KYSharePlatforms::QZone, data, answer);
+    });
     registerHandler("showMenu", [this](const Json&, const BridgeAnswer&) {
         hideMenuButton_ = false;
         initRightBarItems();
@@ -577,4 +599,89 @@ void KYWebViewController::initJSBridgeApi() {
         hideMenuButton_ = true;
         initRightBarItems();
     });
+}
+
+// Sharing
+
+void KYWebViewController::setPanelItem(const platform::Json& data, const BridgeAnswer& answer) {
+    if (!data.isObject()) {
+        return;
+    }
+    const platform::Json keyValue = safeRead(data, "key");
+    const QString key = keyValue.isString() ? keyValue.stringValue() : QString::fromUtf8(keyValue.dump());
+    const platform::Json value = data["value"];
+    if (value.isObject() && value.size() > 0) {
+        panelItems_.set(key, value);
+        panemItemCallbacks_[key] = std::make_shared<PanelCallback>(PanelCallback{answer});
+    } else if (panelItems_.contains(key)) {
+        panelItems_.remove(key);
+        panemItemCallbacks_.erase(key);
+    }
+    if (std::find(panelItemKeys_.begin(), panelItemKeys_.end(), key) == panelItemKeys_.end()) {
+        panelItemKeys_.push_back(key);
+    }
+    hideMenuButton_ = false;
+    initRightBarItems();
+}
+
+void KYWebViewController::shareToPlatform(qint64 platform, const platform::Json& data, const BridgeAnswer& answer) {
+    if (!data.isObject()) {
+        return;
+    }
+    auto model = KYBaseModel::withJSON<KYShareModel>(data);
+    model->setPlatform(platform);
+    model->setCompletion([answer](const std::shared_ptr<KYShareResultModel>& result) { answer(result->dictionary()); });
+    KYShare::shareWithData(model, std::static_pointer_cast<KYViewController>(shared_from_this()));
+}
+
+void KYWebViewController::showPanel() {
+    auto models = KYShare::parseShareData(panelItems_);
+    std::vector<qint64> missing;
+    for (qint64 platform : KYShareModel::supportedPlatforms()) {
+        const QString alias = KYShareModel::platformAlias(platform);
+        if (std::find(panelItemKeys_.begin(), panelItemKeys_.end(), alias) == panelItemKeys_.end()) {
+            missing.push_back(platform);
+        }
+    }
+    if (missing.empty()) {
+        presentPanel(std::move(models));
+        return;
+    }
+    pageShareInfoWithType(missing, [this, models](std::vector<std::shared_ptr<KYShareModel>> pageModels) mutable {
+        models.insert(models.end(), pageModels.begin(), pageModels.end());
+        presentPanel(std::move(models));
+    });
+}
+
+void KYWebViewController::presentPanel(std::vector<std::shared_ptr<KYShareModel>> models) {
+    if (models.empty()) {
+        UIViewControllerKYHUD::showToast(*this, kNotInitialised);
+        return;
+    }
+    const auto panel = KYPanel::sharedInstance();
+    for (const auto& model : models) {
+        const auto found = panemItemCallbacks_.find(KYShareModel::platformAlias(model->platform()));
+        if (found != panemItemCallbacks_.end()) {
+            // The page hears of its item once; a later share of the same
+            // item answers nobody.
+            model->setCompletion([callback = found->second](const std::shared_ptr<KYShareResultModel>& result) {
+                if (auto answer = std::exchange(callback->answer, nullptr)) {
+                    answer(result->dictionary());
+                }
+            });
+        }
+        panel->shareWithModel(model);
+    }
+    panel->presentController(std::static_pointer_cast<KYViewController>(shared_from_this()));
+}
+
+void KYWebViewController::pageShareInfoWithType(const std::vector<qint64>& platforms,
+                                                std::function<void(std::vector<std::shared_ptr<KYShareModel>>)> done) {
+    if (!webview_) {
+        return;
+    }
+    webview_->evaluateJavaScript(KYWebPageShareInfo::kScript, lifetime_.owner(),
+                                 [platforms, done = std::move(done)](const platform::Json& info) {
+                                     done(KYWebPageShareInfo::shareModels(info, platforms));
+                                 });
 }

@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
+
+class KYShareModel;
 
 namespace platform {
 class BarButtonItem;
@@ -108,8 +111,22 @@ public:
     void webBridgeHandler(const platform::Json& data, const BridgeAnswer& answer);
     // The sign-in the page asked for; `answer` gets whether it happened.
     void login(BridgeAnswer answer);
-    // Shares the page (the share sheet).
-    virtual void showPanel() {}
+    // Shares the page: the share sheet with the page's own share data per
+    // platform ("setPanelItem"), and the page's metadata for the platforms
+    // the page has not named. A sheet with nothing to offer shows
+    // "尚未初始化".
+    void showPanel();
+    // One share model per platform code, from the page's title,
+    // description, first picture and address (without the app's markers);
+    // they arrive in `done` once the page has answered, unless the screen
+    // has gone by then.
+    void pageShareInfoWithType(const std::vector<qint64>& platforms,
+                               std::function<void(std::vector<std::shared_ptr<KYShareModel>>)> done);
+    // The share data the page gave per platform alias, the aliases in the
+    // order first named, and the aliases whose answer callback waits.
+    const platform::Json& panelItems() const { return panelItems_; }
+    const std::vector<QString>& panelItemKeys() const { return panelItemKeys_; }
+    bool hasPanelItemCallback(const QString& alias) const { return panemItemCallbacks_.count(alias) > 0; }
 
     // KYBackBarButtonProtocol:
     bool clickBackBarButton() override;
@@ -133,6 +150,15 @@ private:
     bool pageIsFirstParty() const;
     // Hides the loading overlay the page asked for, if it is up.
     void hidePageLoading();
+    void setPanelItem(const platform::Json& data, const BridgeAnswer& answer);
+    // Shares the page's data to one platform at once; `answer` hears the
+    // outcome.
+    void shareToPlatform(qint64 platform, const platform::Json& data, const BridgeAnswer& answer);
+    void presentPanel(std::vector<std::shared_ptr<KYShareModel>> models);
+    // A page's answer callback, called at most once.
+    struct PanelCallback {
+        BridgeAnswer answer;
+    };
 
     bool showCloseButton_ = true;
     bool bounces_ = true;
@@ -150,5 +176,8 @@ private:
     std::unique_ptr<platform::WebBridge> bridge_;
     bool pageLoadingShown_ = false;
     platform::Json rightBarItems_ = platform::Json::array();
+    platform::Json panelItems_ = platform::Json::object();
+    std::vector<QString> panelItemKeys_;
+    std::map<QString, std::shared_ptr<PanelCallback>> panemItemCallbacks_;
     platform::Lifetime lifetime_;
 };

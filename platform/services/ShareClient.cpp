@@ -1,7 +1,14 @@
 #include "platform/services/ShareClient.h"
 
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/TextUtil.h"
+#include "platform/net/HttpClient.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QtDebug>
 
 namespace platform {
@@ -13,7 +20,52 @@ std::shared_ptr<ShareClient>& installed() {
     return client;
 }
 
+Error shareError(int code, const QString& message) {
+    return Error{ShareClient::kErrorDomain, code, message};
+}
+
+const char* kindName(ShareMessage::Kind kind) {
+    switch (kind) {
+    case ShareMessage::Kind::WebPage:
+        return "webpage";
+    case ShareMessage::Kind::Image:
+        return "image";
+    case ShareMessage::Kind::Text:
+        break;
+    }
+    return "text";
+}
+
 } // namespace
+
+ShareMessage ShareMessage::withText(const QString& text) {
+    ShareMessage message;
+    message.kind = Kind::Text;
+    message.text = text;
+    return message;
+}
+
+ShareMessage ShareMessage::webPage(const QString& title, const QString& description, SharePicture thumbnail,
+                                   const QString& url) {
+    ShareMessage message;
+    message.kind = Kind::WebPage;
+    message.title = title;
+    message.description = description;
+    message.thumbnail = std::move(thumbnail);
+    message.webpageUrl = url;
+    return message;
+}
+
+ShareMessage ShareMessage::picture(const QString& title, const QString& description, SharePicture thumbnail,
+                                   SharePicture image) {
+    ShareMessage message;
+    message.kind = Kind::Image;
+    message.title = title;
+    message.description = description;
+    message.thumbnail = std::move(thumbnail);
+    message.image = std::move(image);
+    return message;
+}
 
 ShareClient& ShareClient::shared() {
     auto& client = installed();
@@ -61,6 +113,107 @@ bool LocalShareClient::isWeChatInstalled() const {
 
 bool LocalShareClient::isQQInstalled() const {
     return settings_.flag(kQQInstalledSetting, false);
+}
+
+QString LocalShareClient::outboxDir() {
+    return AppDirs::dataDir() + "/" + kOutboxFolder;
+}
+
+void LocalShareClient::share(int platform, const ShareMessage& message, const std::shared_ptr<ViewController>&,
+                             ShareCompletion completion) {
+    // As from a real social app, the answer comes back later, never from
+    // inside the call.
+    auto report = [this, completion = std::move(completion), platform](std::optional<Error> error) {
+        if (logEnabled_) {
+            qInfo("share: to %d: %s", platform, error ? "failed" : "delivered");
+        }
+        if (completion) {
+            Scheduler::main().async(lifetime_.owner(), [completion, error] { completion(error); });
+        }
+    };
+    const bool weChat = platform == 1 || platform == 2;
+    const bool qq = platform == 4 || platform == 5;
+    if (!weChat && !qq) {
+        report(shareError(kUnsupportedPlatform, QStringLiteral("unsupported platform")));
+        return;
+    }
+    if ((weChat && !isWeChatInstalled()) || (qq && !isQQInstalled())) {
+        report(shareError(kNotInstalled, QStringLiteral("app not installed")));
+        return;
+    }
+    if (Result<void> made = files::ensurePrivateFolder(outboxDir()); !made) {
+        report(shareError(kNotDelivered, made.error().message));
+        return;
+    }
+    const QString id = text::newUuid().toLower();
+    const auto* address = std::get_if<QString>(&pictureOf(message));
+    const QUrl pictureUrl = address ? QUrl(*address) : QUrl();
+    const QString scheme = pictureUrl.scheme().toLower();
+    if (!pictureUrl.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        Result<void> delivered = deliver(id, platform, message, QString());
+        report(delivered ? std::nullopt : std::optional<Error>(delivered.error()));
+        return;
+    }
+    // Fetched as the social app would fetch it, then delivered with it.
+    net::HttpRequest request = net::HttpRequest::get(pictureUrl);
+    request.maxBodyBytes = kMaxPictureBytes;
+    request.timeoutSeconds = kPictureTimeout;
+    const QString file = id + ".img";
+    fetches_[id] = net::HttpClient::shared().download(
+        request, outboxDir() + "/" + file,
+        [this, id, file, platform, message, report](const net::HttpResponse& response) {
+            const bool fetched = !response.error && response.status / 100 == 2;
+            if (fetched) {
+                // Owner-only like the entry (the folder already is).
+                QFile::setPermissions(outboxDir() + "/" + file, QFile::ReadOwner | QFile::WriteOwner);
+            }
+            Result<void> delivered = deliver(id, platform, message, fetched ? file : QString());
+            report(delivered ? std::nullopt : std::optional<Error>(delivered.error()));
+            // The fetch holds this very callback: it goes on the next turn.
+            Scheduler::main().async(lifetime_.owner(), [this, key = id] { fetches_.erase(key); });
+        });
+}
+
+const SharePicture& LocalShareClient::pictureOf(const ShareMessage& message) {
+    // The picture that goes out: the shared one, else the thumbnail.
+    return message.kind == ShareMessage::Kind::Image && message.image.index() != 0 ? message.image
+                                                                                   : message.thumbnail;
+}
+
+Result<void> LocalShareClient::deliver(const QString& id, int platform, const ShareMessage& message,
+                                       const QString& fetchedFile) {
+    const QString folder = outboxDir();
+    Json entry = Json::object({{"platform", platform}, {"kind", kindName(message.kind)}});
+    if (message.kind == ShareMessage::Kind::Text) {
+        entry.set("content", message.text);
+    } else {
+        entry.set("title", message.title);
+        entry.set("content", message.description);
+        entry.set("url", message.webpageUrl);
+    }
+    const SharePicture& picture = pictureOf(message);
+    if (const auto* address = std::get_if<QString>(&picture)) {
+        entry.set("image", *address);
+        if (!fetchedFile.isEmpty()) {
+            entry.set("imageFile", fetchedFile);
+        }
+    } else if (const auto* pixels = std::get_if<Image>(&picture); pixels && !pixels->isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!pixels->bitmap().save(&buffer, "PNG")) {
+            return shareError(kNotDelivered, QStringLiteral("picture not encoded"));
+        }
+        const QString name = id + ".png";
+        if (Result<void> saved = files::writeAtomically(folder + "/" + name, png); !saved) {
+            return shareError(kNotDelivered, saved.error().message);
+        }
+        entry.set("imageFile", name);
+    }
+    if (Result<void> written = files::writeAtomically(folder + "/" + id + ".json", entry.dump()); !written) {
+        return shareError(kNotDelivered, written.error().message);
+    }
+    return {};
 }
 
 } // namespace platform

@@ -17,4 +17,29 @@ bool RecordingShareClient::handleOpenURL(const QUrl& url) {
     return openURLAnswer_;
 }
 
+void RecordingShareClient::share(int platform, const ShareMessage& message,
+                                 const std::shared_ptr<ViewController>& presenter, ShareCompletion completion) {
+    static const char* const kinds[] = {"text", "webpage", "image"};
+    const QString what = message.kind == ShareMessage::Kind::Text ? message.text : message.title;
+    calls_.push_back(QStringLiteral("share %1 %2 %3").arg(platform).arg(kinds[int(message.kind)], what));
+    shares_.push_back(Share{platform, message, presenter, std::move(completion)});
+}
+
+void RecordingShareClient::finishShare(size_t index, const std::optional<Error>& error) {
+    if (index >= shares_.size()) {
+        return;
+    }
+    // Taken first: the completion may share again.
+    ShareCompletion completion = std::exchange(shares_[index].completion, nullptr);
+    if (completion) {
+        completion(error);
+    }
+}
+
+void RecordingShareClient::finishLastShare(const std::optional<Error>& error) {
+    if (!shares_.empty()) {
+        finishShare(shares_.size() - 1, error);
+    }
+}
+
 } // namespace platform

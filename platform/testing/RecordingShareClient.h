@@ -9,9 +9,23 @@
 namespace platform {
 
 // Remembers every call, for tests, as a line of text ("registerPlatform
-// wechat"); the configurations are kept by name. Answers what it was told.
+// wechat", "share 4 webpage <title>"); the configurations are kept by
+// name. Answers what it was told. Shares wait until the test finishes
+// them (with or without an error), or are never answered.
 class RecordingShareClient : public ShareClient {
 public:
+    struct Share {
+        int platform = 0;
+        ShareMessage message;
+        std::weak_ptr<ViewController> presenter;
+        ShareCompletion completion;
+    };
+    const std::vector<Share>& shares() const { return shares_; }
+    // Reports the outcome of share `index` (the last by default); a share
+    // is reported once, later calls for it do nothing.
+    void finishShare(size_t index, const std::optional<Error>& error = std::nullopt);
+    void finishLastShare(const std::optional<Error>& error = std::nullopt);
+
     const std::vector<QString>& calls() const { return calls_; }
     std::vector<QString> takeCalls() { return std::exchange(calls_, {}); }
     Json platformConfig(const QString& name) const;
@@ -29,8 +43,11 @@ public:
     bool handleOpenURL(const QUrl& url) override;
     bool isWeChatInstalled() const override { return weChatInstalled_; }
     bool isQQInstalled() const override { return qqInstalled_; }
+    void share(int platform, const ShareMessage& message, const std::shared_ptr<ViewController>& presenter,
+               ShareCompletion completion) override;
 
 private:
+    std::vector<Share> shares_;
     std::vector<QString> calls_;
     std::map<QString, Json> platforms_;
     bool openURLAnswer_ = false;

@@ -157,7 +157,8 @@ TEST_F(KYClassInfoModelTest, ReadsTheClassTheSeriesAndTheFamilysRecords) {
     EXPECT_EQ(model->learners()[1], QUrl("https://cdn.example/a2.png"));
     EXPECT_EQ(model->shareData()->title(), "捏豆豆");
     EXPECT_EQ(model->shareData()->url(), "https://share.example/c?id=12&_from=lum");
-    EXPECT_EQ(model->shareData()->image(), NSURLKYAdditions::imageURLWithUUID(Json("s1"), 0).toString());
+    EXPECT_EQ(model->shareData()->image(),
+              KYShareModel::Image(NSURLKYAdditions::imageURLWithUUID(Json("s1"), 0).toString()));
 
     ASSERT_TRUE(model->records());
     ASSERT_EQ(model->records()->size(), 3u);

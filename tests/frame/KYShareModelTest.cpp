@@ -7,11 +7,21 @@
 
 using platform::Json;
 
+namespace {
+
+// The picture's address; empty when the model has none (or only pixels).
+QString imageAddress(const KYShareModel& model) {
+    const QString* address = std::get_if<QString>(&model.image());
+    return address ? *address : QString();
+}
+
+} // namespace
+
 TEST(KYShareModelTest, TheSettersApplyTheDefaultsTheCapAndTheMarker) {
     KYShareModel model;
     EXPECT_EQ(model.title(), KYShareModel::kDefaultTitle);
     EXPECT_EQ(model.content(), KYShareModel::kDefaultContent);
-    EXPECT_GT(KYShareModel::kDefaultContent.size(), KYShareModel::kMaxContentLength) << "the default is stored uncut";
+    EXPECT_GT(KYShareModel::kDefaultContent.size(), KYShareModel::kContentLimit) << "the default is stored uncut";
     EXPECT_TRUE(model.url().isEmpty());
     EXPECT_EQ(model.platform(), 0);
 
@@ -46,12 +56,12 @@ TEST(KYShareModelTest, ReadsTheServicesShareInfoWithItsPictureAsASmallAddress) {
     EXPECT_EQ(model->title(), "亲子共读");
     EXPECT_EQ(model->content(), KYShareModel::kDefaultContent) << "null counts as absent";
     EXPECT_EQ(model->url(), "https://s.example/c?_from=lum");
-    EXPECT_EQ(model->image(), NSURLKYAdditions::imageURLWithUUID(Json("key1"), 0).toString());
+    EXPECT_EQ(imageAddress(*model), NSURLKYAdditions::imageURLWithUUID(Json("key1"), 0).toString());
 
     const auto full = KYBaseModel::withJSON<KYShareModel>(Json::object({{"image", "https://cdn.example/p.png"}}));
-    EXPECT_EQ(full->image(), "https://cdn.example/p.png");
+    EXPECT_EQ(imageAddress(*full), "https://cdn.example/p.png");
     for (const Json& image : {Json(""), Json(5), Json::null()}) {
-        EXPECT_TRUE(KYBaseModel::withJSON<KYShareModel>(Json::object({{"image", image}}))->image().isEmpty());
+        EXPECT_FALSE(KYBaseModel::withJSON<KYShareModel>(Json::object({{"image", image}}))->hasImage());
     }
     const auto none = KYBaseModel::withJSON<KYShareModel>(Json());
     EXPECT_EQ(none->title(), KYShareModel::kDefaultTitle);
