@@ -316,6 +316,29 @@ TEST_F(KYHomeControllerTest, AWeekIsAskedOncePerHomeAnswerAndALaterHomeAnswerDro
     EXPECT_EQ(requestsTo(kWeekPath), 2u);
 }
 
+TEST_F(KYHomeControllerTest, ARefusedWeekShowsItsMessageAndIsAskedAgainTheNextTime) {
+    show();
+    settle();
+    int asked = 0;
+    service.route(kWeekPath, [&asked](const LocalService::Request&) {
+        ++asked;
+        return LocalService::envelope(300002, QStringLiteral("这一周暂时看不了"));
+    });
+    turnWeek(true);
+    ASSERT_TRUE(waitUntil([&] { return asked == 1 && !overlayShown(); }));
+    Scheduler::main().runUntilIdle();
+    EXPECT_TRUE(driver.findByText<platform::Label>(QStringLiteral("这一周暂时看不了")));
+    EXPECT_EQ(home->taskSummary().size(), 1u);
+    const double shown = home->calendarView()->currentDate().timeIntervalSince1970();
+    // The notice holds the touches over its band until it has gone.
+    driver.advance(3.0);
+    turnWeek(false);
+    EXPECT_LT(home->calendarView()->currentDate().timeIntervalSince1970(), shown);
+    turnWeek(true);
+    EXPECT_DOUBLE_EQ(home->calendarView()->currentDate().timeIntervalSince1970(), shown);
+    EXPECT_TRUE(waitUntil([&] { return asked == 2; }));
+}
+
 TEST_F(KYHomeControllerTest, TheFooterIsAHundredAndFortyHighWithMorePlansAndAHundredAndTwentyWithout) {
     show();
     settle();
