@@ -79,6 +79,7 @@ protected:
         driver.window().setRootViewController(std::make_shared<platform::ViewController>());
         KYLoading::hideLoading();
         home.reset();
+        Scheduler::main().runUntilIdle();
         testing_support::resetSignedInApp();
         KYHomeCache::remove();
     }
@@ -337,6 +338,24 @@ TEST_F(KYHomeControllerTest, ARefusedWeekShowsItsMessageAndIsAskedAgainTheNextTi
     turnWeek(true);
     EXPECT_DOUBLE_EQ(home->calendarView()->currentDate().timeIntervalSince1970(), shown);
     EXPECT_TRUE(waitUntil([&] { return asked == 2; }));
+}
+
+TEST_F(KYHomeControllerTest, TheScreenGoesWithItsStackEvenWithRequestsInFlight) {
+    show();
+    settle();
+    home->refreshData();
+    turnWeek(true);
+    ASSERT_TRUE(home->loading());
+    const std::weak_ptr<KYHomeController> weak = home;
+    home.reset();
+    driver.window().setRootViewController(std::make_shared<platform::ViewController>());
+    driver.window().layoutIfNeededNow();
+    Scheduler::main().runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+    // The answers that still come find nobody.
+    waitUntil([] { return false; }, 300);
+    Scheduler::main().runUntilIdle();
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(KYHomeControllerTest, TheFooterIsAHundredAndFortyHighWithMorePlansAndAHundredAndTwentyWithout) {
