@@ -50,6 +50,20 @@ Json KYLocalDataManager::jsonDictionaryWithFileName(const QString& fileName) {
     return path.isEmpty() ? Json() : readJson(path, Json::Type::Object);
 }
 
+bool KYLocalDataManager::removeFileWithName(const QString& fileName) {
+    const QString path = filePathWithStr(fileName);
+    if (path.isEmpty()) {
+        return false;
+    }
+    platform::BackgroundWriter::shared().remove(path, platform::Durability::Cache, platform::noOwner,
+                                                [](const platform::Result<void>& removed) {
+                                                    if (!removed) {
+                                                        qWarning("cache: %s", qPrintable(removed.error().message));
+                                                    }
+                                                });
+    return true;
+}
+
 bool KYLocalDataManager::saveArray(const Json& array, const QString& fileName) {
     return array.isArray() && writeJson(array, fileName);
 }

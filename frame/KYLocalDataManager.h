@@ -22,6 +22,9 @@ public:
     // The dictionary saved under the name; Missing when the file is absent,
     // unreadable, not JSON or not a dictionary.
     static platform::Json jsonDictionaryWithFileName(const QString& fileName);
+    // Removes the file (in the background; reads no longer see it at once).
+    // False only for a refused name: a file that is not there is removed.
+    static bool removeFileWithName(const QString& fileName);
 
     // Arrays of values (models save themselves as JSON values).
     static bool saveArray(const platform::Json& array, const QString& fileName);

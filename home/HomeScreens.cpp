@@ -1,8 +1,10 @@
 #include "home/HomeScreens.h"
 
-#include "home/KYHomeController.h"
 #include "frame/KYSchemeMap.h"
+#include "home/KYHomeCache.h"
+#include "home/KYHomeController.h"
 
 void registerHomeScreens() {
     KYSchemeMap::registerFactory(QStringLiteral("KYHomeController"), &KYHomeController::initWithParams);
+    KYHomeCache::removeOnSignOut();
 }

@@ -1,16 +1,199 @@
 #pragma once
 
+#include "frame/KYHttpClient.h"
 #include "frame/KYTableViewController.h"
+#include "home/KYCalendarView.h"
+#include "home/KYHomeHeaderView.h"
+#include "home/KYHomeModel.h"
+#include "platform/foundation/Lifetime.h"
 
+#include <QString>
+#include <QtGlobal>
+
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
-// The home screen: the root of the signed-in user's navigation stack.
-// Placeholder: an empty list screen of this name; the home screens replace it.
-class KYHomeController : public KYTableViewController {
+namespace platform {
+class BadgeView;
+class Button;
+class ImageView;
+} // namespace platform
+
+// The home screen: the root of the signed-in user's navigation stack. Top
+// to bottom: the week's figures of both parents (or an invitation to link
+// the spouse), the week plan with the calendar strip and the selected
+// day's tasks, the expert picks (today only) and the collected plans with
+// their "more" and "add" buttons.
+//
+// It works from one answer, "/api/course/home", kept as the signed-in
+// user's cache (KYHomeCache): a start with a cache shows it at once and
+// reloads quietly; a start without one waits under the loading overlay.
+// Other weeks of the strip are loaded once per home answer; a new home
+// answer forgets them all. Main thread only.
+class KYHomeController : public KYTableViewController,
+                         public KYCalendarViewDelegate,
+                         public KYCalendarViewDataSource {
 public:
-    // Routing: needs no parameters. The router never opens it this way: the
-    // view "home" pops the stack to the home screen already at its root.
-    static std::shared_ptr<KYViewController> initWithParams(const platform::Json&) {
-        return std::make_shared<KYHomeController>();
-    }
+    enum Section { TaskSection = 0, ExpertSection = 1, CollectionSection = 2, SectionCount = 3 };
+
+    static constexpr const char* kDayPattern = "yyyy-MM-dd";
+    // Marks a week of taskSummary as loaded.
+    static inline const QString kLoadedMark = QStringLiteral("1");
+    static inline const QString kGuideKey = QStringLiteral("LUM_HOME_GUIDE");
+
+    // Notifications the screen listens to (what it does on them is its
+    // owner's to wire).
+    static inline const QString kMessageReadedNotification = QStringLiteral("MessageReadedNotification");
+    static inline const QString kJoinTaskNotification = QStringLiteral("JoinTaskNotification");
+    static inline const QString kTaskFinishNotification = QStringLiteral("TaskFinishNotification");
+    static inline const QString kTaskDeletedNotification = QStringLiteral("TaskDeletedNotification");
+
+    // Texts.
+    static inline const QString kWeekPlanTitle = QStringLiteral("父母周计划");
+    static inline const QString kReturnTodayTitle = QStringLiteral("返回今天");
+    static inline const QString kExpertTitle = QStringLiteral("专家推荐");
+    static inline const QString kCollectionTitle = QStringLiteral("收藏的计划");
+    static inline const QString kMoreTitle = QStringLiteral("查看更多计划");
+    static inline const QString kLoadingMoreTitle = QStringLiteral("载入中...");
+    static inline const QString kAddFavTitle = QStringLiteral("+ 添加收藏");
+    static inline const QString kInviteDadTitle = QStringLiteral("+ 邀请爸爸");
+    static inline const QString kInviteMumTitle = QStringLiteral("+ 邀请妈妈");
+
+    // Tags of the footer's two buttons.
+    static constexpr int kMoreButtonTag = 100;
+    static constexpr int kAddFavButtonTag = 101;
+
+    KYHomeController();
+    ~KYHomeController() override;
+    // Routing: needs no parameters.
+    static std::shared_ptr<KYViewController> initWithParams(const platform::Json& params);
+
+    // Views, made on first use and kept (the header: until the next answer).
+    std::shared_ptr<platform::ImageView> titleView();
+    std::shared_ptr<platform::Button> rightBarButton();
+    std::shared_ptr<platform::BadgeView> hub();
+    std::shared_ptr<KYHomeHeaderView> headerView();
+    // Laid out again from the model at every call: 140 high with the "more"
+    // button when more collected plans exist, else 120 without it.
+    std::shared_ptr<platform::View> footView();
+    std::shared_ptr<platform::View> invitationView();
+    std::shared_ptr<platform::View> taskHeaderView();
+    std::shared_ptr<platform::View> expertHeaderView();
+    std::shared_ptr<platform::View> collectionHeaderView();
+    std::shared_ptr<::KYCalendarView> calendarView();
+    std::shared_ptr<platform::Button> returnToday();
+
+    const std::shared_ptr<KYHomeModel>& model() const { return model_; }
+    // Loaded weeks, by their Monday's day text.
+    const std::map<QString, QString>& taskSummary() const { return taskSummary_; }
+    // Loaded days, by day text.
+    const KYHomeModel::TaskDays& taskDict() const { return taskDict_; }
+    bool isToday() const { return isToday_; }
+    // A home request is in flight.
+    bool loading() const { return loading_; }
+
+    // Loading.
+    // Shows the cached answer and reloads quietly, or hides the table and
+    // loads under the overlay when there is none.
+    void rebuildFromCache();
+    // The pull-down action: a quiet reload.
+    void refreshData();
+    // A home request; showOverlay: under the overlay, errors broadcast.
+    void loadData(bool showOverlay);
+    // Shows a home model: its days become the only loaded ones.
+    void loadDataSuccess(const std::shared_ptr<KYHomeModel>& model);
+    // The next page of collected plans (the footer's "more" button).
+    void loadCollectionCourse();
+
+    // The selected day's tasks; nothing when the day is not loaded.
+    const KYHomeTaskDayModel::Tasks* currentDayTasks() const;
+    // Reloads the row that shows this task now, if one does: found by the
+    // task itself, so a change of the table in between never reloads
+    // another row.
+    void reloadRowOfTask(const std::shared_ptr<KYHomeParentsTaskModel>& task);
+
+    // Actions of the screen's buttons; none of them opens a screen yet.
+    void gotoMe() {}
+    void avatarClick() { gotoMe(); }
+    void clickAddButton() {}
+    void clickBackTodayButton() {}
+    void inviteSpouse() {}
+    void clickAddFavButton() {}
+    // The first-use guide, due after a successful answer until it has run.
+    void initGuideMaskView() {}
+
+    // Heights.
+    static double bannerRowHeight();
+    static constexpr double kTaskRowHeight = 90;
+    static constexpr double kExpertRowHeight = 90;
+    static constexpr double kClassRowHeight = 72;
+    static constexpr double kTaskHeaderHeight = 132;
+    static constexpr double kExpertHeaderHeight = 50;
+    static constexpr double kCollectionHeaderHeight = 64;
+    // What the table lays out for "nothing" (0 would mean its default).
+    static constexpr double kNothingHeight = 0.01;
+    static constexpr double kFooterWithMore = 140;
+    static constexpr double kFooterWithoutMore = 120;
+
+    // ViewController:
+    void viewDidLoad() override;
+
+    // TableViewDataSource:
+    int numberOfSections(platform::TableView& tableView) override;
+    int numberOfRowsInSection(platform::TableView& tableView, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
+                                                                   const platform::IndexPath& indexPath) override;
+    bool canEditRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+
+    // TableViewDelegate:
+    double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+    double heightForHeaderInSection(platform::TableView& tableView, int section) override;
+    double heightForFooterInSection(platform::TableView& tableView, int section) override;
+    std::shared_ptr<platform::View> viewForHeaderInSection(platform::TableView& tableView, int section) override;
+
+    // KYCalendarViewDelegate:
+    void KYCalendarView(::KYCalendarView& view, platform::Date selectedDay, bool isToday) override;
+    void KYCalendarView(::KYCalendarView& view, const KYCalendarWeek& modelArray, bool todaySelected) override;
+    // KYCalendarViewDataSource:
+    bool taskExistInKYCalendarView(::KYCalendarView& view, platform::Date date) override;
+    bool taskFinishedInKYCalendarView(::KYCalendarView& view, platform::Date date) override;
+
+    static QString dayText(platform::Date date);
+
+private:
+    std::shared_ptr<KYHomeController> sharedSelf();
+    const std::optional<KYHomeModel::Courses>& expertRows() const;
+    // Picks are shown only with today selected.
+    int expertRowCount() const;
+    void homeAnswered(bool showOverlay, const std::shared_ptr<KYHomeModel>& model, const platform::Json& answer);
+    void homeFailed(bool showOverlay, const std::optional<QString>& message);
+    void loadWeek(platform::Date monday, const QString& day);
+    std::shared_ptr<platform::View> sectionHeader(const QString& title, double height);
+
+    std::shared_ptr<platform::ImageView> titleView_;
+    std::shared_ptr<platform::Button> rightBarButton_;
+    std::shared_ptr<platform::BadgeView> hub_;
+    std::shared_ptr<KYHomeHeaderView> headerView_;
+    std::shared_ptr<platform::View> footView_;
+    std::shared_ptr<platform::View> invitationView_;
+    std::shared_ptr<platform::View> taskHeaderView_;
+    std::shared_ptr<platform::View> expertHeaderView_;
+    std::shared_ptr<platform::View> collectionHeaderView_;
+    std::shared_ptr<::KYCalendarView> calendarView_;
+    std::shared_ptr<platform::Button> returnToday_;
+    std::shared_ptr<KYHomeModel> model_;
+    std::map<QString, QString> taskSummary_;
+    KYHomeModel::TaskDays taskDict_;
+    bool isToday_ = true;
+    bool loading_ = false;
+
+    // Keeps a request to end it with the screen.
+    void track(KYHttpClient::DataTask task);
+
+    // Requests in flight, ended with the screen.
+    std::vector<KYHttpClient::DataTask> requests_;
+    // Observers and the guarded actions of the views. Last, so it ends first.
+    platform::Lifetime lifetime_;
 };

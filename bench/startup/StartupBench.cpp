@@ -14,7 +14,10 @@
 //     kylum_startup_bench [--runs N] [--callgrind-runs N] [--text T]
 //
 // The app starts as a fresh user each time: a new, empty home folder, so
-// that every start is a first start (its first-run work included).
+// that every start is a first start (its first-run work included). A
+// fourth side is the signed-in mother's start: each run gets a copy of a
+// home folder her last run left (kylum_home_cache_seed), so the first frame
+// is her home screen from its cache.
 #include "support/FrameStats.h"
 
 #include <linux/perf_event.h>
@@ -48,6 +51,7 @@ struct Side {
     std::string name;
     std::vector<std::string> command;
     bool freshHome = false; // the app: a new home for every start
+    std::string templateHome; // copied into that home first, when set
     std::vector<double> millis, instructions, maxRssMb;
 };
 
@@ -110,6 +114,10 @@ std::vector<char*> argvOf(std::vector<std::string>& command) {
 
 Run runOnce(Side& side, const std::string& text, std::vector<std::string> command) {
     const std::string home = side.freshHome ? makeHome() : std::string();
+    if (!side.templateHome.empty()) {
+        std::filesystem::copy(side.templateHome, home,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
     int go[2];
     if (pipe(go) != 0) {
         std::perror("pipe");
@@ -179,6 +187,30 @@ std::optional<double> callgrindInstructions(Side& side, const std::string& text)
     return std::stod(match[1].str());
 }
 
+// A home folder as the signed-in mother's last run left it.
+std::string seedTemplateHome() {
+    Side seed{"seed", {KYLUM_HOME_CACHE_SEED}, true, {}, {}, {}, {}};
+    const std::string home = makeHome();
+    const pid_t child = fork();
+    if (child == 0) {
+        prepareChild(seed, home, std::string());
+        unsetenv("KYLUM_BENCH_FIRST_FRAME");
+        auto argv = argvOf(seed.command);
+        execv(argv[0], argv.data());
+        std::perror(argv[0]);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the home folder could not be seeded\n");
+        std::exit(1);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home + "/runtime", ignored);
+    return home;
+}
+
 double p(const std::vector<double>& values, double fraction) {
     return bench::FrameStats::percentile(values, fraction);
 }
@@ -207,12 +239,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    Side app{"kylum (fresh user)", {KYLUM_APP_BINARY}, true, {}, {}, {}};
-    Side bare{"bare Qt", {KYLUM_BARE_BINARY, text}, false, {}, {}, {}};
-    Side mediaLinked{"kylum, media linked in (fresh user)", {KYLUM_MEDIA_LINKED_BINARY}, true, {}, {}, {}};
+    Side app{"kylum (fresh user)", {KYLUM_APP_BINARY}, true, {}, {}, {}, {}};
+    Side bare{"bare Qt", {KYLUM_BARE_BINARY, text}, false, {}, {}, {}, {}};
+    Side mediaLinked{"kylum, media linked in (fresh user)", {KYLUM_MEDIA_LINKED_BINARY}, true, {}, {}, {}, {}};
+    Side cached{"kylum (signed in, home from cache)", {KYLUM_APP_BINARY}, true, seedTemplateHome(), {}, {}, {}};
     bool counted = true;
     for (int i = 0; i < kWarmUpRuns + runs; ++i) {
-        for (Side* side : {&app, &bare, &mediaLinked}) {
+        for (Side* side : {&app, &bare, &mediaLinked, &cached}) {
             const Run run = runOnce(*side, text, side->command);
             if (!run.ok) {
                 std::fprintf(stderr, "%s did not start and exit cleanly\n", side->name.c_str());
@@ -245,7 +278,7 @@ int main(int argc, char** argv) {
 
     std::printf("Start to the first painted frame, %d runs each, alternating (text: %s)\n", runs, text.c_str());
     std::printf("  %-22s %10s %10s\n", "", "p50", "p99");
-    for (Side* side : {&app, &bare, &mediaLinked}) {
+    for (Side* side : {&app, &bare, &mediaLinked, &cached}) {
         std::printf("%s\n", side->name.c_str());
         printRow("wall time", p(side->millis, 0.5), p(side->millis, 0.99), "ms");
         if (counted) {
@@ -264,6 +297,15 @@ int main(int argc, char** argv) {
     }
     printRow("max RSS", p(app.maxRssMb, 0.5) / p(bare.maxRssMb, 0.5), p(app.maxRssMb, 0.99) / p(bare.maxRssMb, 0.99),
              "x");
+    std::printf("signed in, home from cache / bare\n");
+    printRow("wall time", p(cached.millis, 0.5) / p(bare.millis, 0.5), p(cached.millis, 0.99) / p(bare.millis, 0.99),
+             "x");
+    if (counted) {
+        printRow("instructions (user)", p(cached.instructions, 0.5) / p(bare.instructions, 0.5),
+                 p(cached.instructions, 0.99) / p(bare.instructions, 0.99), "x");
+    }
+    printRow("max RSS", p(cached.maxRssMb, 0.5) / p(bare.maxRssMb, 0.5),
+             p(cached.maxRssMb, 0.99) / p(bare.maxRssMb, 0.99), "x");
     std::printf("media linked in / app\n");
     printRow("wall time", p(mediaLinked.millis, 0.5) / p(app.millis, 0.5),
              p(mediaLinked.millis, 0.99) / p(app.millis, 0.99), "x");

@@ -449,7 +449,9 @@ TEST_F(SignInScreensTest, ARootSignInSavesFirstAndThenReplacesTheRoot) {
         EXPECT_EQ(rootWasSignInAtSave, std::optional<bool>(true)) << "saved while the sign-in screen was the root";
         EXPECT_TRUE(store().isLogin());
         EXPECT_TRUE(KYAuthManager::isFromAuth());
-        EXPECT_FALSE(loadingShown());
+        // The sign-in's overlay is gone; a home screen without a cached
+        // answer puts up its own for its first load.
+        EXPECT_TRUE(!loadingShown() || KYLoading::sharedInstance()->superview() != login->view());
         const auto root = window().window().rootViewController();
         if (c.identitySaved) {
             EXPECT_TRUE(std::dynamic_pointer_cast<KYTabBarController>(root));

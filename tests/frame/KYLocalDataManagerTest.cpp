@@ -22,6 +22,12 @@ TEST(KYLocalDataManager, DictionariesRoundTripThroughThePrivateTemporaryFolder) 
     EXPECT_EQ(KYLocalDataManager::jsonDictionaryWithFileName("KYLUM_HOME_CACHE"), second);
     EXPECT_FALSE(KYLocalDataManager::saveJsonDictionary(Json::array({1}), "KYLUM_HOME_CACHE"));
     EXPECT_EQ(KYLocalDataManager::jsonDictionaryWithFileName("KYLUM_HOME_CACHE"), second);
+
+    // Removed: gone for reads at once, and again without complaint.
+    EXPECT_TRUE(KYLocalDataManager::removeFileWithName("KYLUM_HOME_CACHE"));
+    EXPECT_TRUE(KYLocalDataManager::jsonDictionaryWithFileName("KYLUM_HOME_CACHE").isMissing());
+    EXPECT_TRUE(KYLocalDataManager::removeFileWithName("KYLUM_HOME_CACHE"));
+    EXPECT_FALSE(KYLocalDataManager::removeFileWithName("../escape"));
 }
 
 TEST(KYLocalDataManager, MissingDamagedOrForeignFilesReadAsNone) {
