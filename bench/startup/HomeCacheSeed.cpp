@@ -1,8 +1,9 @@
 // Leaves the app's folders (as the XDG variables of this process name them)
 // as a signed-in mother's last run left them: her record with a token that
-// is still good, the intro seen, and her home answer cached, so that the
-// app's next start shows her home screen from the cache. For the start-up
-// benchmark only.
+// is still good, the intro seen, her home answer cached, and the embedded
+// service's store made, so that the app's next start shows her home screen
+// from the cache as it would on any later day. For the start-up benchmark
+// only.
 #include "accounts/KYAuthManager.h"
 #include "frame/KYUserInfo.h"
 #include "home/KYHomeCache.h"
@@ -10,6 +11,7 @@
 #include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
+#include "service/ServiceStore.h"
 
 #include <QGuiApplication>
 
@@ -98,6 +100,11 @@ int main(int argc, char** argv) {
     platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
     if (!KYHomeCache::save(homeAnswer(now))) {
         std::fprintf(stderr, "seed: the home answer was not cached\n");
+        return 1;
+    }
+    // A first start makes and seeds the service's store; her last run did.
+    if (!ServiceStore::open(ServiceStore::defaultPath(), now)) {
+        std::fprintf(stderr, "seed: the service's store was not made\n");
         return 1;
     }
     platform::BackgroundWriter::shared().finish();
