@@ -72,7 +72,7 @@ const QString kImageBaseURLSetting = QStringLiteral("image_base_url");
 
 // The family's courses and plan, over the accounts' store.
 void installCourses(EmbeddedService& embedded) {
-    embedded.courses = CourseEndpoints::install(embedded.service, embedded.accounts);
+    embedded.courses = CourseEndpoints::install(embedded.service, embedded.accounts, embedded.store);
 }
 
 QString randomSecret() {

@@ -55,7 +55,9 @@ Json arrayOf(const std::vector<Json>& items) {
 } // namespace
 
 std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
-                                                          std::shared_ptr<AccountEndpoints> accounts) {
+                                                          std::shared_ptr<AccountEndpoints> accounts,
+                                                          std::shared_ptr<ServiceStoreHandle> store) {
+    accounts->setStore(std::move(store));
     std::shared_ptr<CourseEndpoints> self(new CourseEndpoints(service, std::move(accounts)));
     addRoutes(service, self);
     return self;
@@ -64,15 +66,13 @@ std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
 std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
                                                           std::shared_ptr<AccountEndpoints> accounts,
                                                           std::shared_ptr<ServiceStore> store) {
-    accounts->setStore(std::make_shared<ServiceStoreHandle>(std::move(store)));
-    return install(service, std::move(accounts));
+    return install(service, std::move(accounts), std::make_shared<ServiceStoreHandle>(std::move(store)));
 }
 
 std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
                                                           std::shared_ptr<AccountEndpoints> accounts,
                                                           StoreOpener opener) {
-    accounts->setStore(std::make_shared<ServiceStoreHandle>(std::move(opener)));
-    return install(service, std::move(accounts));
+    return install(service, std::move(accounts), std::make_shared<ServiceStoreHandle>(std::move(opener)));
 }
 
 ServiceStore* CourseEndpoints::store() const {

@@ -46,12 +46,14 @@ public:
 
     using StoreOpener = ServiceStoreHandle::Opener;
 
-    // Routes the endpoints on the service over the store the accounts are
-    // kept in. The routes share the returned object, which keeps the
-    // accounts and the store alive. Until the store opens, every endpoint
-    // answers kStoreFailedCode; the next request tries again.
-    static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts);
-    // The same over `store`, in which the accounts are kept from now on.
+    // Routes the endpoints on the service over `store`, which the accounts
+    // share: they are kept in it from now on. The routes share the returned
+    // object, which keeps the accounts and the store alive. Until the
+    // store opens, every endpoint answers kStoreFailedCode; the next
+    // request tries again.
+    static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
+                                                    std::shared_ptr<ServiceStoreHandle> store);
+    // The same over a store opened already.
     static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
                                                     std::shared_ptr<ServiceStore> store);
     // The same, opening the store when a request first needs it (not on
