@@ -57,20 +57,22 @@ using platform::SingleInstance;
 // requests that carry the key it made for this run.
 struct EmbeddedService {
     LocalService service{LocalService::Callers::KeyHolders};
-    std::shared_ptr<AccountEndpoints> accounts = installAccountEndpoints(service);
+    // The accounts and the family's courses and plan share one store in
+    // the app's private data folder, opened (and, on the first start, made)
+    // when a request first needs it, never on the way to the first frame.
+    std::shared_ptr<ServiceStoreHandle> store =
+        std::make_shared<ServiceStoreHandle>([clock = &service] {
+            return ServiceStore::open(ServiceStore::defaultPath(), clock->now());
+        });
+    std::shared_ptr<AccountEndpoints> accounts = AccountEndpoints::install(service, store);
     std::shared_ptr<CourseEndpoints> courses;
 };
 
 const QString kImageBaseURLSetting = QStringLiteral("image_base_url");
 
-// The family's courses and plan, kept in the app's private data folder.
-// The store is opened (and, on the first start, made) when a course
-// request first needs it, never on the way to the first frame.
+// The family's courses and plan, over the accounts' store.
 void installCourses(EmbeddedService& embedded) {
-    const LocalService& service = embedded.service;
-    embedded.courses = CourseEndpoints::install(embedded.service, embedded.accounts, [&service] {
-        return ServiceStore::open(ServiceStore::defaultPath(), service.now());
-    });
+    embedded.courses = CourseEndpoints::install(embedded.service, embedded.accounts, embedded.store);
 }
 
 QString randomSecret() {

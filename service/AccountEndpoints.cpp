@@ -49,6 +49,10 @@ QString randomValidationCode() {
         .rightJustified(kValidationCodeDigits, QLatin1Char('0'));
 }
 
+LocalService::Answer storeFailure() {
+    return refusal(AccountEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
+}
+
 qint64 dayInChina(int year, int month, int day) {
     return QDateTime(QDate(year, month, day), QTime(0, 0), QTimeZone(kServiceZoneOffset)).toSecsSinceEpoch();
 }
@@ -60,7 +64,13 @@ std::shared_ptr<AccountEndpoints> installAccountEndpoints(LocalService& service)
 }
 
 std::shared_ptr<AccountEndpoints> AccountEndpoints::install(LocalService& service) {
-    std::shared_ptr<AccountEndpoints> self(new AccountEndpoints(service));
+    const LocalService* clock = &service;
+    return install(service, ServiceStoreHandle::temporary([clock] { return clock->now(); }));
+}
+
+std::shared_ptr<AccountEndpoints> AccountEndpoints::install(LocalService& service,
+                                                            std::shared_ptr<ServiceStoreHandle> store) {
+    std::shared_ptr<AccountEndpoints> self(new AccountEndpoints(service, std::move(store)));
     using Access = LocalService::Access;
     auto bind = [self](Answer (AccountEndpoints::*handler)(const Request&)) {
         return [self, handler](const Request& request) { return ((*self).*handler)(request); };
@@ -78,31 +88,16 @@ std::shared_ptr<AccountEndpoints> AccountEndpoints::install(LocalService& servic
                   Access::SignedIn);
     service.route(QStringLiteral("/api/account/filled_up_profile"), bind(&AccountEndpoints::filledUpProfile),
                   Access::SignedIn);
-    service.setTokenCheck([self](const Request& request) { return self->isAuthorized(request.header("authorization")); });
+    service.setTokenCheck([self](const Request& request) {
+        // A store that cannot be opened signs nobody out: the endpoint
+        // answers the store's failure itself.
+        return self->store() == nullptr || self->isAuthorized(request.header("authorization"));
+    });
     return self;
 }
 
-AccountEndpoints::AccountEndpoints(const LocalService& service) : service_(&service) {
-    addSampleAccounts();
-}
-
-void AccountEndpoints::addSampleAccounts() {
-    const qint64 babyBirthday = dayInChina(2025, 3, 18);
-    User mother{kMotherId, kMotherPhone, QStringLiteral("林晓雯"), kMotherAvatar,
-                QStringLiteral("female"), true, kFatherId, QStringLiteral("has_children"), QStringLiteral("male"),
-                babyBirthday};
-    User father{kFatherId, kFatherPhone, QStringLiteral("陈志远"), kFatherAvatar,
-                QStringLiteral("male"), true, kMotherId, QStringLiteral("has_children"), QStringLiteral("male"),
-                babyBirthday};
-    User newParent;
-    newParent.id = kNewParentId;
-    newParent.phone = kNewParentPhone;
-    newParent.name = QStringLiteral("用户1111");
-    users_[kMotherId] = mother;
-    users_[kFatherId] = father;
-    users_[kNewParentId] = newParent;
-    socialAccounts_[QStringLiteral("wechat_app/") + kFatherWeChatAccount] = kFatherId;
-}
+AccountEndpoints::AccountEndpoints(const LocalService& service, std::shared_ptr<ServiceStoreHandle> store)
+    : service_(&service), store_(std::move(store)) {}
 
 AccountEndpoints::Form AccountEndpoints::form(const Request& request) {
     Form fields;
@@ -162,6 +157,10 @@ QString AccountEndpoints::validationCodeFor(const QString& phone) const {
 }
 
 LocalService::Answer AccountEndpoints::token(const Request& request) {
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
     const Form fields = form(request);
     const QString grantType = fieldOf(fields, "grant_type");
     if (grantType == QLatin1String("refresh_token")) {
@@ -169,38 +168,56 @@ LocalService::Answer AccountEndpoints::token(const Request& request) {
             return *refused;
         }
         const QString refreshToken = fieldOf(fields, "refresh_token");
-        const auto it = std::find_if(grants_.begin(), grants_.end(),
-                                     [&](const auto& entry) { return entry.second.refreshToken == refreshToken; });
-        if (refreshToken.isEmpty() || it == grants_.end()) {
+        const auto grant = refreshToken.isEmpty() ? std::nullopt : store->grantOfRefreshToken(refreshToken);
+        if (!grant) {
             return refusal(kStaleRefreshToken, "登录已过期，请重新登录");
         }
         // A refresh token is good once: the old pair ends with it.
-        const quint64 userId = it->second.userId;
-        grants_.erase(it);
-        return grantFor(userId);
+        std::optional<Answer> answer;
+        const bool done = store->transaction([&] {
+            return store->endGrant(refreshToken) && (answer = grantFor(*store, grant->userId)).has_value();
+        });
+        return done ? *answer : storeFailure();
     }
     if (auto refused = refuseSignIn(fields)) {
         return *refused;
     }
-    return grantFor(userWithPhone(fields.at(QStringLiteral("username"))).id);
+    std::optional<Answer> answer;
+    const bool done = store->transaction([&] {
+        const auto user = userWithPhone(*store, fields.at(QStringLiteral("username")));
+        return user && (answer = grantFor(*store, user->id)).has_value();
+    });
+    return done ? *answer : storeFailure();
 }
 
 LocalService::Answer AccountEndpoints::bindAccount(const Request& request) {
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
     const Form fields = form(request);
     if (auto refused = refuseSignIn(fields)) {
         return *refused;
     }
-    const auto temp = tempTokens_.find(fieldOf(fields, "temp_token"));
-    if (temp == tempTokens_.end()) {
+    const QString tempToken = fieldOf(fields, "temp_token");
+    const auto social = tempToken.isEmpty() ? std::nullopt : store->socialAccountOfTempToken(tempToken);
+    if (!social) {
         return refusal(kStaleTempToken, "授权已过期，请重新登录");
     }
-    const quint64 userId = userWithPhone(fields.at(QStringLiteral("username"))).id;
-    socialAccounts_[temp->second] = userId;
-    tempTokens_.erase(temp);
-    return grantFor(userId);
+    std::optional<Answer> answer;
+    const bool done = store->transaction([&] {
+        const auto user = userWithPhone(*store, fields.at(QStringLiteral("username")));
+        return user && store->bindSocialAccount(social->first, social->second, user->id) &&
+               store->removeTempToken(tempToken) && (answer = grantFor(*store, user->id)).has_value();
+    });
+    return done ? *answer : storeFailure();
 }
 
 LocalService::Answer AccountEndpoints::thirdPartyCallback(const Request& request) {
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
     const Form fields = form(request);
     if (auto refused = refuseClient(fields)) {
         return *refused;
@@ -212,17 +229,23 @@ LocalService::Answer AccountEndpoints::thirdPartyCallback(const Request& request
         accountId.isEmpty()) {
         return refusal(kSocialAuthFailed, "第三方授权失败");
     }
-    const QString key = type + QLatin1Char('/') + accountId;
-    if (const auto linked = socialAccounts_.find(key); linked != socialAccounts_.end()) {
-        return grantFor(linked->second);
+    if (const quint64 linked = store->userOfSocialAccount(type, accountId); linked != 0) {
+        std::optional<Answer> answer = grantFor(*store, linked);
+        return answer ? *answer : storeFailure();
     }
     const QString tempToken = randomToken();
-    tempTokens_[tempToken] = key;
+    if (!store->addTempToken(tempToken, type, accountId, service_->now())) {
+        return storeFailure();
+    }
     return LocalService::envelope(kNeedsPhoneCode, QStringLiteral("请绑定手机号"),
                                   Json::object({{QStringLiteral("temp_token"), tempToken}}));
 }
 
 LocalService::Answer AccountEndpoints::logout(const Request& request) {
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
     const Form fields = form(request);
     if (auto refused = refuseClient(fields)) {
         return *refused;
@@ -230,9 +253,9 @@ LocalService::Answer AccountEndpoints::logout(const Request& request) {
     // The app has always sent its refresh token here under "access_token";
     // either token ends the grant. An unknown one has nothing left to end.
     const QString token = fieldOf(fields, "access_token");
-    std::erase_if(grants_, [&token](const auto& entry) {
-        return !token.isEmpty() && (entry.second.accessToken == token || entry.second.refreshToken == token);
-    });
+    if (!token.isEmpty() && !store->endGrant(token)) {
+        return storeFailure();
+    }
     return LocalService::envelope(LocalService::kSuccessCode, QString::fromLatin1(kSuccess));
 }
 
@@ -256,16 +279,28 @@ LocalService::Answer AccountEndpoints::sendValidationCode(const Request& request
 }
 
 LocalService::Answer AccountEndpoints::userInfo(const Request& request) const {
-    const Grant* grant = grantForAuthorization(request.header("authorization"));
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const auto grant = grantForAuthorization(*store, request.header("authorization"));
     if (!grant) {
         return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
+    const auto user = store->account(grant->userId);
+    if (!user) {
+        return storeFailure();
+    }
     return LocalService::envelope(LocalService::kSuccessCode, QString::fromLatin1(kSuccess),
-                                  Json::object({{QStringLiteral("user_info"), record(users_.at(grant->userId))}}));
+                                  Json::object({{QStringLiteral("user_info"), record(*store, *user)}}));
 }
 
 LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
-    const Grant* grant = grantForAuthorization(request.header("authorization"));
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const auto grant = grantForAuthorization(*store, request.header("authorization"));
     if (!grant) {
         return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
@@ -281,18 +316,28 @@ LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
     if (name != fields.end() && name->second.size() > kMaxNameLength) {
         return refusal(kNameTooLongCode, "昵称不能超过14个字");
     }
-    User& user = users_.at(grant->userId);
+    auto user = store->account(grant->userId);
+    if (!user) {
+        return storeFailure();
+    }
     if (name != fields.end()) {
-        user.name = name->second;
+        user->name = name->second;
     }
     if (avatar != fields.end()) {
-        user.avatar = avatar->second;
+        user->avatar = avatar->second;
+    }
+    if (!store->updateAccount(*user)) {
+        return storeFailure();
     }
     return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("修改成功"));
 }
 
 LocalService::Answer AccountEndpoints::updateBabyProfile(const Request& request) {
-    const Grant* grant = grantForAuthorization(request.header("authorization"));
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const auto grant = grantForAuthorization(*store, request.header("authorization"));
     if (!grant) {
         return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
@@ -314,15 +359,25 @@ LocalService::Answer AccountEndpoints::updateBabyProfile(const Request& request)
         }
         birthday = dayInChina(date.year(), date.month(), date.day());
     }
-    User& user = users_.at(grant->userId);
-    user.babyStatus = status;
-    user.babyGender = gender;
-    user.babyBirthday = birthday;
+    auto user = store->account(grant->userId);
+    if (!user) {
+        return storeFailure();
+    }
+    user->babyStatus = status;
+    user->babyGender = gender;
+    user->babyBirthday = birthday;
+    if (!store->updateAccount(*user)) {
+        return storeFailure();
+    }
     return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("修改成功"));
 }
 
 LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
-    const Grant* grant = grantForAuthorization(request.header("authorization"));
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    const auto grant = grantForAuthorization(*store, request.header("authorization"));
     if (!grant) {
         return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
@@ -353,88 +408,100 @@ LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
         }
         identity.babyBirthday = dayInChina(date.year(), date.month(), date.day());
     }
-    // The store first: a refused write leaves the account as it was.
-    if (identityWriter_ && !identityWriter_(grant->userId, identity)) {
-        return refusal(kStoreFailedCode, "系统繁忙，请稍后再试");
+    // The family and the account in one write: a refused one leaves both
+    // as they were.
+    const bool saved = store->transaction([&] {
+        if (identityWriter_ && !identityWriter_(grant->userId, identity)) {
+            return false;
+        }
+        auto user = store->account(grant->userId);
+        if (!user) {
+            return false;
+        }
+        user->gender = gender;
+        user->filledUpProfile = true;
+        user->babyStatus = identity.babyStatus;
+        user->babyGender = identity.babyGender;
+        user->babyBirthday = identity.babyBirthday;
+        return store->updateAccount(*user);
+    });
+    if (!saved) {
+        return storeFailure();
     }
-    User& user = users_.at(grant->userId);
-    user.gender = gender;
-    user.filledUpProfile = true;
-    user.babyStatus = identity.babyStatus;
-    user.babyGender = identity.babyGender;
-    user.babyBirthday = identity.babyBirthday;
     return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("保存成功"));
 }
 
-LocalService::Answer AccountEndpoints::grantFor(quint64 userId) {
-    Grant grant{userId, randomToken(), randomToken(), service_->now() + static_cast<double>(tokenLifetime_)};
-    grants_[grant.accessToken] = grant;
+std::optional<LocalService::Answer> AccountEndpoints::grantFor(ServiceStore& store, quint64 userId) {
+    const QString accessToken = randomToken();
+    const QString refreshToken = randomToken();
+    if (!store.addGrant(userId, accessToken, refreshToken, service_->now() + static_cast<double>(tokenLifetime_))) {
+        return std::nullopt;
+    }
     return LocalService::envelope(LocalService::kSuccessCode, QString::fromLatin1(kSuccess),
                                   Json::object({{QStringLiteral("token_type"), kTokenType},
-                                                {QStringLiteral("access_token"), grant.accessToken},
-                                                {QStringLiteral("refresh_token"), grant.refreshToken},
+                                                {QStringLiteral("access_token"), accessToken},
+                                                {QStringLiteral("refresh_token"), refreshToken},
                                                 {QStringLiteral("expires_in"), tokenLifetime_}}));
 }
 
-AccountEndpoints::User& AccountEndpoints::userWithPhone(const QString& phone) {
-    for (auto& [id, user] : users_) {
-        if (user.phone == phone) {
-            return user;
-        }
+std::optional<AccountEndpoints::User> AccountEndpoints::userWithPhone(ServiceStore& store, const QString& phone) {
+    if (auto user = store.accountWithPhone(phone)) {
+        return user;
     }
     // A number never seen before signs up, with a name the user can change.
-    User user;
-    user.id = nextUserId_++;
-    user.phone = phone;
-    user.name = QStringLiteral("用户") + phone.right(4);
-    return users_[user.id] = user;
+    return store.addAccount(phone, QStringLiteral("用户") + phone.right(4));
 }
 
-const AccountEndpoints::Grant* AccountEndpoints::grantForAuthorization(const QByteArray& authorization) const {
+std::optional<ServiceStore::Grant> AccountEndpoints::grantForAuthorization(ServiceStore& store,
+                                                                           const QByteArray& authorization) const {
     const QString value = QString::fromUtf8(authorization);
     const QString prefix = kTokenType + QLatin1Char(' ');
-    if (!value.startsWith(prefix)) {
-        return nullptr;
+    if (!value.startsWith(prefix) || value.size() == prefix.size()) {
+        return std::nullopt;
     }
-    const auto it = grants_.find(value.mid(prefix.size()));
-    if (it == grants_.end() || it->second.expiresAt <= service_->now()) {
-        return nullptr;
+    auto grant = store.grantOfAccessToken(value.mid(prefix.size()));
+    if (!grant || grant->expiresAt <= service_->now()) {
+        return std::nullopt;
     }
-    return &it->second;
+    return grant;
 }
 
 bool AccountEndpoints::isAuthorized(const QByteArray& authorization) const {
-    return grantForAuthorization(authorization) != nullptr;
+    ServiceStore* const store = this->store();
+    return store && grantForAuthorization(*store, authorization).has_value();
 }
 
 quint64 AccountEndpoints::userIdFor(const QByteArray& authorization) const {
-    const Grant* grant = grantForAuthorization(authorization);
+    ServiceStore* const store = this->store();
+    const auto grant = store ? grantForAuthorization(*store, authorization) : std::nullopt;
     return grant ? grant->userId : 0;
 }
 
 bool AccountEndpoints::isRefreshTokenLive(const QString& refreshToken) const {
-    return std::any_of(grants_.begin(), grants_.end(),
-                       [&](const auto& entry) { return entry.second.refreshToken == refreshToken; });
+    ServiceStore* const store = this->store();
+    return store && !refreshToken.isEmpty() && store->grantOfRefreshToken(refreshToken).has_value();
 }
 
 Json AccountEndpoints::userRecord(quint64 userId) const {
-    const auto it = users_.find(userId);
-    return it != users_.end() ? record(it->second) : Json();
+    ServiceStore* const store = this->store();
+    const auto user = store ? store->account(userId) : std::nullopt;
+    return user ? record(*store, *user) : Json();
 }
 
-Json AccountEndpoints::record(const User& user) const {
+Json AccountEndpoints::record(ServiceStore& store, const User& user) {
     Json json = Json::object({{QStringLiteral("id"), user.id},
                               {QStringLiteral("name"), user.name},
                               {QStringLiteral("avatar"), user.avatar},
                               {QStringLiteral("mobile_phone"), user.phone},
                               {QStringLiteral("gender"), user.gender},
                               {QStringLiteral("filled_up_profile"), user.filledUpProfile}});
-    if (const auto spouse = users_.find(user.spouseId); user.spouseId != 0 && spouse != users_.end()) {
-        json.set(QStringLiteral("couple_info"), Json::object({{QStringLiteral("id"), spouse->second.id},
-                                                              {QStringLiteral("avatar"), spouse->second.avatar},
-                                                              {QStringLiteral("name"), spouse->second.name},
-                                                              {QStringLiteral("mobile_phone"), spouse->second.phone},
-                                                              {QStringLiteral("gender"), spouse->second.gender}}));
+    const auto spouse = user.spouseId != 0 ? store.account(user.spouseId) : std::nullopt;
+    if (spouse) {
+        json.set(QStringLiteral("couple_info"), Json::object({{QStringLiteral("id"), spouse->id},
+                                                              {QStringLiteral("avatar"), spouse->avatar},
+                                                              {QStringLiteral("name"), spouse->name},
+                                                              {QStringLiteral("mobile_phone"), spouse->phone},
+                                                              {QStringLiteral("gender"), spouse->gender}}));
     } else {
         json.set(QStringLiteral("couple_info"), Json::null());
     }

@@ -2,6 +2,7 @@
 
 #include "service/LocalService.h"
 #include "service/ServiceStore.h"
+#include "service/ServiceStoreHandle.h"
 
 #include <QString>
 
@@ -19,6 +20,11 @@
 // Sample accounts: a mother and a father linked to each other with one
 // child, a parent who has not filled in the first-run identity yet, and the
 // father's WeChat account. A phone number never seen before signs up.
+//
+// Accounts, their social accounts and their grants are kept in the
+// service's store (tokens only as their hashes), so that a restart keeps
+// everyone signed in to the same account. Until the store opens, every
+// account request answers kStoreFailedCode.
 //
 // Nothing is texted or called: a validation code is made at random when
 // asked for and written to the log as "code NNNNNN for <phone>", where the
@@ -59,10 +65,18 @@ public:
     static inline const QString kMotherAvatar = QStringLiteral("5f2b9c1e-7a43-4d8e-9b61-3c0a8e2f4d17");
     static inline const QString kFatherAvatar = QStringLiteral("a81d3f60-2c9e-4b75-8e14-6f7b0d9c2a53");
 
-    // Routes the endpoints on the service and installs the token check.
-    // The routes share the returned object, which must not be used once
-    // the service is gone.
+    // Routes the endpoints on the service and installs the token check,
+    // keeping the accounts in `store`. The routes share the returned
+    // object, which must not be used once the service is gone.
+    static std::shared_ptr<AccountEndpoints> install(LocalService& service, std::shared_ptr<ServiceStoreHandle> store);
+    // The same over a store of their own that lasts as long as they do.
     static std::shared_ptr<AccountEndpoints> install(LocalService& service);
+
+    // The store the accounts are kept in.
+    const std::shared_ptr<ServiceStoreHandle>& storeHandle() const { return store_; }
+    // Keeps the accounts in `store` from now on (the course side's, so
+    // that both share one).
+    void setStore(std::shared_ptr<ServiceStoreHandle> store) { store_ = std::move(store); }
 
     // The secret every "/api/oauth/" request must carry with client id "1".
     void setClientSecret(const QString& secret) { clientSecret_ = secret; }
@@ -74,7 +88,8 @@ public:
     // The "expires_in" of every token answer from now on, in seconds.
     void setTokenLifetime(qint64 seconds) { tokenLifetime_ = seconds; }
 
-    // The user's record in the service's form, or Missing.
+    // The user's record in the service's form, or Missing (also when the
+    // store cannot be opened).
     platform::Json userRecord(quint64 userId) const;
     // Whether a refresh token would still be honoured.
     bool isRefreshTokenLive(const QString& refreshToken) const;
@@ -87,35 +102,18 @@ public:
     QString validationCodeFor(const QString& phone) const;
 
 private:
-    struct User {
-        quint64 id = 0;
-        QString phone;
-        QString name;
-        QString avatar;
-        QString gender = QStringLiteral("unknown");
-        bool filledUpProfile = false;
-        quint64 spouseId = 0;
-        QString babyStatus; // empty until set
-        QString babyGender;
-        qint64 babyBirthday = 0;
-    };
+    using User = ServiceStore::Account;
     struct ValidationCode {
         QString code;
         double expiresAt = 0;
         int triesLeft = kMaxValidationCodeTries;
     };
-    struct Grant {
-        quint64 userId = 0;
-        QString accessToken;
-        QString refreshToken;
-        double expiresAt = 0;
-    };
     using Request = LocalService::Request;
     using Answer = LocalService::Answer;
     using Form = std::map<QString, QString>;
 
-    explicit AccountEndpoints(const LocalService& service);
-    void addSampleAccounts();
+    AccountEndpoints(const LocalService& service, std::shared_ptr<ServiceStoreHandle> store);
+    ServiceStore* store() const { return store_ ? store_->get() : nullptr; }
 
     Answer token(const Request& request);
     Answer bindAccount(const Request& request);
@@ -133,21 +131,21 @@ private:
     std::optional<Answer> refuseSignIn(const Form& form);
     bool takeValidationCode(const QString& phone, const QString& code);
     static Form form(const Request& request);
-    Answer grantFor(quint64 userId);
-    User& userWithPhone(const QString& phone);
-    const Grant* grantForAuthorization(const QByteArray& authorization) const;
-    platform::Json record(const User& user) const;
+    // A new grant for the user; nothing when the store refused it.
+    std::optional<Answer> grantFor(ServiceStore& store, quint64 userId);
+    // The phone's account, signing it up when it is new.
+    static std::optional<User> userWithPhone(ServiceStore& store, const QString& phone);
+    // The live grant of the header value's access token.
+    std::optional<ServiceStore::Grant> grantForAuthorization(ServiceStore& store, const QByteArray& authorization) const;
+    static platform::Json record(ServiceStore& store, const User& user);
 
     const LocalService* service_;
     QString clientSecret_;
     qint64 tokenLifetime_ = kDefaultTokenLifetime;
     IdentityWriter identityWriter_;
-    quint64 nextUserId_ = kNewParentId + 1;
-    std::map<quint64, User> users_;
-    std::map<QString, quint64> socialAccounts_; // "oauth_type/account_id" -> user
-    std::map<QString, QString> tempTokens_;     // temp token -> social account key
-    std::map<QString, Grant> grants_;           // access token -> grant
-    std::map<QString, ValidationCode> codes_;   // phone -> the last code sent
+    std::shared_ptr<ServiceStoreHandle> store_;
+    // Short-lived: a restart only makes the user ask for a new one.
+    std::map<QString, ValidationCode> codes_; // phone -> the last code sent
 };
 
 // Shorthand for AccountEndpoints::install.

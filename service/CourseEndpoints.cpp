@@ -56,35 +56,33 @@ Json arrayOf(const std::vector<Json>& items) {
 
 std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
                                                           std::shared_ptr<AccountEndpoints> accounts,
-                                                          std::shared_ptr<ServiceStore> store) {
-    std::shared_ptr<CourseEndpoints> self(new CourseEndpoints(service, std::move(accounts), nullptr));
-    self->store_ = std::move(store);
+                                                          std::shared_ptr<ServiceStoreHandle> store) {
+    accounts->setStore(std::move(store));
+    std::shared_ptr<CourseEndpoints> self(new CourseEndpoints(service, std::move(accounts)));
     addRoutes(service, self);
     return self;
 }
 
 std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
                                                           std::shared_ptr<AccountEndpoints> accounts,
+                                                          std::shared_ptr<ServiceStore> store) {
+    return install(service, std::move(accounts), std::make_shared<ServiceStoreHandle>(std::move(store)));
+}
+
+std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
+                                                          std::shared_ptr<AccountEndpoints> accounts,
                                                           StoreOpener opener) {
-    std::shared_ptr<CourseEndpoints> self(new CourseEndpoints(service, std::move(accounts), std::move(opener)));
-    addRoutes(service, self);
-    return self;
+    return install(service, std::move(accounts), std::make_shared<ServiceStoreHandle>(std::move(opener)));
 }
 
 ServiceStore* CourseEndpoints::store() const {
-    if (!store_ && opener_) {
-        auto opened = opener_();
-        if (!opened) {
-            qWarning("course service: the store could not be opened: %s", qPrintable(opened.error().message));
-            return nullptr;
-        }
-        store_ = std::move(opened).value();
-    }
+    const auto& handle = accounts_->storeHandle();
+    ServiceStore* const store = handle ? handle->get() : nullptr;
     // The service's own address may change (TLS moves it to a new port).
-    if (store_) {
-        store_->setAddressBase(service_->baseUrl(), service_->baseUrl() + kPicturesFolder);
+    if (store) {
+        store->setAddressBase(service_->baseUrl(), service_->baseUrl() + kPicturesFolder);
     }
-    return store_.get();
+    return store;
 }
 
 void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<CourseEndpoints>& self) {
@@ -94,13 +92,14 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
     // are settled here, once, before the handler sees the request.
     auto signedIn = [self](auto handler) {
         return [self, handler](const Request& request) -> Answer {
-            const quint64 userId = self->accounts_->userIdFor(request.header("authorization"));
-            if (userId == 0) {
-                return refusal(LocalService::kInvalidTokenCode, "invalid token");
-            }
+            // A store that cannot be opened is no reason to sign anyone out.
             ServiceStore* const store = self->store();
             if (!store) {
                 return storeFailure();
+            }
+            const quint64 userId = self->accounts_->userIdFor(request.header("authorization"));
+            if (userId == 0) {
+                return refusal(LocalService::kInvalidTokenCode, "invalid token");
             }
             return handler(*self, request, userId, *store);
         };
@@ -148,9 +147,8 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
         });
 }
 
-CourseEndpoints::CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
-                                 StoreOpener opener)
-    : service_(&service), accounts_(std::move(accounts)), opener_(std::move(opener)) {}
+CourseEndpoints::CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts)
+    : service_(&service), accounts_(std::move(accounts)) {}
 
 LocalService::Answer CourseEndpoints::collect(const Request& request, bool collected, quint64 userId,
                                               ServiceStore& store) {

@@ -44,15 +44,20 @@ public:
     // sample media in the resources' "media" folder.
     static inline const QString kMediaFolder = QStringLiteral("/media");
 
-    using StoreOpener = std::function<platform::Result<std::unique_ptr<ServiceStore>>()>;
+    using StoreOpener = ServiceStoreHandle::Opener;
 
-    // Routes the endpoints on the service. The routes share the returned
-    // object, which keeps the accounts and the store alive.
+    // Routes the endpoints on the service over `store`, which the accounts
+    // share: they are kept in it from now on. The routes share the returned
+    // object, which keeps the accounts and the store alive. Until the
+    // store opens, every endpoint answers kStoreFailedCode; the next
+    // request tries again.
+    static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
+                                                    std::shared_ptr<ServiceStoreHandle> store);
+    // The same over a store opened already.
     static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
                                                     std::shared_ptr<ServiceStore> store);
     // The same, opening the store when a request first needs it (not on
-    // the app's way to its first frame). Until it opens, every endpoint
-    // answers kStoreFailedCode; the next request tries again.
+    // the app's way to its first frame).
     static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
                                                     StoreOpener opener);
 
@@ -63,7 +68,7 @@ private:
     using Request = LocalService::Request;
     using Answer = LocalService::Answer;
 
-    CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts, StoreOpener opener);
+    CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts);
     static void addRoutes(LocalService& service, const std::shared_ptr<CourseEndpoints>& self);
 
     Answer collect(const Request& request, bool collected, quint64 userId, ServiceStore& store);
@@ -87,6 +92,4 @@ private:
 
     const LocalService* service_;
     std::shared_ptr<AccountEndpoints> accounts_;
-    StoreOpener opener_;
-    mutable std::shared_ptr<ServiceStore> store_;
 };

@@ -502,3 +502,55 @@ bool seedSampleLessons(const QSqlDatabase& database) {
     }
     return seed.ok();
 }
+
+bool seedSampleAccounts(const QSqlDatabase& database) {
+    using Accounts = AccountEndpoints;
+    sql::Statements statements(database);
+    const qint64 babyBirthday = service_days::startOf(QDate(2025, 3, 18));
+    struct SampleAccount {
+        quint64 id;
+        QString phone;
+        QString name;
+        QString avatar;
+        QString gender;
+        bool filledUpProfile;
+        quint64 spouseId;
+        QString babyStatus;
+        QString babyGender;
+        qint64 babyBirthday;
+    };
+    const SampleAccount accounts[] = {
+        {Accounts::kMotherId, Accounts::kMotherPhone, QStringLiteral("林晓雯"), Accounts::kMotherAvatar,
+         QStringLiteral("female"), true, Accounts::kFatherId, QStringLiteral("has_children"), QStringLiteral("male"),
+         babyBirthday},
+        {Accounts::kFatherId, Accounts::kFatherPhone, QStringLiteral("陈志远"), Accounts::kFatherAvatar,
+         QStringLiteral("male"), true, Accounts::kMotherId, QStringLiteral("has_children"), QStringLiteral("male"),
+         babyBirthday},
+        {Accounts::kNewParentId, Accounts::kNewParentPhone, QStringLiteral("用户1111"), QStringLiteral(""),
+         QStringLiteral("unknown"), false, 0, QStringLiteral(""), QStringLiteral(""), 0},
+    };
+    for (const SampleAccount& a : accounts) {
+        if (!statements.run(QStringLiteral("INSERT INTO users (id, phone, name, avatar, gender, filled_up_profile,"
+                                           " spouse_id, baby_status, baby_gender, baby_birthday)"
+                                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            {a.id, a.phone, a.name, a.avatar, a.gender, a.filledUpProfile ? 1 : 0, a.spouseId,
+                             a.babyStatus, a.babyGender, a.babyBirthday})) {
+            return false;
+        }
+    }
+    if (!statements.run(QStringLiteral("INSERT INTO social_accounts (oauth_type, account_id, user_id)"
+                                       " VALUES ('wechat_app', ?, ?)"),
+                        {Accounts::kFatherWeChatAccount, Accounts::kFatherId})) {
+        return false;
+    }
+    // Accounts the service once kept only in memory left their families,
+    // tasks and records under ids it would have given again: new ids start
+    // after every one of them.
+    const QVariant highest = statements.value(QStringLiteral(
+        "SELECT MAX(id) FROM (SELECT MAX(id) AS id FROM users UNION ALL SELECT MAX(user_id) FROM members"
+        " UNION ALL SELECT MAX(user_id) FROM collections UNION ALL SELECT MAX(assigned_by) FROM tasks"
+        " UNION ALL SELECT MAX(assigned_to) FROM tasks UNION ALL SELECT MAX(user_id) FROM finish_records"
+        " UNION ALL SELECT MAX(user_id) FROM messages)"));
+    return highest.isValid() &&
+           statements.run(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = 'users'"), {highest});
+}

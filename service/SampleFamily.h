@@ -20,3 +20,11 @@ bool seedSampleFamily(const QSqlDatabase& database, double now);
 // enough for a second page of the plan list, and the parents who learnt
 // each class. False when a write failed.
 bool seedSampleLessons(const QSqlDatabase& database);
+
+// Writes the sample accounts into the store, inside the caller's
+// transaction: the mother and the father, linked, a parent who has not
+// filled in the first-run identity yet, and the father's WeChat account.
+// Ids of new accounts follow every user id the store already names, so a
+// new account never meets data an earlier one left. False when a write
+// failed.
+bool seedSampleAccounts(const QSqlDatabase& database);

@@ -5,6 +5,7 @@
 #include "service/SampleFamily.h"
 #include "service/SqlStatements.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -111,6 +112,25 @@ const std::vector<QStringList>& migrationSteps() {
             QStringLiteral("CREATE TABLE class_learners (class_id INTEGER NOT NULL REFERENCES classes(id) ON DELETE CASCADE,"
                            " position INTEGER NOT NULL, picture_uuid TEXT NOT NULL,"
                            " PRIMARY KEY (class_id, position))"),
+        },
+        // 3: the accounts, kept with the family they belong to. An id is
+        // never given twice (AUTOINCREMENT), tokens are kept only as their
+        // SHA-256.
+        {
+            QStringLiteral("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, phone TEXT NOT NULL UNIQUE,"
+                           " name TEXT NOT NULL, avatar TEXT NOT NULL DEFAULT '',"
+                           " gender TEXT NOT NULL DEFAULT 'unknown', filled_up_profile INTEGER NOT NULL DEFAULT 0,"
+                           " spouse_id INTEGER NOT NULL DEFAULT 0, baby_status TEXT NOT NULL DEFAULT '',"
+                           " baby_gender TEXT NOT NULL DEFAULT '', baby_birthday INTEGER NOT NULL DEFAULT 0)"),
+            QStringLiteral("CREATE TABLE social_accounts (oauth_type TEXT NOT NULL, account_id TEXT NOT NULL,"
+                           " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " PRIMARY KEY (oauth_type, account_id))"),
+            QStringLiteral("CREATE TABLE temp_tokens (token_hash TEXT PRIMARY KEY, oauth_type TEXT NOT NULL,"
+                           " account_id TEXT NOT NULL, created_at REAL NOT NULL)"),
+            QStringLiteral("CREATE TABLE grants (access_hash TEXT PRIMARY KEY, refresh_hash TEXT NOT NULL UNIQUE,"
+                           " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " expires_at REAL NOT NULL)"),
+            QStringLiteral("CREATE INDEX grants_by_user ON grants (user_id)"),
         },
     };
     return steps;
@@ -243,6 +263,10 @@ Result<void> ServiceStore::migrate(double now) {
             }
             if (version == 2 && !seedSampleLessons(database())) {
                 failure = QStringLiteral("the sample lessons could not be written");
+                return false;
+            }
+            if (version == 3 && !seedSampleAccounts(database())) {
+                failure = QStringLiteral("the sample accounts could not be written");
                 return false;
             }
             return statements.run(QStringLiteral("PRAGMA user_version = %1").arg(version));
@@ -879,4 +903,152 @@ std::optional<ServiceStore::Media> ServiceStore::media(const QString& name) cons
         return std::nullopt;
     }
     return Media{row.value(0).toString(), row.value(1).toString(), row.value(2).toInt(), row.value(3).toString()};
+}
+
+// --- Accounts -----------------------------------------------------------------------
+
+namespace {
+
+const QString kAccountColumns = QStringLiteral(
+    "id, phone, name, avatar, gender, filled_up_profile, spouse_id, baby_status, baby_gender, baby_birthday");
+
+// An empty text, never NULL: the account columns are all NOT NULL.
+QString textOf(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+ServiceStore::Account accountOfRow(const QSqlQuery& row) {
+    ServiceStore::Account account;
+    account.id = row.value(0).toULongLong();
+    account.phone = row.value(1).toString();
+    account.name = row.value(2).toString();
+    account.avatar = row.value(3).toString();
+    account.gender = row.value(4).toString();
+    account.filledUpProfile = row.value(5).toBool();
+    account.spouseId = row.value(6).toULongLong();
+    account.babyStatus = row.value(7).toString();
+    account.babyGender = row.value(8).toString();
+    account.babyBirthday = row.value(9).toLongLong();
+    return account;
+}
+
+} // namespace
+
+QString ServiceStore::tokenHash(const QString& token) {
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<ServiceStore::Account> ServiceStore::account(quint64 userId) const {
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(kAccountColumns), {userId});
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    return accountOfRow(row);
+}
+
+std::optional<ServiceStore::Account> ServiceStore::accountWithPhone(const QString& phone) const {
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT %1 FROM users WHERE phone = ?").arg(kAccountColumns), {phone});
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    return accountOfRow(row);
+}
+
+std::optional<ServiceStore::Account> ServiceStore::addAccount(const QString& phone, const QString& name) {
+    std::optional<Account> added;
+    const bool done = transaction([&] {
+        sql::Statements statements(database());
+        if (!statements.run(QStringLiteral("INSERT INTO users (phone, name) VALUES (?, ?)"), {phone, name})) {
+            return false;
+        }
+        added = accountWithPhone(phone);
+        return added.has_value();
+    });
+    return done ? added : std::nullopt;
+}
+
+bool ServiceStore::updateAccount(const Account& account) {
+    return transaction([&] {
+        return sql::Statements(database()).run(
+            QStringLiteral("UPDATE users SET name = ?, avatar = ?, gender = ?, filled_up_profile = ?, spouse_id = ?,"
+                           " baby_status = ?, baby_gender = ?, baby_birthday = ? WHERE id = ?"),
+            {textOf(account.name), textOf(account.avatar), textOf(account.gender), account.filledUpProfile ? 1 : 0,
+             account.spouseId, textOf(account.babyStatus), textOf(account.babyGender), account.babyBirthday,
+             account.id});
+    });
+}
+
+quint64 ServiceStore::userOfSocialAccount(const QString& oauthType, const QString& accountId) const {
+    return sql::Statements(database())
+        .value(QStringLiteral("SELECT user_id FROM social_accounts WHERE oauth_type = ? AND account_id = ?"),
+               {oauthType, accountId})
+        .toULongLong();
+}
+
+bool ServiceStore::bindSocialAccount(const QString& oauthType, const QString& accountId, quint64 userId) {
+    return transaction([&] {
+        return sql::Statements(database()).run(
+            QStringLiteral("INSERT OR REPLACE INTO social_accounts (oauth_type, account_id, user_id) VALUES (?, ?, ?)"),
+            {oauthType, accountId, userId});
+    });
+}
+
+bool ServiceStore::addTempToken(const QString& token, const QString& oauthType, const QString& accountId, double now) {
+    return transaction([&] {
+        return sql::Statements(database()).run(
+            QStringLiteral("INSERT INTO temp_tokens (token_hash, oauth_type, account_id, created_at) VALUES (?, ?, ?, ?)"),
+            {tokenHash(token), oauthType, accountId, now});
+    });
+}
+
+std::optional<std::pair<QString, QString>> ServiceStore::socialAccountOfTempToken(const QString& token) const {
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT oauth_type, account_id FROM temp_tokens WHERE token_hash = ?"), {tokenHash(token)});
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    return std::pair{row.value(0).toString(), row.value(1).toString()};
+}
+
+bool ServiceStore::removeTempToken(const QString& token) {
+    return transaction([&] {
+        return sql::Statements(database()).run(QStringLiteral("DELETE FROM temp_tokens WHERE token_hash = ?"),
+                                               {tokenHash(token)});
+    });
+}
+
+bool ServiceStore::addGrant(quint64 userId, const QString& accessToken, const QString& refreshToken, double expiresAt) {
+    return transaction([&] {
+        return sql::Statements(database()).run(
+            QStringLiteral("INSERT INTO grants (access_hash, refresh_hash, user_id, expires_at) VALUES (?, ?, ?, ?)"),
+            {tokenHash(accessToken), tokenHash(refreshToken), userId, expiresAt});
+    });
+}
+
+std::optional<ServiceStore::Grant> ServiceStore::grantOfAccessToken(const QString& accessToken) const {
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT user_id, expires_at FROM grants WHERE access_hash = ?"), {tokenHash(accessToken)});
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    return Grant{row.value(0).toULongLong(), row.value(1).toDouble()};
+}
+
+std::optional<ServiceStore::Grant> ServiceStore::grantOfRefreshToken(const QString& refreshToken) const {
+    QSqlQuery row = sql::Statements(database()).select(
+        QStringLiteral("SELECT user_id, expires_at FROM grants WHERE refresh_hash = ?"), {tokenHash(refreshToken)});
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    return Grant{row.value(0).toULongLong(), row.value(1).toDouble()};
+}
+
+bool ServiceStore::endGrant(const QString& token) {
+    const QString hash = tokenHash(token);
+    return transaction([&] {
+        return sql::Statements(database()).run(
+            QStringLiteral("DELETE FROM grants WHERE access_hash = ? OR refresh_hash = ?"), {hash, hash});
+    });
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QSqlDatabase;
@@ -28,13 +29,14 @@ class QVariant;
 // version is one migration step, recorded in the file's user_version, and
 // runs in one transaction: the first creates the file's tables with a
 // sample family, the second adds the media and learners with the sample
-// lessons.
+// lessons, the third the accounts (users, their social accounts, temporary
+// tokens and grants) with the sample accounts.
 //
 // Main thread only: the database connection belongs to the thread that
 // opened it.
 class ServiceStore {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // Where the app's embedded service keeps its store: its private data
     // folder.
@@ -183,6 +185,50 @@ public:
         QString motif; // "banner", "cover", "card", "avatar", "photo"
     };
     std::optional<Picture> picture(const QString& uuid) const;
+
+    // --- Accounts -------------------------------------------------------------
+    // A user's account. Ids come from the store and are never given twice.
+    struct Account {
+        quint64 id = 0;
+        QString phone;
+        QString name;
+        QString avatar;
+        QString gender = QStringLiteral("unknown");
+        bool filledUpProfile = false;
+        quint64 spouseId = 0;
+        QString babyStatus; // empty until set
+        QString babyGender;
+        qint64 babyBirthday = 0;
+    };
+    std::optional<Account> account(quint64 userId) const;
+    std::optional<Account> accountWithPhone(const QString& phone) const;
+    // A new account for a phone the store has not seen; nothing when the
+    // write failed.
+    std::optional<Account> addAccount(const QString& phone, const QString& name);
+    // Writes every field of the account with its id.
+    bool updateAccount(const Account& account);
+    // The user a social account signs in; 0 for none.
+    quint64 userOfSocialAccount(const QString& oauthType, const QString& accountId) const;
+    bool bindSocialAccount(const QString& oauthType, const QString& accountId, quint64 userId);
+
+    // Tokens are secrets: the store keeps only their SHA-256 and finds a
+    // token presented by hashing it.
+    static QString tokenHash(const QString& token);
+    // A temporary token stands for a social account until a phone is
+    // bound to it.
+    bool addTempToken(const QString& token, const QString& oauthType, const QString& accountId, double now);
+    // The social account (type, id) of a temporary token.
+    std::optional<std::pair<QString, QString>> socialAccountOfTempToken(const QString& token) const;
+    bool removeTempToken(const QString& token);
+    struct Grant {
+        quint64 userId = 0;
+        double expiresAt = 0;
+    };
+    bool addGrant(quint64 userId, const QString& accessToken, const QString& refreshToken, double expiresAt);
+    std::optional<Grant> grantOfAccessToken(const QString& accessToken) const;
+    std::optional<Grant> grantOfRefreshToken(const QString& refreshToken) const;
+    // Ends the grant either of whose tokens this is.
+    bool endGrant(const QString& token);
 
     // --- Service notes ------------------------------------------------------
     // A few values the service keeps for itself; empty when unset.

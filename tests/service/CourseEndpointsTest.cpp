@@ -74,15 +74,25 @@ protected:
         const Result<Json> json = response ? response->json() : Result<Json>(Error{});
         return json.ok() ? *json : Json();
     }
-    QByteArray signIn(const QString& phone) {
+    // The token answer of a phone sign-in.
+    Json grantFor(const QString& phone) {
         send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
                                    {{"type", "sms"}, {"mobile_phone", phone}}));
-        const Json grant = send(HttpRequest::formPost(
+        return send(HttpRequest::formPost(
             QUrl(service->baseUrl() + "/api/oauth/token"),
             {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret}, {"username", phone},
              {"validation_code", accounts->validationCodeFor(phone)}}));
+    }
+    static QByteArray bearer(const Json& grant) { return ("Bearer " + grant["access_token"].stringValue()).toUtf8(); }
+    QByteArray signIn(const QString& phone) {
+        const Json grant = grantFor(phone);
         EXPECT_EQ(grant["code"].intValue(), 0);
-        return ("Bearer " + grant["access_token"].stringValue()).toUtf8();
+        return bearer(grant);
+    }
+    Json refresh(const QString& refreshToken) {
+        return send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"),
+                                          {{"grant_type", "refresh_token"}, {"client_id", "1"},
+                                           {"client_secret", kSecret}, {"refresh_token", refreshToken}}));
     }
     Json post(const QString& path, const FormParams& fields, const QByteArray& authorization) {
         HttpRequest request = HttpRequest::formPost(QUrl(service->baseUrl() + path), fields);
@@ -570,20 +580,28 @@ TEST_F(CourseEndpointsTest, AStoreOpenedOnFirstUseIsTriedAgainAfterAFailure) {
     accounts->setClientSecret(kSecret);
     const QString path = folder_ + QStringLiteral("/lazy.sqlite");
     int opens = 0;
+    bool diskThere = false;
     courses = CourseEndpoints::install(*service, accounts, [&]() -> Result<std::unique_ptr<ServiceStore>> {
-        if (++opens == 1) {
+        ++opens;
+        if (!diskThere) {
             return Error{QStringLiteral("test"), 1, QStringLiteral("the disk is not there yet")};
         }
         return ServiceStore::open(path, kNow);
     });
-    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
     EXPECT_EQ(opens, 0) << "nothing opened before a request needs it";
     EXPECT_FALSE(QFileInfo::exists(path));
 
-    EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), CourseEndpoints::kStoreFailedCode);
+    // The accounts are kept in the same store: the first sign-in opens it,
+    // and a failure signs nobody out.
+    EXPECT_EQ(grantFor(AccountEndpoints::kMotherPhone)["code"].intValue(), CourseEndpoints::kStoreFailedCode);
+    EXPECT_EQ(get("/api/course/home", {}, "Bearer anything")["code"].intValue(), CourseEndpoints::kStoreFailedCode);
+    EXPECT_GT(opens, 0);
+    diskThere = true;
+    const int failedOpens = opens;
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
     EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
     EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
-    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(opens, failedOpens + 1) << "opened once, then kept";
     EXPECT_TRUE(QFileInfo::exists(path));
 }
 
@@ -681,13 +699,15 @@ TEST_F(CourseEndpointsTest, AnIdentityTheStoreRefusesLeavesTheAccountAsItWas) {
     EXPECT_EQ(courses->store()->identityOf(kFather)->babyStatus, "expectant");
 }
 
-TEST(ServiceStoreMigrationTest, AStoreOfTheFirstVersionGainsTheLessonsAndKeepsItsFamily) {
-    // The first version's file, rebuilt from its dump.
-    const QString path = testing_support::makeTestFolder(QStringLiteral("store-migration")) + "/service.sqlite";
+namespace {
+
+// Rebuilds a store an earlier version wrote from its dump, one statement a
+// line.
+void restoreDump(const QString& path, const char* dumpName, int version) {
+    QFile dump(QStringLiteral(KYLUM_SERVICE_TEST_DATA "/") + QString::fromLatin1(dumpName));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
     {
-        QFile dump(QStringLiteral(KYLUM_SERVICE_TEST_DATA "/store-v1.sql"));
-        ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1-maker"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dump-maker"));
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);
@@ -696,16 +716,23 @@ TEST(ServiceStoreMigrationTest, AStoreOfTheFirstVersionGainsTheLessonsAndKeepsIt
                 ASSERT_TRUE(query.exec(line)) << line.left(80).toStdString();
             }
         }
-        ASSERT_TRUE(query.exec("PRAGMA user_version = 1"));
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
         query.finish();
         db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("v1-maker"));
+    QSqlDatabase::removeDatabase(QStringLiteral("dump-maker"));
+}
+
+} // namespace
+
+TEST(ServiceStoreMigrationTest, AStoreOfTheFirstVersionGainsTheLessonsAndKeepsItsFamily) {
+    const QString path = testing_support::makeTestFolder(QStringLiteral("store-migration")) + "/service.sqlite";
+    ASSERT_NO_FATAL_FAILURE(restoreDump(path, "store-v1.sql", 1));
 
     auto opened = ServiceStore::open(path, kNow);
     ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
     ServiceStore& store = **opened;
-    EXPECT_EQ(store.schemaVersion(), 2);
+    EXPECT_EQ(store.schemaVersion(), ServiceStore::kSchemaVersion);
     EXPECT_TRUE(store.isIntact());
     // What the family had is still theirs.
     EXPECT_EQ(store.note("burst_generation"), "1");
@@ -719,4 +746,120 @@ TEST(ServiceStoreMigrationTest, AStoreOfTheFirstVersionGainsTheLessonsAndKeepsIt
     EXPECT_EQ(lesson["course_info"]["single_detail"].size(), 10);
     EXPECT_EQ(store.classDetail(102, kMother)["course_info"]["studied_avatar"].size(), 102 % 4);
     EXPECT_EQ(store.seriesDetail(11, kMother)["sub_courses"].size(), 4);
+}
+
+TEST(ServiceStoreMigrationTest, AStoreOfTheSecondVersionGainsTheAccountsAndKeepsItsData) {
+    const QString path = testing_support::makeTestFolder(QStringLiteral("store-migration-v2")) + "/service.sqlite";
+    ASSERT_NO_FATAL_FAILURE(restoreDump(path, "store-v2.sql", 2));
+
+    auto opened = ServiceStore::open(path, kNow);
+    ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
+    ServiceStore& store = **opened;
+    EXPECT_EQ(store.schemaVersion(), 3);
+    EXPECT_TRUE(store.isIntact());
+    // What the families had is still theirs.
+    EXPECT_EQ(store.note("burst_generation"), "4");
+    bool more = false;
+    EXPECT_EQ(store.collectedCourses(kMother, 0, 50, &more).size(), 6u);
+    EXPECT_EQ(store.task(1)->assignedTo, kMother);
+    EXPECT_TRUE(store.media("voice-tip.m4a").has_value());
+    constexpr quint64 kEarlierSignUp = AccountEndpoints::kNewParentId + 1;
+    EXPECT_EQ(store.roleOf(kEarlierSignUp), "mother");
+
+    // The sample accounts came with the new step, under their ids.
+    const auto mother = store.accountWithPhone(AccountEndpoints::kMotherPhone);
+    ASSERT_TRUE(mother);
+    EXPECT_EQ(mother->id, kMother);
+    EXPECT_EQ(mother->spouseId, kFather);
+    EXPECT_TRUE(mother->filledUpProfile);
+    EXPECT_EQ(store.accountWithPhone(AccountEndpoints::kNewParentPhone)->id, AccountEndpoints::kNewParentId);
+    EXPECT_EQ(store.userOfSocialAccount("wechat_app", AccountEndpoints::kFatherWeChatAccount), kFather);
+    // A family left by an account the service once kept only in memory is
+    // never handed to a new one.
+    const auto newcomer = store.addAccount("13600009999", "用户9999");
+    ASSERT_TRUE(newcomer);
+    EXPECT_GT(newcomer->id, kEarlierSignUp);
+    EXPECT_EQ(store.familyOf(newcomer->id), 0u);
+}
+
+TEST_F(CourseEndpointsTest, AccountsAndTheirGrantsOutliveARestartAndIdsAreNeverGivenAgain) {
+    const QString phone = QStringLiteral("13600002222");
+    const Json grant = grantFor(phone);
+    ASSERT_EQ(grant["code"].intValue(), 0);
+    const quint64 id = get("/api/account/user_info", {}, bearer(grant))["user_info"]["id"].uint64Value();
+    EXPECT_GT(id, AccountEndpoints::kNewParentId);
+    ASSERT_EQ(post("/api/account/filled_up_profile", {{"gender", "female"}, {"baby_status", "preparing"}}, bearer(grant))
+                  ["code"].intValue(),
+              0);
+    const quint64 family = courses->store()->familyOf(id);
+    ASSERT_NE(family, 0u);
+
+    restart();
+    // Still signed in with what was issued before.
+    const Json user = get("/api/account/user_info", {}, bearer(grant))["user_info"];
+    EXPECT_EQ(user["id"].uint64Value(), id);
+    EXPECT_TRUE(user["filled_up_profile"].boolValue());
+    EXPECT_EQ(get("/api/course/home", {}, bearer(grant))["code"].intValue(), 0);
+    // Until the access token expires; its refresh token then gets a new pair.
+    service->setClockSkew(kNow + AccountEndpoints::kDefaultTokenLifetime + 1 - DeviceClock::now());
+    EXPECT_EQ(get("/api/account/user_info", {}, bearer(grant))["code"].intValue(), LocalService::kInvalidTokenCode);
+    const Json renewed = refresh(grant["refresh_token"].stringValue());
+    ASSERT_EQ(renewed["code"].intValue(), 0);
+    EXPECT_EQ(get("/api/account/user_info", {}, bearer(renewed))["user_info"]["id"].uint64Value(), id);
+    EXPECT_EQ(refresh(grant["refresh_token"].stringValue())["code"].intValue(), AccountEndpoints::kStaleRefreshToken);
+
+    // The same phone signs in to the same account and family.
+    restart();
+    const QByteArray again = signIn(phone);
+    EXPECT_EQ(get("/api/account/user_info", {}, again)["user_info"]["id"].uint64Value(), id);
+    EXPECT_EQ(courses->store()->familyOf(id), family);
+    // Another new phone gets an id of its own, with no family.
+    const QByteArray other = signIn(QStringLiteral("13600003333"));
+    const quint64 otherId = get("/api/account/user_info", {}, other)["user_info"]["id"].uint64Value();
+    EXPECT_GT(otherId, id);
+    EXPECT_EQ(courses->store()->familyOf(otherId), 0u);
+}
+
+TEST_F(CourseEndpointsTest, TheStoreHoldsNoTokenText) {
+    const Json mother = grantFor(AccountEndpoints::kMotherPhone);
+    const Json social = send(HttpRequest::formPost(
+        QUrl(service->baseUrl() + "/api/oauth/third_party_callback"),
+        {{"client_id", "1"}, {"client_secret", kSecret}, {"oauth_type", "qq_app"}, {"access_token", "qq-token"},
+         {"account_id", "qq-someone"}}));
+    ASSERT_EQ(social["code"].intValue(), AccountEndpoints::kNeedsPhoneCode);
+    const std::vector<QString> tokens = {mother["access_token"].stringValue(), mother["refresh_token"].stringValue(),
+                                         social["temp_token"].stringValue()};
+    for (const QString& token : tokens) {
+        ASSERT_EQ(token.size(), 40);
+    }
+    // The file and its write-ahead log, as they are while the service runs
+    // and after it stopped.
+    for (const bool running : {true, false}) {
+        if (!running) {
+            courses.reset();
+            accounts.reset();
+            service.reset();
+        }
+        for (const QString& file : {storePath(), storePath() + "-wal"}) {
+            QFile bytes(file);
+            if (!bytes.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QByteArray content = bytes.readAll();
+            for (const QString& token : tokens) {
+                EXPECT_FALSE(content.contains(token.toLatin1())) << file.toStdString() << " running " << running;
+                EXPECT_FALSE(content.contains(token.toUpper().toLatin1()));
+            }
+        }
+    }
+    // The temporary token still binds after a restart.
+    start();
+    FormParams bind = {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret},
+                       {"username", "13600004444"}, {"temp_token", social["temp_token"].stringValue()}};
+    send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
+                               {{"type", "sms"}, {"mobile_phone", "13600004444"}}));
+    bind.emplace_back("validation_code", accounts->validationCodeFor("13600004444"));
+    EXPECT_EQ(send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/bind_account"), bind))["code"].intValue(),
+              0);
+    EXPECT_NE(courses->store()->userOfSocialAccount("qq_app", "qq-someone"), 0u);
 }
