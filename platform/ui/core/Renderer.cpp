@@ -1,5 +1,6 @@
 #include "platform/ui/core/Renderer.h"
 
+#include "platform/ui/core/AlphaBlur.h"
 #include "platform/ui/core/View.h"
 
 #include <QPainter>
@@ -52,46 +53,6 @@ QRectF withShadow(const QRectF& rect, const Shadow& shadow) {
     }
     const double spread = shadow.radius * 2;
     return rect | rect.translated(shadow.offset.width(), shadow.offset.height()).adjusted(-spread, -spread, spread, spread);
-}
-
-// A three-pass box blur of the alpha channel, close to the Gaussian the
-// system uses for a shadow of this radius.
-void blurAlpha(QImage& image, int radius) {
-    if (radius <= 0) {
-        return;
-    }
-    const int w = image.width();
-    const int h = image.height();
-    // Rows through one pointer: scanLine() checks for a detach on each call.
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    std::vector<int> line(size_t(std::max(w, h)));
-    const int box = std::max(1, radius / 2);
-    const int window = box * 2 + 1;
-    auto pass = [&](bool horizontal) {
-        const int outer = horizontal ? h : w;
-        const int inner = horizontal ? w : h;
-        const qsizetype step = horizontal ? 1 : stride;
-        for (int o = 0; o < outer; ++o) {
-            uchar* const first = horizontal ? bits + o * stride : bits + o;
-            for (int i = 0; i < inner; ++i) {
-                line[size_t(i)] = first[i * step];
-            }
-            auto at = [&](int i) { return line[size_t(std::clamp(i, 0, inner - 1))]; };
-            int sum = 0;
-            for (int i = -box; i <= box; ++i) {
-                sum += at(i);
-            }
-            for (int i = 0; i < inner; ++i) {
-                first[i * step] = uchar(sum / window);
-                sum += at(i + box + 1) - at(i - box);
-            }
-        }
-    };
-    for (int i = 0; i < 3; ++i) {
-        pass(true);
-        pass(false);
-    }
 }
 
 // Views whose subtree paints through an offscreen layer. A shadow alone
@@ -342,7 +303,7 @@ ShadowImage makeShadow(const QImage& layer, const QRect& pixels, double scale, c
         QPainter p(&alpha);
         p.drawImage(margin, margin, layer);
     }
-    blurAlpha(alpha, int(std::round(shadow.radius * scale)));
+    alpha_blur::blurSharingRuns(alpha, int(std::round(shadow.radius * scale)));
     QImage tinted(alpha.size(), QImage::Format_ARGB32_Premultiplied);
     tinted.fill(shadow.color.qcolor());
     {
