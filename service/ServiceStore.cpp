@@ -556,17 +556,26 @@ std::vector<Json> ServiceStore::collectedCourses(quint64 userId, int offset, int
 
 // --- Tasks ----------------------------------------------------------------------
 
+namespace {
+
+const QString kTaskColumns =
+    QStringLiteral("id, family_id, class_id, suite_id, schedule_day, assigned_by, assigned_to, status");
+
+ServiceStore::Task taskOfRow(const QSqlQuery& row) {
+    return ServiceStore::Task{row.value(0).toULongLong(), row.value(1).toULongLong(), row.value(2).toULongLong(),
+                              row.value(3).toULongLong(), row.value(4).toLongLong(),  row.value(5).toULongLong(),
+                              row.value(6).toULongLong(), row.value(7).toString() == QLatin1String("finished")};
+}
+
+} // namespace
+
 std::optional<ServiceStore::Task> ServiceStore::task(quint64 taskId) const {
     QSqlQuery row = sql::Statements(database()).select(
-        QStringLiteral("SELECT id, family_id, class_id, suite_id, schedule_day, assigned_by, assigned_to, status"
-                       " FROM tasks WHERE id = ?"),
-        {taskId});
+        QStringLiteral("SELECT %1 FROM tasks WHERE id = ?").arg(kTaskColumns), {taskId});
     if (!row.next()) {
         return std::nullopt;
     }
-    return Task{row.value(0).toULongLong(), row.value(1).toULongLong(), row.value(2).toULongLong(),
-                row.value(3).toULongLong(), row.value(4).toLongLong(),  row.value(5).toULongLong(),
-                row.value(6).toULongLong(), row.value(7).toString() == QLatin1String("finished")};
+    return taskOfRow(row);
 }
 
 bool ServiceStore::removeTask(quint64 taskId) {
@@ -585,15 +594,12 @@ Json ServiceStore::dayMap(quint64 familyId, qint64 from, qint64 to) const {
     std::vector<Task> tasks;
     {
         QSqlQuery row = sql::Statements(database()).select(
-            QStringLiteral("SELECT id, family_id, class_id, suite_id, schedule_day, assigned_by, assigned_to, status"
-                           " FROM tasks WHERE family_id = ? AND schedule_day >= ? AND schedule_day < ?"
-                           " ORDER BY schedule_day, id"),
+            QStringLiteral("SELECT %1 FROM tasks WHERE family_id = ? AND schedule_day >= ? AND schedule_day < ?"
+                           " ORDER BY schedule_day, id")
+                .arg(kTaskColumns),
             {familyId, from, to});
         while (row.next()) {
-            tasks.push_back(Task{row.value(0).toULongLong(), row.value(1).toULongLong(), row.value(2).toULongLong(),
-                                 row.value(3).toULongLong(), row.value(4).toLongLong(), row.value(5).toULongLong(),
-                                 row.value(6).toULongLong(),
-                                 row.value(7).toString() == QLatin1String("finished")});
+            tasks.push_back(taskOfRow(row));
         }
     }
     Json map = Json::object();
