@@ -337,8 +337,9 @@ LocalService::Answer CourseEndpoints::classDetail(const Request& request, quint6
     if (!classId || *classId == 0 || !suiteId) {
         return refusal(kBadParameterCode, "参数错误");
     }
-    // A class is named with the series it belongs to (0 outside any).
-    if (store.kindOf(*classId) != ServiceStore::CourseKind::Class || store.seriesOfClass(*classId) != *suiteId) {
+    // A class is named with the series it belongs to (0 outside any); an
+    // id that names no class finds no detail.
+    if (store.seriesOfClass(*classId) != *suiteId) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
     const Json detail = store.classDetail(*classId, userId);
