@@ -29,6 +29,12 @@ LocalService::Answer storeFailure() {
     return refusal(CourseEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
 }
 
+LocalService::Answer notFound() {
+    LocalService::Answer missing = LocalService::envelope(404, QStringLiteral("not found"));
+    missing.status = 404;
+    return missing;
+}
+
 // A whole-number field: absent gives `absent`; anything but decimal digits
 // gives nothing.
 std::optional<quint64> numberField(const LocalService::Request& request, const char* name, quint64 absent = 0) {
@@ -377,9 +383,7 @@ LocalService::Answer CourseEndpoints::picture(const Request& request) const {
     const std::optional<ServiceStore::Picture> found =
         request.path == folder + name ? store->picture(name) : std::nullopt;
     if (!found) {
-        Answer missing = LocalService::envelope(404, QStringLiteral("not found"));
-        missing.status = 404;
-        return missing;
+        return notFound();
     }
     static const QRegularExpression kResize(QStringLiteral("^imageView2/2/w/([0-9]{1,5})$"));
     const QRegularExpressionMatch resize = kResize.match(request.query.query(QUrl::FullyDecoded));
@@ -410,9 +414,7 @@ LocalService::Answer CourseEndpoints::media(const Request& request) const {
         request.path == kMediaFolder + QLatin1Char('/') + name ? store->media(name) : std::nullopt;
     QFile file(platform::Image::resourceRoot() + QStringLiteral("/media/") + name);
     if (!found || !file.open(QIODevice::ReadOnly)) {
-        Answer missing = LocalService::envelope(404, QStringLiteral("not found"));
-        missing.status = 404;
-        return missing;
+        return notFound();
     }
     Answer answer;
     answer.contentType = found->contentType.toLatin1();
