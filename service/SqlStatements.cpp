@@ -4,15 +4,19 @@
 
 namespace sql {
 
-bool Statements::execute(QSqlQuery& query, const QString& statement, const QVariantList& values) {
+bool Statements::prepare(QSqlQuery& query, const QString& statement) {
     query.setForwardOnly(true);
     if (!query.prepare(statement)) {
         lastError_ = query.lastError().text();
         qWarning("service store: cannot prepare a statement: %s", qPrintable(lastError_));
         return false;
     }
-    for (const QVariant& value : values) {
-        query.addBindValue(value);
+    return true;
+}
+
+bool Statements::execute(QSqlQuery& query, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) {
+        query.bindValue(i, values[i]);
     }
     if (!query.exec()) {
         lastError_ = query.lastError().text();
@@ -23,13 +27,24 @@ bool Statements::execute(QSqlQuery& query, const QString& statement, const QVari
 }
 
 bool Statements::run(const QString& statement, const QVariantList& values) {
-    QSqlQuery query(database_);
-    return execute(query, statement, values);
+    auto found = prepared_.find(statement);
+    if (found == prepared_.end()) {
+        QSqlQuery query(database_);
+        if (!prepare(query, statement)) {
+            return false;
+        }
+        found = prepared_.insert(statement, query);
+    }
+    QSqlQuery& query = found.value();
+    const bool ok = execute(query, values);
+    // Reset, still compiled: a kept statement holds no read open.
+    query.finish();
+    return ok;
 }
 
 QVariant Statements::value(const QString& statement, const QVariantList& values) {
     QSqlQuery query(database_);
-    if (!execute(query, statement, values) || !query.next()) {
+    if (!prepare(query, statement) || !execute(query, values) || !query.next()) {
         return {};
     }
     return query.value(0);
@@ -37,7 +52,7 @@ QVariant Statements::value(const QString& statement, const QVariantList& values)
 
 QSqlQuery Statements::select(const QString& statement, const QVariantList& values) {
     QSqlQuery query(database_);
-    if (!execute(query, statement, values)) {
+    if (!prepare(query, statement) || !execute(query, values)) {
         return QSqlQuery(database_);
     }
     return query;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -14,7 +15,9 @@ class Statements {
 public:
     explicit Statements(QSqlDatabase database) : database_(std::move(database)) {}
 
-    // A statement that returns no rows; false when it failed.
+    // A statement that returns no rows; false when it failed. A statement
+    // run again on the same object is not compiled again: a writer that
+    // runs one many times (the seeding) prepares it once.
     bool run(const QString& statement, const QVariantList& values = {});
     // The first column of the first row; an invalid value when there is
     // no row or the statement failed.
@@ -25,10 +28,13 @@ public:
     QString lastError() const { return lastError_; }
 
 private:
-    bool execute(QSqlQuery& query, const QString& statement, const QVariantList& values);
+    bool prepare(QSqlQuery& query, const QString& statement);
+    bool execute(QSqlQuery& query, const QVariantList& values);
 
     QSqlDatabase database_;
     QString lastError_;
+    // The statements run() has prepared, by their text.
+    QHash<QString, QSqlQuery> prepared_;
 };
 
 } // namespace sql
