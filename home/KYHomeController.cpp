@@ -253,12 +253,7 @@ void KYHomeController::homeFailed(bool showOverlay, const std::optional<QString>
 void KYHomeController::loadDataSuccess(const std::shared_ptr<KYHomeModel>& model) {
     assert(model);
     taskSummary_.clear();
-    taskDict_.clear();
-    if (model->taskCourse()) {
-        for (const auto& [day, tasks] : *model->taskCourse()) {
-            taskDict_[day] = tasks;
-        }
-    }
+    taskDict_ = model->taskCourse().value_or(KYHomeModel::TaskDays());
     // Selects today, which reloads the table before the new model is in
     // place; the reload below shows it.
     calendarView()->reset();
