@@ -61,7 +61,11 @@ void KYCourseModel::setCourseTypeString(const QString& text) {
 
 void KYCourseModel::setTaskRoleString(const QString& text) {
     taskRoleString_ = text;
-    taskRole_ = text == kFatherRole ? KYGenderMale : text == kMotherRole ? KYGenderFemale : KYGenderUnknown;
+    taskRole_ = roleForString(text);
+}
+
+KYGender KYCourseModel::roleForString(const QString& text) {
+    return text == kFatherRole ? KYGenderMale : text == kMotherRole ? KYGenderFemale : KYGenderUnknown;
 }
 
 void KYCourseModel::setSharePictureUUID(const QString& key) {
