@@ -1,5 +1,6 @@
 #include "courses/KYClassInfoModel.h"
 
+#include "courses/KYCourseModel.h"
 #include "courses/KYCourseRequest.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
@@ -59,9 +60,7 @@ KYClassInfoModel::KYClassInfoModel() : shareData_(std::make_shared<KYShareModel>
 
 void KYClassInfoModel::setTaskRoleString(const QString& text) {
     taskRoleString_ = text;
-    taskRole_ = text == QLatin1String("male")     ? KYGenderMale
-                : text == QLatin1String("female") ? KYGenderFemale
-                                                  : KYGenderUnknown;
+    taskRole_ = KYCourseModel::roleForString(text);
 }
 
 void KYClassInfoModel::initWithJSON(const Json& json) {

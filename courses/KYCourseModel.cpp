@@ -1,5 +1,6 @@
 #include "courses/KYCourseModel.h"
 
+#include "courses/KYCourseRequest.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSURLKYAdditions.h"
 #include "platform/foundation/Scheduler.h"
@@ -16,36 +17,20 @@ const QString kFatherRole = QStringLiteral("male");
 const QString kMotherRole = QStringLiteral("female");
 
 // A form POST of one of the course actions. On code 0 the success block
-// runs, then `announce` (when given); any other code gives the message. The
-// blocks are held until the answer and released with the request.
+// runs, then `announce` (when given); any other code gives the message.
 KYHttpClient::DataTask postAction(const QString& path, const Json& parameters, KYCourseModel::Success success,
                                   KYCourseModel::Failure failure, std::function<void()> announce = nullptr) {
-    // Shared, so that whichever block the client calls can release both.
-    auto blocks = std::make_shared<std::pair<KYCourseModel::Success, KYCourseModel::Failure>>(std::move(success),
-                                                                                             std::move(failure));
-    return KYHttpClient::sharedClient().post(
-        NSURLKYAdditions::apiURLWithPath(path), parameters,
-        [blocks, announce = std::move(announce)](int code, const QString& msg, const Json&) {
-            auto [done, failed] = std::exchange(*blocks, {});
-            if (code != 0) {
-                if (failed) {
-                    failed(msg);
-                }
-                return;
-            }
-            if (done) {
-                done();
+    return course_request::request(
+        QStringLiteral("POST"), path, false, parameters,
+        [success = std::move(success), announce = std::move(announce)](const Json&) {
+            if (success) {
+                success();
             }
             if (announce) {
                 announce();
             }
         },
-        [blocks](const platform::Error&) {
-            auto failed = std::exchange(*blocks, {}).second;
-            if (failed) {
-                failed(std::nullopt);
-            }
-        });
+        std::move(failure));
 }
 
 } // namespace
@@ -76,7 +61,11 @@ void KYCourseModel::setCourseTypeString(const QString& text) {
 
 void KYCourseModel::setTaskRoleString(const QString& text) {
     taskRoleString_ = text;
-    taskRole_ = text == kFatherRole ? KYGenderMale : text == kMotherRole ? KYGenderFemale : KYGenderUnknown;
+    taskRole_ = roleForString(text);
+}
+
+KYGender KYCourseModel::roleForString(const QString& text) {
+    return text == kFatherRole ? KYGenderMale : text == kMotherRole ? KYGenderFemale : KYGenderUnknown;
 }
 
 void KYCourseModel::setSharePictureUUID(const QString& key) {

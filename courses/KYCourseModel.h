@@ -53,6 +53,8 @@ public:
     const QString& taskRoleString() const { return taskRoleString_; }
     // "male" the father, "female" the mother, anything else either.
     void setTaskRoleString(const QString& text);
+    // The role a "player_role" text names, as setTaskRoleString reads it.
+    static KYGender roleForString(const QString& text);
     const QString& sharePictureUUID() const { return sharePictureUUID_; }
     const QString& listPictureUUID() const { return listPictureUUID_; }
     const QString& pictureUUID() const { return pictureUUID_; }

@@ -6,17 +6,6 @@
 
 using platform::Json;
 
-namespace {
-
-KYGender roleForString(const QString& text) {
-    if (text == QLatin1String("male")) {
-        return KYGenderMale;
-    }
-    return text == QLatin1String("female") ? KYGenderFemale : KYGenderUnknown;
-}
-
-} // namespace
-
 void KYCourseListItemModel::initWithJSON(const Json& json) {
     KYBaseModel::initWithJSON(json);
     courseID_ = unsignedForJSON(json["id"]);
@@ -29,7 +18,7 @@ void KYCourseListItemModel::initWithJSON(const Json& json) {
 
 void KYCourseListItemModel::setTaskRoleString(const QString& text) {
     taskRoleString_ = text;
-    taskRole_ = roleForString(text);
+    taskRole_ = KYCourseModel::roleForString(text);
 }
 
 void KYGuideCourseListItemModel::initWithJSON(const Json& json) {

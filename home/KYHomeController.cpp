@@ -253,12 +253,7 @@ void KYHomeController::homeFailed(bool showOverlay, const std::optional<QString>
 void KYHomeController::loadDataSuccess(const std::shared_ptr<KYHomeModel>& model) {
     assert(model);
     taskSummary_.clear();
-    taskDict_.clear();
-    if (model->taskCourse()) {
-        for (const auto& [day, tasks] : *model->taskCourse()) {
-            taskDict_[day] = tasks;
-        }
-    }
+    taskDict_ = model->taskCourse().value_or(KYHomeModel::TaskDays());
     // Selects today, which reloads the table before the new model is in
     // place; the reload below shows it.
     calendarView()->reset();
@@ -590,6 +585,16 @@ int KYHomeController::expertRowCount() const {
     return isToday_ && expertRows() ? int(expertRows()->size()) : 0;
 }
 
+const KYHomeModel::Courses* KYHomeController::coursesOfSection(int section) const {
+    if (section == ExpertSection && expertRows()) {
+        return &*expertRows();
+    }
+    if (section == CollectionSection && model_ && model_->collectionCourse()) {
+        return &*model_->collectionCourse();
+    }
+    return nullptr;
+}
+
 int KYHomeController::numberOfRowsInSection(TableView&, int section) {
     switch (section) {
     case TaskSection: {
@@ -617,12 +622,7 @@ std::shared_ptr<TableViewCell> KYHomeController::cellForRowAtIndexPath(TableView
         cell->setHideBorderBottom(row == int(tasks->size()) - 1 && expertRowCount() == 0);
         return cell;
     }
-    const KYHomeModel::Courses* courses = nullptr;
-    if (indexPath.section == ExpertSection && expertRows()) {
-        courses = &*expertRows();
-    } else if (indexPath.section == CollectionSection && model_ && model_->collectionCourse()) {
-        courses = &*model_->collectionCourse();
-    }
+    const KYHomeModel::Courses* courses = coursesOfSection(indexPath.section);
     if (!courses || row >= int(courses->size())) {
         return std::make_shared<TableViewCell>();
     }
@@ -652,12 +652,7 @@ double KYHomeController::heightForRowAtIndexPath(TableView&, const IndexPath& in
     if (indexPath.section == TaskSection) {
         return kTaskRowHeight;
     }
-    const KYHomeModel::Courses* courses = nullptr;
-    if (indexPath.section == ExpertSection && expertRows()) {
-        courses = &*expertRows();
-    } else if (indexPath.section == CollectionSection && model_ && model_->collectionCourse()) {
-        courses = &*model_->collectionCourse();
-    }
+    const KYHomeModel::Courses* courses = coursesOfSection(indexPath.section);
     if (!courses || indexPath.row >= int(courses->size())) {
         return kNothingHeight;
     }

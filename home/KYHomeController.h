@@ -167,6 +167,9 @@ private:
     const std::optional<KYHomeModel::Courses>& expertRows() const;
     // Picks are shown only with today selected.
     int expertRowCount() const;
+    // The plans behind the rows of the expert or the collection section
+    // (the expert ones whether or not today shows them); none for others.
+    const KYHomeModel::Courses* coursesOfSection(int section) const;
     void homeAnswered(bool showOverlay, const std::shared_ptr<KYHomeModel>& model, const platform::Json& answer);
     void homeFailed(bool showOverlay, const std::optional<QString>& message);
     void loadWeek(platform::Date monday, const QString& day);

@@ -41,7 +41,6 @@ inline constexpr quint32 kRuleColor = KYPalette::kRule;
 
 // The day's task rows and the row of a day without tasks.
 namespace Task {
-inline constexpr double kRowHeight = 90;
 inline constexpr const char* kPlaceholder = "image_placeholder";
 inline constexpr const char* kFatherIcon = "icon_dad";
 inline constexpr const char* kMotherIcon = "icon_mum";

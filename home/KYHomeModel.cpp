@@ -1,9 +1,9 @@
 #include "home/KYHomeModel.h"
 
+#include "courses/KYCourseRequest.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
-#include "frame/NSURLKYAdditions.h"
 
 #include <set>
 #include <utility>
@@ -15,30 +15,11 @@ namespace {
 const QString kDayPattern = QStringLiteral("yyyy-MM-dd");
 const QString kFinishedStatus = QStringLiteral("finished");
 
-// A GET of the home screen's. On code 0 `answered` gets the whole answer;
-// any other code gives the message. Exactly one of the two runs, once.
+// A GET of the home screen's, answered as the course requests are.
 KYHttpClient::DataTask query(const QString& path, bool ignoreError, const Json& parameters,
                              std::function<void(const Json& answer)> answered, KYHomeModel::Failure failure) {
-    auto blocks = std::make_shared<std::pair<std::function<void(const Json&)>, KYHomeModel::Failure>>(
-        std::move(answered), std::move(failure));
-    return KYHttpClient::sharedClient().requestWithMethod(
-        QStringLiteral("GET"), NSURLKYAdditions::apiURLWithPath(path), ignoreError, parameters,
-        [blocks](int code, const QString& msg, const Json& answer) {
-            auto [done, failed] = std::exchange(*blocks, {});
-            if (code != 0) {
-                if (failed) {
-                    failed(msg);
-                }
-            } else if (done) {
-                done(answer);
-            }
-        },
-        [blocks](const platform::Error&) {
-            auto failed = std::exchange(*blocks, {}).second;
-            if (failed) {
-                failed(std::nullopt);
-            }
-        });
+    return course_request::request(QStringLiteral("GET"), path, ignoreError, parameters, std::move(answered),
+                                   std::move(failure));
 }
 
 template <class Model>
