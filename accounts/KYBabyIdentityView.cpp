@@ -1,12 +1,13 @@
 #include "accounts/KYBabyIdentityView.h"
 
+#include "accounts/KYIdentityChoice.h"
+
 #include "frame/KYPalette.h"
 #include "frame/UIColorKYAdditions.h"
 #include "uikit/KYButton.h"
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
@@ -17,29 +18,13 @@ using UIColorKYAdditions::colorWithHex;
 
 namespace {
 
-std::shared_ptr<platform::Label> centredLabel(const QString& text, double fontSize, quint32 color) {
-    auto label = std::make_shared<platform::Label>();
-    label->setText(text);
-    label->setFont(platform::Font::system(fontSize));
-    label->setTextColor(colorWithHex(color));
-    label->setTextAlignment(platform::TextAlignment::Center);
-    return label;
-}
-
-void ringPicture(platform::Button& button, quint32 color) {
-    button.imageView()->setBorderColor(colorWithHex(color));
-}
-
-// A stage button: the round picture at the top, its title centred below.
-class StageButton : public platform::Button {
-public:
-    QRectF imageRectForContentRect(const QRectF&) const override {
-        return QRectF(0, 0, KYBabyIdentityView::kPictureSize, KYBabyIdentityView::kPictureSize);
-    }
-    QRectF titleRectForContentRect(const QRectF& contentRect) const override {
-        const double top = KYBabyIdentityView::kPictureSize + KYBabyIdentityView::kStageTitleGap;
-        return QRectF(0, top, contentRect.width(), KYBabyIdentityView::kStageTitleHeight);
-    }
+const KYIdentityChoice::PictureLook kStageLook{
+    .pictureSize = KYBabyIdentityView::kPictureSize,
+    .cornerRadius = KYBabyIdentityView::kPictureCornerRadius,
+    .borderWidth = KYBabyIdentityView::kPictureBorderWidth,
+    .fontSize = KYBabyIdentityView::kStageFontSize,
+    .titleGap = KYBabyIdentityView::kStageTitleGap,
+    .titleHeight = KYBabyIdentityView::kStageTitleHeight,
 };
 
 } // namespace
@@ -53,21 +38,7 @@ KYBabyIdentityView::~KYBabyIdentityView() = default;
 
 std::shared_ptr<platform::Button> KYBabyIdentityView::stageButton(const QString& title, const QString& imageName,
                                                                   int tag) {
-    auto button = std::make_shared<StageButton>();
-    button->setTag(tag);
-    button->setTitle(title);
-    button->titleLabel()->setFont(platform::Font::system(kStageFontSize));
-    button->titleLabel()->setTextAlignment(platform::TextAlignment::Center);
-    button->setTitleColor(colorWithHex(KYPalette::kSecondaryText), ControlState::Normal);
-    button->setTitleColor(colorWithHex(KYPalette::kAccent), ControlState::Selected);
-    const platform::Image picture = platform::Image::named(imageName);
-    button->setImage(picture, ControlState::Normal);
-    button->setImage(picture, ControlState::Highlighted | ControlState::Selected);
-    button->setAdjustsImageWhenHighlighted(false);
-    const auto pictureView = button->imageView();
-    pictureView->setBorderWidth(kPictureBorderWidth);
-    pictureView->setBorderColor(colorWithHex(KYPalette::kSecondaryText));
-    pictureView->setCornerRadius(kPictureCornerRadius);
+    auto button = KYIdentityChoice::pictureButton(title, imageName, tag, kStageLook);
     button->addTarget(lifetime_.owner(), ControlEvent::TouchDown,
                       [this](platform::Control& control) { buttonTouchDown(static_cast<platform::Button&>(control)); });
     button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
@@ -98,10 +69,10 @@ void KYBabyIdentityView::inintView() {
     const double W = screen.width;
     const double scale = screen.height / kDesignHeight;
 
-    auto title = centredLabel(kTitle, kTitleFontSize, KYPalette::kBodyText);
+    auto title = KYIdentityChoice::centredLabel(kTitle, kTitleFontSize, KYPalette::kBodyText);
     title->setFrame(QRectF((W - kTitleWidth) / 2, scale * kTitleTop, kTitleWidth, kTitleHeight));
     addSubview(title);
-    auto subtitle = centredLabel(kSubtitle, kSubtitleFontSize, KYPalette::kSecondaryText);
+    auto subtitle = KYIdentityChoice::centredLabel(kSubtitle, kSubtitleFontSize, KYPalette::kSecondaryText);
     subtitle->setFrame(
         QRectF((W - kTitleWidth) / 2, title->frame().bottom() + kSubtitleGap, kTitleWidth, kSubtitleHeight));
     addSubview(subtitle);
@@ -119,12 +90,7 @@ void KYBabyIdentityView::inintView() {
         QRectF(expectant->frame().right() + kStageSpacing, preparing->frame().top(), kStageWidth, kStageHeight));
     addSubview(hasChildren);
 
-    auto check = std::make_shared<platform::ImageView>(platform::Image::named(kCheckImageName));
-    const QSizeF size = check->image().size();
-    check->setFrame(QRectF(kPictureSize - size.width(), kPictureSize - size.height(), size.width(), size.height()));
-    check->setTag(kCheckMarkTag);
-    check->setHidden(true);
-    preparing->addSubview(check);
+    KYIdentityChoice::addCheckMark(*preparing, kCheckImageName, kPictureSize, kCheckMarkTag);
 
     auto boy = genderButton(kBoyTitle, kBoyTag);
     boy->setFrame(QRectF((W - 2 * kGenderWidth - kGenderSpacing) / 2, preparing->frame().bottom() + scale * kGendersGap,
@@ -204,8 +170,7 @@ void KYBabyIdentityView::selectRole(platform::Button& button) {
             continue;
         }
         if (const auto stage = buttonWithTag(other)) {
-            stage->setSelected(false);
-            ringPicture(*stage, KYPalette::kSecondaryText);
+            KYIdentityChoice::setChosen(*stage, false);
         }
     }
     const bool born = babyType_ == KYBabyStatusHasChildren;
@@ -219,8 +184,7 @@ void KYBabyIdentityView::selectRole(platform::Button& button) {
     }
     // A stage switch clears the day.
     updateDate(QString());
-    button.setSelected(true);
-    ringPicture(button, KYPalette::kAccent);
+    KYIdentityChoice::setChosen(button, true);
     if (auto check = viewWithTag(kCheckMarkTag)) {
         button.addSubview(check);
         check->setHidden(false);

@@ -101,6 +101,8 @@ void KYCalendarPickerController::close(std::function<void(KYCalendarPickerContro
     auto self = std::static_pointer_cast<KYCalendarPickerController>(shared_from_this());
     dismissViewController(true, [finished, self, after = std::move(after)] {
         *finished = true;
+        // The same sheet may be shown again, and must close again.
+        self->closing_ = false;
         after(*self);
     });
     if (!isBeingDismissed() && !*finished) {

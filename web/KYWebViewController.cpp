@@ -67,6 +67,16 @@ int secondsOf(const platform::Json& value) {
     return value.isNumber() || value.isString() ? int(value.intValue()) : 0;
 }
 
+// Handlers that read named fields: anything but an object from the page is
+// ignored.
+KYWebViewController::BridgeHandler objectsOnly(KYWebViewController::BridgeHandler handler) {
+    return [handler = std::move(handler)](const platform::Json& data, KYWebViewController::BridgeAnswer answer) {
+        if (data.isObject()) {
+            handler(data, std::move(answer));
+        }
+    };
+}
+
 // A safe read: the empty text for a missing key or null.
 platform::Json safeRead(const platform::Json& dictionary, const QString& key) {
     return NSDictionaryKYSafeObjectForKey::safeObjectForKey(dictionary, key);
@@ -468,10 +478,7 @@ void KYWebViewController::login(BridgeAnswer answer) {
 void KYWebViewController::initJSBridgeApi() {
     using platform::Json;
     const auto ignore = [](const Json&, const BridgeAnswer&) {};
-    registerHandler("setting", [this](const Json& data, const BridgeAnswer&) {
-        if (!data.isObject()) {
-            return;
-        }
+    registerHandler("setting", objectsOnly([this](const Json& data, const BridgeAnswer&) {
         setShowCloseButton(safeRead(data, "showCloseButton").boolValue());
         setBounces(safeRead(data, "bounces").boolValue());
         if (showCloseButton_) {
@@ -486,7 +493,7 @@ void KYWebViewController::initJSBridgeApi() {
             rightBarItems_ = items;
             initRightBarItems();
         }
-    });
+    }));
     registerHandler("getAppInfo", [](const Json&, const BridgeAnswer& answer) {
         const KYDevice& device = KYDevice::currentDevice();
         answer(Json::object({{"version", device.appVersion()},
@@ -496,14 +503,11 @@ void KYWebViewController::initJSBridgeApi() {
                              {"systemVersion", device.systemVersion()}}));
     });
     registerHandler("login", [this](const Json&, const BridgeAnswer& answer) { login(answer); });
-    registerHandler("openView", [this](const Json& data, const BridgeAnswer&) {
-        if (!data.isObject()) {
-            return;
-        }
+    registerHandler("openView", objectsOnly([this](const Json& data, const BridgeAnswer&) {
         KYSchemeUrl::sharedInstance().openSchemeUrl(KYSchemeUrl::Target(textOf(safeRead(data, "schemeUrl"))),
                                                     textOf(safeRead(data, "url")),
                                                     std::static_pointer_cast<KYViewController>(shared_from_this()));
-    });
+    }));
     registerHandler("openInBrowser", [](const Json& data, const BridgeAnswer&) {
         // Only web addresses leave the app.
         const QUrl url(textOf(data), QUrl::StrictMode);
@@ -518,10 +522,7 @@ void KYWebViewController::initJSBridgeApi() {
     });
     registerHandler("closeView", [this](const Json&, const BridgeAnswer&) { close(); });
     registerHandler("previewImage", ignore);
-    registerHandler("showLoading", [this](const Json& data, const BridgeAnswer&) {
-        if (!data.isObject()) {
-            return;
-        }
+    registerHandler("showLoading", objectsOnly([this](const Json& data, const BridgeAnswer&) {
         const QString hint = textOf(data["hint"]);
         const Json fullScreen = data["fullScreen"];
         if (fullScreen.isNumber() && fullScreen.intValue() == 1) {
@@ -530,32 +531,23 @@ void KYWebViewController::initJSBridgeApi() {
             UIViewControllerKYHUD::showLoading(*this, hint);
         }
         pageLoadingShown_ = true;
-    });
+    }));
     registerHandler("hideLoading", [this](const Json&, const BridgeAnswer&) {
         pageLoadingShown_ = false;
         UIViewControllerKYHUD::hideHUD(*this);
     });
-    registerHandler("toast", [this](const Json& data, const BridgeAnswer& answer) {
-        if (!data.isObject()) {
-            return;
-        }
+    registerHandler("toast", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
         UIViewControllerKYHUD::showToast(*this, textOf(safeRead(data, "hint")), secondsOf(safeRead(data, "duration")),
                                          [answer] { answer(Json()); });
-    });
-    registerHandler("showSuccess", [this](const Json& data, const BridgeAnswer& answer) {
-        if (!data.isObject()) {
-            return;
-        }
+    }));
+    registerHandler("showSuccess", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
         UIViewControllerKYHUD::showSuccess(*this, textOf(data["hint"]), secondsOf(data["duration"]),
                                            [answer] { answer(Json()); });
-    });
-    registerHandler("showError", [this](const Json& data, const BridgeAnswer& answer) {
-        if (!data.isObject()) {
-            return;
-        }
+    }));
+    registerHandler("showError", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
         UIViewControllerKYHUD::showError(*this, textOf(data["hint"]), secondsOf(data["duration"]),
                                          [answer] { answer(Json()); });
-    });
+    }));
     registerHandler("isAppInstalled", [](const Json& data, const BridgeAnswer& answer) {
         std::vector<Json> addresses;
         if (data.isString()) {
@@ -575,22 +567,23 @@ void KYWebViewController::initJSBridgeApi() {
         }
         answer(Json(installed));
     });
-    registerHandler("setPanelItem", [this](const Json& data, const BridgeAnswer& answer) { setPanelItem(data, answer); });
+    registerHandler("setPanelItem",
+                    objectsOnly([this](const Json& data, const BridgeAnswer& answer) { setPanelItem(data, answer); }));
     registerHandler("showPanel", [this](const Json&, const BridgeAnswer&) { showPanel(); });
-    registerHandler("shareToWechatSession", [this](const Json& data, const BridgeAnswer& answer) {
+    registerHandler("shareToWechatSession", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
         shareToPlatform(KYSharePlatforms::WechatSession, data, answer);
-    });
-    registerHandler("shareToWechatTimeline", [this](const Json& data, const BridgeAnswer& answer) {
+    }));
+    registerHandler("shareToWechatTimeline", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
         shareToPlatform(KYSharePlatforms::WechatTimeline, data, answer);
-    });
+    }));
     registerHandler("shareToWeibo",
                     [this](const Json&, const BridgeAnswer&) { UIViewControllerKYHUD::showToast(*this, kWeiboUnsupported); });
-    registerHandler("shareToQQ", [this](const Json& data, const BridgeAnswer& answer) {
+    registerHandler("shareToQQ", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
         shareToPlatform(KYSharePlatforms::QQ, data, answer);
-    });
-    registerHandler("shareToQZone", [this](const Json& data, const BridgeAnswer& answer) {
+    }));
+    registerHandler("shareToQZone", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
         shareToPlatform(KYSharePlatforms::QZone, data, answer);
-    });
+    }));
     registerHandler("showMenu", [this](const Json&, const BridgeAnswer&) {
         hideMenuButton_ = false;
         initRightBarItems();
@@ -604,9 +597,6 @@ void KYWebViewController::initJSBridgeApi() {
 // Sharing
 
 void KYWebViewController::setPanelItem(const platform::Json& data, const BridgeAnswer& answer) {
-    if (!data.isObject()) {
-        return;
-    }
     const platform::Json keyValue = safeRead(data, "key");
     const QString key = keyValue.isString() ? keyValue.stringValue() : QString::fromUtf8(keyValue.dump());
     const platform::Json value = data["value"];
@@ -625,9 +615,6 @@ void KYWebViewController::setPanelItem(const platform::Json& data, const BridgeA
 }
 
 void KYWebViewController::shareToPlatform(qint64 platform, const platform::Json& data, const BridgeAnswer& answer) {
-    if (!data.isObject()) {
-        return;
-    }
     auto model = KYBaseModel::withJSON<KYShareModel>(data);
     model->setPlatform(platform);
     model->setCompletion([answer](const std::shared_ptr<KYShareResultModel>& result) { answer(result->dictionary()); });

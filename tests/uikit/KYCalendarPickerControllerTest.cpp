@@ -228,6 +228,18 @@ TEST_F(KYCalendarPickerControllerTest, EachWayOfClosingReportsOnlyOnceTheSheetHa
     }
 }
 
+TEST_F(KYCalendarPickerControllerTest, TheSameSheetShownAgainClosesAgain) {
+    for (int shown = 0; shown < 2; ++shown) {
+        SCOPED_TRACE(shown);
+        recorder->calls.clear();
+        present();
+        driver.tapAt(driver.centerOf(*button(QStringLiteral("取消"))));
+        driver.advance(kTransition + 0.4);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_EQ(recorder->calls, std::vector<std::string>{"cancel:取消"});
+    }
+}
+
 TEST_F(KYCalendarPickerControllerTest, ScrolledValuesAreReportedAtOnceAndCancelTakesNothingBack) {
     present();
     const Date before = sheet->datePicker()->date();
