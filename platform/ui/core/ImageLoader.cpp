@@ -94,7 +94,11 @@ QString ImageLoader::cacheKey(const QUrl& url) {
 }
 
 QString ImageLoader::diskPath(const QUrl& url) const {
-    return folder() + QLatin1Char('/') + cacheKey(url);
+    return pathForKey(cacheKey(url));
+}
+
+QString ImageLoader::pathForKey(const QString& key) const {
+    return folder() + QLatin1Char('/') + key;
 }
 
 Subscription ImageLoader::load(const QUrl& url, Completion completion) {
@@ -107,8 +111,9 @@ Subscription ImageLoader::load(const QUrl& url, Completion completion) {
         });
         return Subscription([pending]() mutable { pending.reset(); });
     }
+    // Hashed once: every look-up below goes by the key.
     const QString key = cacheKey(url);
-    if (Image image = cachedImage(url)) {
+    if (Image image = memoryHit(key)) {
         completion(image);
         return {};
     }
@@ -118,7 +123,7 @@ Subscription ImageLoader::load(const QUrl& url, Completion completion) {
         slot = std::make_shared<Task>();
         slot->key = key;
         slot->url = url;
-        slot->path = diskPath(url);
+        slot->path = pathForKey(key);
     }
     std::shared_ptr<Task> task = slot;
     const std::uint64_t waiter = nextWaiter_++;
@@ -242,7 +247,11 @@ void ImageLoader::cancelWaiter(const std::shared_ptr<Task>& task, std::uint64_t 
 }
 
 Image ImageLoader::cachedImage(const QUrl& url) {
-    auto it = memory_.find(cacheKey(url));
+    return memoryHit(cacheKey(url));
+}
+
+Image ImageLoader::memoryHit(const QString& key) {
+    auto it = memory_.find(key);
     if (it == memory_.end()) {
         return {};
     }
