@@ -5,6 +5,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Origin.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,12 +20,6 @@ namespace {
 
 // An answer larger than this is no picture the app shows.
 constexpr qint64 kMaxImageBytes = 32LL * 1024 * 1024;
-
-bool isHttpAddress(const QUrl& url) {
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
-            url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
-}
 
 qint64 costOf(const Image& image) {
     qint64 cost = 0;
@@ -103,7 +98,7 @@ QString ImageLoader::pathForKey(const QString& key) const {
 
 Subscription ImageLoader::load(const QUrl& url, Completion completion) {
     assert(completion);
-    if (!isHttpAddress(url)) {
+    if (!net::isHttpUrl(url)) {
         // Never before load() returns, like every other failure.
         auto pending = std::make_shared<char>(0);
         Scheduler::main().async(Owner(pending), [completion = std::move(completion)] {
