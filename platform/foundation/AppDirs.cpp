@@ -4,7 +4,9 @@
 
 #include "platform/foundation/Files.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <optional>
@@ -82,6 +84,14 @@ Result<int> AppDirs::removeStaleTemporaries() {
         return *firstFailure;
     }
     return removed;
+}
+
+QString AppDirs::moduleFile(const QString& name, const QString& built) {
+    const QString beside = QCoreApplication::applicationDirPath() + '/' + name;
+    if (QFileInfo::exists(beside)) {
+        return beside;
+    }
+    return built;
 }
 
 } // namespace platform

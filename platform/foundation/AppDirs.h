@@ -25,6 +25,10 @@ public:
     // The app's own folder name in each of them (its AppIdentity name).
     static QString appFolder();
 
+    // A module the app loads on first use, by its file name: next to the
+    // executable when installed, else `built` (where the build put it).
+    static QString moduleFile(const QString& name, const QString& built);
+
     // Removes the temporary files that writes cut short by a crash or a
     // kill left anywhere in the data, cache, temporary and config folders
     // (see files::removeStaleTemporaries), and returns how many. Run when

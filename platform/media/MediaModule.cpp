@@ -1,9 +1,8 @@
 #include "platform/media/MediaModule.h"
 
+#include "platform/foundation/AppDirs.h"
 #include "platform/media/MediaBackend.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QtDebug>
 
@@ -34,11 +33,7 @@ ModuleState& state() {
 } // namespace
 
 QString MediaModule::defaultModuleFile() {
-    const QString beside = QCoreApplication::applicationDirPath() + '/' + QStringLiteral(KYLUM_MEDIA_MODULE_NAME);
-    if (QFileInfo::exists(beside)) {
-        return beside;
-    }
-    return QStringLiteral(KYLUM_MEDIA_MODULE_BUILT);
+    return AppDirs::moduleFile(QStringLiteral(KYLUM_MEDIA_MODULE_NAME), QStringLiteral(KYLUM_MEDIA_MODULE_BUILT));
 }
 
 MediaEngine* MediaModule::engine() {

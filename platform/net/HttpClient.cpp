@@ -80,11 +80,6 @@ struct ArrivalQueue {
 
 namespace {
 
-bool isHttpUrl(const QUrl& url) {
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-}
-
 // Qt reports an HTTP error status as a reply error too; for us it is an
 // answer like any other.
 bool isHttpStatusError(QNetworkReply::NetworkError error) {

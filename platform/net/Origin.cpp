@@ -36,6 +36,10 @@ std::optional<Origin> originOf(const QUrl& url) {
 
 } // namespace
 
+bool isHttpUrl(const QUrl& url) {
+    return originOf(url).has_value();
+}
+
 QString originKey(const QUrl& url) {
     const auto origin = originOf(url);
     return origin ? QStringLiteral("%1://%2:%3").arg(origin->scheme, origin->host).arg(origin->port) : QString();

@@ -15,6 +15,10 @@ namespace platform::net {
 // a host have an origin; anything else shares none, not even with itself.
 bool isSameOrigin(const QUrl& a, const QUrl& b);
 
+// Whether the address is http or https with a host: exactly the addresses
+// that have an origin, and the only ones the HTTP stack fetches.
+bool isHttpUrl(const QUrl& url);
+
 // One text per origin ("https://example.com:443"), equal for two addresses
 // exactly when isSameOrigin holds; empty for an address without an origin.
 QString originKey(const QUrl& url);

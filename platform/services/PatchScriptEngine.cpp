@@ -1,11 +1,10 @@
 #include "platform/services/PatchScriptEngine.h"
 
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppIdentity.h"
 
 #include "platform/services/PatchScriptRuntime.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QtDebug>
 
@@ -103,12 +102,8 @@ void PatchScriptEngine::ScriptThread::askCaller(PatchScriptHookCall& call) {
 }
 
 QString PatchScriptEngine::defaultModuleFile() {
-    // Next to the executable when installed, else where the build put it.
-    const QString beside = QCoreApplication::applicationDirPath() + '/' + QStringLiteral(KYLUM_PATCH_SCRIPT_MODULE_NAME);
-    if (QFileInfo::exists(beside)) {
-        return beside;
-    }
-    return QStringLiteral(KYLUM_PATCH_SCRIPT_MODULE_BUILT);
+    return AppDirs::moduleFile(QStringLiteral(KYLUM_PATCH_SCRIPT_MODULE_NAME),
+                               QStringLiteral(KYLUM_PATCH_SCRIPT_MODULE_BUILT));
 }
 
 PatchScriptEngine::PatchScriptEngine(QString moduleFile) : moduleFile_(std::move(moduleFile)) {}

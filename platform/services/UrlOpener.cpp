@@ -1,5 +1,7 @@
 #include "platform/services/UrlOpener.h"
 
+#include "platform/net/Origin.h"
+
 #include <QtDebug>
 
 namespace platform {
@@ -26,8 +28,7 @@ void UrlOpener::setShared(std::shared_ptr<UrlOpener> opener) {
 }
 
 bool LocalUrlOpener::canOpenURL(const QUrl& url) const {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return net::isHttpUrl(url);
 }
 
 bool LocalUrlOpener::openURL(const QUrl& url) {

@@ -1,10 +1,10 @@
 #include "platform/web/WebView.h"
 
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/ui/core/Window.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QPainter>
 #include <QtDebug>
@@ -69,11 +69,7 @@ WebPageBackendFactory loadModule() {
 } // namespace
 
 QString WebView::defaultModuleFile() {
-    const QString beside = QCoreApplication::applicationDirPath() + '/' + QStringLiteral(KYLUM_WEB_ENGINE_MODULE_NAME);
-    if (QFileInfo::exists(beside)) {
-        return beside;
-    }
-    return QStringLiteral(KYLUM_WEB_ENGINE_MODULE_BUILT);
+    return AppDirs::moduleFile(QStringLiteral(KYLUM_WEB_ENGINE_MODULE_NAME), QStringLiteral(KYLUM_WEB_ENGINE_MODULE_BUILT));
 }
 
 void WebView::setUserAgent(const QString& userAgent) {

@@ -530,6 +530,17 @@ void DatePicker::cancelTracking(const TouchEvent* event) {
 
 // Drawing
 
+const TextEngine::Layout& DatePicker::titleLayout(const QString& title) {
+    auto found = titleLayouts_.find(title);
+    if (found == titleLayouts_.end()) {
+        if (titleLayouts_.size() >= kMaxTitleLayouts) {
+            titleLayouts_.clear();
+        }
+        found = titleLayouts_.emplace(title, TextEngine::layout(title, font_)).first;
+    }
+    return found->second;
+}
+
 void DatePicker::draw(QPainter& painter, const QRectF&) {
     const QRectF b = bounds();
     if (b.isEmpty()) {
@@ -556,7 +567,7 @@ void DatePicker::draw(QPainter& painter, const QRectF&) {
             const double distance = std::min(1.0, std::abs(y - middle) / reach);
             painter.setOpacity(1 - (1 - kEdgeOpacity) * distance);
             painter.setPen((isRowEnabled(wheel, row) ? textColor() : disabledTextColor()).qcolor());
-            const TextEngine::Layout layout = TextEngine::layout(titleForRow(wheel, row), font_);
+            const TextEngine::Layout& layout = titleLayout(titleForRow(wheel, row));
             layout.draw(painter,
                         QPointF(column.center().x() - layout.size().width() / 2, y - layout.size().height() / 2));
         }

@@ -9,6 +9,7 @@
 #include "platform/ui/core/Color.h"
 #include "platform/ui/scroll/Deceleration.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/text/TextEngine.h"
 
 #include <QString>
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -164,6 +166,9 @@ private:
     void startFrames();
     void step();
     double maxOffset(int wheel) const;
+    // A row title laid out in the picker's font, kept for the frames to
+    // come: turning wheels paint the same few titles frame after frame.
+    const TextEngine::Layout& titleLayout(const QString& title);
 
     DatePickerMode mode_ = DatePickerMode::Date;
     Calendar calendar_;
@@ -178,6 +183,10 @@ private:
     Date reportedDate_;
     double reportedCountDown_ = 0;
     Font font_ = Font::system(kFontSize);
+    // By title; emptied once it holds kMaxTitleLayouts (a year wheel spun
+    // far would otherwise keep every year it passed).
+    static constexpr size_t kMaxTitleLayouts = 256;
+    std::unordered_map<QString, TextEngine::Layout> titleLayouts_;
 
     std::array<Wheel, kMaxWheels> wheels_;
     std::shared_ptr<PanGestureRecognizer> pan_;

@@ -5,6 +5,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Origin.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,12 +20,6 @@ namespace {
 
 // An answer larger than this is no picture the app shows.
 constexpr qint64 kMaxImageBytes = 32LL * 1024 * 1024;
-
-bool isHttpAddress(const QUrl& url) {
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
-            url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
-}
 
 qint64 costOf(const Image& image) {
     qint64 cost = 0;
@@ -94,12 +89,16 @@ QString ImageLoader::cacheKey(const QUrl& url) {
 }
 
 QString ImageLoader::diskPath(const QUrl& url) const {
-    return folder() + QLatin1Char('/') + cacheKey(url);
+    return pathForKey(cacheKey(url));
+}
+
+QString ImageLoader::pathForKey(const QString& key) const {
+    return folder() + QLatin1Char('/') + key;
 }
 
 Subscription ImageLoader::load(const QUrl& url, Completion completion) {
     assert(completion);
-    if (!isHttpAddress(url)) {
+    if (!net::isHttpUrl(url)) {
         // Never before load() returns, like every other failure.
         auto pending = std::make_shared<char>(0);
         Scheduler::main().async(Owner(pending), [completion = std::move(completion)] {
@@ -107,8 +106,9 @@ Subscription ImageLoader::load(const QUrl& url, Completion completion) {
         });
         return Subscription([pending]() mutable { pending.reset(); });
     }
+    // Hashed once: every look-up below goes by the key.
     const QString key = cacheKey(url);
-    if (Image image = cachedImage(url)) {
+    if (Image image = memoryHit(key)) {
         completion(image);
         return {};
     }
@@ -118,7 +118,7 @@ Subscription ImageLoader::load(const QUrl& url, Completion completion) {
         slot = std::make_shared<Task>();
         slot->key = key;
         slot->url = url;
-        slot->path = diskPath(url);
+        slot->path = pathForKey(key);
     }
     std::shared_ptr<Task> task = slot;
     const std::uint64_t waiter = nextWaiter_++;
@@ -242,7 +242,11 @@ void ImageLoader::cancelWaiter(const std::shared_ptr<Task>& task, std::uint64_t 
 }
 
 Image ImageLoader::cachedImage(const QUrl& url) {
-    auto it = memory_.find(cacheKey(url));
+    return memoryHit(cacheKey(url));
+}
+
+Image ImageLoader::memoryHit(const QString& key) {
+    auto it = memory_.find(key);
     if (it == memory_.end()) {
         return {};
     }

@@ -107,6 +107,9 @@ private:
     void finish(const std::shared_ptr<Task>& task, const Result<Image>& result);
     void cancelWaiter(const std::shared_ptr<Task>& task, std::uint64_t waiter);
     void remember(const QString& key, const Image& image);
+    // cachedImage and diskPath by an address's cache key.
+    Image memoryHit(const QString& key);
+    QString pathForKey(const QString& key) const;
     QString folder() const;
 
     Options options_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using platform::net::isSameOrigin;
 
 TEST(Origin, SameSchemeHostAndPortWithDefaultsAndWithoutCase) {
@@ -41,5 +43,19 @@ TEST(Origin, SameSchemeHostAndPortWithDefaultsAndWithoutCase) {
         const QUrl b(QString::fromLatin1(c.b));
         EXPECT_EQ(isSameOrigin(a, b), c.same);
         EXPECT_EQ(isSameOrigin(b, a), c.same);
+    }
+}
+
+TEST(Origin, HttpUrlsAreTheAddressesWithAnOrigin) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.com/a", true},   {"HTTPS://Example.com:8443/", true}, {"http://127.0.0.1:8080/", true},
+        {"", false},                       {"/api/x", false},                   {"file:///etc/passwd", false},
+        {"ftp://example.com/", false},     {"kylum://home", false},             {"http:///path", false},
+    };
+    for (const auto& [address, http] : cases) {
+        SCOPED_TRACE(address);
+        const QUrl url(QString::fromLatin1(address));
+        EXPECT_EQ(platform::net::isHttpUrl(url), http);
+        EXPECT_EQ(platform::net::isHttpUrl(url), !platform::net::originKey(url).isEmpty());
     }
 }
