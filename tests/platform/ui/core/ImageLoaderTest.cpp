@@ -96,6 +96,22 @@ protected:
         return result.value_or(Result<Image>(platform::Error{"test", -1, "no answer"}));
     }
 
+    // Lets any late answer to an earlier request arrive: a fresh address
+    // asked of the same service now is answered and delivered after it.
+    void settleEarlierAnswers(ImageLoader& loader, HeldWork* work = nullptr) {
+        static int barriers = 0;
+        std::optional<Result<Image>> result;
+        Subscription subscription = loader.load(url(QStringLiteral("img/red.png?barrier=%1").arg(++barriers)),
+                                                [&](const Result<Image>& answer) { result = answer; });
+        EXPECT_TRUE(waitUntil([&] {
+            if (work) {
+                work->runAll();
+            }
+            Scheduler::main().waitForBackground();
+            return result.has_value();
+        }));
+    }
+
     size_t requestsFor(const QString& path) const { return service.requestsTo("/" + path).size(); }
 
     const QByteArray red = pngOf(QSize(40, 30), Qt::red);
@@ -249,8 +265,7 @@ TEST_F(ImageLoaderTest, AViewThatGoesAwayMidLoadIsNeverCalledBack) {
         view.reset();
         EXPECT_EQ(loader.requestsInFlight(), 0u) << "nobody waits, so the request ends";
         work.runAll();
-        waitUntil([] { return false; }, 50); // any late answer has had its chance
-        work.runAll();
+        settleEarlierAnswers(loader, &work);
         EXPECT_EQ(calls, 0);
         loader.clearDisk();
         loader.purgeMemory();
@@ -318,8 +333,7 @@ TEST_F(ImageLoaderTest, AButtonShowsItsPlaceholderThenThePictureForOneState) {
                        [&](const Result<Image>&) { ++late; }, loader);
     other.reset();
     EXPECT_EQ(loader.requestsInFlight(), 0u) << "nobody waits, so the request ends";
-    waitUntil([] { return false; }, 50); // any late answer has had its chance
-    Scheduler::main().waitForBackground();
+    settleEarlierAnswers(loader);
     EXPECT_EQ(late, 0);
     EXPECT_TRUE(button->imageForState(platform::ControlState::Normal) == selected);
 }
