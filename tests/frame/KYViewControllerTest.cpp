@@ -31,6 +31,13 @@ using UIColorKYAdditions::colorWithHex;
 
 namespace {
 
+// The default local sign-in, announced to observers.
+testing_support::LocalSignIn announcedSignIn() {
+    testing_support::LocalSignIn person;
+    person.notify = true;
+    return person;
+}
+
 class KYSampleController : public KYViewController {};
 class KYOtherController : public KYViewController {};
 
@@ -155,7 +162,7 @@ TEST_F(KYViewControllerTest, TheGateRunsAtOnceUnlessGatedWhileSignedOut) {
         driver.window().layoutIfNeededNow();
         KYViewController::resetPendingLoginCallbackForTesting();
         if (c.signedIn) {
-            signInLocally({.notify = true});
+            signInLocally(announcedSignIn());
         } else {
             KYUserInfo::sharedUserInfo().reset();
         }
@@ -188,11 +195,11 @@ TEST_F(KYViewControllerTest, APendingCallbackRunsOnceAtTheNextSignInEvenAfterThe
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(KYViewController::hasPendingLoginCallback());
 
-    signInLocally({.notify = true});
+    signInLocally(announcedSignIn());
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(KYViewController::hasPendingLoginCallback());
     signOutLocally(true);
-    signInLocally({.notify = true});
+    signInLocally(announcedSignIn());
     EXPECT_EQ(runs, 1);
 }
 
@@ -203,7 +210,7 @@ TEST_F(KYViewControllerTest, OnlyTheLastGatedCallbackWaitsAndASignOutDropsIt) {
     auto other = push();
     other->loginWithCallback([&ran] { ran.push_back("second"); });
     closeLogin();
-    signInLocally({.notify = true});
+    signInLocally(announcedSignIn());
     EXPECT_EQ(ran, (std::vector<std::string>{"second"}));
 
     signOutLocally(true);
@@ -211,7 +218,7 @@ TEST_F(KYViewControllerTest, OnlyTheLastGatedCallbackWaitsAndASignOutDropsIt) {
     other->loginWithCallback([&ran] { ran.push_back("third"); });
     signOutLocally(true);
     EXPECT_FALSE(KYViewController::hasPendingLoginCallback());
-    signInLocally({.notify = true});
+    signInLocally(announcedSignIn());
     EXPECT_TRUE(ran.empty());
 }
 
@@ -222,7 +229,7 @@ TEST_F(KYViewControllerTest, AGatedPushWaitsForTheSignInThenPushesWithTheBottomB
     ASSERT_TRUE(shownLogin());
     driver.advance(ViewController::kPresentDuration);
 
-    signInLocally({.notify = true});
+    signInLocally(announcedSignIn());
     driver.advance(NavigationController::kTransitionDuration);
     EXPECT_EQ(nav->topViewController(), target);
     EXPECT_TRUE(target->hidesBottomBarWhenPushed());
@@ -241,7 +248,7 @@ TEST_F(KYViewControllerTest, AScreenPushedThroughTheGateIsDestroyedOncePopped) {
         SCOPED_TRACE(c.what);
         KYUserInfo::sharedUserInfo().reset();
         if (c.signedInFirst) {
-            signInLocally({.notify = true});
+            signInLocally(announcedSignIn());
         }
         auto target = std::make_shared<KYOtherController>();
         const std::weak_ptr<KYOtherController> weakTarget = target;
@@ -250,7 +257,7 @@ TEST_F(KYViewControllerTest, AScreenPushedThroughTheGateIsDestroyedOncePopped) {
         if (!c.signedInFirst) {
             ASSERT_TRUE(shownLogin());
             closeLogin();
-            signInLocally({.notify = true});
+            signInLocally(announcedSignIn());
         }
         driver.advance(NavigationController::kTransitionDuration);
         ASSERT_FALSE(weakTarget.expired());
@@ -309,7 +316,7 @@ TEST_F(KYViewControllerTest, TheBackButtonAsksAScreenThatTakesItsTapItself) {
 }
 
 TEST_F(KYViewControllerTest, SignedInAGatedPresentHappensAtOnce) {
-    signInLocally({.notify = true});
+    signInLocally(announcedSignIn());
     auto target = std::make_shared<KYOtherController>();
     root->presentViewController(target);
     EXPECT_EQ(nav->presentedViewController(), target);
@@ -328,7 +335,7 @@ TEST_F(KYViewControllerTest, AWaitingPushHoldsItsScreenWeaklyAndPoppingDestroysT
     driver.advance(NavigationController::kTransitionDuration);
     EXPECT_TRUE(weakPusher.expired());
 
-    signInLocally({.notify = true});
+    signInLocally(announcedSignIn());
     driver.advance(NavigationController::kTransitionDuration);
     EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root}));
 }
