@@ -4,5 +4,5 @@
 #include "frame/KYSchemeMap.h"
 
 void registerAccountScreens() {
-    KYSchemeMap::registerFactory(QStringLiteral("KYLoginController"), &KYLoginController::initWithParams);
+    KYSchemeMap::registerScreen<KYLoginController>();
 }

@@ -7,8 +7,8 @@
 #include "frame/KYSchemeMap.h"
 
 void registerCourseScreens() {
-    KYSchemeMap::registerFactory(QStringLiteral("KYClassListController"), &KYClassListController::initWithParams);
-    KYSchemeMap::registerFactory(QStringLiteral("KYClassSeriesController"), &KYClassSeriesController::initWithParams);
-    KYSchemeMap::registerFactory(QStringLiteral("KYClassInfoGuideController"), &KYClassInfoGuideController::initWithParams);
-    KYSchemeMap::registerFactory(QStringLiteral("KYClassInfoController"), &KYClassInfoController::initWithParams);
+    KYSchemeMap::registerScreen<KYClassListController>();
+    KYSchemeMap::registerScreen<KYClassSeriesController>();
+    KYSchemeMap::registerScreen<KYClassInfoGuideController>();
+    KYSchemeMap::registerScreen<KYClassInfoController>();
 }

@@ -1,5 +1,10 @@
 #include "frame/KYSchemeMap.h"
 
+#include <QtDebug>
+
+#include <algorithm>
+#include <cassert>
+
 namespace {
 
 const QString kLoginViewName = QStringLiteral("login");
@@ -61,6 +66,22 @@ std::shared_ptr<KYViewController> KYSchemeMap::viewControllerWithViewName(const 
     return factory ? factory(params.isObject() ? params : platform::Json::object()) : nullptr;
 }
 
+QStringList KYSchemeMap::viewNamesWithoutScreen() {
+    QStringList names;
+    for (const auto& [viewName, className] : maps()) {
+        if (!factoryForClassName(className)) {
+            names.append(viewName);
+        }
+    }
+    return names;
+}
+
 void KYSchemeMap::registerFactory(const QString& className, Factory factory) {
+    assert(factory);
+    const bool listed = std::ranges::any_of(maps(), [&](const auto& entry) { return entry.second == className; });
+    if (!listed) {
+        qCritical().noquote() << "KYSchemeMap: no view of the table names the screen class" << className;
+    }
+    assert(listed && "a screen registered for routing that no view names");
     factories()[className] = std::move(factory);
 }

@@ -64,7 +64,11 @@ std::shared_ptr<KYViewController> KYViewController::initWithParams(const platfor
 }
 
 QString KYViewController::className() const {
-    return unqualified(platform::demangledTypeName(typeid(*this)));
+    return classNameOf(typeid(*this));
+}
+
+QString KYViewController::classNameOf(const std::type_info& type) {
+    return unqualified(platform::demangledTypeName(type));
 }
 
 bool KYViewController::customNavigationBar() const {

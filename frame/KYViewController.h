@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 namespace platform {
 struct Notification;
@@ -53,6 +54,8 @@ public:
     // The screen's class name, as page views and the router name it
     // ("KYHomeController").
     QString className() const;
+    // The same name for a class, without a screen of it.
+    static QString classNameOf(const std::type_info& type);
 
     // Between viewDidAppear and viewDidDisappear.
     bool isVisible() const { return isVisible_; }

@@ -5,6 +5,6 @@
 #include "home/KYHomeController.h"
 
 void registerHomeScreens() {
-    KYSchemeMap::registerFactory(QStringLiteral("KYHomeController"), &KYHomeController::initWithParams);
+    KYSchemeMap::registerScreen<KYHomeController>();
     KYHomeCache::removeOnSignOut();
 }

@@ -3,6 +3,7 @@
 #include "accounts/AccountScreens.h"
 #include "accounts/KYAuthManager.h"
 #include "courses/CourseScreens.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/KYSchemeUrl.h"
 #include "home/HomeScreens.h"
 #include "platform/ui/core/Window.h"
@@ -11,6 +12,46 @@
 #include "shell/KYTabBarController.h"
 #include "tasks/TaskScreens.h"
 #include "web/WebScreens.h"
+
+#include <QtDebug>
+
+#include <cassert>
+
+namespace {
+
+// A view whose name and screen class disagree, or a screen that never
+// registered, would show only when someone follows a link to it.
+void checkEveryViewReachesAScreen() {
+    const QStringList without = KYSchemeMap::viewNamesWithoutScreen();
+    bool agreed = true;
+    for (const QString& viewName : without) {
+        if (!viewsWithoutScreen().contains(viewName)) {
+            qCritical().noquote() << "router: no screen registered for the view" << viewName << "(class"
+                                  << KYSchemeMap::maps().at(viewName) + ')';
+            agreed = false;
+        }
+    }
+    for (const QString& viewName : viewsWithoutScreen()) {
+        if (!without.contains(viewName)) {
+            qCritical().noquote() << "router: the view" << viewName
+                                  << "is listed as one without a screen, but it opens or the table has no such view";
+            agreed = false;
+        }
+    }
+    assert(agreed && "the router's view table and the registered screens disagree");
+}
+
+} // namespace
+
+const QStringList& viewsWithoutScreen() {
+    static const QStringList names = {
+        QStringLiteral("about"),           QStringLiteral("account_invited"), QStringLiteral("account_relate"),
+        QStringLiteral("babyinfo"),        QStringLiteral("invite"),          QStringLiteral("me"),
+        QStringLiteral("message_center"),  QStringLiteral("profile"),         QStringLiteral("rename"),
+        QStringLiteral("setting"),         QStringLiteral("spouse_account"),
+    };
+    return names;
+}
 
 void registerAppScreens() {
     registerWebScreens();
@@ -26,4 +67,5 @@ void registerAppScreens() {
             window ? std::dynamic_pointer_cast<KYTabBarController>(window->rootViewController()) : nullptr;
         return container ? container->navigation() : nullptr;
     });
+    checkEveryViewReachesAScreen();
 }

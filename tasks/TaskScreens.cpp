@@ -4,5 +4,5 @@
 #include "frame/KYSchemeMap.h"
 
 void registerTaskScreens() {
-    KYSchemeMap::registerFactory(QStringLiteral("KYAccompanyTaskController"), &KYAccompanyTaskController::initWithParams);
+    KYSchemeMap::registerScreen<KYAccompanyTaskController>();
 }

@@ -5,7 +5,7 @@
 #include "frame/KYSchemeMap.h"
 
 void registerWebScreens() {
-    KYSchemeMap::registerFactory(QStringLiteral("KYWebViewController"), &KYWebViewController::initWithParams);
+    KYSchemeMap::registerScreen<KYWebViewController>();
     KYSchemeUrl::sharedInstance().setWebPageFactory(
         [](const QString& url) -> std::shared_ptr<KYViewController> { return KYWebViewController::initWithURL(url); });
 }

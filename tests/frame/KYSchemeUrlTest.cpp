@@ -14,6 +14,7 @@
 #include "tests/support/UiDriver.h"
 #include "tests/support/app/SignedInUser.h"
 #include "platform/testing/RecordingAnalytics.h"
+#include "shell/AppScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -238,22 +239,40 @@ TEST_F(KYSchemeUrlTest, NothingOpensWithoutANavigationStack) {
     EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
-TEST(KYSchemeMapTest, EveryScreenThatCanBeOpenedByNameIsTheClassItsViewNames) {
-    int openable = 0;
+TEST_F(KYSchemeUrlTest, EveryViewOfTheTableOpensAScreenOfItsClassUnlessListedWithoutOne) {
+    // Parameters that every screen of the table takes.
+    const QString query = QStringLiteral("?id=1&sid=1&url=https%3A%2F%2Fexample.com");
+    size_t opened = 0;
     for (const auto& [viewName, className] : KYSchemeMap::maps()) {
         SCOPED_TRACE(viewName.toStdString());
-        const auto factory = KYSchemeMap::factoryForClassName(className);
-        if (!factory) {
+        driver.advance(10); // earlier toasts gone
+        nav->popToRoot(false);
+        nav->push(std::make_shared<KYPlainScreen>(), false); // so that a pop to the root shows
+        const bool modal = viewName == "login";
+        EXPECT_EQ(KYSchemeMap::openTypeWithViewName(viewName), modal);
+        if (modal) {
+            KYUserInfo::sharedUserInfo().reset(); // the sign-in screen opens only then
+        }
+
+        open(QStringLiteral("kylum://") + viewName + query);
+        const bool withoutScreen = viewsWithoutScreen().contains(viewName);
+        EXPECT_EQ(toastShown(), withoutScreen) << "the fallback";
+        EXPECT_EQ(static_cast<bool>(KYSchemeMap::factoryForClassName(className)), !withoutScreen);
+        if (withoutScreen) {
+            EXPECT_EQ(nav->viewControllers().size(), 2u);
             continue;
         }
-        ++openable;
-        KYUserInfo::sharedUserInfo().reset(); // the sign-in screen opens only then
-        const auto screen =
-            factory(Json::object({{"id", "1"}, {"sid", "1"}, {"url", "https://example.com"}}));
+        ++opened;
+        const auto stack = modal ? presentedNavigation() : nav;
+        ASSERT_TRUE(stack);
+        const auto screen = std::dynamic_pointer_cast<KYViewController>(stack->topViewController());
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->className(), className);
-        EXPECT_EQ(KYSchemeMap::openTypeWithViewName(viewName), viewName == "login");
+        if (modal) {
+            nav->dismissViewController(false);
+            signInLocally();
+        }
     }
     EXPECT_EQ(KYSchemeMap::maps().size(), 19u);
-    EXPECT_EQ(openable, 8);
+    EXPECT_EQ(opened, KYSchemeMap::maps().size() - viewsWithoutScreen().size());
 }
