@@ -1,7 +1,7 @@
 #include "frame/KYAppEvents.h"
 #include "shell/AppDelegate.h"
 
-#include "courses/KYClassListController.h"
+#include "courses/KYClassInfoController.h"
 #include "uikit/KYAlertController.h"
 
 #include "accounts/KYAuthManager.h"
@@ -704,14 +704,17 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheSignedInRootContainer) {
         ASSERT_TRUE(testing_support::onAnotherThread([&] { return later.handOver(arguments); }).ok());
     };
 
-    // An opened app-scheme link is routed on the container's stack.
-    handOver({"kylum://course_list"});
+    // An opened app-scheme link is routed on the container's stack: the
+    // README's example link.
+    handOver({"kylum://course_detail?id=101&sid=1"});
     ASSERT_TRUE(waitUntil([&] { return container->navigation()->viewControllers().size() == 2; }));
     // The push ends before the container's delayed user refresh is due: a
     // request still out when the service goes would fail into a later test.
     Scheduler::main().advance(platform::NavigationController::kTransitionDuration);
-    EXPECT_NE(std::dynamic_pointer_cast<KYClassListController>(container->navigation()->topViewController()),
-              nullptr);
+    const auto page = std::dynamic_pointer_cast<KYClassInfoController>(container->navigation()->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->classID(), 101);
+    EXPECT_EQ(page->seriesID(), 1);
 
     // A push arriving in front shows the in-app alert over the container.
     const QString pushFile = folder + "/push.json";
