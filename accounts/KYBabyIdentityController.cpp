@@ -158,10 +158,10 @@ void KYBabyIdentityController::valueChanged(KYCalendarPickerController&, const K
 void KYBabyIdentityController::cancelButtonDidClick(KYCalendarPickerController& sheet, platform::Button&) {
     // The first time there is nothing to go back to: the day reached while
     // scrolling stays.
-    const auto* before = std::any_cast<std::optional<platform::Date>>(&sheet.customData());
-    if (!before || !*before) {
+    const std::optional<platform::Date>& before = sheet.customData();
+    if (!before) {
         return;
     }
-    date_ = **before;
-    identityView()->updateDate(NSDateKYAdditions::dateFormat(**before, kDayFormat));
+    date_ = *before;
+    identityView()->updateDate(NSDateKYAdditions::dateFormat(*before, kDayFormat));
 }

@@ -1,6 +1,7 @@
 #include "uikit/KYCalendarPickerController.h"
 
 #include "uikit/KYCalendarPickerControllerAnimationController.h"
+#include "uikit/KYCalendarPickerLook.h"
 
 #include "frame/UIColorKYAdditions.h"
 
@@ -14,6 +15,7 @@
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
+using namespace KYCalendarPickerLook;
 
 std::shared_ptr<KYCalendarPickerController> KYCalendarPickerController::create() {
     std::shared_ptr<KYCalendarPickerController> sheet(new KYCalendarPickerController());

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "frame/KYPalette.h"
-
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/ui/navigation/ViewController.h"
@@ -10,8 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <any>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace platform {
@@ -45,8 +43,8 @@ public:
 // bottom edge with a date picker under a 40-point bar holding "取消" and
 // "完成". The screen behind stays visible and undimmed; a tap on it (outside
 // the bar and the picker) closes the sheet. Callers set the picker's bounds,
-// mode and date through datePicker() before presenting it, and may keep
-// anything of their own in customData().
+// mode and date through datePicker() before presenting it, and may keep the
+// day they showed before opening in customData(), to go back to on cancel.
 //
 //   auto sheet = KYCalendarPickerController::create();
 //   sheet->setDelegate(weakSelf);
@@ -54,18 +52,10 @@ public:
 //   screen->presentViewController(sheet, true);
 class KYCalendarPickerController : public platform::ViewController, public platform::ViewControllerTransitioning {
 public:
-    static constexpr double kPanelHeight = 216;
-    static constexpr double kBarHeight = 40;
-    static constexpr double kLineHeight = 0.5;
-    static constexpr quint32 kLineColor = KYPalette::kRule;
-    static constexpr double kButtonFontSize = 14;
-    static constexpr quint32 kButtonColor = KYPalette::kAccent;
-    static constexpr double kButtonWidth = 50;
-    // "取消" sits this far from the left edge; "完成" as far from the right
-    // edge plus its width.
-    static constexpr double kButtonInset = 5;
+    // Texts.
     static inline const QString kCancelTitle = QStringLiteral("取消");
     static inline const QString kOkTitle = QStringLiteral("完成");
+
     // The picker's defaults: the earliest day, as read in the default zone,
     // and its locale.
     static inline const QString kMinimumDateText = QStringLiteral("1970-01-01");
@@ -78,9 +68,10 @@ public:
 
     std::shared_ptr<KYCalendarPickerControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<KYCalendarPickerControllerDelegate> delegate) { delegate_ = std::move(delegate); }
-    // The caller's own, kept for it; the sheet never reads it.
-    const std::any& customData() const { return customData_; }
-    void setCustomData(std::any data) { customData_ = std::move(data); }
+    // The caller's day from before the sheet opened (possibly none), kept
+    // for it; the sheet never reads it.
+    const std::optional<platform::Date>& customData() const { return customData_; }
+    void setCustomData(std::optional<platform::Date> day) { customData_ = day; }
 
     // The panel (made just below the screen), the bar over its top and the
     // picker filling it, each made on first use. The picker takes its
@@ -121,7 +112,7 @@ private:
     void close(std::function<void(KYCalendarPickerController&)> after);
 
     std::weak_ptr<KYCalendarPickerControllerDelegate> delegate_;
-    std::any customData_;
+    std::optional<platform::Date> customData_;
     std::shared_ptr<platform::View> pickView_;
     std::shared_ptr<platform::View> bannerView_;
     std::shared_ptr<platform::DatePicker> datePicker_;

@@ -1,6 +1,7 @@
 #include "uikit/KYCalendarPickerControllerAnimationController.h"
 
 #include "uikit/KYCalendarPickerController.h"
+#include "uikit/KYCalendarPickerLook.h"
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/ui/core/View.h"
@@ -17,8 +18,8 @@ std::function<void()> movePanelIn(ViewController& screen) {
     }
     const auto panel = sheet->pickView();
     const ScreenMetrics metrics = AppInfo::shared().screen();
-    const QRectF target(0, metrics.height - KYCalendarPickerController::kPanelHeight, metrics.width,
-                        KYCalendarPickerController::kPanelHeight);
+    const QRectF target(0, metrics.height - KYCalendarPickerLook::kPanelHeight, metrics.width,
+                        KYCalendarPickerLook::kPanelHeight);
     return [panel, target] { panel->setFrame(target); };
 }
 

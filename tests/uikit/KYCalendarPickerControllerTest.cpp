@@ -1,4 +1,5 @@
 #include "uikit/KYCalendarPickerController.h"
+#include "uikit/KYCalendarPickerLook.h"
 
 #include "frame/UIColorKYAdditions.h"
 
@@ -154,7 +155,7 @@ TEST_F(KYCalendarPickerControllerTest, PanelRisesFromTheBottomEdgeWithTheBarOver
     const ScreenMetrics metrics = screen();
     root->presentViewController(sheet, true);
     driver.advance(0.05);
-    EXPECT_EQ(sheet->pickView()->appearance().center.y(), metrics.height + KYCalendarPickerController::kPanelHeight / 2)
+    EXPECT_EQ(sheet->pickView()->appearance().center.y(), metrics.height + KYCalendarPickerLook::kPanelHeight / 2)
         << "below the screen until the delay has passed";
     driver.advance(kTransition);
     EXPECT_EQ(sheet->pickView()->frame(), QRectF(0, metrics.height - 216, metrics.width, 216));
@@ -282,20 +283,21 @@ TEST_F(KYCalendarPickerControllerTest, RendersTheOpenSheetOverTheUndimmedScreen)
     const QImage image = driver.window().renderImage();
     const double scale = driver.window().scale();
     auto pixel = [&](const QPointF& point) { return image.pixelColor((point * scale).toPoint()); };
-    const double top = screen().height - KYCalendarPickerController::kPanelHeight;
+    const double top = screen().height - KYCalendarPickerLook::kPanelHeight;
     EXPECT_EQ(pixel(QPointF(5, top - 20)), kScreenColour.qcolor()) << "the screen shows as it is";
     EXPECT_EQ(pixel(QPointF(150, top + 20)), QColor(Qt::white)) << "the bar";
     EXPECT_EQ(pixel(QPointF(5, top + 200)), QColor(Qt::white)) << "the picker";
 }
 
 TEST_F(KYCalendarPickerControllerTest, NothingKeepsAClosedSheet) {
-    sheet->setCustomData(std::make_shared<int>(7));
+    const Date before = Calendar().date({2024, 3, 5});
+    sheet->setCustomData(before);
     present();
     turn(0, -1);
     driver.tap(*button(QStringLiteral("完成")));
     driver.advance(kTransition);
     ASSERT_EQ(recorder->calls.back(), "ok:完成");
-    EXPECT_EQ(*std::any_cast<std::shared_ptr<int>>(sheet->customData()), 7) << "kept for the caller";
+    EXPECT_EQ(sheet->customData(), before) << "kept for the caller";
     std::weak_ptr<KYCalendarPickerController> weak = sheet;
     std::weak_ptr<DatePicker> picker = sheet->datePicker();
     sheet.reset();
