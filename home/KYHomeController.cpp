@@ -15,7 +15,6 @@
 #include "uikit/UIViewControllerKYPullRefresh.h"
 
 #include "platform/foundation/AppInfo.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/controls/BadgeView.h"
@@ -163,20 +162,12 @@ void KYHomeController::viewDidLoad() {
     UIViewControllerKYPullRefresh::initPullRefreshWithScrollView(
         *this, *tableView(), owner, UIViewControllerKYPullRefresh::RefreshingAction{[this] { refreshData(); }});
 
-    // What the rest of the app announces; the screen's answers to these
-    // are wired elsewhere.
-    auto& center = NotificationCenter::defaultCenter();
-    for (const QString& name : {kMessageReadedNotification, kJoinTaskNotification, kTaskFinishNotification,
-                                KYCourseModel::kCourseCollectionNotification, kTaskDeletedNotification}) {
-        lifetime_.add(center.addObserver(name, [](const Notification&) {}));
-    }
     KYUserInfo& user = KYUserInfo::sharedUserInfo();
     lifetime_.add(user.userAvatarProperty().observe([this](const QUrl&, const QUrl&) {
         if (headerView_) {
             headerView_->updateMyAvatar();
         }
     }));
-    lifetime_.add(user.spouseUserIDProperty().observe([](const quint64&, const quint64&) {}));
 
     rebuildFromCache();
 }

@@ -43,13 +43,6 @@ public:
     static inline const QString kLoadedMark = QStringLiteral("1");
     static inline const QString kGuideKey = QStringLiteral("LUM_HOME_GUIDE");
 
-    // Notifications the screen listens to (what it does on them is its
-    // owner's to wire).
-    static inline const QString kMessageReadedNotification = QStringLiteral("MessageReadedNotification");
-    static inline const QString kJoinTaskNotification = QStringLiteral("JoinTaskNotification");
-    static inline const QString kTaskFinishNotification = QStringLiteral("TaskFinishNotification");
-    static inline const QString kTaskDeletedNotification = QStringLiteral("TaskDeletedNotification");
-
     // Texts.
     static inline const QString kWeekPlanTitle = QStringLiteral("父母周计划");
     static inline const QString kReturnTodayTitle = QStringLiteral("返回今天");
