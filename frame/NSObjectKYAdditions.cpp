@@ -1,17 +1,21 @@
 #include "frame/NSObjectKYAdditions.h"
 
+#include <any>
+#include <string>
+
 namespace NSObjectKYAdditions {
 
 namespace {
 const std::string kObjectIDKey = "KYObjectID";
 }
 
-const std::any& objectID(const platform::Object& object) {
-    return object.associatedValue(kObjectIDKey);
+std::optional<QString> objectID(const platform::Object& object) {
+    const auto* tag = std::any_cast<QString>(&object.associatedValue(kObjectIDKey));
+    return tag ? std::optional<QString>(*tag) : std::nullopt;
 }
 
-void setObjectID(platform::Object& object, std::any objectID) {
-    object.setAssociatedValue(kObjectIDKey, std::move(objectID));
+void setObjectID(platform::Object& object, std::optional<QString> objectID) {
+    object.setAssociatedValue(kObjectIDKey, objectID ? std::any(std::move(*objectID)) : std::any());
 }
 
 } // namespace NSObjectKYAdditions

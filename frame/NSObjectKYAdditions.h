@@ -2,13 +2,16 @@
 
 #include "platform/foundation/Object.h"
 
-#include <any>
+#include <QString>
 
-// A model tag on any object: screens tag views with it (guide steps,
-// preview cells). Empty until set; held strongly by the object.
+#include <optional>
+
+// A text tag on any object: screens tag views with it (the step of a guide
+// mask, whether a preview shows its full picture). None until set; setting
+// none removes it.
 namespace NSObjectKYAdditions {
 
-const std::any& objectID(const platform::Object& object);
-void setObjectID(platform::Object& object, std::any objectID);
+std::optional<QString> objectID(const platform::Object& object);
+void setObjectID(platform::Object& object, std::optional<QString> objectID);
 
 } // namespace NSObjectKYAdditions

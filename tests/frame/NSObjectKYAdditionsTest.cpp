@@ -4,15 +4,17 @@
 
 #include <QString>
 
-TEST(NSObjectKYAdditions, ObjectIDIsEmptyUntilSetAndHeldStrongly) {
+TEST(NSObjectKYAdditions, ObjectIDIsNoneUntilSetAndEachObjectKeepsItsOwn) {
     platform::Object object;
-    EXPECT_FALSE(NSObjectKYAdditions::objectID(object).has_value());
-    auto tag = std::make_shared<QString>("step-2");
-    NSObjectKYAdditions::setObjectID(object, tag);
-    std::weak_ptr<QString> weak = tag;
-    tag.reset();
-    ASSERT_FALSE(weak.expired());
-    EXPECT_EQ(*std::any_cast<std::shared_ptr<QString>>(NSObjectKYAdditions::objectID(object)), "step-2");
-    NSObjectKYAdditions::setObjectID(object, std::any());
-    EXPECT_TRUE(weak.expired());
+    platform::Object other;
+    EXPECT_EQ(NSObjectKYAdditions::objectID(object), std::nullopt);
+
+    NSObjectKYAdditions::setObjectID(object, QStringLiteral("step-2"));
+    NSObjectKYAdditions::setObjectID(other, QString());
+    EXPECT_EQ(NSObjectKYAdditions::objectID(object), QStringLiteral("step-2"));
+    EXPECT_EQ(NSObjectKYAdditions::objectID(other), QString()) << "an empty tag is still a tag";
+
+    NSObjectKYAdditions::setObjectID(object, std::nullopt);
+    EXPECT_EQ(NSObjectKYAdditions::objectID(object), std::nullopt);
+    EXPECT_EQ(NSObjectKYAdditions::objectID(other), QString());
 }
