@@ -336,8 +336,10 @@ QUrl imageURLWithUUID(const Json& uuid, int size) {
     if (isHttpURL(text)) {
         return QUrl(NSStringKYAdditions::trim(text), QUrl::TolerantMode);
     }
+    // An address of some other kind: escaped, and left to the image loader,
+    // which fetches http(s) addresses alone.
     if (text.contains('/')) {
-        return QUrl();
+        return QUrl(text, QUrl::TolerantMode);
     }
     // The id is one path segment: "?" or "#" in it must not reach the query.
     const ImageAddressParts& parts = imageAddressParts();

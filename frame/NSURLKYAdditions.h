@@ -73,9 +73,10 @@ platform::Json parseSchemeURL(const QUrl& address);
 // (values encoded again); any other address as it is.
 QString pureURL(const QString& address);
 
-// A stored file id as the address of the image resized for the size code;
-// an http(s) address passes through without the resize query. Any other
-// text with a "/" in it is not a file id and gives an empty address.
+// A stored file id as the address of the image resized for the size code.
+// A text with a "/" in it is not a file id but an address: it is used as
+// it is, escaped, without the resize query (an http(s) address trimmed
+// first).
 QUrl imageURLWithUUID(const platform::Json& uuid, int size);
 // Pixel width asked of the storage for a size code on the current screen.
 int imageWidthForSize(int size);

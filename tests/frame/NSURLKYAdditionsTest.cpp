@@ -176,12 +176,28 @@ TEST_F(NSURLKYAdditionsTest, ImageAddressesScaleTheSizeCodeToTheScreen) {
 }
 
 TEST_F(NSURLKYAdditionsTest, ImageIdsThatAreNotPlainIds) {
-    EXPECT_EQ(imageURLWithUUID(Json(" https://cdn.test/a b.jpg"), 1), QUrl("https://cdn.test/a%20b.jpg"));
-    EXPECT_EQ(imageURLWithUUID(Json("HTTP://cdn.test/x.png"), 1), QUrl("http://cdn.test/x.png"));
-    EXPECT_EQ(imageURLWithUUID(Json("a?b#c"), 0), QUrl("https://img.kylum.example/a%3Fb%23c?imageView2/2/w/168"));
-    EXPECT_TRUE(imageURLWithUUID(Json("file:///etc/passwd"), 1).isEmpty());
-    EXPECT_TRUE(imageURLWithUUID(Json("../x"), 1).isEmpty());
-    EXPECT_EQ(imageURLWithUUID(Json(), 1), QUrl("https://img.kylum.example/?imageView2/2/w/337"));
+    struct Case {
+        Json key;
+        const char* address; // fully encoded
+    };
+    const Case cases[] = {
+        // An http(s) address, trimmed and escaped, without the resize query.
+        {" https://cdn.test/a b.jpg", "https://cdn.test/a%20b.jpg"},
+        {"HTTP://cdn.test/x.png", "http://cdn.test/x.png"},
+        // Any other text with a "/" is an address too, escaped as it is.
+        {"cdn.test/中 1.png", "cdn.test/%E4%B8%AD%201.png"},
+        {"covers/100%/a%41", "covers/100%25/a%2541"},
+        {"../x", "../x"},
+        {"file:///etc/passwd", "file:///etc/passwd"},
+        // A file id is one path segment of the storage's address.
+        {"a?b#c", "https://img.kylum.example/a%3Fb%23c?imageView2/2/w/168"},
+        {Json(), "https://img.kylum.example/?imageView2/2/w/168"},
+        {Json(12), "https://img.kylum.example/?imageView2/2/w/168"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.dump().toStdString());
+        EXPECT_EQ(imageURLWithUUID(c.key, 0).toString(QUrl::FullyEncoded), QString::fromUtf8(c.address));
+    }
 
     EXPECT_EQ(userAvatarWithUUID(Json("f00d"), 0), QUrl("https://img.kylum.example/f00d?imageView2/2/w/168"));
     EXPECT_TRUE(userAvatarWithUUID(Json(""), 0).isEmpty());
