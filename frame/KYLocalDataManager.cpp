@@ -10,13 +10,70 @@ namespace {
 
 using platform::Json;
 
-bool writeJson(const Json& value, const QString& fileName) {
+constexpr int kIndent = 2;
+
+// The compact text laid out one member per line, nested members indented
+// (empty containers stay "{}" and "[]"). Compact JSON has no blanks outside
+// its strings, so the layout only has to step over the strings.
+QByteArray prettyPrinted(const QByteArray& compact) {
+    QByteArray out;
+    out.reserve(compact.size() * 2);
+    int depth = 0;
+    const auto newLine = [&] {
+        out.append('\n');
+        out.append(depth * kIndent, ' ');
+    };
+    for (qsizetype i = 0; i < compact.size(); ++i) {
+        const char c = compact.at(i);
+        switch (c) {
+        case '"': {
+            const qsizetype start = i;
+            for (++i; i < compact.size() && compact.at(i) != '"'; ++i) {
+                if (compact.at(i) == '\\') {
+                    ++i; // the escaped character, a quote perhaps
+                }
+            }
+            out.append(compact.mid(start, i - start + 1));
+            break;
+        }
+        case '{':
+        case '[':
+            out.append(c);
+            if (i + 1 < compact.size() && (compact.at(i + 1) == '}' || compact.at(i + 1) == ']')) {
+                out.append(compact.at(++i));
+            } else {
+                ++depth;
+                newLine();
+            }
+            break;
+        case '}':
+        case ']':
+            --depth;
+            newLine();
+            out.append(c);
+            break;
+        case ',':
+            out.append(c);
+            newLine();
+            break;
+        case ':':
+            out.append(": ");
+            break;
+        default:
+            out.append(c);
+        }
+    }
+    out.append('\n');
+    return out;
+}
+
+bool writeBytes(const QByteArray& bytes, const QString& fileName) {
     const QString path = KYLocalDataManager::filePathWithStr(fileName);
     if (path.isEmpty()) {
         return false;
     }
     // A cache: renamed into place in the background, never waited for.
-    platform::BackgroundWriter::shared().write(path, value.dump(), platform::Durability::Cache, platform::noOwner,
+    platform::BackgroundWriter::shared().write(path, bytes, platform::Durability::Cache, platform::noOwner,
                                                [](const platform::Result<void>& written) {
                                                    if (!written) {
                                                        qWarning("cache: %s", qPrintable(written.error().message));
@@ -42,7 +99,7 @@ QString KYLocalDataManager::filePathWithStr(const QString& fileName) {
 }
 
 bool KYLocalDataManager::saveJsonDictionary(const Json& dictionary, const QString& fileName) {
-    return dictionary.isObject() && writeJson(dictionary, fileName);
+    return dictionary.isObject() && writeBytes(prettyPrinted(dictionary.dump()), fileName);
 }
 
 Json KYLocalDataManager::jsonDictionaryWithFileName(const QString& fileName) {
@@ -65,7 +122,7 @@ bool KYLocalDataManager::removeFileWithName(const QString& fileName) {
 }
 
 bool KYLocalDataManager::saveArray(const Json& array, const QString& fileName) {
-    return array.isArray() && writeJson(array, fileName);
+    return array.isArray() && writeBytes(array.dump(), fileName);
 }
 
 Json KYLocalDataManager::arrayWithFileName(const QString& fileName) {

@@ -14,13 +14,15 @@ public:
     // a plain file name (a "/" in it, "..", ...), which every method refuses.
     static QString filePathWithStr(const QString& fileName);
 
-    // Replaces the file with the dictionary as JSON, all at once, in the
-    // background (reads see it at once). False when it is not a dictionary
+    // Replaces the file with the dictionary as pretty-printed JSON (one
+    // member per line, indented), all at once and readable by the owner
+    // only, in the background (reads see it at once). False when it is not a dictionary
     // or the name is refused; a write that fails later is only logged, as
     // a cache that is missing is merely empty.
     static bool saveJsonDictionary(const platform::Json& dictionary, const QString& fileName);
-    // The dictionary saved under the name; Missing when the file is absent,
-    // unreadable, not JSON or not a dictionary.
+    // The dictionary saved under the name, in whatever layout the JSON has;
+    // Missing when the file is absent, unreadable, not JSON or not a
+    // dictionary.
     static platform::Json jsonDictionaryWithFileName(const QString& fileName);
     // Removes the file (in the background; reads no longer see it at once).
     // False only for a refused name: a file that is not there is removed.

@@ -1,9 +1,12 @@
 #include "frame/KYLocalDataManager.h"
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Files.h"
 
 #include <gtest/gtest.h>
+
+#include <QFileInfo>
 
 using platform::Json;
 
@@ -28,6 +31,59 @@ TEST(KYLocalDataManager, DictionariesRoundTripThroughThePrivateTemporaryFolder) 
     EXPECT_TRUE(KYLocalDataManager::jsonDictionaryWithFileName("KYLUM_HOME_CACHE").isMissing());
     EXPECT_TRUE(KYLocalDataManager::removeFileWithName("KYLUM_HOME_CACHE"));
     EXPECT_FALSE(KYLocalDataManager::removeFileWithName("../escape"));
+}
+
+TEST(KYLocalDataManager, DictionariesAreWrittenPrettyPrintedForTheOwnerOnly) {
+    struct Case {
+        const char* what;
+        Json dictionary;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"empty", Json::object(), "{}\n"},
+        {"flat, with JSON's own marks inside a text",
+         Json::object({{"code", 0}, {"msg", R"(a "b", {c}: [d] \)"}, {"ok", true}}),
+         "{\n"
+         "  \"code\": 0,\n"
+         R"(  "msg": "a \"b\", {c}: [d] \\",)" "\n"
+         "  \"ok\": true\n"
+         "}\n"},
+        {"nested, with empty members",
+         Json::object({{"list", Json::array({1, Json::array(), Json::object(), nullptr})},
+                       {"user", Json::object({{"id", 7}})}}),
+         "{\n"
+         "  \"list\": [\n"
+         "    1,\n"
+         "    [],\n"
+         "    {},\n"
+         "    null\n"
+         "  ],\n"
+         "  \"user\": {\n"
+         "    \"id\": 7\n"
+         "  }\n"
+         "}\n"},
+    };
+    const QString path = KYLocalDataManager::filePathWithStr("pretty");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(KYLocalDataManager::saveJsonDictionary(c.dictionary, "pretty"));
+        platform::BackgroundWriter::shared().waitUntilIdle();
+        const auto bytes = platform::files::read(path);
+        ASSERT_TRUE(bytes.ok());
+        EXPECT_EQ(bytes.value(), QByteArray(c.text));
+        EXPECT_EQ(KYLocalDataManager::jsonDictionaryWithFileName("pretty"), c.dictionary);
+
+        const QFileInfo file(path);
+        const auto group = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+        const auto others = QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(file.permissions() & (group | others), QFileDevice::Permissions());
+    }
+
+    // A file written compactly, as earlier versions of the app left it.
+    const Json compact = Json::object({{"code", 0}, {"list", Json::array({1, "2"})}});
+    ASSERT_TRUE(platform::files::writeAtomically(path, compact.dump()).ok());
+    EXPECT_EQ(KYLocalDataManager::jsonDictionaryWithFileName("pretty"), compact);
+    EXPECT_TRUE(KYLocalDataManager::removeFileWithName("pretty"));
 }
 
 TEST(KYLocalDataManager, MissingDamagedOrForeignFilesReadAsNone) {
