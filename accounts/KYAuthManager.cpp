@@ -71,8 +71,9 @@ void KYAuthManager::install() {
     client.setInvalidTokenHandler([] { logout(); });
 }
 
-void KYAuthManager::authWithGrantType(KYGrantType grantType, const QString& username, const QString& code,
-                                      const QString& tmpToken, Completion completion) {
+KYHttpClient::DataTask KYAuthManager::authWithGrantType(KYGrantType grantType, const QString& username,
+                                                       const QString& code, const QString& tmpToken,
+                                                       Completion completion) {
     Json parameters = clientParameters();
     parameters.set(QStringLiteral("grant_type"), QStringLiteral("validation_code"));
     parameters.set(QStringLiteral("username"), username);
@@ -84,62 +85,69 @@ void KYAuthManager::authWithGrantType(KYGrantType grantType, const QString& user
     }
     (void)grantType; // validation codes are the only grant
     const quint64 ticket = store().generation();
-    KYHttpClient::sharedClient().requestWithMethod(
-        kPost, url(path), kQuiet, parameters,
-        [completion, ticket](int code, const QString&, const Json& answer) {
-            if (code == 0) {
-                grantReceived(answer, ticket, completion);
-            } else if (completion) {
-                completion(false, Json());
-            }
-        },
-        [completion](const platform::Error&) {
-            if (completion) {
-                completion(false, Json());
-            }
-        });
+    return KYHttpClient::DataTask::sequence([&](const KYHttpClient::DataTask::Next& next) {
+        return KYHttpClient::sharedClient().requestWithMethod(
+            kPost, url(path), kQuiet, parameters,
+            [completion, ticket, next](int code, const QString&, const Json& answer) {
+                if (code == 0) {
+                    grantReceived(answer, ticket, completion, next);
+                } else if (completion) {
+                    completion(false, Json());
+                }
+            },
+            [completion](const platform::Error&) {
+                if (completion) {
+                    completion(false, Json());
+                }
+            });
+    });
 }
 
-void KYAuthManager::authWithOAuthType(KYOAuthType type, const QString& accessToken, const QString& accountID,
-                                      AccountBinding accountBinding, Completion completion) {
+KYHttpClient::DataTask KYAuthManager::authWithOAuthType(KYOAuthType type, const QString& accessToken,
+                                                       const QString& accountID, AccountBinding accountBinding,
+                                                       Completion completion) {
     Json parameters = clientParameters();
     parameters.set(QStringLiteral("oauth_type"), oauthTypeWord(type));
     parameters.set(QStringLiteral("access_token"), accessToken);
     parameters.set(QStringLiteral("account_id"), accountID);
     const quint64 ticket = store().generation();
-    KYHttpClient::sharedClient().requestWithMethod(
-        kPost, url(kThirdPartyPath), kQuiet, parameters,
-        [accountBinding, completion, ticket](int code, const QString&, const Json& answer) {
-            if (code == 0) {
-                grantReceived(answer, ticket, completion);
-            } else if (code == kNeedsPhoneCode) {
-                if (accountBinding) {
-                    accountBinding(answer.value(QStringLiteral("temp_token")).stringValue());
+    return KYHttpClient::DataTask::sequence([&](const KYHttpClient::DataTask::Next& next) {
+        return KYHttpClient::sharedClient().requestWithMethod(
+            kPost, url(kThirdPartyPath), kQuiet, parameters,
+            [accountBinding, completion, ticket, next](int code, const QString&, const Json& answer) {
+                if (code == 0) {
+                    grantReceived(answer, ticket, completion, next);
+                } else if (code == kNeedsPhoneCode) {
+                    if (accountBinding) {
+                        accountBinding(answer.value(QStringLiteral("temp_token")).stringValue());
+                    }
+                } else if (completion) {
+                    completion(false, Json());
                 }
-            } else if (completion) {
-                completion(false, Json());
-            }
-        },
-        [completion](const platform::Error&) {
-            if (completion) {
-                completion(false, Json());
-            }
-        });
+            },
+            [completion](const platform::Error&) {
+                if (completion) {
+                    completion(false, Json());
+                }
+            });
+    });
 }
 
-void KYAuthManager::sendSMSValidationCodeWithMobile(const QString& mobile, MessageCompletion completion) {
-    sendValidationCodeWithType(QStringLiteral("sms"), mobile, std::move(completion));
+KYHttpClient::DataTask KYAuthManager::sendSMSValidationCodeWithMobile(const QString& mobile,
+                                                                     MessageCompletion completion) {
+    return sendValidationCodeWithType(QStringLiteral("sms"), mobile, std::move(completion));
 }
 
-void KYAuthManager::sendVoiceValidationCodeWithMobile(const QString& mobile, MessageCompletion completion) {
-    sendValidationCodeWithType(QStringLiteral("voice"), mobile, std::move(completion));
+KYHttpClient::DataTask KYAuthManager::sendVoiceValidationCodeWithMobile(const QString& mobile,
+                                                                       MessageCompletion completion) {
+    return sendValidationCodeWithType(QStringLiteral("voice"), mobile, std::move(completion));
 }
 
-void KYAuthManager::sendValidationCodeWithType(const QString& type, const QString& mobile,
-                                               MessageCompletion completion) {
+KYHttpClient::DataTask KYAuthManager::sendValidationCodeWithType(const QString& type, const QString& mobile,
+                                                                MessageCompletion completion) {
     const Json parameters =
         Json::object({{QStringLiteral("type"), type}, {QStringLiteral("mobile_phone"), mobile}});
-    KYHttpClient::sharedClient().requestWithMethod(
+    return KYHttpClient::sharedClient().requestWithMethod(
         kPost, url(kValidationCodePath), false, parameters,
         [completion](int code, const QString& msg, const Json&) {
             if (completion) {
@@ -167,7 +175,8 @@ Json KYAuthManager::tokenDictWithJSON(const Json& json) {
                          {QStringLiteral("expires_in"), expiry}});
 }
 
-void KYAuthManager::grantReceived(const Json& answer, quint64 ticket, Completion completion) {
+void KYAuthManager::grantReceived(const Json& answer, quint64 ticket, Completion completion,
+                                  const KYHttpClient::DataTask::Next& next) {
     const Json tokenInfo = tokenDictWithJSON(answer);
     // The record request that follows must already carry the new token. A
     // sign-out since the request left drops the grant.
@@ -177,16 +186,16 @@ void KYAuthManager::grantReceived(const Json& answer, quint64 ticket, Completion
         }
         return;
     }
-    getUserInfoWithTokenInfo(tokenInfo, [ticket, completion](bool success, const Json& record) {
+    next(getUserInfoWithTokenInfo(tokenInfo, [ticket, completion](bool success, const Json& record) {
         if (completion) {
             const bool current = store().generation() == ticket;
             completion(success && current, current ? record : Json());
         }
-    });
+    }));
 }
 
-void KYAuthManager::getUserInfoWithTokenInfo(const Json& tokenInfo, Completion completion) {
-    KYHttpClient::sharedClient().requestWithMethod(
+KYHttpClient::DataTask KYAuthManager::getUserInfoWithTokenInfo(const Json& tokenInfo, Completion completion) {
+    return KYHttpClient::sharedClient().requestWithMethod(
         kGet, url(kUserInfoPath), kQuiet, Json(),
         [tokenInfo, completion](int code, const QString&, const Json& answer) {
             if (!completion) {
@@ -228,43 +237,47 @@ void KYAuthManager::authSuccess(const Json& record, quint64 ticket) {
     }
 }
 
-void KYAuthManager::authWithRefreshToken(std::function<void()> completion) {
-    auto finish = [completion] {
+void KYAuthManager::authWithRefreshToken(platform::Owner owner, std::function<void()> completion) {
+    auto finish = platform::guarded(std::move(owner), [completion] {
         if (completion) {
             completion();
         }
-    };
+    });
     Json parameters = clientParameters();
     parameters.set(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
     parameters.set(QStringLiteral("refresh_token"), store().refreshToken());
     // A sign-out while the refresh is under way wins: its answers are dropped.
     const quint64 ticket = store().generation();
-    KYHttpClient::sharedClient().requestWithMethod(
-        kPost, url(kTokenPath), kQuiet, parameters,
-        [finish, ticket](int code, const QString&, const Json& answer) {
-            if (code != 0) {
-                finish();
-                return;
-            }
-            const Json tokenInfo = tokenDictWithJSON(answer);
-            if (!store().saveTokenInfo(tokenInfo, ticket)) {
-                finish();
-                return;
-            }
-            getUserInfoWithTokenInfo(tokenInfo, [finish, ticket, tokenInfo](bool success, const Json& record) {
-                if (success) {
-                    authSuccess(record, ticket);
-                } else if (store().generation() == ticket && store().isLogin()) {
-                    // The new tokens go into the record and its file too, so
-                    // that memory and disk agree on the tokens that work. A
-                    // store without a record is not signed in by tokens alone.
-                    platform::UserDefaults::standard().setInteger(serverNow(), kLastLoginTimeKey);
-                    store().updateUserInfoWithDict(tokenInfo, ticket);
+    // Never cut short, whoever waits: the service spends the old refresh
+    // token as it answers.
+    KYHttpClient::DataTask::sequence([&](const KYHttpClient::DataTask::Next& next) {
+        return KYHttpClient::sharedClient().requestWithMethod(
+            kPost, url(kTokenPath), kQuiet, parameters,
+            [finish, ticket, next](int code, const QString&, const Json& answer) {
+                if (code != 0) {
+                    finish();
+                    return;
                 }
-                finish();
-            });
-        },
-        [finish](const platform::Error&) { finish(); });
+                const Json tokenInfo = tokenDictWithJSON(answer);
+                if (!store().saveTokenInfo(tokenInfo, ticket)) {
+                    finish();
+                    return;
+                }
+                next(getUserInfoWithTokenInfo(tokenInfo, [finish, ticket, tokenInfo](bool success, const Json& record) {
+                    if (success) {
+                        authSuccess(record, ticket);
+                    } else if (store().generation() == ticket && store().isLogin()) {
+                        // The new tokens go into the record and its file too, so
+                        // that memory and disk agree on the tokens that work. A
+                        // store without a record is not signed in by tokens alone.
+                        platform::UserDefaults::standard().setInteger(serverNow(), kLastLoginTimeKey);
+                        store().updateUserInfoWithDict(tokenInfo, ticket);
+                    }
+                    finish();
+                }));
+            },
+            [finish](const platform::Error&) { finish(); });
+    }).detach(platform::noOwner);
 }
 
 bool KYAuthManager::shouldRefreshToken() {
@@ -288,7 +301,11 @@ void KYAuthManager::logout() {
         // The service has always been sent the refresh token here.
         Json parameters = clientParameters();
         parameters.set(QStringLiteral("access_token"), store().refreshToken());
-        KYHttpClient::sharedClient().requestWithMethod(kPost, url(kLogoutPath), kQuiet, parameters, nullptr, nullptr);
+        // Outlives every screen on purpose: the signed-in screens go with
+        // the sign-out, and the service must still retire the token.
+        KYHttpClient::sharedClient()
+            .requestWithMethod(kPost, url(kLogoutPath), kQuiet, parameters, nullptr, nullptr)
+            .detach(platform::noOwner);
     }
     store().reset();
     postNotification();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "frame/KYAppEvents.h"
+#include "frame/KYHttpClient.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Lifetime.h"
 
 #include <QString>
 
@@ -37,31 +39,42 @@ public:
     // invalid-token answer sign out. The app calls it once at start.
     static void install();
 
+    // Every request returns the task that owns it (the whole sign-in, record
+    // fetch included, is one task): the screen that asked keeps it, and
+    // leaving the screen ends it before any block of the screen runs.
+
     // Phone sign-in; with a temporary token, binds the phone to the social
     // account that asked for it.
-    static void authWithGrantType(KYGrantType grantType, const QString& username, const QString& code,
-                                  const QString& tmpToken, Completion completion);
+    static KYHttpClient::DataTask authWithGrantType(KYGrantType grantType, const QString& username,
+                                                    const QString& code, const QString& tmpToken,
+                                                    Completion completion);
     // Social sign-in. An account that still needs a phone runs only the
     // binding block.
-    static void authWithOAuthType(KYOAuthType type, const QString& accessToken, const QString& accountID,
-                                  AccountBinding accountBinding, Completion completion);
-    static void sendSMSValidationCodeWithMobile(const QString& mobile, MessageCompletion completion);
-    static void sendVoiceValidationCodeWithMobile(const QString& mobile, MessageCompletion completion);
+    static KYHttpClient::DataTask authWithOAuthType(KYOAuthType type, const QString& accessToken,
+                                                    const QString& accountID, AccountBinding accountBinding,
+                                                    Completion completion);
+    static KYHttpClient::DataTask sendSMSValidationCodeWithMobile(const QString& mobile, MessageCompletion completion);
+    static KYHttpClient::DataTask sendVoiceValidationCodeWithMobile(const QString& mobile,
+                                                                    MessageCompletion completion);
     // type: "sms" or "voice". Not quiet: the client broadcasts failures.
-    static void sendValidationCodeWithType(const QString& type, const QString& mobile, MessageCompletion completion);
+    static KYHttpClient::DataTask sendValidationCodeWithType(const QString& type, const QString& mobile,
+                                                             MessageCompletion completion);
 
     // A token answer as the store keeps it: "expires_in" becomes the
     // absolute expiry on the server's clock, or 0 (unknown) when it is
     // absent or lands beyond the year 9999 or before 1970.
     static platform::Json tokenDictWithJSON(const platform::Json& json);
     // The user record after a token grant; nothing is saved here.
-    static void getUserInfoWithTokenInfo(const platform::Json& tokenInfo, Completion completion);
+    static KYHttpClient::DataTask getUserInfoWithTokenInfo(const platform::Json& tokenInfo, Completion completion);
     // Makes the record the signed-in one and notes the time; posts the
     // login status when it changed.
     static void authSuccess(const platform::Json& record);
-    // Refreshes the tokens; the completion runs exactly once, whatever
-    // happens.
-    static void authWithRefreshToken(std::function<void()> completion);
+    // Refreshes the tokens. The refresh runs to its end whoever waits for
+    // it: once the service has answered, the old refresh token is spent, so
+    // a refresh cut short could leave the user with no working token. The
+    // completion runs exactly once, whatever happens, unless its owner is
+    // gone by then.
+    static void authWithRefreshToken(platform::Owner owner, std::function<void()> completion);
     // Whether half of the access token's life since the last sign-in has
     // passed.
     static bool shouldRefreshToken();
@@ -95,6 +108,8 @@ public:
 private:
     // Both halves of a token grant: keep the tokens, then fetch the record.
     // ticket: the store's generation when the request left.
-    static void grantReceived(const platform::Json& answer, quint64 ticket, Completion completion);
+    // next: hands the record fetch to the sign-in's task.
+    static void grantReceived(const platform::Json& answer, quint64 ticket, Completion completion,
+                              const KYHttpClient::DataTask::Next& next);
     static void authSuccess(const platform::Json& record, quint64 ticket);
 };

@@ -29,10 +29,6 @@ std::shared_ptr<KYBabyIdentityController> KYBabyIdentityController::initWithPare
     return std::make_shared<KYBabyIdentityController>(parentType);
 }
 
-std::weak_ptr<KYBabyIdentityController> KYBabyIdentityController::weakIdentity() {
-    return std::static_pointer_cast<KYBabyIdentityController>(shared_from_this());
-}
-
 const std::shared_ptr<KYBabyIdentityView>& KYBabyIdentityController::identityView() {
     if (!identityView_) {
         identityView_ = std::make_shared<KYBabyIdentityView>(view()->bounds());
@@ -92,49 +88,43 @@ void KYBabyIdentityController::KYBabyIdentityViewDateSettingButtonDidClick(KYBab
 void KYBabyIdentityController::KYBabyIdentityViewFinishButtonDidClick(KYBabyIdentityView&, platform::Button&,
                                                                      qint64 babyType, qint64 babyGender,
                                                                      const QString&) {
+    if (save_.isRunning()) {
+        return;
+    }
     UIViewControllerKYHUD::showLoading(*this, QString());
-    KYUserInfo& user = KYUserInfo::sharedUserInfo();
-    const quint64 startedIn = user.generation();
-    const qint64 parentType = parentType_;
     // The chosen day as a date, not the view's text of it.
-    KYIdentityModel::saveInfoWithParentType(
+    save_ = KYIdentityModel::saveInfoWithParentType(
         parentType_, babyType, babyGender, date_,
-        [weak = weakIdentity(), startedIn, parentType] {
-            if (!weak.lock()) {
-                return;
-            }
-            KYUserInfo::sharedUserInfo().refreshUserInfo(
-                [weak](const platform::Json&) {
-                    if (const auto self = weak.lock()) {
-                        UIViewControllerKYHUD::hideHUD(*self);
-                        self->showChosenRoot();
-                    }
-                },
-                [weak, startedIn, parentType](const std::optional<QString>&) {
-                    const auto self = weak.lock();
-                    if (!self) {
-                        return;
-                    }
-                    UIViewControllerKYHUD::hideHUD(*self);
-                    // The identity is saved: say so in the record, so that
-                    // the root chosen next is the signed-in one. Not for a
-                    // user who was signed out meanwhile: that store is
-                    // somebody else's (or nobody's) now.
-                    KYUserInfo::sharedUserInfo().updateUserInfoSuccessWithGender(static_cast<KYGender>(parentType),
-                                                                                 startedIn);
-                    self->showChosenRoot();
-                });
-        },
-        [weak = weakIdentity()](const std::optional<QString>& message) {
-            const auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            UIViewControllerKYHUD::hideHUD(*self);
+        platform::guarded(weakSelf(), [this, startedIn = KYUserInfo::sharedUserInfo().generation()] {
+            identitySaved(startedIn);
+        }),
+        platform::guarded(weakSelf(), [this](const std::optional<QString>& message) {
+            UIViewControllerKYHUD::hideHUD(*this);
             if (message && !message->isEmpty()) {
-                UIViewControllerKYHUD::showError(*self, *message);
+                UIViewControllerKYHUD::showError(*this, *message);
             }
-        });
+        }));
+}
+
+void KYBabyIdentityController::identitySaved(quint64 startedIn) {
+    // The record is reloaded as part of the same save: leaving the screen
+    // ends it too.
+    save_ = KYUserInfo::sharedUserInfo().refreshUserInfo(
+        platform::guarded(weakSelf(),
+                          [this](const platform::Json&) {
+                              UIViewControllerKYHUD::hideHUD(*this);
+                              showChosenRoot();
+                          }),
+        platform::guarded(weakSelf(), [this, startedIn](const std::optional<QString>&) {
+            UIViewControllerKYHUD::hideHUD(*this);
+            // The identity is saved: say so in the record, so that the root
+            // chosen next is the signed-in one. Not for a user who was
+            // signed out meanwhile: that store is somebody else's (or
+            // nobody's) now.
+            KYUserInfo::sharedUserInfo().updateUserInfoSuccessWithGender(static_cast<KYGender>(parentType_),
+                                                                         startedIn);
+            showChosenRoot();
+        }));
 }
 
 void KYBabyIdentityController::showChosenRoot() {

@@ -3,6 +3,7 @@
 #include "accounts/KYBabyIdentityView.h"
 #include "frame/KYAppEvents.h"
 #include "frame/KYGender.h"
+#include "frame/KYHttpClient.h"
 #include "frame/KYViewController.h"
 #include "uikit/KYCalendarPickerController.h"
 
@@ -17,7 +18,7 @@
 // identity (with the parent role of the screen before), reloads the user
 // record and hands the window to the root the app now chooses. Until the
 // signed-in root exists to report them, the screen itself shows every
-// app-wide API error as a notice.
+// app-wide API error as a notice. Leaving the screen ends a save under way.
 class KYBabyIdentityController : public KYViewController,
                                  public KYBabyIdentityViewDelegate,
                                  public KYCalendarPickerControllerDelegate {
@@ -55,12 +56,15 @@ public:
     void viewDidLoad() override;
 
 private:
-    std::weak_ptr<KYBabyIdentityController> weakIdentity();
+    // startedIn: the store's generation when the save left.
+    void identitySaved(quint64 startedIn);
     void showChosenRoot();
 
     qint64 parentType_;
     std::optional<platform::Date> date_;
     std::shared_ptr<KYBabyIdentityView> identityView_;
+    // The save and the reload of the record after it, ended with the screen.
+    KYHttpClient::DataTask save_;
     platform::Subscription apiErrorSubscription_;
     platform::Lifetime lifetime_;
 };

@@ -36,10 +36,6 @@ std::shared_ptr<KYViewController> KYLoginController::initWithParams(const platfo
     return std::make_shared<KYLoginController>();
 }
 
-std::weak_ptr<KYLoginController> KYLoginController::weakLogin() {
-    return std::static_pointer_cast<KYLoginController>(shared_from_this());
-}
-
 const std::shared_ptr<platform::ImageView>& KYLoginController::bannerImageView() {
     if (!bannerImageView_) {
         const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
@@ -150,45 +146,41 @@ void KYLoginController::qqAuthLogin() {
 
 void KYLoginController::invokeAuthRequest(SocialAuthClient::Platform platform) {
     SocialAuthClient::shared().authorize(
-        platform, [weak = weakLogin(), platform](const std::optional<SocialAuthClient::Response>& response,
-                                                 const std::optional<SocialAuthClient::Error>& error) {
-            const auto self = weak.lock();
-            if (!self) {
-                return;
-            }
+        platform, platform::guarded(weakSelf(), [this, platform](const std::optional<SocialAuthClient::Response>& response,
+                                                                 const std::optional<SocialAuthClient::Error>& error) {
             if (error) {
                 if (error->code != SocialAuthClient::kCancelledCode) {
                     UIViewControllerKYHUD::showError(
-                        *self, QStringLiteral("[%1] %2").arg(error->code).arg(kAuthorizationFailed));
+                        *this, QStringLiteral("[%1] %2").arg(error->code).arg(kAuthorizationFailed));
                 }
                 return;
             }
             if (!response || response->accessToken.isEmpty()) {
-                UIViewControllerKYHUD::showError(*self, kNoAuthorizationToken);
+                UIViewControllerKYHUD::showError(*this, kNoAuthorizationToken);
                 return;
             }
-            self->invokeLUMAuthWithPlatformType(platform, *response);
-        });
+            invokeLUMAuthWithPlatformType(platform, *response);
+        }));
 }
 
 void KYLoginController::invokeLUMAuthWithPlatformType(SocialAuthClient::Platform platform,
                                                       const SocialAuthClient::Response& response) {
+    if (signIn_.isRunning()) {
+        return;
+    }
     UIViewControllerKYHUD::showLoading(*this, QString());
     const KYOAuthType type = platform == SocialAuthClient::Platform::QQ ? KYOAuthType::QQ : KYOAuthType::WeChat;
-    KYAuthManager::authWithOAuthType(
+    signIn_ = KYAuthManager::authWithOAuthType(
         type, response.accessToken, response.openId,
-        [weak = weakLogin()](const QString& tempToken) {
-            if (const auto self = weak.lock()) {
-                UIViewControllerKYHUD::hideHUD(*self);
-                self->pushViewController(KYLoginDetailController::initWithToken(tempToken));
-            }
-        },
-        [weak = weakLogin()](bool success, const platform::Json& record) {
-            if (const auto self = weak.lock()) {
-                UIViewControllerKYHUD::hideHUD(*self);
-                self->loginCompletion(success, record);
-            }
-        });
+        platform::guarded(weakSelf(),
+                          [this](const QString& tempToken) {
+                              UIViewControllerKYHUD::hideHUD(*this);
+                              pushViewController(KYLoginDetailController::initWithToken(tempToken));
+                          }),
+        platform::guarded(weakSelf(), [this](bool success, const platform::Json& record) {
+            UIViewControllerKYHUD::hideHUD(*this);
+            loginCompletion(success, record);
+        }));
 }
 
 void KYLoginController::loginCompletion(bool success, const platform::Json& loginInfo) {
@@ -198,39 +190,44 @@ void KYLoginController::loginCompletion(bool success, const platform::Json& logi
 // KYLoginViewDelegate:
 
 void KYLoginController::KYLoginViewClickSmsAuthButton(KYLoginView&, platform::Button&, const QString& mobile) {
-    KYAuthManager::sendSMSValidationCodeWithMobile(mobile, [weak = weakLogin()](bool success, const QString& msg) {
-        const auto self = weak.lock();
-        if (self && !success) {
-            KYLoginFlow::codeRequestFailed(*self, *self->loginView(), msg);
-        }
-    });
+    if (codeRequest_.isRunning()) {
+        return;
+    }
+    codeRequest_ = KYAuthManager::sendSMSValidationCodeWithMobile(
+        mobile, platform::guarded(weakSelf(), [this](bool success, const QString& msg) {
+            if (!success) {
+                KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
+            }
+        }));
 }
 
 void KYLoginController::KYLoginViewClickVoiceAuthButton(KYLoginView&, platform::Button&, const QString& mobile) {
-    KYAuthManager::sendVoiceValidationCodeWithMobile(mobile, [weak = weakLogin()](bool success, const QString& msg) {
-        const auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        if (success) {
-            UIViewControllerKYHUD::showSuccess(*self, kVoiceCallNotice);
-        } else {
-            KYLoginFlow::codeRequestFailed(*self, *self->loginView(), msg);
-        }
-    });
+    if (codeRequest_.isRunning()) {
+        return;
+    }
+    codeRequest_ = KYAuthManager::sendVoiceValidationCodeWithMobile(
+        mobile, platform::guarded(weakSelf(), [this](bool success, const QString& msg) {
+            if (success) {
+                UIViewControllerKYHUD::showSuccess(*this, kVoiceCallNotice);
+            } else {
+                KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
+            }
+        }));
 }
 
 void KYLoginController::KYLoginViewClickLoginButton(KYLoginView&, platform::Button&, const QString& mobile,
                                                     const QString& code) {
+    if (signIn_.isRunning()) {
+        return;
+    }
     endKeyBoard();
     UIViewControllerKYHUD::showLoading(*this, QString());
-    KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, QString(),
-                                     [weak = weakLogin()](bool success, const platform::Json& record) {
-                                         if (const auto self = weak.lock()) {
-                                             UIViewControllerKYHUD::hideHUD(*self);
-                                             self->loginCompletion(success, record);
-                                         }
-                                     });
+    signIn_ = KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, QString(),
+                                               platform::guarded(weakSelf(), [this](bool success,
+                                                                                   const platform::Json& record) {
+                                                   UIViewControllerKYHUD::hideHUD(*this);
+                                                   loginCompletion(success, record);
+                                               }));
 }
 
 void KYLoginController::KYLoginViewClickRegisterButton(KYLoginView&, platform::Button&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/KYLoginView.h"
+#include "frame/KYHttpClient.h"
 #include "frame/KYViewController.h"
 
 #include "platform/foundation/Json.h"
@@ -85,7 +86,6 @@ public:
 
 private:
     void configUI();
-    std::weak_ptr<KYLoginController> weakLogin();
 
     std::shared_ptr<platform::ImageView> bannerImageView_;
     std::shared_ptr<KYLoginView> loginView_;
@@ -94,5 +94,8 @@ private:
     std::shared_ptr<platform::View> otherLoginView_;
     std::shared_ptr<platform::Button> wechatButton_;
     std::shared_ptr<platform::Button> qqButton_;
+    // One request per purpose, ended with the screen.
+    KYHttpClient::DataTask codeRequest_;
+    KYHttpClient::DataTask signIn_;
     platform::Lifetime lifetime_;
 };

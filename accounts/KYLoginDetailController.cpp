@@ -20,10 +20,6 @@ std::shared_ptr<KYLoginDetailController> KYLoginDetailController::initWithToken(
     return std::make_shared<KYLoginDetailController>(tmpToken);
 }
 
-std::weak_ptr<KYLoginDetailController> KYLoginDetailController::weakDetail() {
-    return std::static_pointer_cast<KYLoginDetailController>(shared_from_this());
-}
-
 const std::shared_ptr<KYLoginView>& KYLoginDetailController::loginView() {
     if (!loginView_) {
         loginView_ = KYLoginView::initWithLoginViewType(KYLoginViewType::VerifyPhone);
@@ -44,41 +40,46 @@ void KYLoginDetailController::endKeyBoard() {
 // KYLoginViewDelegate:
 
 void KYLoginDetailController::KYLoginViewClickSmsAuthButton(KYLoginView&, platform::Button&, const QString& mobile) {
-    KYAuthManager::sendSMSValidationCodeWithMobile(mobile, [weak = weakDetail()](bool success, const QString& msg) {
-        const auto self = weak.lock();
-        if (self && !success) {
-            KYLoginFlow::codeRequestFailed(*self, *self->loginView(), msg);
-        }
-    });
+    if (codeRequest_.isRunning()) {
+        return;
+    }
+    codeRequest_ = KYAuthManager::sendSMSValidationCodeWithMobile(
+        mobile, platform::guarded(weakSelf(), [this](bool success, const QString& msg) {
+            if (!success) {
+                KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
+            }
+        }));
 }
 
 void KYLoginDetailController::KYLoginViewClickVoiceAuthButton(KYLoginView&, platform::Button&,
                                                               const QString& mobile) {
+    if (codeRequest_.isRunning()) {
+        return;
+    }
     UIViewControllerKYHUD::showLoading(*this, QString());
-    KYAuthManager::sendVoiceValidationCodeWithMobile(mobile, [weak = weakDetail()](bool success, const QString& msg) {
-        const auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        UIViewControllerKYHUD::hideHUD(*self);
-        if (success) {
-            UIViewControllerKYHUD::showSuccess(*self, KYLoginController::kVoiceCallNotice);
-        } else {
-            KYLoginFlow::codeRequestFailed(*self, *self->loginView(), msg);
-        }
-    });
+    codeRequest_ = KYAuthManager::sendVoiceValidationCodeWithMobile(
+        mobile, platform::guarded(weakSelf(), [this](bool success, const QString& msg) {
+            UIViewControllerKYHUD::hideHUD(*this);
+            if (success) {
+                UIViewControllerKYHUD::showSuccess(*this, KYLoginController::kVoiceCallNotice);
+            } else {
+                KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
+            }
+        }));
 }
 
 void KYLoginDetailController::KYLoginViewClickLoginButton(KYLoginView&, platform::Button&, const QString& mobile,
                                                           const QString& code) {
+    if (signIn_.isRunning()) {
+        return;
+    }
     UIViewControllerKYHUD::showLoading(*this, QString());
-    KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, tmpToken_,
-                                     [weak = weakDetail()](bool success, const platform::Json& record) {
-                                         if (const auto self = weak.lock()) {
-                                             UIViewControllerKYHUD::hideHUD(*self);
-                                             self->loginCompletion(success, record);
-                                         }
-                                     });
+    signIn_ = KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, tmpToken_,
+                                               platform::guarded(weakSelf(), [this](bool success,
+                                                                                   const platform::Json& record) {
+                                                   UIViewControllerKYHUD::hideHUD(*this);
+                                                   loginCompletion(success, record);
+                                               }));
 }
 
 // ViewController:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/KYLoginView.h"
+#include "frame/KYHttpClient.h"
 #include "frame/KYViewController.h"
 
 #include "platform/foundation/Json.h"
@@ -41,9 +42,10 @@ public:
     void viewDidLoad() override;
 
 private:
-    std::weak_ptr<KYLoginDetailController> weakDetail();
-
     QString tmpToken_;
     std::shared_ptr<KYLoginView> loginView_;
+    // One request per purpose, ended with the screen.
+    KYHttpClient::DataTask codeRequest_;
+    KYHttpClient::DataTask signIn_;
     platform::Lifetime lifetime_;
 };

@@ -16,7 +16,7 @@
 // answer and calls the caller's success block; any other code gives the
 // failure block the service's message, a transport failure gives it none.
 // The blocks are held until the answer and released with it; exactly one
-// runs.
+// runs, unless the returned task is ended first.
 namespace course_request {
 
 using Failure = std::function<void(const std::optional<QString>& message)>;

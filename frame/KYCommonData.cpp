@@ -32,16 +32,17 @@ void KYCommonData::setServerTimestampOffset(qint64 serverTime) {
 }
 
 void KYCommonData::queryInitInfo() {
-    KYHttpClient::sharedClient().requestWithMethod(
-        QStringLiteral("GET"), NSURLKYAdditions::apiURLWithPath(QString::fromLatin1(kInitInfoPath)), true,
-        platform::Json(),
-        platform::guarded(lifetime_.owner(),
-                          [this](int code, const QString&, const platform::Json& data) {
-                              if (code == 0) {
-                                  parseJSON(data);
-                              }
-                          }),
-        nullptr);
+    // The app's own start-up work: it runs for as long as this object.
+    KYHttpClient::sharedClient()
+        .requestWithMethod(QStringLiteral("GET"), NSURLKYAdditions::apiURLWithPath(QString::fromLatin1(kInitInfoPath)),
+                           true, platform::Json(),
+                           [this](int code, const QString&, const platform::Json& data) {
+                               if (code == 0) {
+                                   parseJSON(data);
+                               }
+                           },
+                           nullptr)
+        .detach(lifetime_.owner());
 }
 
 void KYCommonData::parseJSON(const platform::Json& json) {

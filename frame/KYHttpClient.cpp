@@ -55,25 +55,97 @@ FormParams formParams(const Json& parameters) {
 } // namespace
 
 struct KYHttpClient::DataTask::State {
+    // A single request: the request under way.
     platform::Subscription request;
-    // Cancelled, or a block of the caller was called.
+    // A sequence: the step under way.
+    DataTask step;
+    bool isSequence = false;
+    // Cancelled, or (a single request) a block of the caller was called.
     bool ended = false;
+    // Once detached: the caller's blocks run only while this lives.
+    std::optional<platform::Owner> owner;
+
+    void end() {
+        ended = true;
+        request.reset();
+        step.cancel();
+    }
+    // Ends the task, and tells whether the caller's block may run now: the
+    // task had not ended, and a detached task's owner lives (`alive` holds
+    // it while the block runs).
+    bool finish(std::shared_ptr<const void>& alive) {
+        if (std::exchange(ended, true)) {
+            return false;
+        }
+        if (!owner) {
+            return true;
+        }
+        alive = owner->lock();
+        return alive != nullptr;
+    }
 };
 
-void KYHttpClient::DataTask::cancel() const {
-    if (const auto state = state_.lock()) {
-        state->ended = true;
-        state->request.reset();
+KYHttpClient::DataTask& KYHttpClient::DataTask::operator=(DataTask&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+KYHttpClient::DataTask::~DataTask() {
+    cancel();
+}
+
+void KYHttpClient::DataTask::cancel() {
+    // Held here: ending the request lets go of whatever else held it.
+    if (const auto state = std::exchange(state_, nullptr)) {
+        state->end();
     }
 }
 
 bool KYHttpClient::DataTask::isRunning() const {
-    const auto state = state_.lock();
-    return state && !state->ended;
+    if (!state_ || state_->ended) {
+        return false;
+    }
+    return !state_->isSequence || state_->step.isRunning();
 }
 
-KYHttpClient::DataTask::operator platform::Subscription() const {
-    return platform::Subscription([task = *this] { task.cancel(); });
+void KYHttpClient::DataTask::detach(platform::Owner owner) && {
+    platform::expectOwner(owner);
+    const auto state = std::exchange(state_, nullptr);
+    if (!state || state->ended) {
+        return;
+    }
+    // The request's completion (a sequence's: its step's, and the hand-over
+    // of each next step) keeps the state from here on.
+    state->owner = owner;
+    if (state->isSequence) {
+        std::move(state->step).detach(std::move(owner));
+    }
+}
+
+KYHttpClient::DataTask::operator platform::Subscription() && {
+    return platform::Subscription([task = std::make_shared<DataTask>(std::move(*this))] { task->cancel(); });
+}
+
+KYHttpClient::DataTask KYHttpClient::DataTask::sequence(const std::function<DataTask(const Next& next)>& first) {
+    auto state = std::make_shared<State>();
+    state->isSequence = true;
+    // Held by the blocks of the step under way, so that a detached sequence
+    // lives for as long as one of its steps does.
+    const Next next = [state](DataTask step) {
+        if (state->ended) {
+            return; // dropped, so ended at once
+        }
+        if (state->owner) {
+            std::move(step).detach(*state->owner);
+        } else {
+            state->step = std::move(step);
+        }
+    };
+    state->step = first(next);
+    return DataTask(std::move(state));
 }
 
 KYHttpClient& KYHttpClient::sharedClient() {
@@ -148,24 +220,28 @@ KYHttpClient::DataTask KYHttpClient::send(const HttpRequest& request, bool broad
     timed.maxBodyBytes = maxAnswerBytes_;
     // Parsed before the completion runs, off the main thread when large.
     timed.parsesJson = true;
-    // The request's completion owns the state, so a dropped task runs on;
-    // the task only looks at it.
+    // Shared by the task and the request's completion: the task ends the
+    // request, the completion tells whether the caller's blocks may run.
     auto state = std::make_shared<DataTask::State>();
     // Whoever hears the sign-out or the broadcast (a screen that goes with
     // the signed-in user, say) may end the task before the caller's block
     // is due: the block is then skipped.
-    Success guardedSuccess;
-    if (success) {
-        guardedSuccess = [state, success = std::move(success)](int code, const QString& msg, const Json& data) {
-            if (!std::exchange(state->ended, true)) {
-                success(code, msg, data);
-            }
-        };
-    }
+    Success callerSuccess = [state, success = std::move(success)](int code, const QString& msg, const Json& data) {
+        std::shared_ptr<const void> alive;
+        if (state->finish(alive) && success) {
+            success(code, msg, data);
+        }
+    };
+    Failure callerFailure = [state, failure = std::move(failure)](const platform::Error& error) {
+        std::shared_ptr<const void> alive;
+        if (state->finish(alive) && failure) {
+            failure(error);
+        }
+    };
     state->request = HttpClient::shared().send(
         timed, platform::guarded(lifetime_.owner(), [this, state, broadcastFailures, ignoreError,
-                                                     success = std::move(guardedSuccess),
-                                                     failure = std::move(failure)](const HttpResponse& response) {
+                                                     success = std::move(callerSuccess),
+                                                     failure = std::move(callerFailure)](const HttpResponse& response) {
             std::optional<platform::Error> error = response.error;
             Json answer;
             if (!error && (response.status < 200 || response.status > 299)) {
@@ -184,10 +260,7 @@ KYHttpClient::DataTask KYHttpClient::send(const HttpRequest& request, bool broad
                 if (broadcastFailures) {
                     failureHandler(response, *error);
                 }
-                if (failure && !std::exchange(state->ended, true)) {
-                    failure(*error);
-                }
-                state->ended = true;
+                failure(*error);
                 return;
             }
             successHandler(answer, ignoreError, success);

@@ -26,7 +26,8 @@ struct HttpResponse;
 // broadcast as "APIErrorNotification" for the root screen to show, unless a
 // call asks to stay quiet. Main thread only; every block runs on the main
 // queue, after the broadcast of its outcome. Answers are parsed off the main
-// thread, and blocks run in the order the answers arrived.
+// thread, and blocks run in the order the answers arrived. Every request
+// hands back the DataTask that owns it: dropped, it ends at once.
 class KYHttpClient {
 public:
     // code, effective message, the whole answer with that message under "msg".
@@ -35,37 +36,55 @@ public:
     // Token type and access token of the signed-in user, when there is one.
     using AuthorizationProvider = std::function<std::optional<std::pair<QString, QString>>()>;
 
-    // A started request, as every request method returns it.
+    // A started request, as every request method returns it. It belongs to
+    // whoever keeps the task: a screen keeps it as a member (one per
+    // purpose), so that leaving the screen ends it. Destroying, cancelling
+    // or replacing the task ends the request: its connection is closed and
+    // neither block of the caller runs. Work that must run to its end
+    // without anybody keeping it says so with detach().
     //
-    // Dropping it lets the request run on to its blocks: most callers fire
-    // and forget. A screen whose blocks must not outlive it keeps it as a
-    // platform::Subscription (it converts), as a member or in its Lifetime,
-    // so the request ends with the screen.
-    //
-    // Once ended (cancel(), or the subscription reset or destroyed),
-    // neither block of the caller runs. Ended before its answer was read,
-    // the request leaves no trace: nothing is broadcast, nobody is signed
-    // out, and an answer still on the way is dropped. Ended while its
-    // answer is being handled (by whoever hears the sign-out or the
-    // broadcast of that very answer), the app-wide steps finish and only
-    // the caller's block is skipped. Main thread only.
-    class DataTask {
+    // Ended before its answer was read, the request leaves no trace:
+    // nothing is broadcast, nobody is signed out, and an answer still on
+    // the way is dropped. Ended while its answer is being handled (by
+    // whoever hears the sign-out or the broadcast of that very answer), the
+    // app-wide steps finish and only the caller's block is skipped. Main
+    // thread only.
+    class [[nodiscard]] DataTask {
     public:
         // No request: cancelling it does nothing.
         DataTask() = default;
+        DataTask(DataTask&& other) noexcept = default;
+        // Ends the request this task held before.
+        DataTask& operator=(DataTask&& other) noexcept;
+        DataTask(const DataTask&) = delete;
+        DataTask& operator=(const DataTask&) = delete;
+        ~DataTask();
 
-        void cancel() const;
-        // Until its blocks were called, or it was cancelled.
+        void cancel();
+        // Until its last block was called, or it was cancelled.
         bool isRunning() const;
-        // Ends the request when reset or destroyed.
-        operator platform::Subscription() const;
+        // Lets the request run to its end without this handle. Its blocks
+        // run only while `owner` lives (platform::noOwner: whatever
+        // happens); the owner does not end the request.
+        void detach(platform::Owner owner) &&;
+        // Kept in a Lifetime or a Subscription member: ends the request when
+        // reset or destroyed.
+        operator platform::Subscription() &&;
+
+        // Requests made one after the other as one task (a grant, then the
+        // record it unlocks). `first` starts the first request and is handed
+        // `next`, through which a block of each step hands over the request
+        // that follows. The task runs until a step hands over none; ending
+        // it ends whichever step is under way.
+        using Next = std::function<void(DataTask step)>;
+        static DataTask sequence(const std::function<DataTask(const Next& next)>& first);
 
     private:
         friend class KYHttpClient;
         struct State;
-        explicit DataTask(std::weak_ptr<State> state) : state_(std::move(state)) {}
+        explicit DataTask(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-        std::weak_ptr<State> state_;
+        std::shared_ptr<State> state_;
     };
 
     static KYHttpClient& sharedClient();

@@ -738,9 +738,10 @@ void KYUserInfo::keyringAnswered(std::optional<platform::Json> holds) {
 
 // MARK: - Requests
 
-void KYUserInfo::refreshUserInfo(std::function<void(const platform::Json&)> success, Failure failure) {
+KYHttpClient::DataTask KYUserInfo::refreshUserInfo(std::function<void(const platform::Json&)> success,
+                                                   Failure failure) {
     const quint64 startedIn = generation_;
-    KYHttpClient::sharedClient().get(
+    return KYHttpClient::sharedClient().get(
         NSURLKYAdditions::apiURLWithPath(QStringLiteral("/api/account/user_info")), platform::Json::object(),
         platform::guarded(lifetime_.owner(),
                           [this, startedIn, success, failure](int code, const QString& msg, const platform::Json& data) {
@@ -772,10 +773,15 @@ void KYUserInfo::refreshUserInfo(std::function<void(const platform::Json&)> succ
         }));
 }
 
-void KYUserInfo::postUpdate(const QString& path, const platform::Json& parameters, const platform::Json& localCopy,
-                            std::function<void()> success, Failure failure) {
+void KYUserInfo::refreshUserInfo() {
+    refreshUserInfo(nullptr, nullptr).detach(lifetime_.owner());
+}
+
+KYHttpClient::DataTask KYUserInfo::postUpdate(const QString& path, const platform::Json& parameters,
+                                              const platform::Json& localCopy, std::function<void()> success,
+                                              Failure failure) {
     const quint64 startedIn = generation_;
-    KYHttpClient::sharedClient().post(
+    return KYHttpClient::sharedClient().post(
         NSURLKYAdditions::apiURLWithPath(path), parameters,
         platform::guarded(lifetime_.owner(),
                           [this, startedIn, localCopy, success, failure](int code, const QString& msg,
@@ -793,18 +799,23 @@ void KYUserInfo::postUpdate(const QString& path, const platform::Json& parameter
         platform::guarded(lifetime_.owner(), [failure](const platform::Error&) { failure(std::nullopt); }));
 }
 
-void KYUserInfo::updateUserName(const QString& name, std::function<void()> success, Failure failure) {
+KYHttpClient::DataTask KYUserInfo::updateUserName(const QString& name, std::function<void()> success,
+                                                  Failure failure) {
     const auto change = platform::Json::object({{QStringLiteral("name"), name}});
-    postUpdate(QStringLiteral("/api/account/update_profile"), change, change, std::move(success), std::move(failure));
+    return postUpdate(QStringLiteral("/api/account/update_profile"), change, change, std::move(success),
+                      std::move(failure));
 }
 
-void KYUserInfo::updateUserAvatar(const QString& fileID, std::function<void()> success, Failure failure) {
+KYHttpClient::DataTask KYUserInfo::updateUserAvatar(const QString& fileID, std::function<void()> success,
+                                                    Failure failure) {
     const auto change = platform::Json::object({{QStringLiteral("avatar"), fileID}});
-    postUpdate(QStringLiteral("/api/account/update_profile"), change, change, std::move(success), std::move(failure));
+    return postUpdate(QStringLiteral("/api/account/update_profile"), change, change, std::move(success),
+                      std::move(failure));
 }
 
-void KYUserInfo::updateBabyInfoWithStatus(KYBabyStatus status, KYGender gender, platform::Date birth,
-                                          std::function<void()> success, Failure failure) {
+KYHttpClient::DataTask KYUserInfo::updateBabyInfoWithStatus(KYBabyStatus status, KYGender gender,
+                                                            platform::Date birth, std::function<void()> success,
+                                                            Failure failure) {
     platform::Json parameters = platform::Json::object({{QStringLiteral("baby_status"), stringWithBabyStatus(status)},
                                                         {QStringLiteral("baby_gender"), stringWithGender(gender)}});
     platform::Json localCopy = parameters;
@@ -814,6 +825,6 @@ void KYUserInfo::updateBabyInfoWithStatus(KYBabyStatus status, KYGender gender, 
         parameters.set(kBabyBirthdayKey, NSDateKYAdditions::dateFormat(birth, QStringLiteral("yyyy-MM-dd")));
         localCopy.set(kBabyBirthdayKey, platform::clampedInteger<qint64>(birth.timeIntervalSince1970()));
     }
-    postUpdate(QStringLiteral("/api/account/update_baby_profile"), parameters, localCopy, std::move(success),
-               std::move(failure));
+    return postUpdate(QStringLiteral("/api/account/update_baby_profile"), parameters, localCopy, std::move(success),
+                      std::move(failure));
 }

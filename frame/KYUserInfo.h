@@ -2,6 +2,7 @@
 
 #include "frame/KYBabyStatus.h"
 #include "frame/KYGender.h"
+#include "frame/KYHttpClient.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
@@ -207,15 +208,20 @@ public:
     // authorization provider.
     std::optional<std::pair<QString, QString>> authorization() const;
 
-    // Service requests. Success and failure run on the main queue; the store
-    // is held weakly and an answer that arrives after a reset merges nothing.
+    // Service requests, each owned by the task it returns. Success and
+    // failure run on the main queue; the store is held weakly and an answer
+    // that arrives after a reset merges nothing.
     // GET "/api/account/user_info": merges its "user_info", then success(it).
-    void refreshUserInfo(std::function<void(const platform::Json& userInfo)> success, Failure failure);
-    void updateUserName(const QString& name, std::function<void()> success, Failure failure);
-    void updateUserAvatar(const QString& fileID, std::function<void()> success, Failure failure);
+    KYHttpClient::DataTask refreshUserInfo(std::function<void(const platform::Json& userInfo)> success,
+                                           Failure failure);
+    // The same reload with nobody waiting for it: the store's own work,
+    // running for as long as the store.
+    void refreshUserInfo();
+    KYHttpClient::DataTask updateUserName(const QString& name, std::function<void()> success, Failure failure);
+    KYHttpClient::DataTask updateUserAvatar(const QString& fileID, std::function<void()> success, Failure failure);
     // The birth is not sent for Preparing; the record then keeps the text "0".
-    void updateBabyInfoWithStatus(KYBabyStatus status, KYGender gender, platform::Date birth,
-                                  std::function<void()> success, Failure failure);
+    KYHttpClient::DataTask updateBabyInfoWithStatus(KYBabyStatus status, KYGender gender, platform::Date birth,
+                                                    std::function<void()> success, Failure failure);
 
     static KYGender genderWithString(const QString& word);
     static QString stringWithGender(qint64 gender);
@@ -244,8 +250,9 @@ private:
     void keepTokensInKeyring(const platform::Json& tokens);
     void clearKeyring();
     void keyringAnswered(std::optional<platform::Json> holds);
-    void postUpdate(const QString& path, const platform::Json& parameters, const platform::Json& localCopy,
-                    std::function<void()> success, Failure failure);
+    KYHttpClient::DataTask postUpdate(const QString& path, const platform::Json& parameters,
+                                      const platform::Json& localCopy, std::function<void()> success,
+                                      Failure failure);
 
     QString cacheFilePath_;
     std::shared_ptr<platform::SecretStore> secrets_;

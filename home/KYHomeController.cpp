@@ -128,19 +128,10 @@ std::shared_ptr<KYViewController> KYHomeController::initWithParams(const Json&) 
     return std::make_shared<KYHomeController>();
 }
 
-KYHomeController::~KYHomeController() {
-    for (const auto& request : requests_) {
-        request.cancel();
-    }
-}
+KYHomeController::~KYHomeController() = default;
 
 std::shared_ptr<KYHomeController> KYHomeController::sharedSelf() {
     return std::static_pointer_cast<KYHomeController>(weak_from_this().lock());
-}
-
-void KYHomeController::track(KYHttpClient::DataTask task) {
-    std::erase_if(requests_, [](const KYHttpClient::DataTask& request) { return !request.isRunning(); });
-    requests_.push_back(std::move(task));
 }
 
 QString KYHomeController::dayText(Date date) {
@@ -194,51 +185,48 @@ void KYHomeController::refreshData() {
 }
 
 void KYHomeController::loadData(bool showOverlay) {
+    if (homeRequest_.isRunning()) {
+        return; // the answer under way serves this call too
+    }
     if (showOverlay) {
         UIViewControllerKYHUD::showLoading(*this, QString());
     }
-    loading_ = true;
-    std::weak_ptr<KYHomeController> weak = sharedSelf();
-    track(KYHomeModel::queryInfoWithIgnore(
+    homeRequest_ = KYHomeModel::queryInfoWithIgnore(
         !showOverlay,
-        [weak, showOverlay](const std::shared_ptr<KYHomeModel>& model, const Json& answer) {
-            if (auto self = weak.lock()) {
-                self->homeAnswered(showOverlay, model, answer);
-            }
-        },
-        [weak, showOverlay](const std::optional<QString>& message) {
-            if (auto self = weak.lock()) {
-                self->homeFailed(showOverlay, message);
-            }
-        }));
+        guarded(weakSelf(),
+                [this, showOverlay](const std::shared_ptr<KYHomeModel>& model, const Json& answer) {
+                    homeAnswered(showOverlay, model, answer);
+                }),
+        guarded(weakSelf(),
+                [this, showOverlay](const std::optional<QString>& message) { homeFailed(showOverlay, message); }));
+}
+
+void KYHomeController::homeEnded(bool showOverlay) {
+    if (showOverlay) {
+        UIViewControllerKYHUD::hideHUD(*this);
+    }
+    // A pull-down that came while this request ran waited for it too.
+    if (const auto& header = tableView()->refreshHeader()) {
+        header->endRefreshing();
+    }
 }
 
 void KYHomeController::homeAnswered(bool showOverlay, const std::shared_ptr<KYHomeModel>& model,
                                     const Json& answer) {
-    if (showOverlay) {
-        UIViewControllerKYHUD::hideHUD(*this);
-    } else if (const auto& header = tableView()->refreshHeader()) {
-        header->endRefreshing();
-    }
+    homeEnded(showOverlay);
     loadDataSuccess(model);
     KYHomeCache::save(answer);
     if (UserDefaults::standard().stringForKey(kGuideKey).isEmpty()) {
         initGuideMaskView();
     }
-    loading_ = false;
 }
 
 void KYHomeController::homeFailed(bool showOverlay, const std::optional<QString>& message) {
-    if (showOverlay) {
-        UIViewControllerKYHUD::hideHUD(*this);
-    } else if (const auto& header = tableView()->refreshHeader()) {
-        header->endRefreshing();
-    }
+    homeEnded(showOverlay);
     tableView()->setHidden(false);
     if (message) {
         UIViewControllerKYHUD::showToast(*this, *message);
     }
-    loading_ = false;
 }
 
 void KYHomeController::loadDataSuccess(const std::shared_ptr<KYHomeModel>& model) {
@@ -263,75 +251,64 @@ void KYHomeController::loadDataSuccess(const std::shared_ptr<KYHomeModel>& model
 }
 
 void KYHomeController::loadCollectionCourse() {
-    if (!model_) {
+    if (!model_ || collectionRequest_.isRunning()) {
         return;
     }
     auto more = std::static_pointer_cast<Button>(footView()->viewWithTag(kMoreButtonTag));
     more->setEnabled(false);
     const quint64 loaded = model_->collectionCourse() ? model_->collectionCourse()->size() : 0;
-    std::weak_ptr<KYHomeController> weak = sharedSelf();
     // The answer goes to the model it was asked for: a home answer in
     // between brings its own first page.
     std::weak_ptr<KYHomeModel> askedFor = model_;
-    track(KYHomeModel::queryCollectionCourseWithPage(
+    collectionRequest_ = KYHomeModel::queryCollectionCourseWithPage(
         KYHomeModel::collectionPageAfter(loaded),
-        [weak, askedFor, more](KYHomeModel::Courses courses, bool hasMore) {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            more->setEnabled(true);
-            const auto model = askedFor.lock();
-            if (!model || model != self->model_) {
-                return;
-            }
-            model->appendCollectionCourse(courses);
-            model->setMoreCollectionCourse(hasMore);
-            self->tableView()->setTableFooterView(self->footView());
-            self->tableView()->reloadData();
-        },
-        [weak, more](const std::optional<QString>& message) {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
+        guarded(weakSelf(),
+                [this, askedFor, more](KYHomeModel::Courses courses, bool hasMore) {
+                    more->setEnabled(true);
+                    const auto model = askedFor.lock();
+                    if (!model || model != model_) {
+                        return;
+                    }
+                    model->appendCollectionCourse(courses);
+                    model->setMoreCollectionCourse(hasMore);
+                    tableView()->setTableFooterView(footView());
+                    tableView()->reloadData();
+                }),
+        guarded(weakSelf(), [this, more](const std::optional<QString>& message) {
             more->setEnabled(true);
             if (message) {
-                UIViewControllerKYHUD::showToast(*self, *message);
+                UIViewControllerKYHUD::showToast(*this, *message);
             }
         }));
     report("HOME_COLLECTION_MORE");
 }
 
 void KYHomeController::loadWeek(Date monday, const QString& day) {
+    if (const auto asked = weekRequests_.find(day); asked != weekRequests_.end() && asked->second.isRunning()) {
+        return;
+    }
     UIViewControllerKYHUD::showLoading(*this, QString());
-    std::weak_ptr<KYHomeController> weak = sharedSelf();
     // Days of a week asked before the last home answer are still added:
     // that answer only forgot which weeks were loaded.
-    track(KYHomeModel::queryWeekTaskWithDate(
+    weekRequests_[day] = KYHomeModel::queryWeekTaskWithDate(
         monday,
-        [weak, day](std::optional<KYHomeModel::TaskDays> days) {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            UIViewControllerKYHUD::hideHUD(*self);
-            self->taskSummary_[day] = kLoadedMark;
-            if (days) {
-                for (auto& [text, tasks] : *days) {
-                    self->taskDict_[text] = tasks;
-                }
-            }
-            self->calendarView()->reloadData();
-        },
-        [weak](const std::optional<QString>& message) {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            UIViewControllerKYHUD::hideHUD(*self);
+        guarded(weakSelf(),
+                [this, day](std::optional<KYHomeModel::TaskDays> days) {
+                    weekRequests_.erase(day);
+                    UIViewControllerKYHUD::hideHUD(*this);
+                    taskSummary_[day] = kLoadedMark;
+                    if (days) {
+                        for (auto& [text, tasks] : *days) {
+                            taskDict_[text] = tasks;
+                        }
+                    }
+                    calendarView()->reloadData();
+                }),
+        guarded(weakSelf(), [this, day](const std::optional<QString>& message) {
+            weekRequests_.erase(day);
+            UIViewControllerKYHUD::hideHUD(*this);
             if (message) {
-                UIViewControllerKYHUD::showToast(*self, *message);
+                UIViewControllerKYHUD::showToast(*this, *message);
             }
         }));
 }

@@ -85,9 +85,10 @@ public:
     const KYHomeModel::TaskDays& taskDict() const { return taskDict_; }
     bool isToday() const { return isToday_; }
     // A home request is in flight.
-    bool loading() const { return loading_; }
+    bool loading() const { return homeRequest_.isRunning(); }
 
-    // Loading.
+    // Loading. Each kind of request runs once at a time: asked again while
+    // it runs, it sends nothing more. Leaving the screen ends them all.
     // Shows the cached answer and reloads quietly, or hides the table and
     // loads under the overlay when there is none.
     void rebuildFromCache();
@@ -163,6 +164,8 @@ private:
     // The plans behind the rows of the expert or the collection section
     // (the expert ones whether or not today shows them); none for others.
     const KYHomeModel::Courses* coursesOfSection(int section) const;
+    // What the home answer and its failure do alike.
+    void homeEnded(bool showOverlay);
     void homeAnswered(bool showOverlay, const std::shared_ptr<KYHomeModel>& model, const platform::Json& answer);
     void homeFailed(bool showOverlay, const std::optional<QString>& message);
     void loadWeek(platform::Date monday, const QString& day);
@@ -183,13 +186,13 @@ private:
     std::map<QString, QString> taskSummary_;
     KYHomeModel::TaskDays taskDict_;
     bool isToday_ = true;
-    bool loading_ = false;
 
-    // Keeps a request to end it with the screen.
-    void track(KYHttpClient::DataTask task);
-
-    // Requests in flight, ended with the screen.
-    std::vector<KYHttpClient::DataTask> requests_;
+    // Requests in flight, one per purpose, ended with the screen: the home
+    // answer, the next page of collected plans, and each week of the strip
+    // by its Monday's day text.
+    KYHttpClient::DataTask homeRequest_;
+    KYHttpClient::DataTask collectionRequest_;
+    std::map<QString, KYHttpClient::DataTask> weekRequests_;
     // Observers and the guarded actions of the views. Last, so it ends first.
     platform::Lifetime lifetime_;
 };

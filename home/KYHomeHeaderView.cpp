@@ -211,13 +211,10 @@ void KYHomeHeaderView::leftAnimation() {
             parterView_->setFrame(QRectF(Look::kStripWidth, 0, panelWidth, height));
             placeFrontBlock(*partInfoView_, panelWidth, Look::kBlockHeight);
         },
-        [this, alive = lifetime_.owner()](bool) {
-            if (alive.expired()) {
-                return;
-            }
+        guarded(lifetime_.owner(), [this](bool) {
             setFront(*selfInfoView_, false, Look::kStripAvatarSize);
             setFront(*partInfoView_, true, Look::kAvatarSize);
-        });
+        }));
 }
 
 void KYHomeHeaderView::rightAnimation() {
@@ -245,13 +242,10 @@ void KYHomeHeaderView::rightAnimation() {
             partInfoView_->unfinishLabel()->setFrame(
                 KYHomeHeaderInfoView::figureFrame(Look::kBackAvatarX, Look::kBackFigureY, Look::kBackFigureWidth));
         },
-        [this, alive = lifetime_.owner()](bool) {
-            if (alive.expired()) {
-                return;
-            }
+        guarded(lifetime_.owner(), [this](bool) {
             setFront(*selfInfoView_, true, Look::kAvatarSize);
             setFront(*partInfoView_, false, Look::kBackAvatarSize);
-        });
+        }));
 }
 
 void KYHomeHeaderView::swipeGesture(SwipeGestureRecognizer& recognizer) {

@@ -379,7 +379,7 @@ void AppDelegate::openLink(const QString& link) {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
-    KYUserInfo::sharedUserInfo().refreshUserInfo(nullptr, nullptr);
+    KYUserInfo::sharedUserInfo().refreshUserInfo();
 }
 
 void AppDelegate::applicationDidReceiveMemoryWarning() {

@@ -95,22 +95,18 @@ void KYTabBarController::viewDidLoad() {
         // Nothing shows until the tokens are fresh, so that the home
         // screen's first requests carry a token that still works.
         HUD::showLoading(*this, QString());
-        KYAuthManager::authWithRefreshToken([weak = weakSelf()] {
-            const auto self = std::static_pointer_cast<KYTabBarController>(weak.lock());
-            if (!self) {
-                return;
-            }
+        KYAuthManager::authWithRefreshToken(weakSelf(), [this] {
             // Whatever the outcome: a failed refresh is the auth manager's
             // to handle; the user still gets the app.
-            HUD::hideHUD(*self);
-            self->setupAllChildViewControllers();
+            HUD::hideHUD(*this);
+            setupAllChildViewControllers();
         });
     } else {
         setupAllChildViewControllers();
         // Dies with this screen: a root that replaced it within the second
         // (a sign-out, say) has no use for the old user's record.
         Scheduler::main().after(kUserRefreshDelay, weakSelf(),
-                                [] { KYUserInfo::sharedUserInfo().refreshUserInfo(nullptr, nullptr); });
+                                [] { KYUserInfo::sharedUserInfo().refreshUserInfo(); });
     }
 
     observeAppWideEvents();
@@ -288,7 +284,7 @@ void KYTabBarController::loginStatusChangeNotification(const KYAppEvents::LoginS
 void KYTabBarController::APNSEventNotification(const KYAppEvents::PushEvent& event) {
     if (event.name == kMatchRequestAcceptedEvent) {
         // The other parent accepted: the record now has a spouse.
-        KYUserInfo::sharedUserInfo().refreshUserInfo(nullptr, nullptr);
+        KYUserInfo::sharedUserInfo().refreshUserInfo();
     }
 }
 

@@ -183,11 +183,7 @@ const std::shared_ptr<platform::WebProgressView>& KYWebViewController::progressV
 const std::shared_ptr<platform::BarButtonItem>& KYWebViewController::closeButton() {
     if (!closeButton_) {
         closeButton_ = platform::BarButtonItem::withTitle(
-            kCloseTitle, [owner = lifetime_.owner(), this](platform::BarButtonItem&) {
-                if (!owner.expired()) {
-                    close();
-                }
-            });
+            kCloseTitle, platform::guarded(lifetime_.owner(), [this](platform::BarButtonItem&) { close(); }));
     }
     return closeButton_;
 }
@@ -195,11 +191,8 @@ const std::shared_ptr<platform::BarButtonItem>& KYWebViewController::closeButton
 const std::shared_ptr<platform::BarButtonItem>& KYWebViewController::shareButton() {
     if (!shareButton_) {
         shareButton_ = platform::BarButtonItem::withImage(
-            platform::Image::named(kShareImageName), [owner = lifetime_.owner(), this](platform::BarButtonItem&) {
-                if (!owner.expired()) {
-                    showPanel();
-                }
-            });
+            platform::Image::named(kShareImageName),
+            platform::guarded(lifetime_.owner(), [this](platform::BarButtonItem&) { showPanel(); }));
     }
     return shareButton_;
 }
@@ -216,11 +209,9 @@ void KYWebViewController::viewDidLoad() {
     webview_->setDelegate(pageEvents_);
     bridge_ = std::make_unique<platform::WebBridge>(
         webview_, [](const QUrl& url) { return NSURLKYAdditions::isKYDomainURL(url); },
-        [owner = lifetime_.owner(), this](const platform::Json& data, const BridgeAnswer& answer) {
-            if (!owner.expired()) {
-                webBridgeHandler(data, answer);
-            }
-        });
+        platform::guarded(lifetime_.owner(), [this](const platform::Json& data, const BridgeAnswer& answer) {
+            webBridgeHandler(data, answer);
+        }));
     initJSBridgeApi();
     if (!url_.isEmpty()) {
         openURL(url_);
@@ -367,11 +358,7 @@ void KYWebViewController::initRightBarItems() {
         const platform::Json entry = rightBarItems_.at(i);
         const QString title = entry.isObject() ? entry[QStringLiteral("title")].stringValue() : QString();
         items.push_back(platform::BarButtonItem::withTitle(
-            title, [owner = lifetime_.owner(), this, i](platform::BarButtonItem&) {
-                if (!owner.expired()) {
-                    rightItemClick(i);
-                }
-            }));
+            title, platform::guarded(lifetime_.owner(), [this, i](platform::BarButtonItem&) { rightItemClick(i); })));
     }
     navigationItem().setRightBarButtonItems(std::move(items));
 }
@@ -454,15 +441,16 @@ void KYWebViewController::registerHandler(const QString& name, BridgeHandler han
     if (!bridge_) {
         return;
     }
-    bridge_->registerHandler(name, [owner = lifetime_.owner(), this, handler = std::move(handler)](
-                                       const platform::Json& data, const BridgeAnswer& answer) {
-        // The bridge has seen an https main frame; the page must also be
-        // on one of the service's own domains.
-        if (owner.expired() || !pageIsFirstParty() || !handler) {
-            return;
-        }
-        handler(data, answer);
-    });
+    bridge_->registerHandler(
+        name, platform::guarded(lifetime_.owner(), [this, handler = std::move(handler)](
+                                                       const platform::Json& data, const BridgeAnswer& answer) {
+            // The bridge has seen an https main frame; the page must also be
+            // on one of the service's own domains.
+            if (!pageIsFirstParty() || !handler) {
+                return;
+            }
+            handler(data, answer);
+        }));
 }
 
 void KYWebViewController::webBridgeHandler(const platform::Json&, const BridgeAnswer&) {}

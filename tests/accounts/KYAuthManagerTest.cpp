@@ -67,7 +67,7 @@ protected:
 
     int refresh() {
         int calls = 0;
-        KYAuthManager::authWithRefreshToken([&calls] { ++calls; });
+        KYAuthManager::authWithRefreshToken(platform::noOwner, [&calls] { ++calls; });
         EXPECT_TRUE(waitUntil([&] { return calls > 0; }));
         return calls;
     }
@@ -75,8 +75,8 @@ protected:
     // that a request that was never sent is known not to come.
     void flushRequests() {
         bool done = false;
-        KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kMotherPhone,
-                                                       [&done](bool, const QString&) { done = true; });
+        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kMotherPhone,
+            [&done](bool, const QString&) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 
@@ -205,9 +205,9 @@ TEST_F(KYAuthManagerTest, AnExpiryThatMakesNoSenseIsUnknownNeverASignOut) {
 TEST_F(KYAuthManagerTest, SocialSignInThatNeedsAPhoneRunsOnlyTheBindingBlock) {
     std::optional<QString> tempToken;
     int completions = 0;
-    KYAuthManager::authWithOAuthType(KYOAuthType::WeChat, "wx-access", "oWx-new-account",
-                                     [&tempToken](const QString& token) { tempToken = token; },
-                                     [&completions](bool, const Json&) { ++completions; });
+    const auto signIn = KYAuthManager::authWithOAuthType(KYOAuthType::WeChat, "wx-access", "oWx-new-account",
+                                                         [&tempToken](const QString& token) { tempToken = token; },
+                                                         [&completions](bool, const Json&) { ++completions; });
     ASSERT_TRUE(waitUntil([&] { return tempToken.has_value(); }));
     EXPECT_FALSE(tempToken->isEmpty());
     const auto callback = service.requestsTo("/api/oauth/third_party_callback");
@@ -263,8 +263,8 @@ TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
     ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
     signOutFirst("/api/account/update_profile", LocalService::envelope(0, "修改成功"));
     std::optional<bool> renamed;
-    store().updateUserName("新名字", [&renamed] { renamed = true; },
-                           [&renamed](const std::optional<QString>&) { renamed = false; });
+    const auto rename = store().updateUserName("新名字", [&renamed] { renamed = true; },
+                                               [&renamed](const std::optional<QString>&) { renamed = false; });
     ASSERT_TRUE(waitUntil([&] { return renamed.has_value(); }));
     EXPECT_EQ(renamed, false);
 
@@ -287,30 +287,31 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
     // out" a store where nobody is signed in, and the sign-in that the user
     // started meanwhile must still land.
     std::optional<bool> sent;
-    KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kMotherPhone,
-                                                   [&sent](bool success, const QString&) { sent = success; });
+    const auto codeRequest = KYAuthManager::sendSMSValidationCodeWithMobile(
+        AccountEndpoints::kMotherPhone, [&sent](bool success, const QString&) { sent = success; });
     ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
     const QString code = accounts->validationCodeFor(AccountEndpoints::kMotherPhone);
     PhoneSignIn result;
     std::optional<size_t> postedBeforeCompletion;
     bool signInStarted = false;
+    KYHttpClient::DataTask signIn;
     service.setTokenCheck([&](const LocalService::Request& request) {
         const bool authorized = accounts->isAuthorized(request.header("authorization"));
         if (!authorized && !signInStarted) {
             // The user taps "sign in" while the refusal is on its way back.
             signInStarted = true;
-            KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, AccountEndpoints::kMotherPhone, code, {},
-                                             [&](bool success, const Json& record) {
-                                                 postedBeforeCompletion = posted.size();
-                                                 ++result.calls;
-                                                 result.success = success;
-                                                 result.record = record;
-                                             });
+            signIn = KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, AccountEndpoints::kMotherPhone,
+                                                      code, {}, [&](bool success, const Json& record) {
+                                                          postedBeforeCompletion = posted.size();
+                                                          ++result.calls;
+                                                          result.success = success;
+                                                          result.record = record;
+                                                      });
         }
         return authorized;
     });
 
-    store().refreshUserInfo(nullptr, nullptr);
+    store().refreshUserInfo();
     ASSERT_TRUE(waitUntil([&] { return result.success.has_value(); }));
     ASSERT_EQ(postedBeforeCompletion, 1u) << "the refusal's sign-out came first";
     EXPECT_EQ(posted, std::vector<Json>{kSignedOut});
@@ -345,8 +346,8 @@ TEST_F(KYAuthManagerTest, AnInvalidTokenAnswerSignsOut) {
     ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
     service.setFault(LocalService::Fault::InvalidToken, "/api/account/user_info");
     std::optional<bool> refreshed;
-    store().refreshUserInfo([&refreshed](const Json&) { refreshed = true; },
-                            [&refreshed](const std::optional<QString>&) { refreshed = false; });
+    const auto refresh = store().refreshUserInfo([&refreshed](const Json&) { refreshed = true; },
+                                                 [&refreshed](const std::optional<QString>&) { refreshed = false; });
     ASSERT_TRUE(waitUntil([&] { return refreshed.has_value(); }));
     EXPECT_FALSE(store().isLogin());
     EXPECT_EQ(posted.back(), kSignedOut);

@@ -165,8 +165,8 @@ protected:
     // it is known not to come.
     void flushRequests() {
         bool done = false;
-        KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kFatherPhone,
-                                                       [&done](bool, const QString&) { done = true; });
+        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kFatherPhone,
+            [&done](bool, const QString&) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 

@@ -144,6 +144,8 @@ protected:
     std::vector<QString> events;
     std::vector<KYCourseCollectionNotificationModel> changes;
     platform::Subscription notes;
+    // The request under way; it ends with the test.
+    KYHttpClient::DataTask task;
 };
 
 } // namespace
@@ -166,7 +168,7 @@ TEST_F(KYCourseRequestTest, CollectPicksThePathByFlagAndSendsTheSeriesOnlyWhenTh
         service.clearRequests();
         events.clear();
         changes.clear();
-        (void)KYCourseModel::courseWithCollected(c.collected, c.courseID, c.suiteID, recordSuccess(), recordFailure());
+        task = KYCourseModel::courseWithCollected(c.collected, c.courseID, c.suiteID, recordSuccess(), recordFailure());
         ASSERT_TRUE(awaitOutcome());
         ASSERT_EQ(service.requests().size(), 1u);
         EXPECT_EQ(service.requests()[0].method, "POST");
@@ -184,20 +186,20 @@ TEST_F(KYCourseRequestTest, CollectPicksThePathByFlagAndSendsTheSeriesOnlyWhenTh
 TEST_F(KYCourseRequestTest, ARefusalOrATransportFailureAnnouncesNothing) {
     answerCode = 200101;
     answerMessage = QStringLiteral("已经取消收藏了");
-    (void)KYCourseModel::courseWithCollected(false, 12, 9, recordSuccess(), recordFailure());
+    task = KYCourseModel::courseWithCollected(false, 12, 9, recordSuccess(), recordFailure());
     ASSERT_TRUE(awaitOutcome());
     EXPECT_EQ(events, std::vector<QString>{"failure:已经取消收藏了"});
 
     // A refusal without a message gets the client's stand-in text.
     events.clear();
     answerMessage.clear();
-    (void)KYCourseModel::courseWithCollected(true, 12, 9, recordSuccess(), recordFailure());
+    task = KYCourseModel::courseWithCollected(true, 12, 9, recordSuccess(), recordFailure());
     ASSERT_TRUE(awaitOutcome());
     EXPECT_EQ(events, std::vector<QString>{"failure:系统繁忙，请稍后再试"});
 
     events.clear();
     service.setFault(LocalService::Fault::Http500);
-    (void)KYCourseModel::courseWithCollected(true, 12, 9, recordSuccess(), recordFailure());
+    task = KYCourseModel::courseWithCollected(true, 12, 9, recordSuccess(), recordFailure());
     ASSERT_TRUE(awaitOutcome());
     EXPECT_EQ(events, std::vector<QString>{"failure:<none>"});
     EXPECT_TRUE(changes.empty());
@@ -210,11 +212,11 @@ TEST_F(KYCourseRequestTest, TaskRequestsNameTheTaskAndTheParentWhoIsToDoIt) {
     ASSERT_TRUE(KYUserInfo::sharedUserInfo().updateUserInfoWithDict(
         Json::object({{"couple_info", Json::object({{"id", "8"}})}})));
 
-    (void)KYCourseModel::deleteTaskWithID(41, recordSuccess(), recordFailure());
+    task = KYCourseModel::deleteTaskWithID(41, recordSuccess(), recordFailure());
     ASSERT_TRUE(awaitOutcome());
-    (void)KYCourseModel::assignTaskWithID(41, true, recordSuccess(), recordFailure());
+    task = KYCourseModel::assignTaskWithID(41, true, recordSuccess(), recordFailure());
     ASSERT_TRUE(waitUntil([this] { return events.size() == 2; }));
-    (void)KYCourseModel::assignTaskWithID(42, false, recordSuccess(), recordFailure());
+    task = KYCourseModel::assignTaskWithID(42, false, recordSuccess(), recordFailure());
     ASSERT_TRUE(waitUntil([this] { return events.size() == 3; }));
 
     using Fields = std::vector<std::pair<QString, QString>>;
@@ -233,7 +235,7 @@ TEST_F(KYCourseRequestTest, HandingATaskToASpouseWhoIsNotLinkedIsRefusedWithoutA
     me.userID = 7;
     testing_support::signInLocally(me);
     ASSERT_EQ(KYUserInfo::sharedUserInfo().spouseUserID(), 0u);
-    (void)KYCourseModel::assignTaskWithID(41, true, recordSuccess(), recordFailure());
+    task = KYCourseModel::assignTaskWithID(41, true, recordSuccess(), recordFailure());
     // Never inside the call: callers set up their state after it.
     EXPECT_TRUE(events.empty());
     ASSERT_TRUE(awaitOutcome());

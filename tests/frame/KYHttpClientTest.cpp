@@ -97,6 +97,8 @@ protected:
     std::vector<Json> broadcasts;
     std::optional<Outcome> result;
     platform::Subscription observer;
+    // The request under way; it ends with the test.
+    KYHttpClient::DataTask task;
 };
 
 TEST_F(KYHttpClientTest, EveryRequestCarriesTheCommonHeaderFields) {
@@ -109,9 +111,10 @@ TEST_F(KYHttpClientTest, EveryRequestCarriesTheCommonHeaderFields) {
                                             {"DeviceId", device.UUID().toUtf8()},
                                             {"Authorization", "Bearer abc123"}};
     const std::pair<const char*, std::function<void()>> kinds[] = {
-        {"GET", [&] { client().get(url("/api/echo"), Json(), onSuccess(), onFailure()); }},
-        {"form POST", [&] { client().post(url("/api/echo"), Json(), onSuccess(), onFailure()); }},
-        {"JSON POST", [&] { client().requestWithJSON(Json::object(), url("/api/echo"), onSuccess(), onFailure()); }},
+        {"GET", [&] { task = client().get(url("/api/echo"), Json(), onSuccess(), onFailure()); }},
+        {"form POST", [&] { task = client().post(url("/api/echo"), Json(), onSuccess(), onFailure()); }},
+        {"JSON POST",
+         [&] { task = client().requestWithJSON(Json::object(), url("/api/echo"), onSuccess(), onFailure()); }},
     };
     token = std::pair<QString, QString>{"Bearer", "abc123"};
     for (const auto& [kind, send] : kinds) {
@@ -145,7 +148,7 @@ TEST_F(KYHttpClientTest, AuthorizationNeedsBothTokenPartsAndTheServiceOrigin) {
         SCOPED_TRACE(c.expected.toStdString());
         token = c.token;
         result.reset();
-        client().post(url("/api/echo"), Json(), onSuccess(), onFailure());
+        task = client().post(url("/api/echo"), Json(), onSuccess(), onFailure());
         waitForResult();
         EXPECT_EQ(lastRequest().header("authorization"), c.expected);
         EXPECT_TRUE(lastRequest().header("x-evil").isEmpty());
@@ -159,7 +162,7 @@ TEST_F(KYHttpClientTest, AuthorizationNeedsBothTokenPartsAndTheServiceOrigin) {
                                    QString("http://localhost:%1/api/echo").arg(service.port())}) {
         SCOPED_TRACE(address.toStdString());
         result.reset();
-        client().get(address, Json(), onSuccess(), onFailure());
+        task = client().get(address, Json(), onSuccess(), onFailure());
         waitForResult();
     }
     ASSERT_EQ(other.requests().size(), 1u);
@@ -170,7 +173,7 @@ TEST_F(KYHttpClientTest, AuthorizationNeedsBothTokenPartsAndTheServiceOrigin) {
 TEST_F(KYHttpClientTest, InvalidTokenSignsOutThenBroadcastsThenCallsBackAndTheNextRequestHasNoToken) {
     token = std::pair<QString, QString>{"Bearer", "abc123"};
     service.setFault(Fault::InvalidToken, "/api/echo");
-    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+    task = client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
     waitForResult();
     EXPECT_EQ(lastRequest().header("authorization"), "Bearer abc123");
     EXPECT_EQ(events, (std::vector<QString>{"sign-out", "broadcast", "success"}));
@@ -182,14 +185,14 @@ TEST_F(KYHttpClientTest, InvalidTokenSignsOutThenBroadcastsThenCallsBackAndTheNe
 
     service.setFault(Fault::None, "/api/echo");
     result.reset();
-    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+    task = client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
     waitForResult();
     EXPECT_TRUE(lastRequest().header("authorization").isEmpty());
 }
 
 TEST_F(KYHttpClientTest, QuietInvalidTokenSignsOutWithoutBroadcast) {
     service.route("/api/quiet", [](const LocalService::Request&) { return LocalService::envelope(100001, ""); });
-    client().requestWithMethod("GET", url("/api/quiet"), true, Json(), onSuccess(), onFailure());
+    task = client().requestWithMethod("GET", url("/api/quiet"), true, Json(), onSuccess(), onFailure());
     waitForResult();
     EXPECT_EQ(events, (std::vector<QString>{"sign-out", "success"}));
     EXPECT_EQ(result->code, 100001);
@@ -231,8 +234,8 @@ TEST_F(KYHttpClientTest, EnvelopeReading) {
 }
 
 TEST_F(KYHttpClientTest, ParametersGoInTheQueryOrAFormBody) {
-    client().get(NSURLKYAdditions::apiURLWithPath("/api/echo", Json::object({{"page", 1}})),
-                 Json::object({{"q", "a b&c=d"}, {"id", 12}}), onSuccess(), onFailure());
+    task = client().get(NSURLKYAdditions::apiURLWithPath("/api/echo", Json::object({{"page", 1}})),
+                        Json::object({{"q", "a b&c=d"}, {"id", 12}}), onSuccess(), onFailure());
     waitForResult();
     EXPECT_EQ(lastRequest().method, "GET");
     EXPECT_EQ(lastRequest().path, "/api/echo");
@@ -243,8 +246,8 @@ TEST_F(KYHttpClientTest, ParametersGoInTheQueryOrAFormBody) {
     for (const QString method : {"POST", "PUT"}) {
         SCOPED_TRACE(method.toStdString());
         result.reset();
-        client().requestWithMethod(method, url("/api/echo"), false, Json::object({{"name", "中 &"}, {"n", 1}}),
-                                   onSuccess(), onFailure());
+        task = client().requestWithMethod(method, url("/api/echo"), false,
+                                          Json::object({{"name", "中 &"}, {"n", 1}}), onSuccess(), onFailure());
         waitForResult();
         const auto& request = lastRequest();
         EXPECT_EQ(request.method, "POST");
@@ -257,7 +260,7 @@ TEST_F(KYHttpClientTest, ParametersGoInTheQueryOrAFormBody) {
 TEST_F(KYHttpClientTest, JsonPostSendsCompactJsonWithLowerCaseFieldsAndOneLength) {
     token = std::pair<QString, QString>{"Bearer", "abc123"};
     const Json tasks = Json::object({{"tasks", Json::array({Json::object({{"course_id", 3}, {"day", "2026-01-02"}})})}});
-    client().requestWithJSON(tasks, url("/api/echo"), onSuccess(), onFailure());
+    task = client().requestWithJSON(tasks, url("/api/echo"), onSuccess(), onFailure());
     waitForResult();
     const auto& request = lastRequest();
     EXPECT_EQ(request.method, "POST");
@@ -271,7 +274,7 @@ TEST_F(KYHttpClientTest, JsonPostSendsCompactJsonWithLowerCaseFieldsAndOneLength
     EXPECT_EQ(result->code, 0);
 
     result.reset();
-    client().requestWithJSON(Json::object({{"note", "中文"}}), url("/api/echo"), onSuccess(), onFailure());
+    task = client().requestWithJSON(Json::object({{"note", "中文"}}), url("/api/echo"), onSuccess(), onFailure());
     waitForResult();
     EXPECT_EQ(lastRequest().body, R"({"note":"中文"})");
     EXPECT_EQ(arrivals(lastRequest(), "content-length"), (LocalService::Headers{{"content-length", "17"}}));
@@ -299,7 +302,7 @@ TEST_F(KYHttpClientTest, TransportFailuresAreBroadcastBeforeTheFailureBlock) {
         events.clear();
         broadcasts.clear();
         result.reset();
-        client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+        task = client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
         waitForResult();
         EXPECT_EQ(events, (std::vector<QString>{"broadcast", "failure"}));
         ASSERT_EQ(broadcasts.size(), 1u);
@@ -322,7 +325,7 @@ TEST_F(KYHttpClientTest, AnAnswerOverTheBoundIsABroadcastTransportFailure) {
     const qint64 bound = client().maxAnswerBytes();
     EXPECT_EQ(bound, 16 * 1024 * 1024);
     client().setMaxAnswerBytes(64 * 1024);
-    client().get(url("/api/big"), Json(), onSuccess(), onFailure());
+    task = client().get(url("/api/big"), Json(), onSuccess(), onFailure());
     waitForResult();
     client().setMaxAnswerBytes(bound);
     EXPECT_EQ(events, (std::vector<QString>{"broadcast", "failure"}));
@@ -332,7 +335,7 @@ TEST_F(KYHttpClientTest, AnAnswerOverTheBoundIsABroadcastTransportFailure) {
     // Within the bound, the same answer is read whole.
     events.clear();
     result.reset();
-    client().get(url("/api/big"), Json(), onSuccess(), onFailure());
+    task = client().get(url("/api/big"), Json(), onSuccess(), onFailure());
     waitForResult();
     EXPECT_EQ(events, (std::vector<QString>{"success"}));
     EXPECT_EQ(result->data["items"], items);
@@ -340,7 +343,7 @@ TEST_F(KYHttpClientTest, AnAnswerOverTheBoundIsABroadcastTransportFailure) {
 
 TEST_F(KYHttpClientTest, TimeOutEndsInTheEmptyTag) {
     service.setFault(Fault::Timeout);
-    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+    task = client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
     ASSERT_TRUE(testing_support::waitUntil([this] { return service.heldRequestCount() == 1; }));
     EXPECT_FALSE(result);
     platform::Scheduler::main().advance(client().timeoutSeconds());
@@ -352,13 +355,14 @@ TEST_F(KYHttpClientTest, TimeOutEndsInTheEmptyTag) {
 
 TEST_F(KYHttpClientTest, QuietCallsDoNotBroadcastButTheJsonPostAlwaysDoes) {
     service.setFault(Fault::Http500);
-    client().requestWithMethod("POST", url("/api/echo"), true, Json(), onSuccess(), onFailure());
+    task = client().requestWithMethod("POST", url("/api/echo"), true, Json(), onSuccess(), onFailure());
     waitForResult();
     EXPECT_EQ(events, (std::vector<QString>{"failure"}));
 
     events.clear();
     result.reset();
-    client().requestWithJSON(Json::object({{"tasks", Json::array()}}), url("/api/echo"), onSuccess(), onFailure());
+    task = client().requestWithJSON(Json::object({{"tasks", Json::array()}}), url("/api/echo"), onSuccess(),
+                                    onFailure());
     waitForResult();
     EXPECT_EQ(events, (std::vector<QString>{"broadcast", "failure"}));
 }
@@ -380,16 +384,19 @@ TEST_F(KYHttpClientTest, ARequestEndedBeforeItsAnswerNeverCallsBack) {
         {"JSON POST",
          [&] { return client().requestWithJSON(Json::object(), url("/api/slow"), onSuccess(), onFailure()); }},
     };
+    enum class By { Dropping, Cancelling, Replacing, EndingTheLifetimeItIsIn };
     struct Ending {
         const char* name;
         bool afterTheServiceHasIt;
-        bool byOwner; // the screen that kept it goes; else cancel()
+        By by;
     };
     const Ending endings[] = {
-        {"owner gone at once", false, true},
-        {"cancelled at once", false, false},
-        {"owner gone while held", true, true},
-        {"cancelled while held", true, false},
+        {"dropped at once", false, By::Dropping},
+        {"cancelled at once", false, By::Cancelling},
+        {"dropped while held", true, By::Dropping},
+        {"cancelled while held", true, By::Cancelling},
+        {"replaced while held", true, By::Replacing},
+        {"its lifetime ended while held", true, By::EndingTheLifetimeItIsIn},
     };
     for (const auto& [kind, send] : kinds) {
         for (const Ending& ending : endings) {
@@ -398,19 +405,30 @@ TEST_F(KYHttpClientTest, ARequestEndedBeforeItsAnswerNeverCallsBack) {
             events.clear();
             broadcasts.clear();
             result.reset();
-            auto screen = std::make_unique<platform::Lifetime>();
-            const KYHttpClient::DataTask task = send();
-            screen->add(task);
-            EXPECT_TRUE(task.isRunning());
+            auto held = std::make_unique<KYHttpClient::DataTask>(send());
+            EXPECT_TRUE(held->isRunning());
             if (ending.afterTheServiceHasIt) {
                 ASSERT_TRUE(testing_support::waitUntil([this] { return service.heldRequestCount() == 1; }));
             }
-            if (ending.byOwner) {
+            switch (ending.by) {
+            case By::Dropping:
+                held.reset();
+                break;
+            case By::Cancelling:
+                held->cancel();
+                EXPECT_FALSE(held->isRunning());
+                break;
+            case By::Replacing:
+                *held = KYHttpClient::DataTask();
+                EXPECT_FALSE(held->isRunning());
+                break;
+            case By::EndingTheLifetimeItIsIn: {
+                auto screen = std::make_unique<platform::Lifetime>();
+                screen->add(std::move(*held));
                 screen.reset();
-            } else {
-                task.cancel();
+                break;
             }
-            EXPECT_FALSE(task.isRunning());
+            }
             // The request itself ends, not only its blocks: the service
             // sees its connection go.
             if (ending.afterTheServiceHasIt) {
@@ -419,7 +437,7 @@ TEST_F(KYHttpClientTest, ARequestEndedBeforeItsAnswerNeverCallsBack) {
             // Past its time-out, and a later request has come and gone:
             // anything the ended one had left would have run by now.
             platform::Scheduler::main().advance(client().timeoutSeconds() + 1);
-            client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+            task = client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
             waitForResult();
             EXPECT_EQ(events, (std::vector<QString>{"success"}));
             EXPECT_TRUE(broadcasts.empty());
@@ -427,38 +445,104 @@ TEST_F(KYHttpClientTest, ARequestEndedBeforeItsAnswerNeverCallsBack) {
     }
 }
 
-TEST_F(KYHttpClientTest, ADroppedRequestRunsOnAndAKeptOneEndsOnceItCalledBack) {
-    client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
+TEST_F(KYHttpClientTest, AKeptRequestEndsOnceItCalledBackAndADetachedOneCallsBackOnlyWhileItsOwnerLives) {
+    const KYHttpClient::DataTask kept = client().post(url("/api/echo"), Json(), onSuccess(), onFailure());
+    EXPECT_TRUE(kept.isRunning());
     waitForResult();
+    EXPECT_FALSE(kept.isRunning());
     EXPECT_EQ(events, (std::vector<QString>{"success"}));
+    EXPECT_FALSE(KYHttpClient::DataTask().isRunning());
 
+    struct Case {
+        const char* name;
+        bool nobodys;
+        bool ownerGoesFirst;
+        std::vector<QString> events;
+    };
+    const Case cases[] = {
+        {"nobody's", true, false, {"success"}},
+        {"its owner alive", false, false, {"success"}},
+        {"its owner gone", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        service.clearRequests();
+        auto owner = std::make_shared<int>(0);
+        client()
+            .get(url("/api/echo"), Json(), onSuccess(), onFailure())
+            .detach(c.nobodys ? platform::Owner(platform::noOwner) : platform::Owner(owner));
+        if (c.ownerGoesFirst) {
+            owner.reset();
+        }
+        // The request goes out whatever became of its owner.
+        ASSERT_TRUE(testing_support::waitUntil([this] { return service.requests().size() == 1; }));
+        // A later request has come and gone: the detached one's answer was
+        // handed over before it.
+        task = client().get(url("/api/echo"), Json(), nullptr, nullptr);
+        ASSERT_TRUE(testing_support::waitUntil([this] { return !task.isRunning(); }));
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+TEST_F(KYHttpClientTest, ASequenceIsOneTaskOverItsStepsAndEndingItEndsTheStepUnderWay) {
+    service.setFault(Fault::Timeout, "/api/slow");
+    const auto start = [this](bool thenHeld) {
+        return KYHttpClient::DataTask::sequence([&, thenHeld](const KYHttpClient::DataTask::Next& next) {
+            return client().get(
+                url("/api/echo"), Json(),
+                [this, next, thenHeld](int, const QString&, const Json&) {
+                    events.push_back("first");
+                    next(client().get(url(thenHeld ? "/api/slow" : "/api/echo"), Json(), onSuccess(), onFailure()));
+                },
+                onFailure());
+        });
+    };
+
+    // Ended while its second step is held: the service sees that step's
+    // connection go, and nothing of the step runs.
+    KYHttpClient::DataTask sequence = start(true);
+    ASSERT_TRUE(testing_support::waitUntil([this] { return service.heldRequestCount() == 1; }));
+    EXPECT_TRUE(sequence.isRunning());
+    EXPECT_EQ(events, (std::vector<QString>{"first"}));
+    sequence.cancel();
+    EXPECT_FALSE(sequence.isRunning());
+    EXPECT_TRUE(testing_support::waitUntil([this] { return service.heldRequestCount() == 0; }));
+    platform::Scheduler::main().advance(client().timeoutSeconds() + 1);
+    task = client().get(url("/api/echo"), Json(), nullptr, nullptr);
+    ASSERT_TRUE(testing_support::waitUntil([this] { return !task.isRunning(); }));
+    EXPECT_EQ(events, (std::vector<QString>{"first"}));
+    EXPECT_TRUE(broadcasts.empty());
+
+    // Kept, it runs until its last step has called back.
+    events.clear();
+    sequence = start(false);
+    waitForResult();
+    EXPECT_FALSE(sequence.isRunning());
+    EXPECT_EQ(events, (std::vector<QString>{"first", "success"}));
+
+    // Detached, every step still runs.
     events.clear();
     result.reset();
-    platform::Subscription kept = client().get(url("/api/echo"), Json(), onSuccess(), onFailure());
-    const KYHttpClient::DataTask task = client().post(url("/api/echo"), Json(), onSuccess(), onFailure());
-    EXPECT_TRUE(task.isRunning());
-    ASSERT_TRUE(testing_support::waitUntil([this] { return events.size() == 2; }));
-    EXPECT_FALSE(task.isRunning());
-    kept.reset(); // after the fact: nothing left to end
-    task.cancel();
-    EXPECT_EQ(events, (std::vector<QString>{"success", "success"}));
-    EXPECT_FALSE(KYHttpClient::DataTask().isRunning());
+    start(false).detach(platform::noOwner);
+    waitForResult();
+    EXPECT_EQ(events, (std::vector<QString>{"first", "success"}));
 }
 
 TEST_F(KYHttpClientTest, ARequestEndedByWhoeverHearsItsAnswerSkipsOnlyTheCallersBlock) {
     // The screen that made the request goes with the signed-in user, or
     // when the failure is shown: its block must not run on a dead screen,
     // but the app-wide steps of the answer still happen.
-    platform::Subscription screenRequest;
+    KYHttpClient::DataTask screenRequest;
     client().setInvalidTokenHandler([&] {
         events.push_back("sign-out");
-        screenRequest.reset();
+        screenRequest.cancel();
     });
     bool endOnBroadcast = false;
     const platform::Subscription endingObserver = platform::NotificationCenter::defaultCenter().addObserver(
         KYHttpClient::kAPIErrorNotification, [&](const platform::Notification&) {
             if (endOnBroadcast) {
-                screenRequest.reset();
+                screenRequest.cancel();
             }
         });
     struct Case {
@@ -480,10 +564,9 @@ TEST_F(KYHttpClientTest, ARequestEndedByWhoeverHearsItsAnswerSkipsOnlyTheCallers
         endOnBroadcast = c.endOnBroadcast;
         events.clear();
         result.reset();
-        const KYHttpClient::DataTask task =
+        screenRequest =
             client().requestWithMethod("GET", url("/api/echo"), c.ignoreError, Json(), onSuccess(), onFailure());
-        screenRequest = task;
-        ASSERT_TRUE(testing_support::waitUntil([&] { return !task.isRunning(); }));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !screenRequest.isRunning(); }));
         EXPECT_EQ(events, c.events);
         EXPECT_FALSE(result);
     }
@@ -492,7 +575,7 @@ TEST_F(KYHttpClientTest, ARequestEndedByWhoeverHearsItsAnswerSkipsOnlyTheCallers
     service.setFault(Fault::InvalidToken, "/api/echo");
     endOnBroadcast = false;
     events.clear();
-    client().requestWithMethod("GET", url("/api/echo"), false, Json(), onSuccess(), onFailure());
+    task = client().requestWithMethod("GET", url("/api/echo"), false, Json(), onSuccess(), onFailure());
     waitForResult();
     EXPECT_EQ(events, (std::vector<QString>{"sign-out", "broadcast", "success"}));
 }

@@ -866,18 +866,20 @@ protected:
 TEST_F(KYUserInfoRequestTest, AnswersMergeUnlessTheUserSignedOutMeanwhile) {
     auto store = makeStore();
     bool succeeded = false;
-    store->refreshUserInfo([&](const Json& userInfo) { succeeded = userInfo["id"] == Json(42); }, nullptr);
+    const auto first = store->refreshUserInfo([&](const Json& userInfo) { succeeded = userInfo["id"] == Json(42); },
+                                              nullptr);
     ASSERT_TRUE(testing_support::waitUntil([&] { return succeeded; }));
     EXPECT_EQ(store->userID(), 42u);
 
     ASSERT_TRUE(store->isLogin());
     bool done = false;
     std::optional<QString> message = QStringLiteral("unset");
-    store->refreshUserInfo([&](const Json&) { done = true; }, [&](const std::optional<QString>& m) {
-        message = m;
-        done = true;
-    });
-    store->updateUserName("Late name", [] {}, [](const std::optional<QString>&) {});
+    const auto refresh = store->refreshUserInfo([&](const Json&) { done = true; },
+                                                [&](const std::optional<QString>& m) {
+                                                    message = m;
+                                                    done = true;
+                                                });
+    const auto rename = store->updateUserName("Late name", [] {}, [](const std::optional<QString>&) {});
     store->reset(); // signs out while both are on their way
     ASSERT_TRUE(testing_support::waitUntil([&] { return done && service.requests().size() == 3; }));
     testing_support::waitUntil([] { return false; }, 100);
@@ -888,8 +890,9 @@ TEST_F(KYUserInfoRequestTest, AnswersMergeUnlessTheUserSignedOutMeanwhile) {
 
     // Preparing: no birthday sent, the text "0" kept.
     done = false;
-    store->updateBabyInfoWithStatus(KYBabyStatusPreparing, KYGenderFemale, platform::Date::fromTimeIntervalSince1970(1e9),
-                                    [&] { done = true; }, [](const std::optional<QString>&) {});
+    const auto baby = store->updateBabyInfoWithStatus(KYBabyStatusPreparing, KYGenderFemale,
+                                                      platform::Date::fromTimeIntervalSince1970(1e9),
+                                                      [&] { done = true; }, [](const std::optional<QString>&) {});
     ASSERT_TRUE(testing_support::waitUntil([&] { return done; }));
     EXPECT_FALSE(babyBody.contains("baby_birthday"));
     EXPECT_EQ(store->userInfoDict()["baby_birthday"], Json("0"));

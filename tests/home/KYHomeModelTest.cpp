@@ -242,6 +242,8 @@ protected:
             ++failures;
         };
     }
+    // The request under way; it ends with the test.
+    KYHttpClient::DataTask task;
 };
 
 } // namespace
@@ -256,12 +258,12 @@ TEST_F(KYHomeRequestTest, TheHomeAnswerBuildsTheModelAndARefusalBuildsNothing) {
     answer = LocalService::envelope(0, QString(), payload);
     std::shared_ptr<KYHomeModel> model;
     Json whole;
-    (void)KYHomeModel::queryInfoWithIgnore(true,
-                                           [&](const std::shared_ptr<KYHomeModel>& m, const Json& a) {
-                                               model = m;
-                                               whole = a;
-                                           },
-                                           recordFailure());
+    task = KYHomeModel::queryInfoWithIgnore(true,
+                                            [&](const std::shared_ptr<KYHomeModel>& m, const Json& a) {
+                                                model = m;
+                                                whole = a;
+                                            },
+                                            recordFailure());
     ASSERT_TRUE(waitUntil([&] { return model || failures > 0; }));
     ASSERT_TRUE(model);
     EXPECT_EQ(model->taskCourse()->size(), 3u);
@@ -272,7 +274,7 @@ TEST_F(KYHomeRequestTest, TheHomeAnswerBuildsTheModelAndARefusalBuildsNothing) {
 
     answer = LocalService::envelope(200001, QStringLiteral("请稍后"), payload);
     model.reset();
-    (void)KYHomeModel::queryInfoWithIgnore(false, [&](const auto& m, const Json&) { model = m; }, recordFailure());
+    task = KYHomeModel::queryInfoWithIgnore(false, [&](const auto& m, const Json&) { model = m; }, recordFailure());
     ASSERT_TRUE(waitUntil([&] { return failures > 0; }));
     EXPECT_EQ(failed, QStringLiteral("请稍后"));
     EXPECT_FALSE(model);
@@ -283,9 +285,9 @@ TEST_F(KYHomeRequestTest, DateWeekTasksAskForTheWeekByItsDayAtUtc8) {
     days.set(QString::number(kMondayUtc8), Json::object({{"courses", Json::array({taskItem(5, nullptr)})}}));
     answer = LocalService::envelope(0, "ok", Json::object({{"task_courses", days}}));
     std::optional<std::optional<KYHomeModel::TaskDays>> got;
-    (void)KYHomeModel::queryWeekTaskWithDate(platform::Date::fromTimeIntervalSince1970(kMondayUtc8 + 60),
-                                             [&](std::optional<KYHomeModel::TaskDays> d) { got = std::move(d); },
-                                             recordFailure());
+    task = KYHomeModel::queryWeekTaskWithDate(platform::Date::fromTimeIntervalSince1970(kMondayUtc8 + 60),
+                                              [&](std::optional<KYHomeModel::TaskDays> d) { got = std::move(d); },
+                                              recordFailure());
     ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
     ASSERT_TRUE(got->has_value());
     EXPECT_EQ((*got)->count("2026-03-02"), 1u);
@@ -296,9 +298,9 @@ TEST_F(KYHomeRequestTest, DateWeekTasksAskForTheWeekByItsDayAtUtc8) {
     // An answer without a day map gives nothing.
     answer = LocalService::envelope(0, "ok");
     got.reset();
-    (void)KYHomeModel::queryWeekTaskWithDate(platform::Date::fromTimeIntervalSince1970(kMondayUtc8),
-                                             [&](std::optional<KYHomeModel::TaskDays> d) { got = std::move(d); },
-                                             recordFailure());
+    task = KYHomeModel::queryWeekTaskWithDate(platform::Date::fromTimeIntervalSince1970(kMondayUtc8),
+                                              [&](std::optional<KYHomeModel::TaskDays> d) { got = std::move(d); },
+                                              recordFailure());
     ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
     EXPECT_FALSE(got->has_value());
 }
@@ -319,7 +321,7 @@ TEST_F(KYHomeRequestTest, ACollectedPageAsksByPageAndReadsWhatIsThere) {
     for (const Case& c : cases) {
         answer = LocalService::envelope(0, "ok", c.payload);
         std::optional<std::pair<KYHomeModel::Courses, bool>> got;
-        (void)KYHomeModel::queryCollectionCourseWithPage(
+        task = KYHomeModel::queryCollectionCourseWithPage(
             KYHomeModel::collectionPageAfter(25),
             [&](KYHomeModel::Courses courses, bool more) { got.emplace(std::move(courses), more); }, recordFailure());
         ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));

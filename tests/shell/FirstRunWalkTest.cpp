@@ -262,8 +262,8 @@ protected:
     // answered everything sent before it.
     void settle() {
         bool done = false;
-        KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kFatherPhone,
-                                                       [&done](bool, const QString&) { done = true; });
+        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kFatherPhone,
+            [&done](bool, const QString&) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
     void snapshot(const char* step) {

@@ -145,8 +145,8 @@ protected:
     // before it is known not to come.
     void flushRequests() {
         bool done = false;
-        KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kMotherPhone,
-                                                       [&done](bool, const QString&) { done = true; });
+        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kMotherPhone,
+            [&done](bool, const QString&) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 

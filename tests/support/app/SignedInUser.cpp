@@ -59,15 +59,17 @@ PhoneSignIn requestPhoneSignIn(LocalService& service, AccountEndpoints& accounts
     // The app must be talking to this service.
     EXPECT_EQ(platform::Settings::shared().string("service_base_url"), service.baseUrl());
     std::optional<bool> sent;
-    KYAuthManager::sendSMSValidationCodeWithMobile(phone, [&sent](bool success, const QString&) { sent = success; });
+    const auto code = KYAuthManager::sendSMSValidationCodeWithMobile(
+        phone, [&sent](bool success, const QString&) { sent = success; });
     EXPECT_TRUE(waitUntil([&] { return sent.has_value(); }));
     PhoneSignIn result;
-    KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, phone, accounts.validationCodeFor(phone), tempToken,
-                                     [&result](bool success, const Json& record) {
-                                         ++result.calls;
-                                         result.success = success;
-                                         result.record = record;
-                                     });
+    const auto signIn = KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, phone,
+                                                         accounts.validationCodeFor(phone), tempToken,
+                                                         [&result](bool success, const Json& record) {
+                                                             ++result.calls;
+                                                             result.success = success;
+                                                             result.record = record;
+                                                         });
     EXPECT_TRUE(waitUntil([&] { return result.success.has_value(); }));
     return result;
 }

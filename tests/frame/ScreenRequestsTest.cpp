@@ -1,0 +1,309 @@
+// Every screen that asks the service for something owns what it asked: the
+// request runs once at a time, and a screen that is popped or dismissed
+// while its request is under way ends it, so the service sees the
+// connection close and nothing of the screen runs afterwards. Each screen
+// in a real window, through the real HTTP stack, against the local service
+// holding the one request in question.
+#include "accounts/KYAuthManager.h"
+#include "accounts/KYBabyIdentityController.h"
+#include "accounts/KYBabyIdentityView.h"
+#include "accounts/KYLoginController.h"
+#include "accounts/KYLoginDetailController.h"
+#include "accounts/KYLoginView.h"
+#include "frame/KYAppEvents.h"
+#include "frame/KYCommonData.h"
+#include "frame/KYHttpClient.h"
+#include "frame/KYLoading.h"
+#include "frame/KYUserInfo.h"
+#include "frame/KYViewController.h"
+#include "frame/NSURLKYAdditions.h"
+#include "home/KYHomeCache.h"
+#include "home/KYHomeController.h"
+#include "uikit/KYButton.h"
+#include "uikit/KYTextField.h"
+
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/controls/HeadsUpView.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "service/AccountEndpoints.h"
+#include "service/CourseEndpoints.h"
+#include "service/LocalService.h"
+#include "service/ServiceStore.h"
+#include "tests/platform/ui/TextInputTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
+#include "tests/support/app/SignedInUser.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using platform::Json;
+using platform::NavigationController;
+using platform::Scheduler;
+using platform::ViewController;
+using testing_support::UiDriver;
+using testing_support::waitUntil;
+
+namespace {
+
+const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
+const QString kFlushPath = QStringLiteral("/api/test/flush");
+const QString kPhone = AccountEndpoints::kFatherPhone;
+
+// A screen that asks for something, and how a person gets it to ask.
+struct Screen {
+    const char* name;
+    // The request it makes, which the service holds.
+    QString path;
+    // Whoever the screen needs signed in, before it opens.
+    std::function<void()> prepare;
+    std::function<std::shared_ptr<ViewController>()> make;
+    // Taps what sends the request (nothing: the screen asks as it opens).
+    std::function<void(ViewController& screen)> start;
+    // The same tap again, sent to the control behind the screen's loading
+    // overlay as a second touch would.
+    std::function<void(ViewController& screen)> again;
+};
+
+enum class Leaving { Popped, Dismissed };
+
+class ScreenRequestsTest : public ::testing::Test {
+protected:
+    ScreenRequestsTest() {
+        auto& settings = platform::Settings::shared();
+        settings.set("service_base_url", service.baseUrl());
+        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
+        accounts->setClientSecret(kSecret);
+        auto opened = ServiceStore::open(testing_support::makeTestFolder("screen-requests") + "/service.sqlite",
+                                         service.now());
+        EXPECT_TRUE(opened.ok());
+        if (opened.ok()) {
+            courses =
+                CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        }
+        service.route(kFlushPath, [](const LocalService::Request&) { return LocalService::envelope(0, "ok"); });
+        platform::net::Reachability::shared().setStatusForTesting(
+            platform::net::Reachability::Status::ReachableViaWiFi);
+        KYCommonData::shareInstance().setServerTimestampOffset(0);
+        platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
+        KYViewController::resetPendingLoginCallbackForTesting();
+        KYAuthManager::resetFromAuthForTesting();
+        KYAuthManager::install();
+        KYUserInfo::sharedUserInfo().reset();
+        KYHomeCache::remove();
+        errors = KYAppEvents::apiError().observe([this](const KYAppEvents::APIError&) { ++errorCount; });
+    }
+    ~ScreenRequestsTest() override {
+        KYLoading::hideLoading();
+        typist.reset();
+        driver.reset();
+        Scheduler::main().runUntilIdle();
+        testing_support::resetSignedInApp();
+        KYHomeCache::remove();
+    }
+
+    static KYUserInfo& store() { return KYUserInfo::sharedUserInfo(); }
+
+    void typeInto(KYTextField& field, const QString& text) {
+        driver->tap(field);
+        typist->type(text);
+    }
+    // The phone and a code typed into a sign-in form.
+    void fill(KYLoginView& form, const QString& code) {
+        typeInto(*form.mobileField(), kPhone);
+        typeInto(*form.authField(), code);
+    }
+    static KYLoginView& formOf(ViewController& screen) {
+        if (auto* login = dynamic_cast<KYLoginController*>(&screen)) {
+            return *login->loginView();
+        }
+        return *dynamic_cast<KYLoginDetailController&>(screen).loginView();
+    }
+    void tapTag(int tag) {
+        const auto found = driver->findByTag(tag);
+        ASSERT_TRUE(found) << "no view with tag " << tag;
+        driver->tap(*found);
+    }
+
+    std::vector<Screen> screens() {
+        const auto signIn = [this](ViewController& screen) {
+            fill(formOf(screen), QStringLiteral("1234"));
+            driver->tap(*formOf(screen).loginButton());
+        };
+        const auto signInAgain = [](ViewController& screen) {
+            formOf(screen).loginButton()->sendActions(platform::ControlEvent::TouchUpInside);
+        };
+        const auto finish = [this](ViewController&) {
+            tapTag(KYBabyIdentityView::kPreparingTag);
+            tapTag(KYBabyIdentityView::kFinishTag);
+        };
+        const auto finishAgain = [this](ViewController&) {
+            const auto button = std::dynamic_pointer_cast<platform::Control>(
+                driver->findByTag(KYBabyIdentityView::kFinishTag));
+            ASSERT_TRUE(button);
+            button->sendActions(platform::ControlEvent::TouchUpInside);
+        };
+        const auto newParent = [this] {
+            testing_support::signInByPhone(service, *accounts, AccountEndpoints::kNewParentPhone);
+        };
+        return {
+            {"the home refresh", QStringLiteral("/api/course/home"),
+             [] { testing_support::signInLocally(); },
+             [] { return std::make_shared<KYHomeController>(); },
+             [](ViewController&) {},
+             [](ViewController& screen) { dynamic_cast<KYHomeController&>(screen).refreshData(); }},
+            {"the sign-in code request", QStringLiteral("/api/common/send_validation_code"), [] {},
+             [] { return std::make_shared<KYLoginController>(); },
+             [this](ViewController& screen) {
+                 typeInto(*formOf(screen).mobileField(), kPhone);
+                 driver->tap(*formOf(screen).sendAuthButton());
+             },
+             [](ViewController& screen) {
+                 auto& login = dynamic_cast<KYLoginController&>(screen);
+                 login.KYLoginViewClickSmsAuthButton(formOf(screen), *formOf(screen).sendAuthButton(), kPhone);
+             }},
+            {"the sign-in", QStringLiteral("/api/oauth/token"), [] {},
+             [] { return std::make_shared<KYLoginController>(); }, signIn, signInAgain},
+            {"the sign-in's record fetch", QStringLiteral("/api/account/user_info"), [] {},
+             [] { return std::make_shared<KYLoginController>(); },
+             [this](ViewController& screen) {
+                 auto& form = formOf(screen);
+                 typeInto(*form.mobileField(), kPhone);
+                 driver->tap(*form.sendAuthButton());
+                 ASSERT_TRUE(waitUntil([&] { return !accounts->validationCodeFor(kPhone).isEmpty(); }));
+                 typeInto(*form.authField(), accounts->validationCodeFor(kPhone));
+                 driver->tap(*form.loginButton());
+             },
+             signInAgain},
+            {"the verify-phone sign-in", QStringLiteral("/api/oauth/bind_account"), [] {},
+             [] { return KYLoginDetailController::initWithToken(QStringLiteral("temp-token")); }, signIn,
+             signInAgain},
+            {"the baby-stage save", QStringLiteral("/api/account/filled_up_profile"), newParent,
+             [] { return KYBabyIdentityController::initWithParentType(KYGenderFemale); }, finish, finishAgain},
+            {"the baby-stage save's record reload", QStringLiteral("/api/account/user_info"), newParent,
+             [] { return KYBabyIdentityController::initWithParentType(KYGenderFemale); }, finish, finishAgain},
+        };
+    }
+
+    // A plain screen at the root of the window's stack, with the screen
+    // pushed on it or presented over it in a stack of its own. Returns the
+    // screen, its request sent and held by the service.
+    std::shared_ptr<ViewController> open(const Screen& screen, Leaving leaving) {
+        driver = std::make_unique<UiDriver>();
+        typist = std::make_unique<text_input_testing::Typist>(driver->sharedWindow());
+        base = std::make_shared<KYViewController>();
+        stack = std::make_shared<NavigationController>(base);
+        driver->window().setRootViewController(stack);
+        driver->window().layoutIfNeededNow();
+        auto opened = screen.make();
+        if (leaving == Leaving::Popped) {
+            stack->push(opened, false);
+        } else {
+            base->presentViewController(std::make_shared<NavigationController>(opened), false);
+        }
+        driver->window().layoutIfNeededNow();
+        driver->advance(0.05);
+        screen.start(*opened);
+        return opened;
+    }
+    void leave(Leaving leaving) {
+        if (leaving == Leaving::Popped) {
+            stack->pop(false);
+        } else {
+            base->dismissViewController(false);
+        }
+        driver->advance(0.05);
+    }
+    // One more request, answered: whatever was due before it has run.
+    void flush() {
+        bool done = false;
+        const auto request = KYHttpClient::sharedClient().get(NSURLKYAdditions::apiURLWithPath(kFlushPath), Json(),
+                                                              [&](int, const QString&, const Json&) { done = true; },
+                                                              [&](const platform::Error&) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+    std::vector<QString> notices() const {
+        std::vector<QString> texts;
+        for (const auto& hud : driver->findAllByType<platform::HeadsUpView>()) {
+            if (!hud->detailsText().isEmpty()) {
+                texts.push_back(hud->detailsText());
+            }
+        }
+        return texts;
+    }
+
+    LocalService service;
+    std::shared_ptr<AccountEndpoints> accounts = AccountEndpoints::install(service);
+    std::shared_ptr<CourseEndpoints> courses;
+    std::unique_ptr<UiDriver> driver;
+    std::unique_ptr<text_input_testing::Typist> typist;
+    std::shared_ptr<KYViewController> base;
+    std::shared_ptr<NavigationController> stack;
+    platform::Subscription errors;
+    int errorCount = 0;
+};
+
+} // namespace
+
+TEST_F(ScreenRequestsTest, LeavingAScreenEndsItsRequestAndNothingOfTheScreenRunsAfterwards) {
+    for (const Screen& screen : screens()) {
+        for (const Leaving leaving : {Leaving::Popped, Leaving::Dismissed}) {
+            SCOPED_TRACE(testing::Message() << screen.name << (leaving == Leaving::Popped ? ", popped" : ", dismissed"));
+            store().reset();
+            service.clearFaults();
+            screen.prepare();
+            const bool signedIn = store().isLogin();
+            const bool profileSet = store().isSetProfile();
+            service.setFault(LocalService::Fault::Timeout, screen.path);
+            std::weak_ptr<ViewController> weak = open(screen, leaving);
+            ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == 1; }));
+            errorCount = 0;
+
+            leave(leaving);
+            EXPECT_TRUE(waitUntil([&] { return service.heldRequestCount() == 0; })) << "the request is not ended";
+            EXPECT_TRUE(weak.expired()) << "something still holds the screen";
+
+            // Past the request's time-out: an answer or a failure the
+            // screen had left would have run by now.
+            Scheduler::main().advance(KYHttpClient::sharedClient().timeoutSeconds() + 1);
+            flush();
+            EXPECT_EQ(errorCount, 0);
+            EXPECT_TRUE(notices().empty());
+            EXPECT_EQ(driver->window().rootViewController(), stack);
+            EXPECT_EQ(stack->topViewController(), base);
+            EXPECT_EQ(base->presentedViewController(), nullptr);
+            EXPECT_EQ(store().isLogin(), signedIn);
+            EXPECT_EQ(store().isSetProfile(), profileSet);
+            driver->window().setRootViewController(std::make_shared<ViewController>());
+            KYLoading::hideLoading();
+        }
+    }
+}
+
+TEST_F(ScreenRequestsTest, ASecondTapWhileTheRequestRunsSendsNothingMore) {
+    for (const Screen& screen : screens()) {
+        SCOPED_TRACE(screen.name);
+        store().reset();
+        service.clearFaults();
+        screen.prepare();
+        service.setFault(LocalService::Fault::Timeout, screen.path);
+        service.clearRequests();
+        {
+            const auto opened = open(screen, Leaving::Popped);
+            ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == 1; }));
+            screen.again(*opened);
+            flush();
+            EXPECT_EQ(service.requestsTo(screen.path).size(), 1u);
+            EXPECT_EQ(service.heldRequestCount(), 1);
+            leave(Leaving::Popped);
+        }
+        ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == 0; }));
+        driver->window().setRootViewController(std::make_shared<ViewController>());
+        KYLoading::hideLoading();
+    }
+}
