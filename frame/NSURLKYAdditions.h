@@ -77,6 +77,7 @@ QString pureURL(const QString& address);
 // an http(s) address passes through without the resize query. Any other
 // text with a "/" in it is not a file id and gives an empty address.
 QUrl imageURLWithUUID(const platform::Json& uuid, int size);
+QUrl imageURLWithUUID(const QString& uuid, int size);
 // Pixel width asked of the storage for a size code on the current screen.
 int imageWidthForSize(int size);
 // Like imageURLWithUUID for a non-empty text; an empty address otherwise,
