@@ -13,6 +13,8 @@
 
 #include <QJsonDocument>
 
+#include <vector>
+
 namespace {
 
 using platform::Json;
@@ -119,5 +121,46 @@ void BM_HomeAnswerQJsonDocumentOnly100KB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_HomeAnswerQJsonDocumentOnly100KB);
+
+// Both in turn in each iteration, so that a shared machine's changing load
+// weighs on both alike: the ratios of their percentiles, ours over Qt's
+// (1.0 or less: parsing and mapping cost no more than Qt's parse alone).
+void BM_HomeModelOverQJsonDocument100KB(benchmark::State& state) {
+    platform::TimeZone::setDefaultZone(platform::TimeZone::fixed(8 * 3600));
+    const QByteArray& text = answerText();
+    bench::FrameStats ours;
+    bench::FrameStats qt;
+    bench::InstructionCounter counter;
+    std::vector<double> ourInstructions;
+    std::vector<double> qtInstructions;
+    for (auto _ : state) {
+        {
+            const uint64_t before = counter.read();
+            auto sample = ours.sample();
+            KYHomeModel model;
+            model.initWithJSON(Json::parse(text).value());
+            benchmark::DoNotOptimize(model.taskCourse());
+            ourInstructions.push_back(double(counter.read() - before));
+        }
+        {
+            const uint64_t before = counter.read();
+            auto sample = qt.sample();
+            benchmark::DoNotOptimize(QJsonDocument::fromJson(text));
+            qtInstructions.push_back(double(counter.read() - before));
+        }
+    }
+    using bench::FrameStats;
+    state.counters["p50_ms"] = FrameStats::percentile(ours.times(), 0.50);
+    state.counters["p99_ms"] = FrameStats::percentile(ours.times(), 0.99);
+    state.counters["qt_p50_ms"] = FrameStats::percentile(qt.times(), 0.50);
+    state.counters["qt_p99_ms"] = FrameStats::percentile(qt.times(), 0.99);
+    state.counters["p50_ratio"] = state.counters["p50_ms"] / state.counters["qt_p50_ms"];
+    state.counters["p99_ratio"] = state.counters["p99_ms"] / state.counters["qt_p99_ms"];
+    if (counter.available()) {
+        state.counters["instr_ratio"] =
+            FrameStats::percentile(ourInstructions, 0.50) / FrameStats::percentile(qtInstructions, 0.50);
+    }
+}
+BENCHMARK(BM_HomeModelOverQJsonDocument100KB);
 
 } // namespace

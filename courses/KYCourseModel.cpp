@@ -70,23 +70,31 @@ KYGender KYCourseModel::roleForString(const QString& text) {
 
 void KYCourseModel::setSharePictureUUID(const QString& key) {
     sharePictureUUID_ = key;
-    if (!key.isEmpty()) {
-        sharePicture_ = NSURLKYAdditions::imageURLWithUUID(key, kSharePictureSize);
-    }
+    sharePicture_.setKey(key);
 }
 
 void KYCourseModel::setListPictureUUID(const QString& key) {
     listPictureUUID_ = key;
-    if (!key.isEmpty()) {
-        listPicture_ = NSURLKYAdditions::imageURLWithUUID(key, kListPictureSize);
-    }
+    listPicture_.setKey(key);
 }
 
 void KYCourseModel::setPictureUUID(const QString& key) {
     pictureUUID_ = key;
+    picture_.setKey(key);
+}
+
+void KYCourseModel::Picture::setKey(const QString& key) {
     if (!key.isEmpty()) {
-        picture_ = NSURLKYAdditions::imageURLWithUUID(key, kPictureSize);
+        key_ = key;
+        address_.reset();
     }
+}
+
+const QUrl& KYCourseModel::Picture::address(int size) const {
+    if (!address_) {
+        address_ = key_.isEmpty() ? QUrl() : NSURLKYAdditions::imageURLWithUUID(key_, size);
+    }
+    return *address_;
 }
 
 const platform::Event<KYCourseCollectionNotificationModel>& KYCourseModel::courseCollectionNotification() {

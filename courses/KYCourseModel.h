@@ -66,9 +66,11 @@ public:
 
     KYCourseType courseType() const { return courseType_; }
     KYGender taskRole() const { return taskRole_; }
-    const QUrl& sharePicture() const { return sharePicture_; }
-    const QUrl& listPicture() const { return listPicture_; }
-    const QUrl& picture() const { return picture_; }
+    // Made from the settings when first read (on the main thread, as every
+    // read of a model).
+    const QUrl& sharePicture() const { return sharePicture_.address(kSharePictureSize); }
+    const QUrl& listPicture() const { return listPicture_.address(kListPictureSize); }
+    const QUrl& picture() const { return picture_.address(kPictureSize); }
     quint64 courseID() const { return courseID_; }
     void setCourseID(quint64 value) { courseID_ = value; }
     quint64 suiteID() const { return suiteID_; }
@@ -107,6 +109,20 @@ public:
     static inline const QString kNoSpouseMessage = QStringLiteral("还没有关联另一半，不能分配给TA");
 
 private:
+    // A picture's address, made from the last non-empty key given only when
+    // it is read: a list shows one picture of a course, or none, and an
+    // answer brings hundreds of courses.
+    class Picture {
+    public:
+        // An empty key leaves the address as it was.
+        void setKey(const QString& key);
+        const QUrl& address(int size) const;
+
+    private:
+        QString key_;
+        mutable std::optional<QUrl> address_;
+    };
+
     QString courseTypeString_;
     QString taskRoleString_;
     QString sharePictureUUID_;
@@ -114,9 +130,9 @@ private:
     QString pictureUUID_;
     KYCourseType courseType_ = KYCourseTypeSingle;
     KYGender taskRole_ = KYGenderUnknown;
-    QUrl sharePicture_;
-    QUrl listPicture_;
-    QUrl picture_;
+    Picture sharePicture_;
+    Picture listPicture_;
+    Picture picture_;
     quint64 courseID_ = 0;
     quint64 suiteID_ = 0;
     QString title_;

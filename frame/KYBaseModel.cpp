@@ -6,29 +6,27 @@ platform::Json KYBaseModel::checkForNull(const platform::Json& value) {
     return value.isNull() ? platform::Json() : value;
 }
 
+// The readers look at the value in place: null is of no kind they take, so
+// it reads as absent without going through checkForNull.
 quint64 KYBaseModel::unsignedForJSON(const platform::Json& value) {
-    const platform::Json taken = checkForNull(value);
-    return taken.isNumber() || taken.isString() ? taken.uint64Value() : 0;
+    return value.isNumber() || value.isString() ? value.uint64Value() : 0;
 }
 
 QString KYBaseModel::textForJSON(const platform::Json& value) {
-    const platform::Json taken = checkForNull(value);
-    if (!taken.isString()) {
+    if (!value.isString()) {
         return QString();
     }
     // A present empty text stays told apart from an absent one.
-    const QString text = taken.stringValue();
+    const QString text = value.stringValue();
     return text.isNull() ? QStringLiteral("") : text;
 }
 
 bool KYBaseModel::flagForJSON(const platform::Json& value) {
-    const platform::Json taken = checkForNull(value);
-    return taken.isBool() || taken.isNumber() ? taken.boolValue() : false;
+    return value.isBool() || value.isNumber() ? value.boolValue() : false;
 }
 
 qint64 KYBaseModel::integerForJSON(const platform::Json& value) {
-    const platform::Json taken = checkForNull(value);
-    return taken.isNumber() || taken.isString() ? taken.intValue() : 0;
+    return value.isNumber() || value.isString() ? value.intValue() : 0;
 }
 
 void KYBaseModel::encodeWithCoder(platform::Json& archive) {

@@ -42,9 +42,9 @@ public:
     // JSON null read as no value (Missing); anything else as it is. Static,
     // so it can be called on a model or on the class.
     static platform::Json checkForNull(const platform::Json& value);
-    // The readers every model uses for the service's loosely typed keys,
-    // each through checkForNull. A value of the wrong kind counts as absent;
-    // no reader ever fails.
+    // The readers every model uses for the service's loosely typed keys.
+    // Null, like a value of the wrong kind, counts as absent; no reader ever
+    // fails.
     // An id, count or time: a number (any fraction cut off) or the decimal
     // integer a text starts with, so "12" and 12 are the same id. Absent,
     // negative or of another kind: 0.

@@ -332,7 +332,10 @@ int imageWidthForSize(int size) {
 }
 
 QUrl imageURLWithUUID(const Json& uuid, int size) {
-    const QString text = uuid.isString() ? uuid.stringValue() : QString();
+    return imageURLWithUUID(uuid.isString() ? uuid.stringValue() : QString(), size);
+}
+
+QUrl imageURLWithUUID(const QString& text, int size) {
     if (isHttpURL(text)) {
         return QUrl(NSStringKYAdditions::trim(text), QUrl::TolerantMode);
     }

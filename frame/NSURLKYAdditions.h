@@ -78,6 +78,7 @@ QString pureURL(const QString& address);
 // it is, escaped, without the resize query (an http(s) address trimmed
 // first).
 QUrl imageURLWithUUID(const platform::Json& uuid, int size);
+QUrl imageURLWithUUID(const QString& uuid, int size);
 // Pixel width asked of the storage for a size code on the current screen.
 int imageWidthForSize(int size);
 // Like imageURLWithUUID for a non-empty text; an empty address otherwise,

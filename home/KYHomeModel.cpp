@@ -13,7 +13,7 @@ using platform::Json;
 namespace {
 
 const QString kDayPattern = QStringLiteral("yyyy-MM-dd");
-const QString kFinishedStatus = QStringLiteral("finished");
+constexpr QLatin1StringView kFinishedStatus("finished");
 
 // A GET of the home screen's, answered as the course requests are.
 KYHttpClient::DataTask query(const QString& path, bool ignoreError, const Json& parameters,
@@ -41,7 +41,7 @@ void KYHomeParentsTaskModel::initWithJSON(const Json& json) {
     taskID_ = unsignedForJSON(task["id"]);
     taskAssignedBy_ = unsignedForJSON(task["assigned_by"]);
     taskAssignedTo_ = unsignedForJSON(task["assigned_to"]);
-    finished_ = textForJSON(task["task_status"]) == kFinishedStatus;
+    finished_ = task["task_status"].isText(kFinishedStatus);
 }
 
 void KYHomeHeaderModel::initWithJSON(const Json& json) {

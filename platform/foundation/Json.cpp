@@ -1,45 +1,33 @@
 #include "platform/foundation/Json.h"
 
+#include "platform/foundation/JsonInternal.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// One value of a tree. Objects keep their keys as UTF-8 in insertion order,
-// beside their values; an object with more than kIndexedMembers members
-// also carries a hash index of its keys (positions only, so that copies of
-// the node can share it).
-struct detail::JsonNode {
-    struct KeyIndex {
-        std::vector<quint32> slots; // position + 1; 0 is free
-    };
-    using Type = Json::Type;
-
-    Type type = Type::Null; // never Missing; UInt only above INT64_MAX
-    union {
-        bool flag;
-        qint64 integer;
-        quint64 unsignedInteger;
-        double real = 0;
-    };
-    std::string text;               // String
-    std::vector<JsonNode> items;    // Array items, or Object values
-    std::vector<std::string> names; // Object keys, beside items
-    std::shared_ptr<KeyIndex> index;
-};
+using Node = detail::JsonNode;
+using Entry = detail::JsonEntry;
+using Document = detail::JsonDocument;
+using Type = Json::Type;
+using detail::json::isUnique;
+using detail::json::kIndexedMembers;
 
 namespace {
+
+constexpr qint64 kInt64Max = std::numeric_limits<qint64>::max();
+constexpr qint64 kInt64Min = std::numeric_limits<qint64>::min();
+constexpr quint64 kUInt64Max = std::numeric_limits<quint64>::max();
 
 // Qt's UTF-8 conversion drops a byte-order mark at the start; in a key or a
 // text value it is a character like any other and must survive.
@@ -51,63 +39,13 @@ QString textFromUtf8(const char* data, qsizetype size) {
     return QString::fromUtf8(data, size);
 }
 
-QString textFromUtf8(const std::string& text) {
+QString textFromUtf8(std::string_view text) {
     return textFromUtf8(text.data(), qsizetype(text.size()));
-}
-
-using Node = detail::JsonNode;
-using Type = Json::Type;
-
-constexpr qint64 kInt64Max = std::numeric_limits<qint64>::max();
-constexpr qint64 kInt64Min = std::numeric_limits<qint64>::min();
-constexpr quint64 kUInt64Max = std::numeric_limits<quint64>::max();
-// Below this many members a scan of the keys beats hashing one.
-constexpr size_t kIndexedMembers = 16;
-
-// use_count() is read relaxed; whoever finds itself the only owner must also
-// see every write the owners that let go made before, or it would edit a
-// tree still being read.
-template <class T>
-bool isUnique(const std::shared_ptr<T>& node) {
-    if (node.use_count() != 1) {
-        return false;
-    }
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return true;
-}
-
-// The value's tree, moved out when nobody else can see it.
-Node takeNode(std::shared_ptr<Node> source) {
-    if (!source) {
-        return Node{};
-    }
-    return isUnique(source) ? std::move(*source) : *source;
 }
 
 Node scalarNode(Type type) {
     Node node;
     node.type = type;
-    return node;
-}
-
-Node intNode(qint64 number) {
-    Node node = scalarNode(Type::Int);
-    node.integer = number;
-    return node;
-}
-
-Node uintNode(quint64 number) {
-    if (number <= quint64(kInt64Max)) {
-        return intNode(qint64(number));
-    }
-    Node node = scalarNode(Type::UInt);
-    node.unsignedInteger = number;
-    return node;
-}
-
-Node doubleNode(double number) {
-    Node node = scalarNode(Type::Double);
-    node.real = number;
     return node;
 }
 
@@ -124,14 +62,6 @@ Node stringNode(std::string text) {
 quint64 hashSeed() {
     static const quint64 seed = QRandomGenerator::system()->generate64() | 1;
     return seed;
-}
-
-quint64 hashKey(std::string_view key) {
-    quint64 hash = 0xcbf29ce484222325ULL ^ hashSeed();
-    for (const char c : key) {
-        hash = (hash ^ quint8(c)) * 0x100000001b3ULL;
-    }
-    return hash ^ (hash >> 29);
 }
 
 // A looked-up key as UTF-8 bytes, converted only when it is not already
@@ -177,14 +107,11 @@ private:
 
 std::shared_ptr<Node::KeyIndex> buildIndex(const std::vector<std::string>& names) {
     auto index = std::make_shared<Node::KeyIndex>();
-    size_t capacity = 32;
-    while (capacity < names.size() * 2) {
-        capacity *= 2;
-    }
+    const size_t capacity = detail::json::indexCapacity(names.size());
     index->slots.assign(capacity, 0);
     const size_t mask = capacity - 1;
     for (size_t position = 0; position < names.size(); ++position) {
-        size_t slot = hashKey(names[position]) & mask;
+        size_t slot = detail::json::hashKey(names[position]) & mask;
         while (index->slots[slot] != 0) {
             slot = (slot + 1) & mask;
         }
@@ -198,7 +125,7 @@ qsizetype findKey(const Node& node, std::string_view key) {
     if (node.index) {
         const auto& slots = node.index->slots;
         const size_t mask = slots.size() - 1;
-        for (size_t slot = hashKey(key) & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
+        for (size_t slot = detail::json::hashKey(key) & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
             const size_t position = slots[slot] - 1;
             if (node.names[position] == key) {
                 return qsizetype(position);
@@ -229,23 +156,11 @@ void reindex(Node& node, bool appended) {
         return;
     }
     const size_t mask = index->slots.size() - 1;
-    size_t slot = hashKey(node.names.back()) & mask;
+    size_t slot = detail::json::hashKey(node.names.back()) & mask;
     while (index->slots[slot] != 0) {
         slot = (slot + 1) & mask;
     }
     index->slots[slot] = quint32(node.names.size());
-}
-
-// A key given twice keeps its first place and its last value.
-void putMember(Node& object, std::string name, Node value) {
-    const qsizetype found = findKey(object, name);
-    if (found >= 0) {
-        object.items[size_t(found)] = std::move(value);
-        return;
-    }
-    object.names.push_back(std::move(name));
-    object.items.push_back(std::move(value));
-    reindex(object, true);
 }
 
 // Lenient text readers -----------------------------------------------------
@@ -284,9 +199,11 @@ quint64 textToUInt(std::string_view text) {
     return negative ? 0 : magnitude;
 }
 
+} // namespace
+
 // from_chars leaves the value alone when the number is out of range; its
 // decimal magnitude tells whether it was too large or too small.
-bool overflows(std::string_view number) {
+bool detail::json::overflows(std::string_view number) {
     const auto e = number.find_first_of("eE");
     long long exponent = 0;
     if (e != std::string_view::npos) {
@@ -310,6 +227,8 @@ bool overflows(std::string_view number) {
     return -qint64(fraction.find_first_not_of('0')) + exponent > 0;
 }
 
+namespace {
+
 double textToDouble(std::string_view text) {
     bool negative = false;
     text = skipSpaceAndSign(text, &negative);
@@ -322,7 +241,7 @@ double textToDouble(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range) {
-        value = overflows(text.substr(0, end - text.data())) ? HUGE_VAL : 0.0;
+        value = detail::json::overflows(text.substr(0, end - text.data())) ? HUGE_VAL : 0.0;
     }
     return negative ? -value : value;
 }
@@ -361,392 +280,95 @@ QByteArray formatDouble(double value, double integralLimit) {
     return QByteArray(buffer, printed.ptr - buffer);
 }
 
-// Parsing ------------------------------------------------------------------
+// Reading either representation -------------------------------------------
 
-// RFC 8259 exactly: no comments, no trailing commas, strings of valid UTF-8
-// only. A leading byte order mark is skipped.
-class Parser {
-public:
-    Parser(const char* begin, const char* end) : begin_(begin), p_(begin), end_(end) {}
+} // namespace
 
-    // Nothing when the text was one valid value, now in root.
-    std::optional<Error> parse(Node& root) {
-        if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) {
-            p_ += 3;
-        }
-        if (parseValue(root, 0)) {
-            skipSpace();
-            if (p_ != end_) {
-                fail("unexpected text after the value");
-            }
-        }
-        if (tooDeep_) {
-            return Error{"Json", Json::kTooDeep, QStringLiteral("nesting deeper than %1 levels").arg(Json::kMaxDepth)};
-        }
-        if (failure_) {
-            return Error{"Json", Json::kMalformed, message()};
-        }
-        return std::nullopt;
+// A parsed entry or a built node, read the same way.
+struct detail::JsonView {
+    const Node* node = nullptr;
+    const Document* document = nullptr;
+    quint32 entry = 0;
+
+    const Entry& at() const { return document->entries[entry]; }
+    Type type() const { return node ? node->type : document ? at().type : Type::Missing; }
+    bool flag() const { return node ? node->flag : at().flag; }
+    qint64 integer() const { return node ? node->integer : at().integer; }
+    quint64 unsignedInteger() const { return node ? node->unsignedInteger : at().unsignedInteger; }
+    double real() const { return node ? node->real : at().real; }
+    std::string_view text() const { return node ? std::string_view(node->text) : document->text(at()); }
+    // Items of an array, members of an object.
+    size_t size() const { return node ? node->items.size() : at().size; }
+    // Item `index` of an array, or the value of member `index` of an object.
+    size_t childEntry(size_t index) const {
+        const Entry& container = at();
+        return container.span.first + (container.type == Type::Object ? 2 * index + 1 : index);
     }
-
-private:
-    bool fail(const char* what) {
-        if (!failure_) {
-            failure_ = what;
-            failedAt_ = p_;
+    JsonView child(size_t index) const {
+        if (node) {
+            return {&node->items[index], nullptr, 0};
         }
-        return false;
+        return {nullptr, document, quint32(childEntry(index))};
     }
-
-    QString message() const {
-        qsizetype line = 1;
-        const char* lineStart = begin_;
-        for (const char* c = begin_; c < failedAt_; ++c) {
-            if (*c == '\n') {
-                ++line;
-                lineStart = c + 1;
-            }
-        }
-        return QStringLiteral("syntax error at line %1, column %2: %3")
-            .arg(line)
-            .arg(failedAt_ - lineStart + 1)
-            .arg(QLatin1String(failure_));
+    std::string_view name(size_t index) const {
+        return node ? std::string_view(node->names[index]) : document->key(at(), index);
     }
-
-    void skipSpace() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
-            ++p_;
-        }
+    qsizetype find(std::string_view key) const {
+        return node ? findKey(*node, key) : detail::json::findKey(*document, at(), key);
     }
-
-    bool parseValue(Node& out, int depth) {
-        skipSpace();
-        if (p_ == end_) {
-            return fail("unexpected end of input");
-        }
-        switch (*p_) {
-        case '{':
-            return parseObject(out, depth + 1);
-        case '[':
-            return parseArray(out, depth + 1);
-        case '"':
-            out.type = Type::String;
-            return parseString(out.text);
-        case 't':
-            out.type = Type::Bool;
-            out.flag = true;
-            return literal("true");
-        case 'f':
-            out.type = Type::Bool;
-            out.flag = false;
-            return literal("false");
-        case 'n':
-            out.type = Type::Null;
-            return literal("null");
-        default:
-            if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) {
-                return parseNumber(out);
-            }
-            return fail("unexpected character");
-        }
-    }
-
-    bool literal(std::string_view word) {
-        if (size_t(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) {
-            return fail("invalid literal");
-        }
-        p_ += word.size();
-        return true;
-    }
-
-    bool opens(int depth) {
-        if (depth > Json::kMaxDepth) {
-            tooDeep_ = true;
-            return fail("too deep");
-        }
-        ++p_;
-        skipSpace();
-        return true;
-    }
-
-    bool parseArray(Node& out, int depth) {
-        out.type = Type::Array;
-        if (!opens(depth)) {
-            return false;
-        }
-        if (p_ != end_ && *p_ == ']') {
-            ++p_;
-            return true;
-        }
-        for (;;) {
-            out.items.emplace_back();
-            if (!parseValue(out.items.back(), depth)) {
-                return false;
-            }
-            skipSpace();
-            if (p_ != end_ && *p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (p_ != end_ && *p_ == ']') {
-                ++p_;
-                return true;
-            }
-            return fail("expected ',' or ']'");
-        }
-    }
-
-    bool parseObject(Node& out, int depth) {
-        out.type = Type::Object;
-        if (!opens(depth)) {
-            return false;
-        }
-        if (p_ != end_ && *p_ == '}') {
-            ++p_;
-            return true;
-        }
-        std::string name;
-        for (;;) {
-            if (p_ == end_ || *p_ != '"') {
-                return fail("expected a key");
-            }
-            if (!parseString(name)) {
-                return false;
-            }
-            skipSpace();
-            if (p_ == end_ || *p_ != ':') {
-                return fail("expected ':'");
-            }
-            ++p_;
-            Node value;
-            if (!parseValue(value, depth)) {
-                return false;
-            }
-            putMember(out, std::move(name), std::move(value));
-            name.clear();
-            skipSpace();
-            if (p_ != end_ && *p_ == ',') {
-                ++p_;
-                skipSpace();
-                continue;
-            }
-            if (p_ != end_ && *p_ == '}') {
-                ++p_;
-                return true;
-            }
-            return fail("expected ',' or '}'");
-        }
-    }
-
-    // The length of the valid UTF-8 sequence at p_ (lead byte >= 0x80), or 0.
-    size_t sequenceLength() const {
-        const auto byte = [this](ptrdiff_t i) { return p_ + i < end_ ? quint8(p_[i]) : 0; };
-        const auto within = [](quint8 b, quint8 low, quint8 high) { return b >= low && b <= high; };
-        const quint8 lead = byte(0);
-        if (within(lead, 0xC2, 0xDF)) {
-            return within(byte(1), 0x80, 0xBF) ? 2 : 0;
-        }
-        if (within(lead, 0xE0, 0xEF)) {
-            const quint8 low = lead == 0xE0 ? 0xA0 : 0x80;
-            const quint8 high = lead == 0xED ? 0x9F : 0xBF;
-            return within(byte(1), low, high) && within(byte(2), 0x80, 0xBF) ? 3 : 0;
-        }
-        if (within(lead, 0xF0, 0xF4)) {
-            const quint8 low = lead == 0xF0 ? 0x90 : 0x80;
-            const quint8 high = lead == 0xF4 ? 0x8F : 0xBF;
-            return within(byte(1), low, high) && within(byte(2), 0x80, 0xBF) && within(byte(3), 0x80, 0xBF) ? 4 : 0;
-        }
-        return 0;
-    }
-
-    bool hex4(char32_t* unit) {
-        if (end_ - p_ < 4) {
-            return fail("invalid \\u escape");
-        }
-        char32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = *p_++;
-            value <<= 4;
-            if (c >= '0' && c <= '9') {
-                value |= char32_t(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                value |= char32_t(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                value |= char32_t(c - 'A' + 10);
-            } else {
-                --p_;
-                return fail("invalid \\u escape");
-            }
-        }
-        *unit = value;
-        return true;
-    }
-
-    static void appendUtf8(std::string& out, char32_t c) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-
-    bool escape(std::string& out) {
-        ++p_; // the backslash
-        if (p_ == end_) {
-            return fail("unterminated string");
-        }
-        const char c = *p_++;
-        switch (c) {
-        case '"': out += '"'; return true;
-        case '\\': out += '\\'; return true;
-        case '/': out += '/'; return true;
-        case 'b': out += '\b'; return true;
-        case 'f': out += '\f'; return true;
-        case 'n': out += '\n'; return true;
-        case 'r': out += '\r'; return true;
-        case 't': out += '\t'; return true;
-        case 'u': break;
-        default: --p_; return fail("invalid escape");
-        }
-        char32_t unit = 0;
-        if (!hex4(&unit)) {
-            return false;
-        }
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return fail("lone low surrogate");
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            char32_t low = 0;
-            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') {
-                return fail("high surrogate without its low half");
-            }
-            p_ += 2;
-            if (!hex4(&low)) {
-                return false;
-            }
-            if (low < 0xDC00 || low > 0xDFFF) {
-                return fail("high surrogate without its low half");
-            }
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        }
-        appendUtf8(out, unit);
-        return true;
-    }
-
-    bool parseString(std::string& out) {
-        ++p_; // the opening quote
-        const char* run = p_;
-        out.clear();
-        for (;;) {
-            if (p_ == end_) {
-                return fail("unterminated string");
-            }
-            const quint8 c = quint8(*p_);
-            if (c == '"') {
-                out.append(run, p_);
-                ++p_;
-                return true;
-            }
-            if (c == '\\') {
-                out.append(run, p_);
-                if (!escape(out)) {
-                    return false;
-                }
-                run = p_;
-            } else if (c < 0x20) {
-                return fail("control character in a string");
-            } else if (c < 0x80) {
-                ++p_;
-            } else if (const size_t length = sequenceLength()) {
-                p_ += length;
-            } else {
-                return fail("invalid UTF-8");
-            }
-        }
-    }
-
-    bool digits() {
-        const char* start = p_;
-        while (p_ != end_ && *p_ >= '0' && *p_ <= '9') {
-            ++p_;
-        }
-        return p_ != start;
-    }
-
-    bool parseNumber(Node& out) {
-        const char* start = p_;
-        const bool negative = *p_ == '-';
-        if (negative) {
-            ++p_;
-        }
-        if (p_ != end_ && *p_ == '0') {
-            ++p_;
-        } else if (!digits()) {
-            return fail("invalid number");
-        }
-        bool integral = true;
-        if (p_ != end_ && *p_ == '.') {
-            ++p_;
-            integral = false;
-            if (!digits()) {
-                return fail("invalid number");
-            }
-        }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            ++p_;
-            integral = false;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) {
-                ++p_;
-            }
-            if (!digits()) {
-                return fail("invalid number");
-            }
-        }
-        if (integral) {
-            if (negative) {
-                qint64 value = 0;
-                if (std::from_chars(start, p_, value).ec == std::errc()) {
-                    out = intNode(value);
-                    return true;
-                }
-            } else {
-                quint64 value = 0;
-                if (std::from_chars(start, p_, value).ec == std::errc()) {
-                    out = uintNode(value);
-                    return true;
-                }
-            }
-        }
-        // Integers beyond 64 bits are read as doubles.
-        double value = 0;
-        if (std::from_chars(start, p_, value).ec == std::errc::result_out_of_range) {
-            if (overflows(std::string_view(start, size_t(p_ - start)).substr(negative ? 1 : 0))) {
-                p_ = start;
-                return fail("number out of range");
-            }
-            value = negative ? -0.0 : 0.0;
-        }
-        out = doubleNode(value);
-        return true;
-    }
-
-    const char* begin_;
-    const char* p_;
-    const char* end_;
-    const char* failure_ = nullptr;
-    const char* failedAt_ = nullptr;
-    bool tooDeep_ = false;
 };
+
+namespace {
+
+using View = detail::JsonView;
+
+bool isNumber(Type type) {
+    return type == Type::Int || type == Type::UInt || type == Type::Double;
+}
+
+double asDouble(const View& value) {
+    switch (value.type()) {
+    case Type::Int: return double(value.integer());
+    case Type::UInt: return double(value.unsignedInteger());
+    default: return value.real();
+    }
+}
+
+// A parsed value as an editable tree of its own.
+Node toNode(const View& value) {
+    if (value.node) {
+        return *value.node;
+    }
+    const Type type = value.type();
+    Node node = scalarNode(type);
+    switch (type) {
+    case Type::Bool: node.flag = value.flag(); break;
+    case Type::Int: node.integer = value.integer(); break;
+    case Type::UInt: node.unsignedInteger = value.unsignedInteger(); break;
+    case Type::Double: node.real = value.real(); break;
+    case Type::String: node.text = std::string(value.text()); break;
+    case Type::Array:
+    case Type::Object: {
+        const size_t count = value.size();
+        node.items.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            node.items.push_back(toNode(value.child(i)));
+        }
+        if (type == Type::Object) {
+            node.names.reserve(count);
+            for (size_t i = 0; i < count; ++i) {
+                node.names.emplace_back(value.name(i));
+            }
+            reindex(node, false);
+        }
+        break;
+    }
+    default: break;
+    }
+    return node;
+}
+
+// Dumping and comparing ------------------------------------------------------
 
 // Dumping and comparing ------------------------------------------------------
 
@@ -754,7 +376,7 @@ bool isValidUtf8(std::string_view text) {
     return QUtf8StringView(text.data(), qsizetype(text.size())).isValidUtf8();
 }
 
-void writeString(const std::string& raw, QByteArray& out) {
+void writeString(std::string_view raw, QByteArray& out) {
     // Text made from bytes that are not UTF-8 goes out with replacement
     // characters, so that the output is always JSON.
     std::string repaired;
@@ -762,7 +384,7 @@ void writeString(const std::string& raw, QByteArray& out) {
     if (!allAscii && !isValidUtf8(raw)) {
         repaired = textFromUtf8(raw).toStdString();
     }
-    const std::string& text = repaired.empty() ? raw : repaired;
+    const std::string_view text = repaired.empty() ? raw : std::string_view(repaired);
     static const char kHex[] = "0123456789abcdef";
     out += '"';
     const char* run = text.data();
@@ -800,92 +422,165 @@ void writeInteger(Integer value, QByteArray& out) {
 }
 
 // Integral doubles are written as the integers they are ("12", not "12.0").
-void write(const Node& node, QByteArray& out) {
-    switch (node.type) {
+void write(const View& value, QByteArray& out) {
+    switch (value.type()) {
     case Type::Array:
         out += '[';
-        for (size_t i = 0; i < node.items.size(); ++i) {
+        for (size_t i = 0; i < value.size(); ++i) {
             if (i > 0) {
                 out += ',';
             }
-            write(node.items[i], out);
+            write(value.child(i), out);
         }
         out += ']';
         break;
     case Type::Object:
         out += '{';
-        for (size_t i = 0; i < node.items.size(); ++i) {
+        for (size_t i = 0; i < value.size(); ++i) {
             if (i > 0) {
                 out += ',';
             }
-            writeString(node.names[i], out);
+            writeString(value.name(i), out);
             out += ':';
-            write(node.items[i], out);
+            write(value.child(i), out);
         }
         out += '}';
         break;
     case Type::Double:
-        out += std::isfinite(node.real) ? formatDouble(node.real, 0x1p53) : QByteArray("null");
+        out += std::isfinite(value.real()) ? formatDouble(value.real(), 0x1p53) : QByteArray("null");
         break;
-    case Type::Int: writeInteger(node.integer, out); break;
-    case Type::UInt: writeInteger(node.unsignedInteger, out); break;
-    case Type::String: writeString(node.text, out); break;
-    case Type::Bool: out += node.flag ? "true" : "false"; break;
+    case Type::Int: writeInteger(value.integer(), out); break;
+    case Type::UInt: writeInteger(value.unsignedInteger(), out); break;
+    case Type::String: writeString(value.text(), out); break;
+    case Type::Bool: out += value.flag() ? "true" : "false"; break;
     default: out += "null"; break;
     }
 }
 
-bool isNumber(const Node& node) {
-    return node.type == Type::Int || node.type == Type::UInt || node.type == Type::Double;
-}
-
-double asDouble(const Node& node) {
-    switch (node.type) {
-    case Type::Int: return double(node.integer);
-    case Type::UInt: return double(node.unsignedInteger);
-    default: return node.real;
-    }
-}
-
-bool sameNumber(const Node& a, const Node& b) {
-    if (a.type == Type::Double || b.type == Type::Double) {
+bool sameNumber(const View& a, const View& b) {
+    if (a.type() == Type::Double || b.type() == Type::Double) {
         return asDouble(a) == asDouble(b);
     }
     // Int holds every integer up to INT64_MAX, UInt only those above.
-    if (a.type != b.type) {
+    if (a.type() != b.type()) {
         return false;
     }
-    return a.type == Type::Int ? a.integer == b.integer : a.unsignedInteger == b.unsignedInteger;
+    return a.type() == Type::Int ? a.integer() == b.integer() : a.unsignedInteger() == b.unsignedInteger();
 }
 
-bool equal(const Node& a, const Node& b) {
-    if (isNumber(a) && isNumber(b)) {
+bool equal(const View& a, const View& b) {
+    const Type type = a.type();
+    if (isNumber(type) && isNumber(b.type())) {
         return sameNumber(a, b);
     }
-    if (a.type != b.type || a.items.size() != b.items.size()) {
+    if (type != b.type()) {
         return false;
     }
-    switch (a.type) {
+    switch (type) {
     case Type::Array:
-        return std::equal(a.items.begin(), a.items.end(), b.items.begin(), equal);
-    case Type::Object:
-        for (size_t i = 0; i < a.items.size(); ++i) {
-            const qsizetype other = findKey(b, a.names[i]);
-            if (other < 0 || !equal(a.items[i], b.items[size_t(other)])) {
+    case Type::Object: {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (type == Type::Array) {
+                if (!equal(a.child(i), b.child(i))) {
+                    return false;
+                }
+                continue;
+            }
+            const qsizetype other = b.find(a.name(i));
+            if (other < 0 || !equal(a.child(i), b.child(size_t(other)))) {
                 return false;
             }
         }
         return true;
-    case Type::String: return a.text == b.text;
-    case Type::Bool: return a.flag == b.flag;
+    }
+    case Type::String: return a.text() == b.text();
+    case Type::Bool: return a.flag() == b.flag();
     default: return true;
     }
 }
 
 } // namespace
 
+// Shared with the parsers --------------------------------------------------
+
+size_t detail::json::indexCapacity(size_t members) {
+    size_t capacity = 32;
+    while (capacity < members * 2) {
+        capacity *= 2;
+    }
+    return capacity;
+}
+
+quint64 detail::json::hashKey(std::string_view key) {
+    quint64 hash = 0xcbf29ce484222325ULL ^ hashSeed();
+    for (const char c : key) {
+        hash = (hash ^ quint8(c)) * 0x100000001b3ULL;
+    }
+    return hash ^ (hash >> 29);
+}
+
+qsizetype detail::json::findKey(const JsonDocument& document, const JsonEntry& object, std::string_view key) {
+    if (object.span.index != 0) {
+        const quint32* index = document.indexes.data() + object.span.index;
+        const size_t mask = size_t(index[-1]) - 1;
+        for (size_t slot = hashKey(key) & mask; index[slot] != 0; slot = (slot + 1) & mask) {
+            const size_t position = index[slot] - 1;
+            if (document.key(object, position) == key) {
+                return qsizetype(position);
+            }
+        }
+        return -1;
+    }
+    const JsonEntry* keys = document.entries.get() + object.span.first;
+    const char* strings = document.strings.get();
+    for (size_t position = 0; position < object.size; ++position) {
+        const JsonEntry& name = keys[2 * position];
+        if (name.size == key.size() && std::memcmp(strings + name.span.first, key.data(), key.size()) == 0) {
+            return qsizetype(position);
+        }
+    }
+    return -1;
+}
+
+Node detail::json::intNode(qint64 number) {
+    Node node = scalarNode(Type::Int);
+    node.integer = number;
+    return node;
+}
+
+Node detail::json::uintNode(quint64 number) {
+    if (number <= quint64(kInt64Max)) {
+        return intNode(qint64(number));
+    }
+    Node node = scalarNode(Type::UInt);
+    node.unsignedInteger = number;
+    return node;
+}
+
+Node detail::json::doubleNode(double number) {
+    Node node = scalarNode(Type::Double);
+    node.real = number;
+    return node;
+}
+
+void detail::json::putMember(Node& object, std::string name, Node value) {
+    const qsizetype found = ::platform::findKey(object, name);
+    if (found >= 0) {
+        object.items[size_t(found)] = std::move(value);
+        return;
+    }
+    object.names.push_back(std::move(name));
+    object.items.push_back(std::move(value));
+    reindex(object, true);
+}
+
+// Json -----------------------------------------------------------------------
+
 Json::Json(std::nullptr_t) : node_(std::make_shared<Node>()) {}
-Json::Json(double number) : node_(std::make_shared<Node>(doubleNode(number))) {}
+Json::Json(double number) : node_(std::make_shared<Node>(detail::json::doubleNode(number))) {}
 Json::Json(const QString& text) : node_(std::make_shared<Node>(stringNode(text.toStdString()))) {}
 Json::Json(const char* utf8) : node_(std::make_shared<Node>(stringNode(utf8 ? utf8 : ""))) {}
 
@@ -894,8 +589,12 @@ std::shared_ptr<Json::Node> Json::makeBool(bool flag) {
     node->flag = flag;
     return node;
 }
-std::shared_ptr<Json::Node> Json::makeInt(qint64 number) { return std::make_shared<Node>(intNode(number)); }
-std::shared_ptr<Json::Node> Json::makeUInt(quint64 number) { return std::make_shared<Node>(uintNode(number)); }
+std::shared_ptr<Json::Node> Json::makeInt(qint64 number) {
+    return std::make_shared<Node>(detail::json::intNode(number));
+}
+std::shared_ptr<Json::Node> Json::makeUInt(quint64 number) {
+    return std::make_shared<Node>(detail::json::uintNode(number));
+}
 
 Json Json::null() {
     return Json(nullptr);
@@ -919,51 +618,85 @@ Json Json::object(std::initializer_list<std::pair<QString, Json>> members) {
 
 Result<Json> Json::parse(QByteArrayView utf8) {
     const char* begin = utf8.isEmpty() ? "" : utf8.data();
+    const char* end = begin + utf8.size();
+    // The fast parser does not know the byte order mark.
+    const char* text = end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0 ? begin + 3 : begin;
+    if (auto document = detail::json::parseFast(text, end)) {
+        return Json(std::move(document), 0);
+    }
+    return parseWithoutFastPath(utf8);
+}
+
+Result<Json> Json::parseWithoutFastPath(QByteArrayView utf8) {
+    const char* begin = utf8.isEmpty() ? "" : utf8.data();
     auto root = std::make_shared<Node>();
-    if (auto error = Parser(begin, begin + utf8.size()).parse(*root)) {
+    if (auto error = detail::json::parsePlain(begin, begin + utf8.size(), *root)) {
         return std::move(*error);
     }
     return Json(std::move(root));
 }
 
+detail::JsonView Json::view() const {
+    return {node_.get(), document_.get(), entry_};
+}
+
+Json Json::child(size_t index) const {
+    if (node_) {
+        return Json(std::shared_ptr<Node>(node_, &node_->items[index]));
+    }
+    return Json(document_, quint32(view().childEntry(index)));
+}
+
+Json::Node Json::takeNode(Json value) {
+    if (value.document_) {
+        return toNode(value.view());
+    }
+    if (!value.node_) {
+        return Node{};
+    }
+    return isUnique(value.node_) ? std::move(*value.node_) : *value.node_;
+}
+
 QByteArray Json::dump() const {
-    if (!node_) {
+    if (isMissing()) {
         return "null";
     }
     QByteArray out;
-    write(*node_, out);
+    write(view(), out);
     return out;
 }
 
 Json::Type Json::type() const {
-    return node_ ? node_->type : Type::Missing;
+    return view().type();
 }
 
 qsizetype Json::size() const {
-    return node_ && (node_->type == Type::Array || node_->type == Type::Object) ? qsizetype(node_->items.size()) : 0;
+    const View value = view();
+    const Type type = value.type();
+    return type == Type::Array || type == Type::Object ? qsizetype(value.size()) : 0;
 }
 
 Json Json::value(QAnyStringView key) const {
-    if (!node_ || node_->type != Type::Object) {
+    const View value = view();
+    if (value.type() != Type::Object) {
         return {};
     }
-    const qsizetype found = findKey(*node_, KeyBytes(key).view());
-    if (found < 0) {
-        return {};
-    }
-    return Json(std::shared_ptr<Node>(node_, &node_->items[size_t(found)]));
+    const qsizetype found = value.find(KeyBytes(key).view());
+    return found < 0 ? Json() : child(size_t(found));
 }
 
 bool Json::contains(QAnyStringView key) const {
-    return node_ && node_->type == Type::Object && findKey(*node_, KeyBytes(key).view()) >= 0;
+    const View value = view();
+    return value.type() == Type::Object && value.find(KeyBytes(key).view()) >= 0;
 }
 
 QStringList Json::keys() const {
     QStringList keys;
-    if (isObject()) {
-        keys.reserve(qsizetype(node_->names.size()));
-        for (const std::string& name : node_->names) {
-            keys.append(textFromUtf8(name));
+    const View value = view();
+    if (value.type() == Type::Object) {
+        keys.reserve(qsizetype(value.size()));
+        for (size_t i = 0; i < value.size(); ++i) {
+            keys.append(textFromUtf8(value.name(i)));
         }
     }
     return keys;
@@ -971,11 +704,11 @@ QStringList Json::keys() const {
 
 std::vector<std::pair<QString, Json>> Json::members() const {
     std::vector<std::pair<QString, Json>> members;
-    if (isObject()) {
-        members.reserve(node_->names.size());
-        for (size_t i = 0; i < node_->names.size(); ++i) {
-            members.emplace_back(textFromUtf8(node_->names[i]),
-                                 Json(std::shared_ptr<Node>(node_, &node_->items[i])));
+    const View value = view();
+    if (value.type() == Type::Object) {
+        members.reserve(value.size());
+        for (size_t i = 0; i < value.size(); ++i) {
+            members.emplace_back(textFromUtf8(value.name(i)), child(i));
         }
     }
     return members;
@@ -986,7 +719,8 @@ void Json::set(const QString& key, Json value) {
         remove(key);
         return;
     }
-    const bool settable = !node_ || node_->type == Type::Null || node_->type == Type::Object;
+    const Type type = this->type();
+    const bool settable = type == Type::Missing || type == Type::Null || type == Type::Object;
     assert(settable && "set() on a value that is not an object");
     if (!settable) {
         return;
@@ -994,7 +728,7 @@ void Json::set(const QString& key, Json value) {
     // Detach before taking the value: it may be this very tree, or part of it.
     Node& node = mutableNode();
     node.type = Type::Object;
-    putMember(node, key.toStdString(), takeNode(std::move(value.node_)));
+    detail::json::putMember(node, key.toStdString(), takeNode(std::move(value)));
 }
 
 void Json::remove(const QString& key) {
@@ -1009,21 +743,22 @@ void Json::remove(const QString& key) {
 }
 
 Json Json::at(qsizetype index) const {
-    if (!node_ || node_->type != Type::Array || index < 0 || index >= qsizetype(node_->items.size())) {
+    if (type() != Type::Array || index < 0 || index >= size()) {
         return {};
     }
-    return Json(std::shared_ptr<Node>(node_, &node_->items[size_t(index)]));
+    return child(size_t(index));
 }
 
 void Json::append(Json item) {
-    const bool appendable = !node_ || node_->type == Type::Null || node_->type == Type::Array;
+    const Type type = this->type();
+    const bool appendable = type == Type::Missing || type == Type::Null || type == Type::Array;
     assert(appendable && "append() on a value that is not an array");
     if (!appendable) {
         return;
     }
     Node& node = mutableNode();
     node.type = Type::Array;
-    node.items.push_back(takeNode(std::move(item.node_)));
+    node.items.push_back(takeNode(std::move(item)));
 }
 
 std::vector<Json> Json::toArray() const {
@@ -1033,7 +768,11 @@ std::vector<Json> Json::toArray() const {
 }
 
 Json::Node& Json::mutableNode() {
-    if (!node_) {
+    if (document_) {
+        node_ = std::make_shared<Node>(toNode(view()));
+        document_.reset();
+        entry_ = 0;
+    } else if (!node_) {
         node_ = std::make_shared<Node>();
     } else if (!isUnique(node_)) {
         node_ = std::make_shared<Node>(*node_);
@@ -1042,65 +781,89 @@ Json::Node& Json::mutableNode() {
 }
 
 qint64 Json::intValue() const {
-    switch (type()) {
-    case Type::Bool: return node_->flag ? 1 : 0;
-    case Type::Int: return node_->integer;
+    const View value = view();
+    switch (value.type()) {
+    case Type::Bool: return value.flag() ? 1 : 0;
+    case Type::Int: return value.integer();
     case Type::UInt: return kInt64Max;
-    case Type::Double: return doubleToInt(node_->real);
-    case Type::String: return textToInt(node_->text);
+    case Type::Double: return doubleToInt(value.real());
+    case Type::String: return textToInt(value.text());
     default: return 0;
     }
 }
 
 quint64 Json::uint64Value() const {
-    switch (type()) {
-    case Type::Bool: return node_->flag ? 1 : 0;
-    case Type::Int: return quint64(std::max(node_->integer, qint64(0)));
-    case Type::UInt: return node_->unsignedInteger;
-    case Type::Double: return doubleToUInt(node_->real);
-    case Type::String: return textToUInt(node_->text);
+    const View value = view();
+    switch (value.type()) {
+    case Type::Bool: return value.flag() ? 1 : 0;
+    case Type::Int: return quint64(std::max(value.integer(), qint64(0)));
+    case Type::UInt: return value.unsignedInteger();
+    case Type::Double: return doubleToUInt(value.real());
+    case Type::String: return textToUInt(value.text());
     default: return 0;
     }
 }
 
 double Json::doubleValue() const {
-    switch (type()) {
-    case Type::Bool: return node_->flag ? 1 : 0;
+    const View value = view();
+    switch (value.type()) {
+    case Type::Bool: return value.flag() ? 1 : 0;
     case Type::Int:
     case Type::UInt:
-    case Type::Double: return asDouble(*node_);
-    case Type::String: return textToDouble(node_->text);
+    case Type::Double: return asDouble(value);
+    case Type::String: return textToDouble(value.text());
     default: return 0;
     }
 }
 
 bool Json::boolValue() const {
-    switch (type()) {
-    case Type::Bool: return node_->flag;
+    const View value = view();
+    switch (value.type()) {
+    case Type::Bool: return value.flag();
     case Type::Int:
     case Type::UInt:
-    case Type::Double: return asDouble(*node_) != 0;
-    case Type::String: return textToBool(node_->text);
+    case Type::Double: return asDouble(value) != 0;
+    case Type::String: return textToBool(value.text());
     default: return false;
     }
 }
 
 QString Json::stringValue() const {
-    switch (type()) {
-    case Type::Bool: return node_->flag ? QStringLiteral("1") : QStringLiteral("0");
-    case Type::Int: return QString::number(node_->integer);
-    case Type::UInt: return QString::number(node_->unsignedInteger);
-    case Type::Double: return QString::fromLatin1(formatDouble(node_->real, 1e16));
-    case Type::String: return textFromUtf8(node_->text);
+    const View value = view();
+    switch (value.type()) {
+    case Type::Bool: return value.flag() ? QStringLiteral("1") : QStringLiteral("0");
+    case Type::Int: return QString::number(value.integer());
+    case Type::UInt: return QString::number(value.unsignedInteger());
+    case Type::Double: return QString::fromLatin1(formatDouble(value.real(), 1e16));
+    case Type::String: return textFromUtf8(value.text());
     default: return {};
     }
 }
 
-bool operator==(const Json& a, const Json& b) {
-    if (!a.node_ || !b.node_) {
-        return !a.node_ && !b.node_;
+bool Json::isText(QLatin1StringView text) const {
+    const View value = view();
+    if (value.type() != Type::String) {
+        return false;
     }
-    return a.node_ == b.node_ || equal(*a.node_, *b.node_);
+    const std::string_view utf8 = value.text();
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return quint8(c) < 0x80; });
+    if (!ascii) {
+        return textFromUtf8(utf8) == text;
+    }
+    return utf8 == std::string_view(text.data(), size_t(text.size()));
+}
+
+bool operator==(const Json& a, const Json& b) {
+    if (a.isMissing() || b.isMissing()) {
+        return a.isMissing() && b.isMissing();
+    }
+    if (a.node_ && a.node_ == b.node_) {
+        return true;
+    }
+    if (a.document_ && a.document_ == b.document_ && a.entry_ == b.entry_) {
+        return true;
+    }
+    return equal(a.view(), b.view());
 }
 
 std::ostream& operator<<(std::ostream& out, const Json& json) {

@@ -21,6 +21,8 @@ namespace platform {
 
 namespace detail {
 struct JsonNode;
+struct JsonDocument;
+struct JsonView;
 } // namespace detail
 
 // A JSON value as the app reads it from its service. It behaves as a plain
@@ -35,6 +37,10 @@ struct JsonNode;
 //
 // Keys are kept in UTF-8 as they arrived and are looked up without
 // converting them: small objects by a scan, larger ones through an index.
+//
+// Parsed text stays in one compact, read-only document (texts as UTF-8,
+// made into QStrings only when read); the first change to a parsed value
+// copies that value, and only it, into an editable tree.
 class Json {
 public:
     enum class Type { Missing, Null, Bool, Int, UInt, Double, String, Array, Object };
@@ -67,14 +73,20 @@ public:
     static Json array(std::initializer_list<Json> items = {});
     static Json object(std::initializer_list<std::pair<QString, Json>> members = {});
 
-    // Any top-level value is accepted, not only objects and arrays.
+    // Any top-level value is accepted, not only objects and arrays. A fast
+    // parser reads the text; whatever it refuses (and numbers beyond 64-bit
+    // integers) is read again by the plain one, which gives the same values
+    // and the error messages.
     static Result<Json> parse(QByteArrayView utf8);
+    // The plain parser alone: for tests and fuzzing, which check that both
+    // parsers agree.
+    static Result<Json> parseWithoutFastPath(QByteArrayView utf8);
     // Compact UTF-8. Missing dumps as "null" so the output is always JSON;
     // so do non-finite doubles, which JSON cannot express.
     QByteArray dump() const;
 
     Type type() const;
-    bool isMissing() const { return !node_; }
+    bool isMissing() const { return !node_ && !document_; }
     bool isNull() const { return type() == Type::Null; }
     bool isBool() const { return type() == Type::Bool; }
     bool isNumber() const { return isInteger() || isDouble(); }
@@ -128,6 +140,9 @@ public:
     // below 1e16 without a fraction, other doubles in the shortest form that
     // reads back the same. Missing, null, arrays and objects give "".
     QString stringValue() const;
+    // Whether this is text equal to `text`, compared without making a
+    // QString.
+    bool isText(QLatin1StringView text) const;
 
     // Deep. Numbers compare by value whatever their kind (1 == 1.0), objects
     // regardless of key order; Missing equals only Missing.
@@ -136,17 +151,29 @@ public:
 
 private:
     using Node = detail::JsonNode;
+    using Document = detail::JsonDocument;
 
     explicit Json(std::shared_ptr<Node> node) : node_(std::move(node)) {}
+    Json(std::shared_ptr<const Document> document, quint32 entry)
+        : document_(std::move(document)), entry_(entry) {}
+    // Member or item `index` of an array or object, sharing this tree.
+    Json child(size_t index) const;
+    detail::JsonView view() const;
+    // The value's tree, moved out when nobody else can see it.
+    static Node takeNode(Json value);
     static std::shared_ptr<Node> makeBool(bool flag);
     static std::shared_ptr<Node> makeInt(qint64 number);
     static std::shared_ptr<Node> makeUInt(quint64 number);
     // The node, made exclusively ours first.
     Node& mutableNode();
 
-    // Null for Missing; otherwise maybe a node inside a tree shared with
+    // A built or edited value: maybe a node inside a tree shared with
     // others (an aliasing pointer that keeps the whole tree alive).
     std::shared_ptr<Node> node_;
+    // Or a parsed one: entry `entry_` of a read-only document. Both null
+    // for Missing; never both set.
+    std::shared_ptr<const Document> document_;
+    quint32 entry_ = 0;
 };
 
 } // namespace platform

@@ -361,3 +361,123 @@ TEST(Json, NestingIsLimited) {
         EXPECT_EQ(result.error().code, Json::kTooDeep);
     }
 }
+
+namespace {
+
+// Kinds and values all the way down, keys in order: what two parses of one
+// text must agree on.
+std::string shape(const Json& json) {
+    std::string out = std::to_string(int(json.type())) + ":";
+    if (json.isArray()) {
+        json.forEach([&out](const Json& item) { out += shape(item) + ","; });
+    } else if (json.isObject()) {
+        for (const auto& [key, value] : json.members()) {
+            out += key.toStdString() + "=" + shape(value) + ",";
+        }
+    } else {
+        out += json.dump().toStdString();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Json, TheFastAndThePlainParserReadTheSame) {
+    std::string wide = "{";
+    for (int i = 0; i < 40; ++i) {
+        wide += "\"k" + std::to_string(i % 30) + "\":" + std::to_string(i) + ",";
+    }
+    wide += "\"last\":[]}";
+    const std::string texts[] = {
+        R"({"a":1,"b":[true,false,null,"x",-0,-0.0,0.5,1e2,-12]})",
+        R"({"a":1,"b":2,"a":{"c":3}})",
+        wide,
+        "\xEF\xBB\xBF[1]",
+        R"("caf\u00e9 \ud83d\ude00 \u0000 \/ \"")",
+        "18446744073709551616",
+        "-9223372036854775809",
+        "[123456789012345678901234567890]",
+        "9223372036854775808",
+        "1e-400",
+        "-1e-400",
+        " \t\r\n[ ] ",
+        "{\"\":\"\",\"\xE4\xBD\xA0\":\"\xE5\xA5\xBD\"}",
+        "[1e400]",
+        "[\"\\ud800\"]",
+        "\"\\udc00\"",
+        "[1,]",
+        "{\"a\":1}x",
+        "\"\x7f\x01\"",
+        "\"\xed\xa0\x80\"",
+        std::string(Json::kMaxDepth, '[') + std::string(Json::kMaxDepth, ']'),
+        std::string(Json::kMaxDepth + 1, '{'),
+        std::string(Json::kMaxDepth + 1, '[') + std::string(Json::kMaxDepth + 1, ']'),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        const QByteArray bytes = QByteArray::fromStdString(text);
+        const auto fast = Json::parse(bytes);
+        const auto plain = Json::parseWithoutFastPath(bytes);
+        ASSERT_EQ(fast.ok(), plain.ok());
+        if (!fast.ok()) {
+            EXPECT_EQ(fast.error(), plain.error());
+            continue;
+        }
+        EXPECT_EQ(shape(fast.value()), shape(plain.value()));
+        EXPECT_EQ(fast.value(), plain.value());
+        EXPECT_EQ(fast.value().dump(), plain.value().dump());
+    }
+}
+
+TEST(Json, ParsedObjectsFindEveryKeyAndRepeatedKeysKeepTheirFirstPlace) {
+    // Small objects scan their keys, large ones use an index: both the same.
+    for (int members : {3, 16, 17, 200}) {
+        SCOPED_TRACE(members);
+        std::string text = "{";
+        for (int i = 0; i < members; ++i) {
+            text += "\"key" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        }
+        text += "\"key0\":\"again\"}";
+        const Json json = parsed(text.c_str());
+        ASSERT_EQ(json.size(), members);
+        EXPECT_EQ(json.keys().first(), "key0");
+        EXPECT_EQ(json["key0"].stringValue(), "again");
+        for (int i = 1; i < members; ++i) {
+            EXPECT_EQ(json[QStringLiteral("key%1").arg(i)].intValue(), i);
+        }
+        EXPECT_TRUE(json["key"].isMissing());
+        EXPECT_FALSE(json.contains(QStringLiteral("key%1").arg(members)));
+    }
+}
+
+TEST(Json, ParsedAndBuiltValuesMixFreely) {
+    const Json answer = parsed(R"({"user":{"name":"A","tags":[1,2]},"n":1.5})");
+    const Json built = Json::object({{"user", Json::object({{"name", "A"}, {"tags", Json::array({1, 2})}})},
+                                     {"n", 1.5}});
+    EXPECT_EQ(answer, built);
+    EXPECT_EQ(built, answer);
+
+    // A parsed value stored in a built one, and a built one in a parsed one.
+    Json holder = Json::object({{"from answer", answer["user"]}});
+    Json edited = answer;
+    edited.set("extra", built["user"]["tags"]);
+    edited["user"].set("ignored", 1); // a copy: the tree is untouched
+    EXPECT_EQ(holder.dump(), R"({"from answer":{"name":"A","tags":[1,2]}})");
+    EXPECT_EQ(edited.dump(), R"({"user":{"name":"A","tags":[1,2]},"n":1.5,"extra":[1,2]})");
+    EXPECT_EQ(answer.dump(), R"({"user":{"name":"A","tags":[1,2]},"n":1.5})");
+
+    // A parsed value taken whole, from a parse that is already gone.
+    Json taken;
+    taken.append(Json::parse(R"({"k":"v"})").value());
+    EXPECT_EQ(taken.dump(), R"([{"k":"v"}])");
+}
+
+TEST(Json, IsTextComparesWithoutConverting) {
+    const Json json = parsed(R"({"status":"finished","size":"Größe","n":1})");
+    EXPECT_TRUE(json["status"].isText(QLatin1StringView("finished")));
+    EXPECT_FALSE(json["status"].isText(QLatin1StringView("finishe")));
+    EXPECT_TRUE(json["size"].isText(QLatin1StringView("Gr\xf6\xdf" "e")));
+    EXPECT_FALSE(json["n"].isText(QLatin1StringView("1")));
+    EXPECT_FALSE(json["absent"].isText(QLatin1StringView("")));
+    EXPECT_TRUE(Json("").isText(QLatin1StringView("")));
+}
