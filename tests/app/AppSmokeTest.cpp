@@ -28,9 +28,6 @@
 
 namespace {
 
-// Start-up, a short wait for the first screen, and the save.
-constexpr int kMaxRunMilliseconds = 10000;
-
 struct AppRun {
     bool finished = false;
     int exitCode = -1;
@@ -50,8 +47,7 @@ AppRun runApp(const QStringList& arguments, const QString& runtime) {
     if (!app.waitForStarted()) {
         return run;
     }
-    run.finished =
-        testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }, kMaxRunMilliseconds);
+    run.finished = testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; });
     if (!run.finished) {
         app.kill();
         app.waitForFinished();
@@ -71,7 +67,7 @@ TEST(AppSmoke, SavesTheFirstScreenAndExits) {
     app.setProcessEnvironment(environment);
     app.start(QStringLiteral(KYLUM_APP_BINARY), {QStringLiteral("--snapshot-and-exit")});
     ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }, kMaxRunMilliseconds));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }));
 
     const QString output = QString::fromUtf8(app.readAllStandardOutput());
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
@@ -114,12 +110,10 @@ TEST(AppSmoke, NoWebEngineIsMappedUntilAWebViewIsMade) {
     ASSERT_TRUE(app.waitForStarted());
     QByteArray output;
     // The first screen is on the way to the screen once it has been saved.
-    const bool drawn = testing_support::waitUntil(
-        [&] {
-            output += app.readAllStandardOutput();
-            return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
-        },
-        kMaxRunMilliseconds);
+    const bool drawn = testing_support::waitUntil([&] {
+        output += app.readAllStandardOutput();
+        return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
+    });
     QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
     const bool opened = maps.open(QIODevice::ReadOnly);
     const QByteArray mapped = opened ? maps.readAll() : QByteArray();
@@ -162,15 +156,13 @@ TEST(AppSmoke, NoMultimediaLibraryIsMappedOnceStarted) {
     app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList{});
     ASSERT_TRUE(app.waitForStarted());
     QString output;
-    const bool started = testing_support::waitUntil(
-        [&] {
-            output += QString::fromUtf8(app.readAllStandardOutput());
-            return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
-        },
-        kMaxRunMilliseconds);
+    const bool started = testing_support::waitUntil([&] {
+        output += QString::fromUtf8(app.readAllStandardOutput());
+        return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
+    });
     const auto maps = platform::files::read(QStringLiteral("/proc/%1/maps").arg(app.processId()));
     app.kill();
-    testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }, kMaxRunMilliseconds);
+    testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; });
     ASSERT_TRUE(started && output.contains("first screen saved"))
         << qPrintable(output) << qPrintable(QString::fromUtf8(app.readAllStandardError()));
     ASSERT_TRUE(maps.ok());
@@ -195,14 +187,12 @@ TEST(AppSmoke, TheIntroLoadsTheMediaModuleOnlyAfterTheFirstFrame) {
     app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList{});
     ASSERT_TRUE(app.waitForStarted());
     QByteArray output;
-    const bool loaded = testing_support::waitUntil(
-        [&] {
-            output += app.readAll();
-            return output.contains("libkylum_playback") || app.state() == QProcess::NotRunning;
-        },
-        kMaxRunMilliseconds);
+    const bool loaded = testing_support::waitUntil([&] {
+        output += app.readAll();
+        return output.contains("libkylum_playback") || app.state() == QProcess::NotRunning;
+    });
     app.kill();
-    testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }, kMaxRunMilliseconds);
+    testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; });
     const qsizetype saved = output.indexOf("first screen saved");
     ASSERT_GE(saved, 0) << output.right(4000).toStdString();
     ASSERT_TRUE(loaded && output.contains("libkylum_playback")) << output.right(4000).toStdString();
@@ -293,14 +283,12 @@ TEST(AppSmoke, AStartRemovesTheTemporariesOfWritesCutShort) {
     app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList{});
     ASSERT_TRUE(app.waitForStarted());
     QString output;
-    const bool started = testing_support::waitUntil(
-        [&] {
-            output += QString::fromUtf8(app.readAllStandardOutput());
-            return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
-        },
-        kMaxRunMilliseconds);
+    const bool started = testing_support::waitUntil([&] {
+        output += QString::fromUtf8(app.readAllStandardOutput());
+        return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
+    });
     app.kill();
-    testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }, kMaxRunMilliseconds);
+    testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; });
     ASSERT_TRUE(started && output.contains("first screen saved"))
         << qPrintable(output) << qPrintable(QString::fromUtf8(app.readAllStandardError()));
 
@@ -340,12 +328,10 @@ TEST(AppSmoke, AnHttpsLinkFromALaterStartOpensAWebScreenInTheRunningApp) {
         app.waitForFinished();
     });
     QByteArray output;
-    const bool drawn = testing_support::waitUntil(
-        [&] {
-            output += app.readAllStandardOutput();
-            return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
-        },
-        kMaxRunMilliseconds);
+    const bool drawn = testing_support::waitUntil([&] {
+        output += app.readAllStandardOutput();
+        return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
+    });
     ASSERT_TRUE(drawn && output.contains("first screen saved"))
         << output.toStdString() << app.readAllStandardError().toStdString();
     const auto mapped = [&] {
@@ -362,7 +348,7 @@ TEST(AppSmoke, AnHttpsLinkFromALaterStartOpensAWebScreenInTheRunningApp) {
 
     // The web screen's page view loads the engine's module: a web screen
     // was pushed for the link. Nothing else of the first screen makes one.
-    EXPECT_TRUE(testing_support::waitUntil([&] { return mapped().contains("kylum_webengine"); }, kMaxRunMilliseconds))
+    EXPECT_TRUE(testing_support::waitUntil([&] { return mapped().contains("kylum_webengine"); }))
         << app.readAllStandardError().toStdString();
     EXPECT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
 }

@@ -223,7 +223,7 @@ TEST_F(KYShareTest, WithBothAppsInstalledEachPlatformGoesToTheOutboxAndReportsSu
         std::vector<std::shared_ptr<KYShareResultModel>> results;
         KYShare::shareWithData(model(platform, &results), screen);
         EXPECT_TRUE(results.empty()) << "the answer comes later, never from inside the call";
-        ASSERT_TRUE(testing_support::waitUntil([&] { return !results.empty(); }, 10000));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !results.empty(); }));
         driver.advance(0.01);
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0]->platform(), platform);
@@ -273,7 +273,7 @@ TEST_F(KYShareTest, APictureThatCannotBeFetchedLeavesTheEntryWithoutAFile) {
     auto shared = model(KYSharePlatforms::QZone, &results);
     shared->setImage(service.baseUrl() + "/pics/missing.png");
     KYShare::shareWithData(shared, screen);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return !results.empty(); }, 10000));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !results.empty(); }));
     EXPECT_FALSE(results[0]->error()) << "the page is shared without its picture";
     const QStringList files = QDir(LocalShareClient::outboxDir()).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1) << "no partial picture beside the entry";

@@ -879,10 +879,13 @@ TEST_F(KYUserInfoRequestTest, AnswersMergeUnlessTheUserSignedOutMeanwhile) {
                                                     message = m;
                                                     done = true;
                                                 });
-    const auto rename = store->updateUserName("Late name", [] {}, [](const std::optional<QString>&) {});
+    bool nameAnswered = false;
+    const auto rename = store->updateUserName("Late name", [&] { nameAnswered = true; },
+                                              [&](const std::optional<QString>&) { nameAnswered = true; });
     store->reset(); // signs out while both are on their way
-    ASSERT_TRUE(testing_support::waitUntil([&] { return done && service.requests().size() == 3; }));
-    testing_support::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return done && nameAnswered; }));
+    EXPECT_EQ(service.requests().size(), 3u);
+    platform::BackgroundWriter::shared().waitUntilIdle();
     EXPECT_EQ(message, std::nullopt);
     EXPECT_EQ(store->userID(), 0u);
     EXPECT_TRUE(store->userName().isEmpty());

@@ -352,8 +352,9 @@ TEST_F(KYHomeControllerTest, TheScreenGoesWithItsStackEvenWithRequestsInFlight) 
     driver.window().layoutIfNeededNow();
     Scheduler::main().runUntilIdle();
     EXPECT_TRUE(weak.expired());
-    // The answers that still come find nobody.
-    waitUntil([] { return false; }, 300);
+    // Any answer still on its way finds nobody: a later request through the
+    // same client is answered after them.
+    EXPECT_TRUE(freshAnswer().isObject());
     Scheduler::main().runUntilIdle();
     EXPECT_TRUE(weak.expired());
 }

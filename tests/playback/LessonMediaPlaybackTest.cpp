@@ -25,7 +25,7 @@ using testing_support::waitUntil;
 
 namespace {
 
-constexpr int kPlaybackMilliseconds = 15000;
+constexpr int kPlaybackMilliseconds = testing_support::kHangMilliseconds;
 
 // The service with its store, made, run and ended on its own thread.
 class ServiceThread : public QThread {

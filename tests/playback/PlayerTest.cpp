@@ -25,7 +25,7 @@ using testing_support::waitUntil;
 namespace {
 
 // Real decoding runs in real time: a 2-second clip ends well within this.
-constexpr int kPlaybackMilliseconds = 15000;
+constexpr int kPlaybackMilliseconds = testing_support::kHangMilliseconds;
 constexpr int kClipFramesPerSecond = 10;
 // The clips are 4:3.
 constexpr int kClipWidth = 64;

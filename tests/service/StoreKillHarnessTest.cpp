@@ -21,8 +21,8 @@ constexpr double kSeedTime = 1'797'436'800; // as the writer seeds
 constexpr quint64 kFirstTask = 1;
 constexpr quint64 kSeries = 6;
 constexpr quint64 kClasses[] = {121, 122, 123};
-// Blocking reads of the writer's output give up after this long: a writer
-// that stopped talking is a failure, not a wait.
+// Blocking reads of the writer's output give up after this long (scaled):
+// a writer that stopped talking is a failure, not a wait.
 constexpr int kReadTimeoutMilliseconds = 20000;
 
 // The writer's output so far: its last committed generation, or -1 before
@@ -47,7 +47,7 @@ public:
             if (ready_ && seen_ >= lines) {
                 break;
             }
-            if (!process_.waitForReadyRead(kReadTimeoutMilliseconds)) {
+            if (!process_.waitForReadyRead(testing_support::scaledMilliseconds(kReadTimeoutMilliseconds))) {
                 return false;
             }
         }

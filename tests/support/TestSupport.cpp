@@ -48,7 +48,21 @@ QString makeSocketFolder(const QString& name) {
     return path;
 }
 
+double timeScale() {
+    static const double scale = [] {
+        bool ok = false;
+        const double set = qEnvironmentVariable("KYLUM_TEST_TIME_SCALE").toDouble(&ok);
+        return ok && set >= 1 ? set : 1.0;
+    }();
+    return scale;
+}
+
+int scaledMilliseconds(int milliseconds) {
+    return int(milliseconds * timeScale());
+}
+
 bool waitUntil(std::function<bool()> done, int maxMilliseconds) {
+    const qint64 bound = scaledMilliseconds(maxMilliseconds);
     // Wakes the wait below now and then, so the bound holds even when no
     // event comes.
     constexpr int kWakeMilliseconds = 10;
@@ -61,7 +75,7 @@ bool waitUntil(std::function<bool()> done, int maxMilliseconds) {
         if (done()) {
             return true;
         }
-        if (elapsed.elapsed() > maxMilliseconds) {
+        if (elapsed.elapsed() > bound) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -42,11 +42,25 @@ QString socketRoot();
 // The private home that the test main set the XDG folders to.
 QString testHome();
 
+// How many times longer than on an idle machine a test may take to see
+// what must come: KYLUM_TEST_TIME_SCALE, which the test build sets (higher
+// under the sanitizers), else 1.
+double timeScale();
+
+// The bound of a wait for something that must come. It only ends a test
+// that would otherwise hang and never decides a pass, so it is generous: a
+// loaded machine under the sanitizers may take many seconds for a request.
+inline constexpr int kHangMilliseconds = 30000;
+
+// `milliseconds` of an idle machine, scaled by timeScale(): for the bounds
+// of blocking waits (a process's output, a socket's connection).
+int scaledMilliseconds(int milliseconds);
+
 // Lets real I/O happen: processes Qt events and runs the main scheduler's
 // due work (main-queue hops) until done() holds, for at most
-// maxMilliseconds of wall time. Never moves the manual clock. Returns
-// whether done() held.
-bool waitUntil(std::function<bool()> done, int maxMilliseconds = 5000);
+// scaledMilliseconds(maxMilliseconds) of wall time. Never moves the manual
+// clock. Returns whether done() held.
+bool waitUntil(std::function<bool()> done, int maxMilliseconds = kHangMilliseconds);
 
 // Runs a blocking call on a thread of its own while this thread serves its
 // events and main queue as waitUntil does: for a call whose other end this
@@ -55,7 +69,7 @@ bool waitUntil(std::function<bool()> done, int maxMilliseconds = 5000);
 template <class Work>
 auto onAnotherThread(Work work) {
     auto result = std::async(std::launch::async, std::move(work));
-    waitUntil([&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
+    waitUntil([&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return result.get();
 }
 // Puts the named environment variables back as they were (set or not) when

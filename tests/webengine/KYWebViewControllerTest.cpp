@@ -49,7 +49,9 @@ protected:
         service.route("/page", [](const auto&) {
             return html("<html><head><title> A page </title></head><body style='margin:0'>"
                         "<a id='next' href='/untitled' style='display:block;height:200px'>next</a>"
-                        "<img src='/pixel.png'></body></html>");
+                        "<img src='/pixel.png'>"
+                        "<script>addEventListener('mousedown', () => { window.pressed = true; })</script>"
+                        "</body></html>");
         });
         service.route("/pixel.png", [](const auto&) { return html(""); });
         service.route("/untitled", [](const auto&) { return html("<html><body>no title</body></html>"); });
@@ -82,6 +84,15 @@ protected:
                           << screen->webview()->isLoading() << " bar " << screen->progressView()->progress();
         }
         return ok;
+    }
+
+    // The value of `script` in the page's main frame.
+    Json run(const std::shared_ptr<KYWebViewController>& screen, const QString& script) {
+        auto result = std::make_shared<std::optional<Json>>();
+        screen->webview()->evaluateJavaScript(script, platform::noOwner,
+                                              [result](const Json& value) { *result = value; });
+        EXPECT_TRUE(waitUntil([&] { return result->has_value(); }, kLoadWaitMs)) << script.toStdString();
+        return result->value_or(Json());
     }
 
     LocalService service;
@@ -143,16 +154,18 @@ TEST_F(KYWebViewControllerTest, BackStepsThroughTheHistoryAndTheCloseButtonStays
     driver.snapshotPng("KYWebViewControllerTest.ShareButton.png");
 
     // The person taps the link (a step the engine would not let Back undo
-    // had a script made it).
-    // On a busy machine the engine may take input a moment after the load
-    // has ended: the tap is repeated, within a bound, until the link's
-    // request arrives.
-    const QPointF link = screen->webview()->convertPointTo(QPointF(50, 50), nullptr);
-    for (int tap = 0; tap < 20 && service.requestsTo("/untitled").empty(); ++tap) {
-        driver.tapAt(link);
-        waitUntil([&] { return !service.requestsTo("/untitled").empty(); }, 500);
-    }
+    // had a script made it). On a busy machine the engine may drop input
+    // for a moment after the load has ended, leaving no trace: the empty
+    // page below the link, where a tap does nothing, is tapped until the
+    // page has felt a press, and only then the link, once.
+    const QPointF below = screen->webview()->convertPointTo(QPointF(50, 400), nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        driver.tapAt(below);
+        return run(screen, QStringLiteral("window.pressed === true")).boolValue();
+    }));
+    driver.tapAt(screen->webview()->convertPointTo(QPointF(50, 50), nullptr));
     ASSERT_TRUE(waitForPage(screen, "/untitled"));
+    EXPECT_EQ(service.requestsTo("/untitled").size(), 1u);
     driver.advance(KYWebViewController::kCloseButtonUpdateDelay);
     ASSERT_EQ(screen->navigationItem().leftBarButtonItems().size(), 1u);
     EXPECT_EQ(screen->navigationItem().leftBarButtonItem(), screen->closeButton());

@@ -36,6 +36,13 @@ TEST_F(DateNow, ReadsTheInstalledDeviceClock) {
 TEST_F(DateNow, FollowsTheRealClockOnceReset) {
     DeviceClock::setSource([] { return 0.0; });
     DeviceClock::resetSource();
-    const double real = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    EXPECT_NEAR(Date::now().timeIntervalSince1970(), real, 5.0);
+    const auto real = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    // Read between two readings of the real clock, however long each took.
+    const double before = real();
+    const double now = Date::now().timeIntervalSince1970();
+    const double after = real();
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, after);
 }

@@ -90,6 +90,9 @@ TEST(Owner, NoOwnerNeverDies) {
 
 // Death tests run first, before other tests start threads.
 TEST(OwnerDeathTest, EveryFoundationCallThatTakesAnOwnerRejectsAnUnsetOne) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off: an unset Owner is checked where they are on, and here its work never runs";
+#endif
     const struct {
         const char* name;
         std::function<void()> call;

@@ -37,10 +37,12 @@ protected:
     QStringList log;
 };
 
-// A stopped script comes back this soon after its limit, even on a busy
-// machine under the sanitizers.
+// A stopped script comes back this soon after its limit (scaled, for a
+// busy machine under the sanitizers).
 constexpr double kShortLimit = 0.05;
-constexpr double kMargin = 2.0;
+double margin() {
+    return 2.0 * testing_support::timeScale();
+}
 
 } // namespace
 
@@ -173,7 +175,7 @@ TEST_F(PatchScriptEngineTest, EveryWayIntoScriptCodeIsStoppedInTime) {
         engine.setTimeLimit(kShortLimit);
         std::optional<Result<Json>> result;
         const double seconds = timed([&] { result.emplace(engine.evaluate(c.script)); });
-        EXPECT_LT(seconds, kShortLimit + kMargin);
+        EXPECT_LT(seconds, kShortLimit + margin());
         ASSERT_FALSE(result->ok());
         EXPECT_EQ(result->error().code, PatchScriptEngine::kTimedOut);
         ASSERT_FALSE(log.isEmpty());

@@ -42,7 +42,7 @@ protected:
     // A client that says whatever a test wants, as a hostile one might.
     void connectRaw(QLocalSocket& socket) {
         socket.connectToServer(primary.socketPath());
-        ASSERT_TRUE(socket.waitForConnected(1000));
+        ASSERT_TRUE(socket.waitForConnected(testing_support::scaledMilliseconds(1000)));
     }
 
     static QByteArray rawFrame(const QByteArray& body, quint32 length) {

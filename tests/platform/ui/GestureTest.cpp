@@ -428,6 +428,9 @@ TEST(GestureRecognizerView, TheLinkFollowsTheRecognizerOnAndOffViews) {
 }
 
 TEST(GestureRecognizerDeathTest, AnOwnedTargetNeedsASetOwner) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off: an unset Owner is checked where they are on, and here the target never fires";
+#endif
     auto recognizer = std::make_shared<TapGestureRecognizer>();
     EXPECT_DEATH(recognizer->addTarget(Owner(), [](GestureRecognizer&) {}), "unset Owner");
 }

@@ -297,6 +297,9 @@ TEST(Control, TargetsAddedInAConstructorWorkAndEndWithTheirOwner) {
 }
 
 TEST(ControlDeathTest, AFireAndForgetTargetNeedsASetOwner) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off: an unset Owner is checked where they are on, and here the target never fires";
+#endif
     auto control = View::create<Control>(QRectF(0, 0, 10, 10));
     EXPECT_DEATH(control->addTarget(Owner(), ControlEvent::TouchUpInside, [](Control&) {}), "unset Owner");
 }
