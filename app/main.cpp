@@ -69,6 +69,24 @@ struct EmbeddedService {
 };
 
 const QString kImageBaseURLSetting = QStringLiteral("image_base_url");
+// The key of a service configured elsewhere (the kylum-service program).
+const QString kServiceKeySetting = QStringLiteral("service_key");
+
+// A configured service that wants a key (the kylum-service program) gets it
+// with every request to its own origin, and nowhere else; its pictures are
+// on the same origin unless configured.
+void admitConfiguredService() {
+    auto& settings = platform::Settings::shared();
+    if (!settings.contains(kServiceKeySetting)) {
+        return;
+    }
+    const QString base = settings.string(kServiceBaseURLSetting);
+    platform::net::HttpClient::shared().setOriginHeaders(
+        QUrl(base), {{LocalService::kAccessKeyHeader, settings.string(kServiceKeySetting).toUtf8()}});
+    if (!settings.contains(kImageBaseURLSetting)) {
+        settings.set(kImageBaseURLSetting, base + CourseEndpoints::kPicturesFolder);
+    }
+}
 
 // The family's courses and plan, over the accounts' store.
 void installCourses(EmbeddedService& embedded) {
@@ -87,6 +105,7 @@ QString randomSecret() {
 std::unique_ptr<EmbeddedService> startEmbeddedService() {
     auto& settings = platform::Settings::shared();
     if (settings.contains(kServiceBaseURLSetting)) {
+        admitConfiguredService();
         return nullptr;
     }
     auto embedded = std::make_unique<EmbeddedService>();

@@ -3,18 +3,17 @@
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/FormEncoding.h"
 #include "platform/net/HttpClient.h"
+#include "service/LocalServiceServer.h"
 
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QVariant>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace {
@@ -55,204 +54,6 @@ LocalService::Answer htmlPage(int status, const QByteArray& title) {
 
 } // namespace
 
-// A small HTTP/1.1 server of our own over a TCP (or TLS) listener. Qt's
-// HTTP server class sets up TLS as soon as one is made, even one that only
-// ever serves plain HTTP: that loads the TLS backend and libssl and reads
-// the system's certificates, a large part of the app's whole start. Plain
-// HTTP needs none of it, and TLS (useTls) is set up only when asked for.
-//
-// It reads requests one after another on each connection (request line,
-// header fields, a body of Content-Length bytes), answers each in full, and
-// keeps the connection open unless the client asked to close it.
-class LocalService::Server : public QObject {
-public:
-    // Larger requests are refused (413) and their connection closed.
-    static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
-    static constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
-
-    Server(LocalService& service, std::unique_ptr<QTcpServer> listener)
-        : service_(service), listener_(std::move(listener)) {
-        // Plain listeners report a connection as soon as it is made; TLS
-        // ones once the handshake is over.
-        QObject::connect(listener_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
-    }
-
-    quint16 listen() { return listener_->listen(QHostAddress::LocalHost, 0) ? listener_->serverPort() : 0; }
-
-    int heldCount() const {
-        int count = 0;
-        for (const auto& socket : held_) {
-            if (socket && socket->state() == QAbstractSocket::ConnectedState) {
-                ++count;
-            }
-        }
-        return count;
-    }
-
-private:
-    struct Parsed {
-        Request request;
-        bool keepAlive = true;
-    };
-    enum class Progress { NeedMore, Done, Bad, TooLarge };
-
-    void accept() {
-        while (QTcpSocket* socket = listener_->nextPendingConnection()) {
-            socket->setParent(this);
-            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            if (socket->bytesAvailable() > 0) {
-                serve(socket);
-            }
-        }
-    }
-
-    void serve(QTcpSocket* socket) {
-        // A held request keeps its connection to itself: nothing after it
-        // is read.
-        if (socket->property(kHeldProperty).toBool()) {
-            return;
-        }
-        QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
-        for (;;) {
-            Parsed parsed;
-            qsizetype used = 0;
-            const Progress progress = parse(buffer, &parsed, &used);
-            if (progress == Progress::NeedMore) {
-                break;
-            }
-            if (progress != Progress::Done) {
-                const int status = progress == Progress::TooLarge ? 413 : 400;
-                write(socket, htmlPage(status, status == 413 ? "413 Payload Too Large" : "400 Bad Request"), false);
-                socket->disconnectFromHost();
-                return;
-            }
-            buffer.remove(0, used);
-            service_.requests_.push_back(parsed.request);
-            const std::optional<Answer> answer = service_.answer(parsed.request);
-            if (!answer) {
-                hold(socket);
-                return;
-            }
-            write(socket, *answer, parsed.keepAlive);
-            if (!parsed.keepAlive) {
-                socket->disconnectFromHost();
-                return;
-            }
-        }
-        socket->setProperty(kBufferProperty, buffer);
-    }
-
-    static Progress parse(const QByteArray& buffer, Parsed* parsed, qsizetype* used) {
-        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-        if (headEnd < 0) {
-            return buffer.size() > kMaxHeaderBytes ? Progress::TooLarge : Progress::NeedMore;
-        }
-        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.front().trimmed().split(' ');
-        if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
-            return Progress::Bad;
-        }
-        Request& request = parsed->request;
-        request.method = requestLine[0].toUpper();
-        const QUrl url = QUrl::fromEncoded(requestLine[1]);
-        if (!url.isValid()) {
-            return Progress::Bad;
-        }
-        request.path = url.path();
-        request.query = QUrlQuery(url);
-        qsizetype contentLength = 0;
-        bool closeAsked = requestLine[2] == "HTTP/1.0";
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0) {
-                return Progress::Bad;
-            }
-            const QByteArray name = line.left(colon).trimmed();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            const QByteArray lowerName = name.toLower();
-            if (lowerName == "content-length") {
-                bool ok = false;
-                contentLength = value.toLongLong(&ok);
-                if (!ok || contentLength < 0) {
-                    return Progress::Bad;
-                }
-            } else if (lowerName == "transfer-encoding") {
-                // Our clients always say how long a body is.
-                return Progress::Bad;
-            } else if (lowerName == "connection") {
-                const QByteArray option = value.toLower();
-                closeAsked = option == "close" || (closeAsked && option != "keep-alive");
-            }
-            request.headers.emplace_back(lowerName, value);
-            request.rawHeaders.emplace_back(name, value);
-        }
-        if (contentLength > kMaxBodyBytes) {
-            return Progress::TooLarge;
-        }
-        const qsizetype bodyStart = headEnd + 4;
-        if (buffer.size() - bodyStart < contentLength) {
-            return Progress::NeedMore;
-        }
-        request.body = buffer.mid(bodyStart, contentLength);
-        parsed->keepAlive = !closeAsked;
-        *used = bodyStart + contentLength;
-        return Progress::Done;
-    }
-
-    static void write(QTcpSocket* socket, const Answer& answer, bool keepAlive) {
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
-        const auto field = [&out](const QByteArray& name, const QByteArray& value) {
-            out += name + ": " + value + "\r\n";
-        };
-        field("Content-Type", answer.contentType);
-        field("Content-Length", QByteArray::number(answer.body.size()));
-        if (!keepAlive) {
-            field("Connection", "close");
-        }
-        for (const auto& [name, value] : answer.headers) {
-            field(name, value);
-        }
-        out += "\r\n" + answer.body;
-        socket->write(out);
-    }
-
-    static QByteArray reasonPhrase(int status) {
-        switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 304: return "Not Modified";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 413: return "Payload Too Large";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        default: return "Status";
-        }
-    }
-
-    // The request stays unanswered; once the client gives up and closes
-    // the connection, the socket goes too.
-    void hold(QTcpSocket* socket) {
-        socket->setProperty(kHeldProperty, true);
-        std::erase_if(held_, [](const QPointer<QTcpSocket>& held) { return !held; });
-        held_.emplace_back(socket);
-    }
-
-    static constexpr const char* kHeldProperty = "kylumHeld";
-    static constexpr const char* kBufferProperty = "kylumUnread";
-
-    LocalService& service_;
-    std::unique_ptr<QTcpServer> listener_;
-    std::vector<QPointer<QTcpSocket>> held_;
-};
-
 QByteArray LocalService::Request::header(const QByteArray& lowerName) const {
     for (const auto& [name, value] : headers) {
         if (name == lowerName) {
@@ -276,6 +77,30 @@ QString LocalService::Request::formField(const QString& name) const {
     return {};
 }
 
+void LocalService::clearRequests() {
+    requests_.clear();
+    recordedBodyBytes_ = 0;
+}
+
+void LocalService::setRecordsRequests(bool records) {
+    recordsRequests_ = records;
+    if (!records) {
+        clearRequests();
+    }
+}
+
+void LocalService::record(const Request& request) {
+    if (!recordsRequests_) {
+        return;
+    }
+    requests_.push_back(request);
+    recordedBodyBytes_ += request.body.size();
+    while (requests_.size() > kMaxRecordedRequests || recordedBodyBytes_ > kMaxRecordedBodyBytes) {
+        recordedBodyBytes_ -= requests_.front().body.size();
+        requests_.pop_front();
+    }
+}
+
 std::vector<const LocalService::Request*> LocalService::requestsTo(const QString& path) const {
     std::vector<const Request*> found;
     for (const auto& request : requests_) {
@@ -287,16 +112,47 @@ std::vector<const LocalService::Request*> LocalService::requestsTo(const QString
 }
 
 LocalService::LocalService(Callers callers)
-    : callers_(callers), accessKey_(makeAccessKey()),
-      server_(std::make_unique<Server>(*this, std::make_unique<QTcpServer>())) {
-    port_ = server_->listen();
+    : callers_(callers), accessKey_(makeAccessKey()), recordsRequests_(callers == Callers::Anyone) {
+    server_ = std::make_unique<Server>(*this, std::make_unique<QTcpServer>());
+    listen(address_, 0);
+    addBuiltInRoutes();
+}
+
+LocalService::LocalService(QByteArray accessKey, const QHostAddress& address, quint16 port)
+    : callers_(Callers::KeyHolders), accessKey_(std::move(accessKey)), address_(address) {
+    assert(!accessKey_.isEmpty());
+    server_ = std::make_unique<Server>(*this, std::make_unique<QTcpServer>());
+    listen(address_, port);
     addBuiltInRoutes();
 }
 
 LocalService::~LocalService() = default;
 
+bool LocalService::listen(const QHostAddress& address, quint16 port) {
+    if (!server_->listen(address, port)) {
+        port_ = 0;
+        listenError_ = server_->errorString();
+        return false;
+    }
+    port_ = server_->port();
+    listenError_.clear();
+    return true;
+}
+
+QString LocalService::hostName() const {
+    if (address_ == QHostAddress(QHostAddress::LocalHost)) {
+        return QStringLiteral("127.0.0.1");
+    }
+    if (address_.protocol() == QAbstractSocket::IPv6Protocol) {
+        return QLatin1Char('[') + address_.toString() + QLatin1Char(']');
+    }
+    return address_.toString();
+}
+
 QString LocalService::baseUrl() const {
-    return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? QStringLiteral("https") : QStringLiteral("http")).arg(port_);
+    return QStringLiteral("%1://%2:%3")
+        .arg(tls_ ? QStringLiteral("https") : QStringLiteral("http"), hostName())
+        .arg(port_);
 }
 
 bool LocalService::useTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem) {
@@ -315,9 +171,8 @@ bool LocalService::useTls(const QByteArray& certificatePem, const QByteArray& pr
     configuration.setPrivateKey(key);
     listener->setSslConfiguration(configuration);
     server_ = std::make_unique<Server>(*this, std::move(listener));
-    port_ = server_->listen();
     tls_ = true;
-    return isListening();
+    return listen(address_, 0);
 }
 
 void LocalService::admit(platform::net::HttpClient& client) const {
@@ -327,7 +182,9 @@ void LocalService::admit(platform::net::HttpClient& client) const {
 bool LocalService::isCallerAllowed(const Request& request) const {
     const QByteArray host = request.header("host").toLower();
     const QByteArray port = QByteArray::number(port_);
-    if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
+    const bool ownName = host == hostName().toLatin1().toLower() + ':' + port ||
+                         (address_.isLoopback() && host == "localhost:" + port);
+    if (!ownName) {
         const bool named = callers_ == Callers::Anyone &&
                            std::any_of(allowedHostNames_.begin(), allowedHostNames_.end(),
                                        [&](const QByteArray& name) { return host == name + ":" + port; });
@@ -396,6 +253,10 @@ int LocalService::heldRequestCount() const {
     return server_->heldCount();
 }
 
+int LocalService::connectionCount() const {
+    return server_->connectionCount();
+}
+
 double LocalService::now() const {
     return platform::DeviceClock::now() + clockSkew_;
 }
@@ -405,12 +266,13 @@ LocalService::Fault LocalService::faultFor(const QString& path) const {
     return it != pathFaults_.end() ? it->second : globalFault_;
 }
 
+LocalService::Answer LocalService::refusal() {
+    Answer refused = envelope(403, QStringLiteral("forbidden"));
+    refused.status = 403;
+    return refused;
+}
+
 std::optional<LocalService::Answer> LocalService::answer(const Request& request) const {
-    if (!isCallerAllowed(request)) {
-        Answer refused = envelope(403, QStringLiteral("forbidden"));
-        refused.status = 403;
-        return refused;
-    }
     switch (faultFor(request.path)) {
     case Fault::None:
         break;

@@ -3,9 +3,11 @@
 #include "platform/foundation/Json.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 #include <QUrlQuery>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,15 +21,25 @@ class HttpClient;
 
 // This app's service API, served by the app itself on loopback: started
 // in-process by tests (same thread as the client; the Qt event loop serves
-// it), and by the app as its embedded default service. Answers are
-// synchronous; every later feature adds the endpoints it calls with route().
+// it), by the app as its embedded default service, and by the
+// kylum-service program. Answers are synchronous; every later feature adds
+// the endpoints it calls with route().
 //
 // Loopback is open to every program and user of the machine, and to web
 // pages that reach it under a name of their own. So a request must name
-// this service as its Host (127.0.0.1:<port> or localhost:<port>), and a
-// service for KeyHolders also wants the key it made for this run in
-// kAccessKeyHeader, known only to the clients it let in with admit(). Either
-// refusal is a 403, before any route or fault.
+// this service as its Host (its address and port, or localhost:<port> on
+// loopback), and a service for KeyHolders also wants its key in
+// kAccessKeyHeader: the key it made for this run, known only to the clients
+// it let in with admit(), or the key it was given. Either refusal is a 403,
+// decided on the header block before any byte of a body is read, and
+// before any route or fault.
+//
+// A caller cannot make it hold much: a header block over kMaxHeaderBytes
+// or a body over kMaxBodyBytes is refused (413), and so is a request whose
+// body would take the bytes held for all connections past kMaxHeldBytes
+// (503). A connection that has not sent its next request whole within
+// kRequestSeconds of opening or of its last answer is cut, silent or not;
+// past kMaxConnections, the oldest silent one makes room for a new one.
 class LocalService {
 public:
     using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
@@ -66,6 +78,14 @@ public:
     enum class Callers { Anyone, KeyHolders };
     static inline const QByteArray kAccessKeyHeader = QByteArrayLiteral("X-Service-Key");
 
+    static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+    static constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype kMaxHeldBytes = 40 * 1024 * 1024;
+    static constexpr int kMaxConnections = 128;
+    // On the main scheduler when the service runs on the main thread, else
+    // on timers of its own thread.
+    static constexpr double kRequestSeconds = 5;
+
     // Misbehaviour for tests. A fault stays until cleared (setFault(None)
     // for the same path, or clearFaults()); a fault set for a path wins
     // over the one set for all paths.
@@ -85,11 +105,17 @@ public:
 
     // Listens on 127.0.0.1, on a port the system picks.
     explicit LocalService(Callers callers = Callers::Anyone);
+    // For KeyHolders with this key (the service program's), listening on
+    // the address and port given (0: one the system picks). Requests must
+    // name that address as their Host (or localhost, for loopback).
+    LocalService(QByteArray accessKey, const QHostAddress& address, quint16 port);
     ~LocalService();
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;
 
     bool isListening() const { return port_ != 0; }
+    // Why it does not listen; empty while it does.
+    QString listenError() const { return listenError_; }
     quint16 port() const { return port_; }
     QString baseUrl() const; // "http://127.0.0.1:PORT" ("https" once TLS is on)
 
@@ -121,13 +147,21 @@ public:
     void setFault(Fault fault, const QString& path = {});
     void clearFaults();
 
-    // Every request received, in order, whatever was answered.
-    const std::vector<Request>& requests() const { return requests_; }
+    // For tests: the requests received, in order, whatever was answered
+    // (those refused at their header block without a body), the latest
+    // kMaxRecordedRequests of them. Kept by services for Anyone; one for
+    // KeyHolders keeps nothing unless told to.
+    const std::deque<Request>& requests() const { return requests_; }
     // The requests received for one path, oldest first.
     std::vector<const Request*> requestsTo(const QString& path) const;
-    void clearRequests() { requests_.clear(); }
+    void clearRequests();
+    void setRecordsRequests(bool records);
+    static constexpr size_t kMaxRecordedRequests = 1024;
+    static constexpr qsizetype kMaxRecordedBodyBytes = 64 * 1024 * 1024;
     // Requests held by a Timeout fault whose connection is still open.
     int heldRequestCount() const;
+    // Connections open now, whatever they are doing.
+    int connectionCount() const;
 
     // The service's clock: the device clock plus a skew (tests set one to
     // play a server whose time differs from the device's).
@@ -146,24 +180,34 @@ private:
         Access access = Access::Open;
     };
 
-    // Returns nothing when the request is to be held unanswered.
+    // Returns nothing when the request is to be held unanswered. The
+    // caller was allowed already.
     std::optional<Answer> answer(const Request& request) const;
+    // On the header block alone.
     bool isCallerAllowed(const Request& request) const;
+    static Answer refusal();
+    void record(const Request& request);
+    bool listen(const QHostAddress& address, quint16 port);
+    QString hostName() const;
     const Route* routeFor(const QString& path) const;
     Fault faultFor(const QString& path) const;
     void addBuiltInRoutes();
 
     Callers callers_;
     QByteArray accessKey_;
+    QHostAddress address_{QHostAddress::LocalHost};
     std::unique_ptr<Server> server_;
     quint16 port_ = 0;
+    QString listenError_;
     bool tls_ = false;
     std::map<QString, Route> routes_;
     std::map<QString, Route> folderRoutes_;
     std::function<bool(const Request&)> tokenCheck_;
     Fault globalFault_ = Fault::None;
     std::map<QString, Fault> pathFaults_;
-    std::vector<Request> requests_;
+    bool recordsRequests_ = false;
+    std::deque<Request> requests_;
+    qsizetype recordedBodyBytes_ = 0;
     double clockSkew_ = 0;
     std::vector<QByteArray> allowedHostNames_;
 };

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QtDebug>
+
+#include <cerrno>
 
 #include <optional>
 
@@ -24,14 +27,26 @@ QString xdg(const char* variable, const QString& fallbackUnderHome) {
     return QDir::homePath() + "/" + fallbackUnderHome;
 }
 
-QString privateFolder(const QString& path) {
-    // A failure shows up as a clear error at the first write into it.
-    (void)files::ensurePrivateFolder(path);
+// The XDG folder is the user's and may be a link (a folder moved to
+// another disk); the app's folders in it never are.
+QString privateFolder(const QString& path, const QString& base) {
+    // A folder that cannot be made shows up as a clear error at the first
+    // write into it; one refused as a link or another user's is said now.
+    const auto made = files::ensurePrivateFolder(path, base);
+    if (!made && (made.error().code == ELOOP || made.error().code == EPERM)) {
+        qWarning("%s", qPrintable(made.error().message));
+    }
     return path;
 }
 
 QString appFolderIn(const QString& base) {
-    return privateFolder(base + "/" + AppDirs::appFolder());
+    return privateFolder(base + "/" + AppDirs::appFolder(), base);
+}
+
+// A folder inside the app's folder of the cache.
+QString cacheFolder(const QString& name) {
+    const QString base = xdg("XDG_CACHE_HOME", ".cache");
+    return privateFolder(appFolderIn(base) + "/" + name, base);
 }
 
 } // namespace
@@ -41,11 +56,11 @@ QString AppDirs::dataDir() {
 }
 
 QString AppDirs::cacheDir() {
-    return privateFolder(appFolderIn(xdg("XDG_CACHE_HOME", ".cache")) + "/cache");
+    return cacheFolder("cache");
 }
 
 QString AppDirs::tempDir() {
-    return privateFolder(appFolderIn(xdg("XDG_CACHE_HOME", ".cache")) + "/tmp");
+    return cacheFolder("tmp");
 }
 
 QString AppDirs::configDir() {
@@ -57,11 +72,22 @@ QString AppDirs::runtimeDir() {
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
         return appFolderIn(runtime);
     }
-    return privateFolder(appFolderIn(xdg("XDG_CACHE_HOME", ".cache")) + "/run");
+    return cacheFolder("run");
 }
 
 QString AppDirs::appFolder() {
     return AppIdentity::current().name;
+}
+
+Result<QString> AppDirs::cacheSubfolder(const QString& name) {
+    auto child = files::childPath(cacheDir(), name);
+    if (!child) {
+        return child.error();
+    }
+    if (auto made = files::ensurePrivateFolder(child.value(), xdg("XDG_CACHE_HOME", ".cache")); !made) {
+        return made.error();
+    }
+    return child;
 }
 
 Result<int> AppDirs::removeStaleTemporaries() {

@@ -7,13 +7,19 @@
 namespace platform {
 
 // The app's private folders under the user's XDG folders, each created on
-// first use with mode 0700. Nothing goes to the shared /tmp.
+// first use with mode 0700, and each a real folder of this user, never
+// reached through a link planted in its place (see
+// files::ensurePrivateFolder). Nothing goes to the shared /tmp.
 class AppDirs {
 public:
     // Persistent documents: the signed-in record, preferences, the install id.
     static QString dataDir();
     // Caches that may be cleared (downloaded images).
     static QString cacheDir();
+    // A folder of its own inside cacheDir(), made as the app's folders are;
+    // an error when it or a folder above it in the app's folders is a link
+    // or another user's.
+    static Result<QString> cacheSubfolder(const QString& name);
     // The app's "temporary" folder: kept across launches, but the app never
     // relies on it surviving (cached answers, exported videos).
     static QString tempDir();

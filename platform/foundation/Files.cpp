@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,53 @@ Result<void> makeFolderIfMissing(const QString& path) {
     return {};
 }
 
+// Closes a descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { reset(-1); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    void reset(int fd) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Opens (making it first when it is missing) the folder `name` inside the
+// open folder `parent`, never through a link, and only when this user owns
+// it; -1 and the error otherwise.
+int openOwnFolder(int parent, const QByteArray& name, const QString& path, std::optional<Error>* error) {
+    if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
+        *error = fileError(QStringLiteral("cannot create folder %1: %2").arg(path, systemMessage(errno)), errno);
+        return -1;
+    }
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        const bool link = ::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        const QString why = link             ? QStringLiteral("it is a link")
+                            : err == ENOTDIR ? QStringLiteral("a file is in the way")
+                                             : systemMessage(err);
+        *error = fileError(QStringLiteral("refused folder %1: %2").arg(path, why), link ? ELOOP : err);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        *error = fileError(QStringLiteral("refused folder %1: it belongs to another user").arg(path), EPERM);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 Result<QString> childPath(const QString& folder, const QString& name) {
@@ -81,20 +129,45 @@ Result<QString> childPath(const QString& folder, const QString& name) {
     return folder + "/" + name;
 }
 
-Result<void> ensurePrivateFolder(const QString& path) {
+Result<void> ensurePrivateFolder(const QString& path, const QString& base) {
     // Each missing folder on the way is made 0700 from the start: with only
     // HOME set, the first one made may be ~/.cache or ~/.local/share, which
     // nobody else has any business listing.
     const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    QString top = base.isEmpty() ? QFileInfo(absolute).path() : QDir::cleanPath(QDir::current().absoluteFilePath(base));
+    if (absolute == top || !absolute.startsWith(top == "/" ? top : top + '/')) {
+        return fileError(QStringLiteral("cannot create folder %1: it is not below %2").arg(path, top), EINVAL);
+    }
     qsizetype next = 0;
     while (next >= 0) {
-        next = absolute.indexOf('/', next + 1);
-        const QString folder = next < 0 ? absolute : absolute.left(next);
+        next = top.indexOf('/', next + 1);
+        const QString folder = next < 0 ? top : top.left(next);
+        if (folder.isEmpty()) {
+            continue;
+        }
         if (auto made = makeFolderIfMissing(folder); !made.ok()) {
             return made;
         }
     }
-    if (::chmod(QFile::encodeName(absolute).constData(), 0700) != 0) {
+    Descriptor current(::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (current.get() < 0) {
+        return fileError(QStringLiteral("cannot open folder %1: %2").arg(top, systemMessage(errno)), errno);
+    }
+    const QStringList below = absolute.mid(top.size() + (top == "/" ? 0 : 1)).split('/');
+    QString reached = top == "/" ? QString() : top;
+    for (const QString& name : below) {
+        reached += '/' + name;
+        std::optional<Error> refused;
+        const int fd = openOwnFolder(current.get(), QFile::encodeName(name), reached, &refused);
+        if (fd < 0) {
+            return *refused;
+        }
+        current.reset(fd);
+    }
+    // Through the descriptor: whatever the name leads to by now, the mode
+    // changes on the folder that was checked.
+    struct stat st {};
+    if (::fstat(current.get(), &st) != 0 || ((st.st_mode & 07777) != 0700 && ::fchmod(current.get(), 0700) != 0)) {
         return fileError(QStringLiteral("cannot restrict folder %1: %2").arg(path, systemMessage(errno)), errno);
     }
     return {};

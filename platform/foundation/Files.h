@@ -16,7 +16,15 @@ Result<QString> childPath(const QString& folder, const QString& name);
 // Makes the folder and makes sure only the owner can enter it (0700).
 // Missing folders on the way are made owner-only as well; folders that are
 // already there are left as they are.
-Result<void> ensurePrivateFolder(const QString& path);
+//
+// The folders below `base` (by default, the folder itself) are the app's
+// own: each is a real folder of this user, made and opened without following
+// a link, so that a link planted in their place never makes the app change
+// the mode of, or write into, a folder elsewhere. Such a link, or a folder
+// of another user, is refused. The folders down to `base` are the user's
+// layout and are taken as they are (a data folder moved elsewhere through a
+// link). `base` is a folder above `path`.
+Result<void> ensurePrivateFolder(const QString& path, const QString& base = {});
 
 // Replaces the file's content all at once, readable by the owner only
 // (0600): a crash or failure midway leaves the old content in place (see

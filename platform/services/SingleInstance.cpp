@@ -155,6 +155,9 @@ Result<SingleInstance::Role> SingleInstance::start() {
     }
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // The system's queue of connections not yet taken holds as many as the
+    // slots do.
+    server_->setMaxPendingConnections(kMaxConnections);
     if (!server_->listen(socketPath())) {
         const QString reason = server_->errorString();
         server_.reset();
@@ -174,17 +177,18 @@ Subscription SingleInstance::observeMessages(std::function<void(const Message&)>
 
 void SingleInstance::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (connections_.size() >= static_cast<size_t>(kMaxConnections)) {
+        if (!makeRoom()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         // Qt would otherwise buffer whatever a peer sends.
         socket->setReadBufferSize(kLengthBytes + kMaxMessageBytes);
+        Connection& connection = connections_[socket];
+        connection.order = nextOrder_++;
         // From the moment it opened, whatever trickles in: a client that
         // keeps talking must not keep its slot.
-        connections_[socket].deadline =
-            Scheduler::main().scheduleAfter(kConnectionSeconds, [this, socket] { drop(socket); });
+        connection.deadline = Scheduler::main().scheduleAfter(kConnectionSeconds, [this, socket] { drop(socket); });
         QObject::connect(socket, &QLocalSocket::readyRead, server_.get(), [this, socket] { receive(socket); });
         QObject::connect(socket, &QLocalSocket::disconnected, server_.get(), [this, socket] { drop(socket); });
         receive(socket);
@@ -265,6 +269,43 @@ std::optional<SingleInstance::Reader::Outcome> SingleInstance::Reader::take(cons
         return Outcome{std::nullopt, QStringLiteral("not a link or push this app understands")};
     }
     return Outcome{std::move(message), QString()};
+}
+
+bool SingleInstance::makeRoom() {
+    if (connections_.size() < static_cast<size_t>(kMaxConnections)) {
+        return true;
+    }
+    // What each has sent by now counts, not only what the loop got to:
+    // taking it may also close a connection that said too much.
+    std::vector<QLocalSocket*> sockets;
+    for (const auto& entry : connections_) {
+        sockets.push_back(entry.first);
+    }
+    for (QLocalSocket* socket : sockets) {
+        if (connections_.count(socket) > 0) {
+            socket->waitForReadyRead(0);
+        }
+    }
+    if (connections_.size() < static_cast<size_t>(kMaxConnections)) {
+        return true;
+    }
+    // Idle: between messages, with every answer sent (a later start that
+    // said everything and reads its answers is not idle yet).
+    QLocalSocket* oldest = nullptr;
+    quint64 oldestOrder = 0;
+    for (const auto& [socket, connection] : connections_) {
+        const bool idle = connection.reader.isBetweenMessages() && socket->bytesAvailable() == 0 &&
+                          socket->bytesToWrite() == 0;
+        if (idle && (!oldest || connection.order < oldestOrder)) {
+            oldest = socket;
+            oldestOrder = connection.order;
+        }
+    }
+    if (!oldest) {
+        return false;
+    }
+    drop(oldest);
+    return true;
 }
 
 void SingleInstance::drop(QLocalSocket* socket) {

@@ -38,7 +38,10 @@ namespace platform {
 // are refused; the next message is still heard. A connection is closed
 // kConnectionSeconds after it opened, whatever it is still sending, and
 // when it says more than kMaxMessagesPerConnection messages, so that idle or
-// dripping clients cannot hold the kMaxConnections slots for long.
+// dripping clients cannot hold the kMaxConnections slots for long. While
+// every slot is taken, a new connection makes room by closing the oldest
+// idle one (nothing under way), so idle clients never keep a later start
+// out.
 class SingleInstance {
 public:
     struct Message {
@@ -68,6 +71,8 @@ public:
         // `bytes` (at most wanted(), at least one) completed a message or
         // an oversized message's header: what to answer for it.
         std::optional<Outcome> take(const QByteArray& bytes);
+        // Nothing of a message has come since the last one ended.
+        bool isBetweenMessages() const { return buffer_.isEmpty() && skipping_ == 0; }
 
     private:
         QByteArray buffer_;
@@ -77,7 +82,7 @@ public:
 
     static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
     static constexpr int kMaxMessagesPerConnection = 16;
-    static constexpr int kMaxConnections = 8;
+    static constexpr int kMaxConnections = 64;
     // How long a connection may stay open, on the scheduler: a later start
     // says everything at once and needs a fraction of this.
     static constexpr double kConnectionSeconds = 5;
@@ -136,16 +141,22 @@ private:
     struct Connection {
         Reader reader;
         int messages = 0;
+        // When it opened, to find the oldest.
+        quint64 order = 0;
         Subscription deadline;
     };
     bool otherInstanceAnswers() const;
     void accept();
     void receive(QLocalSocket* socket);
     void drop(QLocalSocket* socket);
+    // Closes the oldest idle connection while every slot is taken; false
+    // when there is none to close.
+    bool makeRoom();
 
     QString folder_;
     std::unique_ptr<QLocalServer> server_;
     std::map<QLocalSocket*, Connection> connections_;
+    quint64 nextOrder_ = 0;
     ObserverList<Message> observers_;
     Lifetime lifetime_;
 };

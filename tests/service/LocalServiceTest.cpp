@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTcpSocket>
 
+#include <utility>
+
 using namespace platform;
 using namespace platform::net;
 using testing_support::waitUntil;
@@ -178,8 +180,12 @@ TEST_F(LocalServiceTest, AServiceForKeyHoldersAnswersOnlyTheClientsItLetIn) {
     EXPECT_EQ(get(guarded, stranger, "/api/held").status, 403);
     EXPECT_EQ(guarded.heldRequestCount(), 0);
 
+    // It keeps no request, answered or refused.
+    EXPECT_TRUE(guarded.requests().empty());
+
     // Each service makes a key of its own: one that opens this service
     // (as it arrived there) opens no other.
+    guarded.setRecordsRequests(true);
     get(guarded, admitted, "/" + kInitInfo);
     const QByteArray key = guarded.requests().back().header(LocalService::kAccessKeyHeader.toLower());
     ASSERT_GE(key.size(), 32);
@@ -234,6 +240,12 @@ TEST_F(LocalServiceTest, ReadsRequestsAsTheyArriveOnOneConnection) {
         {"no request line", {"hello\r\n\r\n"}, "HTTP/1.1 400 Bad Request\r\n", true},
         {"a body of unsaid length", {"POST /api/echo HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n"},
          "HTTP/1.1 400 Bad Request\r\n", true},
+        {"a header block over the limit, whole in one write",
+         {"GET /api/echo HTTP/1.1\r\n" + host + "X-Filler: " + QByteArray(LocalService::kMaxHeaderBytes, 'f') +
+          "\r\n\r\n"},
+         "HTTP/1.1 413 Payload Too Large\r\n", true},
+        {"a body over the limit", {"POST /api/echo HTTP/1.1\r\n" + host + "Content-Length: 16777217\r\n\r\n"},
+         "HTTP/1.1 413 Payload Too Large\r\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,4 +274,135 @@ TEST_F(LocalServiceTest, ReadsRequestsAsTheyArriveOnOneConnection) {
             receive("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nGET  ");
         }
     }
+}
+
+namespace {
+
+// A raw client of a service, saying whatever a test wants. Its waits are
+// bounded generously: some of it says 16 MiB.
+class RawClient {
+public:
+    explicit RawClient(const LocalService& service) {
+        socket_.connectToHost(QHostAddress::LocalHost, service.port());
+        EXPECT_TRUE(waitUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, kBound));
+    }
+    void say(const QByteArray& bytes) {
+        socket_.write(bytes);
+        EXPECT_TRUE(waitUntil([&] { return socket_.bytesToWrite() == 0; }, kBound));
+    }
+    // What came until the service closed the connection.
+    QByteArray untilClosed() {
+        EXPECT_TRUE(waitUntil([&] {
+            if (socket_.isReadable()) {
+                received_ += socket_.readAll();
+            }
+            return socket_.state() == QAbstractSocket::UnconnectedState;
+        }, kBound));
+        return socket_.isReadable() ? received_ + socket_.readAll() : received_;
+    }
+    // Waits for the start of an answer.
+    QByteArray answer(qsizetype bytes) {
+        EXPECT_TRUE(waitUntil([&] {
+            received_ += socket_.readAll();
+            return received_.size() >= bytes;
+        }, kBound));
+        return std::exchange(received_, {});
+    }
+
+private:
+    static constexpr int kBound = 60000;
+    QTcpSocket socket_;
+    QByteArray received_;
+};
+
+QByteArray hostOf(const LocalService& service) {
+    return "Host: 127.0.0.1:" + QByteArray::number(service.port()) + "\r\n";
+}
+
+} // namespace
+
+TEST_F(LocalServiceTest, ACallerWithoutTheKeyIsRefusedOnItsHeaderBlockBeforeItsBodyComes) {
+    LocalService guarded(LocalService::Callers::KeyHolders);
+    RawClient stranger(guarded);
+    // Announces a body it never sends: the answer comes all the same.
+    stranger.say("POST /api/oauth/token HTTP/1.1\r\n" + hostOf(guarded) + "Content-Length: 15728640\r\n\r\n");
+    EXPECT_TRUE(stranger.untilClosed().startsWith("HTTP/1.1 403 Forbidden\r\n"));
+    EXPECT_TRUE(guarded.requests().empty());
+
+    // A service for anyone keeps what it was asked, refusals without a
+    // body.
+    RawClient elsewhere(service);
+    elsewhere.say("POST /api/open HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 5\r\n\r\nhello");
+    EXPECT_TRUE(elsewhere.untilClosed().startsWith("HTTP/1.1 403 Forbidden\r\n"));
+    ASSERT_EQ(service.requests().size(), 1u);
+    EXPECT_EQ(service.requests().front().path, "/api/open");
+    EXPECT_TRUE(service.requests().front().body.isEmpty());
+}
+
+TEST_F(LocalServiceTest, IdleAndHalfSentConnectionsAreCutOnceTheirTimeIsUp) {
+    service.route("api/echo", answering(0));
+    service.setFault(LocalService::Fault::Timeout, "api/held");
+    const QByteArray host = hostOf(service);
+    RawClient silent(service);
+    RawClient halfHead(service);
+    halfHead.say("GET /api/echo HTTP/1.1\r\n" + host);
+    RawClient halfBody(service);
+    halfBody.say("POST /api/echo HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\nhalf");
+    RawClient dripping(service);
+    RawClient held(service);
+    held.say("GET /api/held HTTP/1.1\r\n" + host + "\r\n");
+    ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == 1; }));
+    RawClient answered(service);
+    const QByteArray echo = "GET /api/echo HTTP/1.1\r\n" + host + "\r\n";
+    const QByteArray dripped = "GET /api/echo HTTP/1.1\r\n" + host;
+
+    ASSERT_TRUE(waitUntil([&] { return service.connectionCount() == 6; }));
+
+    // A byte a second buys no time.
+    const int seconds = int(LocalService::kRequestSeconds);
+    for (int second = 0; second < seconds - 1; ++second) {
+        dripping.say(dripped.mid(second, 1));
+        Scheduler::main().advance(1);
+        EXPECT_EQ(service.connectionCount(), 6) << second;
+    }
+    // Answered now, it has a whole new time for its next request.
+    answered.say(echo);
+    EXPECT_TRUE(answered.answer(15).startsWith("HTTP/1.1 200 OK"));
+    Scheduler::main().advance(0.999);
+    EXPECT_EQ(service.connectionCount(), 6);
+
+    Scheduler::main().advance(0.002);
+    EXPECT_EQ(service.connectionCount(), 2) << "the answered one and the held one";
+    for (RawClient* cut : {&silent, &halfHead, &halfBody, &dripping}) {
+        cut->untilClosed();
+    }
+    EXPECT_EQ(service.heldRequestCount(), 1) << "a held request waits for its client";
+    Scheduler::main().advance(LocalService::kRequestSeconds);
+    answered.untilClosed();
+    EXPECT_EQ(service.heldRequestCount(), 1);
+}
+
+TEST_F(LocalServiceTest, BodiesUnderWayTogetherStayWithinTheBytesHeldForAllConnections) {
+    service.route("api/size", [](const LocalService::Request& request) {
+        return LocalService::envelope(int(request.body.size()), "size");
+    });
+    const QByteArray announce = "POST /api/size HTTP/1.1\r\n" + hostOf(service) + "Content-Length: " +
+                                QByteArray::number(LocalService::kMaxBodyBytes) + "\r\n\r\n";
+    const QByteArray body(LocalService::kMaxBodyBytes, 'b');
+    constexpr int kFitting = int(LocalService::kMaxHeldBytes / LocalService::kMaxBodyBytes);
+    std::vector<std::unique_ptr<RawClient>> underWay;
+    for (int i = 0; i < kFitting; ++i) {
+        underWay.push_back(std::make_unique<RawClient>(service));
+        underWay.back()->say(announce);
+    }
+    RawClient oneTooMany(service);
+    oneTooMany.say(announce);
+    EXPECT_TRUE(oneTooMany.untilClosed().startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
+
+    // One that finishes makes room for the next.
+    underWay.front()->say(body);
+    EXPECT_TRUE(underWay.front()->answer(10).startsWith("HTTP/1.1 200 OK"));
+    RawClient next(service);
+    next.say(announce + body);
+    EXPECT_TRUE(next.answer(10).startsWith("HTTP/1.1 200 OK"));
 }

@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cassert>
 #include <optional>
@@ -33,9 +34,14 @@ Error loaderError(int code, const QString& message) {
     return Error{ImageLoader::kErrorDomain, code, message};
 }
 
-// Off the main thread: keeps bytes that decoded, whole or not at all.
-void writeToDisk(const QString& folder, const QString& path, const QByteArray& bytes) {
-    if (!files::ensurePrivateFolder(folder)) {
+const QString kImagesFolder = QStringLiteral("images");
+
+// Off the main thread: keeps bytes that decoded, whole or not at all, in a
+// folder that is what it says (never a link planted in its place).
+void writeToDisk(const QString& folder, bool inAppCache, const QString& path, const QByteArray& bytes) {
+    const bool ready =
+        inAppCache ? AppDirs::cacheSubfolder(kImagesFolder).ok() : files::ensurePrivateFolder(folder).ok();
+    if (!ready) {
         return;
     }
     AtomicFile file(path);
@@ -80,7 +86,7 @@ ImageLoader::ImageLoader(Options options) : options_(std::move(options)) {
 ImageLoader::~ImageLoader() = default;
 
 QString ImageLoader::folder() const {
-    return folder_.isEmpty() ? AppDirs::cacheDir() + QStringLiteral("/images") : folder_;
+    return folder_.isEmpty() ? AppDirs::cacheDir() + QLatin1Char('/') + kImagesFolder : folder_;
 }
 
 QString ImageLoader::cacheKey(const QUrl& url) {
@@ -188,11 +194,11 @@ void ImageLoader::fetch(const std::shared_ptr<Task>& task) {
         }
         runOffMain(
             task,
-            [bytes = response.body, folder = folder(), path = task->path] {
+            [bytes = response.body, folder = folder(), inAppCache = folder_.isEmpty(), path = task->path] {
                 Decoded decoded;
                 decoded.result = Image::decode(bytes);
                 if (decoded.result->ok()) {
-                    writeToDisk(folder, path, bytes);
+                    writeToDisk(folder, inAppCache, path, bytes);
                 }
                 return decoded;
             },
@@ -282,6 +288,10 @@ void ImageLoader::purgeMemory() {
 }
 
 void ImageLoader::clearDisk() {
+    // Never what a link planted in the folder's place leads to.
+    if (QFileInfo(folder()).isSymLink()) {
+        return;
+    }
     QDir dir(folder());
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         (void)files::remove(dir.filePath(name));

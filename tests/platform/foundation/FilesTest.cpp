@@ -150,6 +150,76 @@ TEST(AppDirs, BaseFoldersMadeUnderHomeAloneAreOwnerOnly) {
     }
 }
 
+TEST(Files, TheAppsOwnFoldersAreNeverReachedThroughALinkNorTakenFromAnotherUser) {
+    const QString root = testing_support::makeTestFolder("planted");
+    // Someone else's folder, open to all, that a planted link leads to.
+    const QString target = root + "/target";
+    ASSERT_TRUE(QDir().mkdir(target));
+    ASSERT_EQ(::chmod(target.toLocal8Bit().constData(), 0755), 0);
+    const QString base = root + "/base";
+    ASSERT_TRUE(QDir().mkdir(base));
+    ASSERT_TRUE(QFile::link(target, base + "/app"));
+    // The user's own layout may move a folder elsewhere through a link.
+    const QString moved = root + "/moved";
+    ASSERT_TRUE(QDir().mkdir(moved));
+    ASSERT_TRUE(QFile::link(moved, root + "/relocated"));
+
+    struct Case {
+        const char* name;
+        QString path;
+        QString base;
+        bool made;
+    };
+    const Case cases[] = {
+        {"a link in the folder's place", base + "/app", QString(), false},
+        {"a link below the base", base + "/app/cache", base, false},
+        {"a link above the base", root + "/relocated/app", root + "/relocated", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto made = files::ensurePrivateFolder(c.path, c.base);
+        EXPECT_EQ(made.ok(), c.made);
+        if (!made.ok()) {
+            EXPECT_TRUE(made.error().message.contains("link")) << made.error().message.toStdString();
+        }
+    }
+    EXPECT_EQ(modeOf(target), 0755u) << "its mode is left alone";
+    EXPECT_TRUE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFileInfo(moved + "/app").isDir());
+    EXPECT_EQ(modeOf(moved + "/app"), 0700u);
+
+    // Only the superuser can give a folder away to show this.
+    if (::geteuid() == 0) {
+        const QString given = root + "/given";
+        ASSERT_TRUE(QDir().mkdir(given));
+        ASSERT_EQ(::chmod(given.toLocal8Bit().constData(), 0755), 0);
+        ASSERT_EQ(::chown(given.toLocal8Bit().constData(), 65534, 65534), 0);
+        const auto taken = files::ensurePrivateFolder(given);
+        ASSERT_FALSE(taken.ok());
+        EXPECT_TRUE(taken.error().message.contains("another user")) << taken.error().message.toStdString();
+        EXPECT_EQ(modeOf(given), 0755u);
+    }
+}
+
+TEST(AppDirs, AnAppFolderPlantedAsALinkIsRefusedAndWhereItLeadsLeftAlone) {
+    const QString root = testing_support::makeTestFolder("planted-cache");
+    const QString target = root + "/target";
+    ASSERT_TRUE(QDir().mkdir(target));
+    ASSERT_EQ(::chmod(target.toLocal8Bit().constData(), 0755), 0);
+    testing_support::RestoredEnvironment restorer({"XDG_CACHE_HOME"});
+    qputenv("XDG_CACHE_HOME", (root + "/cache-home").toLocal8Bit());
+    ASSERT_TRUE(QDir().mkdir(root + "/cache-home"));
+    ASSERT_TRUE(QFile::link(target, root + "/cache-home/" + AppDirs::appFolder()));
+
+    (void)AppDirs::cacheDir();
+    (void)AppDirs::tempDir();
+    const auto images = AppDirs::cacheSubfolder("images");
+    ASSERT_FALSE(images.ok());
+    EXPECT_TRUE(images.error().message.contains("link")) << images.error().message.toStdString();
+    EXPECT_EQ(modeOf(target), 0755u);
+    EXPECT_TRUE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
 TEST(AppDirs, StaleTemporariesAreRemovedFromEveryAppFolderAndNowhereElse) {
     ASSERT_TRUE(files::ensurePrivateFolder(AppDirs::dataDir() + "/push/old").ok());
     QStringList stale;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -82,6 +83,18 @@ protected:
     }
 
     static Message link(const QString& url) { return Message{Message::Kind::Url, url, Json()}; }
+
+    // Connections that open and say nothing, the running instance taking
+    // them as they come.
+    std::vector<std::unique_ptr<QLocalSocket>> openSilently(int count) {
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int i = 0; i < count; ++i) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            connectRaw(*silent.back());
+            QCoreApplication::processEvents();
+        }
+        return silent;
+    }
 
     QString folder;
     SingleInstance primary;
@@ -229,16 +242,21 @@ TEST_F(SingleInstanceTest, AnOversizedMessageIsRefusedAndTheValidOneAfterItArriv
 
 TEST_F(SingleInstanceTest, ClientsHoldingEverySlotAreCutAtTheirDeadlineWhateverTheySay) {
     listen();
-    // Silent ones, one that drips a message a byte at a time, and one that
-    // sends whole messages, slowly.
+    // Each has begun a message (the first byte of every frame is a zero),
+    // so none is idle: one then drips its message a byte at a time, one
+    // sends whole messages, slowly, and the others say nothing more.
     std::vector<std::unique_ptr<QLocalSocket>> hostile;
     for (int i = 0; i < SingleInstance::kMaxConnections; ++i) {
         hostile.push_back(std::make_unique<QLocalSocket>());
         connectRaw(*hostile.back());
+        hostile.back()->write(QByteArray(1, '\0'));
+        hostile.back()->flush();
+        QCoreApplication::processEvents();
     }
     QLocalSocket& dripping = *hostile[0];
     QLocalSocket& chatty = *hostile[1];
     const QByteArray dripped = rawFrame(QByteArray(64, ' '));
+    const auto chat = [](int n) { return SingleInstance::frame(link(QStringLiteral("kylum://chat?n=%1").arg(n))); };
 
     // While they hold the slots a later start is turned away, and says so.
     const auto turnedAway = startAgain({"kylum://turned-away"});
@@ -248,8 +266,8 @@ TEST_F(SingleInstanceTest, ClientsHoldingEverySlotAreCutAtTheirDeadlineWhateverT
 
     const int seconds = int(SingleInstance::kConnectionSeconds);
     for (int second = 0; second < seconds; ++second) {
-        dripping.write(dripped.mid(second, 1));
-        chatty.write(SingleInstance::frame(link(QStringLiteral("kylum://chat?n=%1").arg(second))));
+        dripping.write(dripped.mid(second + 1, 1));
+        chatty.write(second == 0 ? chat(0).mid(1) : chat(second));
         // The whole message is there once the byte sent with it is.
         ASSERT_TRUE(waitUntil([&] { return received.size() == size_t(second + 1); }));
         EXPECT_TRUE(std::all_of(hostile.begin(), hostile.end(),
@@ -266,6 +284,26 @@ TEST_F(SingleInstanceTest, ClientsHoldingEverySlotAreCutAtTheirDeadlineWhateverT
     EXPECT_TRUE(handed.ok()) << (handed.failure ? handed.failure->message.toStdString() : "");
     ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
     EXPECT_EQ(received.front().url, "kylum://heard");
+}
+
+TEST_F(SingleInstanceTest, ALaterStartHandsOverWhileIdleConnectionsHoldManySlots) {
+    listen();
+    const auto silent = openSilently(32);
+    const auto handed = startAgain({"kylum://heard"});
+    EXPECT_TRUE(handed.ok()) << (handed.failure ? handed.failure->message.toStdString() : "");
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received.front().url, "kylum://heard");
+}
+
+TEST_F(SingleInstanceTest, WhenEverySlotIsTakenTheOldestIdleConnectionMakesRoom) {
+    listen();
+    const auto silent = openSilently(SingleInstance::kMaxConnections);
+    const auto handed = startAgain({"kylum://heard"});
+    EXPECT_TRUE(handed.ok()) << (handed.failure ? handed.failure->message.toStdString() : "");
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return silent.front()->state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_TRUE(std::all_of(silent.begin() + 1, silent.end(),
+                            [](const auto& socket) { return socket->state() == QLocalSocket::ConnectedState; }));
 }
 
 TEST_F(SingleInstanceTest, ALaterStartThatCannotHandOverSaysSo) {

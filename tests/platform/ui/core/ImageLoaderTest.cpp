@@ -1,5 +1,6 @@
 #include "platform/ui/core/ImageLoader.h"
 
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/controls/Button.h"
@@ -9,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -355,3 +357,26 @@ TEST_F(ImageLoaderTest, TheMemoryCacheStaysWithinItsBoundDroppingTheLeastRecentl
 }
 
 } // namespace
+
+TEST_F(ImageLoaderTest, ThePictureCacheNeverFollowsALinkPlantedInItsPlace) {
+    // Where a link planted as the app's picture cache leads.
+    const QString target = testing_support::makeTestFolder("planted-images");
+    ASSERT_EQ(::chmod(target.toLocal8Bit().constData(), 0755), 0);
+    const QString images = platform::AppDirs::cacheDir() + "/images";
+    QDir(images).removeRecursively();
+    ASSERT_TRUE(QFile::link(target, images));
+
+    ImageLoader::Options o;
+    o.client = &client;
+    ImageLoader loader(o);
+    const Result<Image> image = fetch(loader, url("img/red.png"));
+    EXPECT_TRUE(image.ok()) << "the picture is shown all the same";
+    loader.clearDisk();
+    struct stat st {};
+    ASSERT_EQ(::stat(target.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << "its mode is left alone";
+    EXPECT_TRUE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << "nothing is written there";
+    EXPECT_TRUE(QFileInfo(images).isSymLink());
+    ASSERT_TRUE(QFile::remove(images));
+}

@@ -1,0 +1,360 @@
+#include "service/LocalServiceServer.h"
+
+#include "platform/foundation/Scheduler.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+
+namespace {
+
+// Qt reads at most this much from a socket ahead of us.
+constexpr qint64 kSocketReadBuffer = 64 * 1024;
+constexpr QByteArrayView kHeadEnd = "\r\n\r\n";
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 413: return "Payload Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+LocalService::Answer plainPage(int status) {
+    const QByteArray title = QByteArray::number(status) + ' ' + reasonPhrase(status);
+    LocalService::Answer answer;
+    answer.status = status;
+    answer.contentType = "text/html; charset=utf-8";
+    answer.body = "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1></body></html>";
+    return answer;
+}
+
+void write(QTcpSocket* socket, const LocalService::Answer& answer, bool keepAlive) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    const auto field = [&out](const QByteArray& name, const QByteArray& value) {
+        out += name + ": " + value + "\r\n";
+    };
+    field("Content-Type", answer.contentType);
+    field("Content-Length", QByteArray::number(answer.body.size()));
+    if (!keepAlive) {
+        field("Connection", "close");
+    }
+    for (const auto& [name, value] : answer.headers) {
+        field(name, value);
+    }
+    out += "\r\n" + answer.body;
+    socket->write(out);
+}
+
+struct Head {
+    LocalService::Request request;
+    qsizetype contentLength = 0;
+    bool keepAlive = true;
+};
+
+// The request line and header fields, without the blank line after them.
+std::optional<Head> parseHead(QByteArrayView block) {
+    const QList<QByteArray> lines = block.toByteArray().split('\n');
+    const QList<QByteArray> requestLine = lines.front().trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
+        return std::nullopt;
+    }
+    Head head;
+    LocalService::Request& request = head.request;
+    request.method = requestLine[0].toUpper();
+    const QUrl url = QUrl::fromEncoded(requestLine[1]);
+    if (!url.isValid()) {
+        return std::nullopt;
+    }
+    request.path = url.path();
+    request.query = QUrlQuery(url);
+    bool closeAsked = requestLine[2] == "HTTP/1.0";
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) {
+            return std::nullopt;
+        }
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        const QByteArray lowerName = name.toLower();
+        if (lowerName == "content-length") {
+            bool ok = false;
+            head.contentLength = value.toLongLong(&ok);
+            if (!ok || head.contentLength < 0) {
+                return std::nullopt;
+            }
+        } else if (lowerName == "transfer-encoding") {
+            // Our clients always say how long a body is.
+            return std::nullopt;
+        } else if (lowerName == "connection") {
+            const QByteArray option = value.toLower();
+            closeAsked = option == "close" || (closeAsked && option != "keep-alive");
+        }
+        request.headers.emplace_back(lowerName, value);
+        request.rawHeaders.emplace_back(name, value);
+    }
+    head.keepAlive = !closeAsked;
+    return head;
+}
+
+} // namespace
+
+struct LocalService::Server::Connection {
+    // The header block so far; once it is read, the body so far (and
+    // whatever the client sent after it).
+    QByteArray buffer;
+    // Set while the body of this request is under way.
+    std::optional<Head> head;
+    // Bytes of this connection counted in heldBytes_.
+    qsizetype held = 0;
+    // A Timeout fault holds its request: nothing more is read.
+    bool heldByFault = false;
+    // When it opened, to find the oldest.
+    quint64 order = 0;
+    platform::Subscription deadline;
+
+    bool isSilent() const { return buffer.isEmpty() && !head && !heldByFault; }
+};
+
+LocalService::Server::Server(LocalService& service, std::unique_ptr<QTcpServer> listener)
+    : service_(service), listener_(std::move(listener)) {
+    // Plain listeners report a connection as soon as it is made; TLS ones
+    // once the handshake is over.
+    QObject::connect(listener_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
+}
+
+LocalService::Server::~Server() {
+    // The sockets are this object's children and go with it; their
+    // deadlines go first.
+    connections_.clear();
+}
+
+bool LocalService::Server::listen(const QHostAddress& address, quint16 port) {
+    return listener_->listen(address, port);
+}
+
+quint16 LocalService::Server::port() const {
+    return listener_->isListening() ? listener_->serverPort() : 0;
+}
+
+QString LocalService::Server::errorString() const {
+    return listener_->errorString();
+}
+
+int LocalService::Server::heldCount() const {
+    return int(std::count_if(connections_.begin(), connections_.end(), [](const auto& entry) {
+        return entry.second.heldByFault && entry.first->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
+platform::Subscription LocalService::Server::after(double seconds, std::function<void()> work) {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        return platform::Scheduler::main().scheduleAfter(seconds, std::move(work));
+    }
+    // A thread of its own has no main scheduler: a timer of this object's,
+    // on that thread's loop.
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, this, std::move(work));
+    timer->start(std::chrono::milliseconds(qint64(seconds * 1000)));
+    return platform::Subscription([timer = QPointer<QTimer>(timer)] {
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+}
+
+bool LocalService::Server::makeRoom() {
+    if (connections_.size() < size_t(kMaxConnections)) {
+        return true;
+    }
+    auto oldest = connections_.end();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        if (it->second.isSilent() && (oldest == connections_.end() || it->second.order < oldest->second.order)) {
+            oldest = it;
+        }
+    }
+    if (oldest == connections_.end()) {
+        return false;
+    }
+    drop(oldest->first);
+    return true;
+}
+
+void LocalService::Server::accept() {
+    while (QTcpSocket* socket = listener_->nextPendingConnection()) {
+        socket->setParent(this);
+        if (!makeRoom()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setReadBufferSize(kSocketReadBuffer);
+        Connection& connection = connections_[socket];
+        connection.order = nextOrder_++;
+        startDeadline(socket, connection);
+        QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+        QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            forget(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0) {
+            serve(socket);
+        }
+    }
+}
+
+void LocalService::Server::startDeadline(QTcpSocket* socket, Connection& connection) {
+    connection.deadline = after(kRequestSeconds, [this, socket] { drop(socket); });
+}
+
+void LocalService::Server::serve(QTcpSocket* socket) {
+    for (;;) {
+        const auto found = connections_.find(socket);
+        if (found == connections_.end() || found->second.heldByFault) {
+            return;
+        }
+        Connection& connection = found->second;
+        const Step step = connection.head ? readBody(socket, connection) : readHead(socket, connection);
+        if (step != Step::Again) {
+            return;
+        }
+    }
+}
+
+LocalService::Server::Step LocalService::Server::readHead(QTcpSocket* socket, Connection& connection) {
+    // Never more than the largest header block and its end: however the
+    // bytes arrive, a longer block is refused.
+    const qsizetype room = kMaxHeaderBytes + kHeadEnd.size() - connection.buffer.size();
+    const qint64 available = std::min<qint64>(room, socket->bytesAvailable());
+    if (available > 0) {
+        if (!hold(connection, connection.buffer.size() + available)) {
+            refuse(socket, plainPage(503));
+            return Step::Gone;
+        }
+        connection.buffer += socket->read(available);
+    }
+    const qsizetype headEnd = connection.buffer.indexOf(kHeadEnd);
+    if (headEnd < 0 || headEnd > kMaxHeaderBytes) {
+        if (headEnd > kMaxHeaderBytes || connection.buffer.size() >= kMaxHeaderBytes + kHeadEnd.size()) {
+            refuse(socket, plainPage(413));
+            return Step::Gone;
+        }
+        return Step::Wait;
+    }
+    std::optional<Head> head = parseHead(QByteArrayView(connection.buffer).first(headEnd));
+    if (!head) {
+        refuse(socket, plainPage(400));
+        return Step::Gone;
+    }
+    if (!service_.isCallerAllowed(head->request)) {
+        service_.record(head->request);
+        refuse(socket, refusal());
+        return Step::Gone;
+    }
+    if (head->contentLength > kMaxBodyBytes) {
+        refuse(socket, plainPage(413));
+        return Step::Gone;
+    }
+    connection.buffer.remove(0, headEnd + kHeadEnd.size());
+    // The whole body is counted now, so that bodies under way never pass
+    // the bound together.
+    if (!hold(connection, std::max(head->contentLength, connection.buffer.size()))) {
+        refuse(socket, plainPage(503));
+        return Step::Gone;
+    }
+    connection.head = std::move(head);
+    return Step::Again;
+}
+
+LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Connection& connection) {
+    const qsizetype length = connection.head->contentLength;
+    if (const qint64 missing = length - connection.buffer.size(); missing > 0) {
+        const qint64 available = std::min<qint64>(missing, socket->bytesAvailable());
+        if (available > 0) {
+            connection.buffer += socket->read(available);
+        }
+        if (connection.buffer.size() < length) {
+            return Step::Wait;
+        }
+    }
+    Request request = std::move(connection.head->request);
+    const bool keepAlive = connection.head->keepAlive;
+    connection.head.reset();
+    request.body = connection.buffer.left(length);
+    connection.buffer.remove(0, length);
+    (void)hold(connection, connection.buffer.size());
+    service_.record(request);
+    const std::optional<Answer> answer = service_.answer(request);
+    if (!answer) {
+        // The request stays unanswered; once the client gives up and
+        // closes the connection, the socket goes too.
+        connection.heldByFault = true;
+        connection.deadline.reset();
+        return Step::Wait;
+    }
+    write(socket, *answer, keepAlive);
+    if (!keepAlive) {
+        forget(socket);
+        socket->disconnectFromHost();
+        return Step::Gone;
+    }
+    startDeadline(socket, connection);
+    return Step::Again;
+}
+
+bool LocalService::Server::hold(Connection& connection, qsizetype bytes) {
+    const qsizetype others = heldBytes_ - connection.held;
+    if (bytes > connection.held && others + bytes > kMaxHeldBytes) {
+        return false;
+    }
+    heldBytes_ = others + bytes;
+    connection.held = bytes;
+    return true;
+}
+
+void LocalService::Server::refuse(QTcpSocket* socket, const Answer& answer) {
+    // Whatever else the client sends is never read: the connection closes
+    // once the answer is out.
+    forget(socket);
+    write(socket, answer, false);
+    socket->disconnectFromHost();
+}
+
+void LocalService::Server::drop(QTcpSocket* socket) {
+    forget(socket);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void LocalService::Server::forget(QTcpSocket* socket) {
+    const auto found = connections_.find(socket);
+    if (found == connections_.end()) {
+        return;
+    }
+    heldBytes_ -= found->second.held;
+    assert(heldBytes_ >= 0);
+    connections_.erase(found);
+    QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+}

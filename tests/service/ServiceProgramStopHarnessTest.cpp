@@ -1,0 +1,190 @@
+// A harness rather than a timed test: it starts the kylum-service program
+// over one store 200 times, stops it (SIGTERM) in the middle of a burst of
+// writes from a signed-in parent, and checks after each stop that the
+// program ended cleanly and that the store opens, is intact, and holds the
+// state after every write that was answered, plus at most the one write
+// still under way: the old state or the new one, never a mix.
+//
+// Each write flips one of three classes of the mother's collection, in
+// turn, so the nth write leaves one known collection and no two
+// neighbouring states are alike.
+
+#include "ServiceProgramProcess.h"
+
+#include "service/AccountEndpoints.h"
+#include "service/ServiceStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpSocket>
+
+#include <array>
+
+using namespace platform;
+using namespace service_program;
+
+namespace {
+
+constexpr int kStops = 200;
+constexpr int kLanes = 4;
+constexpr quint64 kSeries = 6;
+constexpr std::array<quint64, 3> kClasses = {121, 122, 123};
+
+// The collection after `writes` writes: class j has been written
+// w = writes that fell to it, and is collected after an odd number.
+std::array<bool, 3> stateAfter(qint64 writes) {
+    std::array<bool, 3> collected{};
+    for (size_t j = 0; j < kClasses.size(); ++j) {
+        const qint64 written = writes > qint64(j) ? (writes - 1 - qint64(j)) / 3 + 1 : 0;
+        collected[j] = written % 2 != 0;
+    }
+    return collected;
+}
+
+// The request of the (writes + 1)th write.
+QByteArray nextWrite(qint64 writes, const QByteArray& host, const QByteArray& token) {
+    const size_t j = size_t(writes % 3);
+    const bool collect = !stateAfter(writes)[j];
+    const QByteArray body = "id=" + QByteArray::number(kClasses[j]) + "&suite_id=" + QByteArray::number(kSeries);
+    return "POST /api/course/" + QByteArray(collect ? "collect" : "uncollect") + " HTTP/1.1\r\nHost: " + host +
+           "\r\n" + keyHeader() + "\r\nAuthorization: Bearer " + token +
+           "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// One answer on a kept-open connection; false when none came whole.
+bool readAnswer(QTcpSocket& socket, QByteArray& buffer, QByteArray* answer) {
+    const bool whole = testing_support::waitUntil(
+        [&] {
+            buffer += socket.readAll();
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0) {
+                return false;
+            }
+            const qsizetype at = buffer.indexOf("Content-Length: ");
+            const qsizetype length = buffer.mid(at + 16, buffer.indexOf("\r\n", at) - at - 16).toLongLong();
+            return buffer.size() >= end + 4 + length;
+        },
+        kWaitMilliseconds);
+    if (!whole) {
+        return false;
+    }
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    const qsizetype at = buffer.indexOf("Content-Length: ");
+    const qsizetype length = buffer.mid(at + 16, buffer.indexOf("\r\n", at) - at - 16).toLongLong();
+    *answer = buffer.left(end + 4 + length);
+    buffer.remove(0, end + 4 + length);
+    return true;
+}
+
+struct Lane {
+    QString folder;
+    QString store;
+    QString settings;
+    QByteArray token;
+    qint64 writes = 0; // known committed
+};
+
+// Signs the mother in once; her grant outlives every restart.
+QByteArray signIn(Program& program) {
+    const QByteArray host = program.host();
+    const qsizetype logged = program.errorOutput().size();
+    const QByteArray sent = exchange(
+        program.port(), request("POST", "/api/common/send_validation_code", host, {keyHeader()},
+                                "type=sms&mobile_phone=" + AccountEndpoints::kMotherPhone.toUtf8()));
+    if (statusOf(sent) != 200) {
+        return {};
+    }
+    const QString code = program.validationCode(AccountEndpoints::kMotherPhone, logged);
+    const QByteArray granted = exchange(
+        program.port(),
+        request("POST", "/api/oauth/token", host, {keyHeader()},
+                "grant_type=validation_code&client_id=1&client_secret=" + kClientSecret.toUtf8() +
+                    "&username=" + AccountEndpoints::kMotherPhone.toUtf8() + "&validation_code=" + code.toUtf8()));
+    return Json::parse(bodyOf(granted)).valueOr(Json())["access_token"].stringValue().toUtf8();
+}
+
+void checkAfterStop(Lane& lane, qint64 answered, int round) {
+    auto opened = ServiceStore::open(lane.store, 0);
+    ASSERT_TRUE(opened.ok()) << "round " << round << ": " << opened.error().message.toStdString();
+    const ServiceStore& store = **opened;
+    ASSERT_TRUE(store.isIntact()) << round;
+    std::array<bool, 3> found{};
+    for (size_t j = 0; j < kClasses.size(); ++j) {
+        found[j] = store.isCollected(AccountEndpoints::kMotherId, kClasses[j], kSeries);
+    }
+    if (found == stateAfter(answered + 1)) {
+        lane.writes = answered + 1; // the write under way was done, its answer lost
+    } else {
+        ASSERT_EQ(found, stateAfter(answered)) << "round " << round << ": neither the state after " << answered
+                                               << " writes nor the one after";
+        lane.writes = answered;
+    }
+}
+
+} // namespace
+
+// The stops are spread over a few stores whose programs run side by side,
+// which keeps the harness's run short without fewer stops.
+TEST(ServiceProgramStopHarness, AStopMidBurstLeavesTheStateBeforeOrAfterTheLastWrite) {
+    const QString root = testing_support::makeTestFolder(QStringLiteral("service-stops"));
+    std::array<Lane, kLanes> lanes;
+    for (int i = 0; i < kLanes; ++i) {
+        lanes[i].folder = root + QStringLiteral("/lane-%1").arg(i);
+        ASSERT_TRUE(files::ensurePrivateFolder(lanes[i].folder).ok());
+        lanes[i].store = lanes[i].folder + QStringLiteral("/service.sqlite");
+        lanes[i].settings = writeSettings(lanes[i].folder, lanes[i].store);
+    }
+    int stoppedMidBurst = 0;
+    for (int round = 0; round < kStops / kLanes; ++round) {
+        std::array<std::unique_ptr<Program>, kLanes> programs;
+        for (int i = 0; i < kLanes; ++i) {
+            programs[i] = std::make_unique<Program>();
+            ASSERT_TRUE(programs[i]->start({"--settings", lanes[i].settings}))
+                << "round " << round << ": " << programs[i]->output().toStdString();
+        }
+        // Each stopped mid-burst in turn; they end side by side.
+        std::array<qint64, kLanes> answered{};
+        for (int i = 0; i < kLanes; ++i) {
+            Program& program = *programs[i];
+            Lane& lane = lanes[i];
+            if (lane.token.isEmpty()) {
+                lane.token = signIn(program);
+                ASSERT_FALSE(lane.token.isEmpty()) << program.output().toStdString();
+            }
+            // 0 to 3 writes answered before the stop, taking turns, and
+            // the next one sent just before it.
+            const int answeredBeforeStop = (round + i) % 4;
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, program.port());
+            ASSERT_TRUE(socket.waitForConnected(kWaitMilliseconds));
+            QByteArray buffer;
+            answered[i] = lane.writes;
+            for (int w = 0; w <= answeredBeforeStop; ++w) {
+                socket.write(nextWrite(answered[i], program.host(), lane.token));
+                socket.flush();
+                if (w == answeredBeforeStop) {
+                    break;
+                }
+                QByteArray answer;
+                ASSERT_TRUE(readAnswer(socket, buffer, &answer)) << "round " << round;
+                ASSERT_EQ(statusOf(answer), 200) << answer.toStdString();
+                ASSERT_EQ(Json::parse(bodyOf(answer)).valueOr(Json())["code"].intValue(), 0) << answer.toStdString();
+                ++answered[i];
+            }
+            program.signal(SIGTERM);
+            stoppedMidBurst += answeredBeforeStop > 0 ? 1 : 0;
+        }
+        for (int i = 0; i < kLanes; ++i) {
+            ASSERT_EQ(programs[i]->waitForEnd(), 0) << "round " << round << ": " << programs[i]->output().toStdString();
+            checkAfterStop(lanes[i], answered[i], round);
+            if (::testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+    for (const Lane& lane : lanes) {
+        EXPECT_GT(lane.writes, 0) << "the parent got to write";
+    }
+    EXPECT_GT(stoppedMidBurst, kStops / 2);
+}

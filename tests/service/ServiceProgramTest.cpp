@@ -1,0 +1,360 @@
+// The kylum-service program, run as people run it: a process of its own
+// over a store in the test's folder, reached over loopback.
+
+#include "ServiceProgramProcess.h"
+
+#include "platform/foundation/Scheduler.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/core/ImageLoader.h"
+#include "service/AccountEndpoints.h"
+#include "service/CourseEndpoints.h"
+#include "service/LocalService.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <map>
+#include <optional>
+
+using namespace platform;
+using namespace platform::net;
+using namespace service_program;
+using testing_support::waitUntil;
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// Whatever the program said, its key and secret are not in it.
+void expectNoSecretsIn(const QByteArray& output) {
+    EXPECT_FALSE(output.contains(kAccessKey)) << output.toStdString();
+    EXPECT_FALSE(output.contains(kClientSecret.toUtf8())) << output.toStdString();
+}
+
+class ServiceProgramTest : public ::testing::Test {
+protected:
+    QString folder = testing_support::makeTestFolder(QStringLiteral("service-program"));
+    QString storePath = folder + QStringLiteral("/data/service.sqlite");
+};
+
+// An app's client: it sends the key to the program's origin, as the app
+// does with service_key set.
+class AppClient {
+public:
+    explicit AppClient(const Program& program) : base_(program.baseUrl()) {
+        client_.setOriginHeaders(QUrl(base_), {{LocalService::kAccessKeyHeader, kAccessKey}});
+    }
+
+    Json send(HttpRequest request) {
+        if (!token_.isEmpty()) {
+            request.headers.emplace_back("Authorization", "Bearer " + token_);
+        }
+        std::optional<HttpResponse> response;
+        auto subscription = client_.send(request, [&](const HttpResponse& answer) { response = answer; });
+        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }, kWaitMilliseconds));
+        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
+        return json.ok() ? *json : Json();
+    }
+    Json post(const QString& path, const FormParams& fields) {
+        return send(HttpRequest::formPost(QUrl(base_ + path), fields));
+    }
+    Json get(const QString& path, const FormParams& query = {}) {
+        return send(HttpRequest::get(QUrl(base_ + path), query));
+    }
+    // Signs in by phone with the code the program logged.
+    bool signIn(Program& program, const QString& phone) {
+        const qsizetype logged = program.errorOutput().size();
+        if (post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}})["code"].intValue() !=
+            0) {
+            return false;
+        }
+        const Json grant = post("/api/oauth/token", {{"grant_type", "validation_code"},
+                                                     {"client_id", AccountEndpoints::kClientId},
+                                                     {"client_secret", kClientSecret},
+                                                     {"username", phone},
+                                                     {"validation_code", program.validationCode(phone, logged)}});
+        token_ = grant["access_token"].stringValue().toUtf8();
+        return !token_.isEmpty();
+    }
+    HttpClient& client() { return client_; }
+
+private:
+    QString base_;
+    HttpClient client_;
+    QByteArray token_;
+};
+
+// The family's tasks of the home answer by id.
+std::map<quint64, Json> tasksOf(const Json& home) {
+    std::map<quint64, Json> tasks;
+    for (const auto& [day, value] : home["task_courses"].members()) {
+        for (const Json& item : value["courses"].toArray()) {
+            tasks[item["task"]["id"].uint64Value()] = item;
+        }
+    }
+    return tasks;
+}
+
+// A client that says what it likes, as fast as the program takes it, with
+// plain blocking sockets (each call bounded by kWaitMilliseconds).
+class HostileClient {
+public:
+    explicit HostileClient(quint16 port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const timeval bound{kWaitMilliseconds / 1000, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    ~HostileClient() { ::close(fd_); }
+    HostileClient(const HostileClient&) = delete;
+    HostileClient& operator=(const HostileClient&) = delete;
+
+    // The header block, then up to `bodyBytes` of body, until the program
+    // stops taking them.
+    void send(const QByteArray& headerBlock, qsizetype bodyBytes) {
+        if (!sendAll(headerBlock.constData(), headerBlock.size())) {
+            return;
+        }
+        static const QByteArray chunk(64 * 1024, 'x');
+        for (qsizetype sent = 0; sent < bodyBytes; sent += chunk.size()) {
+            if (!sendAll(chunk.constData(), std::min(chunk.size(), bodyBytes - sent))) {
+                return;
+            }
+        }
+    }
+    // What the program answered before it closed the connection.
+    QByteArray answer() {
+        QByteArray answer;
+        char bytes[4096];
+        ssize_t got = 0;
+        while ((got = ::recv(fd_, bytes, sizeof bytes, 0)) > 0) {
+            answer.append(bytes, got);
+        }
+        EXPECT_NE(got < 0 ? errno : 0, EAGAIN) << "the connection was left open";
+        return answer;
+    }
+
+private:
+    bool sendAll(const char* data, qsizetype size) {
+        while (size > 0) {
+            const ssize_t sent = ::send(fd_, data, size_t(size), MSG_NOSIGNAL);
+            if (sent <= 0) {
+                return false;
+            }
+            data += sent;
+            size -= sent;
+        }
+        return true;
+    }
+
+    int fd_;
+};
+
+} // namespace
+
+TEST_F(ServiceProgramTest, RefusesToStartWithoutWhatItNeedsAndSaysWhy) {
+    const QString key = QString::fromLatin1(kAccessKey);
+    // Where the store cannot be: its folder would be a file.
+    const QString fileInTheWay = folder + QStringLiteral("/not-a-folder");
+    ASSERT_TRUE(files::writeAtomically(fileInTheWay, "x").ok());
+    const QString openSettings = folder + QStringLiteral("/open-settings.json");
+    ASSERT_TRUE(files::writeAtomically(openSettings, Json::object({{"store", storePath},
+                                                                   {"port", 0},
+                                                                   {"access_key", key},
+                                                                   {"client_secret", kClientSecret}})
+                                                         .dump())
+                    .ok());
+    ASSERT_EQ(::chmod(QFile::encodeName(openSettings).constData(), 0644), 0);
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"nothing given", {}, "--store"},
+        {"no key", {"--store", storePath, "--port", "0", "--client-secret", kClientSecret}, "--access-key"},
+        {"no secret", {"--store", storePath, "--port", "0", "--access-key", key}, "--client-secret"},
+        {"no store", {"--port", "0", "--access-key", key, "--client-secret", kClientSecret}, "--store"},
+        {"no port", {"--store", storePath, "--access-key", key, "--client-secret", kClientSecret}, "--port"},
+        {"a key anyone could guess",
+         {"--store", storePath, "--port", "0", "--access-key", "short", "--client-secret", kClientSecret},
+         "access key"},
+        {"an address that is every address",
+         {"--store", storePath, "--port", "0", "--address", "0.0.0.0", "--access-key", key, "--client-secret",
+          kClientSecret},
+         "address"},
+        {"secrets in a file others can read", {"--settings", openSettings}, "chmod 600"},
+        {"an unwritable store",
+         {"--store", fileInTheWay + "/service.sqlite", "--port", "0", "--access-key", key, "--client-secret",
+          kClientSecret},
+         "cannot be opened for writing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program;
+        EXPECT_GT(program.runToEnd(c.arguments), 0);
+        const QByteArray output = program.output();
+        EXPECT_TRUE(output.contains(c.said)) << output.toStdString();
+        EXPECT_FALSE(output.contains("listening on")) << output.toStdString();
+        expectNoSecretsIn(output);
+    }
+    EXPECT_FALSE(QFileInfo::exists(storePath)) << "nothing was made";
+}
+
+TEST_F(ServiceProgramTest, AnswersOnlyRequestsWithItsKeyNamingItsAddressAndKeepsItsStorePrivate) {
+    Program program;
+    ASSERT_TRUE(program.start({"--settings", writeSettings(folder, storePath)})) << program.output().toStdString();
+    const QByteArray host = program.host();
+    const QByteArray initInfo = "/api/common/init_info";
+    struct Case {
+        const char* name;
+        QByteArray host;
+        QList<QByteArray> headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"no key", host, {}, 403},
+        {"a wrong key", host, {keyHeader("k3y-for-the-service-program-tests-0123456788")}, 403},
+        {"the key cut short", host, {keyHeader(kAccessKey.chopped(1))}, 403},
+        {"a foreign host", "evil.example:" + QByteArray::number(program.port()), {keyHeader()}, 403},
+        {"another port", "127.0.0.1:" + QByteArray::number(program.port() + 1), {keyHeader()}, 403},
+        {"the key and its address", host, {keyHeader()}, 200},
+        {"the key and localhost", "localhost:" + QByteArray::number(program.port()), {keyHeader()}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray answer = exchange(program.port(), request("GET", initInfo, c.host, c.headers));
+        EXPECT_EQ(statusOf(answer), c.status) << answer.toStdString();
+    }
+
+    EXPECT_EQ(modeOf(storePath), 0600u);
+    EXPECT_EQ(modeOf(QFileInfo(storePath).path()), 0700u);
+    for (const char* journal : {"-wal", "-shm"}) {
+        if (QFileInfo::exists(storePath + journal)) {
+            EXPECT_EQ(modeOf(storePath + journal), 0600u) << journal;
+        }
+    }
+    EXPECT_EQ(program.terminate(), 0);
+    EXPECT_TRUE(program.output().contains("stopped"));
+    expectNoSecretsIn(program.output());
+}
+
+TEST_F(ServiceProgramTest, TwoParentsOnTwoCopiesOfTheAppSeeEachOthersChanges) {
+    Program program;
+    ASSERT_TRUE(program.start({"--store", storePath, "--port", "0", "--address", "127.0.0.1", "--access-key",
+                               QString::fromLatin1(kAccessKey), "--client-secret", kClientSecret}))
+        << program.output().toStdString();
+    AppClient mother(program);
+    AppClient father(program);
+    ASSERT_TRUE(mother.signIn(program, AccountEndpoints::kMotherPhone));
+    ASSERT_TRUE(father.signIn(program, AccountEndpoints::kFatherPhone));
+
+    // A pending task of the family, handed from one parent to the other
+    // and then removed, as the other one sees it.
+    const std::map<quint64, Json> before = tasksOf(father.get("/api/course/home"));
+    const auto pending = std::find_if(before.begin(), before.end(), [](const auto& entry) {
+        return entry.second["task"]["task_status"].stringValue() == "pending";
+    });
+    ASSERT_NE(pending, before.end());
+    const QString id = QString::number(pending->first);
+    for (const quint64 to : {AccountEndpoints::kFatherId, AccountEndpoints::kMotherId}) {
+        const Json assigned =
+            mother.post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(to)}});
+        ASSERT_EQ(assigned["code"].intValue(), 0);
+        EXPECT_EQ(tasksOf(father.get("/api/course/home"))[pending->first]["task"]["assigned_to"].uint64Value(), to);
+    }
+    ASSERT_EQ(father.post("/api/course/remove_task", {{"accompany_task_id", id}})["code"].intValue(), 0);
+    EXPECT_EQ(tasksOf(mother.get("/api/course/home")).count(pending->first), 0u);
+
+    // Pictures come from the program too, on the app's image base, through
+    // the client that carries the key.
+    ImageLoader::Options options;
+    options.diskFolder = folder + QStringLiteral("/images");
+    options.client = &mother.client();
+    ImageLoader loader(options);
+    std::optional<Result<Image>> avatar;
+    const QUrl address(program.baseUrl() + CourseEndpoints::kPicturesFolder + '/' + AccountEndpoints::kMotherAvatar);
+    Subscription loading = loader.load(address, [&](const Result<Image>& image) { avatar = image; });
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            Scheduler::main().waitForBackground();
+            return avatar.has_value();
+        },
+        kWaitMilliseconds));
+    ASSERT_TRUE(avatar->ok()) << avatar->error().message.toStdString();
+    EXPECT_GT(avatar->value().size().width(), 0);
+    EXPECT_EQ(statusOf(exchange(program.port(), request("GET", address.path().toUtf8(), program.host()))), 403)
+        << "not without the key";
+
+    EXPECT_EQ(program.terminate(), 0);
+    expectNoSecretsIn(program.output());
+}
+
+// A caller without the key cannot make the program hold what it sends:
+// refused on its header block, nothing of the body is kept, whatever it
+// announces or sends.
+TEST_F(ServiceProgramTest, RefusedCallersSendingLargeBodiesLeaveItsMemoryAsItWas) {
+    constexpr qint64 kBound = 64LL * 1024 * 1024;
+    constexpr qsizetype kRefusedBody = 15 * 1024 * 1024;
+    constexpr qsizetype kHalfSent = 8 * 1024 * 1024;
+    constexpr int kRefused = 30;
+    constexpr int kHalfSentConnections = 60;
+    Program program;
+    ASSERT_TRUE(program.start({"--settings", writeSettings(folder, storePath)})) << program.output().toStdString();
+    const auto resident = [&] {
+        QFile statm(QStringLiteral("/proc/%1/statm").arg(program.pid()));
+        if (!statm.open(QIODevice::ReadOnly)) {
+            return qint64(-1);
+        }
+        return statm.readAll().split(' ').value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
+    };
+    const QByteArray initInfo = request("GET", "/api/common/init_info", program.host(), {keyHeader()});
+    ASSERT_EQ(statusOf(exchange(program.port(), initInfo)), 200);
+    const qint64 idle = resident();
+    ASSERT_GT(idle, 0);
+    qint64 most = idle;
+
+    const QByteArray head = "POST /api/oauth/token HTTP/1.1\r\nHost: " + program.host() + "\r\nContent-Length: ";
+    for (int i = 0; i < kRefused; ++i) {
+        HostileClient client(program.port());
+        client.send(head + QByteArray::number(kRefusedBody) + "\r\n\r\n", kRefusedBody);
+        const QByteArray answer = client.answer();
+        EXPECT_TRUE(answer.isEmpty() || statusOf(answer) == 403) << i;
+        most = std::max(most, resident());
+    }
+    std::vector<std::unique_ptr<HostileClient>> halfSent;
+    for (int i = 0; i < kHalfSentConnections; ++i) {
+        halfSent.push_back(std::make_unique<HostileClient>(program.port()));
+        halfSent.back()->send(head + QByteArray::number(LocalService::kMaxBodyBytes) + "\r\n\r\n", kHalfSent);
+        most = std::max(most, resident());
+    }
+    // Every one of them was answered and cut at its header block.
+    for (auto& client : halfSent) {
+        const QByteArray answer = client->answer();
+        EXPECT_TRUE(answer.isEmpty() || statusOf(answer) == 403);
+    }
+    most = std::max(most, resident());
+    EXPECT_LE(most - idle, kBound) << "idle " << idle << ", at most " << most;
+
+    // And it still answers its own clients.
+    EXPECT_EQ(statusOf(exchange(program.port(), initInfo)), 200);
+    EXPECT_EQ(program.terminate(), 0);
+}
