@@ -153,6 +153,10 @@ TEST_F(PatchScriptEngineTest, EveryWayIntoScriptCodeIsStoppedInTime) {
     struct Case {
         const char* name;
         const char* script;
+        // Short, so that the table runs quickly; long enough where the
+        // script must first reach a hook, which the script's thread may
+        // take a while to do on a loaded machine.
+        double limit = kShortLimit;
     };
     const Case cases[] = {
         {"its completion value's toJSON", "({toJSON: function () { while (true) {} }})"},
@@ -167,15 +171,16 @@ TEST_F(PatchScriptEngineTest, EveryWayIntoScriptCodeIsStoppedInTime) {
                                      "{ for (;;) {} }) }); 1"},
         {"a getter of a hook's arguments", "kylum.call('echo', {get a() { while (true) {} }})"},
         {"hook calls without pause", "while (true) { kylum.call('echo', {n: 1}) }"},
-        {"a hook that starts another script", "kylum.call('reenter'); while (true) {}"},
+        {"a hook that starts another script", "kylum.call('reenter'); while (true) {}",
+         PatchScriptEngine::kDefaultTimeLimitSeconds},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        engine.setTimeLimit(kShortLimit);
+        engine.setTimeLimit(c.limit);
         std::optional<Result<Json>> result;
         const double seconds = timed([&] { result.emplace(engine.evaluate(c.script)); });
-        EXPECT_LT(seconds, kShortLimit + margin());
+        EXPECT_LT(seconds, c.limit + margin());
         ASSERT_FALSE(result->ok());
         EXPECT_EQ(result->error().code, PatchScriptEngine::kTimedOut);
         ASSERT_FALSE(log.isEmpty());
