@@ -211,10 +211,13 @@ bool detail::json::overflows(std::string_view number) {
         const bool negative = text.front() == '-';
         text.remove_prefix(text.front() == '+' ? 1 : 0);
         const auto parsed = std::from_chars(text.data(), text.data() + text.size(), exponent);
+        // An exponent beyond 64 bits is far past any digit count: only its
+        // sign matters.
+        constexpr long long kFarExponent = 1'000'000'000LL;
         if (parsed.ec == std::errc::result_out_of_range) {
-            exponent = negative ? -1 : 1;
+            exponent = negative ? -kFarExponent : kFarExponent;
         }
-        exponent = std::clamp(exponent, -1'000'000'000LL, 1'000'000'000LL);
+        exponent = std::clamp(exponent, -kFarExponent, kFarExponent);
         number = number.substr(0, e);
     }
     const auto point = std::min(number.find('.'), number.size());

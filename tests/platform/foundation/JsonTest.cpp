@@ -345,6 +345,12 @@ TEST(Json, MalformedTextGivesAnErrorNamingWhereItWentWrong) {
         EXPECT_TRUE(result.error().message.contains("column")) << result.error().message.toStdString();
     }
     EXPECT_FALSE(Json::parse(QByteArrayView()).ok());
+    // An exponent too long for 64 bits still reads by its sign: a tiny
+    // number is zero, a huge one out of range.
+    const auto farTiny = Json::parse("-91e-9223323372036854775809");
+    ASSERT_TRUE(farTiny.ok());
+    EXPECT_EQ(farTiny.value().doubleValue(), 0.0);
+    EXPECT_FALSE(Json::parse("9e99999999999999999999").ok());
     const auto tooLarge = Json::parse("1e400");
     ASSERT_FALSE(tooLarge.ok());
     EXPECT_EQ(tooLarge.error().code, Json::kMalformed);
@@ -400,6 +406,8 @@ TEST(Json, TheFastAndThePlainParserReadTheSame) {
         "9223372036854775808",
         "1e-400",
         "-1e-400",
+        "-91e-9223323372036854775809",
+        "9e99999999999999999999",
         " \t\r\n[ ] ",
         "{\"\":\"\",\"\xE4\xBD\xA0\":\"\xE5\xA5\xBD\"}",
         "[1e400]",
