@@ -8,16 +8,57 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QFile>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cassert>
 #include <deque>
 
 namespace platform::net {
 
 namespace {
+
+// A download's bytes on their way: written to "<path>.part" and renamed over
+// the path only when committed; removed otherwise, whenever it goes.
+class PartFile {
+public:
+    explicit PartFile(QString path) : path_(std::move(path)), file_(path_ + HttpClient::kPartSuffix) {}
+    ~PartFile() {
+        if (!committed_) {
+            file_.close();
+            QFile::remove(file_.fileName());
+        }
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    // Owner-only: a half-downloaded file is nobody else's business.
+    bool open() {
+        return file_.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    qint64 write(const QByteArray& bytes) { return file_.write(bytes); }
+    // rename(2) replaces the destination in one step: a reader sees the old
+    // file or the whole new one, never a part.
+    bool commit() {
+        if (!file_.flush()) {
+            return false;
+        }
+        file_.close();
+        if (std::rename(QFile::encodeName(file_.fileName()).constData(), QFile::encodeName(path_).constData()) != 0) {
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+
+private:
+    QString path_;
+    QFile file_;
+    bool committed_ = false;
+};
 
 // One request in flight. The reply's connections own it; the caller's
 // Subscription and the time-out only look at it.
@@ -34,7 +75,8 @@ struct Pending {
     // The body read so far; or, for a download, the file it goes to.
     QByteArray body;
     qint64 bodyBytes = 0;
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<PartFile> file;
+    std::function<void(const HttpProgress&)> progress;
     bool timedOut = false;
     bool redirectRefused = false;
     bool tooLarge = false;
@@ -220,6 +262,13 @@ constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
 } // namespace
 
+double HttpProgress::fraction() const {
+    if (expected <= 0) {
+        return 0;
+    }
+    return std::clamp(double(received) / double(expected), 0.0, 1.0);
+}
+
 HttpRequest HttpRequest::get(const QUrl& url, const FormParams& query) {
     HttpRequest request;
     request.url = urlWithQuery(url, query);
@@ -296,6 +345,7 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
     pending->origin = request.url;
     pending->maxBodyBytes = request.maxBodyBytes;
     pending->parsesJson = request.parsesJson && downloadPath.isEmpty();
+    pending->progress = request.progress;
 
     QNetworkAccessManager* manager = this->manager();
     const auto refuse = [&pending](Error error) {
@@ -312,8 +362,9 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
         return refuse(Error{kErrorDomain, kInvalidRequest, QStringLiteral("not an http(s) request")});
     }
     if (!downloadPath.isEmpty()) {
-        pending->file = std::make_unique<QSaveFile>(downloadPath);
-        if (!pending->file->open(QIODevice::WriteOnly)) {
+        pending->file = std::make_unique<PartFile>(downloadPath);
+        if (!pending->file->open()) {
+            pending->file.reset();
             return refuse(Error{kErrorDomain, kFileFailed, QStringLiteral("the download could not be written")});
         }
     }
@@ -380,8 +431,20 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
             checkSentSize(*reply, *pending, length.toLongLong());
         }
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, pending](qint64 received, qint64) {
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, pending](qint64 received, qint64 expected) {
         checkSentSize(*reply, *pending, received);
+        if (pending->progress && pending->completion && !pending->tooLarge) {
+            // Posted, so that a caller cancelling from its progress never
+            // aborts the reply inside the reply's own signal.
+            const HttpProgress progress{received, expected > 0 ? expected : -1};
+            Scheduler::main().async([weak = std::weak_ptr<Pending>(pending), progress] {
+                auto pending = weak.lock();
+                if (pending && pending->completion && pending->progress) {
+                    pending->progress(progress);
+                }
+            });
+        }
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, pending] { takeBody(*reply, *pending); });
     QObject::connect(reply, &QNetworkReply::finished, reply,
@@ -396,6 +459,8 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
         auto arrival = std::make_shared<ArrivalQueue::Arrival>();
         arrival->pending = pending;
         arrival->response = responseFrom(*reply, *pending);
+        // Committed by now, or a failure: then no ".part" outlives the answer.
+        pending->file.reset();
         arrivals->arrivals.push_back(arrival);
         HttpResponse& response = arrival->response;
         if (!pending->parsesJson || response.error) {

@@ -24,6 +24,15 @@ namespace platform::net {
 // Header names and values in the order they are sent or were received.
 using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
 
+// How much of an answer's body has arrived.
+struct HttpProgress {
+    qint64 received = 0;
+    qint64 expected = -1; // -1 when the server did not say
+
+    // received / expected within 0..1; 0 while the length is unknown.
+    double fraction() const;
+};
+
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url; // http or https only
@@ -48,6 +57,9 @@ struct HttpRequest {
     // The body is parsed as JSON before the completion runs (off the main
     // thread unless it is small); response.json() hands out the result.
     bool parsesJson = false;
+    // Hears the body arrive, on the main queue, never after the completion
+    // or a cancel.
+    std::function<void(const HttpProgress&)> progress;
 
     static constexpr qint64 kDefaultMaxBodyBytes = 16 * 1024 * 1024;
 
@@ -98,6 +110,8 @@ public:
     static constexpr int kInvalidRequest = 5;  // not an http(s) URL
     static constexpr int kTooLarge = 6;        // the body passed maxBodyBytes
     static constexpr int kFileFailed = 7;      // a download could not be written
+    // What a download is written to until it is complete.
+    static inline const QString kPartSuffix = QStringLiteral(".part");
 
     // Bodies up to this size are parsed on the main thread: handing them
     // to another thread would cost more than parsing them.
@@ -125,10 +139,11 @@ public:
     void send(const HttpRequest& request, Owner owner, Completion completion);
 
     // Streams the body into the file at path instead of memory, with the
-    // request's maxBodyBytes as the file's bound. The file appears, whole,
+    // request's maxBodyBytes as the file's bound (the transfer ends as soon
+    // as it is passed). The bytes go to "<path>.part", renamed over path
     // only for a 2xx answer that arrived completely; on any failure, an
-    // HTTP error status or a cancel, whatever was there is left untouched
-    // and no partial file remains. The response's body is empty.
+    // HTTP error status or a cancel, whatever was at path is left untouched
+    // and the ".part" is removed. The response's body is empty.
     [[nodiscard]] Subscription download(const HttpRequest& request, const QString& path, Completion completion);
 
     // Headers this client adds to every request to one origin (scheme, host

@@ -59,6 +59,7 @@ struct ImageLoader::Task {
     QString path;
     // In the order they asked.
     std::map<std::uint64_t, Completion> waiters;
+    std::map<std::uint64_t, Progress> progress;
     Subscription request;
 };
 
@@ -102,7 +103,7 @@ QString ImageLoader::pathForKey(const QString& key) const {
     return folder() + QLatin1Char('/') + key;
 }
 
-Subscription ImageLoader::load(const QUrl& url, Completion completion) {
+Subscription ImageLoader::load(const QUrl& url, Completion completion, Progress progress) {
     assert(completion);
     if (!net::isHttpUrl(url)) {
         // Never before load() returns, like every other failure.
@@ -129,6 +130,9 @@ Subscription ImageLoader::load(const QUrl& url, Completion completion) {
     std::shared_ptr<Task> task = slot;
     const std::uint64_t waiter = nextWaiter_++;
     task->waiters.emplace(waiter, std::move(completion));
+    if (progress) {
+        task->progress.emplace(waiter, std::move(progress));
+    }
     if (fresh) {
         start(task);
     }
@@ -178,6 +182,25 @@ void ImageLoader::start(const std::shared_ptr<Task>& task) {
 void ImageLoader::fetch(const std::shared_ptr<Task>& task) {
     net::HttpRequest request = net::HttpRequest::get(task->url);
     request.maxBodyBytes = kMaxImageBytes;
+    request.progress = [weak = std::weak_ptr<Task>(task)](const net::HttpProgress& progress) {
+        // One waiter at a time, looked up again: one may cancel another.
+        std::vector<std::uint64_t> waiters;
+        if (auto task = weak.lock()) {
+            for (const auto& [waiter, report] : task->progress) {
+                waiters.push_back(waiter);
+            }
+        }
+        for (std::uint64_t waiter : waiters) {
+            auto task = weak.lock();
+            if (!task) {
+                return;
+            }
+            if (auto it = task->progress.find(waiter); it != task->progress.end()) {
+                Progress report = it->second;
+                report(progress.received, progress.expected);
+            }
+        }
+    };
     net::HttpClient& client = options_.client ? *options_.client : net::HttpClient::shared();
     task->request = client.send(request, [this, weak = std::weak_ptr<Task>(task)](const net::HttpResponse& response) {
         auto task = weak.lock();
@@ -230,6 +253,7 @@ void ImageLoader::finish(const std::shared_ptr<Task>& task, const Result<Image>&
     }
     // One at a time: a completion may cancel another waiter (its view went
     // away), which then is not called.
+    task->progress.clear();
     while (!task->waiters.empty()) {
         auto node = task->waiters.extract(task->waiters.begin());
         node.mapped()(result);
@@ -238,6 +262,7 @@ void ImageLoader::finish(const std::shared_ptr<Task>& task, const Result<Image>&
 
 void ImageLoader::cancelWaiter(const std::shared_ptr<Task>& task, std::uint64_t waiter) {
     task->waiters.erase(waiter);
+    task->progress.erase(waiter);
     if (!task->waiters.empty()) {
         return;
     }
@@ -245,6 +270,29 @@ void ImageLoader::cancelWaiter(const std::shared_ptr<Task>& task, std::uint64_t 
         tasks_.erase(it);
         task->request.reset();
     }
+}
+
+Subscription ImageLoader::loadFile(const QString& path, Completion completion) {
+    assert(completion);
+    // The pending result is all the work is for: once the caller lets go,
+    // it is dropped unseen.
+    auto pending = std::make_shared<Completion>(std::move(completion));
+    std::weak_ptr<Completion> weak = pending;
+    options_.executor([path, weak]() mutable {
+        auto result = std::make_shared<Result<Image>>(Error{kErrorDomain, kInvalidAddress, QStringLiteral("no picture")});
+        const QFileInfo info(path);
+        if (info.isFile() && info.size() <= kMaxImageBytes) {
+            if (Result<QByteArray> bytes = files::read(path)) {
+                *result = Image::decode(*bytes);
+            }
+        }
+        Scheduler::main().async(Owner(weak), [weak, result] {
+            if (auto completion = weak.lock()) {
+                (*completion)(*result);
+            }
+        });
+    });
+    return Subscription([pending]() mutable { pending.reset(); });
 }
 
 Image ImageLoader::cachedImage(const QUrl& url) {

@@ -72,12 +72,21 @@ public:
     ImageLoader& operator=(const ImageLoader&) = delete;
 
     using Completion = std::function<void(const Result<Image>& image)>;
+    // Bytes of the answer received so far and expected (-1: not said),
+    // while the picture comes over the network.
+    using Progress = std::function<void(qint64 received, qint64 expected)>;
 
     // Delivers the picture at `url`, or why there is none. A picture in the
     // memory cache is delivered before load() returns (so a view never
     // flashes its placeholder for it); everything else later, on the main
-    // queue. Main thread only.
-    [[nodiscard]] Subscription load(const QUrl& url, Completion completion);
+    // queue. `progress`, if given, hears the network transfer (nothing for
+    // a cached picture). Main thread only.
+    [[nodiscard]] Subscription load(const QUrl& url, Completion completion, Progress progress = {});
+
+    // Decodes the picture in a local file off the main thread, under the
+    // same bounds as a downloaded one (file size and Image's pixel caps),
+    // and delivers it later on the main queue. Nothing is cached.
+    [[nodiscard]] Subscription loadFile(const QString& path, Completion completion);
 
     // The picture if the memory cache holds it.
     Image cachedImage(const QUrl& url);

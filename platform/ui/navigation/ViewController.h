@@ -133,6 +133,10 @@ public:
     std::shared_ptr<ViewController> presentedViewController() const;
     std::shared_ptr<ViewController> presentingViewController() const;
     ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
+    // A custom presentation that answers the status-bar question while it
+    // is on top (a full-screen one always does).
+    bool modalPresentationCapturesStatusBarAppearance() const { return capturesStatusBar_; }
+    void setModalPresentationCapturesStatusBarAppearance(bool captures) { capturesStatusBar_ = captures; }
     void setModalPresentationStyle(ModalPresentationStyle style) { modalStyle_ = style; }
     std::shared_ptr<ViewControllerTransitioning> transitioningDelegate() const { return transitioning_.lock(); }
     void setTransitioningDelegate(std::weak_ptr<ViewControllerTransitioning> delegate) {
@@ -201,6 +205,7 @@ private:
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
     bool hidesBottomBarWhenPushed_ = false;
+    bool capturesStatusBar_ = false;
     bool loadingView_ = false;
     // On a presented screen: the machinery of its presentation.
     std::shared_ptr<PresentationController> presentation_;
