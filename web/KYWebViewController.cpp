@@ -14,6 +14,8 @@
 #include "frame/NSURLKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
+#include "media/KYPhotoBrowser.h"
+#include "media/KYPhotoBrowserModel.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
@@ -465,7 +467,6 @@ void KYWebViewController::login(BridgeAnswer answer) {
 
 void KYWebViewController::initJSBridgeApi() {
     using platform::Json;
-    const auto ignore = [](const Json&, const BridgeAnswer&) {};
     registerHandler("setting", objectsOnly([this](const Json& data, const BridgeAnswer&) {
         setShowCloseButton(safeRead(data, "showCloseButton").boolValue());
         setBounces(safeRead(data, "bounces").boolValue());
@@ -509,7 +510,7 @@ void KYWebViewController::initJSBridgeApi() {
         }
     });
     registerHandler("closeView", [this](const Json&, const BridgeAnswer&) { close(); });
-    registerHandler("previewImage", ignore);
+    registerHandler("previewImage", objectsOnly([this](const Json& data, const BridgeAnswer&) { previewImage(data); }));
     registerHandler("showLoading", objectsOnly([this](const Json& data, const BridgeAnswer&) {
         const QString hint = textOf(data["hint"]);
         const Json fullScreen = data["fullScreen"];
@@ -607,6 +608,34 @@ void KYWebViewController::shareToPlatform(qint64 platform, const platform::Json&
     model->setPlatform(platform);
     model->setCompletion([answer](const std::shared_ptr<KYShareResultModel>& result) { answer(result->dictionary()); });
     KYShare::shareWithData(model, std::static_pointer_cast<KYViewController>(shared_from_this()));
+}
+
+void KYWebViewController::previewImage(const platform::Json& data) {
+    const platform::Json urls = data["urls"];
+    if (!urls.isArray()) {
+        return;
+    }
+    std::vector<QString> addresses;
+    bool allTexts = true;
+    urls.forEach([&](const platform::Json& url) {
+        allTexts = allTexts && url.isString();
+        if (url.isString()) {
+            addresses.push_back(url.stringValue());
+        }
+    });
+    if (!allTexts || addresses.empty()) {
+        return;
+    }
+    const platform::Json current = data["currentUrl"];
+    const QString currentUrl = current.isString() ? current.stringValue() : QString();
+    // Not found: past the end, which the browser takes as the last one.
+    const auto found = std::find(addresses.begin(), addresses.end(), currentUrl);
+    const auto index = quint64(found - addresses.begin());
+    std::vector<std::shared_ptr<KYPhotoBrowserModel>> models;
+    for (const QString& address : addresses) {
+        models.push_back(KYPhotoBrowserModel::photoWithImage({}, address, nullptr));
+    }
+    presentViewController(KYPhotoBrowser::initWithModelArray(std::move(models), index), true);
 }
 
 void KYWebViewController::showPanel() {

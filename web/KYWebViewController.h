@@ -111,6 +111,10 @@ public:
     void webBridgeHandler(const platform::Json& data, const BridgeAnswer& answer);
     // The sign-in the page asked for; `answer` gets whether it happened.
     void login(BridgeAnswer answer);
+    // Opens the page's pictures ("urls", texts) in the photo browser at
+    // "currentUrl" (the last one when it is not among them). Nothing opens
+    // without a usable list.
+    void previewImage(const platform::Json& data);
     // Shares the page: the share sheet with the page's own share data per
     // platform ("setPanelItem"), and the page's metadata for the platforms
     // the page has not named. A sheet with nothing to offer shows

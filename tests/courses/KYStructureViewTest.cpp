@@ -325,7 +325,7 @@ TEST_F(KYStructureViewTest, ATapOnEachKindReachesTheDelegateWithItsItem) {
     const char* keys[] = {"pic1", "pic5", "pic8"};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(image.photos[i]->image() == shown) << i;
-        EXPECT_EQ(image.photos[i]->url(), NSURLKYAdditions::imageURLWithUUID(Json(keys[i]), 3).toString()) << i;
+        EXPECT_EQ(image.photos[i]->imageUrl(), NSURLKYAdditions::imageURLWithUUID(Json(keys[i]), 3).toString()) << i;
         EXPECT_EQ(image.photos[i]->containerView(), view->imageViews()[i]) << i;
     }
 
