@@ -190,6 +190,19 @@ HttpResponse responseFrom(QNetworkReply& reply, Pending& pending) {
         return response;
     }
     response.status = status.toInt();
+    // Qt now and then takes a connection closed midway for the end of the
+    // body. An announced length tells (bytes as sent: nothing inflated).
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    const bool carriesBody = response.status >= 200 && response.status < 300 && response.status != 204 &&
+                             response.status != 205 && reply.operation() != QNetworkAccessManager::HeadOperation;
+    if (carriesBody && length.isValid() && !reply.hasRawHeader("Content-Encoding") &&
+        pending.bodyBytes < length.toLongLong()) {
+        pending.file.reset();
+        response = HttpResponse{};
+        response.error = Error{HttpClient::kErrorDomain, HttpClient::kNetworkFailed,
+                               QStringLiteral("the answer ended before its announced length")};
+        return response;
+    }
     for (const auto& [name, value] : reply.rawHeaderPairs()) {
         response.headers.emplace_back(name, value);
     }
@@ -437,7 +450,10 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
         if (pending->progress && pending->completion && !pending->tooLarge) {
             // Posted, so that a caller cancelling from its progress never
             // aborts the reply inside the reply's own signal.
-            const HttpProgress progress{received, expected > 0 ? expected : -1};
+            // Qt reports the bytes received as the total once an answer
+            // of unknown length ends; only an announced length counts.
+            const bool announced = reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+            const HttpProgress progress{received, announced && expected > 0 ? expected : -1};
             Scheduler::main().async([weak = std::weak_ptr<Pending>(pending), progress] {
                 auto pending = weak.lock();
                 if (pending && pending->completion && pending->progress) {

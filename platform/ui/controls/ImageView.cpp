@@ -253,7 +253,9 @@ void ImageView::draw(QPainter& painter, const QRectF&) {
     }
     // Only the animated image itself has frames; everything else is still.
     const size_t frame = &shown == &image_ ? frame_ : 0;
-    shown.draw(painter, contentRect(contentMode_, shown.size(), bounds()), frame);
+    // What is shown now: while the view's size animates, the picture
+    // follows the size on screen, not the one it is going to.
+    shown.draw(painter, contentRect(contentMode_, shown.size(), appearance().bounds), frame);
 }
 
 void ImageView::didMoveToWindow() {
