@@ -398,6 +398,8 @@ TEST_F(KYPhotoBrowserTest, HostilePicturesShowTheErrorPicture) {
             return answer;
         });
     }
+    const platform::Image errorPicture = platform::Image::named("image_photoBrowser_loadError");
+    ASSERT_FALSE(errorPicture.isNull());
     for (const auto& [name, body] : bodies) {
         SCOPED_TRACE(name);
         auto page = platform::View::create<KYPhotoBrowserCell>(QRectF(0, 0, 385, 667));
@@ -405,7 +407,8 @@ TEST_F(KYPhotoBrowserTest, HostilePicturesShowTheErrorPicture) {
         page->setModel(KYPhotoBrowserModel::photoWithImage(
             {}, service.baseUrl() + QStringLiteral("/img/hostile-%1").arg(name), nullptr));
         ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
-        EXPECT_TRUE(page->imageView()->image() == platform::Image::named("image_photoBrowser_loadError"));
+        EXPECT_TRUE(page->imageView()->image() == errorPicture);
+        EXPECT_EQ(page->imageView()->frame().size(), QSizeF(375, 282)) << "fitted like any picture";
     }
 }
 

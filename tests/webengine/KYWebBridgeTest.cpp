@@ -4,9 +4,14 @@
 #include "web/KYWebViewController.h"
 
 #include "frame/KYDevice.h"
+#include "media/KYPhotoBrowser.h"
+#include "media/KYPhotoBrowserCell.h"
 #include "frame/KYLoading.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/core/ImageLoader.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/NavigationItem.h"
@@ -21,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 using platform::Json;
 using platform::NavigationController;
@@ -471,6 +478,105 @@ TEST_F(KYWebBridgeTest, ThePageThatNavigatedAwayIsRefusedAndNeverAnswered) {
     drain(screen, before + kRefusedCalls);
     EXPECT_EQ(run(screen, "answers()"), Json(0));
     expectNoEffect(screen);
+}
+
+// The pictures a page previews live on a plain loopback service of their
+// own: the image loader trusts no test certificate.
+class KYWebPreviewImageTest : public KYWebBridgeTest {
+protected:
+    KYWebPreviewImageTest() {
+        for (int i = 0; i < 2; ++i) {
+            QImage image(QSize(800, 600), QImage::Format_RGB32);
+            image.fill(i ? Qt::darkCyan : Qt::darkYellow);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            pictures.route(QStringLiteral("p%1.png").arg(i), [png](const auto&) {
+                LocalService::Answer answer;
+                answer.contentType = "image/png";
+                answer.body = png;
+                return answer;
+            });
+        }
+        platform::ImageLoader::shared().purgeMemory();
+    }
+
+    QString picture(int i) const { return pictures.baseUrl() + QStringLiteral("/p%1.png").arg(i); }
+
+    // Calls previewImage with `data` (a script value) and waits until the
+    // bridge has dealt with it.
+    std::shared_ptr<KYPhotoBrowser> preview(const std::shared_ptr<KYWebViewController>& screen, const QString& data,
+                                            const QString& label) {
+        run(screen, QStringLiteral("call('previewImage', %1)").arg(data));
+        sync(screen, label);
+        return std::dynamic_pointer_cast<KYPhotoBrowser>(nav->presentedViewController());
+    }
+
+    LocalService pictures;
+};
+
+TEST_F(KYWebPreviewImageTest, AFirstPartyPageOpensItsPicturesSlidingInAtTheCurrentOne) {
+    auto screen = open(address(kOwnHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(screen, "/bridge"));
+    const QString urls = QStringLiteral("['%1', '%2']").arg(picture(0), picture(1));
+    auto browser = preview(screen, QStringLiteral("{urls: %1, currentUrl: '%2'}").arg(urls, picture(0)), "first");
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->currentIndex(), 0u);
+    EXPECT_EQ(browser->transtion(), KYPhotoBrowserTransitionSlide);
+    EXPECT_GT(browser->view()->appearance().center.x(), 375 / 2.0);
+    driver.advance(0.31);
+    EXPECT_EQ(browser->view()->frame().x(), 0);
+    auto page = std::dynamic_pointer_cast<KYPhotoBrowserCell>(
+        browser->collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, 0}));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+    EXPECT_EQ(page->imageView()->image().size(), QSizeF(800, 600));
+    EXPECT_EQ(browser->pageLabel()->text(), "1 / 2");
+
+    // A single tap slides it out again.
+    driver.tapAt(QPointF(187, 333));
+    for (int frame = 0; frame < 60 && nav->presentedViewController(); ++frame) {
+        driver.advance(1.0 / 60);
+    }
+    EXPECT_FALSE(nav->presentedViewController());
+
+    // An address that is not among them opens the last picture.
+    browser = preview(screen, QStringLiteral("{urls: %1, currentUrl: 'https://elsewhere/x.png'}").arg(urls), "unknown");
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->currentIndex(), 1u);
+}
+
+TEST_F(KYWebPreviewImageTest, NothingOpensWithoutAUsableListOrForAnotherSite) {
+    auto screen = open(address(kOwnHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(screen, "/bridge"));
+    const char* unusable[] = {"{}", "{urls: []}", "{urls: 'a.png'}", "{urls: ['a.png', 3]}", "['a.png']", "null"};
+    int label = 0;
+    for (const char* data : unusable) {
+        EXPECT_FALSE(preview(screen, QString::fromLatin1(data), QStringLiteral("u%1").arg(label++))) << data;
+    }
+
+    auto other = open(address(kOtherHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(other, "/bridge"));
+    run(other, QStringLiteral("call('previewImage', {urls: ['%1']})").arg(picture(0)));
+    drain(other, 1);
+    EXPECT_FALSE(nav->presentedViewController());
+    EXPECT_EQ(run(other, "answers()"), Json(0));
+}
+
+TEST_F(KYWebPreviewImageTest, LocalPathsShowAnEmptyBlackPage) {
+    auto screen = open(address(kOwnHost, "/bridge"));
+    ASSERT_TRUE(waitForPage(screen, "/bridge"));
+    auto browser = preview(screen, "{urls: ['/etc/passwd', 'file:///home/someone/secret.png'], currentUrl: '/etc/passwd'}",
+                           "local");
+    ASSERT_TRUE(browser);
+    driver.advance(0.31);
+    auto page = std::dynamic_pointer_cast<KYPhotoBrowserCell>(
+        browser->collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, 0}));
+    ASSERT_TRUE(page);
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(page->imageView()->image().isNull());
+    EXPECT_FALSE(page->isLoading());
 }
 
 } // namespace
