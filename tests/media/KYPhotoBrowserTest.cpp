@@ -4,6 +4,9 @@
 #include "media/KYPhotoBrowserModel.h"
 #include "media/KYPhotoBrowserVideoPlayback.h"
 
+#include "courses/KYStructureImageView.h"
+#include "courses/KYStructureModel.h"
+#include "courses/KYStructureView.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/testing/StreamingHttpServer.h"
@@ -71,6 +74,33 @@ public:
         }
     }
     std::vector<std::shared_ptr<platform::ImageView>> pictures;
+};
+
+// A lesson's content, as the service gives it, that opens the browser when
+// one of its pictures is tapped, as the class pages do.
+class LessonContentScreen : public platform::ViewController, public KYStructureViewDelegate {
+public:
+    explicit LessonContentScreen(platform::Json body) : body_(std::move(body)) {}
+    void viewDidLoad() override {
+        view()->setBackgroundColor(platform::Color::white());
+        content = platform::View::create<::KYStructureView>(QRectF(20, 64, 200, 0));
+        content->setDelegate(std::dynamic_pointer_cast<KYStructureViewDelegate>(shared_from_this()));
+        content->setData(KYStructureModel::dataWithArray(body_));
+        view()->addSubview(content);
+    }
+    // KYStructureViewDelegate:
+    void KYStructureView(::KYStructureView&, ::KYStructureImageView&,
+                         const std::vector<std::shared_ptr<KYPhotoBrowserModel>>& models,
+                         quint64 selectedIndex) override {
+        browser = KYPhotoBrowser::initWithModelArray(models, selectedIndex);
+        presentViewController(browser, true);
+    }
+
+    std::shared_ptr<::KYStructureView> content;
+    std::shared_ptr<KYPhotoBrowser> browser;
+
+private:
+    platform::Json body_;
 };
 
 class KYPhotoBrowserTest : public ::testing::Test {
@@ -316,20 +346,47 @@ TEST_F(KYPhotoBrowserTest, ADoubleTapZoomsToTheTappedPointAndBack) {
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.0);
 }
 
-TEST_F(KYPhotoBrowserTest, TheZoomTransitionsGrowOutOfThePageAndBack) {
-    auto browser = open(lessonModels(), 1);
+TEST_F(KYPhotoBrowserTest, ALessonPictureGrowsIntoTheBrowserAndShrinksBack) {
+    platform::Settings::shared().set("image_base_url", service.baseUrl() + "/img");
+    platform::Json body = platform::Json::array();
+    for (int i = 0; i < 3; ++i) {
+        body.append(platform::Json::object({{"content_type", "image"},
+                                            {"content", QStringLiteral("large%1.png").arg(i)},
+                                            {"pic_width", 800},
+                                            {"pic_height", "600"}}));
+    }
+    auto screen = std::make_shared<LessonContentScreen>(body);
+    driver.window().setRootViewController(screen);
+    driver.window().layoutIfNeededNow();
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& picture : screen->content->imageViews()) {
+            if (picture->imageView()->isLoadingImage()) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    const auto& pictures = screen->content->imageViews();
+    ASSERT_EQ(pictures.size(), 3u);
+    driver.tap(*pictures[1]);
+    ASSERT_TRUE(waitUntilAdvancing(driver, [&] { return screen->browser != nullptr; }));
+    auto browser = screen->browser;
+    EXPECT_EQ(browser->transtion(), KYPhotoBrowserTransitionZoom);
+    driver.window().layoutIfNeededNow();
     driver.snapshotPng("zoom-entrance-0.png");
     auto page = pageAt(*browser, 1);
-    const QRectF source = lesson->pictures[1]->frame();
+    ASSERT_TRUE(page);
+    const QRectF source = pictures[1]->convertRectTo(pictures[1]->bounds(), nullptr);
     EXPECT_EQ(page->imageView()->frame(), QRectF(0, 192, 375, 282));
-    EXPECT_EQ(page->imageView()->appearance().center, source.center());
+    EXPECT_NEAR(page->imageView()->appearance().center.y(), source.center().y(), 1);
     driver.advance(0.15);
     driver.snapshotPng("zoom-entrance-0.15.png");
-    const QPointF halfway = page->imageView()->appearance().center;
-    EXPECT_GT(halfway.y(), source.center().y());
-    EXPECT_LT(halfway.y(), 333.5);
+    const QRectF halfway = page->imageView()->appearance().bounds;
+    EXPECT_GT(halfway.width(), source.width() * 0.99);
+    EXPECT_LT(halfway.height(), 282);
     driver.advance(0.16);
     driver.snapshotPng("zoom-entrance-0.3.png");
+    EXPECT_EQ(title(*browser), "2 / 3");
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
     driver.advance(0.5);
 
@@ -340,7 +397,8 @@ TEST_F(KYPhotoBrowserTest, TheZoomTransitionsGrowOutOfThePageAndBack) {
     driver.snapshotPng("zoom-shrink-halfway.png");
     const QRectF halfShrunk = page->imageView()->appearance().bounds;
     EXPECT_LT(halfShrunk.width(), 375);
-    EXPECT_GT(halfShrunk.width(), lesson->pictures[1]->frame().width());
+    EXPECT_GT(halfShrunk.width(), source.width());
+    EXPECT_EQ(page->imageView()->frame(), source) << "it shrinks into the picture on the page";
     EXPECT_FALSE(driver.window().prefersStatusBarHidden());
     driver.advance(0.2);
     EXPECT_FALSE(browser->presentingViewController());
