@@ -16,6 +16,7 @@
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/text/Label.h"
 #include "service/LocalService.h"
+#include "tests/platform/ui/TestImages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
@@ -422,21 +423,20 @@ TEST_F(KYPhotoBrowserTest, ASourceViewScrolledOffFadesThePage) {
 }
 
 TEST_F(KYPhotoBrowserTest, HostilePicturesShowTheErrorPicture) {
-    // A GIF whose header declares an enormous canvas, a PNG of 30000x30000,
-    // a JPEG cut short and an HTML page.
-    QByteArray gif("GIF89a");
-    gif += QByteArray::fromHex("3075307580000000ffffff2c0000000030753075000002024401003b");
+    // A GIF bomb of 959 bytes (forty frames of one dot on a screen of 60
+    // megapixels each), a PNG that declares 30000x30000, a JPEG cut short
+    // and an HTML page.
+    const QByteArray gif = test_images::makeSparseGif({10000, 6000}, 40);
+    ASSERT_EQ(gif.size(), 959);
     QByteArray png;
     {
-        QImage big(QSize(1, 1), QImage::Format_ARGB32);
-        big.fill(Qt::red);
+        QImage small(QSize(4, 4), QImage::Format_ARGB32);
+        small.fill(Qt::red);
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        big.save(&buffer, "PNG");
-        // IHDR's width and height (bytes 16..23) say 30000 x 30000.
-        const QByteArray size = QByteArray::fromHex("0000753000007530");
-        png.replace(16, 8, size);
+        small.save(&buffer, "PNG");
     }
+    png = test_images::withDeclaredPngSize(png, QSize(30000, 30000));
     QByteArray jpeg;
     {
         QImage photo(QSize(64, 64), QImage::Format_RGB32);
