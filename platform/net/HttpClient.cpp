@@ -36,8 +36,8 @@ public:
 
     // Owner-only: a half-downloaded file is nobody else's business.
     bool open() {
-        return file_.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-               file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        return file_.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) && file_.setPermissions(ownerOnly);
     }
     qint64 write(const QByteArray& bytes) { return file_.write(bytes); }
     // rename(2) replaces the destination in one step: a reader sees the old

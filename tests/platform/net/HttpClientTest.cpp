@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslConfiguration>
 
 #include <deque>
@@ -568,4 +569,48 @@ TEST_F(HttpClientTest, ADownloadStreamsToItsFileOrLeavesNoFileAtAll) {
     }
     // Nothing half-written was left beside the files either.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"within its bound"}));
+}
+
+TEST_F(HttpClientTest, ADownloadReportsItsProgressAndFailsWhenTheAnswerIsCutShort) {
+    const QString folder = testing_support::makeTestFolder("downloads-progress");
+    const QByteArray body = QByteArray(512 * 1024, 'd');
+    service.route("test/whole", [body](const LocalService::Request&) { return answerWith(body, "video/mp4"); });
+    {
+        const QString target = folder + "/whole.mp4";
+        HttpRequest request = HttpRequest::get(url("test/whole"));
+        std::vector<HttpProgress> reports;
+        request.progress = [&](const HttpProgress& progress) { reports.push_back(progress); };
+        std::optional<HttpResponse> response;
+        auto subscription = client.download(request, target, [&](const HttpResponse& answer) { response = answer; });
+        EXPECT_TRUE(QFile::exists(target + HttpClient::kPartSuffix)) << "the bytes go to a part file first";
+        ASSERT_TRUE(waitUntil([&] { return response.has_value(); }));
+        EXPECT_EQ(response->status, 200);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().expected, body.size());
+        EXPECT_DOUBLE_EQ(reports.back().fraction(), 1.0);
+        for (size_t i = 1; i < reports.size(); ++i) {
+            EXPECT_GE(reports[i].received, reports[i - 1].received);
+        }
+        EXPECT_FALSE(QFile::exists(target + HttpClient::kPartSuffix));
+        EXPECT_EQ(QFileInfo(target).size(), body.size());
+        EXPECT_EQ(QFileInfo(target).permissions() & 0x0077, 0) << "owner-only";
+    }
+    {
+        // A quarter of the announced length, then the server closes.
+        StreamingHttpServer cut({{}, 400 * 1024, QByteArray(100 * 1024, 'c'), 1, "200 OK"});
+        const QString target = folder + "/cut.mp4";
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
+        std::optional<HttpResponse> response;
+        auto subscription = client.download(HttpRequest::get(QUrl(cut.baseUrl() + "/cut.mp4")), target,
+                                            [&](const HttpResponse& answer) { response = answer; });
+        ASSERT_TRUE(waitUntil([&] { return response.has_value(); }));
+        EXPECT_TRUE(response->error.has_value());
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "earlier") << "the file there is left as it was";
+        EXPECT_FALSE(QFile::exists(target + HttpClient::kPartSuffix));
+    }
 }
