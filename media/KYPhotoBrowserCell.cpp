@@ -112,10 +112,11 @@ const std::shared_ptr<KYFanProgressBar>& KYPhotoBrowserCell::progressBar() {
 void KYPhotoBrowserCell::setModel(std::shared_ptr<KYPhotoBrowserModel> model) {
     model_ = std::move(model);
     scrollView();
-    if (model_ && model_->mediaType() == KYPhotoBrowserMediaTypeVideo) {
-        if (!video_) {
-            video_ = std::make_unique<KYPhotoBrowserVideoPlayback>(*this);
-        }
+    if (model_ && model_->mediaType() == KYPhotoBrowserMediaTypeVideo && !video_) {
+        video_ = std::make_unique<KYPhotoBrowserVideoPlayback>(*this);
+    }
+    // Also for a picture: a page that showed a video forgets its download.
+    if (video_) {
         video_->modelDidChange();
     }
     loadElement();

@@ -147,7 +147,7 @@ void KYPhotoBrowserVideoPlayback::modelDidChange() {
     // Reports of another medium's download are not this page's any more.
     downloadingIdentifier_.clear();
     const auto& model = cell_.model();
-    if (model && !model->videoPlayableURL().isEmpty()) {
+    if (model && model->mediaType() == KYPhotoBrowserMediaTypeVideo && !model->videoPlayableURL().isEmpty()) {
         cell_.contentView()->addSubview(controlPanel());
     }
 }

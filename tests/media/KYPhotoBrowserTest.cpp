@@ -1,6 +1,7 @@
 #include "media/KYFanProgressBar.h"
 #include "media/KYPhotoBrowser.h"
 #include "media/KYPhotoBrowserCell.h"
+#include "media/KYPhotoBrowserDownloader.h"
 #include "media/KYPhotoBrowserModel.h"
 #include "media/KYPhotoBrowserVideoPlayback.h"
 
@@ -21,6 +22,7 @@
 #include "tests/support/UiDriver.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
@@ -485,6 +487,58 @@ TEST(KYPhotoBrowserVideoTime, TheTimeRoundsHalvesUp) {
     EXPECT_EQ(KYPhotoBrowserVideoPlayback::timeText(65.4), "01:05");
     EXPECT_EQ(KYPhotoBrowserVideoPlayback::timeText(65.5), "01:06");
     EXPECT_EQ(KYPhotoBrowserVideoPlayback::timeText(0), "00:00");
+}
+
+} // namespace
+
+namespace {
+
+class HiddenStatusBarScreen : public LessonScreen {
+public:
+    bool prefersStatusBarHidden() const override { return true; }
+};
+
+TEST_F(KYPhotoBrowserTest, AStatusBarHiddenBeforeStaysHidden) {
+    auto hidden = std::make_shared<HiddenStatusBarScreen>();
+    driver.window().setRootViewController(hidden);
+    driver.window().layoutIfNeededNow();
+    ASSERT_TRUE(driver.window().prefersStatusBarHidden());
+    auto browser = KYPhotoBrowser::initWithModelArray(lessonModels(false), 0);
+    EXPECT_TRUE(browser->lastStatusBarHidden());
+    hidden->presentViewController(browser, true);
+    driver.advance(0.31);
+    EXPECT_TRUE(driver.window().prefersStatusBarHidden());
+    browser->dismissViewController(true);
+    driver.advance(0.31);
+    EXPECT_FALSE(hidden->presentedViewController());
+    EXPECT_TRUE(driver.window().prefersStatusBarHidden());
+}
+
+TEST_F(KYPhotoBrowserTest, APageReusedForAnotherMediumIgnoresItsOldDownload) {
+    service.route("video/old.mp4", [](const LocalService::Request&) {
+        LocalService::Answer answer;
+        answer.body = QByteArray(64 * 1024, 'v');
+        answer.contentType = "video/mp4";
+        return answer;
+    });
+    const QString old = service.baseUrl() + "/video/old.mp4";
+    QFile::remove(KYPhotoBrowserModel::videoURLWithUrl(old).toLocalFile());
+    auto page = platform::View::create<KYPhotoBrowserCell>(QRectF(0, 0, 385, 667));
+    page->setTransition(KYPhotoBrowserTransitionSlide);
+    page->setIsFirst(true);
+    page->setModel(KYPhotoBrowserModel::videoWithImageElement({}, old, nullptr));
+    ASSERT_TRUE(page->videoPlayback());
+    page->videoPlayback()->playButtonClick();
+    EXPECT_TRUE(KYPhotoBrowserDownloader::defaultLoader().isDownloading(QUrl(old)));
+
+    page->prepareForReuse();
+    page->setModel(KYPhotoBrowserModel::photoWithImage(
+        platform::Image::withColor(platform::Color::white(), QSizeF(300, 300)), "", nullptr));
+    ASSERT_TRUE(waitUntil([&] { return !KYPhotoBrowserDownloader::defaultLoader().isDownloading(QUrl(old)); }));
+    EXPECT_FALSE(page->videoPlayback()->player()) << "the old video never plays here";
+    EXPECT_EQ(page->imageView()->image().size(), QSizeF(300, 300));
+    EXPECT_TRUE(page->progressBar()->isHidden());
+    QFile::remove(KYPhotoBrowserModel::videoURLWithUrl(old).toLocalFile());
 }
 
 } // namespace
