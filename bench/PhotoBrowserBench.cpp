@@ -29,6 +29,8 @@ constexpr QSize kPicturePixels(4000, 3000);
 constexpr int kPages = 10;
 // A swipe from one page to the next, in frames.
 constexpr int kSwipeFrames = 20;
+// A double tap's animated zoom: 0.3 s at 60 frames a second.
+constexpr int kZoomFrames = 18;
 
 QImage pictureOf(int n) {
     QImage image(kPicturePixels, QImage::Format_RGB32);
@@ -137,22 +139,17 @@ void BM_PhotoBrowserZoom(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         auto sample = stats.sample();
-        if (pinch) {
-            const int position = step % 60;
-            const double t = (position <= 30 ? position : 60 - position) / 30.0;
-            scroll->setZoomScale(1 + (maximum - 1) * t);
-        } else if (step % 20 == 0) {
-            const bool in = scroll->zoomScale() <= scroll->minimumZoomScale();
-            if (in) {
-                const QRectF picture = page->imageView()->frame();
-                scroll->animateZoomToRect(
-                    QRectF(picture.width() / 2 - picture.width() / maximum / 2,
-                           picture.height() / 2 - picture.height() / maximum / 2, picture.width() / maximum,
-                           picture.height() / maximum));
-            } else {
-                scroll->animateZoomScale(scroll->minimumZoomScale());
-            }
+        // A double tap's zoom runs kZoomFrames frames in and as many out
+        // along the ease-in-out curve, about the picture's middle; a pinch
+        // moves the scale evenly.
+        const int cycle = pinch ? 60 : 2 * kZoomFrames;
+        const int position = step % cycle;
+        const double half = cycle / 2.0;
+        double t = (position <= half ? position : cycle - position) / half;
+        if (!pinch) {
+            t = t * t * (3 - 2 * t);
         }
+        scroll->setZoomScale(1 + (maximum - 1) * t);
         ++step;
         stage.frame();
     }
