@@ -5,6 +5,7 @@
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/LibraryLog.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
@@ -16,6 +17,7 @@
 #include "service/LocalService.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
@@ -33,7 +35,9 @@ const QString kAppName = QStringLiteral("kylum");
 const QString kEnvironmentPrefix = QStringLiteral("KYLUM_");
 
 // Saves the first screen as soon as it is painted, and quits: a check that
-// the app starts and draws.
+// the app starts and draws. "--snapshot-and-exit=<file>" names where the
+// picture goes; otherwise, as for every headless start, it goes to the
+// run's data folder.
 const QString kSnapshotAndExitArgument = QStringLiteral("--snapshot-and-exit");
 const QString kSnapshotFileName = QStringLiteral("first-screen.png");
 
@@ -47,6 +51,9 @@ constexpr double kBenchTextTop = 100;
 constexpr double kBenchTextHeight = 40;
 
 const QString kServiceBaseURLSetting = QStringLiteral("service_base_url");
+// `true`: the messages of the libraries under the app (Qt, FFmpeg, the web
+// engine) reach standard error too; without it only the app's own do.
+const QString kLibraryLogSetting = QStringLiteral("library_log");
 constexpr int kGeneratedSecretLength = 40;
 
 using platform::SingleInstance;
@@ -130,13 +137,29 @@ std::unique_ptr<EmbeddedService> startEmbeddedService() {
     return embedded;
 }
 
-bool saveSnapshot(const QImage& screen, QString* path) {
-    const QByteArray png = encodeScreenPng(screen);
-    if (png.isEmpty()) {
-        return false;
+// Takes the check run's argument (with or without a file named) out of
+// `arguments`: whether there was one, and the file.
+bool takeSnapshotArgument(QStringList& arguments, QString* file) {
+    bool found = false;
+    const QString withFile = kSnapshotAndExitArgument + QLatin1Char('=');
+    for (auto it = arguments.begin(); it != arguments.end();) {
+        if (*it == kSnapshotAndExitArgument) {
+            found = true;
+        } else if (it->startsWith(withFile)) {
+            found = true;
+            *file = QFileInfo(it->mid(withFile.size())).absoluteFilePath();
+        } else {
+            ++it;
+            continue;
+        }
+        it = arguments.erase(it);
     }
-    *path = platform::AppDirs::tempDir() + '/' + kSnapshotFileName;
-    return platform::files::writeAtomically(*path, png).ok();
+    return found;
+}
+
+bool saveSnapshot(const QImage& screen, const QString& path) {
+    const QByteArray png = encodeScreenPng(screen);
+    return !png.isEmpty() && platform::files::writeAtomically(path, png).ok();
 }
 
 void addBenchText(platform::Window& window, const QString& text) {
@@ -163,7 +186,7 @@ void deliverAfterLaunch(AppDelegate& delegate, const std::vector<SingleInstance:
     for (const auto& message : messages) {
         if (message.kind == SingleInstance::Message::Kind::Url) {
             delegate.openLink(message.url);
-        } else if (delegate.isNotificationCenterDelegate()) {
+        } else if (message.kind == SingleInstance::Message::Kind::Push && delegate.isNotificationCenterDelegate()) {
             // The person opened the app from the notification.
             delegate.didReceiveNotificationResponse(
                 AppDelegate::DeliveredNotification{AppDelegate::DeliveredNotification::Trigger::Push, message.payload},
@@ -189,9 +212,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kylum: %s\n", qPrintable(loaded.error().message));
         return 2;
     }
+    // Before any of those libraries is loaded.
+    platform::LibraryLog::setShown(platform::Settings::shared().flag(kLibraryLogSetting, false));
 
     QStringList arguments = QGuiApplication::arguments().mid(1);
-    const bool snapshotAndExit = arguments.removeAll(kSnapshotAndExitArgument) > 0;
+    QString snapshotFile;
+    const bool snapshotAndExit = takeSnapshotArgument(arguments, &snapshotFile);
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
 
     // A check run stays out of the way of an app that is already running.
@@ -244,6 +270,10 @@ int main(int argc, char** argv) {
     }
     FirstFrameHost host(delegate.window());
     host.setTitle(QStringLiteral("KYLUM"));
+    // The app is its one window: once that is closed (or destroyed by
+    // another program), nothing is left to show, and the next start must
+    // not find a copy without a window to hand over to.
+    host.setClosedHandler([] { QGuiApplication::quit(); });
     host.show();
     if (benchText) {
         host.afterFirstFrame([] {
@@ -254,16 +284,19 @@ int main(int argc, char** argv) {
     // The picture is the frame just painted, saved before anything else
     // runs.
     if (headless || snapshotAndExit) {
-        host.afterFirstFrame([&host, snapshotAndExit] {
-            QString path;
-            if (saveSnapshot(host.firstFrame(), &path)) {
-                std::printf("kylum: first screen saved to %s\n", qPrintable(path));
+        if (snapshotFile.isEmpty()) {
+            snapshotFile = platform::AppDirs::dataDir() + QLatin1Char('/') + kSnapshotFileName;
+        }
+        host.afterFirstFrame([&host, snapshotAndExit, snapshotFile] {
+            const bool saved = saveSnapshot(host.firstFrame(), snapshotFile);
+            if (saved) {
+                std::printf("kylum: first screen saved to %s\n", qPrintable(snapshotFile));
             } else {
-                std::fprintf(stderr, "kylum: the first screen could not be saved\n");
+                std::fprintf(stderr, "kylum: the first screen could not be saved to %s\n", qPrintable(snapshotFile));
             }
             std::fflush(stdout);
             if (snapshotAndExit) {
-                QGuiApplication::exit(path.isEmpty() ? 1 : 0);
+                QGuiApplication::exit(saved ? 0 : 1);
             }
         });
     }

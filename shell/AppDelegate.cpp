@@ -390,6 +390,12 @@ void AppDelegate::applicationDidReceiveMemoryWarning() {
 
 void AppDelegate::observeInstance(platform::SingleInstance& instance) {
     using Message = platform::SingleInstance::Message;
+    // Started again: the person wants to see the app.
+    lifetime_.add(instance.observeActivations([this] {
+        if (window_) {
+            window_->bringToFront();
+        }
+    }));
     // What a later start sends is not trusted: it is taken only in the
     // shapes the system itself would deliver.
     lifetime_.add(instance.observeMessages([this](const Message& message) {

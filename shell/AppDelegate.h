@@ -113,7 +113,8 @@ public:
     void applicationDidReceiveMemoryWarning();
 
     // What later starts of the app hand over (see platform::SingleInstance)
-    // arrives as the system callbacks it stands for.
+    // arrives as the system callbacks it stands for; each later start first
+    // brings the window to the front.
     void observeInstance(platform::SingleInstance& instance);
 
     // Whether the app answers the notification callbacks: only once the

@@ -83,7 +83,9 @@ public:
 
 // The module's one entry point, looked up by this name: makes the engine.
 // Called once, on the main thread, after the backend has been chosen.
-using MediaEngineFactory = MediaEngine* (*)();
+// `libraryMessages`: whether FFmpeg's own messages may reach standard
+// error (see LibraryLog).
+using MediaEngineFactory = MediaEngine* (*)(bool libraryMessages);
 inline constexpr const char* kMediaEngineFactoryName = "kylum_make_media_engine";
 
 } // namespace platform

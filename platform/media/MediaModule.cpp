@@ -1,6 +1,7 @@
 #include "platform/media/MediaModule.h"
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/LibraryLog.h"
 #include "platform/media/MediaBackend.h"
 
 #include <QLibrary>
@@ -53,7 +54,7 @@ MediaEngine* MediaModule::engine() {
     if (!module.library->load()) {
         module.failure = module.library->errorString();
     } else if (auto factory = reinterpret_cast<MediaEngineFactory>(module.library->resolve(kMediaEngineFactoryName))) {
-        module.engine.reset(factory());
+        module.engine.reset(factory(LibraryLog::shown()));
     } else {
         module.failure = QStringLiteral("%1 has no %2").arg(file, QString::fromLatin1(kMediaEngineFactoryName));
     }

@@ -12,9 +12,14 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,6 +27,9 @@
 
 namespace platform {
 namespace {
+
+// FFmpeg's AV_LOG_FATAL: only what ends the process.
+constexpr int kAvLogFatal = 8;
 
 // Integer YCbCr to RGB coefficients, scaled by 256.
 struct YuvMatrix {
@@ -179,6 +187,38 @@ private:
     bool quit_ = false;
     std::thread thread_; // last: starts once the rest is made
 };
+
+// FFmpeg's messages (a decoder's complaints, hardware probing) go straight
+// to standard error at its log level. Its utility library comes with Qt's
+// backend as a dependency, out of the global symbol scope, so it is found
+// among the loaded objects by name. False when it is not loaded.
+bool quietFfmpeg() {
+    std::string path;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const char* name = info->dlpi_name;
+            if (name && std::strstr(name, "/libavutil.so")) {
+                *static_cast<std::string*>(found) = name;
+                return 1;
+            }
+            return 0;
+        },
+        &path);
+    if (path.empty()) {
+        return false;
+    }
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!library) {
+        return false;
+    }
+    using SetLevel = void (*)(int);
+    if (auto setLevel = reinterpret_cast<SetLevel>(dlsym(library, "av_log_set_level"))) {
+        setLevel(kAvLogFatal);
+    }
+    // The handle only counted one more reference to a library that stays.
+    dlclose(library);
+    return true;
+}
 
 double seconds(qint64 milliseconds) {
     return double(milliseconds) / 1000.0;
@@ -356,15 +396,27 @@ private:
 
 class QtMediaEngine final : public MediaEngine {
 public:
+    explicit QtMediaEngine(bool libraryMessages) : libraryMessages_(libraryMessages) {}
+
     std::unique_ptr<MediaPlayback> createPlayback(MediaPlaybackEvents& events,
                                                   std::shared_ptr<MediaFrameReceiver> frames) override {
-        return std::make_unique<QtMediaPlayback>(events, std::move(frames));
+        auto playback = std::make_unique<QtMediaPlayback>(events, std::move(frames));
+        // Qt's backend, and FFmpeg with it, is loaded by now; nothing has
+        // been decoded yet.
+        if (!libraryMessages_ && !ffmpegQuieted_) {
+            ffmpegQuieted_ = quietFfmpeg();
+        }
+        return playback;
     }
+
+private:
+    bool libraryMessages_;
+    bool ffmpegQuieted_ = false;
 };
 
 } // namespace
 } // namespace platform
 
-extern "C" Q_DECL_EXPORT platform::MediaEngine* kylum_make_media_engine() {
-    return new platform::QtMediaEngine();
+extern "C" Q_DECL_EXPORT platform::MediaEngine* kylum_make_media_engine(bool libraryMessages) {
+    return new platform::QtMediaEngine(libraryMessages);
 }

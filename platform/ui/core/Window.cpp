@@ -1,6 +1,7 @@
 #include "platform/ui/core/Window.h"
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/PresentationController.h"
 #include "platform/ui/core/Renderer.h"
 #include "platform/ui/gestures/TouchDispatcher.h"
@@ -168,6 +169,42 @@ bool Window::shouldAutorotate() const {
 int Window::supportedInterfaceOrientations() const {
     const auto top = topViewControllerForSystemQuestions(SystemQuestion::Orientation);
     return top ? top->supportedInterfaceOrientations() : OrientationPortrait;
+}
+
+bool Window::goBack() {
+    if (!rootViewController_) {
+        return false;
+    }
+    auto front = rootViewController_;
+    while (auto presented = front->presentedViewController()) {
+        front = presented;
+    }
+    if (front->isBeingPresented() || front->isBeingDismissed()) {
+        return false;
+    }
+    // Down through the children on screen, front-most first, collecting the
+    // stacks on the way.
+    std::vector<std::shared_ptr<NavigationController>> stacks;
+    for (auto controller = front; controller;) {
+        if (auto stack = std::dynamic_pointer_cast<NavigationController>(controller)) {
+            stacks.push_back(stack);
+        }
+        std::shared_ptr<ViewController> shown;
+        const auto& children = controller->childViewControllers();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            if ((*child)->isViewLoaded() && (*child)->view()->window() == this && !(*child)->view()->isHidden()) {
+                shown = *child;
+                break;
+            }
+        }
+        controller = shown;
+    }
+    for (auto stack = stacks.rbegin(); stack != stacks.rend(); ++stack) {
+        if ((*stack)->tapBackButton()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Window::makeKeyAndVisible() {

@@ -47,6 +47,13 @@ public:
     bool shouldAutorotate() const;
     int supportedInterfaceOrientations() const;
 
+    // The desktop's way back (Escape, Alt+Left, a mouse's back button): does
+    // what the back button on screen does, if there is one. It is looked for
+    // in the front screen (the top of the presentation chain), in the
+    // navigation stacks it shows, innermost first. True when one was there
+    // to tap, even if its screen then refused to go.
+    bool goBack();
+
     // The root screen appears, if it has not.
     void makeKeyAndVisible();
     bool isKeyWindow() const { return keyWindow() == this; }
@@ -94,6 +101,16 @@ public:
     // something to repaint.
     void setDisplayCallback(std::function<void()> callback) { displayCallback_ = std::move(callback); }
 
+    // Has the desktop window that shows this one brought to the front (shown,
+    // restored when minimised, raised and focused): what a desktop app with
+    // one instance does when it is started again. Nothing without a host.
+    void bringToFront() {
+        if (frontCallback_) {
+            frontCallback_();
+        }
+    }
+    void setBringToFrontCallback(std::function<void()> callback) { frontCallback_ = std::move(callback); }
+
     // Paints the window's area `clip` (in points) with the painter in
     // window points.
     void render(QPainter& painter, const QRectF& clip);
@@ -127,6 +144,7 @@ private:
     const View* movingView_ = nullptr; // its own invalidations are handled by the move
     bool updateScheduled_ = false;
     std::function<void()> displayCallback_;
+    std::function<void()> frontCallback_;
     std::unique_ptr<TouchDispatcher> dispatcher_;
     Responder* firstResponder_ = nullptr;
     Lifetime lifetime_;
