@@ -61,28 +61,43 @@ AppRun runApp(const QStringList& arguments, const QString& runtime) {
 } // namespace
 
 TEST(AppSmoke, SavesTheFirstScreenAndExits) {
-    QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    app.setProcessEnvironment(environment);
-    app.start(QStringLiteral(KYLUM_APP_BINARY), {QStringLiteral("--snapshot-and-exit")});
-    ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }));
+    // In the run's own data folder, or where the argument says.
+    const QString dataHome = testing_support::makeTestFolder("snapshot-data");
+    const QString named = testing_support::makeTestFolder("snapshot-named") + "/screen.png";
+    struct Case {
+        const char* name;
+        QString argument;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the run's data folder", "--snapshot-and-exit", dataHome + "/kylum/first-screen.png"},
+        {"a file named", "--snapshot-and-exit=" + named, named},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess app;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(KYLUM_APP_BINARY), {c.argument});
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }));
 
-    const QString output = QString::fromUtf8(app.readAllStandardOutput());
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0) << qPrintable(QString::fromUtf8(app.readAllStandardError()));
-    const auto saved = QRegularExpression(QStringLiteral("saved to (\\S+\\.png)")).match(output);
-    ASSERT_TRUE(saved.hasMatch()) << qPrintable(output);
-    // Inside this test's private home, never a shared folder.
-    EXPECT_TRUE(saved.captured(1).startsWith(testing_support::testHome()));
+        const QString output = QString::fromUtf8(app.readAllStandardOutput());
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0) << qPrintable(QString::fromUtf8(app.readAllStandardError()));
+        const auto saved = QRegularExpression(QStringLiteral("saved to (\\S+\\.png)")).match(output);
+        ASSERT_TRUE(saved.hasMatch()) << qPrintable(output);
+        EXPECT_EQ(saved.captured(1), c.expected);
 
-    const QImage image(saved.captured(1));
-    const platform::ScreenMetrics screen;
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QSize(int(screen.width * screen.scale), int(screen.height * screen.scale)));
-    // A new user's first screen: the intro, on the white window.
-    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::white));
+        const QImage image(saved.captured(1));
+        const platform::ScreenMetrics screen;
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(int(screen.width * screen.scale), int(screen.height * screen.scale)));
+        // A new user's first screen: the intro, on the white window.
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::white));
+    }
 }
 
 TEST(AppSmoke, QtQmlIsNoPartOfTheAppUntilAPatchScriptRuns) {
