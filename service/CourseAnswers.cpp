@@ -101,8 +101,9 @@ Json CourseAnswers::dayMap(const std::vector<PlanStore::Task>& tasks,
             completed = completed && task.finished;
         }
         if (!courses.isEmpty()) {
-            map.set(QString::number(day), Json::object({{QStringLiteral("has_completed"), completed},
-                                                         {QStringLiteral("courses"), std::move(courses)}}));
+            Json dayJson = Json::object({{QStringLiteral("has_completed"), completed}});
+            dayJson.set(QStringLiteral("courses"), std::move(courses));
+            map.set(QString::number(day), std::move(dayJson));
         }
     }
     return map;
@@ -161,9 +162,9 @@ Json CourseAnswers::seriesRows(const CourseStore::SeriesRows& rows) {
 
 Json CourseAnswers::seriesDetail(const CourseStore::SeriesPage& page) const {
     Json info = course(page.course, false);
-    const Json brief = contentItems(page.brief);
-    info.set(QStringLiteral("suite_brief"), brief);
+    Json brief = contentItems(page.brief);
     const QString firstParagraph = brief.size() > 0 ? brief.at(0)[QStringLiteral("content")].stringValue() : QString();
+    info.set(QStringLiteral("suite_brief"), std::move(brief));
     Json detail = seriesRows(page.rows);
     detail.set(QStringLiteral("course_info"), std::move(info));
     detail.set(QStringLiteral("has_collected"), page.course.collected);
@@ -210,8 +211,8 @@ Json CourseAnswers::classDetail(const CourseStore::ClassPage& page,
     } else {
         info.set(QStringLiteral("single_detail"), section("single_detail"));
     }
-    Json detail = Json::object({{QStringLiteral("has_collected"), page.collected},
-                                {QStringLiteral("course_info"), std::move(info)}});
+    Json detail = Json::object({{QStringLiteral("has_collected"), page.collected}});
+    detail.set(QStringLiteral("course_info"), std::move(info));
     if (page.suiteId != 0) {
         detail.set(QStringLiteral("rank_info"), Json::object({{QStringLiteral("amount"), page.classesInSeries},
                                                               {QStringLiteral("rank"), page.rank}}));
@@ -230,9 +231,10 @@ Json CourseAnswers::classDetail(const CourseStore::ClassPage& page,
 }
 
 Json CourseAnswers::guideDetail(const CourseStore::GuidePage& page) const {
-    return Json::object(
-        {{QStringLiteral("course_info"), Json::object({{QStringLiteral("id"), page.id},
-                                                       {QStringLiteral("guide_course_name"), page.name},
-                                                       {QStringLiteral("guide_course_detail"), contentItems(page.body)}})},
-         {QStringLiteral("share_info"), shareInfo(page.name, page.seriesName, page.shareUrl, page.sharePicture)}});
+    Json info = Json::object({{QStringLiteral("id"), page.id}, {QStringLiteral("guide_course_name"), page.name}});
+    info.set(QStringLiteral("guide_course_detail"), contentItems(page.body));
+    Json detail = Json::object();
+    detail.set(QStringLiteral("course_info"), std::move(info));
+    detail.set(QStringLiteral("share_info"), shareInfo(page.name, page.seriesName, page.shareUrl, page.sharePicture));
+    return detail;
 }

@@ -22,6 +22,18 @@ LocalService::Answer success(const char* msg, const Json& payload = Json::object
     return LocalService::envelope(LocalService::kSuccessCode, QString::fromUtf8(msg), payload);
 }
 
+// A success's envelope, for the payload's members to be set into in place:
+// a large payload is never copied into it.
+Json successBody() {
+    return Json::object({{QStringLiteral("code"), LocalService::kSuccessCode}, {QStringLiteral("msg"), kSuccess}});
+}
+
+LocalService::Answer answerOf(const Json& body) {
+    LocalService::Answer answer;
+    answer.body = body.dump();
+    return answer;
+}
+
 LocalService::Answer storeFailure() {
     return refusal(CourseEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
 }
@@ -246,23 +258,28 @@ Json CourseEndpoints::week(ServiceStore& store, const CourseAnswers& answers, qu
 LocalService::Answer CourseEndpoints::home(const Request& request, quint64 userId, ServiceStore& store) const {
     const CourseAnswers answers = this->answers();
     const qint64 weekStart = service_days::weekStart(service_->now());
-    const PlanStore::Place place = store.plan().placeOf(userId);
-    const auto figures = store.plan().weekFigures(userId, place.spouseId, weekStart);
-    const auto figuresOf = [&figures](quint64 id) {
-        const auto found = figures.find(id);
-        return CourseAnswers::weekFigures(id != 0 && found != figures.end() ? found->second : PlanStore::WeekFigures());
-    };
-    const CourseStore::Page collected = store.courses().collected(userId, 0, kDefaultPageSize);
-    return success(
-        kSuccess,
-        Json::object({{QStringLiteral("user_info"), accounts_->userRecord(userId)},
-                      {QStringLiteral("system_message_count"), store.messages().unreadCount(userId)},
-                      {QStringLiteral("task_statistic"), Json::object({{QStringLiteral("mine"), figuresOf(userId)},
-                                                                       {QStringLiteral("mate"), figuresOf(place.spouseId)}})},
-                      {QStringLiteral("task_courses"), week(store, answers, place.familyId, weekStart)},
-                      {QStringLiteral("recommend_courses"), answers.courses(store.courses().picks(userId), true)},
-                      {QStringLiteral("collection_courses"), answers.courses(collected.courses, true)},
-                      {QStringLiteral("has_more"), collected.hasMore}}));
+    Json body = successBody();
+    // Every part of the answer from one state of the store.
+    store.snapshot([&] {
+        const PlanStore::Place place = store.plan().placeOf(userId);
+        const auto figures = store.plan().weekFigures(userId, place.spouseId, weekStart);
+        const auto figuresOf = [&figures](quint64 id) {
+            const auto found = figures.find(id);
+            return CourseAnswers::weekFigures(found != figures.end() ? found->second : PlanStore::WeekFigures());
+        };
+        const CourseStore::Page collected = store.courses().collected(userId, 0, kDefaultPageSize);
+        body.set(QStringLiteral("user_info"), accounts_->userRecord(userId));
+        body.set(QStringLiteral("system_message_count"), store.messages().unreadCount(userId));
+        Json statistic = Json::object();
+        statistic.set(QStringLiteral("mine"), figuresOf(userId));
+        statistic.set(QStringLiteral("mate"), figuresOf(place.spouseId));
+        body.set(QStringLiteral("task_statistic"), std::move(statistic));
+        body.set(QStringLiteral("task_courses"), week(store, answers, place.familyId, weekStart));
+        body.set(QStringLiteral("recommend_courses"), answers.courses(store.courses().picks(userId), true));
+        body.set(QStringLiteral("collection_courses"), answers.courses(collected.courses, true));
+        body.set(QStringLiteral("has_more"), collected.hasMore);
+    });
+    return answerOf(body);
 }
 
 LocalService::Answer CourseEndpoints::weeklyTasks(const Request& request, quint64 userId, ServiceStore& store) const {
@@ -271,8 +288,9 @@ LocalService::Answer CourseEndpoints::weeklyTasks(const Request& request, quint6
         return refusal(kBadParameterCode, "参数错误");
     }
     const qint64 weekStart = service_days::weekStart(double(*day));
-    return success(kSuccess, Json::object({{QStringLiteral("task_courses"),
-                                            week(store, answers(), store.plan().familyOf(userId), weekStart)}}));
+    Json body = successBody();
+    body.set(QStringLiteral("task_courses"), week(store, answers(), store.plan().familyOf(userId), weekStart));
+    return answerOf(body);
 }
 
 LocalService::Answer CourseEndpoints::list(const Request& request, quint64 userId, ServiceStore& store) const {
@@ -291,18 +309,20 @@ LocalService::Answer CourseEndpoints::list(const Request& request, quint64 userI
     if (collection) {
         const CourseStore::Page collected =
             store.courses().collected(userId, static_cast<int>(offset), static_cast<int>(*pageSize));
-        return success(kSuccess, Json::object({{QStringLiteral("collection"), answers.courses(collected.courses, true)},
-                                               {QStringLiteral("has_more"), collected.hasMore}}));
+        Json body = successBody();
+        body.set(QStringLiteral("collection"), answers.courses(collected.courses, true));
+        body.set(QStringLiteral("has_more"), collected.hasMore);
+        return answerOf(body);
     }
     // The picks head the first page; the further plans are paged.
     const CourseStore::Page other =
         store.courses().otherSeries(userId, static_cast<int>(offset), static_cast<int>(*pageSize));
-    return success(kSuccess, Json::object({{QStringLiteral("recommend"),
-                                            answers.courses(*page == 1 ? store.courses().picks(userId)
-                                                                       : std::vector<CourseStore::Course>(),
-                                                            true)},
-                                           {QStringLiteral("other"), answers.courses(other.courses, true)},
-                                           {QStringLiteral("has_more"), other.hasMore}}));
+    Json body = successBody();
+    body.set(QStringLiteral("recommend"),
+             answers.courses(*page == 1 ? store.courses().picks(userId) : std::vector<CourseStore::Course>(), true));
+    body.set(QStringLiteral("other"), answers.courses(other.courses, true));
+    body.set(QStringLiteral("has_more"), other.hasMore);
+    return answerOf(body);
 }
 
 LocalService::Answer CourseEndpoints::seriesDetail(const Request& request, quint64 userId, ServiceStore& store) const {

@@ -1,15 +1,18 @@
 #include "service/CourseStore.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
 
 // A list of courses in one statement: the columns of each course over a
-// source of (course_id, k) rows, ordered as the source says. The first
-// bound value is the user whose collections mark the courses, then the
-// source's own. Exactly one of `s` (a series of the id) and `c` (else a
-// class of it) is a row, so COALESCE picks whichever it is.
-QString courseStatement(const char* source, const char* order) {
+// source of (course_id, k) rows, k the key the list is ordered by. The
+// first bound value is the user whose collections mark the courses, then
+// the source's own. Exactly one of `s` (a series of the id) and `c` (else a
+// class of it) is a row, so COALESCE picks whichever it is. The rows come
+// in no order: sorting them here would build a temporary b-tree for every
+// run, so the few rows are put in order after reading.
+QString courseStatement(const char* source) {
     return QStringLiteral(
                "SELECT CASE WHEN s.id IS NOT NULL THEN 1 WHEN c.id IS NOT NULL THEN 2 ELSE 0 END, p.course_id,"
                " COALESCE(c.suite_id, 0), COALESCE(s.name, c.name), COALESCE(s.player_role, c.player_role),"
@@ -20,38 +23,36 @@ QString courseStatement(const char* source, const char* order) {
                " COALESCE(c.video_id, 0), c.resource_url, cs.name,"
                " COALESCE((SELECT g.id FROM guides g WHERE g.suite_id = s.id), 0),"
                " EXISTS (SELECT 1 FROM collections x WHERE x.user_id = ? AND x.course_id = p.course_id"
-               " AND x.suite_id = COALESCE(c.suite_id, 0))"
+               " AND x.suite_id = COALESCE(c.suite_id, 0)), p.k"
                " FROM (%1) p LEFT JOIN series s ON s.id = p.course_id"
                " LEFT JOIN classes c ON s.id IS NULL AND c.id = p.course_id"
-               " LEFT JOIN series cs ON cs.id = c.suite_id ORDER BY %2")
-        .arg(QLatin1String(source), QLatin1String(order));
+               " LEFT JOIN series cs ON cs.id = c.suite_id")
+        .arg(QLatin1String(source));
 }
+constexpr int kOrderKeyColumn = 14;
 
 const QString& picksStatement() {
-    static const QString statement = courseStatement(
-        "SELECT id AS course_id, position AS k FROM series WHERE recommended <> 0", "p.k, p.course_id");
+    static const QString statement =
+        courseStatement("SELECT id AS course_id, position AS k FROM series WHERE recommended <> 0");
     return statement;
 }
 
 const QString& otherSeriesStatement() {
     static const QString statement = courseStatement(
         "SELECT id AS course_id, position AS k FROM series WHERE recommended = 0 ORDER BY position, id"
-        " LIMIT ? OFFSET ?",
-        "p.k, p.course_id");
+        " LIMIT ? OFFSET ?");
     return statement;
 }
 
 const QString& collectedStatement() {
     static const QString statement = courseStatement(
         "SELECT course_id, collected_at AS k FROM collections WHERE user_id = ?"
-        " ORDER BY collected_at DESC, course_id DESC LIMIT ? OFFSET ?",
-        "p.k DESC, p.course_id DESC");
+        " ORDER BY collected_at DESC, course_id DESC LIMIT ? OFFSET ?");
     return statement;
 }
 
 const QString& idsStatement() {
-    static const QString statement =
-        courseStatement("SELECT value AS course_id, key AS k FROM json_each(?)", "p.k");
+    static const QString statement = courseStatement("SELECT value AS course_id, 0 AS k FROM json_each(?)");
     return statement;
 }
 
@@ -116,23 +117,39 @@ quint64 CourseStore::seriesOfClass(quint64 classId) const {
 }
 
 std::vector<CourseStore::Course> CourseStore::readCourses(const QString& statement, const QVariantList& values,
-                                                          bool withTags, int limit, bool* hasMore) const {
-    std::vector<Course> courses;
-    int rows = 0;
+                                                          Order order, bool withTags, int limit, bool* hasMore) const {
+    struct Read {
+        double key;
+        quint64 id;
+        std::optional<Course> course; // none for an id that names nothing
+    };
+    std::vector<Read> read;
     {
         sql::Rows row = database_.sql().select(statement, values);
         while (row.next()) {
-            // One more than asked for tells that more follow.
-            if (limit >= 0 && ++rows > limit) {
-                break;
-            }
-            if (row.integer(0) != 0) { // an id that names nothing is left out
-                courses.push_back(courseOfRow(row));
-            }
+            read.push_back({row.value(kOrderKeyColumn).toDouble(), row.id(1),
+                            row.integer(0) != 0 ? std::optional<Course>(courseOfRow(row)) : std::nullopt});
         }
     }
+    if (order != Order::None) {
+        std::sort(read.begin(), read.end(), [order](const Read& a, const Read& b) {
+            const auto keyOf = [](const Read& r) { return std::pair(r.key, r.id); };
+            return order == Order::Ascending ? keyOf(a) < keyOf(b) : keyOf(b) < keyOf(a);
+        });
+    }
+    // One more than asked for tells that more follow.
+    const bool more = limit >= 0 && int(read.size()) > limit;
     if (hasMore) {
-        *hasMore = limit >= 0 && rows > limit;
+        *hasMore = more;
+    }
+    if (more) {
+        read.resize(size_t(limit));
+    }
+    std::vector<Course> courses;
+    for (Read& entry : read) {
+        if (entry.course) {
+            courses.push_back(std::move(*entry.course));
+        }
     }
     if (withTags) {
         addTags(courses);
@@ -151,24 +168,29 @@ void CourseStore::addTags(std::vector<Course>& courses) const {
     if (series.empty()) {
         return;
     }
-    std::map<quint64, std::vector<QString>> tags;
-    sql::Rows row = database_.sql().select(
-        QStringLiteral("SELECT series_id, display_value FROM series_tags WHERE series_id IN"
-                       " (SELECT value FROM json_each(?)) ORDER BY series_id, position"),
-        {idList(std::vector<quint64>(series.begin(), series.end()))});
-    while (row.next()) {
-        tags[row.id(0)].push_back(row.text(1));
+    // By series, in their positions (put in order here, see courseStatement).
+    std::map<quint64, std::map<qint64, QString>> tags;
+    {
+        sql::Rows row = database_.sql().select(
+            QStringLiteral("SELECT t.series_id, t.position, t.display_value FROM json_each(?) j"
+                           " JOIN series_tags t ON t.series_id = j.value"),
+            {idList(std::vector<quint64>(series.begin(), series.end()))});
+        while (row.next()) {
+            tags[row.id(0)][row.integer(1)] = row.text(2);
+        }
     }
     for (Course& course : courses) {
         const auto found = tags.find(course.kind == Kind::Series ? course.id : course.suiteId);
         if (found != tags.end()) {
-            course.tags = found->second;
+            for (const auto& [position, tag] : found->second) {
+                course.tags.push_back(tag);
+            }
         }
     }
 }
 
 std::optional<CourseStore::Course> CourseStore::course(quint64 courseId, quint64 userId) const {
-    std::vector<Course> found = readCourses(idsStatement(), {userId, idList({courseId})}, true);
+    std::vector<Course> found = readCourses(idsStatement(), {userId, idList({courseId})}, Order::None, true);
     if (found.empty()) {
         return std::nullopt;
     }
@@ -176,18 +198,20 @@ std::optional<CourseStore::Course> CourseStore::course(quint64 courseId, quint64
 }
 
 std::vector<CourseStore::Course> CourseStore::picks(quint64 userId) const {
-    return readCourses(picksStatement(), {userId}, true);
+    return readCourses(picksStatement(), {userId}, Order::Ascending, true);
 }
 
 CourseStore::Page CourseStore::otherSeries(quint64 userId, int offset, int limit) const {
     Page page;
-    page.courses = readCourses(otherSeriesStatement(), {userId, limit + 1, offset}, true, limit, &page.hasMore);
+    page.courses =
+        readCourses(otherSeriesStatement(), {userId, limit + 1, offset}, Order::Ascending, true, limit, &page.hasMore);
     return page;
 }
 
 CourseStore::Page CourseStore::collected(quint64 userId, int offset, int limit) const {
     Page page;
-    page.courses = readCourses(collectedStatement(), {userId, userId, limit + 1, offset}, true, limit, &page.hasMore);
+    page.courses = readCourses(collectedStatement(), {userId, userId, limit + 1, offset}, Order::Descending, true, limit,
+                               &page.hasMore);
     return page;
 }
 
@@ -196,7 +220,7 @@ std::map<quint64, CourseStore::Course> CourseStore::classes(const std::vector<qu
     if (ids.empty()) {
         return classes;
     }
-    for (Course& course : readCourses(idsStatement(), {0, idList(ids)}, false)) {
+    for (Course& course : readCourses(idsStatement(), {0, idList(ids)}, Order::None, false)) {
         if (course.kind == Kind::Class) {
             classes.emplace(course.id, std::move(course));
         }

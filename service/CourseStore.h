@@ -153,9 +153,11 @@ public:
     bool isCollected(quint64 userId, quint64 courseId, quint64 suiteId) const;
 
 private:
-    // The courses a course statement lists, in its order; `limit` (when
-    // not negative) counts the rows that tell whether more follow.
-    std::vector<Course> readCourses(const QString& statement, const QVariantList& values, bool withTags,
+    // The courses a course statement lists, by its key (then id) in the
+    // order asked; `limit` (when not negative) keeps that many, and a row
+    // beyond it tells that more follow.
+    enum class Order { None, Ascending, Descending };
+    std::vector<Course> readCourses(const QString& statement, const QVariantList& values, Order order, bool withTags,
                                     int limit = -1, bool* hasMore = nullptr) const;
     // The tags of the series the courses belong to, set on them.
     void addTags(std::vector<Course>& courses) const;

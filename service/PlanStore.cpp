@@ -105,31 +105,24 @@ std::map<quint64, PlanStore::WeekFigures> PlanStore::weekFigures(quint64 firstUs
                                                                  qint64 weekStart) const {
     std::map<quint64, WeekFigures> figures;
     for (const quint64 userId : {firstUserId, secondUserId}) {
-        if (userId != 0) {
-            figures[userId] = {};
+        if (userId == 0 || figures.count(userId) != 0) {
+            continue;
         }
-    }
-    if (figures.empty()) {
-        return figures;
-    }
-    sql::Connection& sql = database_.sql();
-    {
-        sql::Rows row = sql.select(
-            QStringLiteral("SELECT user_id, SUM(consumed_minutes), COUNT(*) FROM finish_records"
-                           " WHERE user_id IN (?, ?) AND schedule_day >= ? AND schedule_day < ? GROUP BY user_id"),
-            {firstUserId, secondUserId, weekStart, weekStart + kWeek});
-        while (row.next()) {
-            WeekFigures& user = figures[row.id(0)];
-            user.minutes = row.integer(1);
-            user.times = row.integer(2);
+        // One user at a time: a list of users would have SQLite build a
+        // temporary table for it at every run.
+        sql::Rows row = database_.sql().select(
+            QStringLiteral("SELECT (SELECT COALESCE(SUM(consumed_minutes), 0) FROM finish_records"
+                           " WHERE user_id = ? AND schedule_day >= ? AND schedule_day < ?),"
+                           " (SELECT COUNT(*) FROM finish_records WHERE user_id = ? AND schedule_day >= ?"
+                           " AND schedule_day < ?),"
+                           " (SELECT COUNT(*) FROM tasks WHERE assigned_to = ? AND status = 'pending'"
+                           " AND schedule_day >= ? AND schedule_day < ?)"),
+            {userId, weekStart, weekStart + kWeek, userId, weekStart, weekStart + kWeek, userId, weekStart,
+             weekStart + kWeek});
+        WeekFigures& user = figures[userId];
+        if (row.next()) {
+            user = WeekFigures{row.integer(0), row.integer(1), row.integer(2)};
         }
-    }
-    sql::Rows row = sql.select(
-        QStringLiteral("SELECT assigned_to, COUNT(*) FROM tasks WHERE assigned_to IN (?, ?) AND status = 'pending'"
-                       " AND schedule_day >= ? AND schedule_day < ? GROUP BY assigned_to"),
-        {firstUserId, secondUserId, weekStart, weekStart + kWeek});
-    while (row.next()) {
-        figures[row.id(0)].pending = row.integer(1);
     }
     return figures;
 }

@@ -101,3 +101,18 @@ bool ServiceDatabase::transaction(const std::function<bool()>& work) {
     sql_->run(QStringLiteral("ROLLBACK"));
     return false;
 }
+
+void ServiceDatabase::snapshot(const std::function<void()>& work) {
+    if (transactionDepth_ > 0) {
+        work();
+        return;
+    }
+    // Deferred: the read lock is taken by the first read.
+    const bool begun = sql_->run(QStringLiteral("BEGIN"));
+    transactionDepth_ = begun ? 1 : 0;
+    work();
+    transactionDepth_ = 0;
+    if (begun && !sql_->run(QStringLiteral("COMMIT"))) {
+        sql_->run(QStringLiteral("ROLLBACK"));
+    }
+}

@@ -31,6 +31,11 @@ public:
     // one fails the whole. False when the work or the commit failed.
     bool transaction(const std::function<bool()>& work);
 
+    // Runs `work`, which only reads, in one read transaction: its reads see
+    // one state of the file, and take the file's read lock once rather
+    // than once a statement. Inside a transaction, the work joins it.
+    void snapshot(const std::function<void()>& work);
+
     // The user_version the file holds.
     int userVersion();
     // Whether SQLite finds the file sound.

@@ -50,6 +50,8 @@ public:
     // Runs `work` in one transaction over every domain: commits when it
     // returns true, else rolls back. A transaction inside another joins it.
     bool transaction(const std::function<bool()>& work) { return database_->transaction(work); }
+    // Runs `work`, which only reads, over one state of the store.
+    void snapshot(const std::function<void()>& work) { database_->snapshot(work); }
 
     AccountStore& accounts() { return accounts_; }
     const AccountStore& accounts() const { return accounts_; }

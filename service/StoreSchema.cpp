@@ -102,13 +102,19 @@ const std::vector<QStringList>& steps() {
         },
         // 4: limits on validation codes per phone, kept across restarts
         // (one row per code sent and per wrong guess, dropped after a
-        // day), and the titles drawn on the series' pictures.
+        // day), the titles drawn on the series' pictures, and indexes in
+        // the orders of the course lists.
         {
             QStringLiteral("CREATE TABLE code_events (phone TEXT NOT NULL,"
                            " kind TEXT NOT NULL CHECK (kind IN ('sent', 'wrong')), at REAL NOT NULL)"),
             QStringLiteral("CREATE INDEX code_events_by_phone ON code_events (phone, kind, at)"),
             QStringLiteral("CREATE INDEX code_events_by_time ON code_events (at)"),
             QStringLiteral("ALTER TABLE pictures ADD COLUMN title TEXT"),
+            // The orders the lists of courses are paged in, read from an
+            // index rather than sorted at every request.
+            QStringLiteral("CREATE INDEX series_by_position ON series (recommended, position)"),
+            QStringLiteral("DROP INDEX collections_by_time"),
+            QStringLiteral("CREATE INDEX collections_by_time ON collections (user_id, collected_at, course_id)"),
             QStringLiteral("UPDATE pictures SET title = (SELECT s.name FROM series s"
                            " WHERE pictures.uuid IN (s.picture_uuid, s.list_picture_uuid, s.share_picture_uuid))"),
         },
