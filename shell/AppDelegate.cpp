@@ -266,9 +266,13 @@ void AppDelegate::fetchPatchSignature(const QByteArray& script, const QUrl& scri
                 finishPatch(PatchScriptStatus::Ignored);
                 return;
             }
-            // The engine reports a script's own failures to the log.
-            (void)patchEngine_->evaluate(QString::fromUtf8(script), scriptURL.fileName());
-            finishPatch(PatchScriptStatus::Evaluated);
+            // The engine reports a script's own failures to the log; the
+            // script runs on the engine's thread, and its end comes back
+            // as an event.
+            patchEngine_->evaluate(QString::fromUtf8(script), scriptURL.fileName(),
+                                   platform::guarded(lifetime_.owner(), [this](const platform::Result<Json>&) {
+                                       finishPatch(PatchScriptStatus::Evaluated);
+                                   }));
         });
 }
 
