@@ -136,8 +136,11 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
                   Access::SignedIn);
     service.route(QStringLiteral("/api/course/guide_detail"), signedIn(std::mem_fn(&CourseEndpoints::guideDetail)),
                   Access::SignedIn);
-    // Players fetch the media as image views fetch pictures: no token.
+    // Players fetch the media as image views fetch pictures: no token. Nor
+    // can a player send the service's key; the media are the app's own
+    // shipped files, which any program of the machine can read anyway.
     service.routeFolder(kMediaFolder, bind(std::mem_fn(&CourseEndpoints::media)));
+    service.allowWithoutKey(kMediaFolder);
     // Pictures are fetched by image views, which send no token.
     service.routeFolder(kPicturesFolder, bind(std::mem_fn(&CourseEndpoints::picture)));
     // A parent's first-run identity makes or updates their family here.
@@ -412,7 +415,9 @@ LocalService::Answer CourseEndpoints::media(const Request& request) const {
     // file of the resources is reachable.
     const std::optional<ServiceStore::Media> found =
         request.path == kMediaFolder + QLatin1Char('/') + name ? store->media(name) : std::nullopt;
-    QFile file(platform::Image::resourceRoot() + QStringLiteral("/media/") + name);
+    const QString folder =
+        mediaFolder_.isEmpty() ? platform::Image::resourceRoot() + QStringLiteral("/media") : mediaFolder_;
+    QFile file(folder + QLatin1Char('/') + name);
     if (!found || !file.open(QIODevice::ReadOnly)) {
         return notFound();
     }

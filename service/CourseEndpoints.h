@@ -64,6 +64,11 @@ public:
     // The store, opened now if it was not yet; null when it cannot be.
     ServiceStore* store() const;
 
+    // Where the lessons' media files are; by default the "media" folder of
+    // the app's resources. A service on a thread of its own is told, rather
+    // than asking the main thread's resource registry.
+    void setMediaFolder(QString folder) { mediaFolder_ = std::move(folder); }
+
 private:
     using Request = LocalService::Request;
     using Answer = LocalService::Answer;
@@ -92,4 +97,5 @@ private:
 
     const LocalService* service_;
     std::shared_ptr<AccountEndpoints> accounts_;
+    QString mediaFolder_;
 };

@@ -78,6 +78,9 @@ public:
     }
 
     quint16 listen() { return listener_->listen(QHostAddress::LocalHost, 0) ? listener_->serverPort() : 0; }
+    quint16 adopt(qintptr descriptor) {
+        return listener_->setSocketDescriptor(descriptor) ? listener_->serverPort() : 0;
+    }
 
     int heldCount() const {
         int count = 0;
@@ -293,6 +296,17 @@ LocalService::LocalService(Callers callers)
     addBuiltInRoutes();
 }
 
+LocalService::LocalService(QByteArray accessKey, qintptr descriptor)
+    : callers_(Callers::KeyHolders), accessKey_(std::move(accessKey)),
+      server_(std::make_unique<Server>(*this, std::make_unique<QTcpServer>())) {
+    port_ = server_->adopt(descriptor);
+    addBuiltInRoutes();
+}
+
+QByteArray LocalService::newAccessKey() {
+    return makeAccessKey();
+}
+
 LocalService::~LocalService() = default;
 
 QString LocalService::baseUrl() const {
@@ -335,7 +349,22 @@ bool LocalService::isCallerAllowed(const Request& request) const {
             return false;
         }
     }
-    return callers_ == Callers::Anyone || sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
+    if (callers_ == Callers::Anyone) {
+        return true;
+    }
+    const QString path = routeKey(request.path);
+    const bool keyless = std::any_of(keylessFolders_.begin(), keylessFolders_.end(), [&](const QString& folder) {
+        return path.size() > folder.size() && path.startsWith(folder);
+    });
+    return keyless || sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
+}
+
+void LocalService::allowWithoutKey(const QString& folder) {
+    QString key = routeKey(folder);
+    if (!key.endsWith(QLatin1Char('/'))) {
+        key += QLatin1Char('/');
+    }
+    keylessFolders_.push_back(key);
 }
 
 void LocalService::route(const QString& path, Handler handler, Access access) {
