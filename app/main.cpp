@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
 
@@ -119,7 +120,9 @@ void addBenchText(platform::Window& window, const QString& text) {
     window.addSubview(label);
 }
 
-// The longest gap between the ticks of a 1 ms timer on this thread.
+// The longest gap between the ticks of a 1 ms timer on this thread, and
+// the most of this thread's own CPU time that went into one gap (on a busy
+// machine a gap also holds the time others had the core).
 class TimerGaps : public QObject {
 public:
     TimerGaps() {
@@ -131,26 +134,43 @@ public:
     void run(double seconds) {
         clock_.start();
         last_ = 0;
+        lastCpu_ = threadCpuNanoseconds();
         timer_.start();
         QTimer::singleShot(int(seconds * 1000), this, [this] {
-            std::printf("timer-gaps: max_ms=%.3f ticks=%lld\n", longest_ / 1e6, ticks_);
+            std::printf("timer-gaps: max_ms=%.3f at_ms=%.1f max_cpu_ms=%.3f ticks=%lld\n", longest_ / 1e6,
+                        longestEnd_ / 1e6, longestCpu_ / 1e6, ticks_);
             std::fflush(stdout);
             ::_exit(0);
         });
     }
 
 private:
+    static qint64 threadCpuNanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     void tick() {
         const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
+        const qint64 cpu = threadCpuNanoseconds();
+        if (now - last_ > longest_) {
+            longest_ = now - last_;
+            longestEnd_ = now;
+        }
+        longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
         last_ = now;
+        lastCpu_ = cpu;
         ++ticks_;
     }
 
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
+    qint64 lastCpu_ = 0;
     qint64 longest_ = 0;
+    qint64 longestEnd_ = 0; // when the longest gap ended, since the first frame
+    qint64 longestCpu_ = 0;
     long long ticks_ = 0;
 };
 

@@ -24,7 +24,9 @@
 // for every round). Their figure is the longest gap between the ticks of a
 // 1 ms timer on the main thread over each round (gap_ms, p50 and p99 of the
 // rounds), next to the same timer over the bare program's refresh and drag
-// in the same round (ref_gap_ms).
+// in the same round (ref_gap_ms). A lesson's video played from the same
+// service through the platform player is measured the same way, next to
+// the timer alone.
 #include "support/FrameStats.h"
 #include "support/MainThreadWatch.h"
 
@@ -40,6 +42,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/foundation/Settings.h"
+#include "platform/media/Player.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/core/ImageLoader.h"
@@ -82,6 +85,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -163,6 +167,14 @@ bool runLoopUntil(const std::function<bool()>& done) {
     });
     loop.exec();
     return !timedOut;
+}
+
+// For setting up only: runs the event loop until `done` holds, looking
+// again every few milliseconds, for what another thread makes true.
+bool runLoopPolling(const std::function<bool()>& done) {
+    QTimer poll;
+    poll.start(5);
+    return runLoopUntil(done);
 }
 
 void runLoopFor(int ms) {
@@ -819,45 +831,72 @@ BENCHMARK(BM_StallRefresh)->Unit(benchmark::kMillisecond)->Iterations(20);
 // The home screen against the embedded service on its own thread.
 
 // A 1 ms timer on the main thread: the longest gap between two of its ticks
-// while it runs.
+// while it runs, and the most of the main thread's own CPU time that went
+// into one gap (on a busy machine a gap also holds the time others had the
+// core).
 class TimerGaps {
 public:
+    struct Longest {
+        double ms = 0;
+        double cpuMs = 0;
+    };
+
     TimerGaps() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
     void start() {
         longest_ = 0;
+        longestCpu_ = 0;
         clock_.start();
         last_ = 0;
+        lastCpu_ = threadCpuNanoseconds();
         timer_.start();
     }
-    double stop() {
-        timer_.stop();
+    Longest stop() {
         // The stretch since the last tick counts too.
-        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
-        return double(longest_) / 1e6;
+        tick();
+        timer_.stop();
+        return {double(longest_) / 1e6, double(longestCpu_) / 1e6};
     }
 
 private:
+    static qint64 threadCpuNanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        const qint64 cpu = threadCpuNanoseconds();
+        longest_ = std::max(longest_, now - last_);
+        longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+        last_ = now;
+        lastCpu_ = cpu;
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
+    qint64 lastCpu_ = 0;
     qint64 longest_ = 0;
+    qint64 longestCpu_ = 0;
 };
 
 // The longest gaps of the rounds, for one side.
 struct Gaps {
     std::vector<double> rounds;
+    std::vector<double> cpuRounds;
+    void add(const TimerGaps::Longest& longest) {
+        rounds.push_back(longest.ms);
+        cpuRounds.push_back(longest.cpuMs);
+    }
     void report(benchmark::State& state, const std::string& prefix) const {
         state.counters[prefix + "gap_ms"] = FrameStats::percentile(rounds, 0.50);
         state.counters[prefix + "gap_p99_ms"] = FrameStats::percentile(rounds, 0.99);
-        state.counters[prefix + "gap_max_ms"] = FrameStats::percentile(rounds, 1.0);
+        state.counters[prefix + "gap_cpu_ms"] = FrameStats::percentile(cpuRounds, 0.50);
+        state.counters[prefix + "gap_cpu_p99_ms"] = FrameStats::percentile(cpuRounds, 0.99);
     }
 };
 
@@ -1052,7 +1091,7 @@ void BM_GapHomeRefresh(benchmark::State& state) {
         const bool appOk = runLoopUntil([&] { return !app.home->loading(); }) &&
                            runLoopUntil([&] { return app.host->count.frames > framesBefore; });
         runLoopFor(kSettleMs);
-        const double appGap = gaps.stop();
+        const TimerGaps::Longest appGap = gaps.stop();
 
         gaps.start();
         bool done = false;
@@ -1070,10 +1109,10 @@ void BM_GapHomeRefresh(benchmark::State& state) {
         });
         const bool bareOk = runLoopUntil([&] { return done && bare.window.count.frames > bareFramesBefore; });
         runLoopFor(kSettleMs);
-        const double bareGap = gaps.stop();
+        const TimerGaps::Longest bareGap = gaps.stop();
         if (!cold) {
-            appGaps.rounds.push_back(appGap);
-            bareGaps.rounds.push_back(bareGap);
+            appGaps.add(appGap);
+            bareGaps.add(bareGap);
         }
         return appOk && bareOk && app.home->model() != nullptr;
     };
@@ -1119,7 +1158,7 @@ void BM_GapHomePicturesDuringDrag(benchmark::State& state) {
             runLoopUntil([&] { return appDrag.finished() && !table->isDragging() && !table->isDecelerating(); }) &&
             runLoopUntil([] { return platform::ImageLoader::shared().requestsInFlight() == 0; });
         runLoopFor(kSettleMs);
-        const double appGap = gaps.stop();
+        const TimerGaps::Longest appGap = gaps.stop();
 
         bare.window.scrollToTop();
         runLoopFor(kSettleMs);
@@ -1141,10 +1180,10 @@ void BM_GapHomePicturesDuringDrag(benchmark::State& state) {
         const bool bareOk = runLoopUntil(
             [&] { return bareDrag.finished() && !bare.window.isMoving() && arrived == pictures.count(); });
         runLoopFor(kSettleMs);
-        const double bareGap = gaps.stop();
+        const TimerGaps::Longest bareGap = gaps.stop();
         if (!cold) {
-            appGaps.rounds.push_back(appGap);
-            bareGaps.rounds.push_back(bareGap);
+            appGaps.add(appGap);
+            bareGaps.add(bareGap);
         }
         return appOk && bareOk;
     };
@@ -1161,5 +1200,66 @@ void BM_GapHomePicturesDuringDrag(benchmark::State& state) {
     reportGaps(state, appGaps, bareGaps);
 }
 BENCHMARK(BM_GapHomePicturesDuringDrag)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A lesson's video played through the platform player from the embedded
+// service on its thread: from the player's making until its first picture
+// is shown, and a second of playing after it. The reference is the same
+// timer over as long, with nothing else to do. The first round, which loads
+// the media module, is reported as cold_gap_ms.
+void BM_GapLessonVideoFromTheEmbeddedService(benchmark::State& state) {
+    constexpr int kPlayingMs = 1000;
+    QTemporaryDir folder;
+    EmbeddedService service(EmbeddedService::Options{folder.path() + QStringLiteral("/service.sqlite"),
+                                                     kClientSecret,
+                                                     platform::Image::resourceRoot() + CourseEndpoints::kMediaFolder});
+    service.start();
+    if (!runLoopPolling([&] { return service.isServing(); })) {
+        state.SkipWithError("the service did not start");
+        return;
+    }
+    const QUrl clip(service.baseUrl() + CourseEndpoints::kMediaFolder + QStringLiteral("/clip-play.mp4"));
+    Gaps appGaps;
+    Gaps bareGaps;
+    TimerGaps::Longest cold;
+    TimerGaps gaps;
+    const auto once = [&](bool isCold) {
+        gaps.start();
+        auto item = platform::PlayerItem::create(clip);
+        auto player = platform::Player::create(item);
+        player->play();
+        const bool shown = runLoopUntil([&] {
+            return !player->currentFrame().isNull() || item->status() == platform::PlayerItem::Status::Failed;
+        });
+        runLoopFor(kPlayingMs);
+        player.reset();
+        runLoopFor(kSettleMs);
+        const TimerGaps::Longest appGap = gaps.stop();
+
+        gaps.start();
+        runLoopFor(kPlayingMs + kSettleMs);
+        const TimerGaps::Longest bareGap = gaps.stop();
+        if (isCold) {
+            cold = appGap;
+        } else {
+            appGaps.add(appGap);
+            bareGaps.add(bareGap);
+        }
+        return shown && item->status() == platform::PlayerItem::Status::ReadyToPlay;
+    };
+    if (!once(true)) {
+        state.SkipWithError("the lesson's video did not play");
+        return;
+    }
+    for (auto _ : state) {
+        if (!once(false)) {
+            state.SkipWithError("the lesson's video did not play");
+            return;
+        }
+    }
+    reportGaps(state, appGaps, bareGaps);
+    state.counters["cold_gap_ms"] = cold.ms;
+    state.counters["cold_gap_cpu_ms"] = cold.cpuMs;
+}
+BENCHMARK(BM_GapLessonVideoFromTheEmbeddedService)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

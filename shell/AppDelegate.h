@@ -138,6 +138,7 @@ private:
     // identity screens.
     void signedOut();
     void fetchPatchSignature(const QByteArray& script, const QUrl& scriptURL, const QString& publicKey);
+    void runPatch(const QByteArray& script, const QUrl& scriptURL);
     void finishPatch(PatchScriptStatus status) { patchScriptStatus_ = status; }
 
     std::shared_ptr<platform::Window> window_;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <utility>
 #include <unistd.h>
@@ -54,25 +55,45 @@ private:
     std::function<void()> afterFirstFrame_;
 };
 
+qint64 threadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // The same probe as the app's.
 void runTimerGaps(double seconds) {
-    auto* timer = new QTimer();
-    auto* clock = new QElapsedTimer();
-    auto* last = new qint64(0);
-    auto* longest = new qint64(0);
-    auto* ticks = new long long(0);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(1);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        const qint64 now = clock->nsecsElapsed();
-        *longest = std::max(*longest, now - *last);
-        *last = now;
-        ++*ticks;
+    struct Probe {
+        QTimer timer;
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 lastCpu = 0;
+        qint64 longest = 0;
+        qint64 longestEnd = 0;
+        qint64 longestCpu = 0;
+        long long ticks = 0;
+    };
+    auto* probe = new Probe(); // lives until the process ends
+    probe->timer.setTimerType(Qt::PreciseTimer);
+    probe->timer.setInterval(1);
+    QObject::connect(&probe->timer, &QTimer::timeout, [probe] {
+        const qint64 now = probe->clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNanoseconds();
+        if (now - probe->last > probe->longest) {
+            probe->longest = now - probe->last;
+            probe->longestEnd = now;
+        }
+        probe->longestCpu = std::max(probe->longestCpu, cpu - probe->lastCpu);
+        probe->last = now;
+        probe->lastCpu = cpu;
+        ++probe->ticks;
     });
-    clock->start();
-    timer->start();
-    QTimer::singleShot(int(seconds * 1000), [=] {
-        std::printf("timer-gaps: max_ms=%.3f ticks=%lld\n", double(*longest) / 1e6, *ticks);
+    probe->clock.start();
+    probe->lastCpu = threadCpuNanoseconds();
+    probe->timer.start();
+    QTimer::singleShot(int(seconds * 1000), [probe] {
+        std::printf("timer-gaps: max_ms=%.3f at_ms=%.1f max_cpu_ms=%.3f ticks=%lld\n", double(probe->longest) / 1e6,
+                    double(probe->longestEnd) / 1e6, double(probe->longestCpu) / 1e6, probe->ticks);
         std::fflush(stdout);
         ::_exit(0);
     });

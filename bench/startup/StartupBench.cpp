@@ -286,8 +286,14 @@ std::optional<std::string> runCaptured(const Side& side, const std::string& text
     return output;
 }
 
-// The longest gap a run's 1 ms timer saw after the first frame.
-std::optional<double> longestGap(const Side& side, const std::string& text, double seconds) {
+// The longest gap a run's 1 ms timer saw after the first frame, and the
+// most of the main thread's own CPU time in one gap.
+struct Gap {
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+std::optional<Gap> longestGap(const Side& side, const std::string& text, double seconds) {
     std::vector<std::string> command = side.command;
     Environment extra;
     if (side.freshHome) {
@@ -299,10 +305,11 @@ std::optional<double> longestGap(const Side& side, const std::string& text, doub
     }
     const auto output = runCaptured(side, text, command, extra);
     std::smatch match;
-    if (!output || !std::regex_search(*output, match, std::regex("timer-gaps: max_ms=([0-9.]+)"))) {
+    if (!output || !std::regex_search(*output, match,
+                                      std::regex("timer-gaps: max_ms=([0-9.]+) at_ms=[0-9.]+ max_cpu_ms=([0-9.]+)"))) {
         return std::nullopt;
     }
-    return std::stod(match[1].str());
+    return Gap{std::stod(match[1].str()), std::stod(match[2].str())};
 }
 
 // fsync and rename calls of one start, counted under strace: by the main
@@ -477,7 +484,9 @@ int main(int argc, char** argv) {
     }
 
     // The main thread's longest stall after the first frame, per start.
-    std::vector<double> signedInGaps, introGaps, bareGaps;
+    struct Gaps {
+        std::vector<double> ms, cpuMs;
+    } signedInGaps, introGaps, bareGaps;
     for (int i = 0; i < gapRuns; ++i) {
         const auto signedIn = longestGap(cached, text, gapSeconds);
         const auto intro = longestGap(app, text, gapSeconds);
@@ -486,15 +495,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "a start with the timer probe did not run to its end\n");
             return 1;
         }
-        signedInGaps.push_back(*signedIn);
-        introGaps.push_back(*intro);
-        bareGaps.push_back(*idle);
+        for (auto [gaps, gap] : {std::pair{&signedInGaps, *signedIn}, {&introGaps, *intro}, {&bareGaps, *idle}}) {
+            gaps->ms.push_back(gap.ms);
+            gaps->cpuMs.push_back(gap.cpuMs);
+        }
     }
-    std::printf("Longest gap of a 1 ms timer on the main thread in the %.1f s after the first frame, %d runs each\n",
+    std::printf("Longest gap of a 1 ms timer on the main thread in the %.1f s after the first frame, %d runs each\n"
+                "(wall time, and the most of the main thread's own CPU time in one gap)\n",
                 gapSeconds, gapRuns);
-    std::printf("  %-40s %10s %10s\n", "", "p50", "p99");
-    const auto gapRow = [](const char* label, const std::vector<double>& gaps) {
-        std::printf("  %-40s %10.2f %10.2f   ms\n", label, p(gaps, 0.5), p(gaps, 0.99));
+    std::printf("  %-40s %10s %10s %10s %10s\n", "", "p50", "p99", "cpu p50", "cpu p99");
+    const auto gapRow = [](const char* label, const Gaps& gaps) {
+        std::printf("  %-40s %10.2f %10.2f %10.2f %10.2f   ms\n", label, p(gaps.ms, 0.5), p(gaps.ms, 0.99),
+                    p(gaps.cpuMs, 0.5), p(gaps.cpuMs, 0.99));
     };
     gapRow("signed in, home from cache", signedInGaps);
     gapRow("fresh user, the intro's video starts", introGaps);
