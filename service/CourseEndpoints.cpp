@@ -57,9 +57,11 @@ std::optional<quint64> numberField(const LocalService::Request& request, const c
 
 std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
                                                           std::shared_ptr<AccountEndpoints> accounts,
-                                                          std::shared_ptr<ServiceStoreHandle> store) {
+                                                          std::shared_ptr<ServiceStoreHandle> store,
+                                                          QString mediaFolder) {
     accounts->setStore(std::move(store));
     std::shared_ptr<CourseEndpoints> self(new CourseEndpoints(service, std::move(accounts)));
+    self->mediaFolder_ = std::move(mediaFolder);
     addRoutes(service, self);
     return self;
 }
@@ -137,7 +139,10 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
             const auto endpoints = weak.lock();
             return endpoints ? endpoints->store() : nullptr;
         },
-        platform::Image::resourceRoot() + QStringLiteral("/media"));
+        self->mediaFolder_.isEmpty() ? platform::Image::resourceRoot() + QStringLiteral("/media") : self->mediaFolder_);
+    // A player can send no key: the media, the app's own shipped files that
+    // any program of the machine can read anyway, are served without it.
+    service.allowWithoutKey(kMediaFolder);
     // A parent's first-run identity makes or updates their family here.
     // Held weakly: the accounts outlive nothing of ours.
     self->accounts_->setIdentityWriter(

@@ -48,10 +48,13 @@ public:
     // share: they are kept in it from now on. The routes share the returned
     // object, which keeps the accounts and the store alive. Until the
     // store opens, every endpoint answers kStoreFailedCode; the next
-    // request tries again. The media folder is found (under the resource
-    // root) here, once.
+    // request tries again. The lessons' media files are in `mediaFolder`;
+    // empty, the "media" folder of the app's resources. A service on a
+    // thread of its own is told, rather than asking the main thread's
+    // resource registry.
     static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
-                                                    std::shared_ptr<ServiceStoreHandle> store);
+                                                    std::shared_ptr<ServiceStoreHandle> store,
+                                                    QString mediaFolder = {});
     // The same over a store opened already.
     static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
                                                     std::shared_ptr<ServiceStore> store);
@@ -93,4 +96,5 @@ private:
 
     const LocalService* service_;
     std::shared_ptr<AccountEndpoints> accounts_;
+    QString mediaFolder_;
 };

@@ -126,6 +126,33 @@ LocalService::LocalService(QByteArray accessKey, const QHostAddress& address, qu
     addBuiltInRoutes();
 }
 
+LocalService::LocalService(QByteArray accessKey, qintptr descriptor)
+    : callers_(Callers::KeyHolders), accessKey_(std::move(accessKey)),
+      server_(std::make_unique<Server>(*this, std::make_unique<QTcpServer>())) {
+    port_ = server_->adopt(descriptor);
+    addBuiltInRoutes();
+}
+
+QByteArray LocalService::newAccessKey() {
+    return makeAccessKey();
+}
+
+LocalService::LocalService(QByteArray accessKey, qintptr descriptor)
+    : callers_(Callers::KeyHolders), accessKey_(std::move(accessKey)) {
+    assert(!accessKey_.isEmpty());
+    server_ = std::make_unique<Server>(*this, std::make_unique<QTcpServer>());
+    if (server_->adopt(descriptor)) {
+        port_ = server_->port();
+    } else {
+        listenError_ = server_->errorString();
+    }
+    addBuiltInRoutes();
+}
+
+QByteArray LocalService::newAccessKey() {
+    return makeAccessKey();
+}
+
 LocalService::~LocalService() = default;
 
 bool LocalService::listen(const QHostAddress& address, quint16 port) {
@@ -192,7 +219,24 @@ bool LocalService::isCallerAllowed(const Request& request) const {
             return false;
         }
     }
-    return callers_ == Callers::Anyone || sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
+    if (callers_ == Callers::Anyone) {
+        return true;
+    }
+    const QString path = routeKey(request.path);
+    // A dot segment could climb out of the folder: such a path needs the key.
+    const bool keyless = !path.contains(QLatin1String("..")) &&
+                         std::any_of(keylessFolders_.begin(), keylessFolders_.end(), [&](const QString& folder) {
+                             return path.size() > folder.size() && path.startsWith(folder);
+                         });
+    return keyless || sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
+}
+
+void LocalService::allowWithoutKey(const QString& folder) {
+    QString key = routeKey(folder);
+    if (!key.endsWith(QLatin1Char('/'))) {
+        key += QLatin1Char('/');
+    }
+    keylessFolders_.push_back(key);
 }
 
 void LocalService::route(const QString& path, Handler handler, Access access) {

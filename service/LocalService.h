@@ -109,6 +109,13 @@ public:
     // the address and port given (0: one the system picks). Requests must
     // name that address as their Host (or localhost, for loopback).
     LocalService(QByteArray accessKey, const QHostAddress& address, quint16 port);
+    // For KeyHolders with this key, serving on a loopback socket that
+    // listens already (`descriptor`, which it takes over): whoever made the
+    // socket knows the port before this service exists, on whatever thread
+    // it is then made.
+    LocalService(QByteArray accessKey, qintptr descriptor);
+    // A key for a service for KeyHolders, made at random.
+    static QByteArray newAccessKey();
     ~LocalService();
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;
@@ -135,6 +142,11 @@ public:
     // exact route wins over a folder; a later folder route for the same
     // folder replaces the earlier one.
     void routeFolder(const QString& folder, Handler handler, Access access = Access::Open);
+    // Requests below this folder need no key (they still name this service
+    // as their Host): for clients that cannot send one, such as the media
+    // player, and only for what any program of the machine could read
+    // anyway.
+    void allowWithoutKey(const QString& folder);
     // Decides whether a request to a SignedIn endpoint carries a valid
     // token; without a check every request passes. A refused request gets
     // the envelope with kInvalidTokenCode.
@@ -210,4 +222,5 @@ private:
     qsizetype recordedBodyBytes_ = 0;
     double clockSkew_ = 0;
     std::vector<QByteArray> allowedHostNames_;
+    std::vector<QString> keylessFolders_;
 };

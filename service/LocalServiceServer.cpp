@@ -154,6 +154,10 @@ bool LocalService::Server::listen(const QHostAddress& address, quint16 port) {
     return listener_->listen(address, port);
 }
 
+bool LocalService::Server::adopt(qintptr descriptor) {
+    return listener_->setSocketDescriptor(descriptor);
+}
+
 quint16 LocalService::Server::port() const {
     return listener_->isListening() ? listener_->serverPort() : 0;
 }

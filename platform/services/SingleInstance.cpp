@@ -5,6 +5,7 @@
 #include "platform/foundation/Scheduler.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -161,11 +162,16 @@ Result<SingleInstance::Role> SingleInstance::start() {
         QLocalServer::removeServer(socketPath());
     }
     server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
     // The system's queue of connections not yet taken holds as many as the
     // slots do.
     server_->setMaxPendingConnections(kMaxConnections);
-    if (!server_->listen(socketPath())) {
+    // Made in place and then narrowed to this user: Qt's own option for
+    // that binds elsewhere and renames the socket into place, a rename on
+    // the main thread at every start. The folder is this user's alone, so
+    // nobody else reaches the socket in between.
+    const bool listening = server_->listen(socketPath()) &&
+                           QFile::setPermissions(socketPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!listening) {
         const QString reason = server_->errorString();
         server_.reset();
         // Another start may have won the race since we looked.

@@ -194,6 +194,37 @@ TEST_F(LocalServiceTest, AServiceForKeyHoldersAnswersOnlyTheClientsItLetIn) {
     EXPECT_EQ(get(other, admitted, "/" + kInitInfo).status, 403);
 }
 
+TEST_F(LocalServiceTest, AFolderOpenWithoutTheKeyStillWantsThisServiceAsTheHost) {
+    LocalService guarded(LocalService::Callers::KeyHolders);
+    guarded.route("api/open", answering(0));
+    guarded.routeFolder("media", [](const LocalService::Request&) {
+        return LocalService::Answer{200, "a clip", "video/mp4", {}};
+    });
+    guarded.allowWithoutKey("/media");
+    HttpClient stranger;
+
+    struct Case {
+        const char* path;
+        HttpHeaders headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"/media/clip.mp4", {}, 200},
+        {"/media/clip.mp4", {{"Host", "evil.example"}}, 403},
+        {"/media", {}, 403},
+        {"/mediaplus/clip.mp4", {}, 403},
+        {"/api/open", {}, 403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const HttpResponse response = get(guarded, stranger, c.path, c.headers);
+        EXPECT_EQ(response.status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(response.body, "a clip");
+        }
+    }
+}
+
 TEST_F(LocalServiceTest, ServesPlainHttpWithoutSettingUpTls) {
     // Setting up TLS loads libssl: a service that serves plain HTTP never does.
     const auto sslMapped = [] {
