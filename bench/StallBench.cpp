@@ -1217,7 +1217,7 @@ void BM_GapLessonVideoFromTheEmbeddedService(benchmark::State& state) {
         state.SkipWithError("the service did not start");
         return;
     }
-    const QUrl clip(service.baseUrl() + CourseEndpoints::kMediaFolder + QStringLiteral("/clip-play.mp4"));
+    const QUrl clip(service.mediaAddress(CourseEndpoints::kMediaFolder + QStringLiteral("/clip-play.mp4")));
     Gaps appGaps;
     Gaps bareGaps;
     TimerGaps::Longest cold;

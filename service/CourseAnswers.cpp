@@ -29,7 +29,10 @@ Json shareInfo(const QString& title, const QString& content, const std::optional
 } // namespace
 
 QString CourseAnswers::wholeAddress(const QString& address) const {
-    return address.startsWith(QLatin1Char('/')) ? serviceBase_ + address : address;
+    if (!address.startsWith(QLatin1Char('/'))) {
+        return address;
+    }
+    return mediaAddress_ ? mediaAddress_(address) : serviceBase_ + address;
 }
 
 Json CourseAnswers::course(const CourseStore::Course& course, bool forUser) const {

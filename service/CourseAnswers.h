@@ -6,20 +6,25 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <vector>
 
 // Shapes the course store's rows into the API's answers. Media addresses
 // kept as the service's own paths ("/media/...") are answered whole, on
-// the service's base address; a class cover (a picture key) on the
-// pictures' base.
+// the service's base address, each with what a player needs to fetch it
+// (`mediaAddress`); a class cover (a picture key) on the pictures' base.
 class CourseAnswers {
 public:
     // What a class outside any series shows where a series' name would be.
     static inline const QString kStandaloneClassSeriesName = QStringLiteral("单节课");
 
-    CourseAnswers(QString serviceBase, QString picturesBase)
-        : serviceBase_(std::move(serviceBase)), picturesBase_(std::move(picturesBase)) {}
+    // The whole address a player fetches a path of the service at.
+    using MediaAddress = std::function<QString(const QString& path)>;
+
+    CourseAnswers(QString serviceBase, QString picturesBase, MediaAddress mediaAddress)
+        : serviceBase_(std::move(serviceBase)), picturesBase_(std::move(picturesBase)),
+          mediaAddress_(std::move(mediaAddress)) {}
 
     // The course object of a list; `forUser` adds the user's part
     // ("has_collected" and "tags").
@@ -50,4 +55,5 @@ private:
 
     QString serviceBase_;
     QString picturesBase_;
+    MediaAddress mediaAddress_;
 };

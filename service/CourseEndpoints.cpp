@@ -85,7 +85,8 @@ ServiceStore* CourseEndpoints::store() const {
 
 CourseAnswers CourseEndpoints::answers() const {
     const QString base = service_->baseUrl();
-    return CourseAnswers(base, base + kPicturesFolder);
+    return CourseAnswers(base, base + kPicturesFolder,
+                         [service = service_](const QString& path) { return service->capabilityAddress(path); });
 }
 
 void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<CourseEndpoints>& self) {
@@ -140,9 +141,9 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
             return endpoints ? endpoints->store() : nullptr;
         },
         self->mediaFolder_.isEmpty() ? platform::Image::resourceRoot() + QStringLiteral("/media") : self->mediaFolder_);
-    // A player can send no key: the media, the app's own shipped files that
-    // any program of the machine can read anyway, are served without it.
-    service.allowWithoutKey(kMediaFolder);
+    // A player can send no key: the media are fetched with a capability
+    // for one file, which the answers that name them carry.
+    service.allowWithCapability(kMediaFolder);
     // A parent's first-run identity makes or updates their family here.
     // Held weakly: the accounts outlive nothing of ours.
     self->accounts_->setIdentityWriter(

@@ -97,6 +97,10 @@ QString EmbeddedService::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
+QString EmbeddedService::mediaAddress(const QString& path) const {
+    return LocalService::capabilityAddress(baseUrl(), accessKey_, path);
+}
+
 void EmbeddedService::admit(platform::net::HttpClient& client) const {
     client.setOriginHeaders(QUrl(baseUrl()), {{LocalService::kAccessKeyHeader, accessKey_}});
 }

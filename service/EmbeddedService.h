@@ -45,6 +45,10 @@ public:
     // Lets a client in: from now on it sends the key with every request to
     // this service's origin.
     void admit(platform::net::HttpClient& client) const;
+    // The whole address of one of its media files ("/media/<name>") with a
+    // capability for it, as its answers name the file (see
+    // LocalService::capabilityAddress).
+    QString mediaAddress(const QString& path) const;
 
     // Starts the thread. Once.
     void start();

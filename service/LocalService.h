@@ -142,11 +142,24 @@ public:
     // exact route wins over a folder; a later folder route for the same
     // folder replaces the earlier one.
     void routeFolder(const QString& folder, Handler handler, Access access = Access::Open);
-    // Requests below this folder need no key (they still name this service
-    // as their Host): for clients that cannot send one, such as the media
-    // player, and only for what any program of the machine could read
-    // anyway.
-    void allowWithoutKey(const QString& folder);
+    // Files below this folder may also be fetched without the key, with a
+    // capability in their address instead (still naming this service as
+    // their Host): for clients that cannot send a header, such as the media
+    // player. A capability opens one file, for kCapabilitySeconds from when
+    // it was made, and nothing else: no other file, no endpoint of the API.
+    void allowWithCapability(const QString& folder);
+    // The whole address of `path` (below a folder allowed above) with a
+    // capability for it; a service for Anyone needs none and answers the
+    // plain address. Safe to call from any thread.
+    QString capabilityAddress(const QString& path) const;
+    // The same for a service for KeyHolders at `baseUrl` with `accessKey`,
+    // from wherever that service is not at hand (another thread).
+    static QString capabilityAddress(const QString& baseUrl, const QByteArray& accessKey, const QString& path);
+    // Long enough for a lesson page's visit, paused videos included; the
+    // address is made afresh with each answer that names the file.
+    static constexpr double kCapabilitySeconds = 60 * 60;
+    // The query field that carries it: "<expiry>.<signature>".
+    static inline const QString kCapabilityField = QStringLiteral("capability");
     // Decides whether a request to a SignedIn endpoint carries a valid
     // token; without a check every request passes. A refused request gets
     // the envelope with kInvalidTokenCode.
@@ -197,6 +210,7 @@ private:
     std::optional<Answer> answer(const Request& request) const;
     // On the header block alone.
     bool isCallerAllowed(const Request& request) const;
+    bool hasCapability(const Request& request) const;
     static Answer refusal();
     void record(const Request& request);
     bool listen(const QHostAddress& address, quint16 port);
@@ -222,5 +236,5 @@ private:
     qsizetype recordedBodyBytes_ = 0;
     double clockSkew_ = 0;
     std::vector<QByteArray> allowedHostNames_;
-    std::vector<QString> keylessFolders_;
+    std::vector<QString> capabilityFolders_;
 };

@@ -33,11 +33,15 @@ struct Clip {
     double seconds;
 };
 
-// Plays the clip from `base` until it is ready (and, for a video, its first
-// picture is in), then pauses.
-void play(const QString& base, const Clip& clip) {
+QString mediaPath(const Clip& clip) {
+    return CourseEndpoints::kMediaFolder + '/' + QString::fromLatin1(clip.name);
+}
+
+// Plays the clip from `address` until it is ready (and, for a video, its
+// first picture is in), then pauses.
+void play(const QString& address, const Clip& clip) {
     SCOPED_TRACE(clip.name);
-    auto item = PlayerItem::create(QUrl(base + CourseEndpoints::kMediaFolder + '/' + clip.name));
+    auto item = PlayerItem::create(QUrl(address));
     auto player = Player::create(item);
     player->play();
     ASSERT_TRUE(waitUntil([&] { return item->status() != PlayerItem::Status::Unknown; }, kPlaybackMilliseconds));
@@ -64,7 +68,7 @@ TEST(LessonMediaPlayback, TheEmbeddedServicesVideosAndVoicesPlay) {
         {"voice-guide.m4a", false, 8}, {"voice-tip.m4a", false, 5},
     };
     for (const Clip& clip : clips) {
-        play(service.baseUrl(), clip);
+        play(service.mediaAddress(mediaPath(clip)), clip);
     }
 }
 
@@ -77,7 +81,7 @@ TEST(LessonMediaPlayback, AServiceOnTheMainThreadAnswersAWaitingPlayer) {
     ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
     auto courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
     for (const Clip& clip : {Clip{"clip-play.mp4", true, 3}, Clip{"voice-tip.m4a", false, 5}}) {
-        play(service.baseUrl(), clip);
+        play(service.baseUrl() + mediaPath(clip), clip);
     }
     EXPECT_FALSE(service.requestsTo(CourseEndpoints::kMediaFolder + QStringLiteral("/clip-play.mp4")).empty());
 }

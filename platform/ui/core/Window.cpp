@@ -92,6 +92,7 @@ Window::Window(const ScreenMetrics& screen)
 Window::~Window() {
     if (gKeyWindow == this) {
         gKeyWindow = nullptr;
+        AppInfo::shared().setScreenLandscape(false);
     }
     // The screens and views still here leave while the window is whole:
     // what they do on the way out (a presentation taking its views down)
@@ -209,6 +210,7 @@ bool Window::goBack() {
 
 void Window::makeKeyAndVisible() {
     gKeyWindow = this;
+    AppInfo::shared().setScreenLandscape(isLandscape());
     setHidden(false);
     // A root covered by a full-screen presentation has its view out of the
     // window and stays as it is.
@@ -221,6 +223,31 @@ void Window::makeKeyAndVisible() {
 
 Window* Window::keyWindow() {
     return gKeyWindow;
+}
+
+void Window::setInterfaceOrientation(int orientation) {
+    orientation_ = orientation;
+    const bool landscape = (orientation & OrientationMaskLandscape) != 0;
+    if (isKeyWindow()) {
+        AppInfo::shared().setScreenLandscape(landscape);
+    }
+    if (landscape == isLandscape()) {
+        return;
+    }
+    std::swap(screen_.width, screen_.height);
+    const QRectF old = bounds();
+    setFrame(QRectF(0, 0, screen_.width, screen_.height));
+    for (const auto& view : std::vector<std::shared_ptr<View>>(subviews())) {
+        if (view->frame() == old) {
+            view->setFrame(bounds());
+        }
+    }
+    moves_.clear();
+    dirty_ = QRegion(toDevicePixels(bounds()));
+    if (resizeCallback_) {
+        resizeCallback_();
+    }
+    scheduleUpdate();
 }
 
 void Window::scheduleUpdate() {

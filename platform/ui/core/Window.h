@@ -25,8 +25,20 @@ public:
     explicit Window(const ScreenMetrics& screen = AppInfo::shared().screen());
     ~Window() override;
 
+    // The screen as the interface stands: in landscape its width and height
+    // are swapped.
     const ScreenMetrics& screen() const { return screen_; }
     double scale() const { return screen_.scale; }
+
+    // Turns the interface (an InterfaceOrientation value): in landscape the
+    // window is as wide as the portrait screen is tall, and what filled it
+    // (the root view, presentations) is sized to fill it again. A key
+    // window turns the main screen's bounds with it (AppInfo::screen()).
+    // Its host follows through the resize callback.
+    void setInterfaceOrientation(int orientation);
+    int interfaceOrientation() const { return orientation_; }
+    bool isLandscape() const { return screen_.width > screen_.height; }
+    void setResizeCallback(std::function<void()> callback) { resizeCallback_ = std::move(callback); }
 
     std::shared_ptr<View> rootView() const { return root_.lock(); }
     // The root fills the window below any overlays. The old root's tree is
@@ -145,6 +157,8 @@ private:
     bool updateScheduled_ = false;
     std::function<void()> displayCallback_;
     std::function<void()> frontCallback_;
+    std::function<void()> resizeCallback_;
+    int orientation_ = 1; // portrait
     std::unique_ptr<TouchDispatcher> dispatcher_;
     Responder* firstResponder_ = nullptr;
     Lifetime lifetime_;

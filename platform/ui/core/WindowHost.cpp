@@ -83,16 +83,10 @@ private:
 
 WindowHost::WindowHost(std::shared_ptr<platform::Window> window)
     : window_(std::move(window)), textInput_(&TextInputClient::deliver) {
-    const QSize points(int(std::ceil(window_->bounds().width())), int(std::ceil(window_->bounds().height())));
-    resize(points);
-    setMinimumSize(points);
-    setMaximumSize(points);
-    const double scale = window_->scale();
-    backing_ = QImage(QSize(int(std::ceil(points.width() * scale)), int(std::ceil(points.height() * scale))),
-                      QImage::Format_ARGB32_Premultiplied);
-    backing_.setDevicePixelRatio(scale);
-    backing_.fill(Qt::transparent);
+    fitToWindow();
     window_->setDisplayCallback([this] { repaintDirty(); });
+    // A turned window (landscape and back) is another size.
+    window_->setResizeCallback([this] { fitToWindow(); });
     window_->setBringToFrontCallback([this] { bringToFront(); });
     if (QCoreApplication::instance()) {
         nativeWatcher_ = std::make_unique<NativeWatcher>(*this);
@@ -102,8 +96,25 @@ WindowHost::WindowHost(std::shared_ptr<platform::Window> window)
     repaintDirty();
 }
 
+void WindowHost::fitToWindow() {
+    const QSize points(int(std::ceil(window_->bounds().width())), int(std::ceil(window_->bounds().height())));
+    // Bounds first, so the new size fits between them whichever way it turned.
+    setMinimumSize(points.boundedTo(minimumSize()));
+    setMaximumSize(points.expandedTo(maximumSize()));
+    resize(points);
+    setMinimumSize(points);
+    setMaximumSize(points);
+    const double scale = window_->scale();
+    backing_ = QImage(QSize(int(std::ceil(points.width() * scale)), int(std::ceil(points.height() * scale))),
+                      QImage::Format_ARGB32_Premultiplied);
+    backing_.setDevicePixelRatio(scale);
+    backing_.fill(Qt::transparent);
+    window_->invalidateRect(window_->bounds());
+}
+
 WindowHost::~WindowHost() {
     window_->setDisplayCallback(nullptr);
+    window_->setResizeCallback(nullptr);
     window_->setBringToFrontCallback(nullptr);
     if (fingerDown_) {
         window_->touchDispatcher().cancelAll();

@@ -76,6 +76,8 @@ private:
     // scrolled, painting what is dirty) and asks Qt to put those parts on
     // screen.
     void repaintDirty();
+    // Takes the window's size, with a backing image to match.
+    void fitToWindow();
     void sendTouch(Touch::Phase phase, const QPointF& hostPosition);
     void reportClosed();
     class NativeWatcher;

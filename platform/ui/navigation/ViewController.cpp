@@ -296,7 +296,7 @@ int ViewController::supportedInterfaceOrientations() const {
 std::shared_ptr<ViewController> ViewController::topViewControllerForSystemQuestions(SystemQuestion question) {
     auto top = shared_from_this();
     for (auto presented = presentationRoot()->presented_; presented; presented = presented->presented_) {
-        if (presented->presentation_ && presented->presentation_->isFullScreen()) {
+        if (presented->presentation_ && (presented->presentation_->isFullScreen() || presented->capturesSystemQuestions_)) {
             top = presented;
         }
     }
