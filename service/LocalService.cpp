@@ -136,17 +136,6 @@ LocalService::LocalService(QByteArray accessKey, const QHostAddress& address, qu
 }
 
 LocalService::LocalService(QByteArray accessKey, qintptr descriptor)
-    : callers_(Callers::KeyHolders), accessKey_(std::move(accessKey)),
-      server_(std::make_unique<Server>(*this, std::make_unique<QTcpServer>())) {
-    port_ = server_->adopt(descriptor);
-    addBuiltInRoutes();
-}
-
-QByteArray LocalService::newAccessKey() {
-    return makeAccessKey();
-}
-
-LocalService::LocalService(QByteArray accessKey, qintptr descriptor)
     : callers_(Callers::KeyHolders), accessKey_(std::move(accessKey)) {
     assert(!accessKey_.isEmpty());
     server_ = std::make_unique<Server>(*this, std::make_unique<QTcpServer>());
