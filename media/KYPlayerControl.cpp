@@ -15,6 +15,8 @@
 
 using namespace platform;
 using namespace KYPlayerLook;
+using UIColorKYAdditions::colorWithHex;
+using NSStringKYAdditions::widthWithFont;
 
 namespace {
 

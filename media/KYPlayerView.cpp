@@ -17,12 +17,11 @@
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/text/Label.h"
 
-#include <QHostAddress>
-
 #include <cmath>
 
 using namespace platform;
 using namespace KYPlayerLook;
+using UIColorKYAdditions::colorWithHex;
 
 namespace {
 
@@ -34,12 +33,10 @@ bool isLoopback(const QUrl& url) {
     if (url.isLocalFile()) {
         return true;
     }
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    // By its name or address only: nothing is looked up.
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")) ||
+           host == QLatin1String("::1") || (host.startsWith(QLatin1String("127.")) && host.count(QLatin1Char('.')) == 3);
 }
 
 } // namespace

@@ -40,23 +40,31 @@ QString Device::model() const {
 }
 
 void Device::setOrientation(DeviceOrientation orientation) {
-    if (orientation == orientation_) {
-        return;
-    }
+    const bool turned = orientation != orientation_;
     orientation_ = orientation;
     attemptRotationToDeviceOrientation();
-    if (generating_ > 0) {
+    if (turned && generating_ > 0) {
         observers_.notify(orientation);
     }
 }
 
 void Device::attemptRotationToDeviceOrientation() {
     Window* window = Window::keyWindow();
-    const int wanted = interfaceOrientationFor(orientation_);
-    if (!window || wanted == 0 || window->interfaceOrientation() == wanted) {
+    if (!window) {
         return;
     }
-    if (window->shouldAutorotate() && (window->supportedInterfaceOrientations() & wanted) != 0) {
+    const int supported = window->supportedInterfaceOrientations();
+    const int wanted = interfaceOrientationFor(orientation_);
+    // An interface the screen on top does not support turns whatever that
+    // screen says of turning: to the device's orientation if it can, else
+    // to portrait (a landscape screen went, and the page under it is
+    // portrait only).
+    if ((supported & window->interfaceOrientation()) == 0) {
+        window->setInterfaceOrientation((supported & wanted) != 0 ? wanted : OrientationPortrait);
+        return;
+    }
+    if (wanted != 0 && wanted != window->interfaceOrientation() && window->shouldAutorotate() &&
+        (supported & wanted) != 0) {
         window->setInterfaceOrientation(wanted);
     }
 }

@@ -34,10 +34,12 @@ public:
     QString model() const;
     DeviceOrientation orientation() const { return orientation_; }
 
-    // The app's way to turn the device, as the phone's own setter.
+    // The app's way to turn the device, as the phone's own setter. Also
+    // when it is held so already, the interface is brought in line.
     void setOrientation(DeviceOrientation orientation);
-    // Turns the key window's interface to the device's orientation, if the
-    // screen on top allows it now (after a presentation came or went).
+    // Turns the key window's interface to the device's orientation where the
+    // screen on top allows it, and away from an orientation that screen
+    // does not support at all.
     void attemptRotationToDeviceOrientation();
 
     // Orientation notifications are sent between a begin and its end; they
