@@ -296,12 +296,24 @@ void KYPlayerView::prepareToPlay() {
     play();
 }
 
+bool KYPlayerView::itemFailed() const {
+    const auto item = player_ ? player_->currentItem() : nullptr;
+    return item && item->status() == PlayerItem::Status::Failed;
+}
+
+// What is still said of a failed item changes nothing: the retry tip stays.
 void KYPlayerView::onPlaybackBufferEmpty() {
+    if (itemFailed()) {
+        return;
+    }
     isBuffering_ = true;
     showTips(kBufferingTip);
 }
 
 void KYPlayerView::onPlaybackLikelyToKeepUp() {
+    if (itemFailed()) {
+        return;
+    }
     isBuffering_ = false;
     hideTips();
 }

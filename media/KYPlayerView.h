@@ -94,6 +94,7 @@ private:
     void onLoadStatusChange();
     void onPlaybackBufferEmpty();
     void onPlaybackLikelyToKeepUp();
+    bool itemFailed() const;
     void playToEndTimeNotification();
     void appDidEnterBackground();
     void appDidEnterPlayground();

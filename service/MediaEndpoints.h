@@ -11,7 +11,8 @@
 // The files the service serves beside its API: the pictures every answer
 // names (drawn and resized by ServicePictures, fetched by image views with
 // no token) and the lessons' voice recordings and videos (the sample media,
-// fetched by players with no token). Media are served in byte ranges, as
+// fetched by players with no token, by the capability in their address:
+// LocalService::allowWithCapability). Media are served in byte ranges, as
 // players seek: a "Range: bytes=a-b", "a-" or "-n" gets 206 with its
 // "Content-Range", a range past the end 416, and anything else the whole
 // file. A range is read alone from the file, never the whole of it.

@@ -12,6 +12,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Slider.h"
 #include "platform/ui/core/Device.h"
 #include "platform/ui/core/Window.h"
 #include "tests/media/ScriptedMediaEngine.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace platform;
@@ -176,6 +178,32 @@ TEST_F(KYPlayerControllerTest, ThePageLettingGoOfItsPlayerInFullScreenClosesIt) 
     EXPECT_EQ(page->presentedViewController(), nullptr);
     EXPECT_EQ(windowSize(), QSizeF(375, 667));
     EXPECT_TRUE(weakFullScreen.expired());
+}
+
+TEST_F(KYPlayerControllerTest, APageReleasedMidLoadOrMidSeekLeavesNothingBehind) {
+    // Mid-seek: the slider let go, the seek not done.
+    const auto& slider = playerView()->videoControl()->slider();
+    slider->setValue(7);
+    slider->sendActions(ControlEvent::TouchUpInside);
+    // Mid-load: a second video on the page, not ready yet.
+    auto second = std::make_shared<KYPlayerController>(QUrl("http://media.example/second.mp4"));
+    page->addChildViewController(second);
+    page->view()->addSubview(second->view());
+    ScriptedMediaEngine::Playback* loading = engine().last();
+    std::weak_ptr<KYPlayerView> first = playerView();
+    std::weak_ptr<KYPlayerView> other = second->playerView();
+
+    driver.window().setRootViewController(std::make_shared<ViewController>());
+    page.reset();
+    player.reset();
+    second.reset();
+    if (std::find(engine().playbacks.begin(), engine().playbacks.end(), loading) != engine().playbacks.end()) {
+        loading->ready(20);
+    }
+    driver.advance(KYPlayerLook::kHideControlsSeconds + 1);
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(other.expired());
+    EXPECT_TRUE(engine().playbacks.empty()) << "every pipeline went with its page";
 }
 
 TEST_F(KYPlayerControllerTest, TheWarningAsksOverACostlyLink) {

@@ -209,6 +209,18 @@ TEST_F(KYPlayerViewScriptedTest, ACostlyLinkOrNoNetworkAsksBeforeLoadingARemoteV
     }
 }
 
+TEST_F(KYPlayerViewScriptedTest, WhatIsStillSaidOfAFailedItemLeavesTheRetryTip) {
+    PlayerPage page;
+    KYPlayerView& view = page.open(QUrl(kRemoteClip));
+    engine().last()->fail();
+    engine().last()->stall(true);
+    engine().last()->stall(false);
+    page.driver.advance(0);
+    EXPECT_EQ(view.tipText(), KYPlayerLook::kFailedTip);
+    EXPECT_FALSE(view.isPlaying());
+    EXPECT_FALSE(view.isLoaded());
+}
+
 TEST_F(KYPlayerViewScriptedTest, WhileBufferingThePlayButtonDoesNothing) {
     PlayerPage page;
     KYPlayerView& view = openPlaying(page);
