@@ -36,9 +36,11 @@ KYPlayerFullScreenController::~KYPlayerFullScreenController() {
     if (observing_) {
         Device::current().endGeneratingDeviceOrientationNotifications();
     }
-    // However it went (its presenter released with the page), the app is
-    // never left in landscape.
-    interfaceOrientation(DeviceOrientation::Portrait);
+    // Gone without leaving (its presenter released with the page): the app
+    // is never left in landscape.
+    if (!exiting_) {
+        interfaceOrientation(DeviceOrientation::Portrait);
+    }
 }
 
 bool KYPlayerFullScreenController::checkDevice(const QString& model) {

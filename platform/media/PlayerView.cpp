@@ -28,7 +28,7 @@ void PlayerView::setPlayer(std::shared_ptr<Player> player) {
     frames_.reset();
     player_ = std::move(player);
     if (player_) {
-        frames_ = player_->observeFrames([this] { setNeedsDisplay(); });
+        frames_ = player_->observeFrames([this] { pictureChanged(); });
         updateVideoTarget();
     }
     setNeedsDisplay();
@@ -41,6 +41,19 @@ void PlayerView::setVideoGravity(VideoGravity gravity) {
     gravity_ = gravity;
     updateVideoTarget();
     setNeedsDisplay();
+}
+
+void PlayerView::pictureChanged() {
+    // Only where the picture was and where it goes: around it the view
+    // looks the same from one picture to the next.
+    const QRectF now = videoRect();
+    const QRectF repaint = now.united(shownRect_);
+    shownRect_ = now;
+    if (repaint.isEmpty()) {
+        setNeedsDisplay();
+    } else {
+        setNeedsDisplayInRect(repaint);
+    }
 }
 
 QRectF PlayerView::videoRect() const {

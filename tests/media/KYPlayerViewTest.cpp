@@ -13,6 +13,7 @@
 #include "platform/services/ApplicationState.h"
 #include "platform/services/IdleTimer.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Slider.h"
 #include "platform/ui/text/Label.h"
 #include "service/LocalService.h"
@@ -207,6 +208,22 @@ TEST_F(KYPlayerViewScriptedTest, ACostlyLinkOrNoNetworkAsksBeforeLoadingARemoteV
         EXPECT_EQ(view.player()->currentItem()->url(), QUrl(c.url));
         EXPECT_EQ(engine().take().first(), "source " + QUrl(c.url).fileName());
     }
+}
+
+TEST_F(KYPlayerViewScriptedTest, ThePosterShowsUntilPlaybackStarts) {
+    PlayerPage page;
+    KYPlayerView& view = page.open(QUrl(kRemoteClip));
+    EXPECT_TRUE(view.posterView()->isHidden());
+    view.setPoster(Image::withColor(Color::rgb(1, 0.5, 0), QSizeF(16, 9)));
+    EXPECT_FALSE(view.posterView()->isHidden());
+    EXPECT_FALSE(view.posterView()->image().isNull());
+    view.setPoster(KYPlayerView::Poster());
+    EXPECT_TRUE(view.posterView()->isHidden()) << "anything else hides it";
+    view.setPoster(Image::withColor(Color::rgb(1, 0.5, 0), QSizeF(16, 9)));
+    engine().last()->ready(20);
+    page.driver.advance(0);
+    EXPECT_TRUE(view.posterView()->isHidden());
+    EXPECT_TRUE(view.isPlaying());
 }
 
 TEST_F(KYPlayerViewScriptedTest, WhatIsStillSaidOfAFailedItemLeavesTheRetryTip) {
