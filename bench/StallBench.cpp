@@ -931,7 +931,7 @@ struct HomeStage {
         // Her last run made the store and signed her in.
         {
             auto store = ServiceStore::open(storePath(), now);
-            if (!store || !(*store)->addGrant(AccountEndpoints::kMotherId, kAccessToken, "bench-refresh",
+            if (!store || !(*store)->accounts().addGrant(AccountEndpoints::kMotherId, kAccessToken, "bench-refresh",
                                               now + kGrantSeconds)) {
                 return;
             }

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::shared_ptr<ServiceStore> store = std::move(opened).value();
-    if (!store->addGrant(AccountEndpoints::kMotherId, kAccessToken, kRefreshToken, now + 30 * kDay)) {
+    if (!store->accounts().addGrant(AccountEndpoints::kMotherId, kAccessToken, kRefreshToken, now + 30 * kDay)) {
         std::fprintf(stderr, "seed: the store did not take her grant\n");
         return 1;
     }

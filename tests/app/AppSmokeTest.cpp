@@ -409,7 +409,7 @@ TEST(AppSmoke, ASignedInStartTakesItsHomeAndPicturesFromTheServicesThreadWithNoD
     {
         auto store = ServiceStore::open(ServiceStore::defaultPath(), now);
         ASSERT_TRUE(store.ok()) << store.error().message.toStdString();
-        ASSERT_TRUE((*store)->addGrant(AccountEndpoints::kMotherId, "acc", "ref", now + 86400));
+        ASSERT_TRUE((*store)->accounts().addGrant(AccountEndpoints::kMotherId, "acc", "ref", now + 86400));
         servicePictures = (*store)->picturesFolder();
     }
     testing_support::LocalSignIn mother;
