@@ -100,8 +100,9 @@ void PlayerView::draw(QPainter& painter, const QRectF& rect) {
                         shown.height() * sy);
 
     // Where the picture already has the size it is shown at, it is copied
-    // pixel for pixel in device coordinates.
-    const QTransform toDevice = painter.transform();
+    // pixel for pixel in device coordinates. The device's own pixel ratio
+    // (a window's kept pixels are at its scale) is part of the way there.
+    const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() <= QTransform::TxScale) {
         const QRectF device = toDevice.mapRect(shown);
         if (std::abs(device.width() - source.width()) < kCopyTolerancePixels &&
@@ -109,7 +110,8 @@ void PlayerView::draw(QPainter& painter, const QRectF& rect) {
             const QRect from(int(std::lround(source.left())), int(std::lround(source.top())),
                              int(std::lround(device.width())), int(std::lround(device.height())));
             painter.save();
-            painter.resetTransform();
+            // World coordinates that are device pixels: a plain copy.
+            painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
             painter.drawImage(QPoint(int(std::lround(device.left())), int(std::lround(device.top()))), picture,
                               from.intersected(picture.rect()));
             painter.restore();
