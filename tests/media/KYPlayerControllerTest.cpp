@@ -36,6 +36,7 @@ class KYPlayerControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         net::Reachability::shared().setStatusForTesting(net::Reachability::Status::ReachableViaWiFi);
+        previousModel = AppInfo::shared().model();
         Settings::shared().set(QStringLiteral("device_model"), QStringLiteral("iPhone"));
         page->view()->setBackgroundColor(Color::white());
         page->addChildViewController(player);
@@ -59,7 +60,7 @@ protected:
     void TearDown() override {
         Device::current().resetForTesting();
         net::Reachability::shared().setStatusForTesting(net::Reachability::Status::Unknown);
-        Settings::shared().set(QStringLiteral("device_model"), QStringLiteral("x86_64"));
+        Settings::shared().set(QStringLiteral("device_model"), previousModel);
     }
 
     ScriptedMediaEngine& engine() { return *module.engine; }
@@ -91,6 +92,7 @@ protected:
     std::shared_ptr<KYPlayerController> player = std::make_shared<KYPlayerController>(kClip);
     int fullScreens = 0;
     Subscription fullScreenPosts;
+    QString previousModel;
 };
 
 TEST_F(KYPlayerControllerTest, TheFullScreenButtonTurnsToLandscapeAndBothButtonsComeBackAtThePagesSize) {

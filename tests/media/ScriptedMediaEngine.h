@@ -62,8 +62,11 @@ public:
         void showPicture(const QColor& colour, const QSize& size = QSize(1280, 720)) {
             QImage picture(size, QImage::Format_RGB32);
             picture.fill(colour);
-            const QSize wanted = frames_->wantedSize(size);
-            frames_->frameArrived(wanted.isEmpty() ? picture : picture.scaled(wanted), size, position_);
+            showPicture(picture);
+        }
+        void showPicture(const QImage& picture) {
+            const QSize wanted = frames_->wantedSize(picture.size());
+            frames_->frameArrived(wanted.isEmpty() ? picture : picture.scaled(wanted), picture.size(), position_);
         }
 
         QUrl source;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -32,13 +33,31 @@ namespace {
 constexpr int kMaxStallMilliseconds = 50;
 constexpr int kBeatMilliseconds = 5;
 
-// Beats on the main thread's loop and keeps the longest gap between beats.
+// Nanoseconds this thread has waited, runnable, for a processor (the
+// kernel's schedstat); 0 where the kernel does not say.
+qint64 runnableWaitNanoseconds() {
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields[1].toLongLong() : 0;
+}
+
+// Beats on the main thread's loop and keeps the longest gap between beats
+// that the thread itself made: the time it waited for a processor on a
+// loaded machine (other programs, the decoders) is not the app's stall.
 class Heartbeat {
 public:
     Heartbeat() {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, since_.restart());
+            const qint64 waited = runnableWaitNanoseconds();
+            const qint64 gap = since_.nsecsElapsed() - (waited - waited_);
+            since_.restart();
+            waited_ = waited;
+            longest_ = std::max(longest_, gap / 1'000'000);
         });
+        waited_ = runnableWaitNanoseconds();
         since_.start();
         timer_.start(kBeatMilliseconds);
     }
@@ -47,6 +66,7 @@ public:
 private:
     QTimer timer_;
     QElapsedTimer since_;
+    qint64 waited_ = 0;
     qint64 longest_ = 0;
 };
 
