@@ -327,9 +327,10 @@ int main(int argc, char** argv) {
     host.setClosedHandler([] { QGuiApplication::quit(); });
     host.show();
     // First in line, so that everything the first frame set off is measured.
-    if (const char* seconds = std::getenv(kBenchTimerGapsVariable)) {
+    const char* timerGapSeconds = std::getenv(kBenchTimerGapsVariable);
+    if (timerGapSeconds) {
         auto* gaps = new TimerGaps(); // lives until the process ends
-        host.afterFirstFrame([gaps, seconds = std::atof(seconds)] { gaps->run(seconds); });
+        host.afterFirstFrame([gaps, seconds = std::atof(timerGapSeconds)] { gaps->run(seconds); });
     }
     if (benchText) {
         host.afterFirstFrame([] {
@@ -338,8 +339,11 @@ int main(int argc, char** argv) {
         });
     }
     // The picture is the frame just painted, taken before anything else
-    // runs, and saved on a thread of the background pool.
-    if (headless || snapshotAndExit) {
+    // runs, and saved on a thread of the background pool. The stall probe
+    // measures the window a person uses, so a headless run probed for its
+    // stalls takes no picture: keeping the first frame makes the next paint
+    // copy the whole window, which only a check run ever does.
+    if ((headless && !timerGapSeconds) || snapshotAndExit) {
         if (snapshotFile.isEmpty()) {
             snapshotFile = platform::AppDirs::dataDir() + QLatin1Char('/') + kSnapshotFileName;
         }

@@ -1,9 +1,9 @@
 #include "platform/security/RememberingSecretStore.h"
 
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
 
-#include <QFileInfo>
 #include <QtDebug>
 
 #include <utility>
@@ -22,7 +22,7 @@ constexpr const char* kMarkerText =
 RememberingSecretStore::RememberingSecretStore(std::shared_ptr<SecretStore> keyring, QString markerPath,
                                                double answerSeconds)
     : keyring_(std::move(keyring)), markerPath_(std::move(markerPath)), answerSeconds_(answerSeconds),
-      declined_(QFileInfo::exists(markerPath_)) {}
+      declined_(files::exists(markerPath_)) {}
 
 RememberingSecretStore::~RememberingSecretStore() = default;
 
@@ -176,11 +176,15 @@ void RememberingSecretStore::decline() {
     }
     declined_ = true;
     answerAllNoKeyring();
-    const auto written = files::writeAtomically(markerPath_, QByteArray(kMarkerText));
-    if (!written.ok()) {
-        // Still turned down for this run.
-        qWarning("keyring: the choice not to use it could not be kept (%s)", qPrintable(written.error().message));
-    }
+    // Written on the writer's thread: the main thread never waits for the disk.
+    BackgroundWriter::shared().write(markerPath_, QByteArray(kMarkerText), Durability::Record, noOwner,
+                                     [](const Result<void>& written) {
+                                         if (!written.ok()) {
+                                             // Still turned down for this run.
+                                             qWarning("keyring: the choice not to use it could not be kept (%s)",
+                                                      qPrintable(written.error().message));
+                                         }
+                                     });
 }
 
 } // namespace platform

@@ -40,10 +40,11 @@ std::optional<QByteArray> rawKeyFromBase64(const QString& text) {
 Ed25519Check loadCheck() {
     static std::once_flag once;
     static Ed25519Check check = nullptr;
+    static QLibrary* library = nullptr; // never unloaded
     std::call_once(once, [] {
         const QString file = AppDirs::moduleFile(QStringLiteral(KYLUM_SIGNATURE_MODULE_NAME),
                                                  QStringLiteral(KYLUM_SIGNATURE_MODULE_BUILT));
-        auto* library = new QLibrary(file); // never unloaded
+        library = new QLibrary(file);
         if (!library->load()) {
             qWarning("signatures: no signature can be checked: %s", qPrintable(library->errorString()));
             return;

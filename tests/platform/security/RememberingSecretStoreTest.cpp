@@ -1,5 +1,6 @@
 #include "platform/security/RememberingSecretStore.h"
 
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Scheduler.h"
 #include "tests/platform/security/SecretAnswers.h"
 #include "tests/support/TestSupport.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+using platform::BackgroundWriter;
 using platform::MemorySecretStore;
 using platform::RememberingSecretStore;
 using platform::Scheduler;
@@ -46,6 +48,7 @@ TEST(RememberingSecretStore, AKeyringThatRefusesIsAskedOnceAndNotAgainInThisRunO
         EXPECT_EQ(answers.log,
                   (std::vector<QString>{"write no-keyring", "write no-keyring", "remove no-keyring", "read no-keyring"}));
         EXPECT_TRUE(store.declined());
+        BackgroundWriter::shared().waitUntilIdle();
         EXPECT_TRUE(QFileInfo::exists(marker));
 
         store.write("tokens", "three", answers.done("later"));
@@ -107,6 +110,7 @@ TEST(RememberingSecretStore, APromptLeftOpenAnswersCallersInTimeAndAsksNothingMo
         Scheduler::main().advance(start + 10 - Scheduler::main().now());
         EXPECT_EQ(keyring->unanswered(), 0);
         EXPECT_EQ(store.declined(), !c.accepted);
+        BackgroundWriter::shared().waitUntilIdle();
         EXPECT_EQ(QFileInfo::exists(marker), !c.accepted);
         // Accepted, the late write landed (the one that waited never went)
         // and the keyring is asked again; cancelled, it is not.
