@@ -5,23 +5,32 @@
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/LibraryLog.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/text/Label.h"
-#include "service/AccountEndpoints.h"
+#include "platform/ui/core/Image.h"
 #include "service/CourseEndpoints.h"
+#include "service/EmbeddedService.h"
 #include "service/LocalService.h"
+#include "service/ServiceStore.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
 
@@ -33,7 +42,9 @@ const QString kAppName = QStringLiteral("kylum");
 const QString kEnvironmentPrefix = QStringLiteral("KYLUM_");
 
 // Saves the first screen as soon as it is painted, and quits: a check that
-// the app starts and draws.
+// the app starts and draws. "--snapshot-and-exit=<file>" names where the
+// picture goes; otherwise, as for every headless start, it goes to the
+// run's data folder.
 const QString kSnapshotAndExitArgument = QStringLiteral("--snapshot-and-exit");
 const QString kSnapshotFileName = QStringLiteral("first-screen.png");
 
@@ -46,27 +57,20 @@ constexpr double kBenchTextInset = 16;
 constexpr double kBenchTextTop = 100;
 constexpr double kBenchTextHeight = 40;
 
+// For the stall benchmark only (bench/startup): with this set to a number
+// of seconds, the app runs a 1 ms timer on the main thread from its first
+// frame on, for that long, and then prints the longest gap between two of
+// its ticks and ends without tidying up. A gap is the longest the main
+// thread was kept from its event loop: the stall a person would feel.
+constexpr const char* kBenchTimerGapsVariable = "KYLUM_BENCH_TIMER_GAPS";
+
 const QString kServiceBaseURLSetting = QStringLiteral("service_base_url");
+// `true`: the messages of the libraries under the app (Qt, FFmpeg, the web
+// engine) reach standard error too; without it only the app's own do.
+const QString kLibraryLogSetting = QStringLiteral("library_log");
 constexpr int kGeneratedSecretLength = 40;
 
 using platform::SingleInstance;
-
-// The service the app talks to when none is configured: the app's own API
-// on loopback with its sample accounts, for as long as the app runs. Other
-// programs and users of the machine reach loopback too, so it answers only
-// requests that carry the key it made for this run.
-struct EmbeddedService {
-    LocalService service{LocalService::Callers::KeyHolders};
-    // The accounts and the family's courses and plan share one store in
-    // the app's private data folder, opened (and, on the first start, made)
-    // when a request first needs it, never on the way to the first frame.
-    std::shared_ptr<ServiceStoreHandle> store =
-        std::make_shared<ServiceStoreHandle>([clock = &service] {
-            return ServiceStore::open(ServiceStore::defaultPath(), clock->now());
-        });
-    std::shared_ptr<AccountEndpoints> accounts = AccountEndpoints::install(service, store);
-    std::shared_ptr<CourseEndpoints> courses;
-};
 
 const QString kImageBaseURLSetting = QStringLiteral("image_base_url");
 // The key of a service configured elsewhere (the kylum-service program).
@@ -88,11 +92,6 @@ void admitConfiguredService() {
     }
 }
 
-// The family's courses and plan, over the accounts' store.
-void installCourses(EmbeddedService& embedded) {
-    embedded.courses = CourseEndpoints::install(embedded.service, embedded.accounts, embedded.store);
-}
-
 QString randomSecret() {
     static const QString kAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     QString secret;
@@ -102,15 +101,14 @@ QString randomSecret() {
     return secret;
 }
 
-std::unique_ptr<EmbeddedService> startEmbeddedService() {
+// The service the app talks to when none is configured: the app's own API
+// with its sample accounts, for as long as the app runs (see
+// EmbeddedService). Its address and key are known at once; its thread, and
+// with it the store, starts once the first frame is painted.
+std::unique_ptr<EmbeddedService> makeEmbeddedService() {
     auto& settings = platform::Settings::shared();
     if (settings.contains(kServiceBaseURLSetting)) {
         admitConfiguredService();
-        return nullptr;
-    }
-    auto embedded = std::make_unique<EmbeddedService>();
-    if (!embedded->service.isListening()) {
-        std::fprintf(stderr, "kylum: the embedded service could not listen on loopback\n");
         return nullptr;
     }
     // Both ends live in this process: a secret made for this run is as good
@@ -118,25 +116,47 @@ std::unique_ptr<EmbeddedService> startEmbeddedService() {
     if (!settings.contains(KYAuthManager::kClientSecretSetting)) {
         settings.set(KYAuthManager::kClientSecretSetting, randomSecret());
     }
-    embedded->accounts->setClientSecret(settings.string(KYAuthManager::kClientSecretSetting));
+    auto embedded = std::make_unique<EmbeddedService>(EmbeddedService::Options{
+        ServiceStore::defaultPath(), settings.string(KYAuthManager::kClientSecretSetting),
+        platform::Image::resourceRoot() + CourseEndpoints::kMediaFolder});
+    if (!embedded->isListening()) {
+        std::fprintf(stderr, "kylum: the embedded service could not listen on loopback\n");
+        return nullptr;
+    }
     // Every request of the app goes through the shared client, which now
     // carries the key to this service and nowhere else.
-    embedded->service.admit(platform::net::HttpClient::shared());
-    settings.set(kServiceBaseURLSetting, embedded->service.baseUrl());
-    installCourses(*embedded);
+    embedded->admit(platform::net::HttpClient::shared());
+    settings.set(kServiceBaseURLSetting, embedded->baseUrl());
     if (!settings.contains(kImageBaseURLSetting)) {
-        settings.set(kImageBaseURLSetting, embedded->service.baseUrl() + CourseEndpoints::kPicturesFolder);
+        settings.set(kImageBaseURLSetting, embedded->baseUrl() + CourseEndpoints::kPicturesFolder);
     }
     return embedded;
 }
 
-bool saveSnapshot(const QImage& screen, QString* path) {
-    const QByteArray png = encodeScreenPng(screen);
-    if (png.isEmpty()) {
-        return false;
+// Takes the check run's argument (with or without a file named) out of
+// `arguments`: whether there was one, and the file.
+bool takeSnapshotArgument(QStringList& arguments, QString* file) {
+    bool found = false;
+    const QString withFile = kSnapshotAndExitArgument + QLatin1Char('=');
+    for (auto it = arguments.begin(); it != arguments.end();) {
+        if (*it == kSnapshotAndExitArgument) {
+            found = true;
+        } else if (it->startsWith(withFile)) {
+            found = true;
+            *file = QFileInfo(it->mid(withFile.size())).absoluteFilePath();
+        } else {
+            ++it;
+            continue;
+        }
+        it = arguments.erase(it);
     }
-    *path = platform::AppDirs::tempDir() + '/' + kSnapshotFileName;
-    return platform::files::writeAtomically(*path, png).ok();
+    return found;
+}
+
+// Off the main thread: encoding and writing take far longer than a frame.
+bool saveSnapshot(const QImage& screen, const QString& path) {
+    const QByteArray png = encodeScreenPng(screen);
+    return !png.isEmpty() && platform::files::writeAtomically(path, png).ok();
 }
 
 void addBenchText(platform::Window& window, const QString& text) {
@@ -146,6 +166,60 @@ void addBenchText(platform::Window& window, const QString& text) {
     label->setText(text);
     window.addSubview(label);
 }
+
+// The longest gap between the ticks of a 1 ms timer on this thread, and
+// the most of this thread's own CPU time that went into one gap (on a busy
+// machine a gap also holds the time others had the core).
+class TimerGaps : public QObject {
+public:
+    TimerGaps() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    }
+    // Runs for `seconds`, then prints what it saw and ends the process.
+    void run(double seconds) {
+        clock_.start();
+        last_ = 0;
+        lastCpu_ = threadCpuNanoseconds();
+        timer_.start();
+        QTimer::singleShot(int(seconds * 1000), this, [this] {
+            std::printf("timer-gaps: max_ms=%.3f at_ms=%.1f max_cpu_ms=%.3f ticks=%lld\n", longest_ / 1e6,
+                        longestEnd_ / 1e6, longestCpu_ / 1e6, ticks_);
+            std::fflush(stdout);
+            ::_exit(0);
+        });
+    }
+
+private:
+    static qint64 threadCpuNanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        const qint64 cpu = threadCpuNanoseconds();
+        if (now - last_ > longest_) {
+            longest_ = now - last_;
+            longestEnd_ = now;
+        }
+        longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+        last_ = now;
+        lastCpu_ = cpu;
+        ++ticks_;
+    }
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 lastCpu_ = 0;
+    qint64 longest_ = 0;
+    qint64 longestEnd_ = 0; // when the longest gap ended, since the first frame
+    qint64 longestCpu_ = 0;
+    long long ticks_ = 0;
+};
 
 // What the first start was given is delivered as the system would: a push
 // file is the launch push, a link is opened once the app runs.
@@ -163,7 +237,7 @@ void deliverAfterLaunch(AppDelegate& delegate, const std::vector<SingleInstance:
     for (const auto& message : messages) {
         if (message.kind == SingleInstance::Message::Kind::Url) {
             delegate.openLink(message.url);
-        } else if (delegate.isNotificationCenterDelegate()) {
+        } else if (message.kind == SingleInstance::Message::Kind::Push && delegate.isNotificationCenterDelegate()) {
             // The person opened the app from the notification.
             delegate.didReceiveNotificationResponse(
                 AppDelegate::DeliveredNotification{AppDelegate::DeliveredNotification::Trigger::Push, message.payload},
@@ -189,9 +263,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kylum: %s\n", qPrintable(loaded.error().message));
         return 2;
     }
+    // Before any of those libraries is loaded.
+    platform::LibraryLog::setShown(platform::Settings::shared().flag(kLibraryLogSetting, false));
 
     QStringList arguments = QGuiApplication::arguments().mid(1);
-    const bool snapshotAndExit = arguments.removeAll(kSnapshotAndExitArgument) > 0;
+    QString snapshotFile;
+    const bool snapshotAndExit = takeSnapshotArgument(arguments, &snapshotFile);
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
 
     // A check run stays out of the way of an app that is already running.
@@ -230,7 +307,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kylum: %s\n", qPrintable(problem));
     }
 
-    const auto embedded = startEmbeddedService();
+    const auto embedded = makeEmbeddedService();
     KYAuthManager::install();
 
     AppDelegate delegate;
@@ -244,31 +321,56 @@ int main(int argc, char** argv) {
     }
     FirstFrameHost host(delegate.window());
     host.setTitle(QStringLiteral("KYLUM"));
+    // The app is its one window: once that is closed (or destroyed by
+    // another program), nothing is left to show, and the next start must
+    // not find a copy without a window to hand over to.
+    host.setClosedHandler([] { QGuiApplication::quit(); });
     host.show();
+    // First in line, so that everything the first frame set off is measured.
+    const char* timerGapSeconds = std::getenv(kBenchTimerGapsVariable);
+    if (timerGapSeconds) {
+        auto* gaps = new TimerGaps(); // lives until the process ends
+        host.afterFirstFrame([gaps, seconds = std::atof(timerGapSeconds)] { gaps->run(seconds); });
+    }
     if (benchText) {
         host.afterFirstFrame([] {
             std::fflush(stdout);
             ::_exit(0);
         });
     }
-    // The picture is the frame just painted, saved before anything else
-    // runs.
-    if (headless || snapshotAndExit) {
-        host.afterFirstFrame([&host, snapshotAndExit] {
-            QString path;
-            if (saveSnapshot(host.firstFrame(), &path)) {
-                std::printf("kylum: first screen saved to %s\n", qPrintable(path));
-            } else {
-                std::fprintf(stderr, "kylum: the first screen could not be saved\n");
-            }
+    // The picture is the frame just painted, taken before anything else
+    // runs, and saved on a thread of the background pool. The stall probe
+    // measures the window a person uses, so a headless run probed for its
+    // stalls takes no picture: keeping the first frame makes the next paint
+    // copy the whole window, which only a check run ever does.
+    if ((headless && !timerGapSeconds) || snapshotAndExit) {
+        if (snapshotFile.isEmpty()) {
+            snapshotFile = platform::AppDirs::dataDir() + QLatin1Char('/') + kSnapshotFileName;
+        }
+        host.afterFirstFrame([&host, snapshotAndExit, snapshotFile] {
+            std::printf("kylum: first screen painted\n");
             std::fflush(stdout);
-            if (snapshotAndExit) {
-                QGuiApplication::exit(path.isEmpty() ? 1 : 0);
-            }
+            platform::Scheduler::main().background<bool>(
+                [screen = host.firstFrame(), snapshotFile] { return saveSnapshot(screen, snapshotFile); },
+                platform::noOwner, [snapshotFile, snapshotAndExit](bool saved) {
+                    if (saved) {
+                        std::printf("kylum: first screen saved to %s\n", qPrintable(snapshotFile));
+                    } else {
+                        std::fprintf(stderr, "kylum: the first screen could not be saved to %s\n",
+                                     qPrintable(snapshotFile));
+                    }
+                    std::fflush(stdout);
+                    if (snapshotAndExit) {
+                        QGuiApplication::exit(saved ? 0 : 1);
+                    }
+                });
         });
     }
     // What the first frame does not need; a check run ends with its picture
     // instead.
+    if (embedded) {
+        host.afterFirstFrame([&embedded] { embedded->start(); });
+    }
     if (!snapshotAndExit) {
         host.afterFirstFrame([&delegate, &startMessages] {
             delegate.didPaintFirstFrame();

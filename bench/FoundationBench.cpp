@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -220,6 +221,14 @@ BENCHMARK(BM_HugeAnswerThroughBareQt)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What the benchmarks write (a signed-in record, caches, a service's
+    // store) goes to folders of this run, never the person's own; nor is
+    // the person's keyring asked.
+    QTemporaryDir home;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+        qputenv(name, (home.path() + '/' + QString::fromLatin1(name)).toUtf8());
+    }
+    qputenv("KYLUM_BENCH_KEYRING", "off");
     QGuiApplication app(argc, argv);
     platform::AppIdentity::set({QStringLiteral("kylum-bench"), QStringLiteral("KYLUM_BENCH_")});
     benchmark::Initialize(&argc, argv);

@@ -16,28 +16,54 @@
 // (max_cpu_ms, p99_cpu_ms) tells a slow step from a crowded machine.
 // The first step of each case warms up and is reported only as
 // cold_max_ms. ref_ figures are the bare program's; *_x are ratios to it.
+//
+// The home cases put the real home screen of a signed-in mother in front
+// of the app's own embedded service, running on its thread as the app runs
+// it, over a store of its own: a refresh of the home answer, and a drag of
+// the home table while its pictures arrive (the service draws them anew
+// for every round). Their figure is the longest gap between the ticks of a
+// 1 ms timer on the main thread over each round (gap_ms, p50 and p99 of the
+// rounds), next to the same timer over the bare program's refresh and drag
+// in the same round (ref_gap_ms). A lesson's video played from the same
+// service through the platform player is measured the same way, next to
+// the timer alone.
 #include "support/FrameStats.h"
 #include "support/MainThreadWatch.h"
 
+#include "accounts/KYAuthManager.h"
 #include "frame/KYHttpClient.h"
 #include "frame/KYTableViewCell.h"
+#include "frame/KYUserInfo.h"
+#include "home/KYHomeCache.h"
+#include "home/KYHomeController.h"
 #include "frame/KYTableViewController.h"
 #include "frame/KYViewController.h"
+#include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
+#include "platform/foundation/Settings.h"
+#include "platform/media/Player.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/core/ImageLoader.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/core/WindowHost.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/scroll/TableView.h"
 #include "platform/ui/text/Label.h"
+#include "service/AccountEndpoints.h"
+#include "service/CourseEndpoints.h"
+#include "service/EmbeddedService.h"
 #include "service/LocalService.h"
+#include "service/ServiceStore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
@@ -52,10 +78,14 @@
 #include <QRasterWindow>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -137,6 +167,14 @@ bool runLoopUntil(const std::function<bool()>& done) {
     });
     loop.exec();
     return !timedOut;
+}
+
+// For setting up only: runs the event loop until `done` holds, looking
+// again every few milliseconds, for what another thread makes true.
+bool runLoopPolling(const std::function<bool()>& done) {
+    QTimer poll;
+    poll.start(5);
+    return runLoopUntil(done);
 }
 
 void runLoopFor(int ms) {
@@ -788,5 +826,440 @@ void BM_StallRefresh(benchmark::State& state) {
     runRounds(state, once, "a refresh failed", appSummary, bareSummary);
 }
 BENCHMARK(BM_StallRefresh)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// ---------------------------------------------------------------------------
+// The home screen against the embedded service on its own thread.
+
+// A 1 ms timer on the main thread: the longest gap between two of its ticks
+// while it runs, and the most of the main thread's own CPU time that went
+// into one gap (on a busy machine a gap also holds the time others had the
+// core).
+class TimerGaps {
+public:
+    struct Longest {
+        double ms = 0;
+        double cpuMs = 0;
+    };
+
+    TimerGaps() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        longest_ = 0;
+        longestCpu_ = 0;
+        clock_.start();
+        last_ = 0;
+        lastCpu_ = threadCpuNanoseconds();
+        timer_.start();
+    }
+    Longest stop() {
+        // The stretch since the last tick counts too.
+        tick();
+        timer_.stop();
+        return {double(longest_) / 1e6, double(longestCpu_) / 1e6};
+    }
+
+private:
+    static qint64 threadCpuNanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        const qint64 cpu = threadCpuNanoseconds();
+        longest_ = std::max(longest_, now - last_);
+        longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+        last_ = now;
+        lastCpu_ = cpu;
+    }
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 lastCpu_ = 0;
+    qint64 longest_ = 0;
+    qint64 longestCpu_ = 0;
+};
+
+// The longest gaps of the rounds, for one side.
+struct Gaps {
+    std::vector<double> rounds;
+    std::vector<double> cpuRounds;
+    void add(const TimerGaps::Longest& longest) {
+        rounds.push_back(longest.ms);
+        cpuRounds.push_back(longest.cpuMs);
+    }
+    void report(benchmark::State& state, const std::string& prefix) const {
+        state.counters[prefix + "gap_ms"] = FrameStats::percentile(rounds, 0.50);
+        state.counters[prefix + "gap_p99_ms"] = FrameStats::percentile(rounds, 0.99);
+        state.counters[prefix + "gap_cpu_ms"] = FrameStats::percentile(cpuRounds, 0.50);
+        state.counters[prefix + "gap_cpu_p99_ms"] = FrameStats::percentile(cpuRounds, 0.99);
+    }
+};
+
+void reportGaps(benchmark::State& state, const Gaps& app, const Gaps& bare) {
+    app.report(state, "");
+    bare.report(state, "ref_");
+    const double ref = FrameStats::percentile(bare.rounds, 0.99);
+    state.counters["gap_p99_x"] = ref > 0 ? FrameStats::percentile(app.rounds, 0.99) / ref : 0.0;
+}
+
+const QString kClientSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
+const QString kAccessToken = QStringLiteral("bench-access");
+constexpr double kGrantSeconds = 30 * 86400.0;
+
+// A signed-in mother's home screen in a shown window, its answers and
+// pictures from the embedded service on its own thread, over a store made
+// for this stage with her grant in it.
+struct HomeStage {
+    QTemporaryDir folder;
+    std::unique_ptr<EmbeddedService> service;
+    std::shared_ptr<platform::Window> window =
+        std::make_shared<platform::Window>(platform::ScreenMetrics{kScreenWidth, kScreenHeight, kScale});
+    std::shared_ptr<KYHomeController> home;
+    std::unique_ptr<CountingHost> host;
+    bool ready = false;
+
+    QString storePath() const { return folder.path() + QStringLiteral("/service.sqlite"); }
+    QString picturesFolder() const { return folder.path() + QStringLiteral("/service-pictures"); }
+
+    HomeStage() {
+        const double now = platform::DeviceClock::now();
+        // Her last run made the store and signed her in.
+        {
+            auto store = ServiceStore::open(storePath(), now);
+            if (!store || !(*store)->accounts().addGrant(AccountEndpoints::kMotherId, kAccessToken, "bench-refresh",
+                                              now + kGrantSeconds)) {
+                return;
+            }
+        }
+        auto& settings = platform::Settings::shared();
+        settings.set(KYAuthManager::kClientSecretSetting, kClientSecret);
+        service = std::make_unique<EmbeddedService>(EmbeddedService::Options{
+            storePath(), kClientSecret, platform::Image::resourceRoot() + CourseEndpoints::kMediaFolder});
+        service->admit(platform::net::HttpClient::shared());
+        settings.set(QStringLiteral("service_base_url"), service->baseUrl());
+        settings.set(QStringLiteral("image_base_url"), service->baseUrl() + CourseEndpoints::kPicturesFolder);
+        service->start();
+        KYAuthManager::install();
+        const Json record = Json::object({{"id", qint64(AccountEndpoints::kMotherId)},
+                                          {"nickname", QStringLiteral("林晓雯")},
+                                          {"gender", "female"},
+                                          {"filled_up_profile", true},
+                                          {"token_type", "Bearer"},
+                                          {"access_token", kAccessToken},
+                                          {"refresh_token", "bench-refresh"},
+                                          {"expires_in", qint64(now + kGrantSeconds)}});
+        KYHomeCache::remove();
+        if (!KYUserInfo::sharedUserInfo().saveUserInfo(record)) {
+            return;
+        }
+        emptyPictureCaches();
+        home = std::make_shared<KYHomeController>();
+        window->setRootViewController(std::make_shared<platform::NavigationController>(home));
+        window->makeKeyAndVisible();
+        host = std::make_unique<CountingHost>(window);
+        host->show();
+        // Its first load (under the overlay: there is no cache), and its
+        // pictures, before any round.
+        ready = runLoopUntil([this] { return host->count.frames > 0 && home->model() && !home->loading(); }) &&
+                runLoopUntil([] { return platform::ImageLoader::shared().requestsInFlight() == 0; });
+        runLoopFor(kSettleMs);
+    }
+    ~HomeStage() {
+        host.reset();
+        window->setRootViewController(nullptr);
+        runLoopFor(kSettleMs);
+        service.reset();
+        KYUserInfo::sharedUserInfo().reset();
+    }
+
+    // Pictures come from the network and the service draws them anew.
+    void emptyPictureCaches() {
+        platform::ImageLoader::shared().purgeMemory();
+        platform::ImageLoader::shared().clearDisk();
+        QDir pictures(picturesFolder());
+        for (const QString& name : pictures.entryList(QDir::Files)) {
+            pictures.remove(name);
+        }
+    }
+};
+
+// The bare program's pictures: PNGs served by a loopback server on a
+// thread of its own, fetched with Qt's client and decoded on Qt's thread
+// pool.
+class BarePictureServer : public QThread {
+public:
+    explicit BarePictureServer(int count) {
+        for (int i = 0; i < count; ++i) {
+            QImage image(640, 360, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 37 % 360, 120, 220));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            pictures_.push_back(png);
+        }
+        start();
+        while (port_.load() == 0) {
+            QThread::yieldCurrentThread();
+        }
+    }
+    ~BarePictureServer() override {
+        quit();
+        wait();
+    }
+    QUrl url(int i) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/%2.png").arg(port_.load()).arg(i)); }
+    int count() const { return int(pictures_.size()); }
+
+protected:
+    void run() override {
+        QTcpServer server;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    *request += socket->readAll();
+                    const qsizetype end = request->indexOf("\r\n\r\n");
+                    if (end < 0) {
+                        return;
+                    }
+                    const QByteArray path = request->split(' ').value(1);
+                    request->remove(0, end + 4);
+                    const int index = path.mid(1, path.indexOf('.') - 1).toInt();
+                    const QByteArray& body = pictures_[size_t(std::clamp(index, 0, count() - 1))];
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                });
+            }
+        });
+        server.listen(QHostAddress::LocalHost);
+        port_ = server.serverPort();
+        exec();
+    }
+
+private:
+    std::vector<QByteArray> pictures_;
+    std::atomic<quint16> port_{0};
+};
+
+void BM_GapHomeRefresh(benchmark::State& state) {
+    HomeStage app;
+    BareStage bare;
+    if (!app.ready || !bare.ready) {
+        state.SkipWithError("no home screen");
+        return;
+    }
+    // The bare program's answer: the same size as the home answer.
+    QTcpServer bareServer;
+    QByteArray bareBody;
+    {
+        Json rows = Json::array();
+        for (const Entry& entry : diaryEntries(0)) {
+            rows.append(Json::object({{QStringLiteral("title"), entry.title}, {QStringLiteral("note"), entry.note}}));
+        }
+        bareBody = Json::object({{QStringLiteral("entries"), rows}}).dump();
+    }
+    QObject::connect(&bareServer, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = bareServer.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                if (!socket->readAll().contains("\r\n\r\n")) {
+                    return;
+                }
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                              "Content-Length: " + QByteArray::number(bareBody.size()) + "\r\n\r\n" + bareBody);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    bareServer.listen(QHostAddress::LocalHost);
+    const QUrl bareUrl(QStringLiteral("http://127.0.0.1:%1/diary").arg(bareServer.serverPort()));
+    QNetworkAccessManager bareClient;
+
+    Gaps appGaps;
+    Gaps bareGaps;
+    TimerGaps gaps;
+    const auto once = [&](bool cold) {
+        gaps.start();
+        const int framesBefore = app.host->count.frames;
+        app.home->refreshData();
+        const bool appOk = runLoopUntil([&] { return !app.home->loading(); }) &&
+                           runLoopUntil([&] { return app.host->count.frames > framesBefore; });
+        runLoopFor(kSettleMs);
+        const TimerGaps::Longest appGap = gaps.stop();
+
+        gaps.start();
+        bool done = false;
+        const int bareFramesBefore = bare.window.count.frames;
+        QNetworkReply* reply = bareClient.get(QNetworkRequest(bareUrl));
+        QObject::connect(reply, &QNetworkReply::finished, [&, reply] {
+            reply->deleteLater();
+            const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).object().value("entries").toArray();
+            std::vector<Entry> entries;
+            for (const auto& row : rows) {
+                entries.push_back({row.toObject().value("title").toString(), row.toObject().value("note").toString()});
+            }
+            bare.window.setEntries(std::move(entries));
+            done = true;
+        });
+        const bool bareOk = runLoopUntil([&] { return done && bare.window.count.frames > bareFramesBefore; });
+        runLoopFor(kSettleMs);
+        const TimerGaps::Longest bareGap = gaps.stop();
+        if (!cold) {
+            appGaps.add(appGap);
+            bareGaps.add(bareGap);
+        }
+        return appOk && bareOk && app.home->model() != nullptr;
+    };
+    if (!once(true)) {
+        state.SkipWithError("a refresh failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!once(false)) {
+            state.SkipWithError("a refresh failed");
+            return;
+        }
+    }
+    reportGaps(state, appGaps, bareGaps);
+}
+BENCHMARK(BM_GapHomeRefresh)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_GapHomePicturesDuringDrag(benchmark::State& state) {
+    HomeStage app;
+    BareStage bare;
+    if (!app.ready || !bare.ready) {
+        state.SkipWithError("no home screen");
+        return;
+    }
+    const auto& table = app.home->tableView();
+    Drag appDrag(*app.host);
+    Drag bareDrag(bare.window);
+    BarePictureServer pictures(16);
+    QNetworkAccessManager bareClient;
+
+    Gaps appGaps;
+    Gaps bareGaps;
+    TimerGaps gaps;
+    const auto once = [&](bool cold) {
+        table->setContentOffset(QPointF(0, 0));
+        app.emptyPictureCaches();
+        runLoopFor(kSettleMs);
+        gaps.start();
+        // Every row's pictures are asked for again, from the network.
+        table->reloadData();
+        appDrag.start();
+        const bool appOk =
+            runLoopUntil([&] { return appDrag.finished() && !table->isDragging() && !table->isDecelerating(); }) &&
+            runLoopUntil([] { return platform::ImageLoader::shared().requestsInFlight() == 0; });
+        runLoopFor(kSettleMs);
+        const TimerGaps::Longest appGap = gaps.stop();
+
+        bare.window.scrollToTop();
+        runLoopFor(kSettleMs);
+        gaps.start();
+        int arrived = 0;
+        for (int i = 0; i < pictures.count(); ++i) {
+            QNetworkReply* reply = bareClient.get(QNetworkRequest(pictures.url(i)));
+            QObject::connect(reply, &QNetworkReply::finished, [&arrived, reply] {
+                reply->deleteLater();
+                QThreadPool::globalInstance()->start([bytes = reply->readAll(), &arrived] {
+                    const QImage image = QImage::fromData(bytes, "PNG");
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(), [&arrived, ok = !image.isNull()] { arrived += ok ? 1 : 0; },
+                        Qt::QueuedConnection);
+                });
+            });
+        }
+        bareDrag.start();
+        const bool bareOk = runLoopUntil(
+            [&] { return bareDrag.finished() && !bare.window.isMoving() && arrived == pictures.count(); });
+        runLoopFor(kSettleMs);
+        const TimerGaps::Longest bareGap = gaps.stop();
+        if (!cold) {
+            appGaps.add(appGap);
+            bareGaps.add(bareGap);
+        }
+        return appOk && bareOk;
+    };
+    if (!once(true)) {
+        state.SkipWithError("a drag or its pictures did not end");
+        return;
+    }
+    for (auto _ : state) {
+        if (!once(false)) {
+            state.SkipWithError("a drag or its pictures did not end");
+            return;
+        }
+    }
+    reportGaps(state, appGaps, bareGaps);
+}
+BENCHMARK(BM_GapHomePicturesDuringDrag)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A lesson's video played through the platform player from the embedded
+// service on its thread: from the player's making until its first picture
+// is shown, and a second of playing after it. The reference is the same
+// timer over as long, with nothing else to do. The first round, which loads
+// the media module, is reported as cold_gap_ms.
+void BM_GapLessonVideoFromTheEmbeddedService(benchmark::State& state) {
+    constexpr int kPlayingMs = 1000;
+    QTemporaryDir folder;
+    EmbeddedService service(EmbeddedService::Options{folder.path() + QStringLiteral("/service.sqlite"),
+                                                     kClientSecret,
+                                                     platform::Image::resourceRoot() + CourseEndpoints::kMediaFolder});
+    service.start();
+    if (!runLoopPolling([&] { return service.isServing(); })) {
+        state.SkipWithError("the service did not start");
+        return;
+    }
+    const QUrl clip(service.mediaAddress(CourseEndpoints::kMediaFolder + QStringLiteral("/clip-play.mp4")));
+    Gaps appGaps;
+    Gaps bareGaps;
+    TimerGaps::Longest cold;
+    TimerGaps gaps;
+    const auto once = [&](bool isCold) {
+        gaps.start();
+        auto item = platform::PlayerItem::create(clip);
+        auto player = platform::Player::create(item);
+        player->play();
+        const bool shown = runLoopUntil([&] {
+            return !player->currentFrame().isNull() || item->status() == platform::PlayerItem::Status::Failed;
+        });
+        runLoopFor(kPlayingMs);
+        player.reset();
+        runLoopFor(kSettleMs);
+        const TimerGaps::Longest appGap = gaps.stop();
+
+        gaps.start();
+        runLoopFor(kPlayingMs + kSettleMs);
+        const TimerGaps::Longest bareGap = gaps.stop();
+        if (isCold) {
+            cold = appGap;
+        } else {
+            appGaps.add(appGap);
+            bareGaps.add(bareGap);
+        }
+        return shown && item->status() == platform::PlayerItem::Status::ReadyToPlay;
+    };
+    if (!once(true)) {
+        state.SkipWithError("the lesson's video did not play");
+        return;
+    }
+    for (auto _ : state) {
+        if (!once(false)) {
+            state.SkipWithError("the lesson's video did not play");
+            return;
+        }
+    }
+    reportGaps(state, appGaps, bareGaps);
+    state.counters["cold_gap_ms"] = cold.ms;
+    state.counters["cold_gap_cpu_ms"] = cold.cpuMs;
+}
+BENCHMARK(BM_GapLessonVideoFromTheEmbeddedService)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -53,6 +53,17 @@ LocalService::Answer storeFailure() {
     return refusal(AccountEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
 }
 
+constexpr double kHour = 3600;
+constexpr double kDay = 24 * kHour;
+
+LocalService::Answer tooManyCodes() {
+    return refusal(AccountEndpoints::kTooManyCodesCode, "验证码发送过于频繁，请一小时后再试");
+}
+
+LocalService::Answer tooManyGuesses() {
+    return refusal(AccountEndpoints::kTooManyGuessesCode, "验证码错误次数过多，请明天再试");
+}
+
 qint64 dayInChina(int year, int month, int day) {
     return QDateTime(QDate(year, month, day), QTime(0, 0), QTimeZone(kServiceZoneOffset)).toSecsSinceEpoch();
 }
@@ -125,30 +136,43 @@ std::optional<LocalService::Answer> AccountEndpoints::refuseSignIn(const Form& f
     if (!isMobile(fieldOf(form, "username"))) {
         return refusal(kNotMobileCode, "请输入正确的手机号");
     }
-    if (!takeValidationCode(fieldOf(form, "username"), fieldOf(form, "validation_code"))) {
-        return refusal(kWrongValidationCode, "验证码错误");
-    }
-    return std::nullopt;
+    return takeValidationCode(fieldOf(form, "username"), fieldOf(form, "validation_code"));
 }
 
-bool AccountEndpoints::takeValidationCode(const QString& phone, const QString& code) {
+std::optional<LocalService::Answer> AccountEndpoints::takeValidationCode(const QString& phone, const QString& code) {
+    const Answer wrong = refusal(kWrongValidationCode, "验证码错误");
     const auto sent = codes_.find(phone);
     if (sent == codes_.end()) {
-        return false;
+        return wrong;
     }
-    if (sent->second.expiresAt <= service_->now()) {
+    const double now = service_->now();
+    if (sent->second.expiresAt <= now) {
         codes_.erase(sent);
-        return false;
+        return wrong;
+    }
+    AccountStore* const accounts = store() ? &store()->accounts() : nullptr;
+    if (!accounts) {
+        return storeFailure();
+    }
+    // Six digits are quickly guessed by a caller who may keep trying: the
+    // guesses a phone has in a day are counted across all its codes, and
+    // none is checked past the limit.
+    const int wrongToday = accounts->codeEventsSince(phone, AccountStore::CodeEvent::WrongGuess, now - kDay);
+    if (wrongToday >= kMaxWrongGuessesPerDay) {
+        codes_.erase(sent);
+        return tooManyGuesses();
     }
     if (code != sent->second.code) {
-        // Six digits are quickly guessed by a caller who may keep trying.
+        if (!accounts->addCodeEvent(phone, AccountStore::CodeEvent::WrongGuess, now)) {
+            return storeFailure();
+        }
         if (--sent->second.triesLeft <= 0) {
             codes_.erase(sent);
         }
-        return false;
+        return wrong;
     }
     codes_.erase(sent);
-    return true;
+    return std::nullopt;
 }
 
 QString AccountEndpoints::validationCodeFor(const QString& phone) const {
@@ -168,14 +192,14 @@ LocalService::Answer AccountEndpoints::token(const Request& request) {
             return *refused;
         }
         const QString refreshToken = fieldOf(fields, "refresh_token");
-        const auto grant = refreshToken.isEmpty() ? std::nullopt : store->grantOfRefreshToken(refreshToken);
+        const auto grant = refreshToken.isEmpty() ? std::nullopt : store->accounts().grantOfRefreshToken(refreshToken);
         if (!grant) {
             return refusal(kStaleRefreshToken, "登录已过期，请重新登录");
         }
         // A refresh token is good once: the old pair ends with it.
         std::optional<Answer> answer;
         const bool done = store->transaction([&] {
-            return store->endGrant(refreshToken) && (answer = grantFor(*store, grant->userId)).has_value();
+            return store->accounts().endGrant(refreshToken) && (answer = grantFor(store->accounts(), grant->userId)).has_value();
         });
         return done ? *answer : storeFailure();
     }
@@ -184,8 +208,8 @@ LocalService::Answer AccountEndpoints::token(const Request& request) {
     }
     std::optional<Answer> answer;
     const bool done = store->transaction([&] {
-        const auto user = userWithPhone(*store, fields.at(QStringLiteral("username")));
-        return user && (answer = grantFor(*store, user->id)).has_value();
+        const auto user = userWithPhone(store->accounts(), fields.at(QStringLiteral("username")));
+        return user && (answer = grantFor(store->accounts(), user->id)).has_value();
     });
     return done ? *answer : storeFailure();
 }
@@ -200,15 +224,15 @@ LocalService::Answer AccountEndpoints::bindAccount(const Request& request) {
         return *refused;
     }
     const QString tempToken = fieldOf(fields, "temp_token");
-    const auto social = tempToken.isEmpty() ? std::nullopt : store->socialAccountOfTempToken(tempToken);
+    const auto social = tempToken.isEmpty() ? std::nullopt : store->accounts().socialAccountOfTempToken(tempToken);
     if (!social) {
         return refusal(kStaleTempToken, "授权已过期，请重新登录");
     }
     std::optional<Answer> answer;
     const bool done = store->transaction([&] {
-        const auto user = userWithPhone(*store, fields.at(QStringLiteral("username")));
-        return user && store->bindSocialAccount(social->first, social->second, user->id) &&
-               store->removeTempToken(tempToken) && (answer = grantFor(*store, user->id)).has_value();
+        const auto user = userWithPhone(store->accounts(), fields.at(QStringLiteral("username")));
+        return user && store->accounts().bindSocialAccount(social->first, social->second, user->id) &&
+               store->accounts().removeTempToken(tempToken) && (answer = grantFor(store->accounts(), user->id)).has_value();
     });
     return done ? *answer : storeFailure();
 }
@@ -229,12 +253,12 @@ LocalService::Answer AccountEndpoints::thirdPartyCallback(const Request& request
         accountId.isEmpty()) {
         return refusal(kSocialAuthFailed, "第三方授权失败");
     }
-    if (const quint64 linked = store->userOfSocialAccount(type, accountId); linked != 0) {
-        std::optional<Answer> answer = grantFor(*store, linked);
+    if (const quint64 linked = store->accounts().userOfSocialAccount(type, accountId); linked != 0) {
+        std::optional<Answer> answer = grantFor(store->accounts(), linked);
         return answer ? *answer : storeFailure();
     }
     const QString tempToken = randomToken();
-    if (!store->addTempToken(tempToken, type, accountId, service_->now())) {
+    if (!store->accounts().addTempToken(tempToken, type, accountId, service_->now())) {
         return storeFailure();
     }
     return LocalService::envelope(kNeedsPhoneCode, QStringLiteral("请绑定手机号"),
@@ -253,7 +277,7 @@ LocalService::Answer AccountEndpoints::logout(const Request& request) {
     // The app has always sent its refresh token here under "access_token";
     // either token ends the grant. An unknown one has nothing left to end.
     const QString token = fieldOf(fields, "access_token");
-    if (!token.isEmpty() && !store->endGrant(token)) {
+    if (!token.isEmpty() && !store->accounts().endGrant(token)) {
         return storeFailure();
     }
     return LocalService::envelope(LocalService::kSuccessCode, QString::fromLatin1(kSuccess));
@@ -269,8 +293,24 @@ LocalService::Answer AccountEndpoints::sendValidationCode(const Request& request
     if (!isMobile(phone)) {
         return refusal(kNotMobileCode, "请输入正确的手机号");
     }
+    ServiceStore* const store = this->store();
+    if (!store) {
+        return storeFailure();
+    }
+    AccountStore& accounts = store->accounts();
+    const double now = service_->now();
+    // A phone out of guesses for the day would get a code it cannot use.
+    if (accounts.codeEventsSince(phone, AccountStore::CodeEvent::WrongGuess, now - kDay) >= kMaxWrongGuessesPerDay) {
+        return tooManyGuesses();
+    }
+    if (accounts.codeEventsSince(phone, AccountStore::CodeEvent::Sent, now - kHour) >= kMaxCodesPerHour) {
+        return tooManyCodes();
+    }
+    if (!accounts.addCodeEvent(phone, AccountStore::CodeEvent::Sent, now)) {
+        return storeFailure();
+    }
     // A new code replaces the one before, with its tries.
-    const ValidationCode sent{randomValidationCode(), service_->now() + double(kValidationCodeLifetime)};
+    const ValidationCode sent{randomValidationCode(), now + double(kValidationCodeLifetime)};
     codes_[phone] = sent;
     // In place of the text message or call, for the person at the machine.
     qInfo("account service: code %s for %s", qPrintable(sent.code), qPrintable(phone));
@@ -283,16 +323,16 @@ LocalService::Answer AccountEndpoints::userInfo(const Request& request) const {
     if (!store) {
         return storeFailure();
     }
-    const auto grant = grantForAuthorization(*store, request.header("authorization"));
+    const auto grant = grantForAuthorization(store->accounts(), request.header("authorization"));
     if (!grant) {
         return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
-    const auto user = store->account(grant->userId);
-    if (!user) {
+    const auto couple = store->accounts().couple(grant->userId);
+    if (!couple) {
         return storeFailure();
     }
     return LocalService::envelope(LocalService::kSuccessCode, QString::fromLatin1(kSuccess),
-                                  Json::object({{QStringLiteral("user_info"), record(*store, *user)}}));
+                                  Json::object({{QStringLiteral("user_info"), record(*couple)}}));
 }
 
 LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
@@ -300,7 +340,7 @@ LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
     if (!store) {
         return storeFailure();
     }
-    const auto grant = grantForAuthorization(*store, request.header("authorization"));
+    const auto grant = grantForAuthorization(store->accounts(), request.header("authorization"));
     if (!grant) {
         return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
@@ -316,7 +356,7 @@ LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
     if (name != fields.end() && name->second.size() > kMaxNameLength) {
         return refusal(kNameTooLongCode, "昵称不能超过14个字");
     }
-    auto user = store->account(grant->userId);
+    auto user = store->accounts().account(grant->userId);
     if (!user) {
         return storeFailure();
     }
@@ -326,7 +366,7 @@ LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
     if (avatar != fields.end()) {
         user->avatar = avatar->second;
     }
-    if (!store->updateAccount(*user)) {
+    if (!store->accounts().updateAccount(*user)) {
         return storeFailure();
     }
     return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("修改成功"));
@@ -337,7 +377,7 @@ LocalService::Answer AccountEndpoints::updateBabyProfile(const Request& request)
     if (!store) {
         return storeFailure();
     }
-    const auto grant = grantForAuthorization(*store, request.header("authorization"));
+    const auto grant = grantForAuthorization(store->accounts(), request.header("authorization"));
     if (!grant) {
         return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
@@ -359,14 +399,14 @@ LocalService::Answer AccountEndpoints::updateBabyProfile(const Request& request)
         }
         birthday = dayInChina(date.year(), date.month(), date.day());
     }
-    auto user = store->account(grant->userId);
+    auto user = store->accounts().account(grant->userId);
     if (!user) {
         return storeFailure();
     }
     user->babyStatus = status;
     user->babyGender = gender;
     user->babyBirthday = birthday;
-    if (!store->updateAccount(*user)) {
+    if (!store->accounts().updateAccount(*user)) {
         return storeFailure();
     }
     return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("修改成功"));
@@ -377,7 +417,7 @@ LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
     if (!store) {
         return storeFailure();
     }
-    const auto grant = grantForAuthorization(*store, request.header("authorization"));
+    const auto grant = grantForAuthorization(store->accounts(), request.header("authorization"));
     if (!grant) {
         return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
@@ -392,7 +432,7 @@ LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
     if (!preparing && !born && status != QLatin1String("expectant")) {
         return refusal(kBadParameterCode, "参数错误");
     }
-    ServiceStore::Identity identity;
+    PlanStore::Identity identity;
     identity.role = gender == QLatin1String("female") ? QStringLiteral("mother") : QStringLiteral("father");
     identity.babyStatus = status;
     // Only a born child has a gender of its own.
@@ -414,7 +454,7 @@ LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
         if (identityWriter_ && !identityWriter_(grant->userId, identity)) {
             return false;
         }
-        auto user = store->account(grant->userId);
+        auto user = store->accounts().account(grant->userId);
         if (!user) {
             return false;
         }
@@ -423,7 +463,7 @@ LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
         user->babyStatus = identity.babyStatus;
         user->babyGender = identity.babyGender;
         user->babyBirthday = identity.babyBirthday;
-        return store->updateAccount(*user);
+        return store->accounts().updateAccount(*user);
     });
     if (!saved) {
         return storeFailure();
@@ -431,7 +471,7 @@ LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
     return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("保存成功"));
 }
 
-std::optional<LocalService::Answer> AccountEndpoints::grantFor(ServiceStore& store, quint64 userId) {
+std::optional<LocalService::Answer> AccountEndpoints::grantFor(AccountStore& store, quint64 userId) {
     const QString accessToken = randomToken();
     const QString refreshToken = randomToken();
     if (!store.addGrant(userId, accessToken, refreshToken, service_->now() + static_cast<double>(tokenLifetime_))) {
@@ -444,7 +484,7 @@ std::optional<LocalService::Answer> AccountEndpoints::grantFor(ServiceStore& sto
                                                 {QStringLiteral("expires_in"), tokenLifetime_}}));
 }
 
-std::optional<AccountEndpoints::User> AccountEndpoints::userWithPhone(ServiceStore& store, const QString& phone) {
+std::optional<AccountEndpoints::User> AccountEndpoints::userWithPhone(AccountStore& store, const QString& phone) {
     if (auto user = store.accountWithPhone(phone)) {
         return user;
     }
@@ -452,7 +492,7 @@ std::optional<AccountEndpoints::User> AccountEndpoints::userWithPhone(ServiceSto
     return store.addAccount(phone, QStringLiteral("用户") + phone.right(4));
 }
 
-std::optional<ServiceStore::Grant> AccountEndpoints::grantForAuthorization(ServiceStore& store,
+std::optional<AccountStore::Grant> AccountEndpoints::grantForAuthorization(AccountStore& store,
                                                                            const QByteArray& authorization) const {
     const QString value = QString::fromUtf8(authorization);
     const QString prefix = kTokenType + QLatin1Char(' ');
@@ -468,35 +508,35 @@ std::optional<ServiceStore::Grant> AccountEndpoints::grantForAuthorization(Servi
 
 bool AccountEndpoints::isAuthorized(const QByteArray& authorization) const {
     ServiceStore* const store = this->store();
-    return store && grantForAuthorization(*store, authorization).has_value();
+    return store && grantForAuthorization(store->accounts(), authorization).has_value();
 }
 
 quint64 AccountEndpoints::userIdFor(const QByteArray& authorization) const {
     ServiceStore* const store = this->store();
-    const auto grant = store ? grantForAuthorization(*store, authorization) : std::nullopt;
+    const auto grant = store ? grantForAuthorization(store->accounts(), authorization) : std::nullopt;
     return grant ? grant->userId : 0;
 }
 
 bool AccountEndpoints::isRefreshTokenLive(const QString& refreshToken) const {
     ServiceStore* const store = this->store();
-    return store && !refreshToken.isEmpty() && store->grantOfRefreshToken(refreshToken).has_value();
+    return store && !refreshToken.isEmpty() && store->accounts().grantOfRefreshToken(refreshToken).has_value();
 }
 
 Json AccountEndpoints::userRecord(quint64 userId) const {
     ServiceStore* const store = this->store();
-    const auto user = store ? store->account(userId) : std::nullopt;
-    return user ? record(*store, *user) : Json();
+    const auto couple = store ? store->accounts().couple(userId) : std::nullopt;
+    return couple ? record(*couple) : Json();
 }
 
-Json AccountEndpoints::record(ServiceStore& store, const User& user) {
+Json AccountEndpoints::record(const AccountStore::Couple& couple) {
+    const User& user = couple.account;
     Json json = Json::object({{QStringLiteral("id"), user.id},
                               {QStringLiteral("name"), user.name},
                               {QStringLiteral("avatar"), user.avatar},
                               {QStringLiteral("mobile_phone"), user.phone},
                               {QStringLiteral("gender"), user.gender},
                               {QStringLiteral("filled_up_profile"), user.filledUpProfile}});
-    const auto spouse = user.spouseId != 0 ? store.account(user.spouseId) : std::nullopt;
-    if (spouse) {
+    if (const auto& spouse = couple.spouse) {
         json.set(QStringLiteral("couple_info"), Json::object({{QStringLiteral("id"), spouse->id},
                                                               {QStringLiteral("avatar"), spouse->avatar},
                                                               {QStringLiteral("name"), spouse->name},

@@ -30,11 +30,18 @@
 // asked for and written to the log as "code NNNNNN for <phone>", where the
 // person running the app reads it. It is never in an answer. It signs in
 // once, within kValidationCodeLifetime, and kMaxValidationCodeTries wrong
-// codes for the phone void it.
+// codes for the phone void it. A phone gets at most kMaxCodesPerHour codes
+// in any hour and kMaxWrongGuessesPerDay wrong guesses in any day, across
+// its codes; past either, it is refused with a message saying when to try
+// again. The store keeps what each phone used, so a restart resets none of
+// it. At that rate a six-digit code takes tens of thousands of days to
+// guess.
 class AccountEndpoints {
 public:
     static constexpr qint64 kValidationCodeLifetime = 600;
     static constexpr int kMaxValidationCodeTries = 5;
+    static constexpr int kMaxCodesPerHour = 10;
+    static constexpr int kMaxWrongGuessesPerDay = 20;
     static constexpr qint64 kDefaultTokenLifetime = 7200;
     static inline const QString kTokenType = QStringLiteral("Bearer");
     static inline const QString kClientId = QStringLiteral("1");
@@ -48,6 +55,8 @@ public:
     static constexpr int kStaleTempToken = 100104;
     static constexpr int kNotMobileCode = 100105;
     static constexpr int kSocialAuthFailed = 100106;
+    static constexpr int kTooManyCodesCode = 100107;
+    static constexpr int kTooManyGuessesCode = 100108;
     static constexpr int kNeedsPhoneCode = 100109;
     static constexpr int kNameTooLongCode = 100201;
     // The store could not be written; nothing changed.
@@ -83,7 +92,7 @@ public:
     // Where a saved first-run identity goes besides the account: the
     // family's store. False refuses the save, and the account stays as it
     // was. Without a writer the account alone keeps it.
-    using IdentityWriter = std::function<bool(quint64 userId, const ServiceStore::Identity& identity)>;
+    using IdentityWriter = std::function<bool(quint64 userId, const PlanStore::Identity& identity)>;
     void setIdentityWriter(IdentityWriter writer) { identityWriter_ = std::move(writer); }
     // The "expires_in" of every token answer from now on, in seconds.
     void setTokenLifetime(qint64 seconds) { tokenLifetime_ = seconds; }
@@ -102,7 +111,7 @@ public:
     QString validationCodeFor(const QString& phone) const;
 
 private:
-    using User = ServiceStore::Account;
+    using User = AccountStore::Account;
     struct ValidationCode {
         QString code;
         double expiresAt = 0;
@@ -129,15 +138,17 @@ private:
     std::optional<Answer> refuseClient(const Form& form) const;
     // Uses up the phone's validation code when it signs in.
     std::optional<Answer> refuseSignIn(const Form& form);
-    bool takeValidationCode(const QString& phone, const QString& code);
+    // Null when the code signs the phone in (and is used up); else the
+    // refusal.
+    std::optional<Answer> takeValidationCode(const QString& phone, const QString& code);
     static Form form(const Request& request);
     // A new grant for the user; nothing when the store refused it.
-    std::optional<Answer> grantFor(ServiceStore& store, quint64 userId);
+    std::optional<Answer> grantFor(AccountStore& store, quint64 userId);
     // The phone's account, signing it up when it is new.
-    static std::optional<User> userWithPhone(ServiceStore& store, const QString& phone);
+    static std::optional<User> userWithPhone(AccountStore& store, const QString& phone);
     // The live grant of the header value's access token.
-    std::optional<ServiceStore::Grant> grantForAuthorization(ServiceStore& store, const QByteArray& authorization) const;
-    static platform::Json record(ServiceStore& store, const User& user);
+    std::optional<AccountStore::Grant> grantForAuthorization(AccountStore& store, const QByteArray& authorization) const;
+    static platform::Json record(const AccountStore::Couple& couple);
 
     const LocalService* service_;
     QString clientSecret_;

@@ -1,13 +1,10 @@
 #include "service/CourseEndpoints.h"
 
 #include "service/ServiceDays.h"
-#include "service/ServicePictures.h"
 
 #include "platform/ui/core/Image.h"
 
-#include <QFile>
-#include <QRegularExpression>
-
+#include <set>
 #include <variant>
 
 using platform::Json;
@@ -25,14 +22,20 @@ LocalService::Answer success(const char* msg, const Json& payload = Json::object
     return LocalService::envelope(LocalService::kSuccessCode, QString::fromUtf8(msg), payload);
 }
 
-LocalService::Answer storeFailure() {
-    return refusal(CourseEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
+// A success's envelope, for the payload's members to be set into in place:
+// a large payload is never copied into it.
+Json successBody() {
+    return Json::object({{QStringLiteral("code"), LocalService::kSuccessCode}, {QStringLiteral("msg"), kSuccess}});
 }
 
-LocalService::Answer notFound() {
-    LocalService::Answer missing = LocalService::envelope(404, QStringLiteral("not found"));
-    missing.status = 404;
-    return missing;
+LocalService::Answer answerOf(const Json& body) {
+    LocalService::Answer answer;
+    answer.body = body.dump();
+    return answer;
+}
+
+LocalService::Answer storeFailure() {
+    return refusal(CourseEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
 }
 
 // A whole-number field: absent gives `absent`; anything but decimal digits
@@ -50,21 +53,15 @@ std::optional<quint64> numberField(const LocalService::Request& request, const c
     return absent;
 }
 
-Json arrayOf(const std::vector<Json>& items) {
-    Json array = Json::array();
-    for (const Json& item : items) {
-        array.append(item);
-    }
-    return array;
-}
-
 } // namespace
 
 std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
                                                           std::shared_ptr<AccountEndpoints> accounts,
-                                                          std::shared_ptr<ServiceStoreHandle> store) {
+                                                          std::shared_ptr<ServiceStoreHandle> store,
+                                                          QString mediaFolder) {
     accounts->setStore(std::move(store));
     std::shared_ptr<CourseEndpoints> self(new CourseEndpoints(service, std::move(accounts)));
+    self->mediaFolder_ = std::move(mediaFolder);
     addRoutes(service, self);
     return self;
 }
@@ -83,17 +80,17 @@ std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
 
 ServiceStore* CourseEndpoints::store() const {
     const auto& handle = accounts_->storeHandle();
-    ServiceStore* const store = handle ? handle->get() : nullptr;
-    // The service's own address may change (TLS moves it to a new port).
-    if (store) {
-        store->setAddressBase(service_->baseUrl(), service_->baseUrl() + kPicturesFolder);
-    }
-    return store;
+    return handle ? handle->get() : nullptr;
+}
+
+CourseAnswers CourseEndpoints::answers() const {
+    const QString base = service_->baseUrl();
+    return CourseAnswers(base, base + kPicturesFolder,
+                         [service = service_](const QString& path) { return service->capabilityAddress(path); });
 }
 
 void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<CourseEndpoints>& self) {
     using Access = LocalService::Access;
-    auto bind = [self](auto handler) { return [self, handler](const Request& request) { return handler(*self, request); }; };
     // Every course request names a signed-in user and needs the store: both
     // are settled here, once, before the handler sees the request.
     auto signedIn = [self](auto handler) {
@@ -136,20 +133,27 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
                   Access::SignedIn);
     service.route(QStringLiteral("/api/course/guide_detail"), signedIn(std::mem_fn(&CourseEndpoints::guideDetail)),
                   Access::SignedIn);
-    // Players fetch the media as image views fetch pictures: no token.
-    service.routeFolder(kMediaFolder, bind(std::mem_fn(&CourseEndpoints::media)));
-    // Pictures are fetched by image views, which send no token.
-    service.routeFolder(kPicturesFolder, bind(std::mem_fn(&CourseEndpoints::picture)));
+    // Held weakly: the routes of the files do not keep the courses alive.
+    MediaEndpoints::install(
+        service,
+        [weak = std::weak_ptr<CourseEndpoints>(self)]() -> ServiceStore* {
+            const auto endpoints = weak.lock();
+            return endpoints ? endpoints->store() : nullptr;
+        },
+        self->mediaFolder_.isEmpty() ? platform::Image::resourceRoot() + QStringLiteral("/media") : self->mediaFolder_);
+    // A player can send no key: the media are fetched with a capability
+    // for one file, which the answers that name them carry.
+    service.allowWithCapability(kMediaFolder);
     // A parent's first-run identity makes or updates their family here.
     // Held weakly: the accounts outlive nothing of ours.
     self->accounts_->setIdentityWriter(
-        [weak = std::weak_ptr<CourseEndpoints>(self)](quint64 userId, const ServiceStore::Identity& identity) {
+        [weak = std::weak_ptr<CourseEndpoints>(self)](quint64 userId, const PlanStore::Identity& identity) {
             const auto endpoints = weak.lock();
             if (!endpoints) {
                 return true; // no family side any more: the account alone keeps it
             }
             ServiceStore* const store = endpoints->store();
-            return store != nullptr && store->saveIdentity(userId, identity);
+            return store != nullptr && store->plan().saveIdentity(userId, identity);
         });
 }
 
@@ -165,37 +169,38 @@ LocalService::Answer CourseEndpoints::collect(const Request& request, bool colle
     }
     // A series is named by its own id alone; a class with the series it
     // belongs to (none outside any series).
-    switch (store.kindOf(*courseId)) {
-    case ServiceStore::CourseKind::None:
+    CourseStore& courses = store.courses();
+    switch (courses.kindOf(*courseId)) {
+    case CourseStore::Kind::None:
         return refusal(kNoSuchCourseCode, "课程不存在");
-    case ServiceStore::CourseKind::Series:
+    case CourseStore::Kind::Series:
         if (*suiteId != 0) {
             return refusal(kNoSuchCourseCode, "课程不存在");
         }
         break;
-    case ServiceStore::CourseKind::Class:
-        if (*suiteId != store.seriesOfClass(*courseId)) {
+    case CourseStore::Kind::Class:
+        if (*suiteId != courses.seriesOfClass(*courseId)) {
             return refusal(kNoSuchCourseCode, "课程不存在");
         }
         break;
     }
-    const bool written = collected ? store.collect(userId, *courseId, *suiteId, service_->now())
-                                   : store.uncollect(userId, *courseId, *suiteId);
+    const bool written = collected ? courses.collect(userId, *courseId, *suiteId, service_->now())
+                                   : courses.uncollect(userId, *courseId, *suiteId);
     if (!written) {
         return storeFailure();
     }
     return success(collected ? "收藏成功" : "已取消收藏");
 }
 
-std::variant<ServiceStore::Task, LocalService::Answer> CourseEndpoints::familyTask(ServiceStore& store,
+std::variant<PlanStore::Task, LocalService::Answer> CourseEndpoints::familyTask(ServiceStore& store,
                                                                                     const Request& request,
                                                                                     quint64 userId) {
     const std::optional<quint64> taskId = numberField(request, "accompany_task_id");
     if (!taskId || *taskId == 0) {
         return refusal(kBadParameterCode, "参数错误");
     }
-    const std::optional<ServiceStore::Task> task = store.task(*taskId);
-    const quint64 familyId = store.familyOf(userId);
+    const std::optional<PlanStore::Task> task = store.plan().task(*taskId);
+    const quint64 familyId = store.plan().familyOf(userId);
     // Another family's task is as good as none to this user.
     if (!task || familyId == 0 || task->familyId != familyId) {
         return refusal(kNoSuchTaskCode, "任务不存在");
@@ -208,12 +213,12 @@ LocalService::Answer CourseEndpoints::removeTask(const Request& request, quint64
     if (const auto* refused = std::get_if<Answer>(&found)) {
         return *refused;
     }
-    const ServiceStore::Task& task = std::get<ServiceStore::Task>(found);
+    const PlanStore::Task& task = std::get<PlanStore::Task>(found);
     // What was done stays in the record of the week.
     if (task.finished) {
         return refusal(kTaskFinishedCode, "已完成的任务不能删除");
     }
-    if (!store.removeTask(task.id)) {
+    if (!store.plan().removeTask(task.id)) {
         return storeFailure();
     }
     return success("删除成功");
@@ -224,7 +229,7 @@ LocalService::Answer CourseEndpoints::assignTask(const Request& request, quint64
     if (const auto* refused = std::get_if<Answer>(&found)) {
         return *refused;
     }
-    const ServiceStore::Task& task = std::get<ServiceStore::Task>(found);
+    const PlanStore::Task& task = std::get<PlanStore::Task>(found);
     const std::optional<quint64> assignedTo = numberField(request, "assigned_to");
     if (!assignedTo) {
         return refusal(kBadParameterCode, "参数错误");
@@ -232,45 +237,55 @@ LocalService::Answer CourseEndpoints::assignTask(const Request& request, quint64
     if (task.finished) {
         return refusal(kTaskFinishedCode, "已完成的任务不能再分配");
     }
-    const quint64 spouseId = store.spouseOf(userId);
+    const quint64 spouseId = store.plan().spouseOf(userId);
     if (*assignedTo != userId && (*assignedTo != spouseId || spouseId == 0)) {
         return spouseId == 0 ? refusal(kNoSpouseCode, "请先邀请另一半加入")
                              : refusal(kNotFamilyMemberCode, "只能分配给自己或另一半");
     }
-    if (!store.assignTask(task.id, *assignedTo)) {
+    if (!store.plan().assignTask(task.id, *assignedTo)) {
         return storeFailure();
     }
     return success("分配成功");
 }
 
-Json CourseEndpoints::statistics(ServiceStore& store, quint64 userId, qint64 weekStart) {
-    ServiceStore::WeekFigures figures;
-    if (userId != 0) {
-        figures = store.weekFigures(userId, weekStart);
+Json CourseEndpoints::week(ServiceStore& store, const CourseAnswers& answers, quint64 familyId,
+                           qint64 weekStart) const {
+    if (familyId == 0) {
+        return Json::object();
     }
-    return Json::object({{QStringLiteral("consumed_minutes"), figures.minutes},
-                         {QStringLiteral("accompany_times"), figures.times},
-                         {QStringLiteral("pending_tasks_count"), figures.pending}});
+    const std::vector<PlanStore::Task> tasks = store.plan().tasks(familyId, weekStart, weekStart + kWeek);
+    std::set<quint64> classIds;
+    for (const PlanStore::Task& task : tasks) {
+        classIds.insert(task.classId);
+    }
+    return answers.dayMap(tasks, store.courses().classes(std::vector<quint64>(classIds.begin(), classIds.end())));
 }
 
 LocalService::Answer CourseEndpoints::home(const Request& request, quint64 userId, ServiceStore& store) const {
+    const CourseAnswers answers = this->answers();
     const qint64 weekStart = service_days::weekStart(service_->now());
-    const quint64 familyId = store.familyOf(userId);
-    bool hasMore = false;
-    const std::vector<Json> collected = store.collectedCourses(userId, 0, kDefaultPageSize, &hasMore);
-    return success(
-        kSuccess,
-        Json::object(
-            {{QStringLiteral("user_info"), accounts_->userRecord(userId)},
-             {QStringLiteral("system_message_count"), store.unreadMessageCount(userId)},
-             {QStringLiteral("task_statistic"),
-              Json::object({{QStringLiteral("mine"), statistics(store, userId, weekStart)},
-                            {QStringLiteral("mate"), statistics(store, store.spouseOf(userId), weekStart)}})},
-             {QStringLiteral("task_courses"),
-              familyId != 0 ? store.dayMap(familyId, weekStart, weekStart + kWeek) : Json::object()},
-             {QStringLiteral("recommend_courses"), arrayOf(store.recommendedCourses(userId))},
-             {QStringLiteral("collection_courses"), arrayOf(collected)},
-             {QStringLiteral("has_more"), hasMore}}));
+    Json body = successBody();
+    // Every part of the answer from one state of the store.
+    store.snapshot([&] {
+        const PlanStore::Place place = store.plan().placeOf(userId);
+        const auto figures = store.plan().weekFigures(userId, place.spouseId, weekStart);
+        const auto figuresOf = [&figures](quint64 id) {
+            const auto found = figures.find(id);
+            return CourseAnswers::weekFigures(found != figures.end() ? found->second : PlanStore::WeekFigures());
+        };
+        const CourseStore::Page collected = store.courses().collected(userId, 0, kDefaultPageSize);
+        body.set(QStringLiteral("user_info"), accounts_->userRecord(userId));
+        body.set(QStringLiteral("system_message_count"), store.messages().unreadCount(userId));
+        Json statistic = Json::object();
+        statistic.set(QStringLiteral("mine"), figuresOf(userId));
+        statistic.set(QStringLiteral("mate"), figuresOf(place.spouseId));
+        body.set(QStringLiteral("task_statistic"), std::move(statistic));
+        body.set(QStringLiteral("task_courses"), week(store, answers, place.familyId, weekStart));
+        body.set(QStringLiteral("recommend_courses"), answers.courses(store.courses().picks(userId), true));
+        body.set(QStringLiteral("collection_courses"), answers.courses(collected.courses, true));
+        body.set(QStringLiteral("has_more"), collected.hasMore);
+    });
+    return answerOf(body);
 }
 
 LocalService::Answer CourseEndpoints::weeklyTasks(const Request& request, quint64 userId, ServiceStore& store) const {
@@ -279,10 +294,9 @@ LocalService::Answer CourseEndpoints::weeklyTasks(const Request& request, quint6
         return refusal(kBadParameterCode, "参数错误");
     }
     const qint64 weekStart = service_days::weekStart(double(*day));
-    const quint64 familyId = store.familyOf(userId);
-    return success(kSuccess, Json::object({{QStringLiteral("task_courses"),
-                                            familyId != 0 ? store.dayMap(familyId, weekStart, weekStart + kWeek)
-                                                          : Json::object()}}));
+    Json body = successBody();
+    body.set(QStringLiteral("task_courses"), week(store, answers(), store.plan().familyOf(userId), weekStart));
+    return answerOf(body);
 }
 
 LocalService::Answer CourseEndpoints::list(const Request& request, quint64 userId, ServiceStore& store) const {
@@ -297,21 +311,24 @@ LocalService::Answer CourseEndpoints::list(const Request& request, quint64 userI
     // Far beyond the last page is simply empty.
     constexpr quint64 kMaxOffset = 1'000'000;
     const quint64 offset = std::min((*page - 1) * *pageSize, kMaxOffset);
-    bool hasMore = false;
+    const CourseAnswers answers = this->answers();
     if (collection) {
-        const std::vector<Json> collected =
-            store.collectedCourses(userId, static_cast<int>(offset), static_cast<int>(*pageSize), &hasMore);
-        return success(kSuccess, Json::object({{QStringLiteral("collection"), arrayOf(collected)},
-                                               {QStringLiteral("has_more"), hasMore}}));
+        const CourseStore::Page collected =
+            store.courses().collected(userId, static_cast<int>(offset), static_cast<int>(*pageSize));
+        Json body = successBody();
+        body.set(QStringLiteral("collection"), answers.courses(collected.courses, true));
+        body.set(QStringLiteral("has_more"), collected.hasMore);
+        return answerOf(body);
     }
     // The picks head the first page; the further plans are paged.
-    const std::vector<Json> other =
-        store.otherSeries(userId, static_cast<int>(offset), static_cast<int>(*pageSize), &hasMore);
-    return success(kSuccess,
-                   Json::object({{QStringLiteral("recommend"),
-                                  arrayOf(*page == 1 ? store.recommendedCourses(userId) : std::vector<Json>())},
-                                 {QStringLiteral("other"), arrayOf(other)},
-                                 {QStringLiteral("has_more"), hasMore}}));
+    const CourseStore::Page other =
+        store.courses().otherSeries(userId, static_cast<int>(offset), static_cast<int>(*pageSize));
+    Json body = successBody();
+    body.set(QStringLiteral("recommend"),
+             answers.courses(*page == 1 ? store.courses().picks(userId) : std::vector<CourseStore::Course>(), true));
+    body.set(QStringLiteral("other"), answers.courses(other.courses, true));
+    body.set(QStringLiteral("has_more"), other.hasMore);
+    return answerOf(body);
 }
 
 LocalService::Answer CourseEndpoints::seriesDetail(const Request& request, quint64 userId, ServiceStore& store) const {
@@ -319,11 +336,11 @@ LocalService::Answer CourseEndpoints::seriesDetail(const Request& request, quint
     if (!seriesId || *seriesId == 0) {
         return refusal(kBadParameterCode, "参数错误");
     }
-    const Json detail = store.seriesDetail(*seriesId, userId);
-    if (detail.isMissing()) {
+    const std::optional<CourseStore::SeriesPage> page = store.courses().seriesPage(*seriesId, userId);
+    if (!page) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    return success(kSuccess, detail);
+    return success(kSuccess, answers().seriesDetail(*page));
 }
 
 LocalService::Answer CourseEndpoints::seriesRows(const Request& request, quint64 userId, ServiceStore& store) const {
@@ -331,10 +348,10 @@ LocalService::Answer CourseEndpoints::seriesRows(const Request& request, quint64
     if (!seriesId || *seriesId == 0) {
         return refusal(kBadParameterCode, "参数错误");
     }
-    if (store.kindOf(*seriesId) != ServiceStore::CourseKind::Series) {
+    if (store.courses().kindOf(*seriesId) != CourseStore::Kind::Series) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    return success(kSuccess, store.seriesRows(*seriesId));
+    return success(kSuccess, CourseAnswers::seriesRows(store.courses().seriesRows(*seriesId)));
 }
 
 LocalService::Answer CourseEndpoints::classDetail(const Request& request, quint64 userId, ServiceStore& store) const {
@@ -344,15 +361,15 @@ LocalService::Answer CourseEndpoints::classDetail(const Request& request, quint6
         return refusal(kBadParameterCode, "参数错误");
     }
     // A class is named with the series it belongs to (0 outside any); an
-    // id that names no class finds no detail.
-    if (store.seriesOfClass(*classId) != *suiteId) {
+    // id that names no class finds no page.
+    if (store.courses().seriesOfClass(*classId) != *suiteId) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    const Json detail = store.classDetail(*classId, userId);
-    if (detail.isMissing()) {
+    const std::optional<CourseStore::ClassPage> page = store.courses().classPage(*classId, userId);
+    if (!page) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    return success(kSuccess, detail);
+    return success(kSuccess, answers().classDetail(*page, store.plan().finishRecords(*classId, userId)));
 }
 
 LocalService::Answer CourseEndpoints::guideDetail(const Request& request, quint64 userId, ServiceStore& store) const {
@@ -361,64 +378,13 @@ LocalService::Answer CourseEndpoints::guideDetail(const Request& request, quint6
     if (!guideId || *guideId == 0 || !suiteId) {
         return refusal(kBadParameterCode, "参数错误");
     }
-    const quint64 seriesId = store.seriesOfGuide(*guideId);
+    const quint64 seriesId = store.courses().seriesOfGuide(*guideId);
     if (seriesId == 0 || seriesId != *suiteId) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    const Json detail = store.guideDetail(*guideId);
-    if (detail.isMissing()) {
+    const std::optional<CourseStore::GuidePage> page = store.courses().guidePage(*guideId);
+    if (!page) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    return success(kSuccess, detail);
-}
-
-LocalService::Answer CourseEndpoints::picture(const Request& request) const {
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
-    const QString name = request.path.mid(request.path.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString folder = kPicturesFolder + QLatin1Char('/');
-    // One level below the folder, and a picture the store knows.
-    const std::optional<ServiceStore::Picture> found =
-        request.path == folder + name ? store->picture(name) : std::nullopt;
-    if (!found) {
-        return notFound();
-    }
-    static const QRegularExpression kResize(QStringLiteral("^imageView2/2/w/([0-9]{1,5})$"));
-    const QRegularExpressionMatch resize = kResize.match(request.query.query(QUrl::FullyDecoded));
-    const int width = resize.hasMatch() ? std::min(resize.captured(1).toInt(), ServicePictures::kMaxWidth) : 0;
-    const platform::Result<QByteArray> png = ServicePictures(store->picturesFolder()).png(*found, width);
-    if (!png) {
-        Answer failed = LocalService::envelope(500, QStringLiteral("picture unavailable"));
-        failed.status = 500;
-        return failed;
-    }
-    Answer answer;
-    answer.contentType = "image/png";
-    answer.body = *png;
-    // A picture key never names other pixels.
-    answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
-    return answer;
-}
-
-LocalService::Answer CourseEndpoints::media(const Request& request) const {
-    ServiceStore* const store = this->store();
-    if (!store) {
-        return storeFailure();
-    }
-    const QString name = request.path.mid(request.path.lastIndexOf(QLatin1Char('/')) + 1);
-    // One level below the folder, and a file the store lists: no other
-    // file of the resources is reachable.
-    const std::optional<ServiceStore::Media> found =
-        request.path == kMediaFolder + QLatin1Char('/') + name ? store->media(name) : std::nullopt;
-    QFile file(platform::Image::resourceRoot() + QStringLiteral("/media/") + name);
-    if (!found || !file.open(QIODevice::ReadOnly)) {
-        return notFound();
-    }
-    Answer answer;
-    answer.contentType = found->contentType.toLatin1();
-    answer.body = file.readAll();
-    answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
-    return answer;
+    return success(kSuccess, answers().guideDetail(*page));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "service/AccountEndpoints.h"
+#include "service/CourseAnswers.h"
 #include "service/LocalService.h"
+#include "service/MediaEndpoints.h"
 #include "service/ServiceStore.h"
 
 #include <functional>
@@ -14,14 +16,12 @@
 // tasks by day, the experts' picks and the first collected page), the
 // tasks of another week, the two tabs of the plan list (collected courses;
 // the experts' picks and further plans), a series with its rows, a class's
-// detail with the family's finish records, a guide class, the pictures
-// every answer names (under kPicturesFolder, resized by an
-// "imageView2/2/w/<width>" query) and the voice recordings and videos of
-// the lessons (under kMediaFolder).
+// detail with the family's finish records, a guide class, and (through
+// MediaEndpoints) the pictures every answer names and the lessons' media.
 //
-// Every endpoint but the pictures wants a signed-in user, whom it learns
-// from the accounts' token. Days are the service's (UTC+8): a day map is
-// keyed by the first second of each day, a week starts on Monday.
+// Every endpoint but the pictures and media wants a signed-in user, whom
+// it learns from the accounts' token. Days are the service's (UTC+8): a day
+// map is keyed by the first second of each day, a week starts on Monday.
 class CourseEndpoints {
 public:
     // Business codes of refused requests.
@@ -37,12 +37,10 @@ public:
     static constexpr int kDefaultPageSize = 10;
     static constexpr int kMaxPageSize = 50;
 
-    // Where the pictures are: the service's base address plus this is the
-    // app's image base address.
-    static inline const QString kPicturesFolder = QStringLiteral("/pictures");
+    static inline const QString kPicturesFolder = MediaEndpoints::kPicturesFolder;
     // Where the lessons' recordings and videos are; their files are the
     // sample media in the resources' "media" folder.
-    static inline const QString kMediaFolder = QStringLiteral("/media");
+    static inline const QString kMediaFolder = MediaEndpoints::kMediaFolder;
 
     using StoreOpener = ServiceStoreHandle::Opener;
 
@@ -50,9 +48,13 @@ public:
     // share: they are kept in it from now on. The routes share the returned
     // object, which keeps the accounts and the store alive. Until the
     // store opens, every endpoint answers kStoreFailedCode; the next
-    // request tries again.
+    // request tries again. The lessons' media files are in `mediaFolder`;
+    // empty, the "media" folder of the app's resources. A service on a
+    // thread of its own is told, rather than asking the main thread's
+    // resource registry.
     static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
-                                                    std::shared_ptr<ServiceStoreHandle> store);
+                                                    std::shared_ptr<ServiceStoreHandle> store,
+                                                    QString mediaFolder = {});
     // The same over a store opened already.
     static std::shared_ptr<CourseEndpoints> install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts,
                                                     std::shared_ptr<ServiceStore> store);
@@ -70,6 +72,9 @@ private:
 
     CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts);
     static void addRoutes(LocalService& service, const std::shared_ptr<CourseEndpoints>& self);
+    // The answers' shape, on the service's address as it is now (TLS moves
+    // it to a new port).
+    CourseAnswers answers() const;
 
     Answer collect(const Request& request, bool collected, quint64 userId, ServiceStore& store);
     Answer removeTask(const Request& request, quint64 userId, ServiceStore& store);
@@ -81,15 +86,15 @@ private:
     Answer seriesRows(const Request& request, quint64 userId, ServiceStore& store) const;
     Answer classDetail(const Request& request, quint64 userId, ServiceStore& store) const;
     Answer guideDetail(const Request& request, quint64 userId, ServiceStore& store) const;
-    Answer picture(const Request& request) const;
-    Answer media(const Request& request) const;
 
     // The task of the request when it is the user's family's; else the
     // refusal.
-    static std::variant<ServiceStore::Task, Answer> familyTask(ServiceStore& store, const Request& request,
-                                                               quint64 userId);
-    static platform::Json statistics(ServiceStore& store, quint64 userId, qint64 weekStart);
+    static std::variant<PlanStore::Task, Answer> familyTask(ServiceStore& store, const Request& request,
+                                                            quint64 userId);
+    // The family's week from `weekStart`, as a day map.
+    platform::Json week(ServiceStore& store, const CourseAnswers& answers, quint64 familyId, qint64 weekStart) const;
 
     const LocalService* service_;
     std::shared_ptr<AccountEndpoints> accounts_;
+    QString mediaFolder_;
 };

@@ -5,6 +5,7 @@
 #include "platform/net/HttpClient.h"
 #include "service/LocalServiceServer.h"
 
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -42,6 +43,14 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
         difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     }
     return difference == 0;
+}
+
+// Bound to the service's key, the file and the expiry: changing any of
+// them changes the signature.
+QByteArray capabilitySignature(const QByteArray& accessKey, const QString& path, qint64 expiry) {
+    const QByteArray message = "capability\n" + path.toUtf8() + '\n' + QByteArray::number(expiry);
+    return QMessageAuthenticationCode::hash(message, accessKey, QCryptographicHash::Sha256)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
 LocalService::Answer htmlPage(int status, const QByteArray& title) {
@@ -126,6 +135,22 @@ LocalService::LocalService(QByteArray accessKey, const QHostAddress& address, qu
     addBuiltInRoutes();
 }
 
+LocalService::LocalService(QByteArray accessKey, qintptr descriptor)
+    : callers_(Callers::KeyHolders), accessKey_(std::move(accessKey)) {
+    assert(!accessKey_.isEmpty());
+    server_ = std::make_unique<Server>(*this, std::make_unique<QTcpServer>());
+    if (server_->adopt(descriptor)) {
+        port_ = server_->port();
+    } else {
+        listenError_ = server_->errorString();
+    }
+    addBuiltInRoutes();
+}
+
+QByteArray LocalService::newAccessKey() {
+    return makeAccessKey();
+}
+
 LocalService::~LocalService() = default;
 
 bool LocalService::listen(const QHostAddress& address, quint16 port) {
@@ -192,7 +217,55 @@ bool LocalService::isCallerAllowed(const Request& request) const {
             return false;
         }
     }
-    return callers_ == Callers::Anyone || sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
+    if (callers_ == Callers::Anyone) {
+        return true;
+    }
+    return hasCapability(request) || sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
+}
+
+
+bool LocalService::hasCapability(const Request& request) const {
+    const QString path = routeKey(request.path);
+    // A dot segment could climb out of the folder.
+    const bool inFolder = !path.contains(QLatin1String("..")) &&
+                          std::any_of(capabilityFolders_.begin(), capabilityFolders_.end(), [&](const QString& folder) {
+                              return path.size() > folder.size() && path.startsWith(folder);
+                          });
+    if (!inFolder) {
+        return false;
+    }
+    const QString capability = request.query.queryItemValue(kCapabilityField, QUrl::FullyDecoded);
+    const qsizetype dot = capability.indexOf(QLatin1Char('.'));
+    bool ok = false;
+    const qint64 expiry = dot > 0 ? capability.left(dot).toLongLong(&ok) : 0;
+    const double now = platform::DeviceClock::now();
+    // One that claims to last longer than any this service makes is forged.
+    if (!ok || expiry < now || expiry > now + kCapabilitySeconds + 1) {
+        return false;
+    }
+    return sameBytes(capability.mid(dot + 1).toLatin1(), capabilitySignature(accessKey_, path, expiry));
+}
+
+void LocalService::allowWithCapability(const QString& folder) {
+    QString key = routeKey(folder);
+    if (!key.endsWith(QLatin1Char('/'))) {
+        key += QLatin1Char('/');
+    }
+    capabilityFolders_.push_back(key);
+}
+
+QString LocalService::capabilityAddress(const QString& path) const {
+    if (callers_ == Callers::Anyone) {
+        return baseUrl() + (path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
+    }
+    return capabilityAddress(baseUrl(), accessKey_, path);
+}
+
+QString LocalService::capabilityAddress(const QString& baseUrl, const QByteArray& accessKey, const QString& path) {
+    const QString key = routeKey(path);
+    const qint64 expiry = qint64(std::ceil(platform::DeviceClock::now() + kCapabilitySeconds));
+    return baseUrl + QLatin1Char('/') + key + QLatin1Char('?') + kCapabilityField + QLatin1Char('=') +
+           QString::number(expiry) + QLatin1Char('.') + QString::fromLatin1(capabilitySignature(accessKey, key, expiry));
 }
 
 void LocalService::route(const QString& path, Handler handler, Access access) {

@@ -109,6 +109,13 @@ public:
     // the address and port given (0: one the system picks). Requests must
     // name that address as their Host (or localhost, for loopback).
     LocalService(QByteArray accessKey, const QHostAddress& address, quint16 port);
+    // For KeyHolders with this key, serving on a loopback socket that
+    // listens already (`descriptor`, which it takes over): whoever made the
+    // socket knows the port before this service exists, on whatever thread
+    // it is then made.
+    LocalService(QByteArray accessKey, qintptr descriptor);
+    // A key for a service for KeyHolders, made at random.
+    static QByteArray newAccessKey();
     ~LocalService();
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;
@@ -135,6 +142,24 @@ public:
     // exact route wins over a folder; a later folder route for the same
     // folder replaces the earlier one.
     void routeFolder(const QString& folder, Handler handler, Access access = Access::Open);
+    // Files below this folder may also be fetched without the key, with a
+    // capability in their address instead (still naming this service as
+    // their Host): for clients that cannot send a header, such as the media
+    // player. A capability opens one file, for kCapabilitySeconds from when
+    // it was made, and nothing else: no other file, no endpoint of the API.
+    void allowWithCapability(const QString& folder);
+    // The whole address of `path` (below a folder allowed above) with a
+    // capability for it; a service for Anyone needs none and answers the
+    // plain address. Safe to call from any thread.
+    QString capabilityAddress(const QString& path) const;
+    // The same for a service for KeyHolders at `baseUrl` with `accessKey`,
+    // from wherever that service is not at hand (another thread).
+    static QString capabilityAddress(const QString& baseUrl, const QByteArray& accessKey, const QString& path);
+    // Long enough for a lesson page's visit, paused videos included; the
+    // address is made afresh with each answer that names the file.
+    static constexpr double kCapabilitySeconds = 60 * 60;
+    // The query field that carries it: "<expiry>.<signature>".
+    static inline const QString kCapabilityField = QStringLiteral("capability");
     // Decides whether a request to a SignedIn endpoint carries a valid
     // token; without a check every request passes. A refused request gets
     // the envelope with kInvalidTokenCode.
@@ -185,6 +210,7 @@ private:
     std::optional<Answer> answer(const Request& request) const;
     // On the header block alone.
     bool isCallerAllowed(const Request& request) const;
+    bool hasCapability(const Request& request) const;
     static Answer refusal();
     void record(const Request& request);
     bool listen(const QHostAddress& address, quint16 port);
@@ -210,4 +236,5 @@ private:
     qsizetype recordedBodyBytes_ = 0;
     double clockSkew_ = 0;
     std::vector<QByteArray> allowedHostNames_;
+    std::vector<QString> capabilityFolders_;
 };

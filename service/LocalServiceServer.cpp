@@ -24,6 +24,7 @@ QByteArray reasonPhrase(int status) {
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 304: return "Not Modified";
@@ -32,6 +33,7 @@ QByteArray reasonPhrase(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 413: return "Payload Too Large";
+    case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
     default: return "Status";
@@ -150,6 +152,10 @@ LocalService::Server::~Server() {
 
 bool LocalService::Server::listen(const QHostAddress& address, quint16 port) {
     return listener_->listen(address, port);
+}
+
+bool LocalService::Server::adopt(qintptr descriptor) {
+    return listener_->setSocketDescriptor(descriptor);
 }
 
 quint16 LocalService::Server::port() const {

@@ -35,6 +35,8 @@ public:
     ~Server() override;
 
     bool listen(const QHostAddress& address, quint16 port);
+    // Serves on a socket that listens already, which it takes over.
+    bool adopt(qintptr descriptor);
     quint16 port() const;
     QString errorString() const;
     // Connections whose request a Timeout fault holds and that are still

@@ -2,7 +2,7 @@
 
 #include "service/AccountEndpoints.h"
 #include "service/ServiceDays.h"
-#include "service/SqlStatements.h"
+#include "service/SqlConnection.h"
 
 #include <QUuid>
 
@@ -75,10 +75,10 @@ QString pictureKey(const QString& name) {
 
 class Seeder {
 public:
-    explicit Seeder(const QSqlDatabase& database) : statements_(database) {}
+    explicit Seeder(sql::Connection& sql) : sql_(sql) {}
 
     bool run(const char* statement, const QVariantList& values) {
-        ok_ = ok_ && statements_.run(QString::fromUtf8(statement), values);
+        ok_ = ok_ && sql_.run(QString::fromUtf8(statement), values);
         return ok_;
     }
 
@@ -121,7 +121,7 @@ public:
     bool ok() const { return ok_; }
 
 private:
-    sql::Statements statements_;
+    sql::Connection& sql_;
     bool ok_ = true;
 };
 
@@ -141,9 +141,9 @@ struct PlannedClass {
 
 } // namespace
 
-bool seedSampleFamily(const QSqlDatabase& database, double now) {
+bool seedSampleFamily(sql::Connection& sql, double now) {
     using Accounts = AccountEndpoints;
-    Seeder seed(database);
+    Seeder seed(sql);
     constexpr int kPortrait = 256;
     constexpr int kCoverWidth = 750;
     constexpr int kCoverHeight = 420;
@@ -341,8 +341,8 @@ const std::array<FurtherSample, 5> kFurther = {{
 
 } // namespace
 
-bool seedSampleLessons(const QSqlDatabase& database) {
-    Seeder seed(database);
+bool seedSampleLessons(sql::Connection& sql) {
+    Seeder seed(sql);
     const QString app = QStringLiteral("kylum://");
     for (const MediaSample& media : kMedia) {
         seed.run("INSERT INTO media (name, kind, seconds, content_type) VALUES (?, ?, ?, ?)",
@@ -503,9 +503,8 @@ bool seedSampleLessons(const QSqlDatabase& database) {
     return seed.ok();
 }
 
-bool seedSampleAccounts(const QSqlDatabase& database) {
+bool seedSampleAccounts(sql::Connection& sql) {
     using Accounts = AccountEndpoints;
-    sql::Statements statements(database);
     const qint64 babyBirthday = service_days::startOf(QDate(2025, 3, 18));
     struct SampleAccount {
         quint64 id;
@@ -530,7 +529,7 @@ bool seedSampleAccounts(const QSqlDatabase& database) {
          QStringLiteral("unknown"), false, 0, QStringLiteral(""), QStringLiteral(""), 0},
     };
     for (const SampleAccount& a : accounts) {
-        if (!statements.run(QStringLiteral("INSERT INTO users (id, phone, name, avatar, gender, filled_up_profile,"
+        if (!sql.run(QStringLiteral("INSERT INTO users (id, phone, name, avatar, gender, filled_up_profile,"
                                            " spouse_id, baby_status, baby_gender, baby_birthday)"
                                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                             {a.id, a.phone, a.name, a.avatar, a.gender, a.filledUpProfile ? 1 : 0, a.spouseId,
@@ -538,7 +537,7 @@ bool seedSampleAccounts(const QSqlDatabase& database) {
             return false;
         }
     }
-    if (!statements.run(QStringLiteral("INSERT INTO social_accounts (oauth_type, account_id, user_id)"
+    if (!sql.run(QStringLiteral("INSERT INTO social_accounts (oauth_type, account_id, user_id)"
                                        " VALUES ('wechat_app', ?, ?)"),
                         {Accounts::kFatherWeChatAccount, Accounts::kFatherId})) {
         return false;
@@ -546,11 +545,11 @@ bool seedSampleAccounts(const QSqlDatabase& database) {
     // Accounts the service once kept only in memory left their families,
     // tasks and records under ids it would have given again: new ids start
     // after every one of them.
-    const QVariant highest = statements.value(QStringLiteral(
+    const QVariant highest = sql.value(QStringLiteral(
         "SELECT MAX(id) FROM (SELECT MAX(id) AS id FROM users UNION ALL SELECT MAX(user_id) FROM members"
         " UNION ALL SELECT MAX(user_id) FROM collections UNION ALL SELECT MAX(assigned_by) FROM tasks"
         " UNION ALL SELECT MAX(assigned_to) FROM tasks UNION ALL SELECT MAX(user_id) FROM finish_records"
         " UNION ALL SELECT MAX(user_id) FROM messages)"));
     return highest.isValid() &&
-           statements.run(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = 'users'"), {highest});
+           sql.run(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = 'users'"), {highest});
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSqlDatabase>
+#include "service/SqlConnection.h"
 
 // Writes the sample family into a new, empty store, inside the caller's
 // transaction: the mother and the father of the sample accounts, linked,
@@ -9,7 +9,7 @@
 // classes; three weeks of tasks (last week, this week and next, by the
 // service's days around `now`), those of past days mostly finished, with
 // their finish records; and a few messages. False when a write failed.
-bool seedSampleFamily(const QSqlDatabase& database, double now);
+bool seedSampleFamily(sql::Connection& sql, double now);
 
 // Writes the sample lessons into a store that holds the sample family,
 // inside the caller's transaction: the voice recordings and videos the
@@ -19,7 +19,7 @@ bool seedSampleFamily(const QSqlDatabase& database, double now);
 // several sizes, recordings, videos) with its guide class, further plans
 // enough for a second page of the plan list, and the parents who learnt
 // each class. False when a write failed.
-bool seedSampleLessons(const QSqlDatabase& database);
+bool seedSampleLessons(sql::Connection& sql);
 
 // Writes the sample accounts into the store, inside the caller's
 // transaction: the mother and the father, linked, a parent who has not
@@ -27,4 +27,4 @@ bool seedSampleLessons(const QSqlDatabase& database);
 // Ids of new accounts follow every user id the store already names, so a
 // new account never meets data an earlier one left. False when a write
 // failed.
-bool seedSampleAccounts(const QSqlDatabase& database);
+bool seedSampleAccounts(sql::Connection& sql);

@@ -3,6 +3,10 @@
 #include "platform/foundation/Files.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -27,6 +31,18 @@ constexpr int kSunHueShift = 40;
 constexpr int kSunSaturation = 120;
 constexpr int kSunValue = 255;
 constexpr int kSecondHillHueShift = 20;
+
+// A title: white bold text on a dark band across the lower part, its size
+// from the picture's height, shrunk to fit the width.
+const QStringList kTitleFamilies = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK JP"),
+                                    QStringLiteral("sans-serif")};
+constexpr double kTitleHeightShare = 0.14;
+constexpr double kTitleCardHeightShare = 0.09;
+constexpr double kTitleWidthShare = 0.88;
+constexpr double kTitleBandPadding = 0.45; // of the text's height, above and below
+constexpr int kMinTitlePixels = 8;
+const QColor kTitleColor(255, 255, 255);
+const QColor kTitleBandColor(0, 0, 0, 120);
 
 QColor tone(int hue, int saturation, int value) {
     return QColor::fromHsv(((hue % 360) + 360) % 360, saturation, value);
@@ -78,9 +94,32 @@ void drawPortrait(QPainter& painter, const QSizeF& size, int hue) {
     painter.drawEllipse(QPointF(side * 0.5, side * 0.42), side * 0.2, side * 0.2);
 }
 
+bool canDrawText() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+void drawTitle(QPainter& painter, const QSizeF& size, const QString& title, bool square) {
+    QFont font;
+    font.setFamilies(kTitleFamilies);
+    font.setBold(true);
+    int pixels = std::max(kMinTitlePixels, int(size.height() * (square ? kTitleCardHeightShare : kTitleHeightShare)));
+    font.setPixelSize(pixels);
+    while (pixels > kMinTitlePixels && QFontMetricsF(font).horizontalAdvance(title) > size.width() * kTitleWidthShare) {
+        font.setPixelSize(--pixels);
+    }
+    const QFontMetricsF metrics(font);
+    const QString text = metrics.elidedText(title, Qt::ElideRight, size.width() * kTitleWidthShare);
+    const double bandHeight = metrics.height() * (1 + 2 * kTitleBandPadding);
+    const QRectF band(0, size.height() - bandHeight, size.width(), bandHeight);
+    painter.fillRect(band, kTitleBandColor);
+    painter.setFont(font);
+    painter.setPen(kTitleColor);
+    painter.drawText(band, Qt::AlignCenter, text);
+}
+
 } // namespace
 
-QImage ServicePictures::draw(const ServiceStore::Picture& picture) {
+QImage ServicePictures::draw(const MediaStore::Picture& picture) {
     QImage image(std::max(1, picture.width), std::max(1, picture.height), QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -96,11 +135,30 @@ QImage ServicePictures::draw(const ServiceStore::Picture& picture) {
     } else {
         drawLandscape(painter, size, picture.hue);
     }
+    if (!picture.title.isEmpty() && canDrawText()) {
+        drawTitle(painter, size, picture.title, picture.motif == QLatin1String("card"));
+    }
     return image;
 }
 
-Result<QByteArray> ServicePictures::original(const ServiceStore::Picture& picture) const {
-    const Result<QString> path = platform::files::childPath(folder_, picture.uuid + QStringLiteral(".png"));
+Result<QString> ServicePictures::fileOf(const MediaStore::Picture& picture, int width) const {
+    // A titled picture's files name its title, so that a file drawn with
+    // another title (or none) is never taken for it.
+    QString name = picture.uuid;
+    if (!picture.title.isEmpty() && canDrawText()) {
+        name += QLatin1Char('-') + QString::fromLatin1(QCryptographicHash::hash(picture.title.toUtf8(),
+                                                                                QCryptographicHash::Sha256)
+                                                           .toHex()
+                                                           .left(12));
+    }
+    if (width != 0) {
+        name += QStringLiteral("@w%1").arg(width);
+    }
+    return platform::files::childPath(folder_, name + QStringLiteral(".png"));
+}
+
+Result<QByteArray> ServicePictures::original(const MediaStore::Picture& picture) const {
+    const Result<QString> path = fileOf(picture, 0);
     if (!path) {
         return path.error();
     }
@@ -114,15 +172,14 @@ Result<QByteArray> ServicePictures::original(const ServiceStore::Picture& pictur
     return png;
 }
 
-Result<QByteArray> ServicePictures::png(const ServiceStore::Picture& picture, int width) const {
+Result<QByteArray> ServicePictures::png(const MediaStore::Picture& picture, int width) const {
     if (width < 0 || width > kMaxWidth) {
         return Error{QStringLiteral("ServicePictures"), EINVAL, QStringLiteral("no such width")};
     }
     if (width == 0 || width >= picture.width) {
         return original(picture);
     }
-    const Result<QString> path =
-        platform::files::childPath(folder_, QStringLiteral("%1@w%2.png").arg(picture.uuid).arg(width));
+    const Result<QString> path = fileOf(picture, width);
     if (!path) {
         return path.error();
     }

@@ -261,15 +261,33 @@ void AppDelegate::fetchPatchSignature(const QByteArray& script, const QUrl& scri
     HttpClient::shared().send(
         HttpRequest::get(patchSignatureURL(scriptURL)), lifetime_.owner(),
         [this, script, scriptURL, publicKey](const HttpResponse& response) {
-            if (!hasUsableBody(response) ||
-                !platform::SignatureVerifier::verifyEd25519(publicKey, script, signatureBytes(response.body))) {
+            if (!hasUsableBody(response)) {
                 finishPatch(PatchScriptStatus::Ignored);
                 return;
             }
-            // The engine reports a script's own failures to the log.
-            (void)patchEngine_->evaluate(QString::fromUtf8(script), scriptURL.fileName());
-            finishPatch(PatchScriptStatus::Evaluated);
+            // Checked on the background pool: the first check loads the
+            // signature module.
+            platform::Scheduler::main().background<bool>(
+                [publicKey, script, signature = signatureBytes(response.body)] {
+                    return platform::SignatureVerifier::verifyEd25519(publicKey, script, signature);
+                },
+                lifetime_.owner(), [this, script, scriptURL](bool signedByUs) {
+                    if (signedByUs) {
+                        runPatch(script, scriptURL);
+                    } else {
+                        finishPatch(PatchScriptStatus::Ignored);
+                    }
+                });
         });
+}
+
+void AppDelegate::runPatch(const QByteArray& script, const QUrl& scriptURL) {
+    // The engine reports a script's own failures to the log; the script
+    // runs on the engine's thread, and its end comes back as an event.
+    patchEngine_->evaluate(QString::fromUtf8(script), scriptURL.fileName(),
+                           platform::guarded(lifetime_.owner(), [this](const platform::Result<Json>&) {
+                               finishPatch(PatchScriptStatus::Evaluated);
+                           }));
 }
 
 void AppDelegate::regAPNSNotification() {
@@ -390,6 +408,12 @@ void AppDelegate::applicationDidReceiveMemoryWarning() {
 
 void AppDelegate::observeInstance(platform::SingleInstance& instance) {
     using Message = platform::SingleInstance::Message;
+    // Started again: the person wants to see the app.
+    lifetime_.add(instance.observeActivations([this] {
+        if (window_) {
+            window_->bringToFront();
+        }
+    }));
     // What a later start sends is not trusted: it is taken only in the
     // shapes the system itself would deliver.
     lifetime_.add(instance.observeMessages([this](const Message& message) {

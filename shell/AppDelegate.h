@@ -36,7 +36,8 @@ public:
     // combination of platform::LocalNotificationCenter::Option.
     using PresentationCompletion = std::function<void(int options)>;
 
-    // What became of this run's patch script.
+    // What became of this run's patch script. Fetching lasts until a
+    // signed script has run to its end.
     enum class PatchScriptStatus { NotFetched, Fetching, Ignored, Evaluated };
 
     // User defaults.
@@ -113,7 +114,8 @@ public:
     void applicationDidReceiveMemoryWarning();
 
     // What later starts of the app hand over (see platform::SingleInstance)
-    // arrives as the system callbacks it stands for.
+    // arrives as the system callbacks it stands for; each later start first
+    // brings the window to the front.
     void observeInstance(platform::SingleInstance& instance);
 
     // Whether the app answers the notification callbacks: only once the
@@ -137,6 +139,7 @@ private:
     // identity screens.
     void signedOut();
     void fetchPatchSignature(const QByteArray& script, const QUrl& scriptURL, const QString& publicKey);
+    void runPatch(const QByteArray& script, const QUrl& scriptURL);
     void finishPatch(PatchScriptStatus status) { patchScriptStatus_ = status; }
 
     std::shared_ptr<platform::Window> window_;

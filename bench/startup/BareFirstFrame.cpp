@@ -2,12 +2,21 @@
 // frame is a phone-sized white window with one line of text (its first
 // argument), drawn in Qt's default font. Like the app under the benchmark,
 // it ends the moment that first frame is painted.
+//
+// With "--timer-gaps SECONDS" after the text, it runs a 1 ms timer from
+// its first frame on instead, for that long, prints the longest gap
+// between two ticks as the app does (KYLUM_BENCH_TIMER_GAPS) and ends: how
+// regular an idle Qt event loop is on this machine.
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <utility>
 #include <unistd.h>
 
@@ -23,7 +32,10 @@ constexpr int kTextHeight = 40;
 
 class FirstFrameWindow : public QRasterWindow {
 public:
-    explicit FirstFrameWindow(QString text) : text_(std::move(text)) { resize(kWidth, kHeight); }
+    FirstFrameWindow(QString text, std::function<void()> afterFirstFrame)
+        : text_(std::move(text)), afterFirstFrame_(std::move(afterFirstFrame)) {
+        resize(kWidth, kHeight);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -33,22 +45,77 @@ protected:
         painter.drawText(QRect(kTextInset, kTextTop, width() - 2 * kTextInset, kTextHeight),
                          Qt::AlignLeft | Qt::AlignVCenter, text_);
         // Qt puts the frame on screen when this returns.
-        QTimer::singleShot(0, [] {
-            std::fflush(stdout);
-            ::_exit(0);
-        });
+        if (afterFirstFrame_) {
+            QTimer::singleShot(0, std::exchange(afterFirstFrame_, nullptr));
+        }
     }
 
 private:
     QString text_;
+    std::function<void()> afterFirstFrame_;
 };
+
+qint64 threadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The same probe as the app's.
+void runTimerGaps(double seconds) {
+    struct Probe {
+        QTimer timer;
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 lastCpu = 0;
+        qint64 longest = 0;
+        qint64 longestEnd = 0;
+        qint64 longestCpu = 0;
+        long long ticks = 0;
+    };
+    auto* probe = new Probe(); // lives until the process ends
+    probe->timer.setTimerType(Qt::PreciseTimer);
+    probe->timer.setInterval(1);
+    QObject::connect(&probe->timer, &QTimer::timeout, [probe] {
+        const qint64 now = probe->clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNanoseconds();
+        if (now - probe->last > probe->longest) {
+            probe->longest = now - probe->last;
+            probe->longestEnd = now;
+        }
+        probe->longestCpu = std::max(probe->longestCpu, cpu - probe->lastCpu);
+        probe->last = now;
+        probe->lastCpu = cpu;
+        ++probe->ticks;
+    });
+    probe->clock.start();
+    probe->lastCpu = threadCpuNanoseconds();
+    probe->timer.start();
+    QTimer::singleShot(int(seconds * 1000), [probe] {
+        std::printf("timer-gaps: max_ms=%.3f at_ms=%.1f max_cpu_ms=%.3f ticks=%lld\n", double(probe->longest) / 1e6,
+                    double(probe->longestEnd) / 1e6, double(probe->longestCpu) / 1e6, probe->ticks);
+        std::fflush(stdout);
+        ::_exit(0);
+    });
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList arguments = QGuiApplication::arguments();
-    FirstFrameWindow window(arguments.size() > 1 ? arguments[1] : QString());
+    double gapSeconds = 0;
+    if (arguments.size() > 3 && arguments[2] == QLatin1String("--timer-gaps")) {
+        gapSeconds = arguments[3].toDouble();
+    }
+    FirstFrameWindow window(arguments.size() > 1 ? arguments[1] : QString(), [gapSeconds] {
+        if (gapSeconds > 0) {
+            runTimerGaps(gapSeconds);
+            return;
+        }
+        std::fflush(stdout);
+        ::_exit(0);
+    });
     window.show();
     return QGuiApplication::exec();
 }

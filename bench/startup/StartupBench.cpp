@@ -12,12 +12,24 @@
 // would be without the media module that the first player loads.
 //
 //     kylum_startup_bench [--runs N] [--callgrind-runs N] [--text T]
+//                         [--gap-runs N] [--gap-seconds S]
 //
 // The app starts as a fresh user each time: a new, empty home folder, so
 // that every start is a first start (its first-run work included). A
 // fourth side is the signed-in mother's start: each run gets a copy of a
 // home folder her last run left (kylum_home_cache_seed), so the first frame
 // is her home screen from its cache.
+//
+// Then the main thread's stalls after the first frame (--gap-runs times,
+// 20 by default; 0 skips them): each start runs a 1 ms timer on its main
+// thread from its first frame for --gap-seconds (4 by default) and reports
+// the longest gap between two ticks (KYLUM_BENCH_TIMER_GAPS). The signed-in
+// start covers the embedded service's start, the home refresh and its
+// pictures; the fresh user's covers the intro's video, which loads the
+// media module. The reference is the bare program's idle timer over the
+// same time. Last, one signed-in and one first start run under strace,
+// which counts fsync and rename calls by thread: the main thread must make
+// none (the benchmark fails otherwise).
 #include "support/FrameStats.h"
 
 #include <linux/perf_event.h>
@@ -39,6 +51,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +59,8 @@ namespace {
 constexpr const char* kDefaultText = "今天的任务：陪宝宝读绘本二十分钟";
 constexpr int kDefaultRuns = 40;
 constexpr int kWarmUpRuns = 2;
+constexpr int kDefaultGapRuns = 20;
+constexpr double kDefaultGapSeconds = 4;
 
 struct Side {
     std::string name;
@@ -71,8 +86,12 @@ std::string makeHome() {
     return pattern;
 }
 
+// Extra environment of a run, set in the child before exec.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // In the child, before exec: its environment.
-void prepareChild(const Side& side, const std::string& home, const std::string& text) {
+void prepareChild(const Side& side, const std::string& home, const std::string& text,
+                  const Environment& extra = {}) {
     if (!getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
@@ -86,6 +105,13 @@ void prepareChild(const Side& side, const std::string& home, const std::string& 
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         unsetenv("KYLUM_SETTINGS");
         setenv("KYLUM_BENCH_FIRST_FRAME", text.c_str(), 1);
+    }
+    for (const auto& [name, value] : extra) {
+        if (value.empty()) {
+            unsetenv(name.c_str());
+        } else {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
     }
 }
 
@@ -211,6 +237,131 @@ std::string seedTemplateHome() {
     return home;
 }
 
+std::string freshHomeFor(const Side& side) {
+    const std::string home = side.freshHome ? makeHome() : std::string();
+    if (!side.templateHome.empty()) {
+        std::filesystem::copy(side.templateHome, home,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    return home;
+}
+
+// Runs the command as the side's child with stdout captured; what it wrote,
+// or nothing when it did not exit cleanly.
+std::optional<std::string> runCaptured(const Side& side, const std::string& text, std::vector<std::string> command,
+                                       const Environment& extra) {
+    const std::string home = freshHomeFor(side);
+    int out[2];
+    if (pipe(out) != 0) {
+        std::perror("pipe");
+        std::exit(2);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[1]);
+        prepareChild(side, home, text, extra);
+        auto argv = argvOf(command);
+        execv(argv[0], argv.data());
+        std::perror(argv[0]);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, size_t(n));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return output;
+}
+
+// The longest gap a run's 1 ms timer saw after the first frame, and the
+// most of the main thread's own CPU time in one gap.
+struct Gap {
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+std::optional<Gap> longestGap(const Side& side, const std::string& text, double seconds) {
+    std::vector<std::string> command = side.command;
+    Environment extra;
+    if (side.freshHome) {
+        // The app: the probe instead of the exit at the first frame.
+        extra = {{"KYLUM_BENCH_FIRST_FRAME", ""}, {"KYLUM_BENCH_TIMER_GAPS", std::to_string(seconds)}};
+    } else {
+        command.push_back("--timer-gaps");
+        command.push_back(std::to_string(seconds));
+    }
+    const auto output = runCaptured(side, text, command, extra);
+    std::smatch match;
+    if (!output || !std::regex_search(*output, match,
+                                      std::regex("timer-gaps: max_ms=([0-9.]+) at_ms=[0-9.]+ max_cpu_ms=([0-9.]+)"))) {
+        return std::nullopt;
+    }
+    return Gap{std::stod(match[1].str()), std::stod(match[2].str())};
+}
+
+// fsync and rename calls of one start, counted under strace: by the main
+// thread, and by all others.
+struct SyncCalls {
+    int mainThread = 0;
+    int otherThreads = 0;
+    std::vector<std::string> mainThreadLines;
+};
+
+std::optional<SyncCalls> syncCallsOf(const Side& side, const std::string& text, double seconds) {
+    const std::string folder = makeHome();
+    const std::string log = folder + "/strace.log";
+    std::vector<std::string> command = {"/usr/bin/strace", "-f", "-qq", "-o", log, "-e",
+                                        "trace=execve,fsync,fdatasync,rename,renameat,renameat2"};
+    command.insert(command.end(), side.command.begin(), side.command.end());
+    const Environment extra = {{"KYLUM_BENCH_FIRST_FRAME", ""},
+                               {"KYLUM_BENCH_TIMER_GAPS", std::to_string(seconds)}};
+    const bool ran = runCaptured(side, text, command, extra).has_value();
+    std::ifstream in(log);
+    std::optional<SyncCalls> calls;
+    if (ran) {
+        calls.emplace();
+        // The main thread is the one that started the app: the thread of
+        // its execve.
+        std::string mainThread;
+        const std::regex line("^([0-9]+) +([a-z0-9_]+)\\(");
+        for (std::string text; std::getline(in, text);) {
+            std::smatch match;
+            if (!std::regex_search(text, match, line)) {
+                continue;
+            }
+            const std::string call = match[2].str();
+            if (call == "execve") {
+                if (mainThread.empty() && text.find("= 0") != std::string::npos) {
+                    mainThread = match[1].str();
+                }
+                continue;
+            }
+            if (match[1].str() == mainThread) {
+                ++calls->mainThread;
+                calls->mainThreadLines.push_back(text);
+            } else {
+                ++calls->otherThreads;
+            }
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return calls;
+}
+
 double p(const std::vector<double>& values, double fraction) {
     return bench::FrameStats::percentile(values, fraction);
 }
@@ -224,6 +375,8 @@ void printRow(const char* label, double a, double b, const char* unit) {
 int main(int argc, char** argv) {
     int runs = kDefaultRuns;
     int callgrindRuns = -1; // by default only where no hardware counter counts
+    int gapRuns = kDefaultGapRuns;
+    double gapSeconds = kDefaultGapSeconds;
     std::string text = kDefaultText;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
@@ -233,8 +386,14 @@ int main(int argc, char** argv) {
             callgrindRuns = std::max(0, std::atoi(argv[i + 1]));
         } else if (flag == "--text") {
             text = argv[i + 1];
+        } else if (flag == "--gap-runs") {
+            gapRuns = std::max(0, std::atoi(argv[i + 1]));
+        } else if (flag == "--gap-seconds") {
+            gapSeconds = std::max(0.5, std::atof(argv[i + 1]));
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--callgrind-runs N] [--text T]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--callgrind-runs N] [--text T] [--gap-runs N] [--gap-seconds S]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -319,6 +478,58 @@ int main(int argc, char** argv) {
         const double a = p(appCallgrind, 0.5), b = p(bareCallgrind, 0.5);
         std::printf("instructions under callgrind (%d run(s) each, p50): app %.1f M, bare %.1f M, ratio %.2fx\n",
                     callgrindRuns, a / 1e6, b / 1e6, a / b);
+    }
+    if (gapRuns == 0) {
+        return 0;
+    }
+
+    // The main thread's longest stall after the first frame, per start.
+    struct Gaps {
+        std::vector<double> ms, cpuMs;
+    } signedInGaps, introGaps, bareGaps;
+    for (int i = 0; i < gapRuns; ++i) {
+        const auto signedIn = longestGap(cached, text, gapSeconds);
+        const auto intro = longestGap(app, text, gapSeconds);
+        const auto idle = longestGap(bare, text, gapSeconds);
+        if (!signedIn || !intro || !idle) {
+            std::fprintf(stderr, "a start with the timer probe did not run to its end\n");
+            return 1;
+        }
+        for (auto [gaps, gap] : {std::pair{&signedInGaps, *signedIn}, {&introGaps, *intro}, {&bareGaps, *idle}}) {
+            gaps->ms.push_back(gap.ms);
+            gaps->cpuMs.push_back(gap.cpuMs);
+        }
+    }
+    std::printf("Longest gap of a 1 ms timer on the main thread in the %.1f s after the first frame, %d runs each\n"
+                "(wall time, and the most of the main thread's own CPU time in one gap)\n",
+                gapSeconds, gapRuns);
+    std::printf("  %-40s %10s %10s %10s %10s\n", "", "p50", "p99", "cpu p50", "cpu p99");
+    const auto gapRow = [](const char* label, const Gaps& gaps) {
+        std::printf("  %-40s %10.2f %10.2f %10.2f %10.2f   ms\n", label, p(gaps.ms, 0.5), p(gaps.ms, 0.99),
+                    p(gaps.cpuMs, 0.5), p(gaps.cpuMs, 0.99));
+    };
+    gapRow("signed in, home from cache", signedInGaps);
+    gapRow("fresh user, the intro's video starts", introGaps);
+    gapRow("bare Qt, idle (reference)", bareGaps);
+
+    // Durable writes and renames by thread.
+    bool clean = true;
+    for (Side* side : {&cached, &app}) {
+        const auto calls = syncCallsOf(*side, text, gapSeconds);
+        if (!calls) {
+            std::fprintf(stderr, "%s did not run under strace\n", side->name.c_str());
+            return 1;
+        }
+        std::printf("%s: fsync/fdatasync/rename calls: main thread %d, other threads %d\n", side->name.c_str(),
+                    calls->mainThread, calls->otherThreads);
+        for (const std::string& line : calls->mainThreadLines) {
+            std::printf("    main thread: %s\n", line.c_str());
+        }
+        clean = clean && calls->mainThread == 0;
+    }
+    if (!clean) {
+        std::fprintf(stderr, "the main thread made durable writes or renames\n");
+        return 1;
     }
     return 0;
 }

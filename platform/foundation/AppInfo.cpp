@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <utility>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -66,6 +67,9 @@ ScreenMetrics AppInfo::screen() const {
     metrics.width = read("screen_width", metrics.width, kMaxPoints);
     metrics.height = read("screen_height", metrics.height, kMaxPoints);
     metrics.scale = read("screen_scale", metrics.scale, kMaxScale);
+    if (landscape_) {
+        std::swap(metrics.width, metrics.height);
+    }
     return metrics;
 }
 

@@ -30,12 +30,17 @@ public:
 
     // From the settings "screen_width", "screen_height" (points, up to
     // 10000) and "screen_scale" (up to 10); each that is absent or out of
-    // range keeps its default.
+    // range keeps its default. In landscape the width and height swap, as
+    // a phone's screen bounds do when its interface turns.
     ScreenMetrics screen() const;
+    bool isScreenLandscape() const { return landscape_; }
+    // Set by the window as its interface turns (Window::setInterfaceOrientation).
+    void setScreenLandscape(bool landscape) { landscape_ = landscape; }
 
 private:
     QString version_;
     QString installId_;
+    bool landscape_ = false;
 };
 
 } // namespace platform

@@ -12,10 +12,15 @@ namespace platform {
 
 // What the media module offers the player (Player). The module is the one
 // part of the app that links Qt Multimedia and, through its FFmpeg backend,
-// the codec libraries: a shared module of its own, loaded when the first
-// player is made, so that no start maps them. Both sides are built together,
-// by the same compiler, from this header; they meet only through the
-// virtual calls below.
+// the codec libraries: a shared module of its own, loaded off the main
+// thread when the first player is made, so that no start maps them. Both
+// sides are built together, by the same compiler, from this header; they
+// meet only through the virtual calls below.
+//
+// Its pipelines run on a media thread of the module's own: Qt's player
+// opens an item (and waits for a network item's first bytes) on the thread
+// it lives on, which must never be the main thread, nor the thread that
+// serves those bytes.
 
 // A stretch of the item's timeline, in seconds.
 struct MediaTimeRange {
@@ -56,7 +61,10 @@ public:
 };
 
 // One player's decoding pipeline. Main thread only, made and destroyed on
-// it; after the destructor returns, neither receiver is called again.
+// it; every call returns at once (the work is handed to the media thread,
+// in order). After the destructor returns no event is reported again; the
+// frame receiver, which is shared, may still be handed a picture until the
+// media thread has let go of the pipeline.
 class MediaPlayback {
 public:
     virtual ~MediaPlayback() = default;
@@ -81,9 +89,12 @@ public:
                                                           std::shared_ptr<MediaFrameReceiver> frames) = 0;
 };
 
-// The module's one entry point, looked up by this name: makes the engine.
-// Called once, on the main thread, after the backend has been chosen.
-using MediaEngineFactory = MediaEngine* (*)();
+// The module's one entry point, looked up by this name: makes the engine,
+// starting the backend on the media thread before it returns. Called once,
+// on the thread that loaded the module (never the main thread), after the
+// backend has been chosen. `libraryMessages`: whether FFmpeg's own messages
+// may reach standard error (see LibraryLog).
+using MediaEngineFactory = MediaEngine* (*)(bool libraryMessages);
 inline constexpr const char* kMediaEngineFactoryName = "kylum_make_media_engine";
 
 } // namespace platform

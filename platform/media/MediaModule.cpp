@@ -1,10 +1,15 @@
 #include "platform/media/MediaModule.h"
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/LibraryLog.h"
 #include "platform/media/MediaBackend.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
 #include <QtDebug>
+
+#include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -15,19 +20,63 @@ namespace {
 constexpr const char* kBackendVariable = "QT_MEDIA_BACKEND";
 constexpr const char* kBackend = "ffmpeg";
 
+enum class Load { NotStarted, Loading, Done };
+
+// Main thread only, but for what the loading thread hands back.
 struct ModuleState {
-    bool tried = false;
+    Load load = Load::NotStarted;
     // Never unloaded: the backend's threads and Qt's plugin registry
     // outlive any one player.
     QLibrary* library = nullptr;
     std::unique_ptr<MediaEngine> engine;
     QString failure;
     std::shared_ptr<MediaEngine> testEngine;
+    std::vector<std::pair<Owner, std::function<void(MediaEngine*)>>> waiting;
 };
 
 ModuleState& state() {
     static ModuleState* module = new ModuleState(); // lives as long as the process
     return *module;
+}
+
+struct Loaded {
+    QLibrary* library = nullptr;
+    MediaEngine* engine = nullptr;
+    QString failure;
+};
+
+// On the loading thread: maps the module and makes its engine, which
+// starts the backend on a thread of its own.
+Loaded loadModule(const QString& file, bool libraryMessages) {
+    Loaded loaded;
+    loaded.library = new QLibrary(file);
+    if (!loaded.library->load()) {
+        loaded.failure = loaded.library->errorString();
+    } else if (auto factory = reinterpret_cast<MediaEngineFactory>(loaded.library->resolve(kMediaEngineFactoryName))) {
+        loaded.engine = factory(libraryMessages);
+    } else {
+        loaded.failure = QStringLiteral("%1 has no %2").arg(file, QString::fromLatin1(kMediaEngineFactoryName));
+    }
+    return loaded;
+}
+
+void finishLoad(const Loaded& loaded) {
+    ModuleState& module = state();
+    module.load = Load::Done;
+    module.library = loaded.library;
+    module.engine.reset(loaded.engine);
+    module.failure = loaded.failure;
+    if (!module.engine) {
+        qWarning("media: playback is unavailable: %s", qPrintable(module.failure));
+    }
+    // One at a time: a player made by one of them asks again, and is
+    // answered at once.
+    auto waiting = std::move(module.waiting);
+    for (auto& [owner, ready] : waiting) {
+        if (auto alive = owner.lock()) {
+            ready(module.engine.get());
+        }
+    }
 }
 
 } // namespace
@@ -36,31 +85,35 @@ QString MediaModule::defaultModuleFile() {
     return AppDirs::moduleFile(QStringLiteral(KYLUM_MEDIA_MODULE_NAME), QStringLiteral(KYLUM_MEDIA_MODULE_BUILT));
 }
 
-MediaEngine* MediaModule::engine() {
+MediaEngine* MediaModule::loadedEngine() {
     ModuleState& module = state();
-    if (module.testEngine) {
-        return module.testEngine.get();
+    return module.testEngine ? module.testEngine.get() : module.engine.get();
+}
+
+void MediaModule::requestEngine(Owner owner, std::function<void(MediaEngine*)> ready) {
+    expectOwner(owner);
+    ModuleState& module = state();
+    if (module.testEngine || module.load == Load::Done) {
+        ready(loadedEngine());
+        return;
     }
-    if (module.tried) {
-        return module.engine.get();
+    module.waiting.emplace_back(std::move(owner), std::move(ready));
+    if (module.load == Load::Loading) {
+        return;
     }
-    module.tried = true;
+    module.load = Load::Loading;
+    // Set here, on the main thread: the environment is not to be changed
+    // while another thread may read it.
     if (!qEnvironmentVariableIsSet(kBackendVariable)) {
         qputenv(kBackendVariable, kBackend);
     }
-    const QString file = defaultModuleFile();
-    module.library = new QLibrary(file);
-    if (!module.library->load()) {
-        module.failure = module.library->errorString();
-    } else if (auto factory = reinterpret_cast<MediaEngineFactory>(module.library->resolve(kMediaEngineFactoryName))) {
-        module.engine.reset(factory());
-    } else {
-        module.failure = QStringLiteral("%1 has no %2").arg(file, QString::fromLatin1(kMediaEngineFactoryName));
-    }
-    if (!module.engine) {
-        qWarning("media: playback is unavailable: %s", qPrintable(module.failure));
-    }
-    return module.engine.get();
+    std::thread([file = defaultModuleFile(), libraryMessages = LibraryLog::shown()] {
+        const Loaded loaded = loadModule(file, libraryMessages);
+        // Straight to Qt's event loop: this is the process's state, not a
+        // piece of anyone's work a test might drop from the main queue.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [loaded] { finishLoad(loaded); },
+                                  Qt::QueuedConnection);
+    }).detach();
 }
 
 QString MediaModule::failure() {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/foundation/Lifetime.h"
+
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -10,7 +13,10 @@ class MediaEngine;
 
 // The media module (Qt Multimedia with its FFmpeg backend), loaded when the
 // first player asks for it and kept for the rest of the process. Until
-// then no multimedia library is mapped. Main thread only.
+// then no multimedia library is mapped. Loading it maps and relocates the
+// codec libraries and starts the backend, far longer than a frame: it runs
+// on a thread of its own, and the main thread hears of it when it is done.
+// Main thread only.
 class MediaModule {
 public:
     // Error domain and code of items that cannot play because the module
@@ -21,10 +27,16 @@ public:
     // The module next to the executable, else the one in the build tree.
     static QString defaultModuleFile();
 
-    // Loads the module on the first call (choosing the FFmpeg backend
-    // first, unless the environment already names one); null when it cannot
-    // be loaded, with the reason in failure().
-    static MediaEngine* engine();
+    // Hands `ready` the engine, null when the module cannot be loaded (the
+    // reason in failure()): before returning when the engine is there (or a
+    // test's engine is set), else on the main queue once the module is
+    // loaded, unless the owner died first. The first call starts the load,
+    // choosing the FFmpeg backend first unless the environment already
+    // names one.
+    static void requestEngine(Owner owner, std::function<void(MediaEngine*)> ready);
+    // The engine if it is there now; null while the module loads, or when
+    // it cannot be loaded.
+    static MediaEngine* loadedEngine();
     static QString failure();
 
     // Tests and benchmarks: an engine of their own instead of the module

@@ -155,9 +155,22 @@ std::shared_ptr<Player> Player::create(std::shared_ptr<PlayerItem> item) {
 Player::Player()
     : events_(std::make_unique<Events>(*this, lifetime_.owner())),
       frames_(std::make_shared<Frames>(this, lifetime_.owner())) {
-    // The first player brings the module in.
-    if (MediaEngine* engine = MediaModule::engine()) {
+    // The first player brings the module in; until it is there, what the
+    // player is asked to do waits.
+    MediaModule::requestEngine(lifetime_.owner(), [this](MediaEngine* engine) { engineReady(engine); });
+}
+
+void Player::engineReady(MediaEngine* engine) {
+    engineKnown_ = true;
+    if (engine) {
         playback_ = engine->createPlayback(*events_, frames_);
+    }
+    if (playback_ && (volume_ != 1 || muted_)) {
+        playback_->setVolume(volume_);
+        playback_->setMuted(muted_);
+    }
+    if (item_) {
+        startItem();
     }
 }
 
@@ -177,15 +190,22 @@ void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
     events_->setItem(item);
     frame_ = QImage();
     presentationSize_ = QSize();
+    pendingSeekTo_.reset();
     if (!item) {
         if (playback_) {
             playback_->setSource(QUrl());
         }
         return;
     }
+    if (engineKnown_) {
+        startItem();
+    }
+}
+
+void Player::startItem() {
     if (!playback_) {
         // Reported on the main queue like any other failure.
-        Scheduler::main().async(lifetime_.owner(), [this, weakItem = std::weak_ptr<PlayerItem>(item)] {
+        Scheduler::main().async(lifetime_.owner(), [this, weakItem = std::weak_ptr<PlayerItem>(item_)] {
             if (auto current = weakItem.lock(); current && current == item_) {
                 fail(*current, Error{QString::fromLatin1(MediaModule::kErrorDomain), MediaModule::kUnavailable,
                                      QStringLiteral("media playback is unavailable: %1").arg(MediaModule::failure())});
@@ -193,7 +213,10 @@ void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
         });
         return;
     }
-    playback_->setSource(item->url());
+    playback_->setSource(item_->url());
+    if (const std::optional<double> seek = std::exchange(pendingSeekTo_, std::nullopt)) {
+        playback_->seek(*seek);
+    }
     applyRate();
 }
 
@@ -235,8 +258,11 @@ void Player::seekToTime(double seconds, std::function<void(bool)> completion) {
     finishSeeks(false, nextSeekId_);
     const std::uint64_t id = nextSeekId_++;
     seeks_.push_back({id, std::move(completion)});
+    const double to = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
     if (playback_ && item_) {
-        playback_->seek(std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0);
+        playback_->seek(to);
+    } else if (!engineKnown_ && item_) {
+        pendingSeekTo_ = to; // the module is on its way
     }
     // The backend takes the new position at once; the completion follows on
     // the main queue, after the caller's own code.
@@ -266,7 +292,10 @@ void Player::finishSeeks(bool finished, std::uint64_t upTo) {
 }
 
 double Player::currentTime() const {
-    return playback_ && item_ ? playback_->position() : 0.0;
+    if (playback_ && item_) {
+        return playback_->position();
+    }
+    return pendingSeekTo_.value_or(0.0);
 }
 
 void Player::setVolume(double volume) {

@@ -82,7 +82,9 @@ private:
 // observers and seek completions also run, and never after the player is
 // gone. Main thread only.
 //
-// The first player loads the media module (MediaModule); where it cannot
+// The first player loads the media module (MediaModule) off the main
+// thread; until it is there, the player keeps what it is asked (the item,
+// the rate, a seek, the volume) and hands it on once it is. Where it cannot
 // be loaded, every item fails with MediaModule::kUnavailable.
 class Player : public std::enable_shared_from_this<Player> {
 public:
@@ -150,6 +152,9 @@ private:
         std::function<void(bool)> completion;
     };
 
+    void engineReady(MediaEngine* engine);
+    // Hands the current item to the playback.
+    void startItem();
     void fail(PlayerItem& item, Error error);
     void takeFrame();
     void finishSeeks(bool finished, std::uint64_t upTo);
@@ -182,6 +187,10 @@ private:
     int nextObserverId_ = 1;
     std::vector<PendingSeek> seeks_;
     std::uint64_t nextSeekId_ = 1;
+    // Whether the module has answered (with an engine or without one).
+    bool engineKnown_ = false;
+    // A seek asked for before the module was there.
+    std::optional<double> pendingSeekTo_;
     std::unique_ptr<Events> events_;
     std::shared_ptr<Frames> frames_;
     // Declared after what it reports to, so destroyed before it: decoding

@@ -28,7 +28,7 @@ void PlayerView::setPlayer(std::shared_ptr<Player> player) {
     frames_.reset();
     player_ = std::move(player);
     if (player_) {
-        frames_ = player_->observeFrames([this] { setNeedsDisplay(); });
+        frames_ = player_->observeFrames([this] { pictureChanged(); });
         updateVideoTarget();
     }
     setNeedsDisplay();
@@ -41,6 +41,19 @@ void PlayerView::setVideoGravity(VideoGravity gravity) {
     gravity_ = gravity;
     updateVideoTarget();
     setNeedsDisplay();
+}
+
+void PlayerView::pictureChanged() {
+    // Only where the picture was and where it goes: around it the view
+    // looks the same from one picture to the next.
+    const QRectF now = videoRect();
+    const QRectF repaint = now.united(shownRect_);
+    shownRect_ = now;
+    if (repaint.isEmpty()) {
+        setNeedsDisplay();
+    } else {
+        setNeedsDisplayInRect(repaint);
+    }
 }
 
 QRectF PlayerView::videoRect() const {
@@ -87,8 +100,9 @@ void PlayerView::draw(QPainter& painter, const QRectF& rect) {
                         shown.height() * sy);
 
     // Where the picture already has the size it is shown at, it is copied
-    // pixel for pixel in device coordinates.
-    const QTransform toDevice = painter.transform();
+    // pixel for pixel in device coordinates. The device's own pixel ratio
+    // (a window's kept pixels are at its scale) is part of the way there.
+    const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() <= QTransform::TxScale) {
         const QRectF device = toDevice.mapRect(shown);
         if (std::abs(device.width() - source.width()) < kCopyTolerancePixels &&
@@ -96,7 +110,8 @@ void PlayerView::draw(QPainter& painter, const QRectF& rect) {
             const QRect from(int(std::lround(source.left())), int(std::lround(source.top())),
                              int(std::lround(device.width())), int(std::lround(device.height())));
             painter.save();
-            painter.resetTransform();
+            // World coordinates that are device pixels: a plain copy.
+            painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
             painter.drawImage(QPoint(int(std::lround(device.left())), int(std::lround(device.top()))), picture,
                               from.intersected(picture.rect()));
             painter.restore();

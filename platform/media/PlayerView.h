@@ -11,9 +11,9 @@ namespace platform {
 
 // Shows a player's pictures: the newest one, placed in the bounds by the
 // video gravity (a filling picture is cut off at the bounds). Each new
-// picture repaints this view's rectangle and nothing else. The picture
-// comes from the decoding threads already scaled to the view's size in
-// the window's device pixels, so painting it is a copy.
+// picture repaints where it and the one before it are shown, nothing
+// else. The picture comes from the decoding threads already scaled to the
+// view's size in the window's device pixels, so painting it is a copy.
 class PlayerView : public View {
 public:
     explicit PlayerView(const QRectF& frame = QRectF());
@@ -33,10 +33,13 @@ public:
 
 private:
     void updateVideoTarget();
+    void pictureChanged();
 
     std::shared_ptr<Player> player_;
     VideoGravity gravity_ = VideoGravity::ResizeAspect;
     Subscription frames_;
+    // Where the last picture was shown.
+    QRectF shownRect_;
 };
 
 // A screen that shows a player's pictures over its whole view, with no

@@ -223,6 +223,17 @@ HttpResponse responseFrom(QNetworkReply& reply, Pending& pending) {
     return response;
 }
 
+// Ends a reply that is still under way. Qt hands over a reply's error and
+// its end as two separate events, from its network thread: a reply that
+// has reported its error is ending already, and aborting it in between
+// would fail it a second time.
+void abortReply(QNetworkReply& reply) {
+    if (reply.isFinished() || reply.error() != QNetworkReply::NoError) {
+        return;
+    }
+    reply.abort();
+}
+
 // Takes what the reply has read so far, unless that passes the bound; then
 // the request ends at once.
 void takeBody(QNetworkReply& reply, Pending& pending) {
@@ -246,7 +257,7 @@ void takeBody(QNetworkReply& reply, Pending& pending) {
     if (pending.tooLarge || pending.fileFailed) {
         pending.body.clear();
         pending.file.reset(); // discards what was written
-        reply.abort();
+        abortReply(reply);
     }
 }
 
@@ -257,7 +268,7 @@ void checkSentSize(QNetworkReply& reply, Pending& pending, qint64 bytes) {
         pending.tooLarge = true;
         pending.body.clear();
         pending.file.reset();
-        reply.abort();
+        abortReply(reply);
     }
 }
 
@@ -436,7 +447,7 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
         }
         pending->redirectRefused = true;
         // Not from inside the reply's own signal.
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(reply, [reply] { abortReply(*reply); }, Qt::QueuedConnection);
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, pending] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -508,7 +519,7 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
             auto pending = weak.lock();
             if (pending && pending->reply) {
                 pending->timedOut = true;
-                pending->reply->abort();
+                abortReply(*pending->reply);
             }
         });
     }
@@ -522,7 +533,7 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
         pending->timeout.reset();
         pending->file.reset();
         if (auto reply = pending->reply) {
-            reply->abort();
+            abortReply(*reply);
         }
         // An answer of this request being prepared no longer holds up the
         // ones behind it.

@@ -3,8 +3,13 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Timer.h"
 
+#include <QCoreApplication>
 #include <QNetworkInformation>
 #include <QNetworkInterface>
+#include <QThread>
+
+#include <optional>
+#include <utility>
 
 namespace platform::net {
 
@@ -28,16 +33,60 @@ Status statusFromBackend(const QNetworkInformation& info) {
                                                                                   : Status::ReachableViaWiFi;
 }
 
-// The system's backend, loaded once per process; null when none loads.
-QNetworkInformation* backend() {
-    if (!QNetworkInformation::instance()) {
-        if (!QNetworkInformation::loadDefaultBackend()) {
-            QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-        }
+// The system's backend, loaded once per process on a thread of its own:
+// loading it maps its plugin and asks the system bus, far longer than a
+// frame. It lives there; what it says reaches the main thread as events.
+class BackendThread {
+public:
+    using Deliver = std::function<void(std::optional<Status>)>;
+
+    static BackendThread& shared() {
+        static auto* thread = new BackendThread(); // ends with the application
+        return *thread;
     }
-    QNetworkInformation* info = QNetworkInformation::instance();
-    return info && info->supports(QNetworkInformation::Feature::Reachability) ? info : nullptr;
-}
+
+    // `deliver` runs on the backend's thread with the status now (nothing
+    // when no backend loads) and at every change until `watcher` goes.
+    // Returns the watcher, which lives on the backend's thread.
+    QObject* watch(Deliver deliver) {
+        auto* watcher = new QObject();
+        watcher->moveToThread(&thread_);
+        QMetaObject::invokeMethod(watcher, [watcher, deliver = std::move(deliver)] {
+            QNetworkInformation* info = backend();
+            if (!info) {
+                deliver(std::nullopt);
+                return;
+            }
+            const auto onChange = [info, deliver] { deliver(statusFromBackend(*info)); };
+            QObject::connect(info, &QNetworkInformation::reachabilityChanged, watcher, onChange);
+            QObject::connect(info, &QNetworkInformation::transportMediumChanged, watcher, onChange);
+            onChange();
+        });
+        return watcher;
+    }
+
+private:
+    BackendThread() {
+        thread_.setObjectName(QStringLiteral("network-monitor"));
+        thread_.start();
+        qAddPostRoutine([] {
+            shared().thread_.quit();
+            shared().thread_.wait();
+        });
+    }
+
+    static QNetworkInformation* backend() {
+        if (!QNetworkInformation::instance()) {
+            if (!QNetworkInformation::loadDefaultBackend()) {
+                QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+            }
+        }
+        QNetworkInformation* info = QNetworkInformation::instance();
+        return info && info->supports(QNetworkInformation::Feature::Reachability) ? info : nullptr;
+    }
+
+    QThread thread_;
+};
 
 } // namespace
 
@@ -65,23 +114,25 @@ void Reachability::start() {
     }
     monitoring_ = true;
     reported_ = false;
-    if (testProbe_) {
-        probe_ = testProbe_;
-    } else if (QNetworkInformation* info = backend()) {
-        probe_ = [info] { return statusFromBackend(*info); };
-        // With the backend as context, a report made on another thread
-        // reaches us on the main one.
-        const auto onChange = [this] { report(probe_()); };
-        reachabilityConnection_ = QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, onChange);
-        mediumConnection_ = QObject::connect(info, &QNetworkInformation::transportMediumChanged, info, onChange);
-    } else {
-        probe_ = &Reachability::statusFromInterfaces;
-    }
-    // Only the backend tells us about changes; anything else is polled.
-    if (!reachabilityConnection_) {
-        pollTimer_ = Timer::scheduled(
-            kInterfacePollSeconds, true, lifetime_.owner(), [this](Timer&) { report(probe_()); },
-            RunLoopMode::Common);
+    // The host's interfaces answer at once; the system's backend, once it
+    // has loaded, tells of changes instead. A backend that cannot tell
+    // leaves it to the interfaces.
+    probe_ = testProbe_ ? testProbe_ : Probe(&Reachability::statusFromInterfaces);
+    pollTimer_ = Timer::scheduled(
+        kInterfacePollSeconds, true, lifetime_.owner(), [this](Timer&) { report(probe_()); }, RunLoopMode::Common);
+    if (!testProbe_) {
+        const std::uint64_t session = ++session_;
+        backendWatcher_ = BackendThread::shared().watch(
+            [this, session, owner = lifetime_.owner()](std::optional<Status> status) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [this, session, owner, status] {
+                        if (owner.lock()) {
+                            backendAnswered(session, status);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
     }
     // Qt never reports the initial network state, so synthesise it.
     Scheduler::main().async(lifetime_.owner(), [this] {
@@ -89,6 +140,21 @@ void Reachability::start() {
             report(probe_());
         }
     });
+}
+
+void Reachability::backendAnswered(std::uint64_t session, std::optional<Status> status) {
+    if (!monitoring_ || session != session_ || !status) {
+        return; // none loaded: the interfaces stay polled
+    }
+    if (*status == Status::Unknown) {
+        return;
+    }
+    // The backend tells of changes: no more polls.
+    if (pollTimer_) {
+        pollTimer_->invalidate();
+        pollTimer_.reset();
+    }
+    report(*status);
 }
 
 void Reachability::stop() {
@@ -101,10 +167,10 @@ void Reachability::stop() {
 }
 
 void Reachability::disconnectBackend() {
-    QObject::disconnect(reachabilityConnection_);
-    QObject::disconnect(mediumConnection_);
-    reachabilityConnection_ = {};
-    mediumConnection_ = {};
+    ++session_;
+    if (QObject* watcher = std::exchange(backendWatcher_, nullptr)) {
+        QMetaObject::invokeMethod(watcher, &QObject::deleteLater, Qt::QueuedConnection);
+    }
 }
 
 Subscription Reachability::observe(std::function<void(Status)> onChange) {

@@ -3,10 +3,12 @@
 #include "platform/foundation/Lifetime.h"
 #include "platform/foundation/ObserverList.h"
 
-#include <QMetaObject>
-
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QObject;
 
 namespace platform {
 class Timer;
@@ -32,9 +34,11 @@ public:
     Reachability(const Reachability&) = delete;
     Reachability& operator=(const Reachability&) = delete;
 
-    // Begins monitoring: Qt's QNetworkInformation when a backend loads,
-    // else the host's interfaces, polled. The first report (the state at
-    // start) follows on the main queue. Starting twice does nothing.
+    // Begins monitoring: the host's interfaces, polled, until Qt's
+    // QNetworkInformation has loaded a backend (on a thread of its own,
+    // never the main one) that tells of changes. The first report (the
+    // state at start, from the interfaces) follows on the main queue.
+    // Starting twice does nothing.
     void start();
     void stop();
     bool isMonitoring() const { return monitoring_; }
@@ -59,6 +63,7 @@ public:
 
 private:
     void report(Status status);
+    void backendAnswered(std::uint64_t session, std::optional<Status> status);
     void disconnectBackend();
 
     Status status_ = Status::Unknown;
@@ -68,8 +73,10 @@ private:
     Probe testProbe_;
     ObserverList<Status> observers_;
     std::shared_ptr<Timer> pollTimer_;
-    QMetaObject::Connection reachabilityConnection_;
-    QMetaObject::Connection mediumConnection_;
+    // Watches the backend for one start, on the backend's thread; a stop
+    // or a new start makes the answers of earlier ones stale.
+    QObject* backendWatcher_ = nullptr;
+    std::uint64_t session_ = 0;
     Lifetime lifetime_;
 };
 

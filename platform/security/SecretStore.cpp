@@ -1,7 +1,9 @@
 #include "platform/security/SecretStore.h"
 
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/security/RememberingSecretStore.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -115,11 +117,16 @@ void startJob(JobKind kind, const QString& service, const QString& key, const QB
     job->start();
 }
 
+// The keyring itself. A read at start waits `readMilliseconds` at most; the
+// other operations are given `giveUpMilliseconds`, long enough for a person
+// to answer a prompt, since the store in front of this one answers its
+// callers in time anyway and waits for the real answer to learn whether the
+// keyring can be had.
 class KeychainSecretStore final : public SecretStore {
 public:
-    KeychainSecretStore(QString service, int timeoutMilliseconds)
-        : service_(std::move(service)), timeoutMilliseconds_(timeoutMilliseconds),
-          pending_(std::make_shared<Pending>()) {}
+    KeychainSecretStore(QString service, int readMilliseconds, int giveUpMilliseconds)
+        : service_(std::move(service)), timeoutMilliseconds_(readMilliseconds),
+          giveUpMilliseconds_(giveUpMilliseconds), pending_(std::make_shared<Pending>()) {}
 
     void read(const QString& key, ReadDone done) override {
         start(JobKind::Read, key, {}, [done = std::move(done)](const JobAnswer& answer) {
@@ -179,7 +186,7 @@ private:
         pending_->completions.emplace(id, std::move(completion));
         std::weak_ptr<Pending> weak = pending_;
         KeyringThread::shared().post([service = service_, key, secret, kind, id, weak,
-                                      timeout = timeoutMilliseconds_] {
+                                      timeout = giveUpMilliseconds_] {
             startJob(kind, service, key, secret, timeout, [weak, id](const JobAnswer& answer) {
                 Scheduler::main().async([weak, id, answer] {
                     const auto pending = weak.lock();
@@ -200,6 +207,7 @@ private:
 
     QString service_;
     int timeoutMilliseconds_;
+    int giveUpMilliseconds_;
     std::shared_ptr<Pending> pending_;
 };
 
@@ -211,7 +219,11 @@ std::shared_ptr<SecretStore> SecretStore::system(const QString& service, int tim
     if (qEnvironmentVariable(qPrintable(AppIdentity::environmentName(QStringLiteral("keyring")))) == QLatin1String("off")) {
         return std::make_shared<MemorySecretStore>(false);
     }
-    return std::make_shared<KeychainSecretStore>(service, timeoutMilliseconds);
+    // Asked at most once: a keyring the person turned down (or that cannot
+    // be had) is not asked again at the next start either.
+    auto keyring = std::make_shared<KeychainSecretStore>(service, timeoutMilliseconds, kGiveUpMilliseconds);
+    const QString marker = AppDirs::dataDir() + QLatin1Char('/') + QLatin1String(kDeclinedMarkerName);
+    return std::make_shared<RememberingSecretStore>(std::move(keyring), marker, timeoutMilliseconds / 1000.0);
 }
 
 MemorySecretStore::MemorySecretStore(bool available, double secondsPerAnswer)
@@ -238,6 +250,7 @@ void MemorySecretStore::remove(const QString& key, Done done) {
 }
 
 SecretStore::ReadResult MemorySecretStore::readSynchronously(const QString& key) {
+    ++asked_;
     // Behind every operation already started, as a keyring would queue it.
     std::map<QString, QByteArray> entries = entries_;
     for (const auto& [id, operation] : pending_) {
@@ -277,6 +290,7 @@ void MemorySecretStore::start(Operation operation, std::function<void(const Read
         std::min(lastAnswerDue_, now + secondsPerAnswer_ * static_cast<double>(pending_.size()));
     lastAnswerDue_ = std::max(now, queuedUntil) + secondsPerAnswer_;
     const std::uint64_t id = nextOperation_++;
+    ++asked_;
     pending_.emplace(id, std::move(operation));
     scheduler.after(lastAnswerDue_ - now, alive_, [this, id, answer = std::move(answer)] {
         auto started = pending_.extract(id);

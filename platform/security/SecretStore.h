@@ -47,11 +47,19 @@ public:
     // thread of its own). Sees every operation started before it.
     virtual ReadResult readSynchronously(const QString& key) = 0;
 
-    // The session's keyring (Secret Service), entries filed under `service`.
-    // With <PREFIX>KEYRING=off in the environment (the AppIdentity's prefix), a store without a keyring.
+    // The session's keyring (Secret Service), entries filed under `service`,
+    // behind a RememberingSecretStore: asked one operation at a time, and
+    // never again once it refused or could not be had (remembered by
+    // kDeclinedMarkerName in the app's data folder). With <PREFIX>KEYRING=off
+    // in the environment (the AppIdentity's prefix), a store without a
+    // keyring.
     static std::shared_ptr<SecretStore> system(const QString& service, int timeoutMilliseconds = kDefaultTimeoutMilliseconds);
 
     static constexpr int kDefaultTimeoutMilliseconds = 3000;
+    // How long the keyring itself may take over an operation (a prompt the
+    // person is reading) before it counts as refused.
+    static constexpr int kGiveUpMilliseconds = 5 * 60 * 1000;
+    static constexpr const char* kDeclinedMarkerName = "keyring-declined";
 };
 
 // Keeps entries in memory. With `available` false it behaves as a machine
@@ -78,6 +86,8 @@ public:
     void setEntries(std::map<QString, QByteArray> entries) { entries_ = std::move(entries); }
     // Operations whose answer has not come yet.
     int unanswered() const { return static_cast<int>(pending_.size()); }
+    // Operations started on it so far, the reads that wait included.
+    int asked() const { return asked_; }
 
 private:
     enum class Kind { Read, Write, Remove };
@@ -97,6 +107,7 @@ private:
     // Started, not answered yet, in the order they were started.
     std::map<std::uint64_t, Operation> pending_;
     std::uint64_t nextOperation_ = 1;
+    int asked_ = 0;
     // When the last answer given out so far is due, on the scheduler's clock.
     double lastAnswerDue_ = 0;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);

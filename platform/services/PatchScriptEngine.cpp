@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppIdentity.h"
+#include "platform/foundation/Scheduler.h"
 
 #include "platform/services/PatchScriptRuntime.h"
 
@@ -9,10 +10,13 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -20,8 +24,12 @@ namespace platform {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Longer than any start-up could wait; keeps the deadline arithmetic finite.
 constexpr double kLongestTimeLimitSeconds = 24 * 3600;
+
+const char* const kOutOfTime = "out of time";
 
 // The module is loaded once per process and stays: its engine's types are
 // registered with Qt for as long as the process lives.
@@ -31,8 +39,11 @@ struct LoadedModule {
     QString failure;
 };
 
+// Any thread: each engine loads it on its own script thread.
 LoadedModule loadModule(const QString& file) {
+    static std::mutex mutex;
     static std::map<QString, LoadedModule> loaded; // never unloaded
+    std::lock_guard lock(mutex);
     const auto found = loaded.find(file);
     if (found != loaded.end()) {
         return found->second;
@@ -53,52 +64,213 @@ LoadedModule loadModule(const QString& file) {
 
 } // namespace
 
-// The thread the script engine lives on. It runs one job at a time for the
-// caller, who waits and answers hook calls meanwhile. Promise callbacks are
-// posted to the engine's thread, so on this thread they queue up where no
-// event loop ever runs them: they run only when an evaluation asks, within
-// its time limit, and the rest are dropped.
-struct PatchScriptEngine::ScriptThread {
-    std::mutex mutex;
-    std::condition_variable toScript; // a job, an answer, or the end
-    std::condition_variable toCaller; // a finished job, or a hook call
-    std::function<void()> job;
-    bool jobDone = true;
-    bool quit = false;
-    PatchScriptHookCall* pendingCall = nullptr;
-    std::thread thread;
-
-    // Made, used and destroyed on the script's thread only; interrupting is
-    // the exception, which the engine allows from any thread.
-    std::unique_ptr<PatchScriptRuntime> runtime;
-
-    void run();
-    // On the script's thread: hands the call to the caller and waits.
-    void askCaller(PatchScriptHookCall& call);
+// What one evaluation came to, handed from the script's thread to the main
+// thread as plain values.
+struct PatchScriptEngine::Report {
+    std::uint64_t id = 0;
+    std::optional<int> failure; // an error code
+    QString text; // the completion value as JSON, or the failure's message
+    bool hasValue = false;
 };
 
-void PatchScriptEngine::ScriptThread::run() {
+// The thread the script engine lives on, and a watchdog beside it that
+// interrupts an evaluation when its time is up. Promise callbacks are
+// posted to the script's thread, where no event loop ever runs them: they
+// run only when an evaluation asks, within its time limit, and the rest are
+// dropped.
+struct PatchScriptEngine::ScriptThread {
+    struct Job {
+        std::uint64_t id = 0;
+        QString script;
+        QString fileName;
+        double seconds = 0;
+    };
+
+    ScriptThread(QString moduleFile, QString globalName, Owner owner, PatchScriptEngine* engine)
+        : moduleFile(std::move(moduleFile)), globalName(std::move(globalName)), owner(std::move(owner)),
+          engine(engine) {}
+
+    const QString moduleFile;
+    const QString globalName;
+    // The engine's: whatever the threads hand to the main queue is dropped
+    // once the engine is gone.
+    const Owner owner;
+    PatchScriptEngine* const engine;
+
+    std::mutex mutex;
+    std::condition_variable toScript;   // a job, a hook's answer, or the end
+    std::condition_variable toWatchdog; // a deadline, or the end
+    std::deque<Job> jobs;
+    bool quit = false;
+    // The evaluation under way, its deadline, and whether the watchdog
+    // stopped it.
+    std::uint64_t running = 0;
+    std::optional<Clock::time_point> deadline;
+    bool interrupted = false;
+    // The hook call the script waits for: taken once the main thread runs
+    // the hook, answered once the script may go on.
+    PatchScriptHookCall* call = nullptr;
+    std::uint64_t callTicket = 0;
+    bool callTaken = false;
+    // Made, used and destroyed on the script's thread; interrupting is the
+    // exception, which the engine allows from any thread (under the mutex).
+    std::unique_ptr<PatchScriptRuntime> runtime;
+    std::thread script;
+    std::thread watchdog;
+
+    void start() {
+        script = std::thread([this] { runScripts(); });
+        watchdog = std::thread([this] { watch(); });
+    }
+
+    // On the main thread: stops what runs, lets go of a waiting script and
+    // joins both threads.
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+            jobs.clear();
+            if (runtime) {
+                runtime->setInterrupted(true);
+            }
+            // A hook that ends the engine never hands its answer back.
+            callTaken = false;
+            answerCall(QStringLiteral("the script engine is gone"));
+        }
+        toScript.notify_all();
+        toWatchdog.notify_all();
+        script.join();
+        watchdog.join();
+    }
+
+    // With the mutex held: lets the waiting script go on with a failure,
+    // unless the main thread has taken its call already.
+    void answerCall(const QString& failure) {
+        if (call && !callTaken && !call->answered) {
+            call->failure = failure;
+            call->answered = true;
+            toScript.notify_all();
+        }
+    }
+
+    void runScripts();
+    Report runJob(const Job& job);
+    void askCaller(PatchScriptHookCall& call);
+    void watch();
+};
+
+void PatchScriptEngine::ScriptThread::runScripts() {
+    const LoadedModule module = loadModule(moduleFile);
+    if (module.factory) {
+        std::unique_ptr<PatchScriptRuntime> made(
+            module.factory(globalName, [this](PatchScriptHookCall& call) { askCaller(call); }));
+        std::lock_guard lock(mutex);
+        runtime = std::move(made);
+    }
     std::unique_lock lock(mutex);
     for (;;) {
-        toScript.wait(lock, [this] { return job || quit; });
-        if (!job) {
-            return;
+        toScript.wait(lock, [this] { return quit || !jobs.empty(); });
+        if (quit) {
+            break;
         }
-        const std::function<void()> work = std::exchange(job, nullptr);
+        const Job job = std::move(jobs.front());
+        jobs.pop_front();
+        Report report;
+        if (!runtime) {
+            report.failure = kUnavailable;
+            report.text = QStringLiteral("the script engine could not be loaded, so no script runs: %1")
+                              .arg(module.failure);
+        } else {
+            lock.unlock();
+            report = runJob(job);
+            lock.lock();
+        }
+        report.id = job.id;
         lock.unlock();
-        work();
+        Scheduler::main().async(owner, [engine = engine, report] { engine->deliver(report); });
         lock.lock();
-        jobDone = true;
-        toCaller.notify_one();
     }
+    // The engine's values belong to this thread: they go here.
+    std::unique_ptr<PatchScriptRuntime> ending = std::move(runtime);
+    lock.unlock();
+    ending.reset();
 }
 
-void PatchScriptEngine::ScriptThread::askCaller(PatchScriptHookCall& call) {
+PatchScriptEngine::Report PatchScriptEngine::ScriptThread::runJob(const Job& job) {
+    {
+        std::lock_guard lock(mutex);
+        running = job.id;
+        interrupted = false;
+        deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(job.seconds));
+    }
+    toWatchdog.notify_all();
+    const PatchScriptRuntime::Outcome outcome = runtime->evaluate(job.script, job.fileName, kCallbackRounds);
+    bool timedOut = false;
+    {
+        std::lock_guard lock(mutex);
+        timedOut = interrupted;
+        running = 0;
+        deadline.reset();
+        interrupted = false;
+        runtime->setInterrupted(false);
+    }
+    toWatchdog.notify_all();
+    Report report;
+    if (timedOut) {
+        report.failure = kTimedOut;
+        report.text = QStringLiteral("%1: stopped after %2 s").arg(job.fileName).arg(job.seconds);
+    } else if (outcome.failed) {
+        report.failure = kScriptError;
+        report.text = outcome.text;
+    } else {
+        report.hasValue = outcome.hasValue;
+        report.text = outcome.text;
+    }
+    return report;
+}
+
+void PatchScriptEngine::ScriptThread::askCaller(PatchScriptHookCall& asked) {
     std::unique_lock lock(mutex);
-    pendingCall = &call;
-    toCaller.notify_one();
-    toScript.wait(lock, [&call] { return call.answered; });
-    pendingCall = nullptr;
+    if (quit || interrupted) {
+        asked.failure = QString::fromLatin1(kOutOfTime);
+        asked.answered = true;
+        return;
+    }
+    call = &asked;
+    callTaken = false;
+    const std::uint64_t ticket = ++callTicket;
+    lock.unlock();
+    Scheduler::main().async(owner, [engine = engine, ticket] { engine->answerHook(ticket); });
+    lock.lock();
+    toScript.wait(lock, [&asked, this] { return asked.answered || (quit && !callTaken); });
+    if (!asked.answered) {
+        asked.failure = QStringLiteral("the script engine is gone");
+        asked.answered = true;
+    }
+    call = nullptr;
+}
+
+void PatchScriptEngine::ScriptThread::watch() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        if (quit) {
+            return;
+        }
+        if (!deadline || interrupted) {
+            toWatchdog.wait(lock);
+            continue;
+        }
+        const Clock::time_point due = *deadline;
+        const std::uint64_t watched = running;
+        if (toWatchdog.wait_until(lock, due, [&] { return quit || running != watched; })) {
+            continue;
+        }
+        interrupted = true;
+        runtime->setInterrupted(true);
+        // A script waiting for a hook the main thread has not started goes
+        // on at once, with the failure.
+        answerCall(QString::fromLatin1(kOutOfTime));
+    }
 }
 
 QString PatchScriptEngine::defaultModuleFile() {
@@ -109,38 +281,12 @@ QString PatchScriptEngine::defaultModuleFile() {
 PatchScriptEngine::PatchScriptEngine(QString moduleFile) : moduleFile_(std::move(moduleFile)) {}
 
 PatchScriptEngine::~PatchScriptEngine() {
-    if (!thread_) {
-        return;
-    }
-    ScriptThread& thread = *thread_;
-    runOnScriptThread([&thread] { thread.runtime.reset(); }, std::nullopt);
-    {
-        std::lock_guard lock(thread.mutex);
-        thread.quit = true;
-    }
-    thread.toScript.notify_one();
-    thread.thread.join();
-}
-
-std::optional<Error> PatchScriptEngine::startRuntime() {
+    *gone_ = true;
+    // Nothing the threads queued for the main thread runs from now on.
+    lifetime_.destroy();
     if (thread_) {
-        return std::nullopt;
+        thread_->stop();
     }
-    const LoadedModule module = loadModule(moduleFile_);
-    if (!module.factory) {
-        return fail(kUnavailable, QStringLiteral("the script engine could not be loaded, so no script runs: %1")
-                                      .arg(module.failure));
-    }
-    thread_ = std::make_unique<ScriptThread>();
-    ScriptThread& thread = *thread_;
-    thread.thread = std::thread([&thread] { thread.run(); });
-    const QString globalName = AppIdentity::current().name;
-    runOnScriptThread(
-        [&thread, globalName, factory = module.factory] {
-            thread.runtime.reset(factory(globalName, [&thread](PatchScriptHookCall& call) { thread.askCaller(call); }));
-        },
-        std::nullopt);
-    return std::nullopt;
 }
 
 void PatchScriptEngine::registerHook(const QString& name, Hook hook) {
@@ -155,78 +301,84 @@ void PatchScriptEngine::setTimeLimit(double seconds) {
     timeLimit_ = seconds;
 }
 
-Result<Json> PatchScriptEngine::evaluate(const QString& script, const QString& fileName) {
-    if (evaluating_) {
-        return fail(kScriptError, QStringLiteral("a patch script cannot start another"));
+void PatchScriptEngine::evaluate(const QString& script, const QString& fileName, Completion completion) {
+    const std::uint64_t id = nextEvaluation_++;
+    completions_.emplace(id, std::move(completion));
+    if (inHook_) {
+        Report refused;
+        refused.id = id;
+        refused.failure = kScriptError;
+        refused.text = QStringLiteral("a patch script cannot start another");
+        Scheduler::main().async(lifetime_.owner(), [this, refused] { deliver(refused); });
+        return;
     }
-    // The engine is made for the first script that is to run.
-    if (auto unavailable = startRuntime()) {
-        return *unavailable;
+    // The thread (and with it the module) is made for the first script.
+    if (!thread_) {
+        thread_ = std::make_unique<ScriptThread>(moduleFile_, AppIdentity::current().name, lifetime_.owner(), this);
+        thread_->start();
     }
-    evaluating_ = true;
-    ScriptThread& thread = *thread_;
     const double seconds = std::isnan(timeLimit_) ? 0 : std::clamp(timeLimit_, 0.0, kLongestTimeLimitSeconds);
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    PatchScriptRuntime::Outcome outcome;
-    const bool timedOut = runOnScriptThread(
-        [&] { outcome = thread.runtime->evaluate(script, fileName, kCallbackRounds); }, deadline);
-    evaluating_ = false;
-
-    if (timedOut) {
-        thread.runtime->setInterrupted(false);
-        return fail(kTimedOut, QStringLiteral("%1: stopped after %2 s").arg(fileName).arg(timeLimit_));
+    {
+        std::lock_guard lock(thread_->mutex);
+        thread_->jobs.push_back({id, script, fileName, seconds});
     }
-    if (outcome.failed) {
-        return fail(kScriptError, outcome.text);
-    }
-    if (!outcome.hasValue) {
-        return Json();
-    }
-    auto parsed = Json::parse(outcome.text.toUtf8());
-    return parsed.ok() ? parsed.value() : Json();
+    thread_->toScript.notify_all();
 }
 
-bool PatchScriptEngine::runOnScriptThread(std::function<void()> job, std::optional<Clock::time_point> deadline) {
-    ScriptThread& thread = *thread_;
-    std::unique_lock lock(thread.mutex);
-    thread.job = std::move(job);
-    thread.jobDone = false;
-    thread.toScript.notify_one();
-
-    bool interrupted = false;
-    const auto callWaiting = [&thread] { return thread.pendingCall && !thread.pendingCall->answered; };
-    for (;;) {
-        // Checked on every turn, not only when a wait times out: a script
-        // calling hooks without pause never lets the wait time out.
-        if (deadline && !interrupted && Clock::now() >= *deadline) {
-            thread.runtime->setInterrupted(true);
-            interrupted = true;
-        }
-        if (thread.jobDone) {
-            return interrupted;
-        }
-        if (callWaiting()) {
-            PatchScriptHookCall& call = *thread.pendingCall;
-            if (interrupted) {
-                call.failure = QStringLiteral("out of time");
-            } else {
-                lock.unlock();
-                const Json answer = callHook(call.name, call.args, &call.failure);
-                call.answer = QString::fromUtf8(answer.dump());
-                lock.lock();
-            }
-            call.answered = true;
-            thread.toScript.notify_one();
-            continue;
-        }
-        const auto ready = [&] { return thread.jobDone || callWaiting(); };
-        if (deadline && !interrupted) {
-            thread.toCaller.wait_until(lock, *deadline, ready);
-        } else {
-            thread.toCaller.wait(lock, ready);
-        }
+void PatchScriptEngine::deliver(const Report& report) {
+    const auto found = completions_.find(report.id);
+    if (found == completions_.end()) {
+        return;
     }
+    const Completion completion = std::move(found->second);
+    completions_.erase(found);
+    if (report.failure) {
+        const Error error = fail(*report.failure, report.text);
+        if (completion) {
+            completion(error);
+        }
+        return;
+    }
+    Json value;
+    if (report.hasValue) {
+        auto parsed = Json::parse(report.text.toUtf8());
+        value = parsed.ok() ? parsed.value() : Json();
+    }
+    if (completion) {
+        completion(value);
+    }
+}
+
+void PatchScriptEngine::answerHook(std::uint64_t ticket) {
+    ScriptThread& thread = *thread_;
+    QString name;
+    QByteArray args;
+    {
+        std::lock_guard lock(thread.mutex);
+        if (!thread.call || thread.callTicket != ticket || thread.call->answered) {
+            return; // answered already: the time was up
+        }
+        thread.callTaken = true;
+        name = thread.call->name;
+        args = thread.call->args;
+    }
+    QString failure;
+    Json answer;
+    const std::shared_ptr<bool> gone = gone_;
+    inHook_ = true;
+    answer = callHook(name, args, &failure);
+    if (*gone) {
+        return; // the hook ended the engine, which let the script go
+    }
+    inHook_ = false;
+    {
+        std::lock_guard lock(thread.mutex);
+        thread.call->answer = QString::fromUtf8(answer.dump());
+        thread.call->failure = failure;
+        thread.call->answered = true;
+        thread.callTaken = false;
+    }
+    thread.toScript.notify_all();
 }
 
 Json PatchScriptEngine::callHook(const QString& name, const QByteArray& argsJson, QString* failure) {
@@ -260,4 +412,3 @@ Error PatchScriptEngine::fail(int code, const QString& message) {
 }
 
 } // namespace platform
-

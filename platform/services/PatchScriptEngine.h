@@ -2,14 +2,14 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Lifetime.h"
 
 #include <QString>
 
-#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 
 namespace platform {
 
@@ -18,28 +18,36 @@ namespace platform {
 // the app but the hooks the app registers by name. A script reaches them as
 // `kylum.call("name", args)`; arguments and answers cross as JSON.
 //
-// A script never gets to run outside one evaluation, and an evaluation is
-// cut off after a time limit as a whole: the script itself, turning what it
-// left (its completion value, or a thrown value) into JSON or text, and the
-// promise callbacks it queued, which run before evaluate() returns. Callbacks
-// still queued at the end (a chain longer than kCallbackRounds, or work cut
-// off by the limit) are dropped, never run later.
+// The caller never waits for a script. evaluate() hands it to the engine's
+// own thread and returns at once; the outcome arrives later as an event on
+// the main queue (Scheduler::main()), never after the engine is gone.
+// Scripts run one at a time, in the order they were given. A hook runs on
+// the main thread, as an event of its own, while the script waits for its
+// answer.
 //
-// The script runs on a thread of the engine's own so that nothing it queues
-// can reach the caller's event loop; hooks still run on the caller's thread,
-// while the script waits. Every failure (syntax, exception, time-out, a
-// hook's error) is reported to the log handler and handed back, never
-// thrown. Main thread only; the engine's state lasts from one evaluation to
-// the next.
+// A script never gets to run outside one evaluation, and an evaluation is
+// cut off after a time limit as a whole: the script itself, its hook calls,
+// turning what it left (its completion value, or a thrown value) into JSON
+// or text, and the promise callbacks it queued, which run within the
+// evaluation. Callbacks still queued at the end (a chain longer than
+// kCallbackRounds, or work cut off by the limit) are dropped, never run
+// later. Nothing the script queues reaches the main thread's event loop.
+//
+// Every failure (syntax, exception, time-out, a hook's error) is reported
+// to the log handler and handed to the completion, never thrown. Main
+// thread only; the engine's state lasts from one evaluation to the next.
 //
 // The script engine itself is a shared module of its own (it alone links
-// Qt's large script library), loaded when the first script is to run: an
-// app that runs none never maps it. Without the module every evaluation
-// fails with kUnavailable, logged, and nothing runs.
+// Qt's large script library), loaded on the engine's thread when the first
+// script is to run: an app that runs none never maps it. Without the module
+// every evaluation fails with kUnavailable, logged, and nothing runs.
 class PatchScriptEngine {
 public:
     using Hook = std::function<Json(const Json& args)>;
     using LogHandler = std::function<void(const QString& message)>;
+    // The script's completion value, as JSON (undefined and functions give
+    // Missing), or why there is none.
+    using Completion = std::function<void(const Result<Json>& outcome)>;
 
     // The one global object the app adds is named after the app
     // (AppIdentity's name).
@@ -47,7 +55,7 @@ public:
     // Rounds of promise callbacks an evaluation runs: callbacks queued by a
     // round's callbacks wait for the next round.
     static constexpr int kCallbackRounds = 64;
-    // Error domain and codes of evaluate()'s failures.
+    // Error domain and codes of the failures handed to completions.
     static constexpr const char* kErrorDomain = "PatchScript";
     static constexpr int kScriptError = 1;
     static constexpr int kTimedOut = 2;
@@ -57,41 +65,50 @@ public:
     static QString defaultModuleFile();
 
     explicit PatchScriptEngine(QString moduleFile = defaultModuleFile());
+    // Stops the script under way; completions still due never run.
     ~PatchScriptEngine();
     PatchScriptEngine(const PatchScriptEngine&) = delete;
     PatchScriptEngine& operator=(const PatchScriptEngine&) = delete;
 
     // A later registration under the same name replaces the earlier. A hook
     // may throw std::exception: the script sees an Error with its message.
-    // A hook that calls evaluate() gets an error: one script at a time.
+    // A hook that starts a script gets kScriptError: one script at a time.
     void registerHook(const QString& name, Hook hook);
     // Default: the process log (qWarning).
     void setLogHandler(LogHandler handler);
-    // Wall-clock seconds an evaluation may take, hooks and callbacks
-    // included. No hook is called once the time is up.
+    // Wall-clock seconds each evaluation started from now on may take,
+    // hooks and callbacks included. No hook is called once the time is up.
     void setTimeLimit(double seconds);
 
-    // The script's completion value, as JSON (undefined and functions give
-    // Missing).
-    Result<Json> evaluate(const QString& script, const QString& fileName = QStringLiteral("patch.js"));
+    // Starts the script; `completion` runs once on the main queue with its
+    // outcome, never before evaluate() returns.
+    void evaluate(const QString& script, const QString& fileName, Completion completion);
+    void evaluate(const QString& script, Completion completion) {
+        evaluate(script, QStringLiteral("patch.js"), std::move(completion));
+    }
 
 private:
-    using Clock = std::chrono::steady_clock;
     struct ScriptThread;
+    struct Report;
 
-    // Loads the module and starts the script's thread, once; the failure
-    // (already logged) when the module cannot be loaded.
-    std::optional<Error> startRuntime();
-    bool runOnScriptThread(std::function<void()> job, std::optional<Clock::time_point> deadline);
+    void deliver(const Report& report);
+    // On the main thread: answers the hook call the script waits for.
+    void answerHook(std::uint64_t ticket);
     Json callHook(const QString& name, const QByteArray& argsJson, QString* failure);
     Error fail(int code, const QString& message);
 
     QString moduleFile_;
-    std::unique_ptr<ScriptThread> thread_; // null until the first evaluation
+    std::unique_ptr<ScriptThread> thread_; // started with the first evaluation
     std::map<QString, Hook> hooks_;
     LogHandler log_;
     double timeLimit_ = kDefaultTimeLimitSeconds;
-    bool evaluating_ = false;
+    std::uint64_t nextEvaluation_ = 1;
+    std::map<std::uint64_t, Completion> completions_;
+    bool inHook_ = false;
+    // Set as the engine goes: a hook may end it.
+    std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);
+    // Last: nothing queued for the engine runs once it starts going.
+    Lifetime lifetime_;
 };
 
 } // namespace platform

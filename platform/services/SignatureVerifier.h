@@ -6,7 +6,10 @@
 namespace platform {
 
 // Checks that a piece of downloaded data was signed by whoever holds the
-// private key, before the app trusts it.
+// private key, before the app trusts it. The check itself is in a module of
+// its own (libcrypto, see SignatureCheck.h), loaded with the first
+// signature to check: a slow first call, best made off the main thread.
+// Any thread.
 class SignatureVerifier {
 public:
     // `publicKeyBase64`: the 32-byte Ed25519 public key, or its DER

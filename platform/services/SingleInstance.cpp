@@ -5,6 +5,7 @@
 #include "platform/foundation/Scheduler.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -22,6 +23,7 @@ namespace {
 constexpr int kLengthBytes = 4;
 constexpr const char* kUrlKind = "url";
 constexpr const char* kPushKind = "push";
+constexpr const char* kActivateKind = "activate";
 // The running app's answers are a few words; anything longer is not one.
 constexpr quint32 kMaxAnswerBytes = 1024;
 // Arguments quoted back to a person: a refused link can be very long.
@@ -94,6 +96,9 @@ Json SingleInstance::Message::toJson() const {
     if (kind == Kind::Url) {
         return Json::object({{"kind", kUrlKind}, {"url", url}});
     }
+    if (kind == Kind::Activate) {
+        return Json::object({{"kind", kActivateKind}});
+    }
     return Json::object({{"kind", kPushKind}, {"payload", payload}});
 }
 
@@ -104,6 +109,9 @@ std::optional<SingleInstance::Message> SingleInstance::Message::fromJson(const J
     }
     if (kind == kPushKind && json["payload"].isObject()) {
         return Message{Kind::Push, QString(), json["payload"]};
+    }
+    if (kind == kActivateKind) {
+        return Message{Kind::Activate, QString(), Json()};
     }
     return std::nullopt;
 }
@@ -154,11 +162,16 @@ Result<SingleInstance::Role> SingleInstance::start() {
         QLocalServer::removeServer(socketPath());
     }
     server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
     // The system's queue of connections not yet taken holds as many as the
     // slots do.
     server_->setMaxPendingConnections(kMaxConnections);
-    if (!server_->listen(socketPath())) {
+    // Made in place and then narrowed to this user: Qt's own option for
+    // that binds elsewhere and renames the socket into place, a rename on
+    // the main thread at every start. The folder is this user's alone, so
+    // nobody else reaches the socket in between.
+    const bool listening = server_->listen(socketPath()) &&
+                           QFile::setPermissions(socketPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!listening) {
         const QString reason = server_->errorString();
         server_.reset();
         // Another start may have won the race since we looked.
@@ -173,6 +186,10 @@ Result<SingleInstance::Role> SingleInstance::start() {
 
 Subscription SingleInstance::observeMessages(std::function<void(const Message&)> observer) {
     return observers_.add(std::move(observer));
+}
+
+Subscription SingleInstance::observeActivations(std::function<void()> observer) {
+    return activationObservers_.add(std::move(observer));
 }
 
 void SingleInstance::accept() {
@@ -224,8 +241,13 @@ void SingleInstance::receive(QLocalSocket* socket) {
             return;
         }
         if (outcome->message) {
-            Scheduler::main().async(lifetime_.owner(),
-                                    [this, message = std::move(*outcome->message)] { observers_.notify(message); });
+            Scheduler::main().async(lifetime_.owner(), [this, message = std::move(*outcome->message)] {
+                if (message.kind == Message::Kind::Activate) {
+                    activationObservers_.notify();
+                } else {
+                    observers_.notify(message);
+                }
+            });
         }
     }
 }
@@ -321,9 +343,10 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList& arguments) 
     HandOver result;
     struct Outgoing {
         Message message;
-        QString argument;
+        QString argument; // empty for the request to come to the front
     };
-    std::vector<Outgoing> outgoing;
+    // The window comes to the front first, whatever becomes of the rest.
+    std::vector<Outgoing> outgoing{{Message{Message::Kind::Activate, QString(), Json()}, QString()}};
     for (const QString& argument : arguments) {
         QStringList problems;
         for (Message& message : messagesFromArguments({argument}, &problems)) {
@@ -332,11 +355,15 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList& arguments) 
         result.refused << problems;
     }
     const QDeadlineTimer deadline(kHandOverMilliseconds);
-    auto fail = [&](size_t undelivered, const QString& why) {
-        result.failure = instanceError(QStringLiteral("%1 of %2 arguments did not reach the running app: %3")
-                                           .arg(undelivered)
-                                           .arg(arguments.size())
-                                           .arg(why));
+    auto fail = [&](size_t from, const QString& why) {
+        const auto undelivered = std::count_if(outgoing.begin() + qsizetype(from), outgoing.end(),
+                                               [](const Outgoing& o) { return !o.argument.isEmpty(); });
+        result.failure = instanceError(
+            arguments.isEmpty() ? QStringLiteral("the running app could not be reached: %1").arg(why)
+                                : QStringLiteral("%1 of %2 arguments did not reach the running app: %3")
+                                      .arg(undelivered)
+                                      .arg(arguments.size())
+                                      .arg(why));
         return result;
     };
     // The running app answers so many messages per connection.
@@ -345,21 +372,24 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList& arguments) 
         QLocalSocket socket;
         socket.connectToServer(socketPath());
         if (!socket.waitForConnected(int(deadline.remainingTime()))) {
-            return fail(outgoing.size() - first, QStringLiteral("it does not answer (%1)").arg(socket.errorString()));
+            return fail(first, QStringLiteral("it does not answer (%1)").arg(socket.errorString()));
         }
         for (size_t i = first; i < end; ++i) {
             socket.write(frame(outgoing[i].message));
         }
         while (socket.bytesToWrite() > 0) {
             if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) {
-                return fail(outgoing.size() - first,
-                            QStringLiteral("it did not take them (%1)").arg(socket.errorString()));
+                return fail(first, QStringLiteral("it did not take them (%1)").arg(socket.errorString()));
             }
         }
         for (size_t i = first; i < end; ++i) {
             const Result<QString> refusal = readAnswer(socket, deadline);
             if (!refusal.ok()) {
-                return fail(outgoing.size() - i, refusal.error().message);
+                return fail(i, refusal.error().message);
+            }
+            if (outgoing[i].argument.isEmpty()) {
+                // A window that stays behind is no argument lost.
+                continue;
             }
             if (refusal.value().isEmpty()) {
                 result.delivered << outgoing[i].argument;

@@ -27,8 +27,10 @@ namespace platform {
 // push: start it again with the path of a payload file.
 //
 // On the socket, each message is a 4-byte big-endian length followed by
-// that many bytes of UTF-8 JSON: {"kind":"url","url":"..."} or
-// {"kind":"push","payload":{...}}. The running app answers every message,
+// that many bytes of UTF-8 JSON: {"kind":"url","url":"..."},
+// {"kind":"push","payload":{...}} or {"kind":"activate"}, which every later
+// start sends first, arguments or none, to have the running app's window
+// brought to the front. The running app answers every message,
 // in order, in the same framing: {"accepted":true} or
 // {"accepted":false,"reason":"..."}, so that a later start knows what got
 // through and can say what did not.
@@ -45,7 +47,7 @@ namespace platform {
 class SingleInstance {
 public:
     struct Message {
-        enum class Kind { Url, Push };
+        enum class Kind { Url, Push, Activate };
         Kind kind = Kind::Url;
         QString url;  // Url
         Json payload; // Push: an object
@@ -105,8 +107,11 @@ public:
     Result<Role> start();
     bool isListening() const;
 
-    // Primary: every message, on the main queue, in the order received.
+    // Primary: every link and push, on the main queue, in the order received.
     Subscription observeMessages(std::function<void(const Message&)> observer);
+    // Primary: a later start asks for the app's window to come to the front,
+    // on the main queue, before what it hands over.
+    Subscription observeActivations(std::function<void()> observer);
 
     // What became of a later start's arguments.
     struct HandOver {
@@ -124,8 +129,8 @@ public:
         bool ok() const { return !failure && refused.isEmpty(); }
     };
 
-    // Secondary: sends the messages made from the arguments to the running
-    // instance and waits for its answers. Blocks for at most about
+    // Secondary: asks the running instance to come to the front, sends the
+    // messages made from the arguments and waits for its answers. Blocks for at most about
     // kHandOverMilliseconds, so the running instance must not be served by
     // the calling thread.
     HandOver handOver(const QStringList& arguments);
@@ -158,6 +163,7 @@ private:
     std::map<QLocalSocket*, Connection> connections_;
     quint64 nextOrder_ = 0;
     ObserverList<Message> observers_;
+    ObserverList<> activationObservers_;
     Lifetime lifetime_;
 };
 

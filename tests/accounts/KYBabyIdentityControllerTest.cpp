@@ -468,7 +468,7 @@ TEST_F(KYBabyIdentityControllerTest, FinishingSavesTheWholeIdentityForEachStageA
         EXPECT_EQ(user.babyStatus(), stage);
         // The service's family side has the new family.
         ASSERT_TRUE(courses);
-        const auto identity = courses->store()->identityOf(user.userID());
+        const auto identity = courses->store()->plan().identityOf(user.userID());
         ASSERT_TRUE(identity);
         EXPECT_EQ(identity->babyStatus, statuses[stage]);
         driver.reset();

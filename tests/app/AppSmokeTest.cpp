@@ -4,16 +4,21 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/BackgroundWriter.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/SingleInstance.h"
+#include "service/AccountEndpoints.h"
+#include "service/ServiceStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/app/SignedInUser.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QColor>
@@ -24,7 +29,11 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <tuple>
 #include <vector>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -61,28 +70,43 @@ AppRun runApp(const QStringList& arguments, const QString& runtime) {
 } // namespace
 
 TEST(AppSmoke, SavesTheFirstScreenAndExits) {
-    QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    app.setProcessEnvironment(environment);
-    app.start(QStringLiteral(KYLUM_APP_BINARY), {QStringLiteral("--snapshot-and-exit")});
-    ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }));
+    // In the run's own data folder, or where the argument says.
+    const QString dataHome = testing_support::makeTestFolder("snapshot-data");
+    const QString named = testing_support::makeTestFolder("snapshot-named") + "/screen.png";
+    struct Case {
+        const char* name;
+        QString argument;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the run's data folder", "--snapshot-and-exit", dataHome + "/kylum/first-screen.png"},
+        {"a file named", "--snapshot-and-exit=" + named, named},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess app;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(KYLUM_APP_BINARY), {c.argument});
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }));
 
-    const QString output = QString::fromUtf8(app.readAllStandardOutput());
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0) << qPrintable(QString::fromUtf8(app.readAllStandardError()));
-    const auto saved = QRegularExpression(QStringLiteral("saved to (\\S+\\.png)")).match(output);
-    ASSERT_TRUE(saved.hasMatch()) << qPrintable(output);
-    // Inside this test's private home, never a shared folder.
-    EXPECT_TRUE(saved.captured(1).startsWith(testing_support::testHome()));
+        const QString output = QString::fromUtf8(app.readAllStandardOutput());
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0) << qPrintable(QString::fromUtf8(app.readAllStandardError()));
+        const auto saved = QRegularExpression(QStringLiteral("saved to (\\S+\\.png)")).match(output);
+        ASSERT_TRUE(saved.hasMatch()) << qPrintable(output);
+        EXPECT_EQ(saved.captured(1), c.expected);
 
-    const QImage image(saved.captured(1));
-    const platform::ScreenMetrics screen;
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QSize(int(screen.width * screen.scale), int(screen.height * screen.scale)));
-    // A new user's first screen: the intro, on the white window.
-    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::white));
+        const QImage image(saved.captured(1));
+        const platform::ScreenMetrics screen;
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(int(screen.width * screen.scale), int(screen.height * screen.scale)));
+        // A new user's first screen: the intro, on the white window.
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::white));
+    }
 }
 
 TEST(AppSmoke, QtQmlIsNoPartOfTheAppUntilAPatchScriptRuns) {
@@ -174,9 +198,9 @@ TEST(AppSmoke, NoMultimediaLibraryIsMappedOnceStarted) {
 
 TEST(AppSmoke, TheIntroLoadsTheMediaModuleOnlyAfterTheFirstFrame) {
     // A first start: the intro's video needs the media module, which comes
-    // only once the first screen is painted (and saved). The dynamic
-    // loader says when it loads each library, on the same pipe as the
-    // app's own output, so the two are in the order they happened.
+    // only once the first screen is painted. The dynamic loader says when
+    // it loads each library, on the same pipe as the app's own output, so
+    // the two are in the order they happened.
     QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -193,14 +217,14 @@ TEST(AppSmoke, TheIntroLoadsTheMediaModuleOnlyAfterTheFirstFrame) {
     });
     app.kill();
     testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; });
-    const qsizetype saved = output.indexOf("first screen saved");
-    ASSERT_GE(saved, 0) << output.right(4000).toStdString();
+    const qsizetype painted = output.indexOf("first screen painted");
+    ASSERT_GE(painted, 0) << output.right(4000).toStdString();
     ASSERT_TRUE(loaded && output.contains("libkylum_playback")) << output.right(4000).toStdString();
-    const QByteArray beforeFirstFrame = output.left(saved);
+    const QByteArray beforeFirstFrame = output.left(painted);
     for (const char* library : {"libQt6Multimedia", "libavcodec", "libavformat", "libkylum_playback"}) {
         EXPECT_FALSE(beforeFirstFrame.contains(library)) << library;
     }
-    EXPECT_GT(output.indexOf("libkylum_playback"), saved);
+    EXPECT_GT(output.indexOf("libkylum_playback"), painted);
 }
 
 TEST(AppSmoke, ASecondStartExitsNonZeroAndSaysSoUnlessEverythingWasHandedOver) {
@@ -351,4 +375,128 @@ TEST(AppSmoke, AnHttpsLinkFromALaterStartOpensAWebScreenInTheRunningApp) {
     EXPECT_TRUE(testing_support::waitUntil([&] { return mapped().contains("kylum_webengine"); }))
         << app.readAllStandardError().toStdString();
     EXPECT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
+}
+
+namespace {
+
+// How many files a folder holds (none when it does not exist).
+// A start under strace (and the sanitizers, on a busy machine) takes far
+// longer than one on its own.
+constexpr int kMaxTracedRunMilliseconds = 60000;
+
+int filesIn(const QString& folder) {
+    int count = 0;
+    for (QDirIterator it(folder, QDir::Files); it.hasNext(); it.next()) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(AppSmoke, ASignedInStartTakesItsHomeAndPicturesFromTheServicesThreadWithNoDurableWriteOnItsOwn) {
+    // The mother signed in on her last run: the service's store (made
+    // here, as that run left it) honours her token. Her start reloads her
+    // home from the app's own service and shows its pictures, which the
+    // service draws on its thread the first time they are asked for and
+    // the app keeps in its picture cache. The whole start runs under
+    // strace, which tells which thread made each durable write or rename:
+    // never the main thread.
+    testing_support::SignedInAppReset reset;
+    // The app runs on the machine's clock, not this test's.
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    QString servicePictures;
+    {
+        auto store = ServiceStore::open(ServiceStore::defaultPath(), now);
+        ASSERT_TRUE(store.ok()) << store.error().message.toStdString();
+        ASSERT_TRUE((*store)->accounts().addGrant(AccountEndpoints::kMotherId, "acc", "ref", now + 86400));
+        servicePictures = (*store)->picturesFolder();
+    }
+    testing_support::LocalSignIn mother;
+    mother.userID = AccountEndpoints::kMotherId;
+    mother.filledUpProfile = true;
+    mother.expiresIn = now - platform::Date::now().timeIntervalSince1970() + 86400;
+    testing_support::signInLocally(mother);
+    const auto forgetStart = qScopeGuard([] {
+        platform::UserDefaults::standard().removeObjectForKey(KYAuthManager::kStartInitedKey);
+        (void)platform::UserDefaults::standard().synchronize();
+    });
+    platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
+    ASSERT_TRUE(platform::UserDefaults::standard().synchronize().ok());
+    platform::BackgroundWriter::shared().waitUntilIdle();
+    const QString appPictures = platform::AppDirs::cacheDir() + QStringLiteral("/images");
+
+    const QString trace = testing_support::makeTestFolder(QStringLiteral("strace")) + QStringLiteral("/calls.log");
+    QProcess strace;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), testing_support::makeSocketFolder("signed-in"));
+    strace.setProcessEnvironment(environment);
+    strace.start(QStringLiteral("strace"), {"-f", "-qq", "-o", trace, "-e",
+                                            "trace=execve,fsync,fdatasync,rename,renameat,renameat2",
+                                            QStringLiteral(KYLUM_APP_BINARY)});
+    ASSERT_TRUE(strace.waitForStarted());
+    // Each line: the thread, the call. The app's main thread is the one of
+    // its execve.
+    // (thread, call, the whole line)
+    const auto calls = [&] {
+        std::vector<std::tuple<QString, QString, QString>> seen;
+        QFile file(trace);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return seen;
+        }
+        static const QRegularExpression kLine(QStringLiteral("^([0-9]+) +([a-z0-9_]+)\\("));
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const auto match = kLine.match(QString::fromUtf8(line));
+            if (match.hasMatch() && (match.captured(2) != QLatin1String("execve") || line.contains("= 0"))) {
+                seen.emplace_back(match.captured(1), match.captured(2), QString::fromUtf8(line));
+            }
+        }
+        return seen;
+    };
+    const auto mainThread = [&] {
+        for (const auto& [thread, call, line] : calls()) {
+            if (call == QLatin1String("execve")) {
+                return thread;
+            }
+        }
+        return QString();
+    };
+    const auto stop = qScopeGuard([&] {
+        if (const QString app = mainThread(); !app.isEmpty()) {
+            ::kill(app.toInt(), SIGKILL);
+        }
+        strace.waitForFinished();
+    });
+
+    // The service has drawn the pictures her home shows (scaled copies
+    // beside their originals), and the app has them.
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] {
+            return (filesIn(servicePictures) >= 6 && filesIn(appPictures) >= 3) ||
+                   strace.state() == QProcess::NotRunning;
+        },
+        kMaxTracedRunMilliseconds))
+        << filesIn(servicePictures) << " " << filesIn(appPictures);
+    const QString app = mainThread();
+    ASSERT_FALSE(app.isEmpty());
+    QStringList threadNames;
+    for (QDirIterator it(QStringLiteral("/proc/%1/task").arg(app), QDir::Dirs | QDir::NoDotAndDotDot); it.hasNext();) {
+        QFile comm(it.next() + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly)) {
+            threadNames << QString::fromUtf8(comm.readAll()).trimmed();
+        }
+    }
+    EXPECT_TRUE(threadNames.contains(QStringLiteral("service"))) << threadNames.join(' ').toStdString();
+
+    int elsewhere = 0;
+    for (const auto& [thread, call, line] : calls()) {
+        if (call == QLatin1String("execve")) {
+            continue;
+        }
+        EXPECT_TRUE(thread != app) << "the main thread: " << line.toStdString();
+        elsewhere += thread != app ? 1 : 0;
+    }
+    // The store's commits and the pictures' files were written, elsewhere.
+    EXPECT_GT(elsewhere, 0);
 }

@@ -321,15 +321,12 @@ TEST_F(KYClassInfoRequestTest, TheFamilysFinishRecordsOfAClassComeNewestFirst) {
     // A class the seeded family has done: the first finished task of last
     // week.
     const qint64 weekStart = service_days::weekStart(service->now());
-    const Json lastWeek = courses->store()->dayMap(1, weekStart - 7 * 86400, weekStart);
     quint64 classID = 0;
     quint64 suiteID = 0;
-    for (const auto& [day, value] : lastWeek.members()) {
-        for (const Json& item : value["courses"].toArray()) {
-            if (classID == 0 && item["task"]["task_status"].stringValue() == "finished") {
-                classID = item["id"].uint64Value();
-                suiteID = item["suite_id"].uint64Value();
-            }
+    for (const PlanStore::Task& task : courses->store()->plan().tasks(1, weekStart - 7 * 86400, weekStart)) {
+        if (classID == 0 && task.finished) {
+            classID = task.classId;
+            suiteID = task.suiteId;
         }
     }
     ASSERT_NE(classID, 0u);

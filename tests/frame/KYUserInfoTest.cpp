@@ -10,6 +10,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TimeZone.h"
+#include "platform/security/RememberingSecretStore.h"
 #include "platform/security/SecretStore.h"
 #include "service/LocalService.h"
 #include "tests/support/TestSupport.h"
@@ -637,6 +638,42 @@ TEST_F(KYUserInfoTest, WithNoKeyringTheTokensStayInThePrivateFile) {
     // Without any secret store at all, the same.
     KYUserInfo plain(path, nullptr);
     EXPECT_EQ(plain.refreshToken(), kRefresh);
+}
+
+TEST_F(KYUserInfoTest, AKeyringPromptCancelledOnceLeavesTheTokensInThePrivateFileAndIsNeverShownAgain) {
+    const QString marker = folder + QStringLiteral("/keyring-declined");
+    constexpr double kAnswerSeconds = 3;
+    // Signing in makes the keyring ask for a new keyring's password; the
+    // person cancels its prompt after five seconds.
+    auto prompting = std::make_shared<MemorySecretStore>(false, 5.0);
+    {
+        KYUserInfo store(path, std::make_shared<platform::RememberingSecretStore>(prompting, marker, kAnswerSeconds));
+        store.saveUserInfo(signedInRecord());
+        Scheduler::main().advance(kAnswerSeconds);
+        // Saves while the prompt is up, and after it, ask nothing more.
+        store.updateUserInfoWithDict(Json::object({{"access_token", "acc-new"}}));
+        Scheduler::main().advance(2.0);
+        store.updateUserInfoWithDict(Json::object({{"refresh_token", "ref-new"}}));
+        Scheduler::main().runUntilIdle();
+        EXPECT_EQ(prompting->asked(), 1);
+    }
+    platform::BackgroundWriter::shared().waitUntilIdle();
+    EXPECT_TRUE(fileContent().contains("ref-new"));
+    EXPECT_EQ(modeOf(path), 0600);
+
+    // A later start, with a keyring that would answer now: signed in from
+    // the file, and neither saving nor signing out asks the keyring.
+    auto keyringNow = std::make_shared<MemorySecretStore>();
+    KYUserInfo again(path, std::make_shared<platform::RememberingSecretStore>(keyringNow, marker, kAnswerSeconds));
+    EXPECT_TRUE(again.isLogin());
+    EXPECT_EQ(again.refreshToken(), QStringLiteral("ref-new"));
+    again.updateUserInfoWithDict(Json::object({{"access_token", "acc-later"}}));
+    Scheduler::main().runUntilIdle();
+    again.reset();
+    Scheduler::main().runUntilIdle();
+    platform::BackgroundWriter::shared().waitUntilIdle();
+    EXPECT_EQ(keyringNow->asked(), 0);
+    EXPECT_FALSE(fileContent().contains("ref-new"));
 }
 
 TEST_F(KYUserInfoTest, ResetSignsOutForGoodAndLateMergesAreDropped) {

@@ -229,6 +229,8 @@ TEST(Player, PlaysThePicturesOfAClipWithSoundWhenThereIsNoAudioDevice) {
     PlayerScreen screen(QRectF(0, 0, 160, 120));
     auto item = PlayerItem::create(QUrl::fromLocalFile(blueWithSound()));
     auto player = Player::create(item);
+    // Whether there is sound is known once the media module is in.
+    ASSERT_TRUE(waitUntil([&] { return item->status() != PlayerItem::Status::Unknown; }, kPlaybackMilliseconds));
     if (player->isAudioAvailable()) {
         GTEST_SKIP() << "this machine has an audio device";
     }

@@ -1,5 +1,6 @@
 #include "service/AccountEndpoints.h"
 
+#include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/TestSupport.h"
@@ -277,4 +278,140 @@ TEST_F(AccountEndpointsTest, AServiceForKeyHoldersGivesNothingToOtherCallers) {
     userInfo.headers.emplace_back("Authorization", authorization(grant));
     EXPECT_EQ(send(userInfo, stranger)["code"].intValue(), 403);
     EXPECT_EQ(send(userInfo, app)["user_info"]["id"].uint64Value(), AccountEndpoints::kMotherId);
+}
+
+namespace {
+
+// A service whose accounts are kept in a store file of the test's own, on
+// a clock the test sets: start() again is a restart over the same file.
+class ValidationLimitsTest : public ::testing::Test {
+protected:
+    static constexpr double kStart = 1'797'442'200;
+
+    void SetUp() override {
+        path_ = testing_support::makeTestFolder(QStringLiteral("validation-limits")) + "/service.sqlite";
+        start();
+    }
+    void start() {
+        accounts.reset();
+        service = std::make_unique<LocalService>();
+        setTime(time_);
+        accounts = AccountEndpoints::install(
+            *service, std::make_shared<ServiceStoreHandle>([this] { return ServiceStore::open(path_, kStart); }));
+        accounts->setClientSecret(kSecret);
+    }
+    // The service's clock, in seconds after kStart.
+    void setTime(double elapsed) {
+        time_ = elapsed;
+        service->setClockSkew(kStart + elapsed - DeviceClock::now());
+    }
+
+    Json post(const QString& path, const FormParams& fields) {
+        std::optional<HttpResponse> response;
+        auto subscription = client.send(HttpRequest::formPost(QUrl(service->baseUrl() + path), fields),
+                                        [&](const HttpResponse& answer) { response = answer; });
+        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
+        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
+        return json.ok() ? *json : Json();
+    }
+    Json askCode(const QString& phone) {
+        return post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}});
+    }
+    Json signIn(const QString& phone, const QString& code) {
+        return post("/api/oauth/token", {{"grant_type", "validation_code"}, {"client_id", "1"},
+                                         {"client_secret", kSecret}, {"username", phone}, {"validation_code", code}});
+    }
+    // A six-digit code other than the one the phone has now.
+    QString wrongCode(const QString& phone) const {
+        return accounts->validationCodeFor(phone) == "000000" ? QStringLiteral("000001") : QStringLiteral("000000");
+    }
+
+    QString path_;
+    double time_ = 0;
+    std::unique_ptr<LocalService> service;
+    std::shared_ptr<AccountEndpoints> accounts;
+    HttpClient client;
+};
+
+} // namespace
+
+TEST_F(ValidationLimitsTest, AtTheAllowedRateACodeIsNotGuessedWithinADay) {
+    // A caller who, every quarter of an hour for two days, takes every
+    // code it may have and spends every guess the service lets it check.
+    const QString phone = AccountEndpoints::kMotherPhone;
+    constexpr int kMinutes = 2 * 24 * 60;
+    constexpr int kStep = 15;
+    std::map<int, int> checkedByDay; // guesses checked against a live code
+    std::map<int, int> codesByHour;
+    for (int minute = 0; minute < kMinutes; minute += kStep) {
+        setTime(minute * 60.0);
+        for (;;) {
+            const Json asked = askCode(phone);
+            if (asked["code"].intValue() != 0) {
+                EXPECT_TRUE(asked["code"].intValue() == AccountEndpoints::kTooManyCodesCode ||
+                            asked["code"].intValue() == AccountEndpoints::kTooManyGuessesCode);
+                EXPECT_FALSE(asked["msg"].stringValue().isEmpty());
+                break;
+            }
+            ++codesByHour[minute / 60];
+            while (!accounts->validationCodeFor(phone).isEmpty()) {
+                const Json guessed = signIn(phone, wrongCode(phone));
+                if (guessed["code"].intValue() == AccountEndpoints::kTooManyGuessesCode) {
+                    EXPECT_EQ(guessed["msg"].stringValue(), "验证码错误次数过多，请明天再试");
+                    break;
+                }
+                ASSERT_EQ(guessed["code"].intValue(), AccountEndpoints::kWrongValidationCode);
+                ++checkedByDay[minute / (24 * 60)];
+            }
+        }
+    }
+    for (const auto& [hour, codes] : codesByHour) {
+        EXPECT_LE(codes, AccountEndpoints::kMaxCodesPerHour) << "hour " << hour;
+    }
+    int mostInADay = 0;
+    for (const auto& [day, checked] : checkedByDay) {
+        EXPECT_LE(checked, AccountEndpoints::kMaxWrongGuessesPerDay) << "day " << day;
+        mostInADay = std::max(mostInADay, checked);
+    }
+    EXPECT_EQ(checkedByDay.size(), 2u) << "the allowance comes back each day";
+
+    // A code is one of 10^6. A guess checked against a code that has taken
+    // k wrong guesses before hits with probability 1 / (10^6 - k), k < 5,
+    // so the day's guesses together hit with probability at most
+    // guesses / (10^6 - 4): here 20 / 999996, about 0.002%. Even odds would
+    // take 0.5 / that many days, about 25,000.
+    constexpr double kCodes = 1e6;
+    const double hitInADay = mostInADay / (kCodes - (AccountEndpoints::kMaxValidationCodeTries - 1));
+    EXPECT_LT(hitInADay, 0.5);
+    EXPECT_GT(0.5 / hitInADay, 10'000.0) << "days to even odds";
+}
+
+TEST_F(ValidationLimitsTest, TheLimitsOutliveARestartAndLapseWithTime) {
+    // Codes: ten an hour.
+    const QString phone = AccountEndpoints::kFatherPhone;
+    for (int i = 0; i < AccountEndpoints::kMaxCodesPerHour; ++i) {
+        ASSERT_EQ(askCode(phone)["code"].intValue(), 0) << i;
+    }
+    const Json refused = askCode(phone);
+    EXPECT_EQ(refused["code"].intValue(), AccountEndpoints::kTooManyCodesCode);
+    EXPECT_EQ(refused["msg"].stringValue(), "验证码发送过于频繁，请一小时后再试");
+    start();
+    EXPECT_EQ(askCode(phone)["code"].intValue(), AccountEndpoints::kTooManyCodesCode) << "after a restart";
+    setTime(3600);
+    ASSERT_EQ(askCode(phone)["code"].intValue(), 0) << "an hour on";
+
+    // Guesses: twenty a day, across codes; past them even the right code
+    // is refused, and so is a new one.
+    for (int i = 0; i < AccountEndpoints::kMaxWrongGuessesPerDay; ++i) {
+        if (accounts->validationCodeFor(phone).isEmpty()) {
+            ASSERT_EQ(askCode(phone)["code"].intValue(), 0) << i;
+        }
+        ASSERT_EQ(signIn(phone, wrongCode(phone))["code"].intValue(), AccountEndpoints::kWrongValidationCode) << i;
+    }
+    start();
+    setTime(4000);
+    EXPECT_EQ(askCode(phone)["code"].intValue(), AccountEndpoints::kTooManyGuessesCode) << "after a restart";
+    setTime(3600 + 24 * 3600);
+    ASSERT_EQ(askCode(phone)["code"].intValue(), 0) << "a day on";
+    EXPECT_EQ(signIn(phone, accounts->validationCodeFor(phone))["code"].intValue(), 0);
 }

@@ -4,12 +4,15 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/core/Image.h"
 #include "service/ServiceDays.h"
+#include "service/ServicePictures.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QImage>
@@ -247,7 +250,7 @@ TEST_F(CourseEndpointsTest, RefusesWithItsCodesAndChangesNothing) {
     }
     EXPECT_EQ(collection(mother), collectedBefore);
     EXPECT_EQ(tasksOf(get("/api/course/home", {}, mother)["task_courses"]).size(), tasksOf(week).size());
-    EXPECT_EQ(courses->store()->task(pending)->assignedTo, tasksOf(week)[pending]["task"]["assigned_to"].uint64Value());
+    EXPECT_EQ(courses->store()->plan().task(pending)->assignedTo, tasksOf(week)[pending]["task"]["assigned_to"].uint64Value());
 }
 
 TEST_F(CourseEndpointsTest, HandsOverAndRemovesTheFamilysPendingTasks) {
@@ -262,17 +265,17 @@ TEST_F(CourseEndpointsTest, HandsOverAndRemovesTheFamilysPendingTasks) {
     EXPECT_EQ(post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(kMother)}},
                    father)["code"].intValue(),
               0);
-    EXPECT_EQ(courses->store()->task(pending->first)->assignedTo, kMother);
+    EXPECT_EQ(courses->store()->plan().task(pending->first)->assignedTo, kMother);
     EXPECT_EQ(post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(kFather)}},
                    father)["code"].intValue(),
               0);
-    EXPECT_EQ(courses->store()->task(pending->first)->assignedTo, kFather);
+    EXPECT_EQ(courses->store()->plan().task(pending->first)->assignedTo, kFather);
 
     // The mother removes it: both parents plan for the same family.
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
     EXPECT_EQ(post("/api/course/remove_task", {{"accompany_task_id", id}}, mother)["code"].intValue(), 0);
     restart();
-    EXPECT_FALSE(courses->store()->task(pending->first).has_value());
+    EXPECT_FALSE(courses->store()->plan().task(pending->first).has_value());
     EXPECT_EQ(tasksOf(get("/api/course/home", {}, signIn(AccountEndpoints::kFatherPhone))["task_courses"]).size(),
               tasks.size() - 1);
 }
@@ -421,8 +424,9 @@ TEST_F(CourseEndpointsTest, ServesItsPicturesResizedOnceAndCached) {
     EXPECT_EQ(QImage::fromData(last.body, "PNG").size(), QSize(256, 256)) << "never enlarged";
 
     // A series banner keeps its proportions.
-    const Json pick = courses->store()->courseObject(1, kMother);
-    send(HttpRequest::get(QUrl(service->baseUrl() + "/pictures/" + pick["list_picture_uuid"].stringValue() +
+    const auto pick = courses->store()->courses().course(1, kMother);
+    ASSERT_TRUE(pick && pick->listPicture);
+    send(HttpRequest::get(QUrl(service->baseUrl() + "/pictures/" + *pick->listPicture +
                                "?imageView2/2/w/345")));
     EXPECT_EQ(QImage::fromData(last.body, "PNG").size(), QSize(345, 130));
 
@@ -530,10 +534,10 @@ TEST_F(CourseEndpointsTest, AClassAnswersWithTheFamilysFinishRecordsOnly) {
     const qint64 weekStart = service_days::weekStart(kNow);
     std::map<quint64, std::set<quint64>> doneByClass;
     std::map<quint64, quint64> seriesOf;
-    for (const auto& [id, item] : tasksOf(courses->store()->dayMap(1, weekStart - 7 * 86400, weekStart))) {
-        if (item["task"]["task_status"].stringValue() == "finished") {
-            doneByClass[item["id"].uint64Value()].insert(id);
-            seriesOf[item["id"].uint64Value()] = item["suite_id"].uint64Value();
+    for (const PlanStore::Task& task : courses->store()->plan().tasks(1, weekStart - 7 * 86400, weekStart)) {
+        if (task.finished) {
+            doneByClass[task.classId].insert(task.id);
+            seriesOf[task.classId] = task.suiteId;
         }
     }
     ASSERT_FALSE(doneByClass.empty());
@@ -564,9 +568,10 @@ TEST_F(CourseEndpointsTest, StoreIsOwnerOnlyMigratedAndSeededOnce) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(courses->store()->schemaVersion(), ServiceStore::kSchemaVersion);
     EXPECT_TRUE(courses->store()->isIntact());
-    const Json week = courses->store()->dayMap(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400);
+    const auto week = courses->store()->plan().tasks(1, service_days::weekStart(kNow),
+                                                     service_days::weekStart(kNow) + 7 * 86400);
     restart();
-    EXPECT_EQ(courses->store()->dayMap(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400),
+    EXPECT_EQ(courses->store()->plan().tasks(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400),
               week)
         << "a second start seeds nothing more";
 }
@@ -608,7 +613,7 @@ TEST_F(CourseEndpointsTest, AStoreOpenedOnFirstUseIsTriedAgainAfterAFailure) {
 TEST_F(CourseEndpointsTest, AFirstRunIdentityMakesTheParentsFamilyInTheStore) {
     const QByteArray parent = signIn(AccountEndpoints::kNewParentPhone);
     ASSERT_FALSE(accounts->userRecord(AccountEndpoints::kNewParentId)["filled_up_profile"].boolValue());
-    ASSERT_EQ(courses->store()->familyOf(AccountEndpoints::kNewParentId), 0u);
+    ASSERT_EQ(courses->store()->plan().familyOf(AccountEndpoints::kNewParentId), 0u);
 
     // Refused forms change nothing, in the account or in the store.
     const FormParams refused[] = {
@@ -626,7 +631,7 @@ TEST_F(CourseEndpointsTest, AFirstRunIdentityMakesTheParentsFamilyInTheStore) {
                   ["code"].intValue(),
               LocalService::kInvalidTokenCode);
     EXPECT_FALSE(accounts->userRecord(AccountEndpoints::kNewParentId)["filled_up_profile"].boolValue());
-    EXPECT_EQ(courses->store()->familyOf(AccountEndpoints::kNewParentId), 0u);
+    EXPECT_EQ(courses->store()->plan().familyOf(AccountEndpoints::kNewParentId), 0u);
 
     // Each save is the whole identity; a later one replaces the earlier.
     struct Case {
@@ -655,16 +660,16 @@ TEST_F(CourseEndpointsTest, AFirstRunIdentityMakesTheParentsFamilyInTheStore) {
         EXPECT_EQ(user["baby_status"].stringValue(), c.status);
         EXPECT_EQ(user["baby_gender"].stringValue(), c.babyGender);
         EXPECT_EQ(user["baby_birthday"].intValue(), c.birthday);
-        const auto identity = courses->store()->identityOf(AccountEndpoints::kNewParentId);
+        const auto identity = courses->store()->plan().identityOf(AccountEndpoints::kNewParentId);
         ASSERT_TRUE(identity);
         EXPECT_EQ(identity->role, c.role);
         EXPECT_EQ(identity->babyStatus, c.status);
         EXPECT_EQ(identity->babyGender, c.babyGender);
         EXPECT_EQ(identity->babyBirthday, c.birthday);
         // One family, kept across saves, and not the sample one.
-        const quint64 now = courses->store()->familyOf(AccountEndpoints::kNewParentId);
+        const quint64 now = courses->store()->plan().familyOf(AccountEndpoints::kNewParentId);
         EXPECT_NE(now, 0u);
-        EXPECT_NE(now, courses->store()->familyOf(kMother));
+        EXPECT_NE(now, courses->store()->plan().familyOf(kMother));
         EXPECT_TRUE(family == 0 || now == family);
         family = now;
     }
@@ -673,7 +678,7 @@ TEST_F(CourseEndpointsTest, AFirstRunIdentityMakesTheParentsFamilyInTheStore) {
 
     // The store keeps it across a restart.
     restart();
-    const auto kept = courses->store()->identityOf(AccountEndpoints::kNewParentId);
+    const auto kept = courses->store()->plan().identityOf(AccountEndpoints::kNewParentId);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->role, "father");
     EXPECT_EQ(kept->babyStatus, "has_children");
@@ -687,7 +692,7 @@ TEST_F(CourseEndpointsTest, AnIdentityTheStoreRefusesLeavesTheAccountAsItWas) {
                               {{"gender", "male"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
     EXPECT_EQ(refused["code"].intValue(), AccountEndpoints::kStoreFailedCode);
     EXPECT_EQ(accounts->userRecord(kMother), before);
-    const auto identity = courses->store()->identityOf(kMother);
+    const auto identity = courses->store()->plan().identityOf(kMother);
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->role, "mother");
     EXPECT_EQ(identity->babyStatus, "has_children");
@@ -696,7 +701,7 @@ TEST_F(CourseEndpointsTest, AnIdentityTheStoreRefusesLeavesTheAccountAsItWas) {
     const Json saved = post("/api/account/filled_up_profile",
                             {{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
     EXPECT_EQ(saved["code"].intValue(), 0) << saved;
-    EXPECT_EQ(courses->store()->identityOf(kFather)->babyStatus, "expectant");
+    EXPECT_EQ(courses->store()->plan().identityOf(kFather)->babyStatus, "expectant");
 }
 
 namespace {
@@ -736,16 +741,15 @@ TEST(ServiceStoreMigrationTest, AStoreOfTheFirstVersionGainsTheLessonsAndKeepsIt
     EXPECT_TRUE(store.isIntact());
     // What the family had is still theirs.
     EXPECT_EQ(store.note("burst_generation"), "1");
-    bool more = false;
-    EXPECT_EQ(store.collectedCourses(kMother, 0, 50, &more).size(), 9u);
-    EXPECT_TRUE(store.task(1).has_value());
+    EXPECT_EQ(store.courses().collected(kMother, 0, 50).courses.size(), 9u);
+    EXPECT_TRUE(store.plan().task(1).has_value());
     // And the lessons came with the new step.
-    EXPECT_TRUE(store.media("voice-tip.m4a").has_value());
-    const Json lesson = store.classDetail(203, kMother);
-    ASSERT_TRUE(lesson.isObject());
-    EXPECT_EQ(lesson["course_info"]["single_detail"].size(), 10);
-    EXPECT_EQ(store.classDetail(102, kMother)["course_info"]["studied_avatar"].size(), 102 % 4);
-    EXPECT_EQ(store.seriesDetail(11, kMother)["sub_courses"].size(), 4);
+    EXPECT_TRUE(store.media().media("voice-tip.m4a").has_value());
+    const auto lesson = store.courses().classPage(203, kMother);
+    ASSERT_TRUE(lesson);
+    EXPECT_EQ(lesson->sections.at("single_detail").size(), 10u);
+    EXPECT_EQ(store.courses().classPage(102, kMother)->learners.size(), 102u % 4);
+    EXPECT_EQ(store.courses().seriesRows(11).classes.size(), 4u);
 }
 
 TEST(ServiceStoreMigrationTest, AStoreOfTheSecondVersionGainsTheAccountsAndKeepsItsData) {
@@ -755,31 +759,34 @@ TEST(ServiceStoreMigrationTest, AStoreOfTheSecondVersionGainsTheAccountsAndKeeps
     auto opened = ServiceStore::open(path, kNow);
     ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
     ServiceStore& store = **opened;
-    EXPECT_EQ(store.schemaVersion(), 3);
+    EXPECT_EQ(store.schemaVersion(), ServiceStore::kSchemaVersion);
     EXPECT_TRUE(store.isIntact());
     // What the families had is still theirs.
     EXPECT_EQ(store.note("burst_generation"), "4");
-    bool more = false;
-    EXPECT_EQ(store.collectedCourses(kMother, 0, 50, &more).size(), 6u);
-    EXPECT_EQ(store.task(1)->assignedTo, kMother);
-    EXPECT_TRUE(store.media("voice-tip.m4a").has_value());
+    EXPECT_EQ(store.courses().collected(kMother, 0, 50).courses.size(), 6u);
+    EXPECT_EQ(store.plan().task(1)->assignedTo, kMother);
+    EXPECT_TRUE(store.media().media("voice-tip.m4a").has_value());
     constexpr quint64 kEarlierSignUp = AccountEndpoints::kNewParentId + 1;
-    EXPECT_EQ(store.roleOf(kEarlierSignUp), "mother");
+    EXPECT_EQ(store.plan().roleOf(kEarlierSignUp), "mother");
 
     // The sample accounts came with the new step, under their ids.
-    const auto mother = store.accountWithPhone(AccountEndpoints::kMotherPhone);
+    const auto mother = store.accounts().accountWithPhone(AccountEndpoints::kMotherPhone);
     ASSERT_TRUE(mother);
     EXPECT_EQ(mother->id, kMother);
     EXPECT_EQ(mother->spouseId, kFather);
     EXPECT_TRUE(mother->filledUpProfile);
-    EXPECT_EQ(store.accountWithPhone(AccountEndpoints::kNewParentPhone)->id, AccountEndpoints::kNewParentId);
-    EXPECT_EQ(store.userOfSocialAccount("wechat_app", AccountEndpoints::kFatherWeChatAccount), kFather);
+    EXPECT_EQ(store.accounts().accountWithPhone(AccountEndpoints::kNewParentPhone)->id, AccountEndpoints::kNewParentId);
+    EXPECT_EQ(store.accounts().userOfSocialAccount("wechat_app", AccountEndpoints::kFatherWeChatAccount), kFather);
+    // The series' pictures came to carry their names.
+    const auto series = store.courses().course(1, kMother);
+    ASSERT_TRUE(series && series->listPicture);
+    EXPECT_EQ(store.media().picture(*series->listPicture)->title, series->name);
     // A family left by an account the service once kept only in memory is
     // never handed to a new one.
-    const auto newcomer = store.addAccount("13600009999", "用户9999");
+    const auto newcomer = store.accounts().addAccount("13600009999", "用户9999");
     ASSERT_TRUE(newcomer);
     EXPECT_GT(newcomer->id, kEarlierSignUp);
-    EXPECT_EQ(store.familyOf(newcomer->id), 0u);
+    EXPECT_EQ(store.plan().familyOf(newcomer->id), 0u);
 }
 
 TEST_F(CourseEndpointsTest, AccountsAndTheirGrantsOutliveARestartAndIdsAreNeverGivenAgain) {
@@ -791,7 +798,7 @@ TEST_F(CourseEndpointsTest, AccountsAndTheirGrantsOutliveARestartAndIdsAreNeverG
     ASSERT_EQ(post("/api/account/filled_up_profile", {{"gender", "female"}, {"baby_status", "preparing"}}, bearer(grant))
                   ["code"].intValue(),
               0);
-    const quint64 family = courses->store()->familyOf(id);
+    const quint64 family = courses->store()->plan().familyOf(id);
     ASSERT_NE(family, 0u);
 
     restart();
@@ -812,12 +819,12 @@ TEST_F(CourseEndpointsTest, AccountsAndTheirGrantsOutliveARestartAndIdsAreNeverG
     restart();
     const QByteArray again = signIn(phone);
     EXPECT_EQ(get("/api/account/user_info", {}, again)["user_info"]["id"].uint64Value(), id);
-    EXPECT_EQ(courses->store()->familyOf(id), family);
+    EXPECT_EQ(courses->store()->plan().familyOf(id), family);
     // Another new phone gets an id of its own, with no family.
     const QByteArray other = signIn(QStringLiteral("13600003333"));
     const quint64 otherId = get("/api/account/user_info", {}, other)["user_info"]["id"].uint64Value();
     EXPECT_GT(otherId, id);
-    EXPECT_EQ(courses->store()->familyOf(otherId), 0u);
+    EXPECT_EQ(courses->store()->plan().familyOf(otherId), 0u);
 }
 
 TEST_F(CourseEndpointsTest, TheStoreHoldsNoTokenText) {
@@ -861,5 +868,165 @@ TEST_F(CourseEndpointsTest, TheStoreHoldsNoTokenText) {
     bind.emplace_back("validation_code", accounts->validationCodeFor("13600004444"));
     EXPECT_EQ(send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/bind_account"), bind))["code"].intValue(),
               0);
-    EXPECT_NE(courses->store()->userOfSocialAccount("qq_app", "qq-someone"), 0u);
+    EXPECT_NE(courses->store()->accounts().userOfSocialAccount("qq_app", "qq-someone"), 0u);
+}
+
+TEST_F(CourseEndpointsTest, AHomeAnswerTakesAFewStatementsEachCompiledOnce) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    ASSERT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
+    const auto before = courses->store()->statementCounts();
+    const Json home = get("/api/course/home", {}, mother);
+    ASSERT_EQ(home["code"].intValue(), 0);
+    const auto after = courses->store()->statementCounts();
+    EXPECT_EQ(after.compiled, before.compiled) << "the first answer compiled every statement the next one runs";
+    // Many more courses than statements: the lists are read whole.
+    const qint64 courseCount = home["recommend_courses"].size() + home["collection_courses"].size() +
+                               qint64(tasksOf(home["task_courses"]).size());
+    EXPECT_GE(courseCount, 15);
+    EXPECT_LE(after.runs - before.runs, 16);
+}
+
+TEST_F(CourseEndpointsTest, MediaAreServedInTheByteRangesAsked) {
+    QFile file(platform::Image::resourceRoot() + "/media/voice-guide.m4a");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    const qint64 size = whole.size();
+    ASSERT_GT(size, 200);
+    const QString address = service->baseUrl() + CourseEndpoints::kMediaFolder + "/voice-guide.m4a";
+    const auto fetch = [&](const QByteArray& range) {
+        HttpRequest request = HttpRequest::get(QUrl(address));
+        if (!range.isEmpty()) {
+            request.headers.emplace_back("Range", range);
+        }
+        send(request);
+    };
+    constexpr qint64 kWhole = -1;
+    constexpr qint64 kNone = -2;
+    struct Case {
+        QByteArray range;
+        int status;
+        qint64 first; // kWhole: the whole file, kNone: no bytes
+        qint64 last;
+    };
+    const Case cases[] = {
+        {"", 200, kWhole, 0},
+        {"bytes=0-99", 206, 0, 99},
+        {"bytes=100-", 206, 100, size - 1},
+        {"bytes=-50", 206, size - 50, size - 1},
+        {"bytes=-999999999", 206, 0, size - 1},
+        {"bytes=5-999999999", 206, 5, size - 1},
+        {"bytes=" + QByteArray::number(size - 1) + "-", 206, size - 1, size - 1},
+        // Not one range the service takes: the whole file, as a server may.
+        {"bytes=10-5", 200, kWhole, 0},
+        {"bytes=0-1,5-6", 200, kWhole, 0},
+        {"items=0-1", 200, kWhole, 0},
+        {"bytes=x-y", 200, kWhole, 0},
+        // Past the end.
+        {"bytes=" + QByteArray::number(size) + "-", 416, kNone, 0},
+        {"bytes=" + QByteArray::number(size + 10) + "-" + QByteArray::number(size + 20), 416, kNone, 0},
+        {"bytes=-0", 416, kNone, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range.toStdString());
+        fetch(c.range);
+        EXPECT_EQ(last.status, c.status);
+        EXPECT_EQ(last.header("accept-ranges"), "bytes");
+        if (c.first == kWhole) {
+            EXPECT_EQ(last.body, whole);
+            EXPECT_TRUE(last.header("content-range").isEmpty());
+        } else if (c.first == kNone) {
+            EXPECT_EQ(last.header("content-range"), "bytes */" + QByteArray::number(size));
+        } else {
+            EXPECT_EQ(last.header("content-range"), "bytes " + QByteArray::number(c.first) + "-" +
+                                                        QByteArray::number(c.last) + "/" + QByteArray::number(size));
+            EXPECT_EQ(last.body, whole.mid(c.first, c.last - c.first + 1));
+        }
+    }
+
+    // A long range of a large file is answered in part, read alone.
+    const QString root = folder_ + "/resources";
+    ASSERT_TRUE(QDir().mkpath(root + "/media"));
+    QByteArray large(MediaEndpoints::kMaxRangeBytes * 2 + 123, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i) {
+        large[i] = char(i * 7 % 251);
+    }
+    QFile largeFile(root + "/media/voice-guide.m4a");
+    ASSERT_TRUE(largeFile.open(QIODevice::WriteOnly));
+    ASSERT_EQ(largeFile.write(large), large.size());
+    largeFile.close();
+    const QString resources = platform::Image::resourceRoot();
+    platform::Image::setResourceRoot(root);
+    restart(); // the service takes its media folder when it starts
+    platform::Image::setResourceRoot(resources);
+    const QString largeAddress = service->baseUrl() + CourseEndpoints::kMediaFolder + "/voice-guide.m4a";
+    for (const auto& [range, first] : {std::pair{"bytes=1000-", qint64(1000)}, std::pair{"bytes=0-", qint64(0)}}) {
+        HttpRequest request = HttpRequest::get(QUrl(largeAddress));
+        request.headers.emplace_back("Range", range);
+        send(request);
+        EXPECT_EQ(last.status, 206) << range;
+        const qint64 lastByte = first + MediaEndpoints::kMaxRangeBytes - 1;
+        EXPECT_EQ(last.header("content-range"), "bytes " + QByteArray::number(first) + "-" +
+                                                    QByteArray::number(lastByte) + "/" +
+                                                    QByteArray::number(large.size()));
+        EXPECT_EQ(last.body, large.mid(first, MediaEndpoints::kMaxRangeBytes)) << range;
+    }
+    HttpRequest tail = HttpRequest::get(QUrl(largeAddress));
+    tail.headers.emplace_back("Range", "bytes=-10");
+    send(tail);
+    EXPECT_EQ(last.body, large.right(10));
+}
+
+TEST_F(CourseEndpointsTest, EveryHomeRowHasATitleAndTheSeriesPicturesCarryTheirs) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    const Json home = get("/api/course/home", {}, mother);
+    ASSERT_EQ(home["code"].intValue(), 0);
+    std::vector<Json> rows = home["recommend_courses"].toArray();
+    for (const Json& course : home["collection_courses"].toArray()) {
+        rows.push_back(course);
+    }
+    for (const auto& [id, item] : tasksOf(home["task_courses"])) {
+        rows.push_back(item);
+    }
+    bool standalone = false;
+    for (const Json& row : rows) {
+        const QString id = row["id"].stringValue();
+        EXPECT_FALSE(row["course_name"].stringValue().isEmpty()) << id.toStdString();
+        // A class's card names its series above it; one outside any says so.
+        if (row["course_type"].stringValue() == "single") {
+            EXPECT_FALSE(row["suite_name"].stringValue().isEmpty()) << id.toStdString();
+            standalone = standalone || row["suite_id"].uint64Value() == 0;
+        }
+    }
+    EXPECT_TRUE(standalone) << "the sample collection holds a class outside any series";
+
+    // A pick's pictures show its name in light text on a dark band along
+    // the bottom; above it, the picture is as it would be without.
+    EXPECT_TRUE(QFontDatabase::families().contains("Noto Sans CJK SC")) << "the titles' font is installed";
+    const Json pick = home["recommend_courses"].at(0);
+    for (const char* key : {"picture_uuid", "list_picture_uuid", "share_picture_uuid"}) {
+        SCOPED_TRACE(key);
+        const QString uuid = pick[key].stringValue();
+        const auto picture = courses->store()->media().picture(uuid);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->title, pick["course_name"].stringValue());
+        send(HttpRequest::get(QUrl(service->baseUrl() + CourseEndpoints::kPicturesFolder + "/" + uuid)));
+        const QImage served = QImage::fromData(last.body, "PNG").convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(served.size(), QSize(picture->width, picture->height));
+        MediaStore::Picture untitled = *picture;
+        untitled.title.clear();
+        const QImage plain = ServicePictures::draw(untitled).convertToFormat(QImage::Format_RGB32);
+        const int half = served.height() / 2;
+        EXPECT_EQ(served.copy(0, 0, served.width(), half), plain.copy(0, 0, plain.width(), half));
+        qint64 lettering = 0;
+        for (int y = half; y < served.height(); ++y) {
+            for (int x = 0; x < served.width(); ++x) {
+                lettering += qGray(served.pixel(x, y)) >= 240 && qGray(plain.pixel(x, y)) < 240 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(lettering, served.width() * half / 100) << "light strokes of text";
+    }
+    // A class's pictures are left as they are.
+    const Json single = home["collection_courses"].at(1);
+    ASSERT_EQ(single["course_type"].stringValue(), "single");
+    EXPECT_TRUE(courses->store()->media().picture(single["picture_uuid"].stringValue())->title.isEmpty());
 }

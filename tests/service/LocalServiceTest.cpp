@@ -1,5 +1,6 @@
 #include "service/LocalService.h"
 
+#include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/TestSupport.h"
@@ -192,6 +193,62 @@ TEST_F(LocalServiceTest, AServiceForKeyHoldersAnswersOnlyTheClientsItLetIn) {
     LocalService other(LocalService::Callers::KeyHolders);
     EXPECT_EQ(get(other, stranger, "/" + kInitInfo, {{LocalService::kAccessKeyHeader, key}}).status, 403);
     EXPECT_EQ(get(other, admitted, "/" + kInitInfo).status, 403);
+}
+
+TEST_F(LocalServiceTest, AMediaCapabilityOpensItsOwnFileForAnHourAndNothingElse) {
+    double now = 1'700'000'000;
+    DeviceClock::setSource([&now] { return now; });
+    LocalService guarded(LocalService::Callers::KeyHolders);
+    guarded.route("api/open", answering(0));
+    guarded.routeFolder("media", [](const LocalService::Request&) {
+        return LocalService::Answer{200, "a clip", "video/mp4", {}};
+    });
+    guarded.allowWithCapability("/media");
+    HttpClient stranger;
+    const auto capabilityOf = [&](const QString& path) {
+        const QString address = guarded.capabilityAddress(path);
+        EXPECT_TRUE(address.startsWith(guarded.baseUrl() + path + "?")) << address.toStdString();
+        return address.mid(address.indexOf('?'));
+    };
+    const QString clip = capabilityOf("/media/clip.mp4");
+    const QString forApi = capabilityOf("/api/open");
+    // The same signature with another expiry.
+    const qsizetype dot = clip.indexOf('.');
+    const QString earlier = "?capability=" + QString::number(clip.mid(12, dot - 12).toLongLong() - 10) + clip.mid(dot);
+    LocalService another(LocalService::Callers::KeyHolders);
+    another.allowWithCapability("/media");
+    const QString fromAnother = another.capabilityAddress("/media/clip.mp4").section('?', 1);
+
+    struct Case {
+        const char* name;
+        QString path;
+        HttpHeaders headers;
+        double later;
+        int status;
+    };
+    const Case cases[] = {
+        {"its own file", "/media/clip.mp4" + clip, {}, 0, 200},
+        {"just before it ends", "/media/clip.mp4" + clip, {}, LocalService::kCapabilitySeconds - 1, 200},
+        {"once it ended", "/media/clip.mp4" + clip, {}, LocalService::kCapabilitySeconds + 2, 403},
+        {"another file", "/media/other.mp4" + clip, {}, 0, 403},
+        {"no capability", "/media/clip.mp4", {}, 0, 403},
+        {"another service's", "/media/clip.mp4?" + fromAnother, {}, 0, 403},
+        {"an earlier expiry", "/media/clip.mp4" + earlier, {}, 0, 403},
+        {"another host", "/media/clip.mp4" + clip, {{"Host", "evil.example"}}, 0, 403},
+        {"the folder itself", "/media" + clip, {}, 0, 403},
+        {"the API", "/api/open" + forApi, {}, 0, 403},
+    };
+    const double start = now;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = start + c.later;
+        const HttpResponse response = get(guarded, stranger, c.path, c.headers);
+        EXPECT_EQ(response.status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(response.body, "a clip");
+        }
+    }
+    DeviceClock::resetSource();
 }
 
 TEST_F(LocalServiceTest, ServesPlainHttpWithoutSettingUpTls) {

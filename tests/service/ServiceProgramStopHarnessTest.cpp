@@ -111,7 +111,7 @@ void checkAfterStop(Lane& lane, qint64 answered, int round) {
     ASSERT_TRUE(store.isIntact()) << round;
     std::array<bool, 3> found{};
     for (size_t j = 0; j < kClasses.size(); ++j) {
-        found[j] = store.isCollected(AccountEndpoints::kMotherId, kClasses[j], kSeries);
+        found[j] = store.courses().isCollected(AccountEndpoints::kMotherId, kClasses[j], kSeries);
     }
     if (found == stateAfter(answered + 1)) {
         lane.writes = answered + 1; // the write under way was done, its answer lost

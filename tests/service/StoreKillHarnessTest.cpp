@@ -80,10 +80,10 @@ void checkAfterKill(Lane& lane, int round) {
     lane.floor = generation;
     const bool odd = generation % 2 != 0;
     for (const quint64 classId : kClasses) {
-        ASSERT_EQ(store.isCollected(AccountEndpoints::kMotherId, classId, kSeries), odd)
+        ASSERT_EQ(store.courses().isCollected(AccountEndpoints::kMotherId, classId, kSeries), odd)
             << "round " << round << ", generation " << generation << ", class " << classId;
     }
-    ASSERT_EQ(store.task(kFirstTask)->assignedTo, odd ? AccountEndpoints::kFatherId : AccountEndpoints::kMotherId)
+    ASSERT_EQ(store.plan().task(kFirstTask)->assignedTo, odd ? AccountEndpoints::kFatherId : AccountEndpoints::kMotherId)
         << "round " << round << ", generation " << generation;
 }
 

@@ -37,6 +37,7 @@
 #include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/Window.h"
+#include "platform/ui/core/WindowHost.h"
 #include "service/LocalService.h"
 #include "tests/support/Ed25519TestKey.h"
 #include "tests/support/TestSupport.h"
@@ -46,6 +47,8 @@
 #include "platform/testing/RecordingShareClient.h"
 
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <functional>
@@ -685,6 +688,39 @@ TEST_F(AppDelegateTest, ALaterStartReachesTheAppWideNotifications) {
     platform::ApplicationState::shared().setStateForTesting(platform::ApplicationState::State::Background);
     startAgain({pushFile}, 1);
     EXPECT_EQ(postedPushes(), (std::vector<Json>{Json::object({{"userInfo", payload}, {"launch", true}})}));
+}
+
+TEST_F(AppDelegateTest, ALaterStartBringsTheWindowToTheFrontWhateverItCarries) {
+    const QString folder = testing_support::makeSocketFolder("front");
+    platform::SingleInstance running(folder);
+    ASSERT_EQ(running.start().value(), platform::SingleInstance::Role::Primary);
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(Json::object()));
+    platform::WindowHost host(delegate->window());
+    host.show();
+    delegate->didPaintFirstFrame();
+    delegate->observeInstance(running);
+
+    struct Case {
+        const char* name;
+        std::function<void()> putAway;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"minimised, started bare", [&] { host.setWindowStates(Qt::WindowMinimized); }, {}},
+        {"hidden, started with a link", [&] { host.hide(); }, {"kylum://course_list"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.putAway();
+        ASSERT_TRUE(waitUntil([&] { return !host.isExposed() || (host.windowStates() & Qt::WindowMinimized); }));
+        platform::SingleInstance later(folder);
+        ASSERT_EQ(later.start().value(), platform::SingleInstance::Role::Secondary);
+        ASSERT_TRUE(testing_support::onAnotherThread([&] { return later.handOver(c.arguments); }).ok());
+        EXPECT_TRUE(waitUntil([&] {
+            return host.isVisible() && !(host.windowStates() & Qt::WindowMinimized) &&
+                   QGuiApplication::focusWindow() == &host;
+        }));
+    }
 }
 
 TEST_F(AppDelegateTest, ALaterStartReachesTheSignedInRootContainer) {

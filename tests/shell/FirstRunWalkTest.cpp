@@ -301,7 +301,7 @@ TEST_F(FirstRunWalkTest, ANewParentGoesFromTheIntroThroughSignInAndTheIdentityTo
     EXPECT_EQ(user.mobilePhone(), kNewPhone);
     EXPECT_EQ(user.gender(), KYGenderFemale);
     EXPECT_EQ(user.babyStatus(), KYBabyStatusExpectant);
-    const auto identity = courses->store()->identityOf(user.userID());
+    const auto identity = courses->store()->plan().identityOf(user.userID());
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->role, "mother");
     EXPECT_EQ(NSDateKYAdditions::dateFormat(platform::Date::fromTimeIntervalSince1970(double(user.babyBirth())),

@@ -48,13 +48,13 @@ int main(int argc, char** argv) {
         const bool odd = next % 2 != 0;
         const bool written = store.transaction([&] {
             for (const quint64 classId : kClasses) {
-                const bool ok = odd ? store.collect(AccountEndpoints::kMotherId, classId, kSeries, kSeedTime)
-                                    : store.uncollect(AccountEndpoints::kMotherId, classId, kSeries);
+                const bool ok = odd ? store.courses().collect(AccountEndpoints::kMotherId, classId, kSeries, kSeedTime)
+                                    : store.courses().uncollect(AccountEndpoints::kMotherId, classId, kSeries);
                 if (!ok) {
                     return false;
                 }
             }
-            return store.assignTask(kFirstTask, odd ? AccountEndpoints::kFatherId : AccountEndpoints::kMotherId) &&
+            return store.plan().assignTask(kFirstTask, odd ? AccountEndpoints::kFatherId : AccountEndpoints::kMotherId) &&
                    store.setNote(kGenerationNote, QString::number(next));
         });
         if (!written) {

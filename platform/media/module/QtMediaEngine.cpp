@@ -1,20 +1,29 @@
 // The media module: Qt Multimedia's player with its FFmpeg backend behind
-// the platform's MediaEngine. Only the player (platform/media/Player.cpp)
-// loads it, when the first player is made.
+// the platform's MediaEngine, on a media thread of its own. Only the player
+// (platform/media/Player.cpp) loads it, off the main thread, when the first
+// player is made.
 #include "platform/media/MediaBackend.h"
 
 #include <QAudioDevice>
+#include <QCoreApplication>
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QMediaTimeRange>
+#include <QThread>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,6 +31,9 @@
 
 namespace platform {
 namespace {
+
+// FFmpeg's AV_LOG_FATAL: only what ends the process.
+constexpr int kAvLogFatal = 8;
 
 // Integer YCbCr to RGB coefficients, scaled by 256.
 struct YuvMatrix {
@@ -180,18 +192,71 @@ private:
     std::thread thread_; // last: starts once the rest is made
 };
 
+// FFmpeg's messages (a decoder's complaints, hardware probing) go straight
+// to standard error at its log level. Its utility library comes with Qt's
+// backend as a dependency, out of the global symbol scope, so it is found
+// among the loaded objects by name. False when it is not loaded.
+bool quietFfmpeg() {
+    std::string path;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const char* name = info->dlpi_name;
+            if (name && std::strstr(name, "/libavutil.so")) {
+                *static_cast<std::string*>(found) = name;
+                return 1;
+            }
+            return 0;
+        },
+        &path);
+    if (path.empty()) {
+        return false;
+    }
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!library) {
+        return false;
+    }
+    using SetLevel = void (*)(int);
+    if (auto setLevel = reinterpret_cast<SetLevel>(dlsym(library, "av_log_set_level"))) {
+        setLevel(kAvLogFatal);
+    }
+    // The handle only counted one more reference to a library that stays.
+    dlclose(library);
+    return true;
+}
+
 double seconds(qint64 milliseconds) {
     return double(milliseconds) / 1000.0;
 }
 
-class QtMediaPlayback final : public MediaPlayback {
+// Where a pipeline's reports go: to the main thread, into Qt's event loop,
+// and there to the player's receiver, while the pipeline still exists on the
+// main thread and the report is about the source it was last given. Both
+// are looked at on the main thread only.
+struct Relay {
+    MediaPlaybackEvents* events = nullptr;
+    std::uint64_t generation = 0;
+};
+
+// Where the player is in its item: written on the media thread, read on the
+// main thread. `moves` counts the jumps (a new source, a seek) the media
+// thread has taken: until it has taken the last one the main thread asked
+// for, the main thread knows better.
+struct Position {
+    std::atomic<double> seconds{0};
+    std::atomic<std::uint64_t> moves{0};
+};
+
+// One player's pipeline: Qt's player with its sink and audio output, made,
+// used and destroyed on the media thread.
+class Pipeline {
 public:
-    QtMediaPlayback(MediaPlaybackEvents& events, std::shared_ptr<MediaFrameReceiver> frames)
-        : events_(events), converter_(std::move(frames)) {
+    Pipeline(std::shared_ptr<Relay> relay, std::shared_ptr<Position> position,
+             std::shared_ptr<MediaFrameReceiver> frames, bool withAudio)
+        : relay_(std::move(relay)), position_(std::move(position)), converter_(std::move(frames)) {
         player_.setVideoSink(&sink_);
         // Qt's FFmpeg backend crashes when it is given an audio output and
         // there is no device: without one, pictures play and sound is off.
-        if (!QMediaDevices::audioOutputs().isEmpty()) {
+        if (withAudio) {
             audio_ = std::make_unique<QAudioOutput>();
             player_.setAudioOutput(audio_.get());
         }
@@ -215,9 +280,11 @@ public:
                          });
         QObject::connect(&player_, &QMediaPlayer::bufferProgressChanged, &player_, [this](float) { reportRanges(); });
         QObject::connect(&player_, &QMediaPlayer::durationChanged, &player_, [this](qint64) { reportRanges(); });
+        QObject::connect(&player_, &QMediaPlayer::positionChanged, &player_,
+                         [this](qint64 at) { position_->seconds = seconds(at); });
     }
 
-    ~QtMediaPlayback() override {
+    ~Pipeline() {
         // Nothing is reported from here on, not even the stop itself.
         QObject::disconnect(&player_, nullptr, nullptr, nullptr);
         QObject::disconnect(&sink_, nullptr, nullptr, nullptr);
@@ -225,28 +292,31 @@ public:
         player_.setVideoSink(nullptr);
     }
 
-    void setSource(const QUrl& url) override {
+    void setSource(const QUrl& url, std::uint64_t generation, std::uint64_t move) {
+        moved(0, move);
+        generation_ = generation;
         ready_ = false;
         failed_ = false;
         stalled_ = false;
         ranges_.clear();
         player_.setSource(url);
     }
-    void play() override { player_.play(); }
+    void play() { player_.play(); }
     // Only a playing player is paused: Qt's FFmpeg backend, paused while
     // stopped (before the first play, or after the end), stops delivering
     // pictures after its next seek.
-    void pause() override {
+    void pause() {
         if (player_.playbackState() == QMediaPlayer::PlayingState) {
             player_.pause();
         }
     }
-    void setRate(double rate) override {
+    void setRate(double rate) {
         if (rate != player_.playbackRate()) {
             player_.setPlaybackRate(rate);
         }
     }
-    void seek(double to) override {
+    void seek(double to, std::uint64_t move) {
+        moved(to, move);
         // Seeking from the end, Qt's FFmpeg backend may play on without
         // pictures when its renderer is slow to let go of the last one: it
         // is given the item afresh first, which starts a new decoder.
@@ -257,20 +327,36 @@ public:
         }
         player_.setPosition(qint64(std::max(0.0, to) * 1000.0 + 0.5));
     }
-    double position() const override { return seconds(player_.position()); }
-    void setVolume(double volume) override {
+    void setVolume(double volume) {
         if (audio_) {
             audio_->setVolume(float(std::clamp(volume, 0.0, 1.0)));
         }
     }
-    void setMuted(bool muted) override {
+    void setMuted(bool muted) {
         if (audio_) {
             audio_->setMuted(muted);
         }
     }
-    bool hasAudioOutput() const override { return audio_ != nullptr; }
 
 private:
+    void moved(double to, std::uint64_t move) {
+        position_->seconds = to;
+        position_->moves = move;
+    }
+
+    // Hands a report to the main thread, tagged with the source it is about.
+    template <class Fn>
+    void report(Fn fn) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [relay = relay_, generation = generation_, fn = std::move(fn)] {
+                if (relay->events && relay->generation == generation) {
+                    fn(*relay->events);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
     void statusChanged(QMediaPlayer::MediaStatus status) {
         // After a failure Qt may still report the item as loaded or
         // buffered: the failure stands.
@@ -282,7 +368,10 @@ private:
         case QMediaPlayer::BufferedMedia:
             if (!ready_) {
                 ready_ = true;
-                events_.mediaReady(seconds(player_.duration()), player_.hasAudio(), player_.hasVideo());
+                const double duration = seconds(player_.duration());
+                const bool hasAudio = player_.hasAudio();
+                const bool hasVideo = player_.hasVideo();
+                report([=](MediaPlaybackEvents& events) { events.mediaReady(duration, hasAudio, hasVideo); });
                 reportRanges();
             }
             setStalled(false);
@@ -295,7 +384,7 @@ private:
             break;
         case QMediaPlayer::EndOfMedia:
             setStalled(false);
-            events_.mediaEnded();
+            report([](MediaPlaybackEvents& events) { events.mediaEnded(); });
             break;
         case QMediaPlayer::InvalidMedia:
             fail(player_.errorString().isEmpty() ? QStringLiteral("the media cannot be played") : player_.errorString());
@@ -311,13 +400,13 @@ private:
             return;
         }
         failed_ = true;
-        events_.mediaFailed(message);
+        report([message](MediaPlaybackEvents& events) { events.mediaFailed(message); });
     }
 
     void setStalled(bool stalled) {
         if (stalled != stalled_) {
             stalled_ = stalled;
-            events_.bufferingChanged(stalled);
+            report([stalled](MediaPlaybackEvents& events) { events.bufferingChanged(stalled); });
         }
     }
 
@@ -336,11 +425,13 @@ private:
         }
         if (ranges != ranges_) {
             ranges_ = ranges;
-            events_.loadedRangesChanged(std::move(ranges));
+            report([ranges](MediaPlaybackEvents& events) { events.loadedRangesChanged(ranges); });
         }
     }
 
-    MediaPlaybackEvents& events_;
+    const std::shared_ptr<Relay> relay_;
+    const std::shared_ptr<Position> position_;
+    std::uint64_t generation_ = 0;
     // Destroyed in reverse order: the player (and its decoding threads)
     // before the sink and the audio output it uses, and the converter, which
     // the renderer hands frames to, after all of them.
@@ -354,17 +445,167 @@ private:
     std::vector<MediaTimeRange> ranges_;
 };
 
+// The thread every pipeline lives on, with its event loop. It starts with
+// the engine and runs until the application goes.
+class MediaThread {
+public:
+    MediaThread() {
+        thread_.setObjectName(QStringLiteral("media"));
+        thread_.start();
+        context_ = new QObject();
+        context_->moveToThread(&thread_);
+    }
+
+    // Runs `work` on the media thread, after whatever was handed over
+    // before it.
+    template <class Fn>
+    void post(Fn work) {
+        QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
+    }
+    // Runs `work` there and waits for it. Never on the main thread.
+    template <class Fn>
+    void run(Fn work) {
+        QMetaObject::invokeMethod(context_, std::move(work), Qt::BlockingQueuedConnection);
+    }
+
+    // Runs `last` there, ends the thread's loop and waits for it.
+    template <class Fn>
+    void stop(Fn last) {
+        run(std::move(last));
+        thread_.quit();
+        thread_.wait();
+        delete std::exchange(context_, nullptr);
+    }
+
+private:
+    QThread thread_;
+    QObject* context_ = nullptr;
+};
+
+// The pipelines still alive, on the media thread; they go with the thread
+// when the application ends.
+class PipelineSet {
+public:
+    void add(std::shared_ptr<Pipeline> pipeline) { pipelines_.push_back(std::move(pipeline)); }
+    void remove(const std::shared_ptr<Pipeline>& pipeline) { std::erase(pipelines_, pipeline); }
+    void clear() { pipelines_.clear(); }
+
+private:
+    std::vector<std::shared_ptr<Pipeline>> pipelines_;
+};
+
+// The main thread's side of a pipeline: every call is handed to the media
+// thread in order.
+class QtMediaPlayback final : public MediaPlayback {
+public:
+    QtMediaPlayback(MediaThread& thread, PipelineSet& pipelines, bool withAudio, MediaPlaybackEvents& events,
+                    std::shared_ptr<MediaFrameReceiver> frames)
+        : thread_(thread), pipelines_(pipelines), withAudio_(withAudio), relay_(std::make_shared<Relay>()),
+          position_(std::make_shared<Position>()), pipeline_(std::make_shared<std::shared_ptr<Pipeline>>()) {
+        relay_->events = &events;
+        // Made on the media thread; every call below is queued after this.
+        thread_.post([pipeline = pipeline_, &pipelines, relay = relay_, position = position_,
+                      frames = std::move(frames), withAudio] {
+            *pipeline = std::make_shared<Pipeline>(relay, position, frames, withAudio);
+            pipelines.add(*pipeline);
+        });
+    }
+
+    ~QtMediaPlayback() override {
+        relay_->events = nullptr;
+        thread_.post([pipeline = pipeline_, &pipelines = pipelines_] {
+            pipelines.remove(*pipeline);
+            pipeline->reset();
+        });
+    }
+
+    void setSource(const QUrl& url) override {
+        const std::uint64_t generation = ++relay_->generation;
+        const std::uint64_t move = moveTo(0);
+        call([url, generation, move](Pipeline& p) { p.setSource(url, generation, move); });
+    }
+    void play() override { call([](Pipeline& p) { p.play(); }); }
+    void pause() override { call([](Pipeline& p) { p.pause(); }); }
+    void setRate(double rate) override { call([rate](Pipeline& p) { p.setRate(rate); }); }
+    void seek(double to) override {
+        const std::uint64_t move = moveTo(std::max(0.0, to));
+        call([to, move](Pipeline& p) { p.seek(to, move); });
+    }
+    double position() const override {
+        return position_->moves.load() == moves_ ? position_->seconds.load() : movedTo_;
+    }
+    void setVolume(double volume) override { call([volume](Pipeline& p) { p.setVolume(volume); }); }
+    void setMuted(bool muted) override { call([muted](Pipeline& p) { p.setMuted(muted); }); }
+    bool hasAudioOutput() const override { return withAudio_; }
+
+private:
+    std::uint64_t moveTo(double seconds) {
+        movedTo_ = seconds;
+        return ++moves_;
+    }
+
+    template <class Fn>
+    void call(Fn fn) {
+        thread_.post([pipeline = pipeline_, fn = std::move(fn)] {
+            if (*pipeline) {
+                fn(**pipeline);
+            }
+        });
+    }
+
+    MediaThread& thread_;
+    PipelineSet& pipelines_;
+    const bool withAudio_;
+    const std::shared_ptr<Relay> relay_;
+    const std::shared_ptr<Position> position_;
+    // Set and used on the media thread only.
+    const std::shared_ptr<std::shared_ptr<Pipeline>> pipeline_;
+    std::uint64_t moves_ = 0;
+    double movedTo_ = 0;
+};
+
+class QtMediaEngine;
+QtMediaEngine* theEngine = nullptr;
+
 class QtMediaEngine final : public MediaEngine {
 public:
+    explicit QtMediaEngine(bool libraryMessages) {
+        // The backend (and with it the codec libraries) starts here, on the
+        // media thread, while the loading thread waits: the main thread
+        // never does.
+        thread_.run([this, libraryMessages] {
+            withAudio_ = !QMediaDevices::audioOutputs().isEmpty();
+            QMediaPlayer warmUp;
+            // Qt's backend, and FFmpeg with it, is loaded by now; nothing
+            // has been decoded yet.
+            if (!libraryMessages) {
+                quietFfmpeg();
+            }
+        });
+        theEngine = this;
+        // The media thread ends before the application does, taking its
+        // pipelines with it.
+        qAddPostRoutine([] {
+            if (QtMediaEngine* engine = std::exchange(theEngine, nullptr)) {
+                engine->thread_.stop([engine] { engine->pipelines_.clear(); });
+            }
+        });
+    }
+
     std::unique_ptr<MediaPlayback> createPlayback(MediaPlaybackEvents& events,
                                                   std::shared_ptr<MediaFrameReceiver> frames) override {
-        return std::make_unique<QtMediaPlayback>(events, std::move(frames));
+        return std::make_unique<QtMediaPlayback>(thread_, pipelines_, withAudio_, events, std::move(frames));
     }
+
+private:
+    MediaThread thread_;
+    PipelineSet pipelines_; // the media thread's
+    bool withAudio_ = false;
 };
 
 } // namespace
 } // namespace platform
 
-extern "C" Q_DECL_EXPORT platform::MediaEngine* kylum_make_media_engine() {
-    return new platform::QtMediaEngine();
+extern "C" Q_DECL_EXPORT platform::MediaEngine* kylum_make_media_engine(bool libraryMessages) {
+    return new platform::QtMediaEngine(libraryMessages);
 }

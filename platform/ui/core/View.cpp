@@ -427,6 +427,21 @@ void View::setNeedsDisplay() {
     invalidate();
 }
 
+void View::setNeedsDisplayInRect(const QRectF& rect) {
+    paintChanged(true);
+    Window* w = window();
+    if (!w || hidden_) {
+        if (w && hidden_) {
+            w->scheduleUpdate();
+        }
+        return;
+    }
+    const QRectF changed = rect.intersected(bounds());
+    if (!changed.isEmpty()) {
+        w->invalidateRect(convertRectTo(changed, nullptr));
+    }
+}
+
 void View::invalidate() {
     invalidate(true);
 }

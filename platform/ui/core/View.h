@@ -192,6 +192,8 @@ public:
     virtual void draw(QPainter& painter, const QRectF& rect) {}
     // Says the look changed: the window repaints where the view is.
     void setNeedsDisplay();
+    // Only `rect` (bounds coordinates) of this view looks different.
+    void setNeedsDisplayInRect(const QRectF& rect);
 
     // Conversions between the coordinates of two views; a null view means
     // the window (or the root of a tree that is in no window).

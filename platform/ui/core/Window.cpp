@@ -1,6 +1,7 @@
 #include "platform/ui/core/Window.h"
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/PresentationController.h"
 #include "platform/ui/core/Renderer.h"
 #include "platform/ui/gestures/TouchDispatcher.h"
@@ -91,6 +92,7 @@ Window::Window(const ScreenMetrics& screen)
 Window::~Window() {
     if (gKeyWindow == this) {
         gKeyWindow = nullptr;
+        AppInfo::shared().setScreenLandscape(false);
     }
     // The screens and views still here leave while the window is whole:
     // what they do on the way out (a presentation taking its views down)
@@ -170,8 +172,45 @@ int Window::supportedInterfaceOrientations() const {
     return top ? top->supportedInterfaceOrientations() : OrientationPortrait;
 }
 
+bool Window::goBack() {
+    if (!rootViewController_) {
+        return false;
+    }
+    auto front = rootViewController_;
+    while (auto presented = front->presentedViewController()) {
+        front = presented;
+    }
+    if (front->isBeingPresented() || front->isBeingDismissed()) {
+        return false;
+    }
+    // Down through the children on screen, front-most first, collecting the
+    // stacks on the way.
+    std::vector<std::shared_ptr<NavigationController>> stacks;
+    for (auto controller = front; controller;) {
+        if (auto stack = std::dynamic_pointer_cast<NavigationController>(controller)) {
+            stacks.push_back(stack);
+        }
+        std::shared_ptr<ViewController> shown;
+        const auto& children = controller->childViewControllers();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            if ((*child)->isViewLoaded() && (*child)->view()->window() == this && !(*child)->view()->isHidden()) {
+                shown = *child;
+                break;
+            }
+        }
+        controller = shown;
+    }
+    for (auto stack = stacks.rbegin(); stack != stacks.rend(); ++stack) {
+        if ((*stack)->tapBackButton()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Window::makeKeyAndVisible() {
     gKeyWindow = this;
+    AppInfo::shared().setScreenLandscape(isLandscape());
     setHidden(false);
     // A root covered by a full-screen presentation has its view out of the
     // window and stays as it is.
@@ -184,6 +223,31 @@ void Window::makeKeyAndVisible() {
 
 Window* Window::keyWindow() {
     return gKeyWindow;
+}
+
+void Window::setInterfaceOrientation(int orientation) {
+    orientation_ = orientation;
+    const bool landscape = (orientation & OrientationMaskLandscape) != 0;
+    if (isKeyWindow()) {
+        AppInfo::shared().setScreenLandscape(landscape);
+    }
+    if (landscape == isLandscape()) {
+        return;
+    }
+    std::swap(screen_.width, screen_.height);
+    const QRectF old = bounds();
+    setFrame(QRectF(0, 0, screen_.width, screen_.height));
+    for (const auto& view : std::vector<std::shared_ptr<View>>(subviews())) {
+        if (view->frame() == old) {
+            view->setFrame(bounds());
+        }
+    }
+    moves_.clear();
+    dirty_ = QRegion(toDevicePixels(bounds()));
+    if (resizeCallback_) {
+        resizeCallback_();
+    }
+    scheduleUpdate();
 }
 
 void Window::scheduleUpdate() {

@@ -25,8 +25,20 @@ public:
     explicit Window(const ScreenMetrics& screen = AppInfo::shared().screen());
     ~Window() override;
 
+    // The screen as the interface stands: in landscape its width and height
+    // are swapped.
     const ScreenMetrics& screen() const { return screen_; }
     double scale() const { return screen_.scale; }
+
+    // Turns the interface (an InterfaceOrientation value): in landscape the
+    // window is as wide as the portrait screen is tall, and what filled it
+    // (the root view, presentations) is sized to fill it again. A key
+    // window turns the main screen's bounds with it (AppInfo::screen()).
+    // Its host follows through the resize callback.
+    void setInterfaceOrientation(int orientation);
+    int interfaceOrientation() const { return orientation_; }
+    bool isLandscape() const { return screen_.width > screen_.height; }
+    void setResizeCallback(std::function<void()> callback) { resizeCallback_ = std::move(callback); }
 
     std::shared_ptr<View> rootView() const { return root_.lock(); }
     // The root fills the window below any overlays. The old root's tree is
@@ -46,6 +58,13 @@ public:
     bool prefersStatusBarHidden() const;
     bool shouldAutorotate() const;
     int supportedInterfaceOrientations() const;
+
+    // The desktop's way back (Escape, Alt+Left, a mouse's back button): does
+    // what the back button on screen does, if there is one. It is looked for
+    // in the front screen (the top of the presentation chain), in the
+    // navigation stacks it shows, innermost first. True when one was there
+    // to tap, even if its screen then refused to go.
+    bool goBack();
 
     // The root screen appears, if it has not.
     void makeKeyAndVisible();
@@ -94,6 +113,16 @@ public:
     // something to repaint.
     void setDisplayCallback(std::function<void()> callback) { displayCallback_ = std::move(callback); }
 
+    // Has the desktop window that shows this one brought to the front (shown,
+    // restored when minimised, raised and focused): what a desktop app with
+    // one instance does when it is started again. Nothing without a host.
+    void bringToFront() {
+        if (frontCallback_) {
+            frontCallback_();
+        }
+    }
+    void setBringToFrontCallback(std::function<void()> callback) { frontCallback_ = std::move(callback); }
+
     // Paints the window's area `clip` (in points) with the painter in
     // window points.
     void render(QPainter& painter, const QRectF& clip);
@@ -127,6 +156,9 @@ private:
     const View* movingView_ = nullptr; // its own invalidations are handled by the move
     bool updateScheduled_ = false;
     std::function<void()> displayCallback_;
+    std::function<void()> frontCallback_;
+    std::function<void()> resizeCallback_;
+    int orientation_ = 1; // portrait
     std::unique_ptr<TouchDispatcher> dispatcher_;
     Responder* firstResponder_ = nullptr;
     Lifetime lifetime_;

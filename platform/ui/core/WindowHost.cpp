@@ -6,11 +6,16 @@
 #include "platform/ui/gestures/TouchDispatcher.h"
 #include "platform/ui/core/Window.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -19,11 +24,83 @@ namespace {
 // The angle of one wheel notch, in Qt's units (eighths of a degree).
 constexpr double kWheelNotch = 120;
 
+enum class BackKey { None, BeforeText, AfterText };
+
+// Alt+Left and a keyboard's own back key mean back even in a text field;
+// Escape only when the field leaves it.
+BackKey backKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (event.key() == Qt::Key_Back || (event.key() == Qt::Key_Left && modifiers == Qt::AltModifier)) {
+        return BackKey::BeforeText;
+    }
+    if (event.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        return BackKey::AfterText;
+    }
+    return BackKey::None;
+}
+
+// X11's DestroyNotify as the xcb platform hands it over: the protocol's
+// own layout. The top bit of the code marks an event another client sent.
+constexpr std::uint8_t kXDestroyNotify = 17;
+constexpr std::uint8_t kXSentEventBit = 0x80;
+struct XDestroyNotify {
+    std::uint8_t code;
+    std::uint8_t pad;
+    std::uint16_t sequence;
+    std::uint32_t event;
+    std::uint32_t window;
+};
+
 } // namespace
+
+// Qt does not notice when another program destroys its X11 window (it
+// keeps the window as shown, with nothing on screen): this watches for it.
+class WindowHost::NativeWatcher : public QAbstractNativeEventFilter {
+public:
+    explicit NativeWatcher(WindowHost& host) : host_(host) { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~NativeWatcher() override {
+        if (QCoreApplication::instance()) {
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+        }
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || !message) {
+            return false;
+        }
+        XDestroyNotify event;
+        std::memcpy(&event, message, sizeof event);
+        if ((event.code & ~kXSentEventBit) == kXDestroyNotify && host_.handle() &&
+            event.window == std::uint32_t(host_.winId())) {
+            QMetaObject::invokeMethod(&host_, [host = &host_] { host->reportClosed(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    WindowHost& host_;
+};
 
 WindowHost::WindowHost(std::shared_ptr<platform::Window> window)
     : window_(std::move(window)), textInput_(&TextInputClient::deliver) {
+    fitToWindow();
+    window_->setDisplayCallback([this] { repaintDirty(); });
+    // A turned window (landscape and back) is another size.
+    window_->setResizeCallback([this] { fitToWindow(); });
+    window_->setBringToFrontCallback([this] { bringToFront(); });
+    if (QCoreApplication::instance()) {
+        nativeWatcher_ = std::make_unique<NativeWatcher>(*this);
+    }
+    window_->invalidateRect(window_->bounds());
+    window_->layoutIfNeededNow();
+    repaintDirty();
+}
+
+void WindowHost::fitToWindow() {
     const QSize points(int(std::ceil(window_->bounds().width())), int(std::ceil(window_->bounds().height())));
+    // Bounds first, so the new size fits between them whichever way it turned.
+    setMinimumSize(points.boundedTo(minimumSize()));
+    setMaximumSize(points.expandedTo(maximumSize()));
     resize(points);
     setMinimumSize(points);
     setMaximumSize(points);
@@ -32,14 +109,13 @@ WindowHost::WindowHost(std::shared_ptr<platform::Window> window)
                       QImage::Format_ARGB32_Premultiplied);
     backing_.setDevicePixelRatio(scale);
     backing_.fill(Qt::transparent);
-    window_->setDisplayCallback([this] { repaintDirty(); });
     window_->invalidateRect(window_->bounds());
-    window_->layoutIfNeededNow();
-    repaintDirty();
 }
 
 WindowHost::~WindowHost() {
     window_->setDisplayCallback(nullptr);
+    window_->setResizeCallback(nullptr);
+    window_->setBringToFrontCallback(nullptr);
     if (fingerDown_) {
         window_->touchDispatcher().cancelAll();
     }
@@ -53,6 +129,27 @@ QPointF WindowHost::toWindowPoint(const QPointF& hostPosition) const {
         return hostPosition;
     }
     return QPointF(hostPosition.x() * points.width() / width(), hostPosition.y() * points.height() / height());
+}
+
+void WindowHost::reportClosed() {
+    if (closedReported_) {
+        return;
+    }
+    closedReported_ = true;
+    if (closed_) {
+        closed_();
+    }
+}
+
+void WindowHost::bringToFront() {
+    if (windowStates() & Qt::WindowMinimized) {
+        setWindowStates(windowStates() & ~Qt::WindowMinimized);
+    }
+    if (!isVisible()) {
+        show();
+    }
+    raise();
+    requestActivate();
 }
 
 void WindowHost::repaintDirty() {
@@ -101,6 +198,11 @@ void WindowHost::sendTouch(Touch::Phase phase, const QPointF& hostPosition) {
 }
 
 void WindowHost::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::BackButton && !fingerDown_) {
+        window_->goBack();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || fingerDown_) {
         return;
     }
@@ -141,6 +243,22 @@ void WindowHost::wheelEvent(QWheelEvent* event) {
 }
 
 bool WindowHost::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const BackKey back = backKey(*key);
+        Responder* responder = window_->firstResponder();
+        const bool taken = back == BackKey::AfterText && responder && textInput_ && textInput_(*responder, *event);
+        if (back != BackKey::None && !taken) {
+            // Held down, it would go back screen after screen.
+            if (!key->isAutoRepeat()) {
+                window_->goBack();
+            }
+        }
+        if (back != BackKey::None) {
+            event->accept();
+            return true;
+        }
+    }
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -151,6 +269,13 @@ bool WindowHost::event(QEvent* event) {
             return true;
         }
         break;
+    case QEvent::Close: {
+        const bool handled = QRasterWindow::event(event);
+        if (event->isAccepted()) {
+            QMetaObject::invokeMethod(this, [this] { reportClosed(); }, Qt::QueuedConnection);
+        }
+        return handled;
+    }
     case QEvent::FocusOut:
     case QEvent::Hide:
         // The button may come up where we never hear of it.

@@ -20,7 +20,10 @@ class Window; // QSurface has a Window too: always spelt platform::Window here
 // dirty. The left mouse button is a finger (touch 0); the wheel scrolls
 // the innermost scroll view under the pointer that can still move; keys
 // and input method events go to the window's first responder through a
-// handler. The same host runs under the offscreen platform in tests.
+// handler. The desktop's ways back (Escape when the first responder leaves
+// it, Alt+Left, a keyboard's back key, the mouse's back button) do what the
+// back button on screen does (Window::goBack). The same host runs under
+// the offscreen platform in tests.
 class WindowHost : public QRasterWindow {
 public:
     // Mouse wheel notches (120 units of angle) to points of scrolling.
@@ -50,6 +53,15 @@ public:
     // A position in this host (device-independent pixels) in window points.
     QPointF toWindowPoint(const QPointF& hostPosition) const;
 
+    // Shows this host, restored if minimised, raised and asked to take the
+    // focus; what the window's bringToFront does.
+    void bringToFront();
+
+    // Called, on the main queue, once the desktop window is gone for good:
+    // closed (the window manager's close button) or destroyed by another
+    // program. Whether that ends the app is the app's to say.
+    void setClosedHandler(std::function<void()> handler) { closed_ = std::move(handler); }
+
 protected:
     // QRasterWindow:
     bool event(QEvent* event) override;
@@ -64,12 +76,19 @@ private:
     // scrolled, painting what is dirty) and asks Qt to put those parts on
     // screen.
     void repaintDirty();
+    // Takes the window's size, with a backing image to match.
+    void fitToWindow();
     void sendTouch(Touch::Phase phase, const QPointF& hostPosition);
+    void reportClosed();
+    class NativeWatcher;
 
     std::shared_ptr<platform::Window> window_;
     QImage backing_;
     bool fingerDown_ = false;
     TextInputHandler textInput_;
+    std::function<void()> closed_;
+    bool closedReported_ = false;
+    std::unique_ptr<NativeWatcher> nativeWatcher_;
 };
 
 } // namespace platform

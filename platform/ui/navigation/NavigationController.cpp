@@ -1,6 +1,7 @@
 #include "platform/ui/navigation/NavigationController.h"
 
 #include "platform/foundation/AppInfo.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Animator.h"
 #include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/navigation/NavigationItem.h"
@@ -378,6 +379,23 @@ bool NavigationController::backButtonTapped() {
     if (!alive.expired() && !stack_.empty() && stack_.back() == top) {
         pop(true);
     }
+    return true;
+}
+
+bool NavigationController::tapBackButton() {
+    if (!isViewLoaded() || !bar_ || barHidden_ || !bar_->window()) {
+        return false;
+    }
+    const auto button = bar_->backButton();
+    if (!button || !button->isEnabled() || !button->isUserInteractionEnabled()) {
+        return false;
+    }
+    for (const View* view = button.get(); view; view = view->superview().get()) {
+        if (view->isHidden() || view->alpha() <= 0) {
+            return false;
+        }
+    }
+    button->sendActions(ControlEvent::TouchUpInside);
     return true;
 }
 

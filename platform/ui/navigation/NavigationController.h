@@ -87,6 +87,12 @@ public:
     // Where the top screen's view goes in the controller's view.
     QRectF contentFrame() const;
 
+    // Does what a tap on the bar's back button does, where the person can
+    // see and tap one: the bar and the button shown, the button enabled.
+    // True when there was such a button (whether or not the top screen then
+    // vetoed the pop); false, changing nothing, where there was none.
+    bool tapBackButton();
+
     // ViewController:
     void loadView() override;
     void viewWillAppear(bool animated) override;

@@ -297,7 +297,7 @@ std::shared_ptr<ViewController> ViewController::topViewControllerForSystemQuesti
     auto top = shared_from_this();
     for (auto presented = presentationRoot()->presented_; presented; presented = presented->presented_) {
         if (presented->presentation_ &&
-            (presented->presentation_->isFullScreen() ||
+            (presented->presentation_->isFullScreen() || presented->capturesSystemQuestions_ ||
              (question == SystemQuestion::StatusBar && presented->capturesStatusBar_))) {
             top = presented;
         }

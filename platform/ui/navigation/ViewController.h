@@ -142,6 +142,11 @@ public:
     void setTransitioningDelegate(std::weak_ptr<ViewControllerTransitioning> delegate) {
         transitioning_ = std::move(delegate);
     }
+    // A custom presentation leaves the system's questions to the screens
+    // under it, unless it captures them: then it answers them like a full-
+    // screen one (a screen that turns the interface while it shows).
+    bool capturesSystemQuestions() const { return capturesSystemQuestions_; }
+    void setCapturesSystemQuestions(bool captures) { capturesSystemQuestions_ = captures; }
     bool isBeingPresented() const { return beingPresented_; }
     bool isBeingDismissed() const { return beingDismissed_; }
 
@@ -204,6 +209,7 @@ private:
     std::weak_ptr<ViewControllerTransitioning> transitioning_;
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
+    bool capturesSystemQuestions_ = false;
     bool hidesBottomBarWhenPushed_ = false;
     bool capturesStatusBar_ = false;
     bool loadingView_ = false;

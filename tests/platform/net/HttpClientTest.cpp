@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkReply>
 #include <QSslConfiguration>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -359,6 +362,69 @@ TEST_F(HttpClientTest, ACompletionNeverRunsOnceTheCallerGaveUp) {
     EXPECT_EQ(fetch(HttpRequest::get(url(kInitInfo))).status, 200);
     Scheduler::main().advance(60);
     EXPECT_EQ(calls, 0);
+}
+
+namespace {
+
+// Runs `step` on the main thread the moment a reply has reported its error
+// and not yet its end: Qt hands the two over as separate events.
+class BetweenErrorAndEnd : public QObject {
+public:
+    explicit BetweenErrorAndEnd(std::function<void()> step) : step_(std::move(step)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~BetweenErrorAndEnd() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool ran() const { return !step_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* reply = qobject_cast<QNetworkReply*>(watched);
+        if (step_ && event->type() == QEvent::MetaCall && reply && reply->error() != QNetworkReply::NoError &&
+            !reply->isFinished()) {
+            std::exchange(step_, nullptr)();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> step_;
+};
+
+// Every message Qt logs while it lives.
+class LoggedMessages {
+public:
+    LoggedMessages() { previous_ = qInstallMessageHandler(&LoggedMessages::handle); }
+    ~LoggedMessages() { qInstallMessageHandler(previous_); }
+    static QStringList& all() {
+        static QStringList messages;
+        return messages;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { all() << message; }
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, ACancelAfterTheErrorOfAnAnswerFailsNothingTwice) {
+    // An error status, which Qt reports as the reply's error before its end,
+    // and the caller giving up in between (a view going away while its
+    // picture's 404 comes in).
+    service.setFault(LocalService::Fault::Http404, kSlow);
+    LoggedMessages::all().clear();
+    LoggedMessages logged;
+    int calls = 0;
+    Subscription request = client.send(HttpRequest::get(url(kSlow)), [&](const HttpResponse&) { ++calls; });
+    BetweenErrorAndEnd cancel([&] { request.reset(); });
+    ASSERT_TRUE(waitUntil([&] { return cancel.ran(); }));
+    // Its end still comes, and the next request's answer after it.
+    EXPECT_EQ(fetch(HttpRequest::get(url(kInitInfo))).status, 200);
+    Scheduler::main().runUntilIdle();
+    EXPECT_EQ(calls, 0);
+    for (const QString& message : LoggedMessages::all()) {
+        EXPECT_FALSE(message.contains(QStringLiteral("must only be called once"))) << message.toStdString();
+    }
 }
 
 TEST_F(HttpClientTest, ARequestThatCannotBeSentStillCompletesOnTheMainQueue) {

@@ -1,6 +1,7 @@
 #include "platform/security/SecretStore.h"
 
 #include "platform/foundation/Scheduler.h"
+#include "tests/platform/security/SecretAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,37 +17,11 @@ using Status = platform::SecretStore::Status;
 
 namespace {
 
-// Records each answer in arrival order, as "<operation> <status>[ <secret>]".
-class Answers {
-public:
-    SecretStore::Done done(const QString& what) {
-        return [this, what](Status status) { log.push_back(what + " " + name(status)); };
-    }
-    SecretStore::ReadDone readDone(const QString& what) {
-        return [this, what](const SecretStore::ReadResult& result) {
-            log.push_back(what + " " + name(result.status) +
-                          (result.secret.isEmpty() ? QString() : " " + QString::fromUtf8(result.secret)));
-        };
-    }
-    std::vector<QString> log;
-
-private:
-    static QString name(Status status) {
-        switch (status) {
-        case Status::Ok:
-            return "ok";
-        case Status::NotFound:
-            return "not-found";
-        case Status::NoKeyring:
-            return "no-keyring";
-        }
-        return "?";
-    }
-};
+using testing_support::SecretAnswers;
 
 TEST(MemorySecretStore, AnswersLaterOnTheMainQueueInTheOrderOfTheCalls) {
     MemorySecretStore store;
-    Answers answers;
+    SecretAnswers answers;
     store.read("a", answers.readDone("read"));
     store.write("a", "one", answers.done("write"));
     store.write("a", "two", answers.done("write"));
@@ -82,7 +57,7 @@ TEST(MemorySecretStore, AnswersLaterOnTheMainQueueInTheOrderOfTheCalls) {
 
 TEST(MemorySecretStore, ASlowStoreAnswersOneOperationAtATime) {
     MemorySecretStore store(true, 2.0);
-    Answers answers;
+    SecretAnswers answers;
     store.write("a", "one", answers.done("first"));
     Scheduler::main().advance(1.0);
     store.write("a", "two", answers.done("second"));
@@ -104,7 +79,7 @@ TEST(MemorySecretStore, ASlowStoreAnswersOneOperationAtATime) {
 
 TEST(MemorySecretStore, WithoutAKeyringEveryCallSaysSoAndNothingIsKept) {
     MemorySecretStore store(false);
-    Answers answers;
+    SecretAnswers answers;
     store.write("a", "one", answers.done("write"));
     store.read("a", answers.readDone("read"));
     store.remove("a", answers.done("remove"));
@@ -129,7 +104,7 @@ TEST(MemorySecretStore, WithoutAKeyringEveryCallSaysSoAndNothingIsKept) {
 }
 
 TEST(MemorySecretStore, AnswersOfAStoreThatIsGoneAreDropped) {
-    Answers answers;
+    SecretAnswers answers;
     {
         MemorySecretStore store;
         store.write("a", "one", answers.done("write"));

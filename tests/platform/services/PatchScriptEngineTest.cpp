@@ -1,6 +1,7 @@
 #include "platform/services/PatchScriptEngine.h"
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Scheduler.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 using namespace platform;
+using testing_support::waitUntil;
 
 namespace {
 
@@ -26,12 +28,28 @@ protected:
         engine.setLogHandler([this](const QString& message) { log << message; });
     }
 
+    // Evaluates the script and waits, serving the main thread's events (the
+    // hooks run there), for its outcome.
+    Result<Json> run(PatchScriptEngine& target, const QString& script) {
+        std::optional<Result<Json>> outcome;
+        target.evaluate(script, [&](const Result<Json>& result) { outcome.emplace(result); });
+        EXPECT_FALSE(outcome) << "an outcome never comes before evaluate() returns";
+        if (!waitUntil([&] { return outcome.has_value(); }, kLongestWaitMilliseconds)) {
+            ADD_FAILURE() << "no outcome for: " << script.toStdString();
+            return Error{"test", 0, "no outcome"};
+        }
+        return *outcome;
+    }
+    Result<Json> run(const QString& script) { return run(engine, script); }
+
     // Wall-clock seconds one evaluation takes.
     double timed(const std::function<void()>& work) {
         const auto start = std::chrono::steady_clock::now();
         work();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+
+    static constexpr int kLongestWaitMilliseconds = 20000;
 
     PatchScriptEngine engine;
     QStringList log;
@@ -54,7 +72,7 @@ TEST_F(PatchScriptEngineTest, AScriptCallsRegisteredHooksWithJsonBothWays) {
     });
     engine.registerHook("nothing", [](const Json&) { return Json(); });
 
-    auto result = engine.evaluate(R"(
+    auto result = run(R"(
         var answer = kylum.call("greet", {name: "妈妈", n: 2, list: [1, null]});
         var empty = kylum.call("nothing");
         ({text: answer.text, count: answer.count, empty: empty}))");
@@ -62,6 +80,67 @@ TEST_F(PatchScriptEngineTest, AScriptCallsRegisteredHooksWithJsonBothWays) {
     EXPECT_EQ(seen, Json::object({{"name", "妈妈"}, {"n", 2}, {"list", Json::array({1, nullptr})}}));
     EXPECT_EQ(result.value(), Json::object({{"text", "你好 妈妈"}, {"count", 3}, {"empty", nullptr}}));
     EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(PatchScriptEngineTest, TheCallerGoesOnWhileAScriptRuns) {
+    // The script spins until the main thread lets it go, through a hook:
+    // evaluate() has returned long before, and the main thread serves the
+    // hook calls in between.
+    engine.setTimeLimit(60);
+    bool released = false;
+    int asked = 0;
+    engine.registerHook("released", [&](const Json&) {
+        ++asked;
+        return Json(released);
+    });
+    std::optional<Result<Json>> outcome;
+    engine.evaluate("var n = 0; while (!kylum.call('released')) { n++ } 'let go'",
+                    [&](const Result<Json>& result) { outcome.emplace(result); });
+    EXPECT_FALSE(outcome);
+    ASSERT_TRUE(waitUntil([&] { return asked >= 3; }, kLongestWaitMilliseconds));
+    EXPECT_FALSE(outcome) << "the script is still running";
+    released = true;
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, kLongestWaitMilliseconds));
+    ASSERT_TRUE(outcome->ok()) << outcome->error().message.toStdString();
+    EXPECT_EQ(outcome->value(), Json("let go"));
+
+    // Scripts given together run one after another, in order.
+    std::vector<Json> order;
+    for (const char* script : {"'first'", "'second'", "'third'"}) {
+        engine.evaluate(script, [&](const Result<Json>& result) { order.push_back(result.value()); });
+    }
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 3; }, kLongestWaitMilliseconds));
+    EXPECT_EQ(order, (std::vector<Json>{Json("first"), Json("second"), Json("third")}));
+}
+
+TEST_F(PatchScriptEngineTest, AnEngineThatGoesMidScriptCallsNothingBack) {
+    // Gone while its script runs, and while a hook of its script is queued
+    // for the main thread: neither the hook nor the completion ever runs.
+    struct Case {
+        const char* script;
+        bool callsHooks;
+    };
+    for (const Case& c : {Case{"while (true) {}", false}, Case{"while (true) { kylum.call('probe') }", true}}) {
+        SCOPED_TRACE(c.script);
+        auto doomed = std::make_unique<PatchScriptEngine>();
+        int probes = 0;
+        doomed->registerHook("probe", [&](const Json&) {
+            ++probes;
+            return Json();
+        });
+        doomed->setTimeLimit(60);
+        bool completed = false;
+        doomed->evaluate(c.script, [&](const Result<Json>&) { completed = true; });
+        if (c.callsHooks) {
+            ASSERT_TRUE(waitUntil([&] { return probes > 0; }, kLongestWaitMilliseconds));
+        }
+        const int probesBefore = probes;
+        doomed.reset();
+        QCoreApplication::processEvents();
+        Scheduler::main().runUntilIdle();
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(probes, probesBefore);
+    }
 }
 
 TEST_F(PatchScriptEngineTest, NothingButTheHooksIsReachable) {
@@ -76,21 +155,21 @@ TEST_F(PatchScriptEngineTest, NothingButTheHooksIsReachable) {
 
     for (const char* name : {"XMLHttpRequest", "Qt", "require", "print", "console", "fetch", "process", "gc", "qsTr",
                              "importScripts", "setTimeout", "WebSocket"}) {
-        auto type = engine.evaluate(QStringLiteral("typeof %1").arg(name));
+        auto type = run(QStringLiteral("typeof %1").arg(name));
         ASSERT_TRUE(type.ok());
         EXPECT_EQ(type.value().stringValue(), "undefined") << name;
     }
-    auto members = engine.evaluate("kylum.extra = 1; kylum.call = null; Object.getOwnPropertyNames(kylum).join()");
+    auto members = run("kylum.extra = 1; kylum.call = null; Object.getOwnPropertyNames(kylum).join()");
     ASSERT_TRUE(members.ok());
     EXPECT_EQ(members.value().stringValue(), "call");
-    auto frozen = engine.evaluate("typeof kylum.call");
+    auto frozen = run("typeof kylum.call");
     EXPECT_EQ(frozen.value().stringValue(), "function");
 
     const QString path = QString::fromUtf8(QUrl::fromLocalFile(module).toEncoded());
     for (const QString& script : {QStringLiteral("import('%1')").arg(path),
                                   QStringLiteral("eval(\"import('%1')\")").arg(module),
                                   QStringLiteral("import x from '%1'").arg(module)}) {
-        (void)engine.evaluate(script);
+        (void)run(script);
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(loaded, 0);
@@ -111,28 +190,28 @@ TEST_F(PatchScriptEngineTest, FailuresAreCaughtReportedAndHandedBack) {
     };
     for (const Case& c : cases) {
         log.clear();
-        auto result = engine.evaluate(c.script);
+        auto result = run(c.script);
         ASSERT_FALSE(result.ok()) << c.script;
         EXPECT_EQ(result.error().code, PatchScriptEngine::kScriptError);
         ASSERT_EQ(log.size(), 1) << c.script;
         EXPECT_TRUE(log.front().contains(c.logged)) << log.front().toStdString();
     }
     // A script can catch a hook's failure itself.
-    auto caught = engine.evaluate("try { kylum.call('broken'); 'no' } catch (e) { e.message }");
+    auto caught = run("try { kylum.call('broken'); 'no' } catch (e) { e.message }");
     ASSERT_TRUE(caught.ok());
     EXPECT_TRUE(caught.value().stringValue().contains("disk on fire"));
 }
 
 TEST_F(PatchScriptEngineTest, ARunawayScriptIsStoppedAndTheEngineLivesOn) {
-    ASSERT_TRUE(engine.evaluate("var kept = 5").ok());
+    ASSERT_TRUE(run("var kept = 5").ok());
     engine.setTimeLimit(0.05);
-    auto runaway = engine.evaluate("while (true) {}");
+    auto runaway = run("while (true) {}");
     ASSERT_FALSE(runaway.ok());
     EXPECT_EQ(runaway.error().code, PatchScriptEngine::kTimedOut);
     EXPECT_EQ(log.size(), 1);
 
     engine.setTimeLimit(PatchScriptEngine::kDefaultTimeLimitSeconds);
-    auto after = engine.evaluate("kept + 1");
+    auto after = run("kept + 1");
     ASSERT_TRUE(after.ok());
     EXPECT_EQ(after.value(), Json(6));
 }
@@ -141,14 +220,15 @@ TEST_F(PatchScriptEngineTest, EveryWayIntoScriptCodeIsStoppedInTime) {
     engine.registerHook("echo", [](const Json& args) { return args; });
     std::vector<Error> innerRuns;
     engine.registerHook("reenter", [&](const Json&) {
-        auto inner = engine.evaluate("while (true) {}");
-        EXPECT_FALSE(inner.ok());
-        if (!inner.ok()) {
-            innerRuns.push_back(inner.error());
-        }
+        engine.evaluate("while (true) {}", [&](const Result<Json>& inner) {
+            EXPECT_FALSE(inner.ok());
+            if (!inner.ok()) {
+                innerRuns.push_back(inner.error());
+            }
+        });
         return Json();
     });
-    ASSERT_TRUE(engine.evaluate("var kept = 5").ok());
+    ASSERT_TRUE(run("var kept = 5").ok());
 
     struct Case {
         const char* name;
@@ -179,7 +259,7 @@ TEST_F(PatchScriptEngineTest, EveryWayIntoScriptCodeIsStoppedInTime) {
         log.clear();
         engine.setTimeLimit(c.limit);
         std::optional<Result<Json>> result;
-        const double seconds = timed([&] { result.emplace(engine.evaluate(c.script)); });
+        const double seconds = timed([&] { result.emplace(run(c.script)); });
         EXPECT_LT(seconds, c.limit + margin());
         ASSERT_FALSE(result->ok());
         EXPECT_EQ(result->error().code, PatchScriptEngine::kTimedOut);
@@ -190,7 +270,7 @@ TEST_F(PatchScriptEngineTest, EveryWayIntoScriptCodeIsStoppedInTime) {
         // carries on with its state.
         QCoreApplication::processEvents();
         engine.setTimeLimit(PatchScriptEngine::kDefaultTimeLimitSeconds);
-        auto after = engine.evaluate("kept + 1");
+        auto after = run("kept + 1");
         ASSERT_TRUE(after.ok()) << after.error().message.toStdString();
         EXPECT_EQ(after.value(), Json(6));
     }
@@ -208,7 +288,7 @@ TEST_F(PatchScriptEngineTest, PromiseCallbacksRunWithinTheEvaluationAndNeverLate
 
     // A chain of callbacks has run, hooks and all, by the time evaluate()
     // returns.
-    auto chained = engine.evaluate(R"(
+    auto chained = run(R"(
         Promise.resolve(1)
             .then(function (v) { kylum.call('seen', {v: v}); return v + 1; })
             .then(function (v) { kylum.call('seen', {v: v}); });
@@ -221,12 +301,12 @@ TEST_F(PatchScriptEngineTest, PromiseCallbacksRunWithinTheEvaluationAndNeverLate
     // limit, and what it queued last is dropped.
     std::optional<Result<Json>> endless;
     const double seconds = timed([&] {
-        endless.emplace(engine.evaluate("var rounds = 0; (function again() { rounds++; "
+        endless.emplace(run("var rounds = 0; (function again() { rounds++; "
                                         "Promise.resolve().then(again); })(); 'chained'"));
     });
     EXPECT_LT(seconds, PatchScriptEngine::kDefaultTimeLimitSeconds);
     ASSERT_TRUE(endless->ok());
-    auto rounds = engine.evaluate("rounds");
+    auto rounds = run("rounds");
     ASSERT_TRUE(rounds.ok());
     EXPECT_GT(rounds.value().intValue(), 1);
     EXPECT_LE(rounds.value().intValue(), PatchScriptEngine::kCallbackRounds + 1);
@@ -234,7 +314,7 @@ TEST_F(PatchScriptEngineTest, PromiseCallbacksRunWithinTheEvaluationAndNeverLate
     // Callbacks cut off by the time limit never run afterwards.
     seen.clear();
     engine.setTimeLimit(kShortLimit);
-    auto stopped = engine.evaluate(R"(
+    auto stopped = run(R"(
         var p = Promise.resolve();
         p.then(function () { while (true) {} });
         p.then(function () { kylum.call('seen', {late: true}); });
@@ -243,7 +323,7 @@ TEST_F(PatchScriptEngineTest, PromiseCallbacksRunWithinTheEvaluationAndNeverLate
     EXPECT_EQ(stopped.error().code, PatchScriptEngine::kTimedOut);
     QCoreApplication::processEvents();
     engine.setTimeLimit(PatchScriptEngine::kDefaultTimeLimitSeconds);
-    auto later = engine.evaluate("rounds");
+    auto later = run("rounds");
     ASSERT_TRUE(later.ok());
     EXPECT_EQ(later.value(), rounds.value()) << "the endless chain stays stopped";
     EXPECT_TRUE(seen.empty());
@@ -252,7 +332,7 @@ TEST_F(PatchScriptEngineTest, PromiseCallbacksRunWithinTheEvaluationAndNeverLate
 TEST_F(PatchScriptEngineTest, TheScriptEngineIsTheModuleLoadedForTheFirstScript) {
     const QString module = QFileInfo(PatchScriptEngine::defaultModuleFile()).fileName();
     ASSERT_FALSE(module.isEmpty());
-    EXPECT_EQ(engine.evaluate("6 * 7").value(), Json(42));
+    EXPECT_EQ(run("6 * 7").value(), Json(42));
     const auto maps = files::read(QStringLiteral("/proc/self/maps"));
     ASSERT_TRUE(maps.ok());
     EXPECT_TRUE(maps.value().contains(module.toUtf8()));
@@ -271,7 +351,7 @@ TEST_F(PatchScriptEngineTest, WithoutTheModuleNothingRunsAndTheFailureIsLogged) 
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
-        const auto result = missing.evaluate(R"(kylum.call("probe"); 1)");
+        const auto result = run(missing, R"(kylum.call("probe"); 1)");
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().code, PatchScriptEngine::kUnavailable);
         ASSERT_EQ(said.size(), attempt + 1);

@@ -330,3 +330,31 @@ TEST_F(SingleInstanceTest, ALaterStartThatCannotHandOverSaysSo) {
     ASSERT_TRUE(unanswered.failure.has_value());
     EXPECT_TRUE(unanswered.failure->message.contains("does not answer")) << unanswered.failure->message.toStdString();
 }
+
+TEST_F(SingleInstanceTest, EveryLaterStartAsksTheRunningOneToComeToTheFrontBeforeItsArguments) {
+    listen();
+    std::vector<QString> heard;
+    auto activations = primary.observeActivations([&] { heard.push_back("front"); });
+    auto links = primary.observeMessages([&](const Message& message) { heard.push_back(message.url); });
+
+    const auto bare = startAgain({});
+    EXPECT_TRUE(bare.ok()) << (bare.failure ? bare.failure->message.toStdString() : std::string());
+    EXPECT_TRUE(bare.delivered.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 1; }));
+    EXPECT_EQ(heard, std::vector<QString>{"front"});
+
+    const auto withLink = startAgain({"kylum://course?id=3"});
+    EXPECT_TRUE(withLink.ok());
+    EXPECT_EQ(withLink.delivered, QStringList{"kylum://course?id=3"});
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 3; }));
+    EXPECT_EQ(heard, (std::vector<QString>{"front", "front", "kylum://course?id=3"}));
+    // Only links and pushes are messages.
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.front().kind, Message::Kind::Url);
+
+    // With nobody running, a bare later start says it reached nobody.
+    SingleInstance nobody(testing_support::makeSocketFolder("nobody") + "/run");
+    const auto unanswered = nobody.handOver({});
+    ASSERT_TRUE(unanswered.failure.has_value());
+    EXPECT_TRUE(unanswered.failure->message.contains("could not be reached")) << unanswered.failure->message.toStdString();
+}

@@ -339,6 +339,10 @@ TEST_F(PresentationTest, TheTopFullScreenScreenAnswersForTheWindow) {
     full->presentViewController(custom, false);
     EXPECT_EQ(window.topViewControllerForSystemQuestions(SystemQuestion::Orientation), full)
         << "a custom presentation leaves the answers to what is under it";
+    custom->setCapturesSystemQuestions(true);
+    EXPECT_EQ(window.topViewControllerForSystemQuestions(SystemQuestion::Orientation), custom)
+        << "unless it captures them";
+    EXPECT_EQ(window.supportedInterfaceOrientations(), OrientationMaskAllButUpsideDown);
 }
 
 TEST_F(PresentationTest, AWindowGoingAwayTakesDownWhatItsScreensPresentWhileItIsWhole) {

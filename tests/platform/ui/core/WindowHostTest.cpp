@@ -7,6 +7,7 @@
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/gestures/TouchDispatcher.h"
 #include "platform/ui/core/Window.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -185,4 +186,36 @@ TEST(WindowHost, KeysGoToTheFirstResponderThroughTheHandler) {
     EXPECT_EQ(received.front().first, field.get());
     EXPECT_EQ(received.front().second, QStringLiteral("b"));
     window->setFirstResponder(nullptr);
+}
+
+TEST(WindowHost, ClosingTheDesktopWindowIsReportedOnceAfterwards) {
+    auto window = makeWindow(2);
+    int closed = 0;
+    {
+        WindowHost host(window);
+        host.setClosedHandler([&] { ++closed; });
+        host.show();
+        EXPECT_TRUE(host.close());
+        EXPECT_EQ(closed, 0) << "reported on the next turn, not inside the close";
+        EXPECT_TRUE(testing_support::waitUntil([&] { return closed > 0; }));
+        // Shown and closed again, it is the same window gone: once.
+        host.show();
+        EXPECT_TRUE(host.close());
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST(WindowHost, BringingToFrontShowsAndRestoresTheWindow) {
+    auto window = makeWindow(2);
+    WindowHost host(window);
+    host.show();
+    host.setWindowStates(Qt::WindowMinimized);
+    window->bringToFront();
+    EXPECT_TRUE(host.isVisible());
+    EXPECT_FALSE(host.windowStates() & Qt::WindowMinimized);
+    host.hide();
+    window->bringToFront();
+    EXPECT_TRUE(host.isVisible());
 }

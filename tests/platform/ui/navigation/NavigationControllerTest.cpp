@@ -6,11 +6,17 @@
 #include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/gestures/PanGestureRecognizer.h"
 #include "platform/ui/core/Window.h"
+#include "platform/ui/core/WindowHost.h"
+#include "platform/ui/text/TextField.h"
 #include "platform/ui/text/Label.h"
 #include "tests/platform/ui/RecordingScreen.h"
 #include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <functional>
 
@@ -456,4 +462,116 @@ TEST(NavigationControllerWiredInConstructor, AStackBuiltAndLoadedWhileBeingMadeW
     driver.advance(kDuration + kAnimationEndSlack);
     EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{a}));
     EXPECT_EQ(a->view()->superview(), nav->view());
+}
+
+namespace {
+
+// The desktop's ways back, as a person at the keyboard and mouse uses them.
+struct WayBack {
+    const char* name;
+    std::function<void(WindowHost&)> use;
+};
+
+void pressKey(WindowHost& host, int key, Qt::KeyboardModifiers modifiers, const QString& text = QString()) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(&host, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(&host, &up);
+}
+
+const WayBack kWaysBack[] = {
+    {"Escape", [](WindowHost& host) { pressKey(host, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); }},
+    {"Alt+Left", [](WindowHost& host) { pressKey(host, Qt::Key_Left, Qt::AltModifier); }},
+    {"mouse back button",
+     [](WindowHost& host) {
+         const QPointF at(100, 300);
+         QMouseEvent down(QEvent::MouseButtonPress, at, host.mapToGlobal(at), Qt::BackButton, Qt::BackButton,
+                          Qt::NoModifier);
+         QCoreApplication::sendEvent(&host, &down);
+         QMouseEvent up(QEvent::MouseButtonRelease, at, host.mapToGlobal(at), Qt::BackButton, Qt::NoButton,
+                        Qt::NoModifier);
+         QCoreApplication::sendEvent(&host, &up);
+     }},
+};
+
+} // namespace
+
+TEST_F(NavigationControllerTest, TheDesktopWaysBackDoWhatTheBackButtonDoesAndNothingWhereThereIsNone) {
+    WindowHost host(driver.sharedWindow());
+    for (const WayBack& way : kWaysBack) {
+        SCOPED_TRACE(way.name);
+        nav->popToRoot(false);
+        auto b = pushed("B");
+        auto c = pushed("C");
+        auto back = [&] {
+            way.use(host);
+            driver.advance(kDuration + kAnimationEndSlack);
+        };
+
+        // Where the screen hides its back button, or the bar is hidden,
+        // nothing happens and nobody is asked.
+        c->navigationItem().setHidesBackButton(true);
+        back();
+        EXPECT_EQ(nav->topViewController(), c);
+        c->navigationItem().setHidesBackButton(false);
+        nav->setNavigationBarHidden(true, false);
+        back();
+        EXPECT_EQ(nav->topViewController(), c);
+        nav->setNavigationBarHidden(false, false);
+        EXPECT_EQ(c->backAsked, 0);
+
+        // A screen that vetoes the back button is asked, and stays.
+        c->allowsBack = false;
+        back();
+        EXPECT_EQ(c->backAsked, 1);
+        EXPECT_EQ(nav->topViewController(), c);
+
+        // Otherwise it goes back, one screen each time, down to the root.
+        c->allowsBack = true;
+        back();
+        EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root, b}));
+        back();
+        back();
+        EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root}));
+        EXPECT_EQ(root->backAsked, 0);
+    }
+}
+
+TEST_F(NavigationControllerTest, TheWayBackBelongsToTheFrontScreenAndGoesPastATextFieldThatLeavesIt) {
+    WindowHost host(driver.sharedWindow());
+    auto b = pushed("B");
+    // A sheet presented over the stack: its own stack, at its root.
+    auto sheetRoot = Screen::make("S", log);
+    auto sheet = std::make_shared<NavigationController>(sheetRoot);
+    nav->presentViewController(sheet, false);
+    driver.advance(ViewController::kPresentDuration);
+    ASSERT_EQ(nav->presentedViewController(), sheet);
+    for (const WayBack& way : kWaysBack) {
+        SCOPED_TRACE(way.name);
+        way.use(host);
+        driver.advance(kDuration + kAnimationEndSlack);
+        EXPECT_EQ(nav->topViewController(), b) << "the screen under the sheet stays";
+        EXPECT_EQ(b->backAsked, 0);
+    }
+
+    // A screen pushed on the sheet, editing a field: Escape, which the field
+    // leaves alone, and Alt+Left, which would otherwise move its caret, both
+    // go back; the field keeps its text and caret.
+    for (const WayBack& way : kWaysBack) {
+        SCOPED_TRACE(way.name);
+        auto form = Screen::make("F", log);
+        sheet->push(form, false);
+        driver.window().layoutIfNeededNow();
+        auto field = View::create<TextField>(QRectF(20, 100, 200, 40));
+        form->view()->addSubview(field);
+        field->setText(QStringLiteral("138"));
+        ASSERT_TRUE(field->becomeFirstResponder());
+        const auto caret = field->selectedRange();
+        way.use(host);
+        EXPECT_EQ(field->text(), QStringLiteral("138"));
+        EXPECT_EQ(field->selectedRange(), caret);
+        driver.advance(kDuration + kAnimationEndSlack);
+        EXPECT_EQ(sheet->topViewController(), sheetRoot);
+        EXPECT_EQ(nav->topViewController(), b);
+    }
 }

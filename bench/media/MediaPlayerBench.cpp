@@ -1,0 +1,249 @@
+// The lesson page's video player.
+//
+// BM_KYPlayerViewFrame: the main thread's share of one painted frame of a
+// 720p video in the player view filling a 750x1334-pixel window, its bar
+// shown: taking the newest picture the decoding side left (already scaled
+// to the view, as the media module's converter thread does; not timed),
+// invalidating and repainting the window's kept pixels. The reference
+// (BM_KYPlayerViewFrameReference) draws the same picture at the same place
+// on a canvas of the same size with a bare QPainter.
+//
+// BM_FirstFrameFromTheEmbeddedService: from play to the first picture on
+// the main thread, for a lesson video served by the app's embedded service
+// on its own thread, over 20 opens (after one that loads the module). The
+// reference, in the same run, is a bare QMediaPlayer with a QVideoSink on
+// the same address, timed from play() to its first valid frame.
+#include "media/KYPlayerView.h"
+#include "platform/foundation/AppIdentity.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/media/MediaBackend.h"
+#include "platform/media/MediaModule.h"
+#include "platform/media/Player.h"
+#include "platform/media/PlayerView.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/core/Window.h"
+#include "service/CourseEndpoints.h"
+#include "service/EmbeddedService.h"
+#include "support/FrameStats.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractEventDispatcher>
+#include <QAudioOutput>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <memory>
+
+namespace {
+
+using namespace platform;
+
+constexpr QSize kWindowPixels(750, 1334);
+constexpr QSize kVideoPixels(1280, 720);
+constexpr int kOpens = 20;
+constexpr int kStepTimeoutMs = 30000;
+const QString kClipPath = CourseEndpoints::kMediaFolder + QStringLiteral("/clip-play.mp4");
+
+// Plays nothing; hands the receiver whatever the benchmark gives it.
+class StandInEngine final : public MediaEngine {
+public:
+    class Playback final : public MediaPlayback {
+    public:
+        explicit Playback(MediaPlaybackEvents& events) : events_(events) {}
+        void setSource(const QUrl&) override { events_.mediaReady(60, false, true); }
+        void play() override {}
+        void pause() override {}
+        void setRate(double) override {}
+        void seek(double) override {}
+        double position() const override { return 0; }
+        void setVolume(double) override {}
+        void setMuted(bool) override {}
+        bool hasAudioOutput() const override { return false; }
+
+    private:
+        MediaPlaybackEvents& events_;
+    };
+
+    std::unique_ptr<MediaPlayback> createPlayback(MediaPlaybackEvents& events,
+                                                  std::shared_ptr<MediaFrameReceiver> frames) override {
+        receiver = std::move(frames);
+        return std::make_unique<Playback>(events);
+    }
+
+    std::shared_ptr<MediaFrameReceiver> receiver;
+};
+
+QImage videoPicture(QColor colour) {
+    QImage image(kVideoPixels, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+void BM_KYPlayerViewFrame(benchmark::State& state) {
+    auto engine = std::make_shared<StandInEngine>();
+    MediaModule::setEngineForTesting(engine);
+    net::Reachability::shared().setStatusForTesting(net::Reachability::Status::ReachableViaWiFi);
+    {
+        ScreenMetrics screen{kWindowPixels.width() / 2.0, kWindowPixels.height() / 2.0, 2};
+        auto window = std::make_shared<Window>(screen);
+        auto root = View::create(window->bounds());
+        window->setRootView(root);
+        window->makeKeyAndVisible();
+        auto view = View::create<KYPlayerView>(QUrl(QStringLiteral("http://127.0.0.1:1/media/lesson.mp4")),
+                                               window->bounds());
+        root->addSubview(view);
+        Scheduler::main().runUntilIdle(); // ready: playing, bar shown
+        QImage canvas = window->renderImage();
+        window->takeDirtyRegion();
+        // The decoding side's pictures, scaled where the view wants them.
+        const QSize wanted = engine->receiver->wantedSize(kVideoPixels);
+        const QImage pictures[] = {videoPicture(Qt::red).scaled(wanted), videoPicture(Qt::green).scaled(wanted)};
+
+        bench::FrameStats stats;
+        int n = 0;
+        for (auto _ : state) {
+            engine->receiver->frameArrived(pictures[n % 2], kVideoPixels, n / 30.0);
+            ++n;
+            auto sample = stats.sample();
+            Scheduler::main().runUntilIdle();
+            benchmark::DoNotOptimize(window->paintUpdate(canvas));
+        }
+        stats.report(state);
+        view->shutdown();
+    }
+    MediaModule::setEngineForTesting(nullptr);
+}
+BENCHMARK(BM_KYPlayerViewFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_KYPlayerViewFrameReference(benchmark::State& state) {
+    QImage canvas(kWindowPixels, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::black);
+    const QRectF place = videoRectFor(QSizeF(kVideoPixels), QRectF(QPointF(0, 0), QSizeF(kWindowPixels)),
+                                      VideoGravity::ResizeAspect);
+    const QImage pictures[] = {videoPicture(Qt::red).scaled(place.size().toSize()),
+                               videoPicture(Qt::green).scaled(place.size().toSize())};
+    bench::FrameStats stats;
+    int n = 0;
+    for (auto _ : state) {
+        const QImage& next = pictures[n++ % 2];
+        auto sample = stats.sample();
+        QPainter painter(&canvas);
+        painter.drawImage(place.topLeft().toPoint(), next);
+    }
+    stats.report(state);
+}
+BENCHMARK(BM_KYPlayerViewFrameReference)->Unit(benchmark::kMicrosecond);
+
+// Runs the event loop (and the main queue) until `done` holds; false when
+// it never did.
+bool runLoopUntil(const std::function<bool()>& done) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer poll;
+    poll.start(1);
+    while (!done()) {
+        if (elapsed.elapsed() > kStepTimeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        Scheduler::main().runUntilIdle();
+    }
+    return true;
+}
+
+// One open through the platform player: milliseconds from play to the
+// first picture, or a negative number when none came.
+double openThroughThePlayer(const QUrl& address) {
+    auto player = Player::create(PlayerItem::create(address));
+    QElapsedTimer timer;
+    timer.start();
+    player->play();
+    if (!runLoopUntil([&] { return !player->currentFrame().isNull(); })) {
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The same with a bare QMediaPlayer and its video sink.
+double openThroughQt(const QUrl& address) {
+    QMediaPlayer player;
+    QVideoSink sink;
+    player.setVideoSink(&sink);
+    bool shown = false;
+    QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&](const QVideoFrame& frame) {
+        shown = shown || frame.isValid();
+    });
+    player.setSource(address);
+    QElapsedTimer timer;
+    timer.start();
+    player.play();
+    if (!runLoopUntil([&] { return shown; })) {
+        return -1;
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    player.stop();
+    return ms;
+}
+
+void BM_FirstFrameFromTheEmbeddedService(benchmark::State& state) {
+    QTemporaryDir folder;
+    EmbeddedService service(EmbeddedService::Options{folder.path() + QStringLiteral("/service.sqlite"),
+                                                     QStringLiteral("bench-secret"),
+                                                     Image::resourceRoot() + CourseEndpoints::kMediaFolder});
+    service.start();
+    if (!runLoopUntil([&] { return service.isServing(); })) {
+        state.SkipWithError("the service did not start");
+        return;
+    }
+    const QUrl address(service.mediaAddress(kClipPath));
+    // The first open loads the media module; both sides are warm after.
+    if (openThroughThePlayer(address) < 0 || openThroughQt(address) < 0) {
+        state.SkipWithError("the clip did not play");
+        return;
+    }
+    std::vector<double> ours;
+    std::vector<double> qt;
+    for (auto _ : state) {
+        const double mine = openThroughThePlayer(address);
+        const double theirs = openThroughQt(address);
+        if (mine < 0 || theirs < 0) {
+            state.SkipWithError("an open showed no picture");
+            return;
+        }
+        ours.push_back(mine);
+        qt.push_back(theirs);
+        state.SetIterationTime(mine / 1000);
+    }
+    using bench::FrameStats;
+    state.counters["p50_ms"] = FrameStats::percentile(ours, 0.50);
+    state.counters["p99_ms"] = FrameStats::percentile(ours, 0.99);
+    state.counters["qt_p50_ms"] = FrameStats::percentile(qt, 0.50);
+    state.counters["qt_p99_ms"] = FrameStats::percentile(qt, 0.99);
+}
+BENCHMARK(BM_FirstFrameFromTheEmbeddedService)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kOpens);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QTemporaryDir home;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+        qputenv(name, (home.path() + '/' + QString::fromLatin1(name)).toUtf8());
+    }
+    QGuiApplication app(argc, argv);
+    platform::AppIdentity::set({QStringLiteral("kylum-bench"), QStringLiteral("KYLUM_BENCH_")});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "service/LocalService.h"
+#include "service/ServiceStore.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The files the service serves beside its API: the pictures every answer
+// names (drawn and resized by ServicePictures, fetched by image views with
+// no token) and the lessons' voice recordings and videos (the sample media,
+// fetched by players with no token, by the capability in their address:
+// LocalService::allowWithCapability). Media are served in byte ranges, as
+// players seek: a "Range: bytes=a-b", "a-" or "-n" gets 206 with its
+// "Content-Range", a range past the end 416, and anything else the whole
+// file. A range is read alone from the file, never the whole of it.
+class MediaEndpoints {
+public:
+    // Where the pictures are: the service's base address plus this is the
+    // app's image base address.
+    static inline const QString kPicturesFolder = QStringLiteral("/pictures");
+    // Where the lessons' recordings and videos are.
+    static inline const QString kMediaFolder = QStringLiteral("/media");
+    // The most one ranged answer holds; a longer range is answered in part
+    // (its Content-Range says which), and the player asks for the rest.
+    static constexpr qint64 kMaxRangeBytes = 4 * 1024 * 1024;
+
+    // The store that knows the pictures and media; null when it cannot be
+    // opened.
+    using StoreSource = std::function<ServiceStore*()>;
+
+    // Routes both folders on the service. `mediaFolder` is the folder of
+    // the media files.
+    static void install(LocalService& service, StoreSource store, QString mediaFolder);
+
+private:
+    using Request = LocalService::Request;
+    using Answer = LocalService::Answer;
+
+    MediaEndpoints(StoreSource store, QString mediaFolder)
+        : store_(std::move(store)), mediaFolder_(std::move(mediaFolder)) {}
+
+    Answer picture(const Request& request) const;
+    Answer media(const Request& request) const;
+
+    StoreSource store_;
+    QString mediaFolder_;
+};

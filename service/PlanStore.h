@@ -1,0 +1,91 @@
+#pragma once
+
+#include "service/ServiceDatabase.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+// The store's families and their plan: who belongs to which family in
+// which role and where its baby stands, the tasks by day with who assigned
+// them and to whom, and the finish records that outlive them. Every write
+// is one transaction.
+class PlanStore {
+public:
+    explicit PlanStore(ServiceDatabase& database) : database_(database) {}
+
+    // --- The family ---------------------------------------------------------
+    // The user's family; 0 for none.
+    quint64 familyOf(quint64 userId) const;
+    // The spouse in the user's family; 0 for none.
+    quint64 spouseOf(quint64 userId) const;
+    // Both, read together.
+    struct Place {
+        quint64 familyId = 0;
+        quint64 spouseId = 0;
+    };
+    Place placeOf(quint64 userId) const;
+
+    // The first-run identity a parent saves: their role and where the
+    // family's baby stands.
+    struct Identity {
+        QString role;        // "mother" or "father"
+        QString babyStatus;  // "preparing", "expectant" or "has_children"
+        QString babyGender;  // "male", "female" or "unknown"
+        qint64 babyBirthday = 0; // first second of the day; 0 while preparing
+    };
+    // Writes it: a parent without a family gets a new one with them as its
+    // only member; a parent with one updates its baby and their role. False,
+    // with nothing written, when the role is the spouse's already.
+    bool saveIdentity(quint64 userId, const Identity& identity);
+    // The role the user has in their family; empty for none.
+    QString roleOf(quint64 userId) const;
+    // The baby of the user's family; nothing when the user has no family.
+    std::optional<Identity> identityOf(quint64 userId) const;
+
+    // --- Tasks --------------------------------------------------------------
+    struct Task {
+        quint64 id = 0;
+        quint64 familyId = 0;
+        quint64 classId = 0;
+        quint64 suiteId = 0;
+        qint64 day = 0; // first second of its day
+        quint64 assignedBy = 0;
+        quint64 assignedTo = 0;
+        bool finished = false;
+
+        bool operator==(const Task&) const = default;
+    };
+    std::optional<Task> task(quint64 taskId) const;
+    bool removeTask(quint64 taskId);
+    bool assignTask(quint64 taskId, quint64 assignedTo);
+    // The family's tasks of the days starting in [from, to), by day, then
+    // in the order they were planned.
+    std::vector<Task> tasks(quint64 familyId, qint64 from, qint64 to) const;
+
+    // One parent's figures for a week.
+    struct WeekFigures {
+        qint64 minutes = 0;
+        qint64 times = 0;
+        qint64 pending = 0;
+    };
+    // The figures of each of the users (0 ignored) for the week starting
+    // at `weekStart`; a user with nothing that week has zeros.
+    std::map<quint64, WeekFigures> weekFigures(quint64 firstUserId, quint64 secondUserId, qint64 weekStart) const;
+
+    // A finish record of a class, as its page lists it.
+    struct FinishRecord {
+        quint64 taskId = 0; // 0 once its task is gone
+        qint64 day = 0;
+        qint64 minutes = 0;
+        quint64 userId = 0;
+    };
+    // The records of a class that the user's family (or, without one, the
+    // user alone) made, newest day first.
+    std::vector<FinishRecord> finishRecords(quint64 classId, quint64 userId) const;
+
+private:
+    ServiceDatabase& database_;
+};

@@ -1,0 +1,168 @@
+// The course audio player over the platform player, its decoding side
+// scripted: the status reports a voice row is drawn from.
+#include "media/KYAudioPlayer.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/media/Player.h"
+#include "tests/media/ScriptedMediaEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+struct Reports : KYAudioPlayerDelegate {
+    void KYAudioPlayer(::KYAudioPlayer&, qint64 status) override { seen.push_back(status); }
+    std::vector<qint64> take() { return std::exchange(seen, {}); }
+    std::vector<qint64> seen;
+};
+
+class KYAudioPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        audio->setDelegate(reports);
+    }
+    void settle() { Scheduler::main().runUntilIdle(); }
+    // Starts `name` and makes it ready to play.
+    ScriptedMediaEngine::Playback& startReady(const QString& name, double seconds = 5) {
+        audio->playWithURL(QUrl("http://127.0.0.1:1/media/" + name));
+        settle();
+        auto* playback = module.engine->last();
+        playback->ready(seconds, true, false);
+        settle();
+        return *playback;
+    }
+
+    ScriptedMediaModule module;
+    std::shared_ptr<Reports> reports = std::make_shared<Reports>();
+    std::shared_ptr<KYAudioPlayer> audio = std::make_shared<KYAudioPlayer>();
+};
+
+TEST_F(KYAudioPlayerTest, ANewAddressWhileLoadingStopsTheOldOneFirstAndHearsNothingMoreOfIt) {
+    EXPECT_EQ(audio->duration(), 0) << "no item yet";
+    EXPECT_EQ(audio->status(), KYAudioPlayerStatusIdle);
+    audio->playWithURL(QUrl("http://127.0.0.1:1/media/voice-guide.m4a"));
+    settle();
+    EXPECT_EQ(reports->take(), (std::vector<qint64>{5, 2}));
+    auto* first = module.engine->last();
+
+    // The old item's reports are on their way when the new address comes:
+    // none arrives.
+    first->ready(8, true, false);
+    first->end();
+    audio->playWithURL(QUrl("http://127.0.0.1:1/media/voice-tip.m4a"));
+    EXPECT_EQ(reports->take(), (std::vector<qint64>{5, 2}));
+    settle();
+    EXPECT_TRUE(reports->take().empty());
+    EXPECT_EQ(first->source.fileName(), "voice-tip.m4a") << "one player, one pipeline, for every voice";
+
+    first->ready(5, true, false);
+    settle();
+    EXPECT_EQ(reports->take(), (std::vector<qint64>{3}));
+    EXPECT_TRUE(audio->isPlaying());
+    EXPECT_EQ(audio->duration(), 5);
+}
+
+TEST_F(KYAudioPlayerTest, PauseStopAndTheEndReportOnlyRealChanges) {
+    audio->pause();
+    audio->stop();
+    EXPECT_TRUE(reports->take().empty()) << "pause and stop while not playing do nothing";
+
+    auto& playback = startReady("voice-tip.m4a");
+    EXPECT_EQ(reports->take(), (std::vector<qint64>{5, 2, 3}));
+    audio->pause();
+    audio->pause();
+    EXPECT_EQ(reports->take(), (std::vector<qint64>{4}));
+    audio->play();
+    EXPECT_EQ(reports->take(), (std::vector<qint64>{3}));
+
+    // Another player's item ends: nothing here.
+    auto other = PlayerItem::create(QUrl("http://127.0.0.1:1/media/clip-play.mp4"));
+    NotificationCenter::defaultCenter().post(PlayerItem::kDidPlayToEndTimeNotification, other);
+    EXPECT_TRUE(reports->take().empty());
+    EXPECT_TRUE(audio->isPlaying());
+
+    playback.moveTo(5);
+    module.engine->take();
+    playback.end();
+    settle();
+    EXPECT_EQ(reports->take(), (std::vector<qint64>{5}));
+    EXPECT_EQ(audio->player()->currentTime(), 0) << "rewound";
+    EXPECT_TRUE(module.engine->take().contains("seek 0"));
+    // A late readiness of the ended item does not start it.
+    playback.stall(true);
+    playback.stall(false);
+    settle();
+    EXPECT_TRUE(reports->take().empty());
+
+    audio->togglePlay();
+    EXPECT_EQ(reports->take(), (std::vector<qint64>{3}));
+    EXPECT_EQ(module.engine->take(), (QStringList{"play"})) << "from the start it was rewound to";
+    audio->togglePlay();
+    EXPECT_EQ(reports->take(), (std::vector<qint64>{5}));
+}
+
+TEST_F(KYAudioPlayerTest, BufferingMovesBetweenLoadingAndPlaying) {
+    auto& playback = startReady("voice-guide.m4a");
+    reports->take();
+    playback.stall(true);
+    settle();
+    EXPECT_EQ(reports->take(), (std::vector<qint64>{2}));
+    playback.stall(false);
+    settle();
+    EXPECT_EQ(reports->take(), (std::vector<qint64>{3}));
+}
+
+TEST_F(KYAudioPlayerTest, AFailedVoiceOrOneWithoutAnAudioDeviceStaysFailed) {
+    struct Case {
+        const char* name;
+        bool audioDevice;
+        bool fails;
+    };
+    for (const Case& c : {Case{"a 404", true, true}, Case{"no audio device", false, false}}) {
+        SCOPED_TRACE(c.name);
+        module.engine->audioDevice = c.audioDevice;
+        audio->shutdown();
+        reports->take();
+        audio->playWithURL(QUrl("http://127.0.0.1:1/media/voice-tip.m4a"));
+        settle();
+        auto* playback = module.engine->last();
+        if (c.fails) {
+            playback->fail();
+        } else {
+            playback->ready(5, true, false);
+        }
+        settle();
+        // What Qt may still say of a failed item changes nothing.
+        playback->stall(true);
+        playback->stall(false);
+        settle();
+        audio->play();
+        EXPECT_EQ(reports->take(), (std::vector<qint64>{2, 1}));
+        EXPECT_FALSE(audio->isPlaying());
+        if (!c.audioDevice) {
+            EXPECT_FALSE(playback->playing) << "never a silent Playing";
+        }
+    }
+}
+
+TEST_F(KYAudioPlayerTest, ReleasedWhileLoadingItHearsNothingMore) {
+    audio->playWithURL(QUrl("http://127.0.0.1:1/media/voice-tip.m4a"));
+    auto* playback = module.engine->last();
+    reports->take();
+    audio.reset();
+    EXPECT_TRUE(reports->take().empty()) << "a released player tells no one";
+    if (playback && std::find(module.engine->playbacks.begin(), module.engine->playbacks.end(), playback) !=
+                        module.engine->playbacks.end()) {
+        playback->ready(5, true, false);
+    }
+    settle();
+    EXPECT_TRUE(reports->take().empty());
+}
+
+} // namespace

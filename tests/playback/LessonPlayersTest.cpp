@@ -1,0 +1,125 @@
+// The lesson page's players on the app's own embedded service, set up as
+// the app sets it up: its thread, its per-run key, its store opened as it
+// starts. The media are fetched with the capabilities the service puts in
+// their addresses; the main thread keeps beating meanwhile.
+#include "media/KYAudioPlayer.h"
+#include "media/KYPlayerView.h"
+
+#include "platform/media/Player.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/core/Window.h"
+#include "service/CourseEndpoints.h"
+#include "service/EmbeddedService.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+using namespace platform;
+using testing_support::waitUntil;
+
+namespace {
+
+// Longest the main thread may go without turning its loop, on an idle
+// machine (scaled for the sanitizers' slower code).
+constexpr int kMaxStallMilliseconds = 50;
+constexpr int kBeatMilliseconds = 5;
+
+// Nanoseconds this thread has waited, runnable, for a processor (the
+// kernel's schedstat); 0 where the kernel does not say.
+qint64 runnableWaitNanoseconds() {
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields[1].toLongLong() : 0;
+}
+
+// Beats on the main thread's loop and keeps the longest gap between beats
+// that the thread itself made: the time it waited for a processor on a
+// loaded machine (other programs, the decoders) is not the app's stall.
+class Heartbeat {
+public:
+    Heartbeat() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 waited = runnableWaitNanoseconds();
+            const qint64 gap = since_.nsecsElapsed() - (waited - waited_);
+            since_.restart();
+            waited_ = waited;
+            longest_ = std::max(longest_, gap / 1'000'000);
+        });
+        waited_ = runnableWaitNanoseconds();
+        since_.start();
+        timer_.start(kBeatMilliseconds);
+    }
+    qint64 longestGap() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 waited_ = 0;
+    qint64 longest_ = 0;
+};
+
+struct Recorder : KYAudioPlayerDelegate {
+    void KYAudioPlayer(::KYAudioPlayer&, qint64 status) override { seen.push_back(status); }
+    std::vector<qint64> seen;
+};
+
+TEST(LessonPlayers, AVideoAndAVoiceFromTheEmbeddedServicePlayWhileTheMainThreadKeepsBeating) {
+    const QString folder = testing_support::makeTestFolder(QStringLiteral("lesson-players"));
+    EmbeddedService service(EmbeddedService::Options{folder + QStringLiteral("/service.sqlite"),
+                                                     QStringLiteral("secret"),
+                                                     Image::resourceRoot() + CourseEndpoints::kMediaFolder});
+    ASSERT_TRUE(service.isListening());
+    service.start();
+    net::Reachability::shared().setStatusForTesting(net::Reachability::Status::ReachableViaWWAN);
+
+    testing_support::UiDriver driver;
+    auto root = View::create();
+    root->setBackgroundColor(Color::white());
+    driver.setRootView(root);
+    Heartbeat heartbeat;
+
+    const QString video = service.mediaAddress(CourseEndpoints::kMediaFolder + QStringLiteral("/clip-play.mp4"));
+    auto view = View::create<KYPlayerView>(QUrl(video), QRectF(0, 64, 375, 211));
+    root->addSubview(view);
+    EXPECT_TRUE(view->networkView()->isHidden()) << "the app's own service costs no cellular data";
+    auto recorder = std::make_shared<Recorder>();
+    auto audio = std::make_shared<KYAudioPlayer>();
+    audio->setDelegate(recorder);
+    audio->playWithURL(QUrl(service.mediaAddress(CourseEndpoints::kMediaFolder + QStringLiteral("/voice-tip.m4a"))));
+
+    ASSERT_TRUE(waitUntil([&] { return view->isPlaying() && !view->player()->currentFrame().isNull(); }))
+        << view->tipText().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return audio->status() == KYAudioPlayerStatusPlaying || audio->status() == KYAudioPlayerStatusFailed;
+    }));
+    // The first picture is painted in the view.
+    const QImage shown = driver.window().renderImage();
+    const QPoint centre = (driver.centerOf(*view) * driver.window().scale()).toPoint();
+    EXPECT_NE(QColor(shown.pixel(centre)), QColor(Qt::black));
+    EXPECT_NE(QColor(shown.pixel(centre)), QColor(Qt::white));
+    // Playing where there is an audio device, failed where there is none.
+    EXPECT_EQ(audio->status(), audio->player()->isAudioAvailable() ? KYAudioPlayerStatusPlaying
+                                                                    : KYAudioPlayerStatusFailed);
+    EXPECT_EQ(recorder->seen.front(), KYAudioPlayerStatusStopped);
+    EXPECT_EQ(recorder->seen[1], KYAudioPlayerStatusLoading);
+    EXPECT_NEAR(audio->duration(), 5, 0.2);
+    EXPECT_LE(heartbeat.longestGap(), testing_support::scaledMilliseconds(kMaxStallMilliseconds));
+
+    view->shutdown();
+    audio->shutdown();
+    net::Reachability::shared().setStatusForTesting(net::Reachability::Status::Unknown);
+}
+
+} // namespace
