@@ -109,7 +109,7 @@ public:
     void reloadRowOfTask(const std::shared_ptr<KYHomeParentsTaskModel>& task);
 
     // Actions of the screen's buttons; none of them opens a screen yet.
-    void gotoMe() {}
+    void gotoMe();
     void avatarClick() { gotoMe(); }
     void clickAddButton() {}
     void clickBackTodayButton() {}
