@@ -147,7 +147,8 @@ const std::shared_ptr<View>& KYMeController::footView() {
 
 const std::shared_ptr<Button>& KYMeController::backButton() {
     if (!backButton_) {
-        backButton_ = View::create<Button>(QRectF(0, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
+        backButton_ = View::create<Button>();
+        backButton_->setFrame(QRectF(0, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
         backButton_->setImage(Image::named(QStringLiteral("icon_back")));
         backButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
     }
@@ -157,8 +158,8 @@ const std::shared_ptr<Button>& KYMeController::backButton() {
 const std::shared_ptr<Button>& KYMeController::settingButton() {
     if (!settingButton_) {
         const double width = AppInfo::shared().screen().width;
-        settingButton_ =
-            View::create<Button>(QRectF(width - kBarButtonWidth, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
+        settingButton_ = View::create<Button>();
+        settingButton_->setFrame(QRectF(width - kBarButtonWidth, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
         settingButton_->setImage(Image::named(QStringLiteral("icon_setting_cyan")));
         settingButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
                                   [this](Control&) { jumpToSettingController(); });

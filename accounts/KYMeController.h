@@ -59,6 +59,8 @@ public:
     static std::shared_ptr<KYViewController> initWithParams(const platform::Json&);
 
     const std::shared_ptr<KYMeModel>& model() const { return model_; }
+    // Whether the page's request is under way.
+    bool isQuerying() const { return query_.isRunning(); }
     const std::vector<std::vector<KYProfileToolModel>>& sectionArray() const { return sectionArray_; }
     const std::shared_ptr<platform::ImageView>& headView();
     const std::shared_ptr<platform::ImageView>& avatar() const { return avatar_; }

@@ -72,7 +72,7 @@ protected:
     quint64 idOf(const QString& phone) const { return store->accounts().accountWithPhone(phone)->id; }
     // The id of the latest request the parent sent.
     QString latestRequestOf(const QString& who) {
-        return QString::number(get(who, "/api/matching_request/my_invite")["my_request"]["matching_request_id"].uintValue());
+        return QString::number(get(who, "/api/matching_request/my_invite")["my_request"]["matching_request_id"].uint64Value());
     }
 
     QString folder;
@@ -222,7 +222,7 @@ TEST_F(FamilyEndpointsTest, MessagesPageByLastIdAndTheFirstPageReadsThemAll) {
         sizes.push_back(int(messages.size()));
         more.push_back(answer["has_more"].boolValue());
         for (const Json& message : messages) {
-            seen.push_back(message["id"].uintValue());
+            seen.push_back(message["id"].uint64Value());
         }
         if (page == 0) {
             EXPECT_EQ(store->messages().unreadCount(father), 0);
@@ -230,7 +230,7 @@ TEST_F(FamilyEndpointsTest, MessagesPageByLastIdAndTheFirstPageReadsThemAll) {
             EXPECT_EQ(get(kFather, "/api/course/home")["system_message_count"].intValue(), 0);
         }
         if (!messages.empty()) {
-            lastId = QString::number(messages.back()["id"].uintValue());
+            lastId = QString::number(messages.back()["id"].uint64Value());
         }
     }
     EXPECT_EQ(sizes, (std::vector<int>{10, 10, 3}));
