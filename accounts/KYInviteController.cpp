@@ -17,7 +17,7 @@
 #include "platform/ui/text/Label.h"
 
 using namespace platform;
-using Statuses = KYInviteRequestStatuses;
+namespace Statuses = KYInviteRequestStatuses;
 
 KYInviteController::KYInviteController()
     : wechatInstalled_(KYShare::isPlatformInstalled(KYSharePlatforms::WechatSession)),

@@ -95,12 +95,14 @@ void KYMeController::viewWillDisappear(bool animated) {
 const std::shared_ptr<ImageView>& KYMeController::headView() {
     if (!headView_) {
         const double width = AppInfo::shared().screen().width;
-        headView_ = View::create<ImageView>(QRectF(0, 0, width, kHeaderHeight));
+        headView_ = View::create<ImageView>();
+        headView_->setFrame(QRectF(0, 0, width, kHeaderHeight));
         headView_->setImage(Image::named(QStringLiteral("image_profile_top")));
         headView_->setClipsToBounds(true);
         headView_->setUserInteractionEnabled(true);
 
-        avatar_ = View::create<ImageView>(QRectF((width - kAvatarSize) / 2, kAvatarTop, kAvatarSize, kAvatarSize));
+        avatar_ = View::create<ImageView>();
+        avatar_->setFrame(QRectF((width - kAvatarSize) / 2, kAvatarTop, kAvatarSize, kAvatarSize));
         avatar_->setCornerRadius(kAvatarSize / 2);
         avatar_->setClipsToBounds(true);
         avatar_->setBorderWidth(1);

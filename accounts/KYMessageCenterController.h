@@ -37,6 +37,8 @@ public:
 
     void loadData();
     void loadMore();
+    // A page as the service answered it: the first replaces the list.
+    void pageArrived(bool firstPage, KYMessageCenterModel::Page page, bool hasMore);
 
     // ViewController:
     void viewDidLoad() override;
@@ -53,7 +55,6 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
 private:
-    void pageArrived(bool firstPage, KYMessageCenterModel::Page page, bool hasMore);
     void pageFailed(bool firstPage, const std::optional<QString>& message);
 
     std::vector<std::shared_ptr<KYMessageCenterModel>> messages_;

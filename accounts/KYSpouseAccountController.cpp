@@ -51,7 +51,8 @@ void KYSpouseAccountController::setupUIData() {
     const KYUserInfo& user = KYUserInfo::sharedUserInfo();
     KYProfileToolModel avatar;
     avatar.title = QStringLiteral("头像");
-    auto avatarView = View::create<ImageView>(QRectF(0, 0, kAvatarSize, kAvatarSize));
+    auto avatarView = View::create<ImageView>();
+    avatarView->setFrame(QRectF(0, 0, kAvatarSize, kAvatarSize));
     avatarView->setCornerRadius(kAvatarSize / 2);
     avatarView->setClipsToBounds(true);
     avatarView->setContentMode(ContentMode::ScaleAspectFill);

@@ -361,9 +361,14 @@ std::shared_ptr<Button> KYHomeController::rightBarButton() {
 }
 
 void KYHomeController::gotoMe() {
-    // The personal page belongs to the accounts: it is opened by its name.
     if (auto me = KYSchemeMap::viewControllerWithViewName(QStringLiteral("me"))) {
         pushViewController(me);
+    }
+}
+
+void KYHomeController::inviteSpouse() {
+    if (auto invite = KYSchemeMap::viewControllerWithViewName(QStringLiteral("invite"))) {
+        pushViewController(invite);
     }
 }
 

@@ -76,7 +76,8 @@ void KYActionSheet::viewDidLoad() {
 
     buttons_.assign(actions_.size(), nullptr);
     const auto makeButton = [&](size_t index, const QRectF& frame, View& parent) {
-        auto button = View::create<Button>(frame);
+        auto button = View::create<Button>();
+        button->setFrame(frame);
         button->setTitle(actions_[index].title);
         button->setTitleColor(colorWithHex(actions_[index].style == Style::Destructive ? kDestructiveColor : kActionColor));
         button->titleLabel()->setFont(Font::system(

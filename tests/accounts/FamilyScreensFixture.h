@@ -22,6 +22,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/ShareClient.h"
 #include "platform/testing/RecordingShareClient.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/HeadsUpView.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/scroll/TableView.h"
@@ -96,6 +97,13 @@ protected:
             const auto* hud = dynamic_cast<const platform::HeadsUpView*>(&view);
             return hud && hud->detailsText() == text;
         }) != nullptr;
+    }
+    // The button showing this title.
+    std::shared_ptr<platform::Button> buttonTitled(const QString& title) const {
+        return std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& view) {
+            const auto* button = dynamic_cast<const platform::Button*>(&view);
+            return button && button->currentTitle() == title;
+        }));
     }
     bool anyNoticeShown() const { return driver.findByType<platform::HeadsUpView>() != nullptr; }
     // Waits for the screen's answer, then lays the window out.

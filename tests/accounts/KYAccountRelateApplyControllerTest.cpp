@@ -75,11 +75,11 @@ TEST_F(KYAccountRelateApplyControllerTest, TheCardsGeometryFollowsTheScreen) {
         card->layoutIfNeeded();
         EXPECT_EQ(card->avatarView()->frame().y(), c.avatarTop);
         EXPECT_EQ(card->tipsView()->frame().width(), c.bubbleWidth);
-        EXPECT_EQ(card->tipsView()->frame().center().x(), c.width / 2);
+        EXPECT_DOUBLE_EQ(card->tipsView()->frame().center().x(), c.width / 2);
         const double gap = (c.width - 260) / 3;
-        EXPECT_EQ(card->acceptButton()->frame().x(), gap);
-        EXPECT_EQ(card->refuseButton()->frame().x(), gap * 2 + 130);
-        EXPECT_EQ(card->acceptButton()->frame().y(), card->tipsView()->frame().bottom() + 60);
+        EXPECT_DOUBLE_EQ(card->acceptButton()->frame().x(), gap);
+        EXPECT_DOUBLE_EQ(card->refuseButton()->frame().x(), gap * 2 + 130);
+        EXPECT_DOUBLE_EQ(card->acceptButton()->frame().y(), card->tipsView()->frame().bottom() + 60);
     }
 }
 
@@ -123,7 +123,7 @@ TEST_F(KYAccountRelateApplyControllerTest, TheUnlinkConfirmationSendsNothingUnle
     const auto page = show(std::make_shared<KYSpouseAccountController>());
     EXPECT_EQ(cellAt(*page->tableView(), 0, 1)->detailTextLabel()->text(), KYUserInfo::sharedUserInfo().spouseUserName());
     EXPECT_EQ(cellAt(*page->tableView(), 0, 2)->detailTextLabel()->text(), AccountEndpoints::kFatherPhone);
-    const auto unlink = driver.findByText<platform::Button>(KYSpouseAccountController::kUnlinkTitle);
+    const auto unlink = buttonTitled(KYSpouseAccountController::kUnlinkTitle);
     ASSERT_TRUE(unlink);
 
     driver.tap(*unlink);
@@ -135,7 +135,7 @@ TEST_F(KYAccountRelateApplyControllerTest, TheUnlinkConfirmationSendsNothingUnle
     EXPECT_EQ(actions[0]->style(), KYAlertActionStyle::Cancel) << "the grey button confirms";
     EXPECT_EQ(actions[1]->style(), KYAlertActionStyle::Default);
     driver.snapshotPng(QStringLiteral("KYSpouseAccountController-confirm.png"));
-    driver.tap(*driver.findByText<platform::Button>(KYSpouseAccountController::kKeepTitle));
+    driver.tap(*buttonTitled(KYSpouseAccountController::kKeepTitle));
     driver.advance(1);
     EXPECT_FALSE(alert());
     EXPECT_EQ(requestsTo(KYSpouseAccountModel::kPath), 0u);
@@ -143,7 +143,7 @@ TEST_F(KYAccountRelateApplyControllerTest, TheUnlinkConfirmationSendsNothingUnle
 
     driver.tap(*unlink);
     driver.advance(0.5);
-    driver.tap(*driver.findByText<platform::Button>(KYSpouseAccountController::kConfirmTitle));
+    driver.tap(*buttonTitled(KYSpouseAccountController::kConfirmTitle));
     driver.advance(1);
     settle([&] { return noticeShown(KYSpouseAccountController::kUnlinkedNotice); });
     EXPECT_EQ(KYUserInfo::sharedUserInfo().spouseUserID(), 0u);

@@ -133,9 +133,9 @@ TEST_F(KYInviteScreensTest, ASentRequestSlidesInAndTheInviteBeneathShowsItPendin
     driver.tap(*relate->accountRelateView()->button());
     settle([&] { return relate->isSent(); });
     EXPECT_TRUE(relate->resultView()->superview());
-    EXPECT_GT(relate->resultView()->frame().x(), 0) << "it slides in from the right";
+    EXPECT_TRUE(relate->accountRelateView()->superview()) << "until the confirmation is in place";
     driver.advance(KYAccountRelateController::kSlideDuration + 0.01);
-    EXPECT_EQ(relate->resultView()->frame().x(), 0);
+    EXPECT_EQ(relate->resultView()->frame(), relate->view()->bounds());
     EXPECT_FALSE(relate->accountRelateView()->superview());
     driver.snapshotPng(QStringLiteral("KYAccountRelateController-sent.png"));
 

@@ -9,6 +9,7 @@
 #include "uikit/KYActionSheet.h"
 #include "web/KYWebViewController.h"
 
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/ImageLoader.h"
@@ -113,6 +114,7 @@ TEST_F(KYSettingControllerTest, RatingOpensOnlyAnHttpsStorePage) {
 }
 
 TEST_F(KYSettingControllerTest, TheSignOutSheetCancelsOrEndsOnTheSignInScreen) {
+    platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
     signIn(AccountEndpoints::kMotherPhone);
     KYAuthManager::setFromAuth();
     auto container = std::make_shared<KYTabBarController>();
@@ -125,7 +127,7 @@ TEST_F(KYSettingControllerTest, TheSignOutSheetCancelsOrEndsOnTheSignInScreen) {
     driver.advance(0.01);
     driver.window().layoutIfNeededNow();
 
-    const auto signOut = driver.findByText<platform::Button>(KYSettingController::kSignOutTitle);
+    const auto signOut = buttonTitled(KYSettingController::kSignOutTitle);
     ASSERT_TRUE(signOut);
     driver.tap(*signOut);
     driver.advance(0.5);
