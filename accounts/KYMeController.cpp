@@ -137,6 +137,8 @@ const std::shared_ptr<View>& KYMeController::footView() {
         const Image picture = Image::named(QStringLiteral("button_contactService_normal"));
         contactService_->setBackgroundImage(picture);
         contactService_->titleLabel()->setFont(Font::system(kContactFontSize));
+        contactService_->setTitle(kContactTitle);
+        contactService_->setTitleColor(colorWithHex(kContactColor));
         contactService_->setFrame(QRectF((width - kContactOffset) / 2, kContactTop, picture.size().width(),
                                          picture.size().height()));
         contactService_->setHidden(true);

@@ -49,6 +49,8 @@ public:
     static constexpr double kContactTop = 30;
     static constexpr double kContactOffset = 80; // the button sits at (W - this) / 2
     static constexpr double kContactFontSize = 14;
+    static constexpr quint32 kContactColor = 0x6ADDC0;
+    static inline const QString kContactTitle = QStringLiteral("联系客服");
     // The header reaches under the status bar.
     static constexpr double kTopInset = -20;
 
