@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using platform::Json;
 using platform::NavigationController;
 using testing_support::waitUntil;
@@ -39,6 +41,15 @@ protected:
         driver.window().layoutIfNeededNow();
     }
     ~AgreementPagesTest() override { testing_support::resetSignedInApp(); }
+
+    // The value of `script` in the page's main frame.
+    Json run(const std::shared_ptr<KYWebViewController>& screen, const QString& script) {
+        auto result = std::make_shared<std::optional<Json>>();
+        screen->webview()->evaluateJavaScript(script, platform::noOwner,
+                                              [result](const Json& value) { *result = value; });
+        EXPECT_TRUE(waitUntil([&] { return result->has_value(); }, kLoadWaitMs)) << script.toStdString();
+        return result->value_or(Json());
+    }
 
     LocalService service;
     std::shared_ptr<AccountEndpoints> accounts;
@@ -74,6 +85,10 @@ TEST_F(AgreementPagesTest, EachPageShowsItsText) {
             },
             kLoadWaitMs))
             << screen->webview()->url().toString().toStdString() << " " << screen->title().toStdString();
+        // The text itself, as the page shows it.
+        const QString text = run(screen, QStringLiteral("document.body.innerText")).stringValue();
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.title))) << text.toStdString();
+        EXPECT_GT(run(screen, QStringLiteral("document.querySelectorAll('p').length")).intValue(), 1);
         driver.advance(KYWebViewController::kRightBarDelay);
         driver.window().layoutIfNeededNow();
         driver.snapshotPng(QString::fromLatin1(c.png));
