@@ -1,8 +1,24 @@
 #include "accounts/AccountScreens.h"
 
+#include "accounts/KYAboutController.h"
+#include "accounts/KYAccountRelateApplyController.h"
+#include "accounts/KYAccountRelateController.h"
+#include "accounts/KYInviteController.h"
 #include "accounts/KYLoginController.h"
+#include "accounts/KYMeController.h"
+#include "accounts/KYMessageCenterController.h"
+#include "accounts/KYSettingController.h"
+#include "accounts/KYSpouseAccountController.h"
 #include "frame/KYSchemeMap.h"
 
 void registerAccountScreens() {
     KYSchemeMap::registerScreen<KYLoginController>();
+    KYSchemeMap::registerScreen<KYInviteController>();
+    KYSchemeMap::registerScreen<KYAccountRelateController>();
+    KYSchemeMap::registerScreen<KYAccountRelateApplyController>();
+    KYSchemeMap::registerScreen<KYSpouseAccountController>();
+    KYSchemeMap::registerScreen<KYMeController>();
+    KYSchemeMap::registerScreen<KYSettingController>();
+    KYSchemeMap::registerScreen<KYAboutController>();
+    KYSchemeMap::registerScreen<KYMessageCenterController>();
 }

@@ -31,6 +31,8 @@ KY_APP_EVENT(universalLink, UniversalLink, "UniversalLinkNotification")
 KY_APP_EVENT(apiError, APIError, "APIErrorNotification")
 KY_APP_EVENT(pushAccepted, PushAccepted, "RegAPNSNotification")
 KY_APP_EVENT(networkStatusChange, NetworkStatusChange, "NetworkStatusDidChangeNotification")
+KY_APP_EVENT(messagesRead, MessagesRead, "MessageReadedNotification")
+KY_APP_EVENT(accountRelateRequestSent, AccountRelateRequestSent, "AccountRelateRequestSuccessNotification")
 
 #undef KY_APP_EVENT
 

@@ -69,6 +69,14 @@ struct PushAccepted {};
 // Reachability changed (never reported for the first reading).
 struct NetworkStatusChange {};
 
+// The message centre's first page held messages: they are read now, and
+// the badges counting them clear.
+struct MessagesRead {};
+
+// The service took a request to link the spouse's account; an open invite
+// screen shows it as pending.
+struct AccountRelateRequestSent {};
+
 const platform::Event<LoginStatusChange>& loginStatusChange();
 const platform::Event<PushReceived>& pushReceived();
 const platform::Event<PushEvent>& pushEvent();
@@ -77,6 +85,8 @@ const platform::Event<UniversalLink>& universalLink();
 const platform::Event<APIError>& apiError();
 const platform::Event<PushAccepted>& pushAccepted();
 const platform::Event<NetworkStatusChange>& networkStatusChange();
+const platform::Event<MessagesRead>& messagesRead();
+const platform::Event<AccountRelateRequestSent>& accountRelateRequestSent();
 
 // The name alone, for observers that know only the name.
 inline const QString kLoginStatusChangeNotification = loginStatusChange().name();

@@ -1,5 +1,6 @@
 #include "home/KYHomeController.h"
 
+#include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
@@ -159,6 +160,7 @@ void KYHomeController::viewDidLoad() {
             headerView_->updateMyAvatar();
         }
     }));
+    lifetime_.add(KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) { hub()->setValue(0); }));
 
     rebuildFromCache();
 }
@@ -356,6 +358,18 @@ std::shared_ptr<Button> KYHomeController::rightBarButton() {
         rightBarButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { gotoMe(); });
     }
     return rightBarButton_;
+}
+
+void KYHomeController::gotoMe() {
+    if (auto me = KYSchemeMap::viewControllerWithViewName(QStringLiteral("me"))) {
+        pushViewController(me);
+    }
+}
+
+void KYHomeController::inviteSpouse() {
+    if (auto invite = KYSchemeMap::viewControllerWithViewName(QStringLiteral("invite"))) {
+        pushViewController(invite);
+    }
 }
 
 std::shared_ptr<BadgeView> KYHomeController::hub() {

@@ -108,12 +108,14 @@ public:
     // another row.
     void reloadRowOfTask(const std::shared_ptr<KYHomeParentsTaskModel>& task);
 
-    // Actions of the screen's buttons; none of them opens a screen yet.
-    void gotoMe() {}
+    // Actions of the screen's buttons. The personal page and the invite
+    // screen belong to the accounts and open by their view names; the
+    // others open nothing yet.
+    void gotoMe();
     void avatarClick() { gotoMe(); }
     void clickAddButton() {}
     void clickBackTodayButton() {}
-    void inviteSpouse() {}
+    void inviteSpouse();
     void clickAddFavButton() {}
     // The first-use guide, due after a successful answer until it has run.
     void initGuideMaskView() {}

@@ -181,3 +181,137 @@ int AccountStore::codeEventsSince(const QString& phone, CodeEvent event, double 
                {phone, kindOf(event), since})
         .toInt();
 }
+
+namespace {
+
+AccountStore::LinkStatus linkStatusOf(const QString& word) {
+    if (word == QLatin1String("allowed")) {
+        return AccountStore::LinkStatus::Allowed;
+    }
+    if (word == QLatin1String("denied")) {
+        return AccountStore::LinkStatus::Denied;
+    }
+    if (word == QLatin1String("closed")) {
+        return AccountStore::LinkStatus::Closed;
+    }
+    return AccountStore::LinkStatus::Pending;
+}
+
+AccountStore::LinkRequest linkRequestOfRow(const sql::Rows& row) {
+    AccountStore::LinkRequest request;
+    request.id = row.id(0);
+    request.fromUserId = row.id(1);
+    request.toUserId = row.id(2);
+    request.status = linkStatusOf(row.text(3));
+    request.createdAt = row.value(4).toDouble();
+    return request;
+}
+
+#define LINK_REQUEST_COLUMNS "id, from_user_id, to_user_id, status, created_at"
+
+} // namespace
+
+QString AccountStore::wordOf(LinkStatus status) {
+    switch (status) {
+    case LinkStatus::Allowed:
+        return QStringLiteral("allowed");
+    case LinkStatus::Denied:
+        return QStringLiteral("denied");
+    case LinkStatus::Closed:
+        return QStringLiteral("closed");
+    case LinkStatus::Pending:
+        break;
+    }
+    return QStringLiteral("pending");
+}
+
+std::optional<AccountStore::LinkRequest> AccountStore::linkRequest(quint64 requestId) const {
+    sql::Rows row = database_.sql().select(
+        QStringLiteral("SELECT " LINK_REQUEST_COLUMNS " FROM link_requests WHERE id = ?"), {requestId});
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    return linkRequestOfRow(row);
+}
+
+std::optional<AccountStore::LinkRequest> AccountStore::latestLinkRequestFrom(quint64 userId) const {
+    sql::Rows row = database_.sql().select(
+        QStringLiteral("SELECT " LINK_REQUEST_COLUMNS " FROM link_requests WHERE from_user_id = ?"
+                       " ORDER BY id DESC LIMIT 1"),
+        {userId});
+    if (!row.next()) {
+        return std::nullopt;
+    }
+    return linkRequestOfRow(row);
+}
+
+bool AccountStore::hasPendingLinkRequest(quint64 fromUserId, quint64 toUserId) const {
+    return database_.sql()
+               .value(QStringLiteral("SELECT COUNT(*) FROM link_requests WHERE from_user_id = ? AND to_user_id = ?"
+                                     " AND status = 'pending'"),
+                      {fromUserId, toUserId})
+               .toInt() > 0;
+}
+
+std::optional<quint64> AccountStore::addLinkRequest(quint64 fromUserId, quint64 toUserId, double now) {
+    std::optional<quint64> added;
+    const bool done = database_.transaction([&] {
+        sql::Connection& sql = database_.sql();
+        if (!sql.run(QStringLiteral("INSERT INTO link_requests (from_user_id, to_user_id, created_at) VALUES (?, ?, ?)"),
+                     {fromUserId, toUserId, now})) {
+            return false;
+        }
+        const QVariant id = sql.value(QStringLiteral("SELECT last_insert_rowid()"));
+        if (!id.isValid()) {
+            return false;
+        }
+        added = id.toULongLong();
+        return true;
+    });
+    return done ? added : std::nullopt;
+}
+
+bool AccountStore::setLinkStatus(quint64 requestId, LinkStatus status) {
+    return database_.transaction([&] {
+        return database_.sql().run(QStringLiteral("UPDATE link_requests SET status = ? WHERE id = ?"),
+                                   {wordOf(status), requestId});
+    });
+}
+
+bool AccountStore::closePendingLinkRequests(quint64 firstUserId, quint64 secondUserId) {
+    return database_.transaction([&] {
+        return database_.sql().run(
+            QStringLiteral("UPDATE link_requests SET status = 'closed' WHERE status = 'pending' AND"
+                           " ((from_user_id = ? AND to_user_id = ?) OR (from_user_id = ? AND to_user_id = ?))"),
+            {firstUserId, secondUserId, secondUserId, firstUserId});
+    });
+}
+
+bool AccountStore::linkSpouses(quint64 firstUserId, quint64 secondUserId) {
+    if (firstUserId == secondUserId) {
+        return false;
+    }
+    return database_.transaction([&] {
+        sql::Connection& sql = database_.sql();
+        // Read inside the write: a link made meanwhile by another request
+        // is seen here, and refuses this one.
+        const int free = sql.value(QStringLiteral("SELECT COUNT(*) FROM users WHERE id IN (?, ?) AND spouse_id = 0"),
+                                   {firstUserId, secondUserId})
+                             .toInt();
+        return free == 2 &&
+               sql.run(QStringLiteral("UPDATE users SET spouse_id = ? WHERE id = ?"), {secondUserId, firstUserId}) &&
+               sql.run(QStringLiteral("UPDATE users SET spouse_id = ? WHERE id = ?"), {firstUserId, secondUserId});
+    });
+}
+
+bool AccountStore::unlinkSpouses(quint64 firstUserId, quint64 secondUserId) {
+    return database_.transaction([&] {
+        sql::Connection& sql = database_.sql();
+        const int linked = sql.value(QStringLiteral("SELECT COUNT(*) FROM users WHERE (id = ? AND spouse_id = ?)"
+                                                    " OR (id = ? AND spouse_id = ?)"),
+                                     {firstUserId, secondUserId, secondUserId, firstUserId})
+                               .toInt();
+        return linked == 2 &&
+               sql.run(QStringLiteral("UPDATE users SET spouse_id = 0 WHERE id IN (?, ?)"), {firstUserId, secondUserId});
+    });
+}

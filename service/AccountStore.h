@@ -73,6 +73,35 @@ public:
     // How many such events the phone had after `since`.
     int codeEventsSince(const QString& phone, CodeEvent event, double since) const;
 
+    // --- Linking the two parents --------------------------------------------
+    // A request from one parent to link with another, by phone. Pending
+    // until the receiver answers; Closed when the two were linked by
+    // another request.
+    enum class LinkStatus { Pending, Allowed, Denied, Closed };
+    static QString wordOf(LinkStatus status);
+    struct LinkRequest {
+        quint64 id = 0;
+        quint64 fromUserId = 0;
+        quint64 toUserId = 0;
+        LinkStatus status = LinkStatus::Pending;
+        double createdAt = 0;
+    };
+    std::optional<LinkRequest> linkRequest(quint64 requestId) const;
+    // The latest request the user sent; nothing when none.
+    std::optional<LinkRequest> latestLinkRequestFrom(quint64 userId) const;
+    bool hasPendingLinkRequest(quint64 fromUserId, quint64 toUserId) const;
+    // The new request's id; nothing when the write failed.
+    std::optional<quint64> addLinkRequest(quint64 fromUserId, quint64 toUserId, double now);
+    bool setLinkStatus(quint64 requestId, LinkStatus status);
+    // Closes every pending request between the two, either way.
+    bool closePendingLinkRequests(quint64 firstUserId, quint64 secondUserId);
+    // Links two unlinked accounts to each other; false, with nothing
+    // written, when either is linked already.
+    bool linkSpouses(quint64 firstUserId, quint64 secondUserId);
+    // Unlinks two accounts linked to each other; false, with nothing
+    // written, when they are not.
+    bool unlinkSpouses(quint64 firstUserId, quint64 secondUserId);
+
 private:
     ServiceDatabase& database_;
 };

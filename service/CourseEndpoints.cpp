@@ -1,5 +1,6 @@
 #include "service/CourseEndpoints.h"
 
+#include "service/FamilyEndpoints.h"
 #include "service/ServiceDays.h"
 
 #include "platform/ui/core/Image.h"
@@ -144,6 +145,9 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
     // A player can send no key: the media are fetched with a capability
     // for one file, which the answers that name them carry.
     service.allowWithCapability(kMediaFolder);
+    // The family link, the messages and the service's own pages share the
+    // accounts' store.
+    FamilyEndpoints::install(service, self->accounts_);
     // A parent's first-run identity makes or updates their family here.
     // Held weakly: the accounts outlive nothing of ours.
     self->accounts_->setIdentityWriter(

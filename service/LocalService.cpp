@@ -220,9 +220,18 @@ bool LocalService::isCallerAllowed(const Request& request) const {
     if (callers_ == Callers::Anyone) {
         return true;
     }
-    return hasCapability(request) || sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
+    return isKeyless(request) || hasCapability(request) ||
+           sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
 }
 
+bool LocalService::isKeyless(const Request& request) const {
+    const QString path = routeKey(request.path);
+    // A dot segment could climb out of the folder.
+    return !path.contains(QLatin1String("..")) &&
+           std::any_of(keylessFolders_.begin(), keylessFolders_.end(), [&](const QString& folder) {
+               return path.size() > folder.size() && path.startsWith(folder);
+           });
+}
 
 bool LocalService::hasCapability(const Request& request) const {
     const QString path = routeKey(request.path);
@@ -252,6 +261,14 @@ void LocalService::allowWithCapability(const QString& folder) {
         key += QLatin1Char('/');
     }
     capabilityFolders_.push_back(key);
+}
+
+void LocalService::allowWithoutKey(const QString& folder) {
+    QString key = routeKey(folder);
+    if (!key.endsWith(QLatin1Char('/'))) {
+        key += QLatin1Char('/');
+    }
+    keylessFolders_.push_back(key);
 }
 
 QString LocalService::capabilityAddress(const QString& path) const {

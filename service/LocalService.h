@@ -148,6 +148,11 @@ public:
     // player. A capability opens one file, for kCapabilitySeconds from when
     // it was made, and nothing else: no other file, no endpoint of the API.
     void allowWithCapability(const QString& folder);
+    // Requests below this folder need no key at all (they still name this
+    // service as their Host): only for public pages of the service's own,
+    // such as its agreements, that the web engine shows and cannot send
+    // a key for.
+    void allowWithoutKey(const QString& folder);
     // The whole address of `path` (below a folder allowed above) with a
     // capability for it; a service for Anyone needs none and answers the
     // plain address. Safe to call from any thread.
@@ -211,6 +216,7 @@ private:
     // On the header block alone.
     bool isCallerAllowed(const Request& request) const;
     bool hasCapability(const Request& request) const;
+    bool isKeyless(const Request& request) const;
     static Answer refusal();
     void record(const Request& request);
     bool listen(const QHostAddress& address, quint16 port);
@@ -237,4 +243,5 @@ private:
     double clockSkew_ = 0;
     std::vector<QByteArray> allowedHostNames_;
     std::vector<QString> capabilityFolders_;
+    std::vector<QString> keylessFolders_;
 };

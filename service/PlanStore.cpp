@@ -141,3 +141,40 @@ std::vector<PlanStore::FinishRecord> PlanStore::finishRecords(quint64 classId, q
     }
     return records;
 }
+
+bool PlanStore::joinFamily(quint64 userId, quint64 spouseId) {
+    sql::Connection& sql = database_.sql();
+    return database_.transaction([&] {
+        const quint64 spouseFamily = familyOf(spouseId);
+        const QString role = roleOf(userId);
+        if (spouseFamily == 0 || spouseFamily == familyOf(userId) || role == roleOf(spouseId)) {
+            return true;
+        }
+        if (role.isEmpty()) {
+            // A parent who never said who they are takes the other role.
+            const QString other = roleOf(spouseId) == QLatin1String("mother") ? QStringLiteral("father")
+                                                                              : QStringLiteral("mother");
+            return sql.run(QStringLiteral("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, ?)"),
+                           {userId, spouseFamily, other});
+        }
+        return sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {spouseFamily, userId});
+    });
+}
+
+bool PlanStore::leaveFamily(quint64 userId) {
+    sql::Connection& sql = database_.sql();
+    return database_.transaction([&] {
+        const Place place = placeOf(userId);
+        if (place.familyId == 0 || place.spouseId == 0) {
+            return true;
+        }
+        if (!sql.run(QStringLiteral("INSERT INTO families (baby_status, baby_gender, baby_birthday)"
+                                    " SELECT baby_status, baby_gender, baby_birthday FROM families WHERE id = ?"),
+                     {place.familyId})) {
+            return false;
+        }
+        const QVariant newFamily = sql.value(QStringLiteral("SELECT last_insert_rowid()"));
+        return newFamily.isValid() &&
+               sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {newFamily, userId});
+    });
+}

@@ -40,6 +40,14 @@ public:
     // only member; a parent with one updates its baby and their role. False,
     // with nothing written, when the role is the spouse's already.
     bool saveIdentity(quint64 userId, const Identity& identity);
+    // Brings two linked parents into one family: the user joins the
+    // spouse's, leaving their own (whose tasks stay where they were).
+    // Nothing changes when the spouse has no family or the two share a
+    // role, which one family cannot hold twice.
+    bool joinFamily(quint64 userId, quint64 spouseId);
+    // The user leaves a shared family for a new one with the same baby.
+    // Nothing changes for a user alone in their family or in none.
+    bool leaveFamily(quint64 userId);
     // The role the user has in their family; empty for none.
     QString roleOf(quint64 userId) const;
     // The baby of the user's family; nothing when the user has no family.

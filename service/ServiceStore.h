@@ -16,7 +16,7 @@
 // The service's data: one SQLite file (owner-only) over one connection,
 // split by domain: the accounts and their grants, the courses and
 // collections, the family's plan of tasks, the pictures and media, and the
-// messages. Each domain answers plain rows; the endpoints shape them into
+// system messages. Each domain answers plain rows; the endpoints shape them into
 // the API's answers. The schema's versions are one list (StoreSchema); a
 // new file is seeded with a sample family in the transactions that make it.
 //
@@ -24,7 +24,7 @@
 // is made, used and ended there, and serves that thread's requests only.
 class ServiceStore {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     // Where the app's embedded service keeps its store: its private data
     // folder.
@@ -60,6 +60,7 @@ public:
     PlanStore& plan() { return plan_; }
     const PlanStore& plan() const { return plan_; }
     const MediaStore& media() const { return media_; }
+    MessageStore& messages() { return messages_; }
     const MessageStore& messages() const { return messages_; }
 
     // What the connection has compiled and run so far.

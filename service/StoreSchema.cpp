@@ -118,6 +118,29 @@ const std::vector<QStringList>& steps() {
             QStringLiteral("UPDATE pictures SET title = (SELECT s.name FROM series s"
                            " WHERE pictures.uuid IN (s.picture_uuid, s.list_picture_uuid, s.share_picture_uuid))"),
         },
+        // 5: the parents' requests to link their accounts, and the system
+        // messages with a title and a link; the notices kept before come
+        // along as messages of their own.
+        {
+            QStringLiteral("CREATE TABLE link_requests (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                           " from_user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " to_user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " status TEXT NOT NULL DEFAULT 'pending'"
+                           " CHECK (status IN ('pending', 'allowed', 'denied', 'closed')),"
+                           " created_at REAL NOT NULL)"),
+            QStringLiteral("CREATE INDEX link_requests_by_sender ON link_requests (from_user_id, id)"),
+            QStringLiteral("CREATE INDEX link_requests_by_receiver ON link_requests (to_user_id, status)"),
+            QStringLiteral("CREATE TABLE system_messages (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                           " user_id INTEGER NOT NULL, title TEXT NOT NULL, content TEXT NOT NULL,"
+                           " link TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL,"
+                           " read INTEGER NOT NULL DEFAULT 0)"),
+            QStringLiteral("CREATE INDEX system_messages_by_user ON system_messages (user_id, id)"),
+            QStringLiteral("CREATE INDEX system_messages_unread ON system_messages (user_id, read)"),
+            QStringLiteral("INSERT INTO system_messages (user_id, title, content, created_at, read)"
+                           " SELECT user_id, '系统消息', body, CAST(sent_at AS INTEGER), read FROM messages"
+                           " ORDER BY sent_at, id"),
+            QStringLiteral("DROP TABLE messages"),
+        },
     };
     return steps;
 }

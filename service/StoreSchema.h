@@ -12,7 +12,8 @@
 // and planning side with a sample family, the second adds the media and
 // learners with the sample lessons, the third the accounts (users, their
 // social accounts, temporary tokens and grants) with the sample accounts,
-// the fourth the limits on validation codes and the pictures' titles.
+// the fourth the limits on validation codes and the pictures' titles, the
+// fifth the requests that link two parents and the system messages.
 // Steps are only ever added: a step that shipped never changes.
 namespace store_schema {
 

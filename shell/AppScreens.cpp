@@ -45,10 +45,9 @@ void checkEveryViewReachesAScreen() {
 
 const QStringList& viewsWithoutScreen() {
     static const QStringList names = {
-        QStringLiteral("about"),           QStringLiteral("account_invited"), QStringLiteral("account_relate"),
-        QStringLiteral("babyinfo"),        QStringLiteral("invite"),          QStringLiteral("me"),
-        QStringLiteral("message_center"),  QStringLiteral("profile"),         QStringLiteral("rename"),
-        QStringLiteral("setting"),         QStringLiteral("spouse_account"),
+        QStringLiteral("babyinfo"),
+        QStringLiteral("profile"),
+        QStringLiteral("rename"),
     };
     return names;
 }

@@ -132,7 +132,7 @@ TEST_F(KYSchemeUrlTest, TargetsEndInAScreenTheFallbackTheToastOrNothing) {
         {"an unknown view without one", QStringLiteral("kylum://nowhere"), {}, Ends::Toast},
         {"an unknown view with a fallback of another scheme", QStringLiteral("kylum://nowhere"),
          QStringLiteral("weixin://x"), Ends::Toast},
-        {"a known view without a screen yet", QStringLiteral("kylum://about"), {}, Ends::Toast},
+        {"a known view without a screen yet", QStringLiteral("kylum://profile"), {}, Ends::Toast},
         {"a dictionary without a view", Json::object({{"id", 3}}), {}, Ends::Toast},
         {"a dictionary without a view, with a fallback", Json::object({{"id", 3}}), fallback, Ends::Web, fallback},
         {"a web address", QStringLiteral("https://example.com/page?q=1"), {}, Ends::Web,

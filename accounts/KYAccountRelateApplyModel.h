@@ -1,0 +1,37 @@
+#pragma once
+
+#include "accounts/KYFamilyRequest.h"
+#include "frame/KYBaseModel.h"
+#include "frame/KYGender.h"
+
+#include <memory>
+
+// One incoming link request: who sent it, as the request card shows them.
+class KYAccountRelateApplyModel : public KYBaseModel {
+public:
+    static inline const QString kShowPath = QStringLiteral("/api/matching_request/show");
+    static inline const QString kAcceptPath = QStringLiteral("/api/matching_request/accept");
+    static inline const QString kRejectPath = QStringLiteral("/api/matching_request/reject");
+
+    quint64 requestID() const { return requestID_; }
+    // The sender's avatar file id.
+    const QString& avatar() const { return avatar_; }
+    // The sender's role: "male" is the father, anything else the mother.
+    qint64 gender() const { return gender_; }
+
+    // KYBaseModel:
+    void initWithJSON(const platform::Json& json) override;
+
+    static KYHttpClient::DataTask queryInfoWithRequestID(
+        quint64 requestID, std::function<void(std::shared_ptr<KYAccountRelateApplyModel>)> success,
+        KYFamilyRequest::Failure failure);
+    static KYHttpClient::DataTask acceptWithRequestID(quint64 requestID, std::function<void()> success,
+                                                      KYFamilyRequest::Failure failure);
+    static KYHttpClient::DataTask rejectWithRequestID(quint64 requestID, std::function<void()> success,
+                                                      KYFamilyRequest::Failure failure);
+
+private:
+    quint64 requestID_ = 0;
+    QString avatar_;
+    qint64 gender_ = KYGenderFemale;
+};

@@ -1,0 +1,103 @@
+#include "accounts/KYAccountRelateController.h"
+
+#include "accounts/KYAccountRelateModel.h"
+#include "frame/KYAppEvents.h"
+#include "frame/NSStringKYAdditions.h"
+#include "frame/UIViewControllerKYHUD.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/ui/core/Animator.h"
+
+using namespace platform;
+
+KYAccountRelateController::KYAccountRelateController() = default;
+
+KYAccountRelateController::~KYAccountRelateController() = default;
+
+std::shared_ptr<KYViewController> KYAccountRelateController::initWithParams(const Json&) {
+    return std::make_shared<KYAccountRelateController>();
+}
+
+const std::shared_ptr<KYAccountRelateView>& KYAccountRelateController::accountRelateView() {
+    if (!accountRelateView_) {
+        const auto screen = AppInfo::shared().screen();
+        accountRelateView_ = View::create<KYAccountRelateView>(QRectF(0, 0, screen.width, screen.height));
+        accountRelateView_->button()->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                                                [this](Control&) { submit(); });
+    }
+    return accountRelateView_;
+}
+
+const std::shared_ptr<KYAccountRelateResultView>& KYAccountRelateController::resultView() {
+    if (!resultView_) {
+        resultView_ = View::create<KYAccountRelateResultView>(view()->bounds());
+    }
+    return resultView_;
+}
+
+void KYAccountRelateController::viewDidLoad() {
+    KYViewController::viewDidLoad();
+    setTitle(kTitle);
+    view()->addSubview(accountRelateView());
+    Scheduler::main().after(kFocusDelay, lifetime_.owner(), [this] { focus(); });
+}
+
+void KYAccountRelateController::focus() {
+    if (accountRelateView_ && accountRelateView_->superview()) {
+        accountRelateView_->textField()->becomeFirstResponder();
+    }
+}
+
+void KYAccountRelateController::blur() {
+    if (accountRelateView_) {
+        accountRelateView_->textField()->resignFirstResponder();
+    }
+}
+
+void KYAccountRelateController::submit() {
+    if (request_.isRunning() || isSent()) {
+        return;
+    }
+    const QString mobile = NSStringKYAdditions::trim(accountRelateView()->textField()->text());
+    if (mobile.isEmpty()) {
+        UIViewControllerKYHUD::showToast(*this, kEmptyToast);
+        focus();
+        return;
+    }
+    if (!NSStringKYAdditions::isMobile(mobile)) {
+        UIViewControllerKYHUD::showToast(*this, kNotMobileToast);
+        focus();
+        return;
+    }
+    blur();
+    UIViewControllerKYHUD::showLoading(*this, QString());
+    request_ = KYAccountRelateModel::relateWithMobile(
+        mobile,
+        guarded(weakSelf(),
+                [this] {
+                    UIViewControllerKYHUD::hideHUD(*this);
+                    relateSuccess();
+                }),
+        guarded(weakSelf(), [this](const std::optional<QString>& message) {
+            UIViewControllerKYHUD::hideHUD(*this);
+            if (message) {
+                UIViewControllerKYHUD::showError(*this, *message);
+            }
+        }));
+}
+
+void KYAccountRelateController::relateSuccess() {
+    const QRectF bounds = view()->bounds();
+    const auto& result = resultView();
+    result->setFrame(QRectF(AppInfo::shared().screen().width, bounds.y(), bounds.width(), bounds.height()));
+    view()->addSubview(result);
+    Animator::animate(
+        kSlideDuration, [&] { result->setFrame(bounds); },
+        guarded(lifetime_.owner(), [this](bool) {
+            if (accountRelateView_) {
+                accountRelateView_->removeFromSuperview();
+            }
+        }));
+    KYAppEvents::accountRelateRequestSent().post({});
+}

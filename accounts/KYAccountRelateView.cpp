@@ -1,0 +1,51 @@
+#include "accounts/KYAccountRelateView.h"
+
+#include "accounts/KYFamilyWords.h"
+#include "frame/KYUserInfo.h"
+#include "frame/UIColorKYAdditions.h"
+
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/text/Keyboard.h"
+
+using namespace platform;
+using UIColorKYAdditions::colorWithHex;
+
+KYAccountRelateView::KYAccountRelateView(const QRectF& frame) : View(frame) {
+    setBackgroundColor(colorWithHex(0xFFFFFF));
+    bannerView_ = View::create<ImageView>();
+    bannerView_->setImage(Image::named(QStringLiteral("image_relate_bg")));
+    bannerView_->setContentMode(ContentMode::ScaleAspectFill);
+    bannerView_->setClipsToBounds(true);
+    bannerView_->setBackgroundColor(colorWithHex(kBannerBackground));
+    addSubview(bannerView_);
+
+    textField_ = View::create<KYTextField>();
+    textField_->setBackgroundColor(colorWithHex(0xFFFFFF));
+    textField_->setKeyboardType(KeyboardType::NumberPad);
+    textField_->setPlaceholder(kPlaceholderFormat.arg(KYFamilyWords::otherParent(KYUserInfo::sharedUserInfo().gender())));
+    addSubview(textField_);
+
+    button_ = View::create<KYButton>();
+    button_->setTitle(kButtonTitle);
+    addSubview(button_);
+
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { closeKeyboard(); });
+    addGestureRecognizer(tap);
+}
+
+KYAccountRelateView::~KYAccountRelateView() = default;
+
+void KYAccountRelateView::closeKeyboard() {
+    textField_->resignFirstResponder();
+}
+
+void KYAccountRelateView::layoutSubviews() {
+    View::layoutSubviews();
+    const double width = bounds().width();
+    bannerView_->setFrame(QRectF(0, 0, width, kBannerHeight));
+    textField_->setFrame(QRectF((width - kFieldWidth) / 2, (kBannerHeight - kFieldHeight) / 2, kFieldWidth, kFieldHeight));
+    button_->setFrame(QRectF((width - kButtonWidth) / 2, kBannerHeight + kButtonGap, kButtonWidth, kButtonHeight));
+}

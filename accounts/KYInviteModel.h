@@ -1,0 +1,36 @@
+#pragma once
+
+#include "accounts/KYFamilyRequest.h"
+#include "frame/KYBaseModel.h"
+#include "frame/KYShareModel.h"
+
+#include <memory>
+
+// The state of the user's own link request.
+using KYInviteRequestStatus = qint64;
+namespace KYInviteRequestStatuses {
+constexpr KYInviteRequestStatus None = 0;
+constexpr KYInviteRequestStatus Pending = 1;
+constexpr KYInviteRequestStatus Denied = 2;
+constexpr KYInviteRequestStatus Allowed = 3;
+} // namespace KYInviteRequestStatuses
+
+// The invitation to share and the state of the user's latest link request.
+class KYInviteModel : public KYBaseModel {
+public:
+    static inline const QString kPath = QStringLiteral("/api/matching_request/my_invite");
+
+    std::shared_ptr<KYShareModel> shareModel() const { return shareModel_; }
+    KYInviteRequestStatus inviteRequest() const { return inviteRequest_; }
+    void setInviteRequest(KYInviteRequestStatus status) { inviteRequest_ = status; }
+
+    // KYBaseModel:
+    void initWithJSON(const platform::Json& json) override;
+
+    static KYHttpClient::DataTask queryInviteInfo(std::function<void(std::shared_ptr<KYInviteModel>)> success,
+                                                  KYFamilyRequest::Failure failure);
+
+private:
+    std::shared_ptr<KYShareModel> shareModel_;
+    KYInviteRequestStatus inviteRequest_ = KYInviteRequestStatuses::None;
+};

@@ -1,0 +1,269 @@
+#include "accounts/KYMeController.h"
+
+#include "accounts/KYInviteController.h"
+#include "accounts/KYMessageCenterController.h"
+#include "accounts/KYSettingController.h"
+#include "accounts/KYSpouseAccountController.h"
+#include "frame/KYAppEvents.h"
+#include "frame/KYSchemeMap.h"
+#include "frame/KYSchemeUrl.h"
+#include "frame/KYUserInfo.h"
+#include "frame/UIColorKYAdditions.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/gestures/PanGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/scroll/TableView.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/Label.h"
+
+using namespace platform;
+using UIColorKYAdditions::colorWithHex;
+
+KYMeController::KYMeController() = default;
+
+KYMeController::~KYMeController() = default;
+
+std::shared_ptr<KYViewController> KYMeController::initWithParams(const Json&) {
+    return std::make_shared<KYMeController>();
+}
+
+void KYMeController::viewDidLoad() {
+    KYTableViewController::viewDidLoad();
+    tableView()->setBounces(false);
+    lifetime_.add(KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) {
+        messageReadedNotification();
+    }));
+    KYUserInfo& user = KYUserInfo::sharedUserInfo();
+    lifetime_.add(user.userAvatarProperty().observe([this](const QUrl&, const QUrl&) { reloadTable(); }));
+    lifetime_.add(user.userNameProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
+    lifetime_.add(user.spouseUserIDProperty().observe([this](quint64, quint64) { reloadTable(); }));
+    lifetime_.add(user.babyInfoProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
+    if (const auto navigation = navigationController()) {
+        interactivePopGestureRecognizerDelegate_ = navigation->interactivePopGestureRecognizer()->delegate();
+    }
+    setupUIData();
+    tableView()->setRowHeight(KYProfileToolModel::kRowHeight);
+    tableView()->setContentInset(EdgeInsets{kTopInset, 0, 0, 0});
+    tableView()->setTableHeaderView(headView());
+    tableView()->setTableFooterView(footView());
+    view()->addSubview(settingButton());
+    view()->addSubview(backButton());
+    reloadTable();
+    queryInfo();
+}
+
+void KYMeController::viewWillAppear(bool animated) {
+    KYTableViewController::viewWillAppear(animated);
+    if (const auto navigation = navigationController()) {
+        navigation->setNavigationBarHidden(true, animated);
+    }
+}
+
+void KYMeController::viewDidAppear(bool animated) {
+    KYTableViewController::viewDidAppear(animated);
+    if (const auto navigation = navigationController()) {
+        // The page answers none of the swipe's questions: with the bar
+        // hidden, the edge swipe still goes back.
+        navigation->interactivePopGestureRecognizer()->setDelegate(std::shared_ptr<GestureRecognizerDelegate>(
+            shared_from_this(), static_cast<GestureRecognizerDelegate*>(this)));
+    }
+}
+
+void KYMeController::viewWillDisappear(bool animated) {
+    KYTableViewController::viewWillDisappear(animated);
+    const auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    const auto& swipe = navigation->interactivePopGestureRecognizer();
+    if (swipe->delegate().get() == static_cast<GestureRecognizerDelegate*>(this)) {
+        swipe->setDelegate(interactivePopGestureRecognizerDelegate_);
+    }
+    // A next screen that runs without the system bar keeps it hidden.
+    const auto top = std::dynamic_pointer_cast<KYViewController>(navigation->topViewController());
+    const bool nextHasOwnBar = top && top.get() != this && top->customNavigationBar();
+    if (!nextHasOwnBar) {
+        navigation->setNavigationBarHidden(false, animated);
+    }
+}
+
+const std::shared_ptr<ImageView>& KYMeController::headView() {
+    if (!headView_) {
+        const double width = AppInfo::shared().screen().width;
+        headView_ = View::create<ImageView>();
+        headView_->setFrame(QRectF(0, 0, width, kHeaderHeight));
+        headView_->setImage(Image::named(QStringLiteral("image_profile_top")));
+        headView_->setClipsToBounds(true);
+        headView_->setUserInteractionEnabled(true);
+
+        avatar_ = View::create<ImageView>();
+        avatar_->setFrame(QRectF((width - kAvatarSize) / 2, kAvatarTop, kAvatarSize, kAvatarSize));
+        avatar_->setCornerRadius(kAvatarSize / 2);
+        avatar_->setClipsToBounds(true);
+        avatar_->setBorderWidth(1);
+        avatar_->setBorderColor(colorWithHex(kAvatarBorderColor));
+        avatar_->setContentMode(ContentMode::ScaleAspectFill);
+        nameLabel_ = View::create<Label>(
+            QRectF((width - kLabelWidth) / 2, avatar_->frame().bottom() + kNameGap, kLabelWidth, kNameHeight));
+        nameLabel_->setFont(Font::system(kNameFontSize));
+        nameLabel_->setTextColor(colorWithHex(kNameColor));
+        nameLabel_->setTextAlignment(TextAlignment::Center);
+        babyInfo_ = View::create<Label>(
+            QRectF((width - kLabelWidth) / 2, nameLabel_->frame().bottom() + kBabyGap, kLabelWidth, kBabyHeight));
+        babyInfo_->setFont(Font::system(kBabyFontSize));
+        babyInfo_->setTextColor(colorWithHex(kBabyColor));
+        babyInfo_->setTextAlignment(TextAlignment::Center);
+        for (const std::shared_ptr<View>& part : std::initializer_list<std::shared_ptr<View>>{avatar_, nameLabel_, babyInfo_}) {
+            part->setUserInteractionEnabled(true);
+            auto tap = std::make_shared<TapGestureRecognizer>();
+            tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { jumpToInfoController(); });
+            part->addGestureRecognizer(tap);
+            headView_->addSubview(part);
+        }
+    }
+    return headView_;
+}
+
+const std::shared_ptr<View>& KYMeController::footView() {
+    if (!footView_) {
+        const double width = AppInfo::shared().screen().width;
+        footView_ = View::create(QRectF(0, 0, width, kFootHeight));
+        contactService_ = View::create<Button>();
+        const Image picture = Image::named(QStringLiteral("button_contactService_normal"));
+        contactService_->setBackgroundImage(picture);
+        contactService_->titleLabel()->setFont(Font::system(kContactFontSize));
+        contactService_->setTitle(kContactTitle);
+        contactService_->setTitleColor(colorWithHex(kContactColor));
+        contactService_->setFrame(QRectF((width - kContactOffset) / 2, kContactTop, picture.size().width(),
+                                         picture.size().height()));
+        contactService_->setHidden(true);
+        contactService_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                                   [this](Control&) { jumpToContactService(); });
+        footView_->addSubview(contactService_);
+    }
+    return footView_;
+}
+
+const std::shared_ptr<Button>& KYMeController::backButton() {
+    if (!backButton_) {
+        backButton_ = View::create<Button>();
+        backButton_->setFrame(QRectF(0, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
+        backButton_->setImage(Image::named(QStringLiteral("icon_back")));
+        backButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
+    }
+    return backButton_;
+}
+
+const std::shared_ptr<Button>& KYMeController::settingButton() {
+    if (!settingButton_) {
+        const double width = AppInfo::shared().screen().width;
+        settingButton_ = View::create<Button>();
+        settingButton_->setFrame(QRectF(width - kBarButtonWidth, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
+        settingButton_->setImage(Image::named(QStringLiteral("icon_setting_cyan")));
+        settingButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                                  [this](Control&) { jumpToSettingController(); });
+    }
+    return settingButton_;
+}
+
+void KYMeController::messageReadedNotification() {
+    if (model_) {
+        model_->setSystemMessageCount(0);
+    }
+    reloadTable();
+}
+
+void KYMeController::setupUIData() {
+    const bool linked = KYUserInfo::sharedUserInfo().spouseUserID() != 0;
+    KYProfileToolModel spouse;
+    spouse.imageName = QStringLiteral("icon_spouse");
+    spouse.title = QStringLiteral("配偶账号");
+    spouse.detailText = linked ? QStringLiteral("") : kInviteDetail;
+    spouse.destination = linked ? KYProfileToolModel::Destination([] { return std::make_shared<KYSpouseAccountController>(); })
+                                : KYProfileToolModel::Destination([] { return std::make_shared<KYInviteController>(); });
+    KYProfileToolModel messages;
+    messages.imageName = QStringLiteral("icon_message");
+    messages.title = QStringLiteral("消息中心");
+    messages.badgeNumber = model_ ? model_->systemMessageCount() : 0;
+    messages.destination = [] { return std::make_shared<KYMessageCenterController>(); };
+    KYProfileToolModel tasks;
+    tasks.imageName = QStringLiteral("icon_accompany");
+    tasks.title = QStringLiteral("亲子任务管理");
+    // The task screens belong to the tasks: opened by their name.
+    tasks.destination = [] { return KYSchemeMap::viewControllerWithViewName(kTaskViewName); };
+    sectionArray_ = {{spouse}, {messages}, {tasks}};
+}
+
+void KYMeController::reloadTable() {
+    const KYUserInfo& user = KYUserInfo::sharedUserInfo();
+    headView();
+    avatar_->setImageURL(user.userAvatar(), Image::named(QStringLiteral("image_user_avatar")));
+    nameLabel_->setText(user.userName());
+    babyInfo_->setText(user.babyInfo());
+    setupUIData();
+    tableView()->reloadData();
+}
+
+void KYMeController::queryInfo() {
+    query_ = KYMeModel::queryInfo(guarded(weakSelf(),
+                                          [this](std::shared_ptr<KYMeModel> model) {
+                                              model_ = std::move(model);
+                                              contactService_->setHidden(false);
+                                              reloadTable();
+                                          }),
+                                  [](const std::optional<QString>&) {});
+}
+
+void KYMeController::jumpToContactService() {
+    if (model_) {
+        KYSchemeUrl::sharedInstance().openSchemeUrl(model_->serviceUrl(), shared_from_this());
+    }
+}
+
+void KYMeController::jumpToSettingController() {
+    pushViewController(std::make_shared<KYSettingController>());
+}
+
+void KYMeController::jumpToInfoController() {
+    // The profile editor belongs to the profile screens: opened by its name
+    // once it exists.
+    if (auto profile = KYSchemeMap::viewControllerWithViewName(kProfileViewName)) {
+        pushViewController(profile);
+    }
+}
+
+void KYMeController::clickBackButton() {
+    if (const auto navigation = navigationController()) {
+        navigation->pop(true);
+    }
+}
+
+// TableViewDataSource:
+
+int KYMeController::numberOfRowsInSection(TableView&, int section) {
+    return int(sectionArray_.at(section).size());
+}
+
+std::shared_ptr<TableViewCell> KYMeController::cellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
+    return sectionArray_.at(indexPath.section).at(indexPath.row).cell(table, kCellIdentifier, KYProfileToolModel::Arrow::Shown);
+}
+
+// TableViewDelegate:
+
+double KYMeController::heightForHeaderInSection(TableView&, int section) {
+    return section == 0 ? KYProfileToolModel::kNoHeight : KYProfileToolModel::kSectionHeaderHeight;
+}
+
+void KYMeController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
+    const KYProfileToolModel& row = sectionArray_.at(indexPath.section).at(indexPath.row);
+    if (row.destination) {
+        if (auto screen = row.destination()) {
+            pushViewController(screen);
+        }
+    }
+}

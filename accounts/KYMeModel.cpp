@@ -1,0 +1,17 @@
+#include "accounts/KYMeModel.h"
+
+void KYMeModel::initWithJSON(const platform::Json& json) {
+    KYBaseModel::initWithJSON(json);
+    systemMessageCount_ = unsignedForJSON(json["system_message_count"]);
+    serviceUrl_ = textForJSON(json["custom_service_link"]);
+}
+
+KYHttpClient::DataTask KYMeModel::queryInfo(std::function<void(std::shared_ptr<KYMeModel>)> success,
+                                            KYFamilyRequest::Failure failure) {
+    return KYFamilyRequest::send(
+        KYFamilyRequest::Method::Get, kPath, platform::Json::object(),
+        [success = std::move(success)](const platform::Json& answer) {
+            success(KYBaseModel::withJSON<KYMeModel>(answer));
+        },
+        std::move(failure), KYFamilyRequest::Errors::Quiet);
+}

@@ -1,0 +1,124 @@
+#include "accounts/KYMessageCenterController.h"
+
+#include "accounts/KYMessageCenterCell.h"
+#include "frame/KYAppEvents.h"
+#include "frame/KYSchemeUrl.h"
+#include "frame/UIViewControllerKYHUD.h"
+#include "uikit/UIViewControllerKYPullRefresh.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/ui/scroll/RefreshFooter.h"
+#include "platform/ui/scroll/TableView.h"
+
+using namespace platform;
+
+KYMessageCenterController::KYMessageCenterController() = default;
+
+KYMessageCenterController::~KYMessageCenterController() = default;
+
+std::shared_ptr<KYViewController> KYMessageCenterController::initWithParams(const Json&) {
+    return std::make_shared<KYMessageCenterController>();
+}
+
+const std::shared_ptr<KYNoDataView>& KYMessageCenterController::noDataView() {
+    if (!noDataView_) {
+        const auto screen = AppInfo::shared().screen();
+        noDataView_ = View::create<KYNoDataView>(QRectF(0, 0, screen.width, screen.height - kNoDataInset));
+        noDataView_->setTips(kNoDataTips);
+    }
+    return noDataView_;
+}
+
+void KYMessageCenterController::viewDidLoad() {
+    KYTableViewController::viewDidLoad();
+    setTitle(kTitle);
+    UIViewControllerKYPullRefresh::initPullRefreshWithScrollView(
+        *this, *tableView(), lifetime_.owner(), UIViewControllerKYPullRefresh::PageAction{[this] { loadMore(); }});
+    // Until a page says more exist.
+    tableView()->refreshFooter()->setHidden(true);
+    loadData();
+}
+
+void KYMessageCenterController::loadData() {
+    lastID_ = 0;
+    loadMore();
+}
+
+void KYMessageCenterController::loadMore() {
+    const bool firstPage = lastID_ == 0;
+    if (firstPage && messages_.empty()) {
+        UIViewControllerKYHUD::showLoading(*this, QString());
+    }
+    query_ = KYMessageCenterModel::queryWithLastID(
+        lastID_,
+        guarded(weakSelf(),
+                [this, firstPage](KYMessageCenterModel::Page page, bool hasMore) {
+                    pageArrived(firstPage, std::move(page), hasMore);
+                }),
+        guarded(weakSelf(),
+                [this, firstPage](const std::optional<QString>& message) { pageFailed(firstPage, message); }));
+}
+
+void KYMessageCenterController::pageArrived(bool firstPage, KYMessageCenterModel::Page page, bool hasMore) {
+    const auto& footer = tableView()->refreshFooter();
+    if (!firstPage) {
+        footer->endRefreshing();
+    } else {
+        UIViewControllerKYHUD::hideHUD(*this);
+        messages_.clear();
+        if (!page.empty()) {
+            KYAppEvents::messagesRead().post({});
+        }
+    }
+    if (!page.empty()) {
+        lastID_ = page.back()->messageID();
+        messages_.insert(messages_.end(), page.begin(), page.end());
+        footer->setHidden(!hasMore);
+    } else if (messages_.empty()) {
+        // Only over an empty list: a later empty page keeps what is shown.
+        tableView()->addSubview(noDataView());
+    } else {
+        footer->setHidden(true);
+    }
+    if (!messages_.empty() && noDataView_) {
+        noDataView_->removeFromSuperview();
+    }
+    tableView()->reloadData();
+}
+
+void KYMessageCenterController::pageFailed(bool firstPage, const std::optional<QString>& message) {
+    if (!firstPage) {
+        tableView()->refreshFooter()->endRefreshing();
+    } else {
+        UIViewControllerKYHUD::hideHUD(*this);
+    }
+    if (message) {
+        UIViewControllerKYHUD::showToast(*this, *message);
+    }
+}
+
+// TableViewDataSource:
+
+int KYMessageCenterController::numberOfRowsInSection(TableView&, int) {
+    return int(messages_.size());
+}
+
+std::shared_ptr<TableViewCell> KYMessageCenterController::cellForRowAtIndexPath(TableView& table,
+                                                                                const IndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<KYMessageCenterCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    if (!cell) {
+        cell = View::create<KYMessageCenterCell>(kCellIdentifier);
+    }
+    cell->setMessageCenterModel(messages_.at(indexPath.row));
+    return cell;
+}
+
+// TableViewDelegate:
+
+double KYMessageCenterController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
+    return messages_.at(indexPath.row)->rowHeight();
+}
+
+void KYMessageCenterController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
+    KYSchemeUrl::sharedInstance().openSchemeUrl(messages_.at(indexPath.row)->link(), shared_from_this());
+}

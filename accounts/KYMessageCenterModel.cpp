@@ -1,0 +1,44 @@
+#include "accounts/KYMessageCenterModel.h"
+
+#include "frame/NSDateKYAdditions.h"
+#include "frame/NSDictionaryKYSafeObjectForKey.h"
+#include "frame/NSStringKYAdditions.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Date.h"
+#include "platform/ui/text/Font.h"
+
+using platform::Json;
+
+void KYMessageCenterModel::initWithJSON(const Json& json) {
+    KYBaseModel::initWithJSON(json);
+    messageID_ = unsignedForJSON(json["id"]);
+    time_ = NSDateKYAdditions::dateFormat(
+        platform::Date::fromTimeIntervalSince1970(double(unsignedForJSON(json["created_at"]))), kTimeFormat);
+    title_ = textForJSON(json["title"]);
+    content_ = textForJSON(json["content"]);
+    link_ = textForJSON(json["link"]);
+    const double width = platform::AppInfo::shared().screen().width - kContentInset;
+    rowHeight_ = NSStringKYAdditions::heightWithFont(content_, platform::Font::system(kContentFontSize), width) + kRowExtra;
+}
+
+KYHttpClient::DataTask KYMessageCenterModel::queryWithLastID(quint64 lastID,
+                                                             std::function<void(Page, bool hasMore)> success,
+                                                             KYFamilyRequest::Failure failure) {
+    const Json parameters = Json::object({{QStringLiteral("page_size"), kPageSize},
+                                          {QStringLiteral("last_id"), lastID == 0 ? QString() : QString::number(lastID)}});
+    return KYFamilyRequest::send(
+        KYFamilyRequest::Method::Get, kPath, parameters,
+        [success = std::move(success)](const Json& answer) {
+            Page page;
+            const Json messages = answer["messages"];
+            if (messages.isArray()) {
+                messages.forEach([&page](const Json& message) {
+                    page.push_back(KYBaseModel::withJSON<KYMessageCenterModel>(message));
+                });
+            }
+            success(std::move(page),
+                    NSDictionaryKYSafeObjectForKey::safeObjectForKey(answer, QStringLiteral("has_more")).boolValue());
+        },
+        std::move(failure));
+}

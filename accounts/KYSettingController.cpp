@@ -1,0 +1,124 @@
+#include "accounts/KYSettingController.h"
+
+#include "accounts/KYAboutController.h"
+#include "accounts/KYAuthManager.h"
+#include "frame/UIViewControllerKYHUD.h"
+#include "uikit/KYActionSheet.h"
+#include "uikit/KYButton.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/Settings.h"
+#include "platform/services/UrlOpener.h"
+#include "platform/ui/core/Color.h"
+#include "platform/ui/core/ImageLoader.h"
+#include "platform/ui/scroll/TableView.h"
+
+#include <QUrl>
+
+using namespace platform;
+
+KYSettingController::KYSettingController() = default;
+
+KYSettingController::~KYSettingController() = default;
+
+std::shared_ptr<KYViewController> KYSettingController::initWithParams(const Json&) {
+    return std::make_shared<KYSettingController>();
+}
+
+void KYSettingController::viewDidLoad() {
+    KYTableViewController::viewDidLoad();
+    setTitle(kTitle);
+    tableView()->setRowHeight(KYProfileToolModel::kRowHeight);
+    tableView()->setTableFooterView(footView());
+    setupUIData();
+}
+
+const std::shared_ptr<View>& KYSettingController::footView() {
+    if (!footView_) {
+        const double width = AppInfo::shared().screen().width;
+        footView_ = View::create(QRectF(0, 0, width, kFootHeight));
+        auto button = View::create<KYButton>(QRectF((width - kButtonWidth) / 2, kButtonTop, kButtonWidth, kButtonHeight));
+        button->setButtonStyle(KYButtonStyleLargeOutlined);
+        button->setBackgroundColor(Color::clear());
+        button->setTitle(kSignOutTitle);
+        button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { signOut(); });
+        footView_->addSubview(button);
+    }
+    return footView_;
+}
+
+void KYSettingController::setupUIData() {
+    KYProfileToolModel about;
+    about.imageName = QStringLiteral("icon_about");
+    about.title = QStringLiteral("关于我们");
+    about.destination = [] { return std::make_shared<KYAboutController>(); };
+    KYProfileToolModel grade;
+    grade.imageName = QStringLiteral("icon_grade");
+    grade.title = QStringLiteral("给我评分");
+    KYProfileToolModel clean;
+    clean.imageName = QStringLiteral("icon_clean");
+    clean.title = QStringLiteral("清除缓存");
+    sections_ = {{about, grade, clean}};
+}
+
+QString KYSettingController::storePageAddress() {
+    const Settings& settings = Settings::shared();
+    const QString format = settings.string(kStorePageFormatSetting);
+    const QString identifier = settings.string(kStoreIdentifierSetting);
+    if (!format.contains(QStringLiteral("%1")) || identifier.isEmpty()) {
+        return {};
+    }
+    const QUrl address(format.arg(identifier), QUrl::StrictMode);
+    return address.isValid() && address.scheme() == QLatin1String("https") && !address.host().isEmpty()
+               ? address.toString()
+               : QString();
+}
+
+void KYSettingController::gotoAppStore() {
+    const QString address = storePageAddress();
+    if (!address.isEmpty()) {
+        UrlOpener::shared().openURL(QUrl(address));
+    }
+}
+
+void KYSettingController::clearCache() {
+    UIViewControllerKYHUD::showLoading(*this, QString());
+    ImageLoader::shared().clearDisk();
+    Scheduler::main().after(kClearDelay, lifetime_.owner(), [this] {
+        UIViewControllerKYHUD::hideHUD(*this);
+        UIViewControllerKYHUD::showSuccess(*this, kClearedNotice);
+    });
+}
+
+void KYSettingController::signOut() {
+    auto sheet = KYActionSheet::actionSheetWithTitle(kSignOutQuestion);
+    sheet->addAction(kConfirm, KYActionSheet::Style::Destructive, [] { KYAuthManager::logout(); });
+    sheet->addAction(kCancel, KYActionSheet::Style::Cancel);
+    presentViewController(sheet, true);
+}
+
+// TableViewDataSource:
+
+int KYSettingController::numberOfRowsInSection(TableView&, int section) {
+    return int(sections_.at(section).size());
+}
+
+std::shared_ptr<TableViewCell> KYSettingController::cellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
+    return sections_.at(indexPath.section)
+        .at(indexPath.row)
+        .cell(table, QStringLiteral("infoCell"), KYProfileToolModel::Arrow::Shown);
+}
+
+// TableViewDelegate:
+
+void KYSettingController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
+    const KYProfileToolModel& row = sections_.at(indexPath.section).at(indexPath.row);
+    if (row.destination) {
+        pushViewController(row.destination());
+    } else if (indexPath.row == 1) {
+        gotoAppStore();
+    } else if (indexPath.row == 2) {
+        clearCache();
+    }
+}

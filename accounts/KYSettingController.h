@@ -1,0 +1,70 @@
+#pragma once
+
+#include "accounts/KYProfileToolModel.h"
+#include "frame/KYTableViewController.h"
+
+#include "platform/foundation/Lifetime.h"
+
+#include <memory>
+#include <vector>
+
+namespace platform {
+class View;
+}
+
+// The app-level actions: the about screen, rating the app in the store,
+// clearing the picture cache and signing out.
+class KYSettingController : public KYTableViewController {
+public:
+    static inline const QString kTitle = QStringLiteral("设置");
+    static inline const QString kClearedNotice = QStringLiteral("已清除");
+    static inline const QString kSignOutTitle = QStringLiteral("退出登录");
+    static inline const QString kSignOutQuestion = QStringLiteral("确定要退出登录？");
+    static inline const QString kConfirm = QStringLiteral("确定");
+    static inline const QString kCancel = QStringLiteral("取消");
+    // The store page: the form of its address ("%1": the product's store
+    // identifier) and the identifier, both settings.
+    static inline const QString kStorePageFormatSetting = QStringLiteral("store_page_format");
+    static inline const QString kStoreIdentifierSetting = QStringLiteral("store_identifier");
+    // The notice follows the clearing after this long, whatever the loader does.
+    static constexpr double kClearDelay = 1.0;
+    static constexpr double kFootHeight = 200;
+    static constexpr double kButtonWidth = 195;
+    static constexpr double kButtonHeight = 40;
+    static constexpr double kButtonTop = 95;
+
+    KYSettingController();
+    ~KYSettingController() override;
+
+    // Routing: needs no parameters and always opens.
+    static std::shared_ptr<KYViewController> initWithParams(const platform::Json&);
+
+    const std::vector<std::vector<KYProfileToolModel>>& sections() const { return sections_; }
+    const std::shared_ptr<platform::View>& footView();
+    // The store page's address; empty unless it is an https address.
+    static QString storePageAddress();
+
+    void setupUIData();
+    void gotoAppStore();
+    void clearCache();
+    void signOut();
+
+    // ViewController:
+    void viewDidLoad() override;
+
+    // TableViewDataSource:
+    int numberOfSections(platform::TableView&) override { return int(sections_.size()); }
+    int numberOfRowsInSection(platform::TableView& tableView, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
+                                                                   const platform::IndexPath& indexPath) override;
+
+    // TableViewDelegate:
+    double heightForHeaderInSection(platform::TableView&, int) override { return KYProfileToolModel::kSectionHeaderHeight; }
+    double heightForFooterInSection(platform::TableView&, int) override { return KYProfileToolModel::kNoHeight; }
+    void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+
+private:
+    std::vector<std::vector<KYProfileToolModel>> sections_;
+    std::shared_ptr<platform::View> footView_;
+    platform::Lifetime lifetime_;
+};

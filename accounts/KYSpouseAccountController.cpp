@@ -1,0 +1,108 @@
+#include "accounts/KYSpouseAccountController.h"
+
+#include "accounts/KYPopScreen.h"
+#include "accounts/KYSpouseAccountModel.h"
+#include "frame/KYUserInfo.h"
+#include "frame/UIViewControllerKYHUD.h"
+#include "uikit/KYAlertController.h"
+#include "uikit/KYButton.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/scroll/TableView.h"
+
+using namespace platform;
+
+KYSpouseAccountController::KYSpouseAccountController() = default;
+
+KYSpouseAccountController::~KYSpouseAccountController() = default;
+
+std::shared_ptr<KYViewController> KYSpouseAccountController::initWithParams(const Json&) {
+    return std::make_shared<KYSpouseAccountController>();
+}
+
+void KYSpouseAccountController::viewDidLoad() {
+    KYTableViewController::viewDidLoad();
+    tableView()->setRowHeight(KYProfileToolModel::kRowHeight);
+    tableView()->setTableFooterView(footView());
+    setTitle(kTitle);
+    setupUIData();
+    if (KYUserInfo::sharedUserInfo().spouseUserID() == 0) {
+        UIViewControllerKYHUD::showError(*this, kNoSpouseNotice, UIViewControllerKYHUD::kDefaultDuration,
+                                         popScreenLater(weakSelf()));
+    }
+}
+
+const std::shared_ptr<View>& KYSpouseAccountController::footView() {
+    if (!footView_) {
+        const double width = AppInfo::shared().screen().width;
+        footView_ = View::create(QRectF(0, 0, width, kFootHeight));
+        auto button = View::create<KYButton>(QRectF((width - kButtonWidth) / 2, kButtonTop, kButtonWidth, kButtonHeight));
+        button->setButtonStyle(KYButtonStyleLargeOutlined);
+        button->setTitle(kUnlinkTitle);
+        button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickRemoveRelationShip(); });
+        footView_->addSubview(button);
+    }
+    return footView_;
+}
+
+void KYSpouseAccountController::setupUIData() {
+    const KYUserInfo& user = KYUserInfo::sharedUserInfo();
+    KYProfileToolModel avatar;
+    avatar.title = QStringLiteral("头像");
+    auto avatarView = View::create<ImageView>();
+    avatarView->setFrame(QRectF(0, 0, kAvatarSize, kAvatarSize));
+    avatarView->setCornerRadius(kAvatarSize / 2);
+    avatarView->setClipsToBounds(true);
+    avatarView->setContentMode(ContentMode::ScaleAspectFill);
+    avatarView->setImageURL(user.spouseUserAvatar(), Image::named(QStringLiteral("image_user_avatar")));
+    avatar.accessoryView = avatarView;
+    KYProfileToolModel name;
+    name.title = QStringLiteral("昵称");
+    name.detailText = user.spouseUserName();
+    KYProfileToolModel phone;
+    phone.title = QStringLiteral("手机");
+    phone.detailText = user.spouseMobilePhone();
+    sections_ = {{avatar, name, phone}};
+}
+
+void KYSpouseAccountController::clickRemoveRelationShip() {
+    auto alert = KYAlertController::alertControllerWithTitle(QString(), KYAlertControllerStyle::Alert);
+    alert->setMessage(kConfirmMessage);
+    alert->addAction(KYAlertAction::actionWithTitle(
+        kConfirmTitle, KYAlertActionStyle::Cancel, guarded(weakSelf(), [this](KYAlertAction&) { divorceAccount(); })));
+    alert->addAction(KYAlertAction::actionWithTitle(kKeepTitle, KYAlertActionStyle::Default));
+    presentViewController(alert, true);
+}
+
+void KYSpouseAccountController::divorceAccount() {
+    if (divorce_.isRunning()) {
+        return;
+    }
+    divorce_ = KYSpouseAccountModel::divorceAccountWithSpouseID(
+        KYUserInfo::sharedUserInfo().spouseUserID(),
+        guarded(weakSelf(),
+                [this] {
+                    UIViewControllerKYHUD::showSuccess(*this, kUnlinkedNotice, UIViewControllerKYHUD::kDefaultDuration,
+                                                       popScreenLater(weakSelf()));
+                }),
+        guarded(weakSelf(), [this](const std::optional<QString>& message) {
+            if (message) {
+                UIViewControllerKYHUD::showToast(*this, *message);
+            }
+        }));
+}
+
+// TableViewDataSource:
+
+int KYSpouseAccountController::numberOfRowsInSection(TableView&, int section) {
+    return int(sections_.at(section).size());
+}
+
+std::shared_ptr<TableViewCell> KYSpouseAccountController::cellForRowAtIndexPath(TableView& table,
+                                                                                const IndexPath& indexPath) {
+    return sections_.at(indexPath.section)
+        .at(indexPath.row)
+        .cell(table, QStringLiteral("infoCell"), KYProfileToolModel::Arrow::Hidden);
+}

@@ -1,0 +1,187 @@
+// Settings and about against the local service.
+#include "tests/accounts/FamilyScreensFixture.h"
+
+#include "accounts/KYAboutController.h"
+#include "accounts/KYLoginController.h"
+#include "accounts/KYSettingController.h"
+#include "service/FamilyEndpoints.h"
+#include "shell/KYTabBarController.h"
+#include "uikit/KYActionSheet.h"
+#include "web/KYWebViewController.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/UrlOpener.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/ImageLoader.h"
+
+#include <optional>
+
+using namespace family_screens;
+using platform::ImageLoader;
+using platform::NavigationController;
+using testing_support::waitUntil;
+
+namespace {
+
+class KYSettingControllerTest : public FamilyScreensFixture {
+protected:
+    void TearDown() override {
+        platform::UrlOpener::setShared(nullptr);
+        auto& settings = platform::Settings::shared();
+        settings.set(KYSettingController::kStorePageFormatSetting, platform::Json());
+        settings.set(KYSettingController::kStoreIdentifierSetting, platform::Json());
+        FamilyScreensFixture::TearDown();
+    }
+    // Loads the picture through the app's loader; true once it arrived.
+    bool load(const QUrl& url) {
+        std::optional<bool> loaded;
+        auto subscription = ImageLoader::shared().load(url, [&](const auto& image) { loaded = image.ok(); });
+        return waitUntil([&] { return loaded.has_value(); }) && *loaded;
+    }
+    std::shared_ptr<KYActionSheet> sheet() const {
+        return std::dynamic_pointer_cast<KYActionSheet>(driver.window().rootViewController()->presentedViewController());
+    }
+};
+
+// An about screen with a description of the given length.
+class LongAbout : public KYAboutController {
+public:
+    explicit LongAbout(int repeats) : repeats_(repeats) {}
+
+protected:
+    QString description() const override { return kDescription.repeated(repeats_); }
+
+private:
+    int repeats_;
+};
+
+} // namespace
+
+TEST_F(KYSettingControllerTest, ClearingTheCacheNoticesAfterASecondAndPicturesComeAgainFromTheNetwork) {
+    signIn(AccountEndpoints::kMotherPhone);
+    const QUrl inMemory(service.baseUrl() + CourseEndpoints::kPicturesFolder + "/" + AccountEndpoints::kMotherAvatar);
+    const QUrl onDisk(service.baseUrl() + CourseEndpoints::kPicturesFolder + "/" + AccountEndpoints::kFatherAvatar);
+    ASSERT_TRUE(load(inMemory));
+    ASSERT_TRUE(load(onDisk));
+    ImageLoader::shared().purgeMemory();
+    ASSERT_TRUE(load(inMemory)); // from the disk, into memory again
+    service.clearRequests();
+
+    const auto settings = show(std::make_shared<KYSettingController>());
+    tapRow(*settings->tableView(), 0, 2);
+    EXPECT_TRUE(overlayShown());
+    driver.advance(KYSettingController::kClearDelay - 0.05);
+    EXPECT_TRUE(overlayShown());
+    EXPECT_FALSE(noticeShown(KYSettingController::kClearedNotice));
+    driver.advance(0.1);
+    EXPECT_TRUE(noticeShown(KYSettingController::kClearedNotice));
+    driver.advance(1);
+    EXPECT_FALSE(overlayShown());
+
+    // In memory: at once, without asking. Only on disk: asked for again.
+    EXPECT_FALSE(ImageLoader::shared().cachedImage(inMemory).isNull());
+    ASSERT_TRUE(load(inMemory));
+    ASSERT_TRUE(load(onDisk));
+    const auto asked = service.requestsTo(CourseEndpoints::kPicturesFolder + "/" + AccountEndpoints::kFatherAvatar);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(service.requestsTo(CourseEndpoints::kPicturesFolder + "/" + AccountEndpoints::kMotherAvatar).empty());
+}
+
+TEST_F(KYSettingControllerTest, RatingOpensOnlyAnHttpsStorePage) {
+    signIn(AccountEndpoints::kMotherPhone);
+    auto opener = std::make_shared<platform::LocalUrlOpener>();
+    platform::UrlOpener::setShared(opener);
+    struct Case {
+        const char* format;
+        bool opens;
+    };
+    const Case cases[] = {{"https://apps.example.com/app/id%1", true},
+                          {"itms-apps://itunes.example.com/app/id%1", false},
+                          {"http://apps.example.com/app/id%1", false},
+                          {"", false}};
+    auto& settings = platform::Settings::shared();
+    settings.set(KYSettingController::kStoreIdentifierSetting, "1234567890");
+    const auto screen = show(std::make_shared<KYSettingController>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        settings.set(KYSettingController::kStorePageFormatSetting, c.format);
+        const size_t before = opener->openedURLs().size();
+        tapRow(*screen->tableView(), 0, 1);
+        EXPECT_EQ(opener->openedURLs().size(), before + (c.opens ? 1 : 0));
+        EXPECT_FALSE(anyNoticeShown());
+    }
+    EXPECT_EQ(opener->openedURLs().back(), QUrl("https://apps.example.com/app/id1234567890"));
+}
+
+TEST_F(KYSettingControllerTest, TheSignOutSheetCancelsOrEndsOnTheSignInScreen) {
+    platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
+    signIn(AccountEndpoints::kMotherPhone);
+    KYAuthManager::setFromAuth();
+    auto container = std::make_shared<KYTabBarController>();
+    driver.window().setRootViewController(container);
+    driver.window().layoutIfNeededNow();
+    const auto navigation = container->navigation();
+    ASSERT_TRUE(navigation);
+    const auto settings = std::make_shared<KYSettingController>();
+    navigation->push(settings, false);
+    driver.advance(0.01);
+    driver.window().layoutIfNeededNow();
+
+    const auto signOut = buttonTitled(KYSettingController::kSignOutTitle);
+    ASSERT_TRUE(signOut);
+    driver.tap(*signOut);
+    driver.advance(0.5);
+    auto shown = sheet();
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->actions().size(), 2u);
+    driver.snapshotPng(QStringLiteral("KYSettingController-signout.png"));
+    driver.tap(*shown->actionButtons()[1]); // 取消
+    driver.advance(0.5);
+    EXPECT_FALSE(sheet());
+    EXPECT_TRUE(KYUserInfo::sharedUserInfo().isLogin());
+    EXPECT_EQ(navigation->topViewController(), settings);
+    EXPECT_EQ(driver.window().rootViewController(), container);
+
+    driver.tap(*signOut);
+    driver.advance(0.5);
+    shown = sheet();
+    ASSERT_TRUE(shown);
+    driver.tap(*shown->actionButtons()[0]); // 确定
+    driver.advance(0.5);
+    EXPECT_FALSE(KYUserInfo::sharedUserInfo().isLogin());
+    const auto root = std::dynamic_pointer_cast<NavigationController>(driver.window().rootViewController());
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(std::dynamic_pointer_cast<KYLoginController>(root->viewControllers().front()));
+}
+
+TEST_F(KYSettingControllerTest, TheAboutHeaderGrowsWithItsTextAndTheRowsStartBelowIt) {
+    signIn(AccountEndpoints::kMotherPhone);
+    const auto about = show(std::make_shared<KYAboutController>());
+    const double shortHeight = about->headView()->frame().height();
+    driver.snapshotPng(QStringLiteral("KYAboutController.png"));
+    const auto longer = show(std::make_shared<LongAbout>(3));
+    const double longHeight = longer->headView()->frame().height();
+    const double width = driver.window().bounds().width();
+    EXPECT_DOUBLE_EQ(shortHeight, KYAboutController::headerHeight(width, KYAboutController::kDescription));
+    EXPECT_DOUBLE_EQ(longHeight, KYAboutController::headerHeight(width, KYAboutController::kDescription.repeated(3)));
+    EXPECT_GT(longHeight, shortHeight + 40);
+    const auto firstRow = cellAt(*longer->tableView(), 0, 0);
+    ASSERT_TRUE(firstRow);
+    EXPECT_GE(firstRow->frame().y(), longHeight);
+}
+
+TEST_F(KYSettingControllerTest, TheAgreementsOpenTheServicesPagesWithTheirText) {
+    signIn(AccountEndpoints::kMotherPhone);
+    const auto about = show(std::make_shared<KYAboutController>());
+    const QString paths[] = {FamilyEndpoints::kUseAgreementPath, FamilyEndpoints::kPrivacyAgreementPath};
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        tapRow(*about->tableView(), 0, row);
+        driver.advance(kPush);
+        const auto page = top<KYWebViewController>();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->url(), service.baseUrl() + paths[row]);
+        stack->pop(false);
+        driver.advance(0.01);
+    }
+}
