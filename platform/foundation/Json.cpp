@@ -43,6 +43,21 @@ QString textFromUtf8(std::string_view text) {
     return textFromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// UTF-8 of a text; most keys and many values are ASCII, copied as they
+// are without a converted copy in between.
+std::string utf8Of(const QString& text) {
+    const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const auto size = size_t(text.size());
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        if (chars[i] >= 0x80) {
+            return text.toStdString();
+        }
+        bytes[i] = char(chars[i]);
+    }
+    return bytes;
+}
+
 Node scalarNode(Type type) {
     Node node;
     node.type = type;
@@ -584,7 +599,7 @@ void detail::json::putMember(Node& object, std::string name, Node value) {
 
 Json::Json(std::nullptr_t) : node_(std::make_shared<Node>()) {}
 Json::Json(double number) : node_(std::make_shared<Node>(detail::json::doubleNode(number))) {}
-Json::Json(const QString& text) : node_(std::make_shared<Node>(stringNode(text.toStdString()))) {}
+Json::Json(const QString& text) : node_(std::make_shared<Node>(stringNode(utf8Of(text)))) {}
 Json::Json(const char* utf8) : node_(std::make_shared<Node>(stringNode(utf8 ? utf8 : ""))) {}
 
 std::shared_ptr<Json::Node> Json::makeBool(bool flag) {
@@ -731,7 +746,7 @@ void Json::set(const QString& key, Json value) {
     // Detach before taking the value: it may be this very tree, or part of it.
     Node& node = mutableNode();
     node.type = Type::Object;
-    detail::json::putMember(node, key.toStdString(), takeNode(std::move(value)));
+    detail::json::putMember(node, utf8Of(key), takeNode(std::move(value)));
 }
 
 void Json::remove(const QString& key) {
@@ -739,7 +754,7 @@ void Json::remove(const QString& key) {
         return;
     }
     Node& node = mutableNode();
-    const auto position = size_t(findKey(node, key.toStdString()));
+    const auto position = size_t(findKey(node, utf8Of(key)));
     node.names.erase(node.names.begin() + qsizetype(position));
     node.items.erase(node.items.begin() + qsizetype(position));
     reindex(node, false);
