@@ -394,7 +394,7 @@ bool isValidUtf8(std::string_view text) {
     return QUtf8StringView(text.data(), qsizetype(text.size())).isValidUtf8();
 }
 
-void writeString(std::string_view raw, QByteArray& out) {
+void writeString(std::string_view raw, std::string& out) {
     // Text made from bytes that are not UTF-8 goes out with replacement
     // characters, so that the output is always JSON.
     std::string repaired;
@@ -433,14 +433,15 @@ void writeString(std::string_view raw, QByteArray& out) {
 }
 
 template <class Integer>
-void writeInteger(Integer value, QByteArray& out) {
+void writeInteger(Integer value, std::string& out) {
     char buffer[24];
     const auto printed = std::to_chars(std::begin(buffer), std::end(buffer), value);
     out.append(buffer, printed.ptr - buffer);
 }
 
 // Integral doubles are written as the integers they are ("12", not "12.0").
-void write(const View& value, QByteArray& out) {
+// Into a standard string, whose appends are inline.
+void write(const View& value, std::string& out) {
     switch (value.type()) {
     case Type::Array:
         out += '[';
@@ -465,7 +466,12 @@ void write(const View& value, QByteArray& out) {
         out += '}';
         break;
     case Type::Double:
-        out += std::isfinite(value.real()) ? formatDouble(value.real(), 0x1p53) : QByteArray("null");
+        if (std::isfinite(value.real())) {
+            const QByteArray number = formatDouble(value.real(), 0x1p53);
+            out.append(number.constData(), size_t(number.size()));
+        } else {
+            out += "null";
+        }
         break;
     case Type::Int: writeInteger(value.integer(), out); break;
     case Type::UInt: writeInteger(value.unsignedInteger(), out); break;
@@ -679,9 +685,9 @@ QByteArray Json::dump() const {
     if (isMissing()) {
         return "null";
     }
-    QByteArray out;
+    std::string out;
     write(view(), out);
-    return out;
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 Json::Type Json::type() const {
