@@ -122,7 +122,7 @@ std::optional<Head> parseHead(QByteArrayView block) {
 namespace {
 
 // Stops a timer at once; it goes once the loop is back, never inside its
-// own timeout.
+// own timeout (or with the server, whose child it is).
 struct LaterDeleter {
     void operator()(QTimer* timer) const {
         timer->stop();
@@ -238,7 +238,7 @@ void LocalService::Server::startDeadline(QTcpSocket* socket, Connection& connect
     // A thread of its own has no main scheduler: a timer on that thread's
     // loop, made once for the connection.
     if (!connection.timer) {
-        connection.timer.reset(new QTimer);
+        connection.timer.reset(new QTimer(this));
         connection.timer->setSingleShot(true);
         QObject::connect(connection.timer.get(), &QTimer::timeout, this, [this, socket] { drop(socket); });
     }
