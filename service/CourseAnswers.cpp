@@ -4,9 +4,9 @@ using platform::Json;
 
 namespace {
 
-void setText(Json& json, const char* key, const std::optional<QString>& value) {
+void setText(Json& json, const QString& key, const std::optional<QString>& value) {
     if (value) {
-        json.set(QString::fromLatin1(key), *value);
+        json.set(key, *value);
     }
 }
 
@@ -21,8 +21,8 @@ Json tagsOf(const std::vector<QString>& tags) {
 Json shareInfo(const QString& title, const QString& content, const std::optional<QString>& url,
                const std::optional<QString>& image) {
     Json share = Json::object({{QStringLiteral("title"), title}, {QStringLiteral("content"), content}});
-    setText(share, "url", url);
-    setText(share, "image", image);
+    setText(share, QStringLiteral("url"), url);
+    setText(share, QStringLiteral("image"), image);
     return share;
 }
 
@@ -38,7 +38,7 @@ QString CourseAnswers::wholeAddress(const QString& address) const {
 Json CourseAnswers::course(const CourseStore::Course& course, bool forUser) const {
     const bool series = course.kind == CourseStore::Kind::Series;
     Json json = Json::object({{QStringLiteral("course_type"), series ? QStringLiteral("suite") : QStringLiteral("single")}});
-    setText(json, "player_role", course.playerRole);
+    setText(json, QStringLiteral("player_role"), course.playerRole);
     json.set(QStringLiteral("id"), course.id);
     if (series) {
         json.set(QStringLiteral("suite_id"), 0);
@@ -46,9 +46,9 @@ Json CourseAnswers::course(const CourseStore::Course& course, bool forUser) cons
         json.set(QStringLiteral("suite_id"), course.suiteId);
     }
     json.set(QStringLiteral("course_name"), course.name);
-    setText(json, "share_picture_uuid", course.sharePicture);
-    setText(json, "list_picture_uuid", course.listPicture);
-    setText(json, "picture_uuid", course.picture);
+    setText(json, QStringLiteral("share_picture_uuid"), course.sharePicture);
+    setText(json, QStringLiteral("list_picture_uuid"), course.listPicture);
+    setText(json, QStringLiteral("picture_uuid"), course.picture);
     json.set(QStringLiteral("duration"), course.duration);
     if (series) {
         json.set(QStringLiteral("video_id"), 0);
@@ -127,17 +127,17 @@ Json CourseAnswers::contentItems(const std::vector<CourseStore::ContentItem>& it
                 json.set(QStringLiteral("content"), wholeAddress(*item.content));
             }
         } else {
-            setText(json, "content", item.content);
+            setText(json, QStringLiteral("content"), item.content);
         }
-        setText(json, "hyperlink", item.hyperlink);
+        setText(json, QStringLiteral("hyperlink"), item.hyperlink);
         for (const auto& [key, value] : {std::pair{"pic_width", item.picWidth}, std::pair{"pic_height", item.picHeight},
                                          std::pair{"duration", item.duration}}) {
             if (value) {
                 json.set(QString::fromLatin1(key), *value);
             }
         }
-        setText(json, "resource_name", item.resourceName);
-        setText(json, "cover", item.cover);
+        setText(json, QStringLiteral("resource_name"), item.resourceName);
+        setText(json, QStringLiteral("cover"), item.cover);
         array.append(std::move(json));
     }
     return array;
@@ -154,9 +154,9 @@ Json CourseAnswers::seriesRows(const CourseStore::SeriesRows& rows) {
         Json item = Json::object({{QStringLiteral("id"), row.id},
                                   {QStringLiteral("video_id"), row.videoId},
                                   {QStringLiteral("course_name"), row.name}});
-        setText(item, "course_pre", row.coursePre);
+        setText(item, QStringLiteral("course_pre"), row.coursePre);
         item.set(QStringLiteral("duration"), row.duration);
-        setText(item, "player_role", row.playerRole);
+        setText(item, QStringLiteral("player_role"), row.playerRole);
         classes.append(std::move(item));
     }
     json.set(QStringLiteral("sub_courses"), std::move(classes));
@@ -180,7 +180,7 @@ Json CourseAnswers::seriesDetail(const CourseStore::SeriesPage& page) const {
 Json CourseAnswers::classDetail(const CourseStore::ClassPage& page,
                                 const std::vector<PlanStore::FinishRecord>& records) const {
     Json info = Json::object({{QStringLiteral("id"), page.id}, {QStringLiteral("suite_id"), page.suiteId}});
-    setText(info, "player_role", page.playerRole);
+    setText(info, QStringLiteral("player_role"), page.playerRole);
     info.set(QStringLiteral("course_name"), page.name);
     info.set(QStringLiteral("duration"), page.duration);
     info.set(QStringLiteral("studied_num"), page.studiedCount);
@@ -207,7 +207,7 @@ Json CourseAnswers::classDetail(const CourseStore::ClassPage& page,
         Json photos = Json::array();
         for (const CourseStore::ClassPage::Photo& photo : page.photos) {
             Json item = Json::object({{QStringLiteral("photo_uuid"), photo.uuid}});
-            setText(item, "photo_desc", photo.description);
+            setText(item, QStringLiteral("photo_desc"), photo.description);
             photos.append(std::move(item));
         }
         info.set(QStringLiteral("photo_albums"), std::move(photos));

@@ -3,7 +3,6 @@
 #include "platform/foundation/Scheduler.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -120,6 +119,19 @@ std::optional<Head> parseHead(QByteArrayView block) {
 
 } // namespace
 
+namespace {
+
+// Stops a timer at once; it goes once the loop is back, never inside its
+// own timeout (or with the server, whose child it is).
+struct LaterDeleter {
+    void operator()(QTimer* timer) const {
+        timer->stop();
+        timer->deleteLater();
+    }
+};
+
+} // namespace
+
 struct LocalService::Server::Connection {
     // The header block so far; once it is read, the body so far (and
     // whatever the client sent after it).
@@ -132,7 +144,10 @@ struct LocalService::Server::Connection {
     bool heldByFault = false;
     // When it opened, to find the oldest.
     quint64 order = 0;
+    // The deadline on the main scheduler; on a thread of its own, one timer
+    // for all of the connection's deadlines, started again for each.
     platform::Subscription deadline;
+    std::unique_ptr<QTimer, LaterDeleter> timer;
 
     bool isSilent() const { return buffer.isEmpty() && !head && !heldByFault; }
 };
@@ -172,24 +187,6 @@ int LocalService::Server::heldCount() const {
     }));
 }
 
-platform::Subscription LocalService::Server::after(double seconds, std::function<void()> work) {
-    const QCoreApplication* application = QCoreApplication::instance();
-    if (application && QThread::currentThread() == application->thread()) {
-        return platform::Scheduler::main().scheduleAfter(seconds, std::move(work));
-    }
-    // A thread of its own has no main scheduler: a timer of this object's,
-    // on that thread's loop.
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, this, std::move(work));
-    timer->start(std::chrono::milliseconds(qint64(seconds * 1000)));
-    return platform::Subscription([timer = QPointer<QTimer>(timer)] {
-        if (timer) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-}
 
 bool LocalService::Server::makeRoom() {
     if (connections_.size() < size_t(kMaxConnections)) {
@@ -232,7 +229,27 @@ void LocalService::Server::accept() {
 }
 
 void LocalService::Server::startDeadline(QTcpSocket* socket, Connection& connection) {
-    connection.deadline = after(kRequestSeconds, [this, socket] { drop(socket); });
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        connection.deadline =
+            platform::Scheduler::main().scheduleAfter(kRequestSeconds, [this, socket] { drop(socket); });
+        return;
+    }
+    // A thread of its own has no main scheduler: a timer on that thread's
+    // loop, made once for the connection.
+    if (!connection.timer) {
+        connection.timer.reset(new QTimer(this));
+        connection.timer->setSingleShot(true);
+        QObject::connect(connection.timer.get(), &QTimer::timeout, this, [this, socket] { drop(socket); });
+    }
+    connection.timer->start(std::chrono::milliseconds(qint64(kRequestSeconds * 1000)));
+}
+
+void LocalService::Server::stopDeadline(Connection& connection) {
+    connection.deadline.reset();
+    if (connection.timer) {
+        connection.timer->stop();
+    }
 }
 
 void LocalService::Server::serve(QTcpSocket* socket) {
@@ -317,7 +334,7 @@ LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Co
         // The request stays unanswered; once the client gives up and
         // closes the connection, the socket goes too.
         connection.heldByFault = true;
-        connection.deadline.reset();
+        stopDeadline(connection);
         return Step::Wait;
     }
     write(socket, *answer, keepAlive);

@@ -63,7 +63,7 @@ private:
     // From now, the connection has kRequestSeconds to send its next
     // request whole; trickling bytes buy no time.
     void startDeadline(QTcpSocket* socket, Connection& connection);
-    platform::Subscription after(double seconds, std::function<void()> work);
+    void stopDeadline(Connection& connection);
     bool makeRoom();
 
     LocalService& service_;

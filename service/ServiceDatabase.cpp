@@ -1,60 +1,33 @@
 #include "service/ServiceDatabase.h"
 
-#include <QSqlError>
-
-#include <atomic>
-
 using platform::Error;
 using platform::Result;
 
 namespace {
 
 const QString kDomain = QStringLiteral("ServiceStore");
-const QString kDriver = QStringLiteral("QSQLITE");
-// Waits this long for a lock another connection holds before failing.
-constexpr int kBusyTimeoutMilliseconds = 5000;
 
 Error storeError(const QString& message) {
     return Error{kDomain, 0, message};
 }
 
-QString newConnectionName() {
-    static std::atomic<int> counter{0};
-    return QStringLiteral("kylum-service-store-%1").arg(++counter);
-}
-
 } // namespace
 
 Result<std::unique_ptr<ServiceDatabase>> ServiceDatabase::open(const QString& path) {
-    if (!QSqlDatabase::isDriverAvailable(kDriver)) {
-        return storeError(QStringLiteral("the SQLite driver of Qt is not installed"));
+    std::unique_ptr<ServiceDatabase> database(new ServiceDatabase());
+    database->sql_ = std::make_unique<sql::Connection>(path);
+    if (!database->sql_->isOpen()) {
+        return storeError(database->sql_->lastError());
     }
-    std::unique_ptr<ServiceDatabase> database(new ServiceDatabase(newConnectionName()));
-    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, database->connectionName_);
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMilliseconds));
-    if (!db.open()) {
-        return storeError(db.lastError().text());
-    }
-    database->sql_ = std::make_unique<sql::Connection>(db);
     if (auto configured = database->configure(); !configured) {
         return configured.error();
     }
     return database;
 }
 
-ServiceDatabase::ServiceDatabase(QString connectionName) : connectionName_(std::move(connectionName)) {}
+ServiceDatabase::ServiceDatabase() = default;
 
-ServiceDatabase::~ServiceDatabase() {
-    // Every statement and handle goes before the connection is removed.
-    if (sql_) {
-        sql_->clear();
-        QSqlDatabase db = sql_->database();
-        sql_.reset();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName_);
-}
+ServiceDatabase::~ServiceDatabase() = default;
 
 Result<void> ServiceDatabase::configure() {
     // WAL keeps readers off the writer's back; a full sync at each commit

@@ -42,10 +42,9 @@ public:
     bool isIntact();
 
 private:
-    explicit ServiceDatabase(QString connectionName);
+    ServiceDatabase();
     platform::Result<void> configure();
 
-    QString connectionName_;
     std::unique_ptr<sql::Connection> sql_;
     int transactionDepth_ = 0;
     bool transactionFailed_ = false;

@@ -1,87 +1,235 @@
 #include "service/SqlConnection.h"
 
-#include <QSqlError>
+#include <QFile>
+
+#include <sqlite3.h>
 
 namespace sql {
 
-Rows::Rows(QSqlQuery* query, std::unique_ptr<QSqlQuery> owned, bool ok)
-    : query_(query), owned_(std::move(owned)), ok_(ok) {}
+namespace {
+
+// Waits this long for a lock another connection holds before failing.
+constexpr int kBusyTimeoutMilliseconds = 5000;
+
+} // namespace
+
+Rows::Rows(sqlite3_stmt* statement, bool* inUse, bool ok) : statement_(statement), inUse_(inUse), ok_(ok) {}
 
 Rows::Rows(Rows&& other) noexcept
-    : query_(std::exchange(other.query_, nullptr)), owned_(std::move(other.owned_)), ok_(other.ok_) {}
+    : statement_(std::exchange(other.statement_, nullptr)), inUse_(std::exchange(other.inUse_, nullptr)),
+      ok_(other.ok_) {}
 
 Rows::~Rows() {
-    if (query_) {
-        query_->finish();
+    if (!statement_) {
+        return;
+    }
+    if (inUse_) {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+        *inUse_ = false;
+    } else {
+        sqlite3_finalize(statement_);
     }
 }
 
 bool Rows::next() {
-    return ok_ && query_->next();
+    if (!ok_) {
+        return false;
+    }
+    const int step = sqlite3_step(statement_);
+    if (step == SQLITE_ROW) {
+        return true;
+    }
+    if (step != SQLITE_DONE) {
+        qWarning("service store: reading rows failed: %s", sqlite3_errmsg(sqlite3_db_handle(statement_)));
+    }
+    ok_ = false;
+    return false;
+}
+
+bool Rows::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+QVariant Rows::value(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement_, column));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(statement_, column)));
+    }
+    default:
+        return QVariant(text(column));
+    }
+}
+
+qint64 Rows::integer(int column) const {
+    // A real reads as QVariant reads it, not as SQLite would cast it.
+    if (sqlite3_column_type(statement_, column) == SQLITE_FLOAT) {
+        return QVariant(sqlite3_column_double(statement_, column)).toLongLong();
+    }
+    return sqlite3_column_int64(statement_, column);
+}
+
+double Rows::real(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
+
+QString Rows::text(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(statement_, column));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement_, column)).toString();
+    default: {
+        const auto* characters = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return QString::fromUtf8(characters ? characters : "", sqlite3_column_bytes(statement_, column));
+    }
+    }
 }
 
 std::optional<QString> Rows::maybeText(int column) const {
-    return query_->isNull(column) ? std::nullopt : std::optional<QString>(query_->value(column).toString());
+    return isNull(column) ? std::nullopt : std::optional<QString>(text(column));
 }
 
 std::optional<qint64> Rows::maybeInteger(int column) const {
-    return query_->isNull(column) ? std::nullopt : std::optional<qint64>(query_->value(column).toLongLong());
+    return isNull(column) ? std::nullopt : std::optional<qint64>(integer(column));
 }
 
-Connection::~Connection() = default;
+Connection::Connection(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    // One connection for one thread: SQLite need not guard it.
+    const int opened = sqlite3_open_v2(file.constData(), &database_,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (opened != SQLITE_OK) {
+        lastError_ = QString::fromUtf8(database_ ? sqlite3_errmsg(database_) : sqlite3_errstr(opened));
+        sqlite3_close_v2(database_);
+        database_ = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(database_, kBusyTimeoutMilliseconds);
+}
 
-std::unique_ptr<QSqlQuery> Connection::compile(const QString& text) {
-    ++counts_.compiled;
-    auto query = std::make_unique<QSqlQuery>(database_);
-    query->setForwardOnly(true);
-    if (!query->prepare(text)) {
-        lastError_ = query->lastError().text();
-        qWarning("service store: cannot prepare a statement: %s", qPrintable(lastError_));
+Connection::~Connection() {
+    for (const auto& [text, kept] : prepared_) {
+        sqlite3_finalize(kept.statement);
+    }
+    sqlite3_close_v2(database_);
+}
+
+void Connection::fail(const char* what) {
+    lastError_ = QString::fromUtf8(sqlite3_errmsg(database_));
+    qWarning("service store: %s: %s", what, qPrintable(lastError_));
+}
+
+sqlite3_stmt* Connection::compile(const QString& text) {
+    if (!database_) {
+        lastError_ = QStringLiteral("the store is not open");
         return nullptr;
     }
-    return query;
+    ++counts_.compiled;
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(database_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK) {
+        fail("cannot prepare a statement");
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return statement;
 }
 
-QSqlQuery* Connection::statement(const QString& text, std::unique_ptr<QSqlQuery>& owned) {
+sqlite3_stmt* Connection::statement(const QString& text, bool** inUse) {
+    *inUse = nullptr;
     auto found = prepared_.find(text);
     if (found == prepared_.end()) {
-        auto compiled = compile(text);
+        sqlite3_stmt* const compiled = compile(text);
         if (!compiled) {
             return nullptr;
         }
-        found = prepared_.emplace(text, std::move(compiled)).first;
+        found = prepared_.emplace(text, Kept{compiled, false}).first;
     }
-    if (!found->second->isActive()) {
-        return found->second.get();
+    Kept& kept = found->second;
+    if (!kept.inUse) {
+        kept.inUse = true;
+        *inUse = &kept.inUse;
+        return kept.statement;
     }
     // Its rows are still being read further up the stack.
-    owned = compile(text);
-    return owned.get();
+    return compile(text);
 }
 
-bool Connection::execute(QSqlQuery& query, const QVariantList& values) {
+bool Connection::bind(sqlite3_stmt* statement, const QVariantList& values) {
     ++counts_.runs;
     for (int i = 0; i < values.size(); ++i) {
-        query.bindValue(i, values[i]);
-    }
-    if (!query.exec()) {
-        lastError_ = query.lastError().text();
-        qWarning("service store: a statement failed: %s", qPrintable(lastError_));
-        query.finish();
-        return false;
+        const QVariant& value = values[i];
+        const int index = i + 1;
+        int bound = SQLITE_OK;
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+            bound = sqlite3_bind_null(statement, index);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            bound = sqlite3_bind_int64(statement, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            bound = sqlite3_bind_double(statement, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            // A null value of any kind is SQL's NULL.
+            const QByteArray bytes = value.toByteArray();
+            bound = bytes.isNull() ? sqlite3_bind_null(statement, index)
+                                   : sqlite3_bind_blob64(statement, index, bytes.constData(),
+                                                         sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString text = value.toString();
+            if (text.isNull()) {
+                bound = sqlite3_bind_null(statement, index);
+                break;
+            }
+            const QByteArray utf8 = text.toUtf8();
+            bound = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                        SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+        if (bound != SQLITE_OK) {
+            fail("cannot bind a value");
+            return false;
+        }
     }
     return true;
 }
 
 bool Connection::run(const QString& text, const QVariantList& values) {
-    std::unique_ptr<QSqlQuery> owned;
-    QSqlQuery* const query = statement(text, owned);
-    if (!query) {
+    Rows rows = select(text, values);
+    if (!rows.ok_) {
         return false;
     }
-    const bool ok = execute(*query, values);
-    query->finish();
-    return ok;
+    int step;
+    while ((step = sqlite3_step(rows.statement_)) == SQLITE_ROW) {
+    }
+    if (step != SQLITE_DONE) {
+        fail("a statement failed");
+        return false;
+    }
+    return true;
 }
 
 QVariant Connection::value(const QString& text, const QVariantList& values) {
@@ -90,13 +238,12 @@ QVariant Connection::value(const QString& text, const QVariantList& values) {
 }
 
 Rows Connection::select(const QString& text, const QVariantList& values) {
-    std::unique_ptr<QSqlQuery> owned;
-    QSqlQuery* const query = statement(text, owned);
+    bool* inUse = nullptr;
+    sqlite3_stmt* const query = statement(text, &inUse);
     if (!query) {
         return Rows(nullptr, nullptr, false);
     }
-    const bool ok = execute(*query, values);
-    return Rows(query, std::move(owned), ok);
+    return Rows(query, inUse, bind(query, values));
 }
 
 } // namespace sql

@@ -1,19 +1,20 @@
 #pragma once
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
-#include <memory>
 #include <optional>
 #include <unordered_map>
 
-// Runs the store's statements over one connection, with their values bound
-// in place of "?": no value ever enters the SQL text. Each statement is
-// compiled the first time it runs and kept, so a request runs compiled
-// statements only. A failed statement is logged (never its values, which
-// may be a user's) and reported to the caller.
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Runs the store's statements over one SQLite connection, with their
+// values bound in place of "?": no value ever enters the SQL text. Each
+// statement is compiled the first time it runs and kept, so a request runs
+// compiled statements only, and rows are read straight from SQLite. A
+// failed statement is logged (never its values, which may be a user's) and
+// reported to the caller.
 //
 // A connection belongs to the thread that opened it, and so does this.
 namespace sql {
@@ -30,44 +31,53 @@ public:
     ~Rows();
 
     bool next();
-    QVariant value(int column) const { return query_->value(column); }
-    bool isNull(int column) const { return query_->isNull(column); }
+    bool isNull(int column) const;
+    // A column as SQLite holds it: an integer, a real, a text; invalid for
+    // NULL.
+    QVariant value(int column) const;
     // Typed reads of a column; 0 or empty for NULL.
-    quint64 id(int column) const { return query_->value(column).toULongLong(); }
-    qint64 integer(int column) const { return query_->value(column).toLongLong(); }
-    QString text(int column) const { return query_->value(column).toString(); }
+    quint64 id(int column) const { return quint64(integer(column)); }
+    qint64 integer(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
     // Nothing for NULL.
     std::optional<QString> maybeText(int column) const;
     std::optional<qint64> maybeInteger(int column) const;
 
 private:
     friend class Connection;
-    // `query` is kept by the connection; `owned` is a one-off statement
-    // for a kept one still in use.
-    Rows(QSqlQuery* query, std::unique_ptr<QSqlQuery> owned, bool ok);
+    // A kept statement is reset when the rows go; a one-off one (for a
+    // kept one still in use) is finalised.
+    // `inUse` marks a kept statement taken until the rows go; null for a
+    // one-off one.
+    Rows(sqlite3_stmt* statement, bool* inUse, bool ok);
 
-    QSqlQuery* query_;
-    std::unique_ptr<QSqlQuery> owned_;
+    sqlite3_stmt* statement_;
+    bool* inUse_;
     bool ok_;
 };
 
 class Connection {
 public:
-    explicit Connection(QSqlDatabase database) : database_(std::move(database)) {}
+    // Opens (creating) the file at `path`; check isOpen().
+    explicit Connection(const QString& path);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
+    // Finalises every kept statement and closes the connection.
     ~Connection();
 
-    // A statement that returns no rows; false when it failed.
+    bool isOpen() const { return database_ != nullptr; }
+
+    // A statement; its rows, if any, are stepped through and dropped.
+    // False when it failed.
     bool run(const QString& statement, const QVariantList& values = {});
     // The first column of the first row; an invalid value when there is
-    // no row or the statement failed.
+    // no row, the column is NULL or the statement failed.
     QVariant value(const QString& statement, const QVariantList& values = {});
     // The rows of a query; none when it failed.
     Rows select(const QString& statement, const QVariantList& values = {});
 
     QString lastError() const { return lastError_; }
-    const QSqlDatabase& database() const { return database_; }
 
     // How many statements were compiled, and how many runs there were.
     struct Counts {
@@ -75,21 +85,26 @@ public:
         qint64 runs = 0;
     };
     Counts counts() const { return counts_; }
-    // Drops every kept statement: before the connection closes.
-    void clear() { prepared_.clear(); }
 
 private:
-    // The kept statement, compiled now if it was not yet; a one-off one in
-    // `owned` while the kept one is still being read. Null when it cannot
-    // be compiled.
-    QSqlQuery* statement(const QString& text, std::unique_ptr<QSqlQuery>& owned);
-    bool execute(QSqlQuery& query, const QVariantList& values);
-    std::unique_ptr<QSqlQuery> compile(const QString& text);
+    // The kept statement (`inUse` set to its mark), compiled now if it was
+    // not yet; a one-off one (`inUse` null) while the kept one is still
+    // being read. Null when it cannot be compiled.
+    sqlite3_stmt* statement(const QString& text, bool** inUse);
+    sqlite3_stmt* compile(const QString& text);
+    bool bind(sqlite3_stmt* statement, const QVariantList& values);
+    void fail(const char* what);
 
-    QSqlDatabase database_;
+    sqlite3* database_ = nullptr;
     QString lastError_;
     Counts counts_;
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    struct Kept {
+        sqlite3_stmt* statement = nullptr;
+        // Its rows are being read: a statement of the same text meanwhile
+        // is a one-off one.
+        bool inUse = false;
+    };
+    std::unordered_map<QString, Kept> prepared_;
 };
 
 } // namespace sql

@@ -43,6 +43,21 @@ QString textFromUtf8(std::string_view text) {
     return textFromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// UTF-8 of a text; most keys and many values are ASCII, copied as they
+// are without a converted copy in between.
+std::string utf8Of(const QString& text) {
+    const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const auto size = size_t(text.size());
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        if (chars[i] >= 0x80) {
+            return text.toStdString();
+        }
+        bytes[i] = char(chars[i]);
+    }
+    return bytes;
+}
+
 Node scalarNode(Type type) {
     Node node;
     node.type = type;
@@ -379,7 +394,7 @@ bool isValidUtf8(std::string_view text) {
     return QUtf8StringView(text.data(), qsizetype(text.size())).isValidUtf8();
 }
 
-void writeString(std::string_view raw, QByteArray& out) {
+void writeString(std::string_view raw, std::string& out) {
     // Text made from bytes that are not UTF-8 goes out with replacement
     // characters, so that the output is always JSON.
     std::string repaired;
@@ -418,14 +433,15 @@ void writeString(std::string_view raw, QByteArray& out) {
 }
 
 template <class Integer>
-void writeInteger(Integer value, QByteArray& out) {
+void writeInteger(Integer value, std::string& out) {
     char buffer[24];
     const auto printed = std::to_chars(std::begin(buffer), std::end(buffer), value);
     out.append(buffer, printed.ptr - buffer);
 }
 
 // Integral doubles are written as the integers they are ("12", not "12.0").
-void write(const View& value, QByteArray& out) {
+// Into a standard string, whose appends are inline.
+void write(const View& value, std::string& out) {
     switch (value.type()) {
     case Type::Array:
         out += '[';
@@ -450,7 +466,12 @@ void write(const View& value, QByteArray& out) {
         out += '}';
         break;
     case Type::Double:
-        out += std::isfinite(value.real()) ? formatDouble(value.real(), 0x1p53) : QByteArray("null");
+        if (std::isfinite(value.real())) {
+            const QByteArray number = formatDouble(value.real(), 0x1p53);
+            out.append(number.constData(), size_t(number.size()));
+        } else {
+            out += "null";
+        }
         break;
     case Type::Int: writeInteger(value.integer(), out); break;
     case Type::UInt: writeInteger(value.unsignedInteger(), out); break;
@@ -584,7 +605,7 @@ void detail::json::putMember(Node& object, std::string name, Node value) {
 
 Json::Json(std::nullptr_t) : node_(std::make_shared<Node>()) {}
 Json::Json(double number) : node_(std::make_shared<Node>(detail::json::doubleNode(number))) {}
-Json::Json(const QString& text) : node_(std::make_shared<Node>(stringNode(text.toStdString()))) {}
+Json::Json(const QString& text) : node_(std::make_shared<Node>(stringNode(utf8Of(text)))) {}
 Json::Json(const char* utf8) : node_(std::make_shared<Node>(stringNode(utf8 ? utf8 : ""))) {}
 
 std::shared_ptr<Json::Node> Json::makeBool(bool flag) {
@@ -664,9 +685,9 @@ QByteArray Json::dump() const {
     if (isMissing()) {
         return "null";
     }
-    QByteArray out;
+    std::string out;
     write(view(), out);
-    return out;
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 Json::Type Json::type() const {
@@ -731,7 +752,7 @@ void Json::set(const QString& key, Json value) {
     // Detach before taking the value: it may be this very tree, or part of it.
     Node& node = mutableNode();
     node.type = Type::Object;
-    detail::json::putMember(node, key.toStdString(), takeNode(std::move(value)));
+    detail::json::putMember(node, utf8Of(key), takeNode(std::move(value)));
 }
 
 void Json::remove(const QString& key) {
@@ -739,7 +760,7 @@ void Json::remove(const QString& key) {
         return;
     }
     Node& node = mutableNode();
-    const auto position = size_t(findKey(node, key.toStdString()));
+    const auto position = size_t(findKey(node, utf8Of(key)));
     node.names.erase(node.names.begin() + qsizetype(position));
     node.items.erase(node.items.begin() + qsizetype(position));
     reindex(node, false);
