@@ -14,6 +14,8 @@
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/NSURLKYAdditions.h"
 
+#include "platform/ui/controls/BadgeView.h"
+#include "platform/ui/text/TextEngine.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
@@ -145,6 +147,10 @@ void AppDelegate::didPaintFirstFrame() {
     initRemoteNotification(launchOptions_);
     initPatchEngine();
     KYCommonData::shareInstance().queryInitInfo();
+    // The home's fresh answer brings the message badge, the first bold
+    // text of a signed-in start: its face opens now, in idle time, not in
+    // the frame that shows the answer.
+    platform::TextEngine::prepare({platform::Font::boldSystem(platform::BadgeView::kFontSize)});
     // The intro's video loads the media module: never before the first
     // frame.
     if (const auto intro = std::dynamic_pointer_cast<KYStartController>(window_->rootViewController())) {

@@ -21,6 +21,9 @@ namespace {
 // A chain of work that keeps rescheduling itself at the same instant would
 // hang the manual clock; fail loudly instead.
 constexpr int kMaxStepsPerRun = 1'000'000;
+// A quarter of a 60 Hz frame: what one round of due work may take before
+// the rest waits for Qt's own events.
+constexpr double kRoundBudgetSeconds = 0.004;
 
 std::function<void()> guard(Owner owner, std::function<void()> fn) {
     expectOwner(owner);
@@ -128,7 +131,8 @@ void Scheduler::async(std::function<void()> fn) {
             incoming_.push_back(std::move(fn));
         }
         if (!manual_ && QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { processDue(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [this] { processDue(kRoundBudgetSeconds); }, Qt::QueuedConnection);
         }
         return;
     }
@@ -257,7 +261,7 @@ void Scheduler::runUntilIdle() {
     }
 }
 
-void Scheduler::processDue() {
+void Scheduler::processDue(double budgetSeconds) {
     if (running_) {
         return;
     }
@@ -267,7 +271,9 @@ void Scheduler::processDue() {
     // chain of hops cannot starve Qt's own events.
     const std::uint64_t lastSeq = nextSeq_;
     const double limit = now();
-    while (runNextDue(limit, lastSeq)) {
+    QElapsedTimer round;
+    round.start();
+    while (double(round.nsecsElapsed()) * 1e-9 < budgetSeconds && runNextDue(limit, lastSeq)) {
     }
     running_ = false;
     arm();
@@ -281,7 +287,7 @@ void Scheduler::arm() {
         driver_ = std::make_unique<QTimer>();
         driver_->setSingleShot(true);
         driver_->setTimerType(Qt::PreciseTimer);
-        QObject::connect(driver_.get(), &QTimer::timeout, [this] { processDue(); });
+        QObject::connect(driver_.get(), &QTimer::timeout, [this] { processDue(kRoundBudgetSeconds); });
     }
     double next = std::numeric_limits<double>::infinity();
     for (const auto& [key, item] : queue_) {

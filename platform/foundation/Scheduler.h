@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,7 +96,11 @@ private:
     void takeIncoming();
     bool runNextDue(double limit, std::uint64_t beforeSeq);
     void shiftQueue(double shift);
-    void processDue();
+    // Runs the work due now. With a budget, a round that has run that long
+    // leaves the rest for the next round, after the events Qt has waiting
+    // (a tick, a touch, a paint): many small pieces of work that fall due
+    // together never add up to one long freeze.
+    void processDue(double budgetSeconds = std::numeric_limits<double>::infinity());
     void arm();
     bool onMainThread() const;
 

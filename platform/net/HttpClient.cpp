@@ -87,7 +87,7 @@ struct Pending {
 
 // Arrived answers in arrival order. The front one is handed over as soon as
 // it is ready (or its request was cancelled); later ones wait behind it.
-struct ArrivalQueue {
+struct ArrivalQueue : std::enable_shared_from_this<ArrivalQueue> {
     struct Arrival {
         std::shared_ptr<Pending> pending;
         HttpResponse response;
@@ -101,15 +101,23 @@ struct ArrivalQueue {
             return; // a completion that spun the event loop; the outer loop goes on
         }
         draining = true;
+        bool handedOver = false;
         while (!arrivals.empty()) {
             const auto front = arrivals.front();
             if (!front->ready && front->pending->completion) {
+                break;
+            }
+            if (handedOver && front->pending->completion) {
+                // One answer a turn: a burst of answers is many short
+                // pieces of work, with the run loop's events between them.
+                drainLater(shared_from_this());
                 break;
             }
             arrivals.pop_front();
             // Empty once the caller cancelled, even after the answer had come.
             if (auto completion = std::exchange(front->pending->completion, nullptr)) {
                 completion(front->response);
+                handedOver = true;
             }
         }
         draining = false;

@@ -1,6 +1,7 @@
 #include "platform/ui/text/TextEngine.h"
 
 #include "platform/ui/text/AttributedString.h"
+#include "platform/foundation/Scheduler.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -682,6 +683,18 @@ QSizeF TextEngine::size(const AttributedString& text, const Font& font, double m
 
 double TextEngine::width(const QString& text, const Font& font) {
     return size(text, font).width();
+}
+
+void TextEngine::prepare(std::vector<Font> fonts) {
+    if (fonts.empty()) {
+        return;
+    }
+    Scheduler::main().async([fonts = std::move(fonts)]() mutable {
+        // Latin and Han: the faces text in either script resolves to.
+        (void)layout(QStringLiteral("0\u4e2d"), fonts.front());
+        fonts.erase(fonts.begin());
+        prepare(std::move(fonts));
+    });
 }
 
 TextEngine::CachedLayout::CachedLayout() = default;

@@ -134,6 +134,14 @@ public:
     // Width of the text without wrapping: its widest line.
     static double width(const QString& text, const Font& font);
 
+    // Opens these fonts ahead of their first text, on the main queue, one
+    // font a turn of the run loop. Qt opens a face and builds its shaping
+    // data the first time text is set in it, which can take most of a
+    // frame; a screen whose later content brings a new face (a bold badge
+    // on a fresh answer) pays for it in idle time instead of in the frame
+    // that shows it.
+    static void prepare(std::vector<Font> fonts);
+
     // The layout of the text last asked for, made again only when the
     // text, font, width or options differ: for a view that paints the same
     // text frame after frame.

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -134,6 +136,24 @@ TEST(Scheduler, RealClockRunsDelaysFromQtsEventLoop) {
     std::thread([] { Scheduler::main().async([] {}); }).join();
     // Bounded: a scheduler that never fires fails here instead of hanging.
     EXPECT_TRUE(testing_support::waitUntil([&] { return ran; }));
+}
+
+TEST(Scheduler, LongRoundLeavesTheRestOfTheDueWorkUntilQtsWaitingEventsHaveRun) {
+    scheduler().useRealClock();
+    std::vector<std::string> order;
+    scheduler().async([&] {
+        order.push_back("long");
+        // Longer than a round may take, measured by the work's own clock.
+        QElapsedTimer spent;
+        spent.start();
+        while (spent.nsecsElapsed() < 20'000'000) {
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { order.push_back("qt event"); },
+                                  Qt::QueuedConnection);
+    });
+    scheduler().async([&] { order.push_back("next"); });
+    ASSERT_TRUE(testing_support::waitUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"long", "qt event", "next"}));
 }
 
 TEST(Timer, RepeatingTimerFiresOnItsGridAndFireDoesNotShiftIt) {
