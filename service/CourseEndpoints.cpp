@@ -266,8 +266,22 @@ Json CourseEndpoints::week(ServiceStore& store, const CourseAnswers& answers, qu
 }
 
 LocalService::Answer CourseEndpoints::home(const Request& request, quint64 userId, ServiceStore& store) const {
+    const double now = service_->now();
+    const qint64 weekStart = service_days::weekStart(now);
+    // Taken before the answer is read: a change meanwhile makes the next
+    // ask read again rather than keep a mark older than the answer.
+    const sql::Connection::ChangeMark mark = store.changeMark();
+    const QString baseUrl = service_->baseUrl();
+    if (const auto kept = homeAnswers_.find(userId); kept != homeAnswers_.end()) {
+        const HomeAnswer& answer = kept->second;
+        if (mark.others >= 0 && answer.mark == mark && answer.weekStart == weekStart && answer.baseUrl == baseUrl &&
+            now >= answer.madeAt && now - answer.madeAt < kHomeAnswerReuseSeconds) {
+            LocalService::Answer again;
+            again.body = answer.body;
+            return again;
+        }
+    }
     const CourseAnswers answers = this->answers();
-    const qint64 weekStart = service_days::weekStart(service_->now());
     Json body = successBody();
     // Every part of the answer from one state of the store.
     store.snapshot([&] {
@@ -289,7 +303,12 @@ LocalService::Answer CourseEndpoints::home(const Request& request, quint64 userI
         body.set(QStringLiteral("collection_courses"), answers.courses(collected.courses, true));
         body.set(QStringLiteral("has_more"), collected.hasMore);
     });
-    return answerOf(body);
+    LocalService::Answer answer = answerOf(body);
+    if (homeAnswers_.size() >= kHomeAnswersKept) {
+        homeAnswers_.clear();
+    }
+    homeAnswers_[userId] = HomeAnswer{mark, weekStart, baseUrl, now, answer.body};
+    return answer;
 }
 
 LocalService::Answer CourseEndpoints::weeklyTasks(const Request& request, quint64 userId, ServiceStore& store) const {

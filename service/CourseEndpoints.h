@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <variant>
 
 // The family's courses and plan, served from the store: collecting and
@@ -97,4 +98,20 @@ private:
     const LocalService* service_;
     std::shared_ptr<AccountEndpoints> accounts_;
     QString mediaFolder_;
+    // The last home answer of each user, given again while nothing it was
+    // made from has moved: the store (its change mark), the week, the
+    // service's address, and for at most kHomeAnswerReuseSeconds, since its
+    // media addresses carry capabilities that expire. Parents' apps ask
+    // for the home at every start and return to it; most of those asks
+    // find the family's week as it was.
+    static constexpr double kHomeAnswerReuseSeconds = 60;
+    static constexpr std::size_t kHomeAnswersKept = 256;
+    struct HomeAnswer {
+        sql::Connection::ChangeMark mark;
+        qint64 weekStart = 0;
+        QString baseUrl;
+        double madeAt = 0;
+        QByteArray body;
+    };
+    mutable std::unordered_map<quint64, HomeAnswer> homeAnswers_;
 };

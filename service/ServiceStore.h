@@ -65,6 +65,9 @@ public:
 
     // What the connection has compiled and run so far.
     sql::Connection::Counts statementCounts() const { return database_->sql().counts(); }
+    // Changes whenever what the store holds may have changed: an answer
+    // made under one mark can be given again while the mark stays.
+    sql::Connection::ChangeMark changeMark() { return database_->sql().changeMark(); }
 
     // A few values the service keeps for itself; empty when unset.
     QString note(const QString& key) const;

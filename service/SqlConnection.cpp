@@ -237,6 +237,14 @@ QVariant Connection::value(const QString& text, const QVariantList& values) {
     return rows.next() ? rows.value(0) : QVariant();
 }
 
+Connection::ChangeMark Connection::changeMark() {
+    if (!database_) {
+        return {};
+    }
+    const QVariant others = value(QStringLiteral("PRAGMA data_version"));
+    return {qint64(sqlite3_total_changes64(database_)), others.isValid() ? others.toLongLong() : -1};
+}
+
 Rows Connection::select(const QString& text, const QVariantList& values) {
     bool* inUse = nullptr;
     sqlite3_stmt* const query = statement(text, &inUse);

@@ -79,6 +79,16 @@ public:
 
     QString lastError() const { return lastError_; }
 
+    // Differs from an earlier mark whenever the file may have changed since
+    // that one was taken: rows changed by this connection (even in a
+    // transaction rolled back later) or a commit by any other.
+    struct ChangeMark {
+        qint64 own = -1;
+        qint64 others = -1;
+        bool operator==(const ChangeMark&) const = default;
+    };
+    ChangeMark changeMark();
+
     // How many statements were compiled, and how many runs there were.
     struct Counts {
         qint64 compiled = 0;

@@ -5,6 +5,7 @@
 #include "platform/ui/core/Image.h"
 #include "service/ServiceDays.h"
 #include "service/ServicePictures.h"
+#include "service/SqlConnection.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -874,6 +875,8 @@ TEST_F(CourseEndpointsTest, TheStoreHoldsNoTokenText) {
 TEST_F(CourseEndpointsTest, AHomeAnswerTakesAFewStatementsEachCompiledOnce) {
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
     ASSERT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
+    // A change, so that the next answer is read again rather than given again.
+    ASSERT_EQ(post("/api/course/collect", {{"id", "103"}, {"suite_id", "1"}}, mother)["code"].intValue(), 0);
     const auto before = courses->store()->statementCounts();
     const Json home = get("/api/course/home", {}, mother);
     ASSERT_EQ(home["code"].intValue(), 0);
@@ -884,6 +887,55 @@ TEST_F(CourseEndpointsTest, AHomeAnswerTakesAFewStatementsEachCompiledOnce) {
                                qint64(tasksOf(home["task_courses"]).size());
     EXPECT_GE(courseCount, 15);
     EXPECT_LE(after.runs - before.runs, 16);
+}
+
+TEST_F(CourseEndpointsTest, AHomeAnswerIsGivenAgainOnlyWhileNothingItWasMadeFromHasMoved) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    const QByteArray father = signIn(AccountEndpoints::kFatherPhone);
+    const auto runs = [&] { return courses->store()->statementCounts().runs; };
+    const auto names = [](const Json& home) {
+        QStringList found;
+        for (const char* list : {"recommend_courses", "collection_courses"}) {
+            for (const Json& course : home[list].toArray()) {
+                found << course["course_name"].stringValue();
+            }
+        }
+        return found.join(QLatin1Char('|'));
+    };
+    Json home = get("/api/course/home", {}, mother);
+    ASSERT_EQ(home["code"].intValue(), 0);
+    qint64 before = runs();
+    EXPECT_EQ(get("/api/course/home", {}, mother), home);
+    EXPECT_LE(runs() - before, 4) << "given again: the token and the store's mark, no course read";
+
+    // Her own write.
+    post("/api/course/uncollect", {{"id", "1"}}, mother);
+    Json next = get("/api/course/home", {}, mother);
+    EXPECT_NE(next["collection_courses"], home["collection_courses"]);
+    home = next;
+
+    // The spouse's write shows in her week (the father hands nothing over
+    // here; his collecting is his own, so her answer stays as it was).
+    post("/api/course/collect", {{"id", "103"}, {"suite_id", "1"}}, father);
+    EXPECT_EQ(get("/api/course/home", {}, mother)["collection_courses"], home["collection_courses"]);
+
+    // Another program's commit to the same file.
+    {
+        sql::Connection other(storePath());
+        ASSERT_TRUE(other.run(QStringLiteral("UPDATE series SET name = name || ' (new)'")));
+    }
+    next = get("/api/course/home", {}, mother);
+    EXPECT_TRUE(names(next).contains(QStringLiteral(" (new)"))) << names(next).toStdString();
+    home = next;
+
+    // Time: past the reuse limit the same answer is read again; in another
+    // week it is another answer.
+    before = runs();
+    service->setClockSkew(kNow + 61 - DeviceClock::now());
+    EXPECT_EQ(get("/api/course/home", {}, mother)["collection_courses"], home["collection_courses"]);
+    EXPECT_GT(runs() - before, 4) << "read again once a minute has passed";
+    service->setClockSkew(kNow + 7 * 86400 - DeviceClock::now());
+    EXPECT_NE(get("/api/course/home", {}, mother)["task_courses"], home["task_courses"]);
 }
 
 TEST_F(CourseEndpointsTest, MediaAreServedInTheByteRangesAsked) {
