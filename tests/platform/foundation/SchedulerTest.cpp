@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <atomic>
 #include <string>
@@ -152,7 +153,15 @@ TEST(Scheduler, LongRoundLeavesTheRestOfTheDueWorkUntilQtsWaitingEventsHaveRun) 
                                   Qt::QueuedConnection);
     });
     scheduler().async([&] { order.push_back("next"); });
-    ASSERT_TRUE(testing_support::waitUntil([&] { return order.size() == 3; }));
+    // Qt's own loop drives the rounds here (waiting through the scheduler
+    // would run them itself), bounded so that a hang fails.
+    QTimer wake;
+    wake.start(10);
+    QElapsedTimer bound;
+    bound.start();
+    while (order.size() < 3 && bound.elapsed() < 30'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     EXPECT_EQ(order, (std::vector<std::string>{"long", "qt event", "next"}));
 }
 
