@@ -140,7 +140,7 @@ TEST(CoveredPaint, SkipsOnlyWhatOpaquePaintCoversAndLooksTheSame) {
         const Painted skipping = paint(c, true);
         EXPECT_EQ(everything.underDraws, 1);
         EXPECT_EQ(skipping.underDraws, c.skipsUnder ? 0 : 1);
-        EXPECT_EQ(skipping.pixels, everything.pixels);
+        EXPECT_TRUE(skipping.pixels == everything.pixels) << "the skipped paint showed";
     }
 }
 
