@@ -22,14 +22,17 @@ KYMessageCenterCell::KYMessageCenterCell(const QString& reuseIdentifier)
     timeLabel_->setTextColor(colorWithHex(kTimeColor));
     timeLabel_->setTextAlignment(TextAlignment::Center);
     timeLabel_->setFont(Font::system(kTimeFontSize));
+    // Rounded without clipping: the centred time never reaches the corners,
+    // and a rounded clip would paint the label through a layer of its own.
     timeLabel_->setCornerRadius(kTimeCornerRadius);
-    timeLabel_->setClipsToBounds(true);
     content->addSubview(timeLabel_);
 
     backView_ = View::create();
     backView_->setBackgroundColor(Color::white());
+    // The texts sit well inside the rounded corners: no clip, so a card is
+    // painted straight into the list instead of through a layer as tall as
+    // its text.
     backView_->setCornerRadius(kCardCornerRadius);
-    backView_->setClipsToBounds(true);
     backView_->setBorderWidth(kCardBorderWidth);
     backView_->setBorderColor(colorWithHex(kCardBorderColor));
     content->addSubview(backView_);

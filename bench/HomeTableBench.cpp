@@ -10,7 +10,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "support/FrameStats.h"
+#include "support/FingerDrag.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,6 @@ namespace {
 
 using namespace platform;
 
-constexpr double kFrameInterval = 1.0 / 60;
 constexpr double kDragStep = 10;
 constexpr double kDragStart = 600;
 constexpr double kDragEnd = 150;
@@ -83,32 +82,12 @@ void BM_HomeTableDragScroll(benchmark::State& state) {
     QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
     backing.setDevicePixelRatio(2);
     backing.fill(Qt::transparent);
-    window->setDisplayCallback([&] { window->paintUpdate(backing); });
-    Scheduler::main().advance(kFrameInterval); // the first, full picture
-
     bench::FrameStats stats;
-    double y = kDragStart;
-    bool down = false;
-    int stroke = 0;
-    for (auto _ : state) {
-        const bool up = stroke % (2 * kStrokesEachWay) < kStrokesEachWay;
-        if (!down) {
-            Scheduler::main().advance(0.5);
-            y = up ? kDragStart : kDragEnd;
-            window->sendTouch(1, Touch::Phase::Began, QPointF(180, y), Scheduler::main().now());
-            down = true;
-        }
-        {
-            auto sample = stats.sample();
-            y += up ? -kDragStep : kDragStep;
-            window->sendTouch(1, Touch::Phase::Moved, QPointF(180, y), Scheduler::main().now());
-            Scheduler::main().advance(kFrameInterval); // layout and paint
-        }
-        if ((up && y <= kDragEnd) || (!up && y >= kDragStart)) {
-            Scheduler::main().advance(0.5);
-            window->sendTouch(1, Touch::Phase::Ended, QPointF(180, y), Scheduler::main().now());
-            down = false;
-            ++stroke;
+    {
+        bench::FingerDrag drag(*window, backing, {.x = 180, .low = kDragStart, .high = kDragEnd, .step = kDragStep});
+        for (auto _ : state) {
+            const bool up = drag.strokes() % (2 * kStrokesEachWay) < kStrokesEachWay;
+            drag.frame(up ? bench::FingerDrag::Direction::Up : bench::FingerDrag::Direction::Down, stats);
         }
     }
     stats.report(state);

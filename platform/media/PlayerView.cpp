@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -83,6 +84,13 @@ void PlayerView::updateVideoTarget() {
     player_->setVideoTarget(QSize(int(std::lround(pixels.width())), int(std::lround(pixels.height()))), gravity_);
 }
 
+QRectF PlayerView::opaqueDrawingRect() const {
+    if (!player_ || player_->currentFrame().hasAlphaChannel()) {
+        return {};
+    }
+    return videoRect() & bounds();
+}
+
 void PlayerView::draw(QPainter& painter, const QRectF& rect) {
     if (!player_) {
         return;
@@ -107,15 +115,20 @@ void PlayerView::draw(QPainter& painter, const QRectF& rect) {
         const QRectF device = toDevice.mapRect(shown);
         if (std::abs(device.width() - source.width()) < kCopyTolerancePixels &&
             std::abs(device.height() - source.height()) < kCopyTolerancePixels) {
-            const QRect from(int(std::lround(source.left())), int(std::lround(source.top())),
-                             int(std::lround(device.width())), int(std::lround(device.height())));
-            painter.save();
-            // World coordinates that are device pixels: a plain copy.
-            painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
-            painter.drawImage(QPoint(int(std::lround(device.left())), int(std::lround(device.top()))), picture,
-                              from.intersected(picture.rect()));
-            painter.restore();
-            return;
+            const QSize size(int(std::lround(device.width())), int(std::lround(device.height())));
+            if (size.width() <= picture.width() && size.height() <= picture.height()) {
+                // Every pixel of the shown area is copied: a source rounded
+                // past the picture's edge starts further in.
+                const QPoint from(std::clamp(int(std::lround(source.left())), 0, picture.width() - size.width()),
+                                  std::clamp(int(std::lround(source.top())), 0, picture.height() - size.height()));
+                painter.save();
+                // World coordinates that are device pixels: a plain copy.
+                painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
+                painter.drawImage(QPoint(int(std::lround(device.left())), int(std::lround(device.top()))), picture,
+                                  QRect(from, size));
+                painter.restore();
+                return;
+            }
         }
     }
     painter.save();

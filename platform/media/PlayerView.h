@@ -27,7 +27,10 @@ public:
     // cut at the bounds); empty before the first picture.
     QRectF videoRect() const;
 
+    // View:
     void draw(QPainter& painter, const QRectF& rect) override;
+    // Where an opaque picture is shown.
+    QRectF opaqueDrawingRect() const override;
     void sizeDidChange(const QSizeF& oldSize) override;
     void didMoveToWindow() override;
 

@@ -200,6 +200,75 @@ ShapeShadows& shapeShadows() {
 // each time instead of being kept.
 constexpr qsizetype kMaxCachedLayerPixels = 1536 * 1536;
 
+bool gSkipsCoveredPainting = true;
+
+// How far below a view an opaque cover is looked for: covers sit near the
+// top of a subtree (a screen's background, a cell's, a picture).
+constexpr int kMaxCoverDepth = 6;
+
+// `rect` of the superview in the subview's coordinates, where the subview
+// only moves (a scale or a turn would leave edge pixels partly covered).
+std::optional<QRectF> inSubview(const View& sub, const QRectF& rect) {
+    const QTransform toSuper = sub.appearance().toSuperview();
+    if (toSuper.type() > QTransform::TxTranslate) {
+        return std::nullopt;
+    }
+    return rect.translated(-toSuper.dx(), -toSuper.dy());
+}
+
+bool coversAt(const View& view, const QRectF& rect, int depth) {
+    const ViewAppearance& a = view.appearance();
+    if (rect.isEmpty() || view.isHidden() || a.alpha < 1 || view.maskPath() ||
+        (view.clipsToBounds() && view.cornerRadius() > 0)) {
+        return false; // seen through, or painted through a layer
+    }
+    const Color& background = a.backgroundColor;
+    if (background.space() != Color::Space::Pattern && background.alpha() >= 1 && view.cornerRadius() <= 0 &&
+        a.bounds.contains(rect)) {
+        return true;
+    }
+    if (typeid(view) != typeid(View) && (view.opaqueDrawingRect() & a.bounds).contains(rect)) {
+        return true;
+    }
+    if (depth == 0 || (view.clipsToBounds() && !a.bounds.contains(rect))) {
+        return false;
+    }
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        const std::optional<QRectF> local = inSubview(**it, rect);
+        if (local && coversAt(**it, *local, depth - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// `rect` grown to the whole device pixels it touches, in the painter's
+// coordinates. A pixel that two paints each cover only in part shows both
+// blended, so a cover must take in whole pixels to hide what is beneath.
+std::optional<QRectF> wholeDevicePixels(const QPainter& painter, const QRectF& rect) {
+    const QTransform toDevice = painter.deviceTransform();
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    if (toDevice.type() > QTransform::TxScale || !invertible) {
+        return std::nullopt;
+    }
+    return back.mapRect(QRectF(toDevice.mapRect(rect).toAlignedRect()));
+}
+
+// The topmost subview that covers `rect` (the view's coordinates) with
+// opaque paint, or none.
+std::optional<size_t> topmostCover(const View& view, const QRectF& rect) {
+    const auto& subviews = view.subviews();
+    for (size_t i = subviews.size(); i-- > 0;) {
+        const std::optional<QRectF> local = inSubview(*subviews[i], rect);
+        if (local && coversAt(*subviews[i], *local, kMaxCoverDepth)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // What the renderer keeps of a view between frames, valid while the view's
@@ -409,20 +478,42 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    if (a.backgroundColor.alpha() > 0 && a.backgroundColor.space() != Color::Space::Pattern) {
+    // What lies entirely beneath opaque paint is not painted: beneath a
+    // subview, the background, the view's own drawing and the subviews
+    // before it; beneath the view's own drawing, the background. Painted
+    // translucent, nothing is opaque.
+    const bool clipRect = view.clipsToBounds();
+    size_t firstSubview = 0;
+    bool paintsBelowSubviews = true;
+    bool paintsBackground = a.backgroundColor.alpha() > 0 || a.backgroundColor.space() == Color::Space::Pattern;
+    if (gSkipsCoveredPainting && painter.opacity() >= 1 &&
+        painter.compositionMode() == QPainter::CompositionMode_SourceOver && !clip.isEmpty()) {
+        const std::optional<QRectF> shown = wholeDevicePixels(painter, clip & bounds);
+        const std::optional<QRectF> all = clipRect ? shown : wholeDevicePixels(painter, clip);
+        if (const auto cover = all ? topmostCover(view, *all) : std::nullopt) {
+            firstSubview = *cover;
+            paintsBelowSubviews = paintsBackground = false;
+        } else if (paintsBackground && shown && !shown->isEmpty()) {
+            paintsBackground = !((typeid(view) != typeid(View) && view.opaqueDrawingRect().contains(*shown)) ||
+                                 (!clipRect && topmostCover(view, *shown)));
+        }
+    }
+
+    if (!paintsBackground) {
+        // Covered, or nothing to fill.
+    } else if (a.backgroundColor.space() != Color::Space::Pattern) {
         if (view.cornerRadius() > 0) {
             painter.fillPath(roundedBounds(bounds, view.cornerRadius()), a.backgroundColor.qcolor());
         } else {
             painter.fillRect(bounds, a.backgroundColor.qcolor());
         }
-    } else if (a.backgroundColor.space() == Color::Space::Pattern) {
+    } else {
         painter.save();
         painter.setBrushOrigin(bounds.topLeft());
         painter.fillPath(roundedBounds(bounds, view.cornerRadius()), a.backgroundColor.brush());
         painter.restore();
     }
 
-    const bool clipRect = view.clipsToBounds();
     if (clipRect) {
         painter.save();
         if (view.cornerRadius() > 0 && !roundedByLayer) {
@@ -434,14 +525,15 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
     const QRectF localClip = clipRect ? (clip & bounds) : clip;
     if (!localClip.isEmpty()) {
         // A plain view draws nothing of its own (most of a screen's boxes).
-        if (typeid(view) != typeid(View)) {
+        if (paintsBelowSubviews && typeid(view) != typeid(View)) {
             painter.save();
             const_cast<View&>(view).draw(painter, localClip & bounds);
             painter.restore();
         }
         // Each subview restores the painter as it found it.
-        for (const auto& sub : view.subviews()) {
-            Renderer::paintView(*sub, painter, localClip);
+        const auto& subviews = view.subviews();
+        for (size_t i = firstSubview; i < subviews.size(); ++i) {
+            Renderer::paintView(*subviews[i], painter, localClip);
         }
     }
     if (clipRect) {
@@ -462,6 +554,28 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
 }
 
 } // namespace
+
+bool Renderer::coversOpaquely(const View& view, const QRectF& rect) {
+    // The view's own place and look do not count: only what it paints in
+    // its coordinates.
+    const Color& background = view.appearance().backgroundColor;
+    if (background.space() != Color::Space::Pattern && background.alpha() >= 1 && view.cornerRadius() <= 0 &&
+        !view.maskPath() && view.appearance().bounds.contains(rect)) {
+        return true;
+    }
+    if (view.clipsToBounds() && (view.cornerRadius() > 0 || !view.appearance().bounds.contains(rect))) {
+        return false;
+    }
+    return topmostCover(view, rect).has_value();
+}
+
+void Renderer::setSkipsCoveredPainting(bool skips) {
+    gSkipsCoveredPainting = skips;
+}
+
+bool Renderer::skipsCoveredPainting() {
+    return gSkipsCoveredPainting;
+}
 
 QRectF Renderer::paintedBounds(const View& view) {
     return withShadow(paintedExtent(view), view.shadow());

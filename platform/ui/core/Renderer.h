@@ -23,6 +23,15 @@ public:
     // Where the view may leave paint, in its own coordinates: its bounds,
     // unclipped subviews and its shadow.
     static QRectF paintedBounds(const View& view);
+    // Whether the view paints every pixel of `rect` (in its own bounds
+    // coordinates) opaque: by an opaque square background, its own opaque
+    // drawing, or a subview that does. Only what is cheap to tell counts;
+    // a false answer means "not known".
+    static bool coversOpaquely(const View& view, const QRectF& rect);
+    // Painting skips what an opaque view covers entirely (on by default);
+    // off, everything is painted, for comparing pictures.
+    static void setSkipsCoveredPainting(bool skips);
+    static bool skipsCoveredPainting();
 };
 
 } // namespace platform

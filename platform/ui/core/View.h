@@ -190,6 +190,10 @@ public:
     // Drawing: the view's own content, in bounds coordinates, above its
     // background and below its subviews.
     virtual void draw(QPainter& painter, const QRectF& rect) {}
+    // Where draw() leaves every pixel opaque, in bounds coordinates (within
+    // the bounds), whatever the rect it is asked for: the renderer skips
+    // painting what lies entirely beneath it. Empty when not known.
+    virtual QRectF opaqueDrawingRect() const { return {}; }
     // Says the look changed: the window repaints where the view is.
     void setNeedsDisplay();
     // Only `rect` (bounds coordinates) of this view looks different.

@@ -445,9 +445,12 @@ QRegion Window::paintUpdate(QImage& image) {
         const QRectF clip(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
         painter.save();
         painter.setClipRect(clip);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(clip, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        // The old pixels go, unless opaque paint is about to cover them all.
+        if (!Renderer::skipsCoveredPainting() || !Renderer::coversOpaquely(*this, clip)) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(clip, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         render(painter, clip);
         painter.restore();
         changed += pixels;

@@ -1,0 +1,97 @@
+#pragma once
+// A finger dragging a screen's list, frame by frame at 60 Hz under the
+// manual clock, the whole way to the window's pixels: each frame moves the
+// finger a step and lets the window lay out and paint (the timed part).
+// A stroke runs between two heights of the window; at its end the finger
+// rests and lifts, so no fling follows and the next stroke starts still.
+//
+//     bench::FingerDrag drag(*window, backing, {});
+//     for (auto _ : state) {
+//         drag.frame(bench::FingerDrag::Direction::Up, stats);
+//     }
+
+#include "platform/foundation/Scheduler.h"
+#include "platform/ui/core/Window.h"
+#include "support/FrameStats.h"
+
+#include <QImage>
+
+namespace bench {
+
+class FingerDrag {
+public:
+    enum class Direction { Up, Down }; // the way the finger moves
+    struct Stroke {
+        double x = 180;
+        double low = 600;  // where an upward stroke starts
+        double high = 150; // and ends
+        double step = 10;  // points per frame
+    };
+
+    static constexpr double kFrameInterval = 1.0 / 60;
+    static constexpr double kRest = 0.5; // before a stroke and before lifting
+
+    // Paints into `backing` (the window's kept pixels at its scale) at every
+    // frame the window asks for, starting with a first, full picture.
+    FingerDrag(platform::Window& window, QImage& backing, Stroke stroke) : window_(window), stroke_(stroke) {
+        window_.setDisplayCallback([this, &backing] { window_.paintUpdate(backing); });
+        platform::Scheduler::main().advance(kFrameInterval);
+    }
+    ~FingerDrag() {
+        lift();
+        window_.setDisplayCallback(nullptr);
+    }
+    FingerDrag(const FingerDrag&) = delete;
+    FingerDrag& operator=(const FingerDrag&) = delete;
+
+    // One frame of dragging the way asked, timed into `stats`; a stroke
+    // that reaches its end lifts the finger.
+    void frame(Direction direction, FrameStats& stats) {
+        if (down_ && direction != direction_) {
+            lift();
+        }
+        if (!down_) {
+            direction_ = direction;
+            platform::Scheduler::main().advance(kRest);
+            y_ = direction == Direction::Up ? stroke_.low : stroke_.high;
+            send(platform::Touch::Phase::Began);
+            down_ = true;
+        }
+        {
+            auto sample = stats.sample();
+            y_ += direction == Direction::Up ? -stroke_.step : stroke_.step;
+            send(platform::Touch::Phase::Moved);
+            platform::Scheduler::main().advance(kFrameInterval); // layout and paint
+        }
+        if (direction == Direction::Up ? y_ <= stroke_.high : y_ >= stroke_.low) {
+            lift();
+        }
+    }
+
+    // Ends the stroke under way, if any.
+    void lift() {
+        if (!down_) {
+            return;
+        }
+        platform::Scheduler::main().advance(kRest);
+        send(platform::Touch::Phase::Ended);
+        down_ = false;
+        ++strokes_;
+    }
+
+    int strokes() const { return strokes_; }
+
+private:
+    void send(platform::Touch::Phase phase) {
+        window_.sendTouch(1, phase, QPointF(stroke_.x, y_), platform::Scheduler::main().now());
+    }
+
+    platform::Window& window_;
+    Stroke stroke_;
+    Direction direction_ = Direction::Up;
+    double y_ = 0;
+    bool down_ = false;
+    int strokes_ = 0;
+};
+
+} // namespace bench
