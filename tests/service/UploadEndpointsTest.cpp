@@ -3,6 +3,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/ObjectStorageClient.h"
 #include "service/AccountEndpoints.h"
+#include "service/MediaEndpoints.h"
 #include "service/ServiceStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,10 +15,13 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <optional>
 #include <set>
+
+#include <sys/stat.h>
 
 using namespace platform;
 using namespace platform::net;
@@ -72,6 +76,7 @@ protected:
     void SetUp() override {
         accounts->setClientSecret(kSecret);
         UploadEndpoints::install(service, accounts);
+        MediaEndpoints::install(service, [this] { return accounts->storeHandle()->get(); }, QString());
         mother = signIn(AccountEndpoints::kMotherPhone);
         father = signIn(AccountEndpoints::kFatherPhone);
     }
@@ -199,7 +204,9 @@ TEST_F(UploadEndpointsTest, AnUploadedPictureIsServedAndBecomesTheUploadersAvata
     EXPECT_EQ(outcome.answer["hash"].stringValue(),
               QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex()));
     const QString stored = accounts->storeHandle()->get()->uploadsFolder() + "/" + key;
-    EXPECT_EQ(QFile::permissions(stored) & 0x0777, QFile::ReadOwner | QFile::WriteOwner);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(stored).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(storedFiles(), QStringList{key});
 
     std::optional<HttpResponse> served;
