@@ -13,6 +13,7 @@
 #include "platform/ui/text/Label.h"
 
 using namespace platform;
+using UIColorKYAdditions::colorWithHex;
 
 KYBabyInfoController::KYBabyInfoController() = default;
 

@@ -49,8 +49,8 @@ void KYPersonalInfoController::viewDidLoad() {
 const std::shared_ptr<ImageView>& KYPersonalInfoController::avatarImageView() {
     if (!avatarImageView_) {
         const double width = AppInfo::shared().screen().width;
-        avatarImageView_ = View::create<ImageView>(
-            QRectF(width - kAvatarRightInset, kAvatarTop, kAvatarSize, kAvatarSize));
+        avatarImageView_ = View::create<ImageView>();
+        avatarImageView_->setFrame(QRectF(width - kAvatarRightInset, kAvatarTop, kAvatarSize, kAvatarSize));
         avatarImageView_->setCornerRadius(kAvatarSize / 2);
         avatarImageView_->setClipsToBounds(true);
         avatarImageView_->setContentMode(ContentMode::ScaleAspectFill);

@@ -34,13 +34,13 @@ std::shared_ptr<ViewController> visibleScreen() {
             screen = top;
         } else {
             const auto& children = screen->childViewControllers();
-            const auto stack = std::find_if(children.rbegin(), children.rend(), [](const auto& child) {
-                return std::dynamic_pointer_cast<platform::NavigationController>(child) != nullptr;
+            const auto child = std::find_if(children.rbegin(), children.rend(), [](const auto& each) {
+                return std::dynamic_pointer_cast<platform::NavigationController>(each) != nullptr;
             });
-            if (stack == children.rend()) {
+            if (child == children.rend()) {
                 break;
             }
-            screen = *stack;
+            screen = *child;
         }
     }
     return screen;

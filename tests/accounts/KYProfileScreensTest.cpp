@@ -1,6 +1,7 @@
 #include "accounts/KYBabyInfoController.h"
 #include "accounts/KYPersonalInfoController.h"
 #include "accounts/KYRenameController.h"
+#include "frame/NSDateKYAdditions.h"
 #include "service/UploadEndpoints.h"
 #include "tests/accounts/FamilyScreensFixture.h"
 #include "tests/platform/ui/TextInputTestSupport.h"
@@ -15,9 +16,6 @@ using namespace family_screens;
 using platform::Date;
 
 namespace {
-
-// 2000-01-01 00:00 in the app's zone (UTC+8).
-constexpr double kEarliestBirthday = 946656000;
 
 class KYProfileScreensTest : public FamilyScreensFixture {
 protected:
@@ -181,11 +179,12 @@ TEST_F(KYProfileScreensTest, ThePickerOffersTheStagesRangeAndCancelGoesBackToThe
     const Date loaded = *screen->date();
     auto sheet = sheetOf();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->datePicker()->minimumDate()->timeIntervalSince1970(), kEarliestBirthday);
+    EXPECT_EQ(NSDateKYAdditions::dateFormat(*sheet->datePicker()->minimumDate(), "yyyy-MM-dd HH:mm:ss"),
+              "2000-01-01 00:00:00");
     EXPECT_NEAR(sheet->datePicker()->maximumDate()->timeIntervalSince1970(), now, 2);
-    sheet->datePicker()->setDate(Date::fromTimeIntervalSince1970(kEarliestBirthday + 86400 * 40));
+    sheet->datePicker()->setDate(sheet->datePicker()->minimumDate()->addingTimeInterval(86400 * 40 + 3600));
     sheet->valueChanged(*sheet->datePicker());
-    EXPECT_EQ(screen->birthdayButton()->currentTitle(), "2000-02-10");
+    EXPECT_EQ(screen->birthdayButton()->currentTitle(), QStringLiteral("2000-02-10"));
     cancel(*sheet);
     EXPECT_EQ(screen->date()->timeIntervalSince1970(), loaded.timeIntervalSince1970());
 
@@ -202,6 +201,51 @@ TEST_F(KYProfileScreensTest, ThePickerOffersTheStagesRangeAndCancelGoesBackToThe
     cancel(*sheet);
     ASSERT_TRUE(screen->date().has_value());
     EXPECT_EQ(screen->date()->timeIntervalSince1970(), scrolled.timeIntervalSince1970());
+}
+
+// Stands in for the photo picker: once shown, it hands over a square
+// photo and closes, as the picker does after its crop.
+class SquarePicker : public platform::ViewController {
+public:
+    explicit SquarePicker(std::function<void(const platform::Image&)> didClip) : didClip_(std::move(didClip)) {}
+    void viewDidAppear(bool animated) override {
+        platform::ViewController::viewDidAppear(animated);
+        QImage square(300, 300, QImage::Format_RGB32);
+        square.fill(QColor(230, 120, 40));
+        dismissViewController(true, [didClip = didClip_, square] { didClip(platform::Image(square)); });
+    }
+
+private:
+    std::function<void(const platform::Image&)> didClip_;
+};
+
+TEST_F(KYProfileScreensTest, APickedSquareBecomesTheAvatarAndStaysAfterARestart) {
+    KYPersonalInfoController::setPhotoPickerFactory(
+        [](std::function<void(const platform::Image&)> didClip) { return std::make_shared<SquarePicker>(didClip); });
+    info = show(std::make_shared<KYPersonalInfoController>());
+    driver.window().layoutIfNeededNow();
+    EXPECT_EQ(detailAt(0, 1), KYUserInfo::sharedUserInfo().userName());
+    EXPECT_EQ(detailAt(0, 2), AccountEndpoints::kMotherPhone);
+    driver.snapshotPng(QStringLiteral("KYPersonalInfoController.png"));
+
+    tapRow(*info->tableView(), 0, 0);
+    driver.advance(1.0);
+    ASSERT_TRUE(info->uploader());
+    settle([&] { return overlayShown(); });
+    settle([&] { return noticeShown(KYPersonalInfoController::kUpdatedNotice); });
+    EXPECT_FALSE(overlayShown());
+    const QString key = store->accounts().account(idOf(AccountEndpoints::kMotherPhone))->avatar;
+    EXPECT_EQ(key.size(), 36);
+    EXPECT_TRUE(info->avatarImageView()->imageURL().toString().contains(key));
+    EXPECT_TRUE(KYUserInfo::sharedUserInfo().userAvatar().toString().contains(key));
+    driver.snapshotPng(QStringLiteral("KYPersonalInfoController-avatar.png"));
+    KYPersonalInfoController::setPhotoPickerFactory({});
+
+    // A new list, as after a restart, shows it; so does the father's record of his spouse.
+    info = show(std::make_shared<KYPersonalInfoController>());
+    EXPECT_TRUE(info->avatarImageView()->imageURL().toString().contains(key));
+    const platform::Json father = accounts->userRecord(idOf(AccountEndpoints::kFatherPhone));
+    EXPECT_EQ(father["couple_info"]["avatar"].stringValue(), key);
 }
 
 } // namespace
