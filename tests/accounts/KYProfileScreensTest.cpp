@@ -10,6 +10,7 @@
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/ui/controls/DatePicker.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/text/Label.h"
 
 using namespace family_screens;
@@ -219,6 +220,17 @@ private:
     std::function<void(const platform::Image&)> didClip_;
 };
 
+QColor centreOf(const platform::ImageView& view) {
+    const QImage& bitmap = view.image().bitmap();
+    return bitmap.isNull() ? QColor() : bitmap.pixelColor(bitmap.width() / 2, bitmap.height() / 2);
+}
+
+// Not the grey placeholder: a picture of the service's.
+bool isColourful(const platform::ImageView& view) {
+    const QColor centre = centreOf(view);
+    return centre.isValid() && (centre.red() != centre.green() || centre.green() != centre.blue());
+}
+
 TEST_F(KYProfileScreensTest, APickedSquareBecomesTheAvatarAndStaysAfterARestart) {
     KYPersonalInfoController::setPhotoPickerFactory(
         [](std::function<void(const platform::Image&)> didClip) { return std::make_shared<SquarePicker>(didClip); });
@@ -226,6 +238,7 @@ TEST_F(KYProfileScreensTest, APickedSquareBecomesTheAvatarAndStaysAfterARestart)
     driver.window().layoutIfNeededNow();
     EXPECT_EQ(detailAt(0, 1), KYUserInfo::sharedUserInfo().userName());
     EXPECT_EQ(detailAt(0, 2), AccountEndpoints::kMotherPhone);
+    settle([&] { return isColourful(*info->avatarImageView()); });
     driver.snapshotPng(QStringLiteral("KYPersonalInfoController.png"));
 
     tapRow(*info->tableView(), 0, 0);
@@ -238,6 +251,11 @@ TEST_F(KYProfileScreensTest, APickedSquareBecomesTheAvatarAndStaysAfterARestart)
     EXPECT_EQ(key.size(), 36);
     EXPECT_TRUE(info->avatarImageView()->imageURL().toString().contains(key));
     EXPECT_TRUE(KYUserInfo::sharedUserInfo().userAvatar().toString().contains(key));
+    // The picked square, as the storage serves it resized.
+    settle([&] {
+        const QColor centre = centreOf(*info->avatarImageView());
+        return centre.red() > 200 && centre.green() > 90 && centre.green() < 150 && centre.blue() < 70;
+    });
     driver.snapshotPng(QStringLiteral("KYPersonalInfoController-avatar.png"));
     KYPersonalInfoController::setPhotoPickerFactory({});
 
