@@ -291,4 +291,31 @@ TEST_F(UploadEndpointsTest, HostileUploadsAreRefusedAndLeaveNothingBehind) {
     EXPECT_EQ(avatarOf(mother), before);
 }
 
+TEST_F(UploadEndpointsTest, ACancelledUploadStopsBetweenPiecesAndLeavesNothing) {
+    const Json granted = credentials(mother, QStringLiteral("task_record"));
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/photo.png";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray bytes = png(8, 8);
+        bytes.append(QByteArray(8 * 1024 * 1024, 'p'));
+        file.write(bytes);
+    }
+    ObjectStorageClient storage(QUrl(service.baseUrl() + UploadEndpoints::kUploadPath), &client);
+    std::optional<ObjectUploadInfo> ended;
+    int progressReports = 0;
+    ObjectUploadOptions options;
+    options.progress = [&](const QString&, double) { ++progressReports; };
+    // Polled between pieces: the first piece goes, then the upload stops.
+    options.isCancelled = [&] { return progressReports > 0; };
+    auto upload = storage.putFile(path, granted["uuids"].at(0).stringValue(), granted["token"].stringValue(),
+                                  options, [&](const ObjectUploadInfo& info, const QString&, const Json&) { ended = info; });
+    ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
+    ASSERT_TRUE(ended->error.has_value());
+    EXPECT_EQ(ended->error->code, ObjectStorageClient::kCancelled);
+    // The service drops the part it had once the connection goes.
+    EXPECT_TRUE(waitUntil([&] { return storedFiles().isEmpty(); }));
+}
+
 } // namespace
