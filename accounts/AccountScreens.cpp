@@ -3,10 +3,13 @@
 #include "accounts/KYAboutController.h"
 #include "accounts/KYAccountRelateApplyController.h"
 #include "accounts/KYAccountRelateController.h"
+#include "accounts/KYBabyInfoController.h"
 #include "accounts/KYInviteController.h"
 #include "accounts/KYLoginController.h"
 #include "accounts/KYMeController.h"
 #include "accounts/KYMessageCenterController.h"
+#include "accounts/KYPersonalInfoController.h"
+#include "accounts/KYRenameController.h"
 #include "accounts/KYSettingController.h"
 #include "accounts/KYSpouseAccountController.h"
 #include "frame/KYSchemeMap.h"
@@ -21,4 +24,7 @@ void registerAccountScreens() {
     KYSchemeMap::registerScreen<KYSettingController>();
     KYSchemeMap::registerScreen<KYAboutController>();
     KYSchemeMap::registerScreen<KYMessageCenterController>();
+    KYSchemeMap::registerScreen<KYPersonalInfoController>();
+    KYSchemeMap::registerScreen<KYRenameController>();
+    KYSchemeMap::registerScreen<KYBabyInfoController>();
 }

@@ -17,7 +17,7 @@
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
 
-KYAboutController::KYAboutController() = default;
+KYAboutController::KYAboutController() : KYProfileListController(QStringLiteral("aboutCell")) {}
 
 KYAboutController::~KYAboutController() = default;
 
@@ -32,10 +32,9 @@ double KYAboutController::headerHeight(double screenWidth, const QString& descri
 }
 
 void KYAboutController::viewDidLoad() {
-    KYTableViewController::viewDidLoad();
+    KYProfileListController::viewDidLoad();
     setTitle(kTitle);
     setupUIData();
-    tableView()->setRowHeight(KYProfileToolModel::kRowHeight);
     tableView()->setTableHeaderView(headView());
     tableView()->setTableFooterView(footView());
 }
@@ -105,26 +104,5 @@ void KYAboutController::setupUIData() {
     privacy.destination = [] {
         return KYWebViewController::initWithURL(NSURLKYAdditions::webURLWithPath(kPrivacyAgreementPath));
     };
-    sections_ = {{use, privacy}};
-}
-
-// TableViewDataSource:
-
-int KYAboutController::numberOfRowsInSection(TableView&, int section) {
-    return int(sections_.at(section).size());
-}
-
-std::shared_ptr<TableViewCell> KYAboutController::cellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
-    return sections_.at(indexPath.section)
-        .at(indexPath.row)
-        .cell(table, QStringLiteral("aboutCell"), KYProfileToolModel::Arrow::Shown);
-}
-
-// TableViewDelegate:
-
-void KYAboutController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    const KYProfileToolModel& row = sections_.at(indexPath.section).at(indexPath.row);
-    if (row.destination) {
-        pushViewController(row.destination());
-    }
+    setSections({{use, privacy}});
 }

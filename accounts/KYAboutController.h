@@ -1,7 +1,6 @@
 #pragma once
 
-#include "accounts/KYProfileToolModel.h"
-#include "frame/KYTableViewController.h"
+#include "accounts/KYProfileListController.h"
 
 #include <memory>
 #include <vector>
@@ -12,7 +11,7 @@ class View;
 
 // The logo, the version, the product's description and the maker's line,
 // and the two agreements, each opened as the service's web page.
-class KYAboutController : public KYTableViewController {
+class KYAboutController : public KYProfileListController {
 public:
     static inline const QString kTitle = QStringLiteral("关于我们");
     static inline const QString kVersionFormat = QStringLiteral("版本：%1");
@@ -59,23 +58,12 @@ public:
     // ViewController:
     void viewDidLoad() override;
 
-    // TableViewDataSource:
-    int numberOfSections(platform::TableView&) override { return int(sections_.size()); }
-    int numberOfRowsInSection(platform::TableView& tableView, int section) override;
-    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
-                                                                   const platform::IndexPath& indexPath) override;
-
-    // TableViewDelegate:
-    double heightForHeaderInSection(platform::TableView&, int) override { return KYProfileToolModel::kSectionHeaderHeight; }
-    double heightForFooterInSection(platform::TableView&, int) override { return KYProfileToolModel::kNoHeight; }
-    void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
 protected:
     // The description the header shows.
     virtual QString description() const { return kDescription; }
 
 private:
-    std::vector<std::vector<KYProfileToolModel>> sections_;
     std::shared_ptr<platform::View> headView_;
     std::shared_ptr<platform::View> footView_;
 };

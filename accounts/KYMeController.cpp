@@ -24,7 +24,7 @@
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
 
-KYMeController::KYMeController() = default;
+KYMeController::KYMeController() : KYProfileListController(kCellIdentifier) {}
 
 KYMeController::~KYMeController() = default;
 
@@ -33,7 +33,7 @@ std::shared_ptr<KYViewController> KYMeController::initWithParams(const Json&) {
 }
 
 void KYMeController::viewDidLoad() {
-    KYTableViewController::viewDidLoad();
+    KYProfileListController::viewDidLoad();
     tableView()->setBounces(false);
     lifetime_.add(KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) {
         messageReadedNotification();
@@ -58,14 +58,14 @@ void KYMeController::viewDidLoad() {
 }
 
 void KYMeController::viewWillAppear(bool animated) {
-    KYTableViewController::viewWillAppear(animated);
+    KYProfileListController::viewWillAppear(animated);
     if (const auto navigation = navigationController()) {
         navigation->setNavigationBarHidden(true, animated);
     }
 }
 
 void KYMeController::viewDidAppear(bool animated) {
-    KYTableViewController::viewDidAppear(animated);
+    KYProfileListController::viewDidAppear(animated);
     if (const auto navigation = navigationController()) {
         // The page answers none of the swipe's questions: with the bar
         // hidden, the edge swipe still goes back.
@@ -75,7 +75,7 @@ void KYMeController::viewDidAppear(bool animated) {
 }
 
 void KYMeController::viewWillDisappear(bool animated) {
-    KYTableViewController::viewWillDisappear(animated);
+    KYProfileListController::viewWillDisappear(animated);
     const auto navigation = navigationController();
     if (!navigation) {
         return;
@@ -196,7 +196,7 @@ void KYMeController::setupUIData() {
     tasks.title = QStringLiteral("亲子任务管理");
     // The task screens belong to the tasks: opened by their name.
     tasks.destination = [] { return KYSchemeMap::viewControllerWithViewName(kTaskViewName); };
-    sectionArray_ = {{spouse}, {messages}, {tasks}};
+    setSections({{spouse}, {messages}, {tasks}});
 }
 
 void KYMeController::reloadTable() {
@@ -230,8 +230,7 @@ void KYMeController::jumpToSettingController() {
 }
 
 void KYMeController::jumpToInfoController() {
-    // The profile editor belongs to the profile screens: opened by its name
-    // once it exists.
+    // The basic-info list, opened by its view name.
     if (auto profile = KYSchemeMap::viewControllerWithViewName(kProfileViewName)) {
         pushViewController(profile);
     }
@@ -243,27 +242,8 @@ void KYMeController::clickBackButton() {
     }
 }
 
-// TableViewDataSource:
-
-int KYMeController::numberOfRowsInSection(TableView&, int section) {
-    return int(sectionArray_.at(section).size());
-}
-
-std::shared_ptr<TableViewCell> KYMeController::cellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
-    return sectionArray_.at(indexPath.section).at(indexPath.row).cell(table, kCellIdentifier, KYProfileToolModel::Arrow::Shown);
-}
-
 // TableViewDelegate:
 
 double KYMeController::heightForHeaderInSection(TableView&, int section) {
     return section == 0 ? KYProfileToolModel::kNoHeight : KYProfileToolModel::kSectionHeaderHeight;
-}
-
-void KYMeController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    const KYProfileToolModel& row = sectionArray_.at(indexPath.section).at(indexPath.row);
-    if (row.destination) {
-        if (auto screen = row.destination()) {
-            pushViewController(screen);
-        }
-    }
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "accounts/KYMeModel.h"
-#include "accounts/KYProfileToolModel.h"
+#include "accounts/KYProfileListController.h"
 #include "frame/KYHttpClient.h"
-#include "frame/KYTableViewController.h"
 
 #include "platform/foundation/Lifetime.h"
 #include "platform/ui/gestures/GestureRecognizer.h"
@@ -23,7 +22,7 @@ class View;
 // unread count, the task management and the contact button, with back and
 // settings buttons over the page. The system bar is hidden while it shows;
 // the edge swipe still goes back.
-class KYMeController : public KYTableViewController, public platform::GestureRecognizerDelegate {
+class KYMeController : public KYProfileListController, public platform::GestureRecognizerDelegate {
 public:
     static inline const QString kInviteDetail = QStringLiteral("+邀请配偶加入");
     static inline const QString kProfileViewName = QStringLiteral("profile");
@@ -63,7 +62,7 @@ public:
     const std::shared_ptr<KYMeModel>& model() const { return model_; }
     // Whether the page's request is under way.
     bool isQuerying() const { return query_.isRunning(); }
-    const std::vector<std::vector<KYProfileToolModel>>& sectionArray() const { return sectionArray_; }
+    const Sections& sectionArray() const { return sections(); }
     const std::shared_ptr<platform::ImageView>& headView();
     const std::shared_ptr<platform::ImageView>& avatar() const { return avatar_; }
     const std::shared_ptr<platform::Label>& nameLabel() const { return nameLabel_; }
@@ -88,20 +87,11 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // TableViewDataSource:
-    int numberOfSections(platform::TableView&) override { return int(sectionArray_.size()); }
-    int numberOfRowsInSection(platform::TableView& tableView, int section) override;
-    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
-                                                                   const platform::IndexPath& indexPath) override;
-
     // TableViewDelegate:
     double heightForHeaderInSection(platform::TableView& tableView, int section) override;
-    double heightForFooterInSection(platform::TableView&, int) override { return KYProfileToolModel::kNoHeight; }
-    void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
 private:
     std::shared_ptr<KYMeModel> model_;
-    std::vector<std::vector<KYProfileToolModel>> sectionArray_;
     std::shared_ptr<platform::ImageView> headView_;
     std::shared_ptr<platform::ImageView> avatar_;
     std::shared_ptr<platform::Label> nameLabel_;

@@ -18,7 +18,7 @@
 
 using namespace platform;
 
-KYSettingController::KYSettingController() = default;
+KYSettingController::KYSettingController() : KYProfileListController(QStringLiteral("infoCell")) {}
 
 KYSettingController::~KYSettingController() = default;
 
@@ -27,9 +27,8 @@ std::shared_ptr<KYViewController> KYSettingController::initWithParams(const Json
 }
 
 void KYSettingController::viewDidLoad() {
-    KYTableViewController::viewDidLoad();
+    KYProfileListController::viewDidLoad();
     setTitle(kTitle);
-    tableView()->setRowHeight(KYProfileToolModel::kRowHeight);
     tableView()->setTableFooterView(footView());
     setupUIData();
 }
@@ -59,7 +58,7 @@ void KYSettingController::setupUIData() {
     KYProfileToolModel clean;
     clean.imageName = QStringLiteral("icon_clean");
     clean.title = QStringLiteral("清除缓存");
-    sections_ = {{about, grade, clean}};
+    setSections({{about, grade, clean}});
 }
 
 QString KYSettingController::storePageAddress() {
@@ -98,25 +97,10 @@ void KYSettingController::signOut() {
     presentViewController(sheet, true);
 }
 
-// TableViewDataSource:
+// KYProfileListController:
 
-int KYSettingController::numberOfRowsInSection(TableView&, int section) {
-    return int(sections_.at(section).size());
-}
-
-std::shared_ptr<TableViewCell> KYSettingController::cellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
-    return sections_.at(indexPath.section)
-        .at(indexPath.row)
-        .cell(table, QStringLiteral("infoCell"), KYProfileToolModel::Arrow::Shown);
-}
-
-// TableViewDelegate:
-
-void KYSettingController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    const KYProfileToolModel& row = sections_.at(indexPath.section).at(indexPath.row);
-    if (row.destination) {
-        pushViewController(row.destination());
-    } else if (indexPath.row == 1) {
+void KYSettingController::didSelectRowWithoutDestination(const IndexPath& indexPath) {
+    if (indexPath.row == 1) {
         gotoAppStore();
     } else if (indexPath.row == 2) {
         clearCache();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "accounts/KYProfileToolModel.h"
-#include "frame/KYTableViewController.h"
+#include "accounts/KYProfileListController.h"
 
 #include "platform/foundation/Lifetime.h"
 
@@ -14,7 +13,7 @@ class View;
 
 // The app-level actions: the about screen, rating the app in the store,
 // clearing the picture cache and signing out.
-class KYSettingController : public KYTableViewController {
+class KYSettingController : public KYProfileListController {
 public:
     static inline const QString kTitle = QStringLiteral("设置");
     static inline const QString kClearedNotice = QStringLiteral("已清除");
@@ -39,7 +38,6 @@ public:
     // Routing: needs no parameters and always opens.
     static std::shared_ptr<KYViewController> initWithParams(const platform::Json&);
 
-    const std::vector<std::vector<KYProfileToolModel>>& sections() const { return sections_; }
     const std::shared_ptr<platform::View>& footView();
     // The store page's address; empty unless it is an https address.
     static QString storePageAddress();
@@ -52,19 +50,11 @@ public:
     // ViewController:
     void viewDidLoad() override;
 
-    // TableViewDataSource:
-    int numberOfSections(platform::TableView&) override { return int(sections_.size()); }
-    int numberOfRowsInSection(platform::TableView& tableView, int section) override;
-    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
-                                                                   const platform::IndexPath& indexPath) override;
-
-    // TableViewDelegate:
-    double heightForHeaderInSection(platform::TableView&, int) override { return KYProfileToolModel::kSectionHeaderHeight; }
-    double heightForFooterInSection(platform::TableView&, int) override { return KYProfileToolModel::kNoHeight; }
-    void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+protected:
+    // KYProfileListController:
+    void didSelectRowWithoutDestination(const platform::IndexPath& indexPath) override;
 
 private:
-    std::vector<std::vector<KYProfileToolModel>> sections_;
     std::shared_ptr<platform::View> footView_;
     platform::Lifetime lifetime_;
 };

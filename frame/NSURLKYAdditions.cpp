@@ -138,6 +138,11 @@ QString imageBaseURL() {
     return platform::Settings::shared().string(QStringLiteral("image_base_url"));
 }
 
+QString uploadURL() {
+    const QString configured = platform::Settings::shared().string(QStringLiteral("upload_url")).trimmed();
+    return configured.isEmpty() ? serviceBaseURL() + QStringLiteral("/upload") : configured;
+}
+
 QString appScheme() {
     const QString scheme = platform::Settings::shared().string(QStringLiteral("app_scheme")).trimmed();
     return scheme.isEmpty() ? QStringLiteral("kylum") : scheme;

@@ -17,6 +17,7 @@
 //   "image_base_url"       scheme and host of the image storage, no trailing "/"
 //   "own_domain_suffixes"  list of host suffixes of the service, each beginning with "."
 //   "app_scheme"           the app's URL scheme, "kylum" when unset
+//   "upload_url"           the object storage's upload address; the service's "/upload" when unset
 namespace NSURLKYAdditions {
 
 // Base widths of the image size codes, in points on a 320-point-wide screen.
@@ -28,6 +29,7 @@ inline constexpr int kImageWidthHuge = 480;   // any other code
 QString serviceBaseURL();
 QString imageBaseURL();
 QString appScheme();
+QString uploadURL();
 
 // Service addresses. Parameters are a dictionary, a query text (without "?")
 // or nothing; a query always starts "?&", as the service has always seen it:

@@ -356,6 +356,13 @@ LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
     if (name != fields.end() && name->second.size() > kMaxNameLength) {
         return refusal(kNameTooLongCode, "昵称不能超过14个字");
     }
+    if (avatar != fields.end()) {
+        // Only a picture this user uploaded as an avatar.
+        const auto upload = store->uploads().storedUpload(avatar->second);
+        if (!upload || upload->userId != grant->userId || upload->kind != QLatin1String("avatar")) {
+            return refusal(kBadAvatarCode, "头像无效");
+        }
+    }
     auto user = store->accounts().account(grant->userId);
     if (!user) {
         return storeFailure();

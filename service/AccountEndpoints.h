@@ -59,6 +59,7 @@ public:
     static constexpr int kTooManyGuessesCode = 100108;
     static constexpr int kNeedsPhoneCode = 100109;
     static constexpr int kNameTooLongCode = 100201;
+    static constexpr int kBadAvatarCode = 100202;
     // The store could not be written; nothing changed.
     static constexpr int kStoreFailedCode = 100500;
     static constexpr int kMaxNameLength = 14;

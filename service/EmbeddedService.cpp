@@ -6,6 +6,7 @@
 #include "service/LocalService.h"
 #include "service/ServiceStore.h"
 #include "service/ServiceStoreHandle.h"
+#include "service/UploadEndpoints.h"
 
 #include <QThread>
 #include <QUrl>
@@ -66,6 +67,7 @@ protected:
         auto accounts = AccountEndpoints::install(service, store);
         accounts->setClientSecret(options_.clientSecret);
         auto courses = CourseEndpoints::install(service, accounts, store, options_.mediaFolder);
+        UploadEndpoints::install(service, accounts);
         // The first start's work (making, migrating and seeding the store)
         // is done before the first request is read; a store that cannot be
         // opened is tried again by the next request.

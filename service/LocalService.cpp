@@ -289,6 +289,15 @@ void LocalService::route(const QString& path, Handler handler, Access access) {
     routes_[routeKey(path)] = Route{std::move(handler), access};
 }
 
+void LocalService::routeStream(const QString& path, StreamHandler handler) {
+    streamRoutes_[routeKey(path)] = std::move(handler);
+}
+
+const LocalService::StreamHandler* LocalService::streamHandlerFor(const QString& path) const {
+    const auto it = streamRoutes_.find(routeKey(path));
+    return it != streamRoutes_.end() ? &it->second : nullptr;
+}
+
 void LocalService::routeFolder(const QString& folder, Handler handler, Access access) {
     QString key = routeKey(folder);
     if (!key.endsWith(QLatin1Char('/'))) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace platform::net {
@@ -142,6 +143,27 @@ public:
     // exact route wins over a folder; a later folder route for the same
     // folder replaces the earlier one.
     void routeFolder(const QString& folder, Handler handler, Access access = Access::Open);
+    // A body taken as it arrives rather than held whole, for uploads
+    // larger than kMaxBodyBytes. The route's handler sees the header block
+    // first and either answers at once (no byte of the body is read, and
+    // the connection closes) or hands over a sink for the body.
+    class BodySink {
+    public:
+        virtual ~BodySink() = default;
+        // The next piece of the body. An answer ends the request there:
+        // the rest of the body (within its announced length) is read and
+        // dropped, and the connection closes once the answer is out.
+        virtual std::optional<Answer> take(QByteArrayView bytes) = 0;
+        // The whole body has arrived.
+        virtual Answer finish() = 0;
+    };
+    using StreamHandler = std::function<std::variant<Answer, std::unique_ptr<BodySink>>(const Request&)>;
+    // Exact path, for callers the service lets in, with no token check:
+    // the handler decides who may send. The request it sees has no body.
+    void routeStream(const QString& path, StreamHandler handler);
+    // The most of a streamed body read from the socket at a time.
+    static constexpr qsizetype kStreamPieceBytes = 256 * 1024;
+
     // Files below this folder may also be fetched without the key, with a
     // capability in their address instead (still naming this service as
     // their Host): for clients that cannot send a header, such as the media
@@ -210,6 +232,8 @@ private:
         Access access = Access::Open;
     };
 
+    // The stream route's handler for the request's path; null for none.
+    const StreamHandler* streamHandlerFor(const QString& path) const;
     // Returns nothing when the request is to be held unanswered. The
     // caller was allowed already.
     std::optional<Answer> answer(const Request& request) const;
@@ -234,6 +258,7 @@ private:
     bool tls_ = false;
     std::map<QString, Route> routes_;
     std::map<QString, Route> folderRoutes_;
+    std::map<QString, StreamHandler> streamRoutes_;
     std::function<bool(const Request&)> tokenCheck_;
     Fault globalFault_ = Fault::None;
     std::map<QString, Fault> pathFaults_;

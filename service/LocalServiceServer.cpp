@@ -31,7 +31,9 @@ QByteArray reasonPhrase(int status) {
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 409: return "Conflict";
     case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
     case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -144,12 +146,19 @@ struct LocalService::Server::Connection {
     bool heldByFault = false;
     // When it opened, to find the oldest.
     quint64 order = 0;
+    // A streamed body's taker, and how much of the body it was given; once
+    // it answered early, the rest of the body is read and dropped
+    // (`discarding`), so that the client reads the answer rather than a
+    // reset, and the connection closes.
+    std::unique_ptr<LocalService::BodySink> sink;
+    qsizetype streamed = 0;
+    bool discarding = false;
     // The deadline on the main scheduler; on a thread of its own, one timer
     // for all of the connection's deadlines, started again for each.
     platform::Subscription deadline;
     std::unique_ptr<QTimer, LaterDeleter> timer;
 
-    bool isSilent() const { return buffer.isEmpty() && !head && !heldByFault; }
+    bool isSilent() const { return buffer.isEmpty() && !head && !heldByFault && !discarding; }
 };
 
 LocalService::Server::Server(LocalService& service, std::unique_ptr<QTcpServer> listener)
@@ -296,6 +305,23 @@ LocalService::Server::Step LocalService::Server::readHead(QTcpSocket* socket, Co
         refuse(socket, refusal());
         return Step::Gone;
     }
+    if (const StreamHandler* handler = service_.streamHandlerFor(head->request.path)) {
+        service_.record(head->request);
+        auto opened = (*handler)(head->request);
+        if (auto* refused = std::get_if<Answer>(&opened)) {
+            refuse(socket, *refused);
+            return Step::Gone;
+        }
+        connection.buffer.remove(0, headEnd + kHeadEnd.size());
+        if (!hold(connection, std::min(kStreamPieceBytes, connection.buffer.size()))) {
+            refuse(socket, plainPage(503));
+            return Step::Gone;
+        }
+        connection.sink = std::move(std::get<std::unique_ptr<BodySink>>(opened));
+        connection.streamed = 0;
+        connection.head = std::move(head);
+        return Step::Again;
+    }
     if (head->contentLength > kMaxBodyBytes) {
         refuse(socket, plainPage(413));
         return Step::Gone;
@@ -311,7 +337,51 @@ LocalService::Server::Step LocalService::Server::readHead(QTcpSocket* socket, Co
     return Step::Again;
 }
 
+LocalService::Server::Step LocalService::Server::readStream(QTcpSocket* socket, Connection& connection) {
+    const qsizetype length = connection.head->contentLength;
+    const qsizetype missing = length - connection.streamed;
+    QByteArray piece;
+    if (!connection.buffer.isEmpty()) {
+        piece = connection.buffer.left(std::min(missing, connection.buffer.size()));
+        connection.buffer.remove(0, piece.size());
+    } else if (missing > 0) {
+        piece = socket->read(std::min<qint64>(missing, kStreamPieceBytes));
+    }
+    connection.streamed += piece.size();
+    if (!piece.isEmpty() && !connection.discarding) {
+        if (std::optional<Answer> early = connection.sink->take(piece)) {
+            connection.sink.reset();
+            write(socket, *early, false);
+            connection.discarding = true;
+        }
+    }
+    if (connection.streamed < length) {
+        return socket->bytesAvailable() > 0 || !connection.buffer.isEmpty() ? Step::Again : Step::Wait;
+    }
+    if (connection.discarding) {
+        forget(socket);
+        socket->disconnectFromHost();
+        return Step::Gone;
+    }
+    const Answer answer = connection.sink->finish();
+    connection.sink.reset();
+    const bool keepAlive = connection.head->keepAlive;
+    connection.head.reset();
+    (void)hold(connection, connection.buffer.size());
+    write(socket, answer, keepAlive);
+    if (!keepAlive) {
+        forget(socket);
+        socket->disconnectFromHost();
+        return Step::Gone;
+    }
+    startDeadline(socket, connection);
+    return Step::Again;
+}
+
 LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Connection& connection) {
+    if (connection.sink || connection.discarding) {
+        return readStream(socket, connection);
+    }
     const qsizetype length = connection.head->contentLength;
     if (const qint64 missing = length - connection.buffer.size(); missing > 0) {
         const qint64 available = std::min<qint64>(missing, socket->bytesAvailable());

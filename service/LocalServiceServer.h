@@ -52,6 +52,8 @@ private:
     void serve(QTcpSocket* socket);
     Step readHead(QTcpSocket* socket, Connection& connection);
     Step readBody(QTcpSocket* socket, Connection& connection);
+    // A body for a stream route, handed to its sink piece by piece.
+    Step readStream(QTcpSocket* socket, Connection& connection);
     // Answers with the status and closes the connection once it is sent.
     void refuse(QTcpSocket* socket, const Answer& answer);
     // Closes at once, whatever is under way.

@@ -117,7 +117,8 @@ LocalService::Answer MediaEndpoints::picture(const Request& request) const {
     const QString name = nameBelow(kPicturesFolder, request.path);
     const std::optional<MediaStore::Picture> found = name.isEmpty() ? std::nullopt : store->media().picture(name);
     if (!found) {
-        return statusAnswer(404, "not found");
+        const std::optional<UploadStore::Upload> upload = name.isEmpty() ? std::nullopt : store->uploads().storedUpload(name);
+        return upload ? uploaded(request, *store, *upload) : statusAnswer(404, "not found");
     }
     const int width = resizeWidth(request.query.query(QUrl::FullyDecoded));
     const platform::Result<QByteArray> png = ServicePictures(store->picturesFolder()).png(*found, width);
@@ -129,6 +130,37 @@ LocalService::Answer MediaEndpoints::picture(const Request& request) const {
     answer.body = *png;
     // A picture key never names other pixels.
     answer.headers.emplace_back("Cache-Control", kCacheForever);
+    return answer;
+}
+
+LocalService::Answer MediaEndpoints::uploaded(const Request& request, ServiceStore& store,
+                                              const UploadStore::Upload& upload) {
+    // The store names the file by its key, which is a UUID of the
+    // service's own: no path reaches beyond the folder.
+    QFile file(store.uploadsFolder() + QLatin1Char('/') + upload.key);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return statusAnswer(404, "not found");
+    }
+    Answer answer;
+    answer.headers.emplace_back("Cache-Control", kCacheForever);
+    if (upload.contentType == QLatin1String("video/mp4")) {
+        answer.contentType = "video/mp4";
+        answer.body = file.readAll();
+        if (request.query.hasQueryItem(QStringLiteral("attname"))) {
+            answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + upload.key.toLatin1() + ".mp4\"");
+        }
+        return answer;
+    }
+    const int width = resizeWidth(request.query.query(QUrl::FullyDecoded));
+    const QByteArray original = file.readAll();
+    QImage image;
+    if (width > 0 && image.loadFromData(original) && image.width() > width) {
+        answer.contentType = "image/jpeg";
+        answer.body = ServicePictures::encodeJpeg(image.scaledToWidth(width, Qt::SmoothTransformation));
+        return answer;
+    }
+    answer.contentType = upload.contentType.toLatin1();
+    answer.body = original;
     return answer;
 }
 

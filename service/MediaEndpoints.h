@@ -12,7 +12,8 @@
 // names (drawn and resized by ServicePictures, fetched by image views with
 // no token) and the lessons' voice recordings and videos (the sample media,
 // fetched by players with no token, by the capability in their address:
-// LocalService::allowWithCapability). Media are served in byte ranges, as
+// LocalService::allowWithCapability), and the files uploaded to the
+// storage, under the same folder as the pictures. Media are served in byte ranges, as
 // players seek: a "Range: bytes=a-b", "a-" or "-n" gets 206 with its
 // "Content-Range", a range past the end 416, and anything else the whole
 // file. A range is read alone from the file, never the whole of it.
@@ -44,6 +45,9 @@ private:
 
     Answer picture(const Request& request) const;
     Answer media(const Request& request) const;
+    // A file uploaded to the storage: a picture (resized for a width asked
+    // for) or a video (as a download with "attname").
+    static Answer uploaded(const Request& request, ServiceStore& store, const UploadStore::Upload& upload);
 
     StoreSource store_;
     QString mediaFolder_;

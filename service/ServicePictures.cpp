@@ -44,6 +44,8 @@ constexpr int kMinTitlePixels = 8;
 const QColor kTitleColor(255, 255, 255);
 const QColor kTitleBandColor(0, 0, 0, 120);
 
+constexpr int kJpegQuality = 90;
+
 QColor tone(int hue, int saturation, int value) {
     return QColor::fromHsv(((hue % 360) + 360) % 360, saturation, value);
 }
@@ -196,4 +198,12 @@ Result<QByteArray> ServicePictures::png(const MediaStore::Picture& picture, int 
         return written.error();
     }
     return png;
+}
+
+QByteArray ServicePictures::encodeJpeg(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", kJpegQuality);
+    return bytes;
 }

@@ -25,6 +25,9 @@ public:
     // than its own width: a picture is never enlarged.
     platform::Result<QByteArray> png(const MediaStore::Picture& picture, int width) const;
 
+    // A picture as JPEG (quality 90), for uploaded photos resized.
+    static QByteArray encodeJpeg(const QImage& image);
+
     // The picture as drawn, at its own size.
     static QImage draw(const MediaStore::Picture& picture);
 

@@ -64,18 +64,26 @@ Result<std::unique_ptr<ServiceStore>> ServiceStore::open(const QString& path, do
     if (auto folder = platform::files::ensurePrivateFolder(store->picturesFolder()); !folder) {
         return folder.error();
     }
+    if (auto folder = platform::files::ensurePrivateFolder(store->uploadsFolder()); !folder) {
+        return folder.error();
+    }
     return store;
 }
 
 ServiceStore::ServiceStore(QString path, std::unique_ptr<ServiceDatabase> database)
     : path_(std::move(path)), database_(std::move(database)), accounts_(*database_), courses_(*database_),
-      plan_(*database_), media_(*database_), messages_(*database_) {}
+      plan_(*database_), media_(*database_), messages_(*database_), uploads_(*database_) {}
 
 ServiceStore::~ServiceStore() = default;
 
 QString ServiceStore::picturesFolder() const {
     const QFileInfo info(path_);
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-pictures");
+}
+
+QString ServiceStore::uploadsFolder() const {
+    const QFileInfo info(path_);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-uploads");
 }
 
 Result<void> ServiceStore::migrate(double now) {

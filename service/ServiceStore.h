@@ -6,6 +6,7 @@
 #include "service/MediaStore.h"
 #include "service/MessageStore.h"
 #include "service/PlanStore.h"
+#include "service/UploadStore.h"
 #include "service/ServiceDatabase.h"
 
 #include <QString>
@@ -24,7 +25,7 @@
 // is made, used and ended there, and serves that thread's requests only.
 class ServiceStore {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
 
     // Where the app's embedded service keeps its store: its private data
     // folder.
@@ -42,6 +43,8 @@ public:
     QString path() const { return path_; }
     // The folder of picture files and their resized copies.
     QString picturesFolder() const;
+    // The folder of uploaded files, each named by its key.
+    QString uploadsFolder() const;
     // The user_version the file holds.
     int schemaVersion() const { return database_->userVersion(); }
     // Whether SQLite finds the file sound.
@@ -62,6 +65,8 @@ public:
     const MediaStore& media() const { return media_; }
     MessageStore& messages() { return messages_; }
     const MessageStore& messages() const { return messages_; }
+    UploadStore& uploads() { return uploads_; }
+    const UploadStore& uploads() const { return uploads_; }
 
     // What the connection has compiled and run so far.
     sql::Connection::Counts statementCounts() const { return database_->sql().counts(); }
@@ -84,4 +89,5 @@ private:
     PlanStore plan_;
     MediaStore media_;
     MessageStore messages_;
+    UploadStore uploads_;
 };

@@ -141,6 +141,19 @@ const std::vector<QStringList>& steps() {
                            " ORDER BY sent_at, id"),
             QStringLiteral("DROP TABLE messages"),
         },
+        // 6: upload credentials (tokens only as their SHA-256) and the
+        // keys issued with them, each taken once; a stored key names a file
+        // in the uploads folder.
+        {
+            QStringLiteral("CREATE TABLE upload_tokens (token_hash TEXT PRIMARY KEY, user_id INTEGER NOT NULL,"
+                           " kind TEXT NOT NULL CHECK (kind IN ('avatar', 'task_record')),"
+                           " expires_at REAL NOT NULL)"),
+            QStringLiteral("CREATE TABLE uploads (key TEXT PRIMARY KEY,"
+                           " token_hash TEXT NOT NULL REFERENCES upload_tokens(token_hash),"
+                           " state TEXT NOT NULL CHECK (state IN ('issued', 'taken', 'stored')),"
+                           " content_type TEXT)"),
+            QStringLiteral("CREATE INDEX uploads_by_token ON uploads (token_hash)"),
+        },
     };
     return steps;
 }

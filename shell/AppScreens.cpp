@@ -44,11 +44,7 @@ void checkEveryViewReachesAScreen() {
 } // namespace
 
 const QStringList& viewsWithoutScreen() {
-    static const QStringList names = {
-        QStringLiteral("babyinfo"),
-        QStringLiteral("profile"),
-        QStringLiteral("rename"),
-    };
+    static const QStringList names;
     return names;
 }
 

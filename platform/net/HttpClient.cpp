@@ -401,6 +401,15 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
         }
     }
 
+    std::unique_ptr<QIODevice> bodyDevice;
+    if (request.openBody) {
+        bodyDevice = request.openBody();
+        if (!bodyDevice || !bodyDevice->isReadable() || bodyDevice->isSequential()) {
+            return refuse(Error{kErrorDomain, kFileFailed, QStringLiteral("the body could not be read")});
+        }
+    }
+    const qint64 bodySize = bodyDevice ? bodyDevice->size() : request.body.size();
+
     QNetworkRequest networkRequest(request.url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     // Cookies would add headers the caller never gave.
@@ -420,7 +429,7 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
             // Qt believes a given length and would cut or stall the body
             // with a wrong one; with the body's own length it keeps the
             // caller's spelling instead of writing its own field.
-            networkRequest.setRawHeader(name, QByteArray::number(request.body.size()));
+            networkRequest.setRawHeader(name, QByteArray::number(bodySize));
         } else {
             networkRequest.setRawHeader(name, value);
         }
@@ -432,7 +441,11 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
     }
 
     QNetworkReply* reply = nullptr;
-    if (request.method == "GET" && request.body.isEmpty()) {
+    if (bodyDevice) {
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, bodySize);
+        reply = manager->sendCustomRequest(networkRequest, request.method, bodyDevice.get());
+        bodyDevice.release()->setParent(reply);
+    } else if (request.method == "GET" && request.body.isEmpty()) {
         reply = manager->get(networkRequest);
     } else if (request.method == "POST") {
         reply = manager->post(networkRequest, request.body);
@@ -481,6 +494,19 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
             });
         }
     });
+    if (request.uploadProgress) {
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                         [weak = std::weak_ptr<Pending>(pending), report = request.uploadProgress](qint64 sent,
+                                                                                                   qint64 total) {
+            // Posted, for the same reason as the download's progress.
+            Scheduler::main().async([weak, report, progress = HttpProgress{sent, total > 0 ? total : -1}] {
+                auto pending = weak.lock();
+                if (pending && pending->completion) {
+                    report(progress);
+                }
+            });
+        });
+    }
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, pending] { takeBody(*reply, *pending); });
     QObject::connect(reply, &QNetworkReply::finished, reply,
                      [reply, pending, arrivals = arrivals_, executor = executor_] {

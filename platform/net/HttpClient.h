@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace platform::net {
@@ -47,6 +48,15 @@ struct HttpRequest {
     // Sent as is. Nothing is added for it but the content length; a POST
     // without a content type is the caller's mistake (Qt then guesses one).
     QByteArray body;
+    // A body read as it is sent, in place of `body`, for bodies too large to
+    // hold whole: opened when the request starts and read on the main
+    // thread piece by piece as the network takes it. A random-access
+    // device open for reading, whose size() is the body's length. Null
+    // from the opener ends the request with kFileFailed.
+    std::function<std::unique_ptr<QIODevice>()> openBody;
+    // Hears the body go out (`received` counts bytes sent), on the main
+    // queue, never after the completion or a cancel.
+    std::function<void(const HttpProgress&)> uploadProgress;
     // Measured on the main scheduler; zero or less waits for ever.
     double timeoutSeconds = 30;
     // The most bytes the answer's body may take, both as sent and as

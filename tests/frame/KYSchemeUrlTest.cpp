@@ -115,7 +115,7 @@ TEST_F(KYSchemeUrlTest, DictionaryValuesBecomeTheTextsAQueryWouldCarry) {
 }
 
 TEST_F(KYSchemeUrlTest, TargetsEndInAScreenTheFallbackTheToastOrNothing) {
-    enum class Ends { Nothing, Toast, Web, Task };
+    enum class Ends { Nothing, Toast, Web, Task, Screen };
     struct Case {
         const char* what;
         KYSchemeUrl::Target target;
@@ -132,7 +132,7 @@ TEST_F(KYSchemeUrlTest, TargetsEndInAScreenTheFallbackTheToastOrNothing) {
         {"an unknown view without one", QStringLiteral("kylum://nowhere"), {}, Ends::Toast},
         {"an unknown view with a fallback of another scheme", QStringLiteral("kylum://nowhere"),
          QStringLiteral("weixin://x"), Ends::Toast},
-        {"a known view without a screen yet", QStringLiteral("kylum://profile"), {}, Ends::Toast},
+        {"the basic-info list by name", QStringLiteral("kylum://profile"), {}, Ends::Screen},
         {"a dictionary without a view", Json::object({{"id", 3}}), {}, Ends::Toast},
         {"a dictionary without a view, with a fallback", Json::object({{"id", 3}}), fallback, Ends::Web, fallback},
         {"a web address", QStringLiteral("https://example.com/page?q=1"), {}, Ends::Web,
@@ -156,7 +156,8 @@ TEST_F(KYSchemeUrlTest, TargetsEndInAScreenTheFallbackTheToastOrNothing) {
 
         open(c.target, c.fallback);
         EXPECT_EQ(toastShown(), c.ends == Ends::Toast);
-        EXPECT_EQ(nav->viewControllers().size(), c.ends == Ends::Web || c.ends == Ends::Task ? 2u : 1u);
+        EXPECT_EQ(nav->viewControllers().size(),
+                  c.ends == Ends::Web || c.ends == Ends::Task || c.ends == Ends::Screen ? 2u : 1u);
         if (c.ends == Ends::Web) {
             const auto web = std::dynamic_pointer_cast<KYWebViewController>(nav->topViewController());
             ASSERT_TRUE(web);

@@ -11,6 +11,7 @@
 #include "platform/foundation/DeviceClock.h"
 #include "service/AccountEndpoints.h"
 #include "service/CourseEndpoints.h"
+#include "service/UploadEndpoints.h"
 #include "service/LocalService.h"
 #include "service/ServiceStore.h"
 #include "service/ServiceStoreHandle.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     const auto accounts = AccountEndpoints::install(service, store);
     accounts->setClientSecret(given.clientSecret);
     const auto courses = CourseEndpoints::install(service, accounts, store);
+    UploadEndpoints::install(service, accounts);
 
     say(stdout, QStringLiteral("listening on %1").arg(service.baseUrl()));
     const int status = QCoreApplication::exec();

@@ -1,0 +1,154 @@
+#include "accounts/KYPersonalInfoController.h"
+
+#include "accounts/KYBabyInfoController.h"
+#include "accounts/KYRenameController.h"
+#include "frame/KYUserInfo.h"
+#include "frame/NSURLKYAdditions.h"
+#include "frame/UIViewControllerKYHUD.h"
+#include "platform/foundation/AppInfo.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/scroll/TableView.h"
+#include "platform/ui/scroll/TableViewCell.h"
+
+using namespace platform;
+
+namespace {
+
+KYPersonalInfoController::PhotoPickerFactory& pickerFactory() {
+    static KYPersonalInfoController::PhotoPickerFactory factory;
+    return factory;
+}
+
+// The rows, by section and row.
+constexpr int kAvatarRow = 0;
+constexpr int kPhoneRow = 2;
+
+} // namespace
+
+void KYPersonalInfoController::setPhotoPickerFactory(PhotoPickerFactory factory) {
+    pickerFactory() = std::move(factory);
+}
+
+KYPersonalInfoController::KYPersonalInfoController() : KYProfileListController(kCellIdentifier) {}
+
+KYPersonalInfoController::~KYPersonalInfoController() = default;
+
+std::shared_ptr<KYViewController> KYPersonalInfoController::initWithParams(const Json&) {
+    return std::make_shared<KYPersonalInfoController>();
+}
+
+void KYPersonalInfoController::viewDidLoad() {
+    KYProfileListController::viewDidLoad();
+    setTitle(kTitle);
+    setupUIData();
+    KYUserInfo& user = KYUserInfo::sharedUserInfo();
+    lifetime_.add(user.userNameProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
+    lifetime_.add(user.babyInfoProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
+}
+
+const std::shared_ptr<ImageView>& KYPersonalInfoController::avatarImageView() {
+    if (!avatarImageView_) {
+        const double width = AppInfo::shared().screen().width;
+        avatarImageView_ = View::create<ImageView>();
+        avatarImageView_->setFrame(QRectF(width - kAvatarRightInset, kAvatarTop, kAvatarSize, kAvatarSize));
+        avatarImageView_->setCornerRadius(kAvatarSize / 2);
+        avatarImageView_->setClipsToBounds(true);
+        avatarImageView_->setContentMode(ContentMode::ScaleAspectFill);
+        avatarImageView_->setImageURL(KYUserInfo::sharedUserInfo().userAvatar(), Image::named(kAvatarPlaceholder));
+    }
+    return avatarImageView_;
+}
+
+void KYPersonalInfoController::setupUIData() {
+    const KYUserInfo& user = KYUserInfo::sharedUserInfo();
+    KYProfileToolModel avatar;
+    avatar.title = QStringLiteral("头像");
+    KYProfileToolModel name;
+    name.title = QStringLiteral("昵称");
+    name.detailText = user.userName();
+    name.destination = [] { return std::make_shared<KYRenameController>(); };
+    KYProfileToolModel phone;
+    phone.title = QStringLiteral("手机");
+    phone.detailText = user.mobilePhone();
+    KYProfileToolModel baby;
+    baby.title = QStringLiteral("宝宝信息");
+    baby.detailText = user.babyInfo();
+    baby.destination = [] { return std::make_shared<KYBabyInfoController>(); };
+    setSections({{avatar, name, phone}, {baby}});
+}
+
+void KYPersonalInfoController::reloadTable() {
+    setupUIData();
+    tableView()->reloadData();
+}
+
+KYProfileToolModel::Arrow KYPersonalInfoController::arrowAt(const IndexPath& indexPath) const {
+    return indexPath.section == 0 && indexPath.row == kPhoneRow ? KYProfileToolModel::Arrow::Hidden
+                                                                 : KYProfileToolModel::Arrow::Shown;
+}
+
+std::shared_ptr<TableViewCell> KYPersonalInfoController::cellForRowAtIndexPath(TableView& table,
+                                                                              const IndexPath& indexPath) {
+    auto cell = KYProfileListController::cellForRowAtIndexPath(table, indexPath);
+    const auto& avatar = avatarImageView();
+    if (indexPath.section == 0 && indexPath.row == kAvatarRow) {
+        cell->addSubview(avatar);
+    } else if (avatar->superview() == cell) {
+        // A reused cell keeps no avatar of the row it showed before.
+        avatar->removeFromSuperview();
+    }
+    return cell;
+}
+
+void KYPersonalInfoController::didSelectRowWithoutDestination(const IndexPath& indexPath) {
+    if (indexPath.section == 0 && indexPath.row == kAvatarRow) {
+        showImagePicker();
+    }
+}
+
+void KYPersonalInfoController::showImagePicker() {
+    if (!pickerFactory()) {
+        return;
+    }
+    auto picker = pickerFactory()(guarded(weakSelf(), [this](const Image& image) { photoPickerDidClipImage(image); }));
+    if (picker) {
+        presentViewController(picker, true);
+    }
+}
+
+void KYPersonalInfoController::photoPickerDidClipImage(const Image& image) {
+    if (image.isNull()) {
+        return;
+    }
+    if (!uploader_) {
+        uploader_ = KYUploader::initWithBucket(
+            KYUploader::Avatar,
+            std::shared_ptr<KYUploaderDelegate>(shared_from_this(), static_cast<KYUploaderDelegate*>(this)));
+        uploader_->setTarget(shared_from_this());
+    }
+    uploader_->uploadImage(image);
+}
+
+// KYUploaderDelegate:
+
+void KYPersonalInfoController::uploadWillStart(KYUploader&, const KYUploaderFile&) {
+    UIViewControllerKYHUD::showLoading(*this, QString());
+}
+
+void KYPersonalInfoController::uploadDidSuccess(KYUploader&, const KYUploaderFile& file) {
+    const QString key = file.UUID;
+    avatarUpdate_ = KYUserInfo::sharedUserInfo().updateUserAvatar(
+        key,
+        guarded(weakSelf(),
+                [this, key] {
+                    UIViewControllerKYHUD::hideHUD(*this);
+                    const auto& avatar = avatarImageView();
+                    avatar->setImageURL(NSURLKYAdditions::userAvatarWithUUID(Json(key), 0), avatar->image());
+                    UIViewControllerKYHUD::showSuccess(*this, kUpdatedNotice);
+                }),
+        guarded(weakSelf(), [this](const std::optional<QString>&) { UIViewControllerKYHUD::hideHUD(*this); }));
+}
+
+void KYPersonalInfoController::uploadDidError(KYUploader&, const KYUploaderFile&, const KYUploaderError&) {
+    UIViewControllerKYHUD::hideHUD(*this);
+}

@@ -1,0 +1,109 @@
+#include "accounts/KYRenameController.h"
+
+#include "frame/KYCommonData.h"
+#include "frame/KYUserInfo.h"
+#include "frame/UIViewControllerKYHUD.h"
+#include "uikit/KYTextField.h"
+
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/TextUtil.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/ui/text/Keyboard.h"
+
+using namespace platform;
+
+KYRenameController::KYRenameController() = default;
+
+KYRenameController::~KYRenameController() = default;
+
+std::shared_ptr<KYViewController> KYRenameController::initWithParams(const Json&) {
+    return std::make_shared<KYRenameController>();
+}
+
+void KYRenameController::viewDidLoad() {
+    KYViewController::viewDidLoad();
+    setTitle(kTitle);
+    navigationItem().setRightBarButtonItem(
+        BarButtonItem::withTitle(kSaveTitle, guarded(lifetime_.owner(), [this](BarButtonItem&) { updateUserName(); })));
+    view()->addSubview(nameField());
+    Scheduler::main().after(kFocusDelay, lifetime_.owner(), [this] { nameField()->becomeFirstResponder(); });
+}
+
+void KYRenameController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    const double width = view()->bounds().width();
+    nameField()->setFrame(QRectF(kFieldInset, kFieldTop, width - 2 * kFieldInset, kFieldHeight));
+}
+
+const std::shared_ptr<KYTextField>& KYRenameController::nameField() {
+    if (!nameField_) {
+        nameField_ = View::create<KYTextField>();
+        nameField_->setPlaceholder(kPlaceholder);
+        nameField_->setText(KYUserInfo::sharedUserInfo().userName());
+        nameField_->setReturnKeyType(ReturnKeyType::Done);
+        nameField_->setDelegate(
+            std::shared_ptr<TextFieldDelegate>(shared_from_this(), static_cast<TextFieldDelegate*>(this)));
+        nameField_->addTarget(lifetime_.owner(), ControlEvent::EditingChanged,
+                              [this](Control& control) { textFieldDidChange(static_cast<TextField&>(control)); });
+    }
+    return nameField_;
+}
+
+QString KYRenameController::trimmedName() {
+    return nameField()->text().trimmed();
+}
+
+void KYRenameController::dismissKeyBoard() {
+    nameField()->resignFirstResponder();
+}
+
+void KYRenameController::textFieldDidChange(TextField& field) {
+    // An input method's composition is cut only once it is committed.
+    if (!field.markedText().isEmpty()) {
+        return;
+    }
+    const QString trimmed = field.text().trimmed();
+    const auto limit = qsizetype(KYCommonData::shareInstance().maxUserNameLength());
+    if (text::utf16Length(trimmed) > limit) {
+        field.setText(text::cutUtf16(trimmed, limit));
+    }
+}
+
+bool KYRenameController::textFieldShouldReturn(TextField&) {
+    if (!trimmedName().isEmpty()) {
+        updateUserName();
+    }
+    return true;
+}
+
+void KYRenameController::updateUserName() {
+    const QString name = trimmedName();
+    if (name.isEmpty()) {
+        UIViewControllerKYHUD::showToast(*this, kEmptyNameToast);
+        return;
+    }
+    if (save_.isRunning()) {
+        return;
+    }
+    dismissKeyBoard();
+    UIViewControllerKYHUD::showLoading(*this, QString());
+    save_ = KYUserInfo::sharedUserInfo().updateUserName(
+        name,
+        guarded(weakSelf(),
+                [this] {
+                    UIViewControllerKYHUD::hideHUD(*this);
+                    UIViewControllerKYHUD::showSuccess(*this, kSavedNotice, kSavedNoticeSeconds,
+                                                       guarded(weakSelf(), [this] {
+                                                           if (auto stack = navigationController()) {
+                                                               (void)stack->pop(true);
+                                                           }
+                                                       }));
+                }),
+        guarded(weakSelf(), [this](const std::optional<QString>& message) {
+            UIViewControllerKYHUD::hideHUD(*this);
+            if (message) {
+                UIViewControllerKYHUD::showToast(*this, *message);
+            }
+        }));
+}

@@ -1,0 +1,269 @@
+#include "accounts/KYBabyInfoController.h"
+#include "accounts/KYPersonalInfoController.h"
+#include "accounts/KYRenameController.h"
+#include "frame/NSDateKYAdditions.h"
+#include "service/UploadEndpoints.h"
+#include "tests/accounts/FamilyScreensFixture.h"
+#include "tests/platform/ui/TextInputTestSupport.h"
+#include "uikit/KYButton.h"
+#include "uikit/KYTextField.h"
+
+#include "platform/foundation/DeviceClock.h"
+#include "platform/ui/controls/DatePicker.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/text/Label.h"
+
+using namespace family_screens;
+using platform::Date;
+
+namespace {
+
+class KYProfileScreensTest : public FamilyScreensFixture {
+protected:
+    void SetUp() override {
+        FamilyScreensFixture::SetUp();
+        UploadEndpoints::install(service, accounts);
+        signIn(AccountEndpoints::kMotherPhone);
+        typist = std::make_unique<text_input_testing::Typist>(driver.sharedWindow());
+    }
+    void TearDown() override {
+        typist.reset();
+        FamilyScreensFixture::TearDown();
+    }
+    // The basic-info list with the editor pushed on it.
+    template <class Editor>
+    std::shared_ptr<Editor> openEditor() {
+        info = show(std::make_shared<KYPersonalInfoController>());
+        auto editor = std::make_shared<Editor>();
+        stack->push(editor, false);
+        driver.window().layoutIfNeededNow();
+        driver.advance(0.01);
+        return editor;
+    }
+    QString detailAt(int section, int row) {
+        const auto cell = cellAt(*info->tableView(), section, row);
+        return cell ? cell->detailTextLabel()->text() : QString();
+    }
+
+    std::unique_ptr<text_input_testing::Typist> typist;
+    std::shared_ptr<KYPersonalInfoController> info;
+};
+
+TEST_F(KYProfileScreensTest, TheNicknameIsCutOnlyPastTheLimitAndNeverInsideACharacter) {
+    struct Case {
+        const char* name;
+        QString typed;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"20 letters keep 14", "abcdefghijklmnopqrst", "abcdefghijklmn"},
+        {"13 letters and an emoji keep 13", QStringLiteral("abcdefghijklm\U0001F600"), "abcdefghijklm"},
+        {"a name within the limit stays as typed", " ab  cd ", " ab  cd "},
+        {"blanks around a long name are trimmed first", "  abcdefghijklmnopq", "abcdefghijklmn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = openEditor<KYRenameController>();
+        driver.advance(KYRenameController::kFocusDelay);
+        ASSERT_TRUE(screen->nameField()->isFirstResponder());
+        screen->nameField()->setText(QString());
+        typist->type(c.typed);
+        EXPECT_EQ(screen->nameField()->text(), c.kept);
+    }
+}
+
+TEST_F(KYProfileScreensTest, APinyinCompositionIsCutOnlyOnceCommitted) {
+    auto screen = openEditor<KYRenameController>();
+    driver.advance(KYRenameController::kFocusDelay);
+    screen->nameField()->setText(QString());
+    typist->type("abcdefghijkl");
+    typist->preedit("nihaoma");
+    EXPECT_EQ(screen->nameField()->markedText(), "nihaoma");
+    EXPECT_EQ(screen->nameField()->text(), "abcdefghijkl");
+    typist->commit(QStringLiteral("你好吗"));
+    EXPECT_EQ(screen->nameField()->text(), QStringLiteral("abcdefghijkl你好"));
+}
+
+TEST_F(KYProfileScreensTest, BlanksAreRefusedAndTheReturnKeyWithBlanksDoesNothing) {
+    auto screen = openEditor<KYRenameController>();
+    driver.advance(KYRenameController::kFocusDelay);
+    screen->nameField()->setText(QString());
+    typist->type("   ");
+    typist->press(Qt::Key_Return, "\r");
+    driver.advance(0.01);
+    EXPECT_FALSE(anyNoticeShown());
+    screen->updateUserName();
+    EXPECT_TRUE(noticeShown(KYRenameController::kEmptyNameToast));
+    EXPECT_EQ(requestsTo("/api/account/update_profile"), 0u);
+    EXPECT_EQ(top<KYRenameController>(), screen);
+}
+
+TEST_F(KYProfileScreensTest, ASavedNicknameShowsItsNoticeForTwoSecondsThenTheListShowsIt) {
+    auto screen = openEditor<KYRenameController>();
+    driver.advance(KYRenameController::kFocusDelay);
+    screen->nameField()->setText(QString());
+    typist->type(QStringLiteral("周雨桐"));
+    screen->updateUserName();
+    EXPECT_TRUE(overlayShown());
+    settle([&] { return noticeShown(KYRenameController::kSavedNotice); });
+    driver.advance(KYRenameController::kSavedNoticeSeconds - 0.1);
+    EXPECT_EQ(top<KYRenameController>(), screen);
+    driver.advance(1.0 + kPush);
+    EXPECT_EQ(top<KYPersonalInfoController>(), info);
+    EXPECT_EQ(detailAt(0, 1), QStringLiteral("周雨桐"));
+    EXPECT_EQ(store->accounts().account(idOf(AccountEndpoints::kMotherPhone))->name, QStringLiteral("周雨桐"));
+}
+
+TEST_F(KYProfileScreensTest, TheBabyEditorChecksWhatEachStageNeeds) {
+    struct Case {
+        const char* name;
+        std::function<void(KYBabyInfoController&)> steps;
+        QString toast; // empty: saved
+    };
+    const Case cases[] = {
+        {"switching the stage and back clears gender and date",
+         [](KYBabyInfoController& s) {
+             s.clickBabyInfoButton(*s.expectantButton());
+             s.clickBabyInfoButton(*s.babyButton());
+         },
+         KYBabyInfoController::kChooseGender},
+        {"a chosen gender still wants a birthday",
+         [](KYBabyInfoController& s) {
+             s.clickBabyInfoButton(*s.expectantButton());
+             s.clickBabyInfoButton(*s.babyButton());
+             s.clickBabyGenderButton(*s.girlButton());
+         },
+         KYBabyInfoController::kSetBirthday},
+        {"expecting wants a due date", [](KYBabyInfoController& s) { s.clickBabyInfoButton(*s.expectantButton()); },
+         KYBabyInfoController::kSetDueDate},
+        {"tapping the chosen stage keeps gender and date",
+         [](KYBabyInfoController& s) { s.clickBabyInfoButton(*s.babyButton()); }, QString()},
+        {"preparing needs neither", [](KYBabyInfoController& s) { s.clickBabyInfoButton(*s.preparePregnancyButton()); },
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t saves = requestsTo("/api/account/update_baby_profile");
+        auto screen = openEditor<KYBabyInfoController>();
+        c.steps(*screen);
+        screen->updateBabyInfo();
+        if (!c.toast.isEmpty()) {
+            EXPECT_TRUE(noticeShown(c.toast));
+            EXPECT_EQ(requestsTo("/api/account/update_baby_profile"), saves);
+            EXPECT_FALSE(screen->date().has_value());
+            continue;
+        }
+        settle([&] { return noticeShown(KYBabyInfoController::kSavedNotice); });
+        driver.advance(KYBabyInfoController::kSavedNoticeSeconds + 1.0 + kPush);
+        EXPECT_EQ(top<KYPersonalInfoController>(), info);
+        EXPECT_EQ(KYUserInfo::sharedUserInfo().babyStatus(), screen->babyStatus());
+        EXPECT_EQ(detailAt(1, 0), KYUserInfo::sharedUserInfo().babyInfo());
+    }
+}
+
+TEST_F(KYProfileScreensTest, ThePickerOffersTheStagesRangeAndCancelGoesBackToTheEarlierDay) {
+    auto screen = openEditor<KYBabyInfoController>();
+    const auto sheetOf = [&]() {
+        screen->clickBirthdayButton();
+        driver.advance(1.0);
+        return std::dynamic_pointer_cast<KYCalendarPickerController>(screen->presentedViewController());
+    };
+    const auto cancel = [&](KYCalendarPickerController& sheet) {
+        auto button = platform::View::create<platform::Button>();
+        sheet.cancel(*button);
+        driver.advance(1.0);
+    };
+    const double now = platform::DeviceClock::now();
+
+    // A child's birthday: from 2000-01-01 to today; the loaded day comes back on cancel.
+    ASSERT_TRUE(screen->date().has_value());
+    const Date loaded = *screen->date();
+    auto sheet = sheetOf();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(NSDateKYAdditions::dateFormat(*sheet->datePicker()->minimumDate(), "yyyy-MM-dd HH:mm:ss"),
+              "2000-01-01 00:00:00");
+    EXPECT_NEAR(sheet->datePicker()->maximumDate()->timeIntervalSince1970(), now, 2);
+    sheet->datePicker()->setDate(sheet->datePicker()->minimumDate()->addingTimeInterval(86400 * 40 + 3600));
+    sheet->valueChanged(*sheet->datePicker());
+    EXPECT_EQ(screen->birthdayButton()->currentTitle(), QStringLiteral("2000-02-10"));
+    cancel(*sheet);
+    EXPECT_EQ(screen->date()->timeIntervalSince1970(), loaded.timeIntervalSince1970());
+
+    // A due date: from today to a year ahead; with no earlier day, the scrolled one stays.
+    screen->clickBabyInfoButton(*screen->expectantButton());
+    EXPECT_EQ(screen->birthdayButton()->currentTitle(), KYBabyInfoController::kSetDueDate);
+    sheet = sheetOf();
+    ASSERT_TRUE(sheet);
+    EXPECT_NEAR(sheet->datePicker()->minimumDate()->timeIntervalSince1970(), now, 2);
+    EXPECT_NEAR(sheet->datePicker()->maximumDate()->timeIntervalSince1970(), now + 365 * 86400, 2);
+    const Date scrolled = Date::fromTimeIntervalSince1970(now + 30 * 86400);
+    sheet->datePicker()->setDate(scrolled);
+    sheet->valueChanged(*sheet->datePicker());
+    cancel(*sheet);
+    ASSERT_TRUE(screen->date().has_value());
+    EXPECT_EQ(screen->date()->timeIntervalSince1970(), scrolled.timeIntervalSince1970());
+}
+
+// Stands in for the photo picker: once shown, it hands over a square
+// photo and closes, as the picker does after its crop.
+class SquarePicker : public platform::ViewController {
+public:
+    explicit SquarePicker(std::function<void(const platform::Image&)> didClip) : didClip_(std::move(didClip)) {}
+    void viewDidAppear(bool animated) override {
+        platform::ViewController::viewDidAppear(animated);
+        QImage square(300, 300, QImage::Format_RGB32);
+        square.fill(QColor(230, 120, 40));
+        dismissViewController(true, [didClip = didClip_, square] { didClip(platform::Image(square)); });
+    }
+
+private:
+    std::function<void(const platform::Image&)> didClip_;
+};
+
+QColor centreOf(const platform::ImageView& view) {
+    const QImage& bitmap = view.image().bitmap();
+    return bitmap.isNull() ? QColor() : bitmap.pixelColor(bitmap.width() / 2, bitmap.height() / 2);
+}
+
+// Not the grey placeholder: a picture of the service's.
+bool isColourful(const platform::ImageView& view) {
+    const QColor centre = centreOf(view);
+    return centre.isValid() && (centre.red() != centre.green() || centre.green() != centre.blue());
+}
+
+TEST_F(KYProfileScreensTest, APickedSquareBecomesTheAvatarAndStaysAfterARestart) {
+    KYPersonalInfoController::setPhotoPickerFactory(
+        [](std::function<void(const platform::Image&)> didClip) { return std::make_shared<SquarePicker>(didClip); });
+    info = show(std::make_shared<KYPersonalInfoController>());
+    driver.window().layoutIfNeededNow();
+    EXPECT_EQ(detailAt(0, 1), KYUserInfo::sharedUserInfo().userName());
+    EXPECT_EQ(detailAt(0, 2), AccountEndpoints::kMotherPhone);
+    settle([&] { return isColourful(*info->avatarImageView()); });
+    driver.snapshotPng(QStringLiteral("KYPersonalInfoController.png"));
+
+    tapRow(*info->tableView(), 0, 0);
+    driver.advance(1.0);
+    ASSERT_TRUE(info->uploader());
+    settle([&] { return overlayShown(); });
+    settle([&] { return noticeShown(KYPersonalInfoController::kUpdatedNotice); });
+    EXPECT_FALSE(overlayShown());
+    const QString key = store->accounts().account(idOf(AccountEndpoints::kMotherPhone))->avatar;
+    EXPECT_EQ(key.size(), 36);
+    EXPECT_TRUE(info->avatarImageView()->imageURL().toString().contains(key));
+    EXPECT_TRUE(KYUserInfo::sharedUserInfo().userAvatar().toString().contains(key));
+    // The picked square, as the storage serves it resized.
+    settle([&] {
+        const QColor centre = centreOf(*info->avatarImageView());
+        return centre.red() > 200 && centre.green() > 90 && centre.green() < 150 && centre.blue() < 70;
+    });
+    driver.snapshotPng(QStringLiteral("KYPersonalInfoController-avatar.png"));
+    KYPersonalInfoController::setPhotoPickerFactory({});
+
+    // A new list, as after a restart, shows it; so does the father's record of his spouse.
+    info = show(std::make_shared<KYPersonalInfoController>());
+    EXPECT_TRUE(info->avatarImageView()->imageURL().toString().contains(key));
+    const platform::Json father = accounts->userRecord(idOf(AccountEndpoints::kFatherPhone));
+    EXPECT_EQ(father["couple_info"]["avatar"].stringValue(), key);
+}
+
+} // namespace
