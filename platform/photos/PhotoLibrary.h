@@ -1,0 +1,172 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Lifetime.h"
+#include "platform/foundation/ObserverList.h"
+#include "platform/photos/PrivacyAccess.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// Numbered as the app's screens know them.
+enum class PhotoMediaType {
+    Unknown = 0,
+    Image = 1,
+    Video = 2,
+};
+
+enum class PhotoCollectionType {
+    Album = 1,      // a folder of the user's
+    SmartAlbum = 2, // computed by the library
+};
+
+enum class PhotoCollectionSubtype : qint64 {
+    AlbumRegular = 2,
+    SmartAlbumVideos = 202,
+    SmartAlbumAllHidden = 205,
+    SmartAlbumUserLibrary = 209, // the camera roll
+    SmartAlbumRecentlyDeleted = 1000000201,
+};
+
+// One photo or video of the library: a file under the library's folder.
+struct PhotoAsset {
+    // The file's path below the library's folder ("/"-separated): stable as
+    // long as the file stays where it is.
+    QString localIdentifier;
+    QString filePath;
+    // From the file's content, never its name.
+    PhotoMediaType mediaType = PhotoMediaType::Unknown;
+    // As shown: upright, after the EXIF orientation or the video's rotation.
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    // Seconds; 0 for photos, and for a video whose file cannot be read.
+    double duration = 0;
+    // The EXIF date when the photo has one, else the file's time.
+    Date creationDate;
+
+    bool operator==(const PhotoAsset&) const = default;
+};
+
+struct PhotoCollection {
+    // "" for the smart albums' root; an album's folder path below the root.
+    QString localIdentifier;
+    PhotoCollectionType type = PhotoCollectionType::Album;
+    PhotoCollectionSubtype subtype = PhotoCollectionSubtype::AlbumRegular;
+    QString localizedTitle;
+    // Assets of any type in it.
+    int estimatedAssetCount = 0;
+
+    bool operator==(const PhotoCollection&) const = default;
+};
+
+struct PhotoFetchOptions {
+    // The types to keep; empty keeps all.
+    std::vector<PhotoMediaType> mediaTypes;
+    // By creation date (ties by identifier, so the order is stable).
+    bool newestFirst = true;
+};
+
+enum class PhotoContentMode {
+    AspectFit,  // inside the target size
+    AspectFill, // covering the target size
+};
+
+// The photo library: a folder of albums, its root the "photoLibraryRoot"
+// setting, else the user's Pictures folder (which may be missing or empty).
+//
+// - The camera roll (209) holds the files of the root and of every album.
+// - Each sub-folder of the root is a user album (its files, not its own
+//   sub-folders'), but for "Hidden" and "Recently Deleted".
+// - "Hidden/" (205) and "Recently Deleted/" (1000000201) are smart albums
+//   whose files belong to no other collection; the app's screens skip them.
+// - Videos (202) are the camera roll's videos.
+// Files whose content is neither a picture nor a video, and pictures larger
+// than Image::kMaxPixels, are not assets.
+//
+// The folder is read when first asked and again on reload(). Main thread
+// only, but for image requests, which any thread may make.
+class PhotoLibrary {
+public:
+    static constexpr const char* kErrorDomain = "PhotoLibrary";
+    static constexpr int kCopyFailed = 1;
+    static constexpr int kNotAVideo = 2;
+
+    // The target size of a full-size image request.
+    static constexpr QSize kMaximumSize{-1, -1};
+
+    static constexpr const char* kRootSetting = "photoLibraryRoot";
+    static constexpr const char* kHiddenFolder = "Hidden";
+    static constexpr const char* kRecentlyDeletedFolder = "Recently Deleted";
+
+    // Over the setting's root; made on first use. Tests and the app's own
+    // set-up may replace it (null goes back to the default).
+    static PhotoLibrary& shared();
+    static void setSharedForTesting(std::shared_ptr<PhotoLibrary> library);
+    // The setting's folder, else the user's Pictures folder.
+    static QString defaultRootFolder();
+
+    // `thumbnailFolder`: the private disk cache of thumbnails (made owner-
+    // only); empty takes one in the app's cache folder.
+    explicit PhotoLibrary(QString rootFolder, QString thumbnailFolder = {});
+    ~PhotoLibrary();
+    PhotoLibrary(const PhotoLibrary&) = delete;
+    PhotoLibrary& operator=(const PhotoLibrary&) = delete;
+
+    static AuthorizationStatus authorizationStatus() { return PrivacyAccess::status(PrivacyResource::PhotoLibrary); }
+    static void requestAuthorization(Owner owner, std::function<void(AuthorizationStatus)> answer) {
+        PrivacyAccess::requestAccess(PrivacyResource::PhotoLibrary, std::move(owner), std::move(answer));
+    }
+
+    QString rootFolder() const;
+
+    // Camera roll, Videos, Hidden, Recently Deleted: by estimatedAssetCount,
+    // most first (ties in that order).
+    std::vector<PhotoCollection> smartAlbums() const;
+    // The root's sub-folders, by name.
+    std::vector<PhotoCollection> userAlbums() const;
+    std::vector<PhotoAsset> fetchAssets(const PhotoCollection& collection, const PhotoFetchOptions& options = {}) const;
+    // The collection's newest asset of any type.
+    std::optional<PhotoAsset> keyAsset(const PhotoCollection& collection) const;
+    std::optional<PhotoAsset> asset(const QString& localIdentifier) const;
+
+    // The asset's picture, upright, scaled (never enlarged) to fit in or to
+    // cover `targetSize` pixels, its aspect kept; kMaximumSize gives it
+    // whole. A video gives its first frame. A thumbnail made ahead for that
+    // size and mode is read from the disk cache. Null when the file cannot
+    // be decoded. Synchronous; any thread.
+    QImage requestImage(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const;
+
+    // Makes the thumbnails of `assets` at that size and mode on background
+    // threads, into the disk cache, so that requestImage at that size is a
+    // cache read. Earlier assets first.
+    void prepareThumbnails(const std::vector<PhotoAsset>& assets, QSize targetSize, PhotoContentMode mode);
+    // Whether the disk cache holds that thumbnail now.
+    bool hasThumbnail(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const;
+    // Waits until the thumbnails asked for so far are made (tests,
+    // benchmarks).
+    void waitForThumbnails();
+
+    // Copies a video file into the camera roll (the root folder) under a new
+    // name, and returns its asset. Observers hear of the change.
+    Result<PhotoAsset> createVideoAsset(const QString& sourceFile);
+
+    // Reads the folder again; observers hear of it when something changed.
+    void reload();
+    // Called after the library changed (created assets, reload).
+    Subscription observeChanges(std::function<void()> changed);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace platform
