@@ -2,6 +2,7 @@
 
 #include "media/KYPhotoPickerCoverView.h"
 #include "media/KYPhotoPickerLook.h"
+#include "media/KYPhotoPickerModel.h"
 
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIImageKYAdditions.h"
@@ -69,6 +70,12 @@ void KYPhotoPickerImageHandlerController::setImageAsset(AssetSource source) {
     const QSize pixels = asset_->pixelSize;
     const double height = pixels.width() > 0 ? W * pixels.height() / pixels.width() : 0;
     image_ = asset_->imageAtSize ? asset_->imageAtSize(QSizeF(W, height)) : Image();
+}
+
+void KYPhotoPickerImageHandlerController::setImageAsset(const platform::PhotoAsset& asset) {
+    setImageAsset(AssetSource{QSize(asset.pixelWidth, asset.pixelHeight), [asset](const QSizeF& pixels) {
+                                  return KYPhotoPickerModel::imageWithAsset(asset, pixels, false);
+                              }});
 }
 
 // Loading ----------------------------------------------------------------

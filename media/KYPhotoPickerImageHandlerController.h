@@ -3,6 +3,7 @@
 #include "media/KYPhotoPickerMatrix.h"
 
 #include "platform/foundation/Lifetime.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/navigation/ViewController.h"
 #include "platform/ui/scroll/ScrollView.h"
@@ -89,6 +90,8 @@ public:
     void setImage(platform::Image image) { image_ = std::move(image); }
     // Sets the image at once to a screen-wide rendition of the asset.
     void setImageAsset(AssetSource source);
+    // A photo of the shared library.
+    void setImageAsset(const platform::PhotoAsset& asset);
 
     QRectF clipFrame() const { return clipFrame_; }
     // 0: the full-size photo not asked for; 1: loading; 2: in place.
