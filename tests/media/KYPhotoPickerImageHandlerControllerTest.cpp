@@ -4,9 +4,11 @@
 #include "media/KYPhotoPickerMatrix.h"
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
 #include <QImage>
@@ -59,7 +61,11 @@ protected:
                                    if (size.width() > 375) {
                                        gate.wait();
                                    }
-                                   return platform::Image(full.scaled(size.toSize(), Qt::IgnoreAspectRatio,
+                                   // Like the library: fitted, never enlarged.
+                                   if (size.width() >= full.width()) {
+                                       return platform::Image(full, 1);
+                                   }
+                                   return platform::Image(full.scaled(size.toSize(), Qt::KeepAspectRatio,
                                                                       Qt::SmoothTransformation),
                                                           1);
                                }});
@@ -120,6 +126,9 @@ TEST_F(KYPhotoPickerImageHandlerControllerTest, NextAndTheStripWaitForTheFullPho
     // The quick rendition is screen wide and laid out under the frame.
     EXPECT_EQ(editor->image().size(), QSizeF(375, 250));
     EXPECT_EQ(editor->lazyLoadType(), 1);
+    // The quick rendition is laid out under the frame after one hop.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !editor->selectImageView()->image().isNull(); }));
+    EXPECT_EQ(editor->selectImageView()->image(), editor->image());
     driver.advance(0.1);
     EXPECT_FALSE(editor->nextButton()->isEnabled());
     EXPECT_FALSE(editor->filterScrollView()->isUserInteractionEnabled());

@@ -107,3 +107,24 @@ TEST(KYPhotoPickerMatrixTest, AKnownPixelThroughEachFilter) {
         EXPECT_EQ(int(out[2]), c.b);
     }
 }
+
+TEST(KYPhotoPickerMatrixTest, TheFiltersGiveTheSameBytesUnderEveryCompiler) {
+    // The bytes of a spread of pixels through all six filters, as gcc and
+    // clang both give them with and without FMA instructions available
+    // (the same code built with fused multiply-add gives other bytes).
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int number = 1; number <= KYPhotoPickerMatrix::kFilterCount; ++number) {
+        const auto& matrix = *KYPhotoPickerMatrix::matrixForFilter(number);
+        for (int r = 0; r < 256; ++r) {
+            for (int g = 0; g < 256; g += 3) {
+                for (int b = 0; b < 256; b += 5) {
+                    for (std::uint8_t byte : KYPhotoPickerMatrix::applyToPixel(std::uint8_t(r), std::uint8_t(g),
+                                                                               std::uint8_t(b), matrix)) {
+                        hash = (hash ^ byte) * 1099511628211ull;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(hash, 0x2b4848fdf69ea67bull);
+}

@@ -17,6 +17,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/text/Label.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
@@ -186,13 +187,10 @@ protected:
     void answerAlert(const QString& title) {
         auto alert = alertOnScreen();
         ASSERT_TRUE(alert);
-        auto button = driver.findByText<platform::Button>(title);
-        if (!button) {
-            button = std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& v) {
-                const auto* b = dynamic_cast<const platform::Button*>(&v);
-                return b && b->currentTitle() == title;
-            }));
-        }
+        auto button = std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& v) {
+            const auto* b = dynamic_cast<const platform::Button*>(&v);
+            return b && b->currentTitle() == title;
+        }));
         ASSERT_TRUE(button) << title.toStdString();
         driver.tap(*button);
         settle();
@@ -539,10 +537,22 @@ TEST_F(KYPhotoPickerTest, AVideoIsExportedAfterTheSizeQuestion) {
 TEST_F(KYPhotoPickerTest, ACameraRecordingLandsInTheCameraRollOnce) {
     const QString recording = testClip(QStringLiteral("recording.mp4"), 2, QStringLiteral("320x240"),
                                        {"-metadata:s:v:0", "rotate=90"});
-    addPhoto(QStringLiteral("Videos-not/p.png"), 1, QSize(200, 150), 1);
+    addPhoto(QStringLiteral("p.png"), 1, QSize(200, 150), 1);
+    addFile(QStringLiteral("Clips/short.mp4"), testClip(QStringLiteral("short.mp4"), 2, QStringLiteral("64x48")), 2);
     platform::Settings::shared().set(QString::fromLatin1(platform::Camera::kCaptureFileSetting), platform::Json(recording));
     auto picker = open(KYPhotoPickerTypePhotosOrVideo);
-    picker->loadFromCamera();
+    // In the Videos album the camera records.
+    int videos = -1;
+    for (size_t row = 0; row < picker->albums().size(); ++row) {
+        if (picker->albums()[row].collection.subtype == platform::PhotoCollectionSubtype::SmartAlbumVideos) {
+            videos = int(row);
+        }
+    }
+    ASSERT_GE(videos, 0);
+    picker->selectAlbumRow(videos);
+    settle(0.5);
+    EXPECT_EQ(cellAt(*picker, 0)->model().image, platform::Image::named(QStringLiteral("icon_video")));
+    driver.tap(*cellAt(*picker, 0));
     ASSERT_TRUE(testing_support::waitUntil([&] { return alertOnScreen() != nullptr; }));
     settle(0.5);
     answerAlert(KYPhotoPicker::kSendTitle);
@@ -584,12 +594,17 @@ TEST_F(KYPhotoPickerTest, AVideoThatCannotBeConvertedKeepsTheSelection) {
         } else {
             addFile(QStringLiteral("fine.mp4"), testClip(QStringLiteral("good.mp4"), 2, QStringLiteral("64x48")), 1);
         }
-        const QString output = testing_support::makeTestFolder(QStringLiteral("out-%1").arg(c.corrupt));
+        // A folder nobody can write into, even the superuser the tests
+        // may run as: its path is a plain file's.
+        const QString parent = testing_support::makeTestFolder(QStringLiteral("out-%1").arg(c.corrupt));
+        QString output = parent;
+        if (!c.corrupt) {
+            output = parent + QStringLiteral("/not-a-folder");
+            QFile blocker(output);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
         auto picker = open(KYPhotoPickerTypePhotosOrVideo);
         picker->setVideoOutputFolder(output);
-        if (!c.corrupt) {
-            QFile::setPermissions(output, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        }
         if (picker->assets().empty()) {
             // A video so broken that the library does not list it is no
             // failure to send.
@@ -605,8 +620,8 @@ TEST_F(KYPhotoPickerTest, AVideoThatCannotBeConvertedKeepsTheSelection) {
         EXPECT_EQ(picker->selectedIndexArray(), std::vector<qint64>{0});
         EXPECT_TRUE(picker->sendItem()->isEnabled());
         EXPECT_TRUE(recorder->videos.empty());
-        QFile::setPermissions(output, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        EXPECT_TRUE(QDir(output).entryList(QDir::Files).isEmpty());
+        // Nothing half-written is left.
+        EXPECT_EQ(QDir(parent).entryList(QDir::Files), c.corrupt ? QStringList() : QStringList{"not-a-folder"});
         picker->cancelClick();
         settle(1);
     }
