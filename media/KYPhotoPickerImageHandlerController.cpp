@@ -168,6 +168,8 @@ void KYPhotoPickerImageHandlerController::setupViews() {
     scrollView_->setShowsHorizontalScrollIndicator(false);
     scrollView_->setShowsVerticalScrollIndicator(false);
     scrollView_->setClipsToBounds(false);
+    // Two fingers pinch the photo.
+    scrollView_->setMultipleTouchEnabled(true);
     scrollView_->setBackgroundColor(platform::Color::clear());
     auto doubleTap = std::make_shared<platform::TapGestureRecognizer>();
     doubleTap->setNumberOfTapsRequired(2);
@@ -187,6 +189,7 @@ void KYPhotoPickerImageHandlerController::setupViews() {
     selectImageView_ = platform::View::create<platform::ImageView>();
     selectImageView_->setTag(kImageViewTag);
     selectImageView_->setUserInteractionEnabled(true);
+    selectImageView_->setMultipleTouchEnabled(true);
     selectImageView_->setContentMode(platform::ContentMode::ScaleToFill);
     if (clipFrame_.height() + Look::kPanelHeight > H) {
         selectImageView_->setClipsToBounds(true);

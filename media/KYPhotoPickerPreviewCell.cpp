@@ -27,10 +27,13 @@ KYPhotoPickerPreviewCell::KYPhotoPickerPreviewCell(const QRectF& frame) : Collec
     scrollView_->setShowsHorizontalScrollIndicator(false);
     scrollView_->setShowsVerticalScrollIndicator(false);
     scrollView_->setBackgroundColor(platform::Color::clear());
+    // Two fingers pinch the photo.
+    scrollView_->setMultipleTouchEnabled(true);
     contentView()->addSubview(scrollView_);
     imageView_ = platform::View::create<platform::ImageView>();
     imageView_->setContentMode(platform::ContentMode::ScaleAspectFill);
     imageView_->setClipsToBounds(true);
+    imageView_->setMultipleTouchEnabled(true);
     scrollView_->addSubview(imageView_);
 
     auto doubleTapRecognizer = std::make_shared<platform::TapGestureRecognizer>();

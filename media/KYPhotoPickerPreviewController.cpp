@@ -294,6 +294,12 @@ void KYPhotoPickerPreviewController::sendButtonClick() {
     auto& selection = *(selectedIndexArray(), &selectedIndexArray_.value());
     auto delegate = delegate_.lock();
     if (selection.empty()) {
+        // The asset on screen goes as if its checkbox had been tapped: a
+        // video too long for sending is refused with the same tip.
+        if (!canSelect()) {
+            setLock(false);
+            return;
+        }
         selection.push_back(qint64(currentIndex_));
         updateCheckbox();
         resetSendImageButton();

@@ -188,7 +188,7 @@ TEST_F(KYPhotoPickerImageHandlerControllerTest, AFilterIsComputedOnceAndTheResul
     EXPECT_EQ(navigation->topViewController(), editor);
 }
 
-TEST_F(KYPhotoPickerImageHandlerControllerTest, DoubleTapZoomsToTheMiddleScaleAndBack) {
+TEST_F(KYPhotoPickerImageHandlerControllerTest, PinchAndDoubleTapZoomThePhoto) {
     auto editor = openOnAsset(QSize(300, 600)); // narrower than the frame
     finishLoading();
     auto& scroll = *editor->scrollView();
@@ -201,6 +201,18 @@ TEST_F(KYPhotoPickerImageHandlerControllerTest, DoubleTapZoomsToTheMiddleScaleAn
     driver.doubleTapAt(middle);
     driver.advance(1);
     EXPECT_DOUBLE_EQ(scroll.zoomScale(), 1.0);
+    // Two fingers moving apart to half again their distance.
+    driver.touchDown(middle - QPointF(40, 0), 0);
+    driver.touchDown(middle + QPointF(40, 0), 1);
+    for (int step = 1; step <= 4; ++step) {
+        driver.advance(1.0 / 60);
+        driver.touchMove(middle - QPointF(40 + step * 5, 0), 0);
+        driver.touchMove(middle + QPointF(40 + step * 5, 0), 1);
+    }
+    driver.touchUp(1);
+    driver.touchUp(0);
+    driver.advance(1);
+    EXPECT_NEAR(scroll.zoomScale(), 1.5, 0.01);
 }
 
 TEST_F(KYPhotoPickerImageHandlerControllerTest, ACameraPhotoIsReducedToTheWidthLimit) {

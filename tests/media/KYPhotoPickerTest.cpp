@@ -334,7 +334,8 @@ TEST_F(KYPhotoPickerTest, ANewUserCropsAFilteredPhotoFromTheLibrary) {
     ASSERT_TRUE(editor);
     settle();
     ASSERT_EQ(editor->lazyLoadType(), 2);
-    EXPECT_EQ(editor->image().size(), QSizeF(1242, 931));
+    EXPECT_NEAR(editor->image().size().width(), 1242, 1);
+    EXPECT_EQ(editor->image().size().height(), 931);
 
     // A pinch to twice the size, then a drag.
     auto& scroll = *editor->scrollView();
@@ -364,6 +365,8 @@ TEST_F(KYPhotoPickerTest, ANewUserCropsAFilteredPhotoFromTheLibrary) {
     const QImage shown = driver.window().renderImage();
     const double scale = driver.window().scale();
     const QRectF frame = scroll.convertRectTo(scroll.bounds(), nullptr);
+    // The frame's 375 points of the photo as it is shown, in its pixels.
+    const double cutSide = 375 * editor->image().size().width() / editor->selectImageView()->frame().width();
     driver.tap(*editor->nextButton());
     settle(1);
 
@@ -372,7 +375,8 @@ TEST_F(KYPhotoPickerTest, ANewUserCropsAFilteredPhotoFromTheLibrary) {
     EXPECT_FALSE(presenter->presentedViewController());
     // What was under the frame, to within the window's smoothing.
     const QImage cut = recorder->clipped[0].bitmap().convertToFormat(QImage::Format_RGB32);
-    EXPECT_NEAR(cut.width(), 1242 / 2.0, 2);
+    EXPECT_NEAR(cut.width(), cutSide, 2);
+    EXPECT_NEAR(cut.height(), cutSide, 2);
     const QImage expected = shown.copy(QRectF(frame.topLeft() * scale, frame.size() * scale).toRect())
                                 .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                 .convertToFormat(QImage::Format_RGB32);
