@@ -7,6 +7,7 @@
 #include "media/KYPhotoPickerPreviewCell.h"
 #include "media/KYPhotoPickerPreviewController.h"
 #include "media/KYPhotoPickerSelectionRules.h"
+#include "tests/media/ScriptedMediaEngine.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
@@ -196,6 +197,8 @@ protected:
         settle();
     }
 
+    // A video page plays through the scripted engine.
+    ScriptedMediaModule media;
     QString root;
     QString thumbnails;
     std::shared_ptr<platform::PhotoLibrary> library;
@@ -629,4 +632,32 @@ TEST_F(KYPhotoPickerTest, AVideoThatCannotBeConvertedKeepsTheSelection) {
         picker->cancelClick();
         settle(1);
     }
+}
+
+TEST_F(KYPhotoPickerTest, SendingATooLongVideoFromThePreviewShowsTheDurationTip) {
+    auto& engine = media.engine;
+    addFile(QStringLiteral("long.mp4"), testClip(QStringLiteral("long31.mp4"), 31, QStringLiteral("64x48")), 1);
+    auto picker = open(KYPhotoPickerTypePhotosOrVideo);
+    ASSERT_EQ(picker->assets().size(), 1u);
+    EXPECT_EQ(cellAt(*picker, 1)->videoTimeLabel()->text(), "0:31");
+    driver.tap(*cellAt(*picker, 1));
+    settle();
+    auto preview = std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(
+        picker->navigationController()->topViewController());
+    ASSERT_TRUE(preview);
+    // The video plays in its page.
+    EXPECT_TRUE(engine->take().contains(QStringLiteral("play")));
+
+    driver.tap(*preview->sendButton());
+    settle(0.5);
+    ASSERT_TRUE(alertOnScreen());
+    EXPECT_EQ(alertOnScreen()->message(), QStringLiteral("只允许发送时长为30秒内的视频"));
+    EXPECT_FALSE(preview->isLocked());
+    EXPECT_TRUE(preview->sendItem()->isEnabled());
+    EXPECT_TRUE(picker->selectedIndexArray().empty());
+    answerAlert(KYAlertController::kDefaultButtonTitle);
+    EXPECT_TRUE(recorder->videos.empty());
+    EXPECT_TRUE(presenter->presentedViewController());
+    picker->cancelClick();
+    settle();
 }
