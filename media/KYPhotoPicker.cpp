@@ -10,6 +10,7 @@
 #include "frame/UIViewControllerKYHUD.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/services/ApplicationState.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Animator.h"
@@ -53,7 +54,9 @@ std::shared_ptr<platform::Button> barButton(const QString& title, platform::Cont
 
 KYPhotoPicker::KYPhotoPicker() : KYPhotoPicker(QSizeF(screen().width, screen().width)) {}
 
-KYPhotoPicker::KYPhotoPicker(const QSizeF& clipSize) : clipSize_(clipSize) {}
+KYPhotoPicker::KYPhotoPicker(const QSizeF& clipSize) : clipSize_(clipSize) {
+    lifetime_.add(platform::ApplicationState::shared().observeMemoryWarning([this] { didReceiveMemoryWarning(); }));
+}
 
 KYPhotoPicker::~KYPhotoPicker() = default;
 
