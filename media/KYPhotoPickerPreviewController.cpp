@@ -53,6 +53,11 @@ const std::vector<qint64>& KYPhotoPickerPreviewController::selectedIndexArray() 
     return *selectedIndexArray_;
 }
 
+std::vector<qint64>& KYPhotoPickerPreviewController::mutableSelection() {
+    selectedIndexArray();
+    return *selectedIndexArray_;
+}
+
 // Views ----------------------------------------------------------------------
 
 const std::shared_ptr<platform::CollectionView>& KYPhotoPickerPreviewController::collectionView() {
@@ -218,7 +223,7 @@ bool KYPhotoPickerPreviewController::canSelect() {
         return false;
     }
     const auto& asset = all[currentIndex_];
-    auto& selection = *(selectedIndexArray(), &selectedIndexArray_.value());
+    auto& selection = mutableSelection();
     std::optional<Rules::Item> last;
     if (!selection.empty() && size_t(selection.back()) < all.size()) {
         const auto& previous = all[size_t(selection.back())];
@@ -237,7 +242,7 @@ bool KYPhotoPickerPreviewController::canSelect() {
 }
 
 void KYPhotoPickerPreviewController::selectItem() {
-    auto& selection = *(selectedIndexArray(), &selectedIndexArray_.value());
+    auto& selection = mutableSelection();
     const qint64 index = qint64(currentIndex_);
     if (checkbox()->isSelected()) {
         selection.erase(std::remove(selection.begin(), selection.end(), index), selection.end());
@@ -291,7 +296,7 @@ void KYPhotoPickerPreviewController::sendButtonClick() {
     }
     setLock(true);
     auto weak = weak_from_this();
-    auto& selection = *(selectedIndexArray(), &selectedIndexArray_.value());
+    auto& selection = mutableSelection();
     auto delegate = delegate_.lock();
     if (selection.empty()) {
         // The asset on screen goes as if its checkbox had been tapped: a

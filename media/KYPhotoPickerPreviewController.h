@@ -104,6 +104,8 @@ public:
     void scrollViewDidEndDecelerating(platform::ScrollView&) override;
 
 private:
+    // The preview's own copy, taken from the data source on first use.
+    std::vector<qint64>& mutableSelection();
     void updateCheckbox();
     bool canSelect();
     void resetSendImageButton();
