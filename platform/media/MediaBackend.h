@@ -87,6 +87,8 @@ public:
     virtual ~MediaEngine() = default;
     virtual std::unique_ptr<MediaPlayback> createPlayback(MediaPlaybackEvents& events,
                                                           std::shared_ptr<MediaFrameReceiver> frames) = 0;
+    // Whether Qt reported a video input (a camera) when the engine started.
+    virtual bool hasVideoInput() const { return false; }
 };
 
 // The module's one entry point, looked up by this name: makes the engine,

@@ -1,72 +1,399 @@
 #include "platform/photos/PhotoLibrary.h"
 
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Settings.h"
+#include "platform/photos/PhotoFileInfo.h"
+#include "platform/photos/ThumbnailCache.h"
+#include "platform/photos/VideoExport.h"
+#include "platform/ui/core/Image.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
 namespace platform {
+
+namespace {
+
+const QString kCameraRollTitle = QStringLiteral("相机胶卷");
+const QString kVideosTitle = QStringLiteral("视频");
+const QString kHiddenTitle = QStringLiteral("已隐藏");
+const QString kRecentlyDeletedTitle = QStringLiteral("最近删除");
+
+// Thumbnails are made on this many threads at most, beside the app's own
+// background work.
+constexpr int kThumbnailThreads = 2;
+// Names tried for a copy before giving up.
+constexpr int kMaxCopySuffix = 1000;
+
+// What one file was found to be, kept while the file stays the same.
+struct FileStamp {
+    qint64 size = 0;
+    qint64 modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct Known {
+    FileStamp stamp;
+    std::optional<PhotoAsset> asset; // empty: not an asset
+};
+
+FileStamp stampOf(const QFileInfo& info) {
+    return FileStamp{info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+QString smartIdentifier(PhotoCollectionSubtype subtype) {
+    return QStringLiteral("smart/%1").arg(static_cast<qint64>(subtype));
+}
+
+// The plain files of a folder (never links), by name.
+QFileInfoList filesIn(const QString& folder) {
+    return QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
+}
+
+std::shared_ptr<PhotoLibrary>& sharedOverride() {
+    static std::shared_ptr<PhotoLibrary> library;
+    return library;
+}
+
+} // namespace
 
 struct PhotoLibrary::State {
     QString root;
-    QString thumbnails;
+    ThumbnailCache thumbnails;
+    bool scanned = false;
+    // By identifier.
+    std::map<QString, Known> known;
+    std::vector<PhotoAsset> cameraRoll;
+    std::vector<PhotoAsset> hidden;
+    std::vector<PhotoAsset> deleted;
+    // By album name.
+    std::map<QString, std::vector<PhotoAsset>> albums;
     ObserverList<> observers;
+    QThreadPool pool;
+
+    explicit State(QString rootFolder, QString thumbnailFolder)
+        : root(std::move(rootFolder)), thumbnails(std::move(thumbnailFolder)) {}
+
+    std::optional<PhotoAsset> assetFor(const QFileInfo& info, const QString& identifier) {
+        const FileStamp stamp = stampOf(info);
+        if (auto found = known.find(identifier); found != known.end() && found->second.stamp == stamp) {
+            return found->second.asset;
+        }
+        std::optional<PhotoAsset> asset = readAsset(info, identifier);
+        known[identifier] = Known{stamp, asset};
+        return asset;
+    }
+
+    static std::optional<PhotoAsset> readAsset(const QFileInfo& info, const QString& identifier) {
+        PhotoAsset asset;
+        asset.localIdentifier = identifier;
+        asset.filePath = info.absoluteFilePath();
+        asset.mediaType = photo_files::sniffMediaType(asset.filePath);
+        asset.creationDate = Date::fromTimeIntervalSince1970(info.lastModified().toMSecsSinceEpoch() / 1000.0);
+        switch (asset.mediaType) {
+        case PhotoMediaType::Image: {
+            const auto picture = photo_files::readPictureInfo(asset.filePath);
+            if (!picture || qint64(picture->size.width()) * picture->size.height() > Image::kMaxPixels) {
+                return std::nullopt;
+            }
+            asset.pixelWidth = picture->size.width();
+            asset.pixelHeight = picture->size.height();
+            if (picture->taken) {
+                asset.creationDate = *picture->taken;
+            }
+            return asset;
+        }
+        case PhotoMediaType::Video:
+            // A video that cannot be probed is still listed: it is the
+            // export that tells the user it cannot be used.
+            if (const auto video = VideoExport::probe(asset.filePath)) {
+                asset.pixelWidth = video->size.width();
+                asset.pixelHeight = video->size.height();
+                asset.duration = video->duration;
+            }
+            return asset;
+        case PhotoMediaType::Unknown:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    std::vector<PhotoAsset> scanFolder(const QString& folder, const QString& prefix) {
+        std::vector<PhotoAsset> assets;
+        for (const QFileInfo& info : filesIn(folder)) {
+            if (info.fileName().startsWith('.')) {
+                continue; // the system's and other programs' private files
+            }
+            if (auto asset = assetFor(info, prefix + info.fileName())) {
+                assets.push_back(std::move(*asset));
+            }
+        }
+        return assets;
+    }
+
+    // True when anything changed.
+    bool scan() {
+        const auto before = std::tuple(cameraRoll, hidden, deleted, albums);
+        cameraRoll = scanFolder(root, QString());
+        hidden.clear();
+        deleted.clear();
+        albums.clear();
+        const QFileInfoList folders =
+            QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+        for (const QFileInfo& folder : folders) {
+            const QString name = folder.fileName();
+            if (name.startsWith('.')) {
+                continue;
+            }
+            auto assets = scanFolder(folder.absoluteFilePath(), name + '/');
+            if (name == QLatin1String(kHiddenFolder)) {
+                hidden = std::move(assets);
+            } else if (name == QLatin1String(kRecentlyDeletedFolder)) {
+                deleted = std::move(assets);
+            } else {
+                cameraRoll.insert(cameraRoll.end(), assets.begin(), assets.end());
+                albums[name] = std::move(assets);
+            }
+        }
+        // Files that went away are forgotten.
+        std::erase_if(known, [this](const auto& entry) { return !QFileInfo::exists(root + '/' + entry.first); });
+        scanned = true;
+        return before != std::tuple(cameraRoll, hidden, deleted, albums);
+    }
+
+    void ensureScanned() {
+        if (!scanned) {
+            scan();
+        }
+    }
+
+    const std::vector<PhotoAsset>* assetsOf(const PhotoCollection& collection) {
+        ensureScanned();
+        if (collection.type == PhotoCollectionType::Album) {
+            auto found = albums.find(collection.localIdentifier);
+            return found == albums.end() ? nullptr : &found->second;
+        }
+        switch (collection.subtype) {
+        case PhotoCollectionSubtype::SmartAlbumUserLibrary:
+        case PhotoCollectionSubtype::SmartAlbumVideos:
+            return &cameraRoll;
+        case PhotoCollectionSubtype::SmartAlbumAllHidden:
+            return &hidden;
+        case PhotoCollectionSubtype::SmartAlbumRecentlyDeleted:
+            return &deleted;
+        case PhotoCollectionSubtype::AlbumRegular:
+            break;
+        }
+        return nullptr;
+    }
 };
 
 PhotoLibrary& PhotoLibrary::shared() {
-    static PhotoLibrary* library = new PhotoLibrary(defaultRootFolder());
+    if (auto& library = sharedOverride()) {
+        return *library;
+    }
+    static PhotoLibrary* library = new PhotoLibrary(defaultRootFolder()); // lives as long as the process
     return *library;
 }
 
-void PhotoLibrary::setSharedForTesting(std::shared_ptr<PhotoLibrary>) {}
+void PhotoLibrary::setSharedForTesting(std::shared_ptr<PhotoLibrary> library) {
+    sharedOverride() = std::move(library);
+}
 
 QString PhotoLibrary::defaultRootFolder() {
-    return {};
+    const QString configured = Settings::shared().string(QString::fromLatin1(kRootSetting));
+    if (!configured.isEmpty()) {
+        return configured;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 }
 
-PhotoLibrary::PhotoLibrary(QString rootFolder, QString thumbnailFolder) : state_(std::make_unique<State>()) {
-    state_->root = std::move(rootFolder);
-    state_->thumbnails = std::move(thumbnailFolder);
+PhotoLibrary::PhotoLibrary(QString rootFolder, QString thumbnailFolder)
+    : state_(std::make_unique<State>(QDir::cleanPath(rootFolder), std::move(thumbnailFolder))) {
+    state_->pool.setMaxThreadCount(kThumbnailThreads);
 }
 
-PhotoLibrary::~PhotoLibrary() = default;
+PhotoLibrary::~PhotoLibrary() {
+    state_->pool.clear();
+    state_->pool.waitForDone();
+}
 
 QString PhotoLibrary::rootFolder() const {
     return state_->root;
 }
 
 std::vector<PhotoCollection> PhotoLibrary::smartAlbums() const {
-    return {};
+    State& state = *state_;
+    state.ensureScanned();
+    const auto videos = std::count_if(state.cameraRoll.begin(), state.cameraRoll.end(),
+                                      [](const PhotoAsset& a) { return a.mediaType == PhotoMediaType::Video; });
+    auto smart = [](PhotoCollectionSubtype subtype, const QString& title, qsizetype count) {
+        return PhotoCollection{smartIdentifier(subtype), PhotoCollectionType::SmartAlbum, subtype, title, int(count)};
+    };
+    std::vector<PhotoCollection> collections = {
+        smart(PhotoCollectionSubtype::SmartAlbumUserLibrary, kCameraRollTitle, qsizetype(state.cameraRoll.size())),
+        smart(PhotoCollectionSubtype::SmartAlbumVideos, kVideosTitle, videos),
+        smart(PhotoCollectionSubtype::SmartAlbumAllHidden, kHiddenTitle, qsizetype(state.hidden.size())),
+        smart(PhotoCollectionSubtype::SmartAlbumRecentlyDeleted, kRecentlyDeletedTitle,
+              qsizetype(state.deleted.size())),
+    };
+    std::stable_sort(collections.begin(), collections.end(), [](const PhotoCollection& a, const PhotoCollection& b) {
+        return a.estimatedAssetCount > b.estimatedAssetCount;
+    });
+    return collections;
 }
 
 std::vector<PhotoCollection> PhotoLibrary::userAlbums() const {
-    return {};
+    State& state = *state_;
+    state.ensureScanned();
+    std::vector<PhotoCollection> collections;
+    for (const auto& [name, assets] : state.albums) {
+        collections.push_back(PhotoCollection{name, PhotoCollectionType::Album, PhotoCollectionSubtype::AlbumRegular,
+                                              name, int(assets.size())});
+    }
+    return collections;
 }
 
-std::vector<PhotoAsset> PhotoLibrary::fetchAssets(const PhotoCollection&, const PhotoFetchOptions&) const {
-    return {};
+std::vector<PhotoAsset> PhotoLibrary::fetchAssets(const PhotoCollection& collection,
+                                                  const PhotoFetchOptions& options) const {
+    const std::vector<PhotoAsset>* assets = state_->assetsOf(collection);
+    if (!assets) {
+        return {};
+    }
+    auto wanted = [&](const PhotoAsset& asset) {
+        if (collection.subtype == PhotoCollectionSubtype::SmartAlbumVideos &&
+            asset.mediaType != PhotoMediaType::Video) {
+            return false;
+        }
+        return options.mediaTypes.empty() || std::find(options.mediaTypes.begin(), options.mediaTypes.end(),
+                                                        asset.mediaType) != options.mediaTypes.end();
+    };
+    std::vector<PhotoAsset> fetched;
+    std::copy_if(assets->begin(), assets->end(), std::back_inserter(fetched), wanted);
+    std::sort(fetched.begin(), fetched.end(), [&options](const PhotoAsset& a, const PhotoAsset& b) {
+        if (a.creationDate != b.creationDate) {
+            return options.newestFirst ? a.creationDate > b.creationDate : a.creationDate < b.creationDate;
+        }
+        return a.localIdentifier < b.localIdentifier;
+    });
+    return fetched;
 }
 
-std::optional<PhotoAsset> PhotoLibrary::keyAsset(const PhotoCollection&) const {
+std::optional<PhotoAsset> PhotoLibrary::keyAsset(const PhotoCollection& collection) const {
+    auto assets = fetchAssets(collection);
+    if (assets.empty()) {
+        return std::nullopt;
+    }
+    return assets.front();
+}
+
+std::optional<PhotoAsset> PhotoLibrary::asset(const QString& localIdentifier) const {
+    State& state = *state_;
+    state.ensureScanned();
+    for (const auto* list : {&state.cameraRoll, &state.hidden, &state.deleted}) {
+        auto found = std::find_if(list->begin(), list->end(),
+                                  [&](const PhotoAsset& a) { return a.localIdentifier == localIdentifier; });
+        if (found != list->end()) {
+            return *found;
+        }
+    }
     return std::nullopt;
 }
 
-std::optional<PhotoAsset> PhotoLibrary::asset(const QString&) const {
-    return std::nullopt;
+QImage PhotoLibrary::requestImage(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const {
+    if (targetSize.isValid()) {
+        QImage cached = state_->thumbnails.read(asset, targetSize, mode);
+        if (!cached.isNull()) {
+            return cached;
+        }
+    }
+    return photo_files::renderImage(asset, targetSize, mode);
 }
 
-QImage PhotoLibrary::requestImage(const PhotoAsset&, QSize, PhotoContentMode) const {
-    return {};
+void PhotoLibrary::prepareThumbnails(const std::vector<PhotoAsset>& assets, QSize targetSize,
+                                     PhotoContentMode mode) {
+    if (!targetSize.isValid() || targetSize.isEmpty()) {
+        return;
+    }
+    for (const PhotoAsset& asset : assets) {
+        if (state_->thumbnails.contains(asset, targetSize, mode)) {
+            continue;
+        }
+        // The cache is copied: the task never reaches back into the library.
+        state_->pool.start([cache = state_->thumbnails, asset, targetSize, mode] {
+            if (!cache.contains(asset, targetSize, mode)) {
+                cache.write(asset, targetSize, mode, photo_files::renderImage(asset, targetSize, mode));
+            }
+        });
+    }
 }
 
-void PhotoLibrary::prepareThumbnails(const std::vector<PhotoAsset>&, QSize, PhotoContentMode) {}
-
-bool PhotoLibrary::hasThumbnail(const PhotoAsset&, QSize, PhotoContentMode) const {
-    return false;
+bool PhotoLibrary::hasThumbnail(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const {
+    return state_->thumbnails.contains(asset, targetSize, mode);
 }
 
-void PhotoLibrary::waitForThumbnails() {}
-
-Result<PhotoAsset> PhotoLibrary::createVideoAsset(const QString&) {
-    return Error{kErrorDomain, kCopyFailed, QStringLiteral("not yet")};
+void PhotoLibrary::waitForThumbnails() {
+    state_->pool.waitForDone();
 }
 
-void PhotoLibrary::reload() {}
+Result<PhotoAsset> PhotoLibrary::createVideoAsset(const QString& sourceFile) {
+    State& state = *state_;
+    if (photo_files::sniffMediaType(sourceFile) != PhotoMediaType::Video) {
+        return Error{kErrorDomain, kNotAVideo, QStringLiteral("the file is not a video")};
+    }
+    if (!QDir().mkpath(state.root)) {
+        return Error{kErrorDomain, kCopyFailed, QStringLiteral("cannot make the library's folder")};
+    }
+    const QFileInfo source(sourceFile);
+    const QString stem = source.completeBaseName().isEmpty() ? QStringLiteral("video") : source.completeBaseName();
+    const QString suffix = source.suffix().isEmpty() ? QString() : '.' + source.suffix();
+    // Copied beside its final place, then moved there without replacing
+    // anything: a copy cut short is never an asset, and no file of the user
+    // is ever overwritten.
+    auto partial = files::childPath(state.root, QStringLiteral(".%1.copying").arg(stem));
+    if (!partial) {
+        return Error{kErrorDomain, kCopyFailed, partial.error().message};
+    }
+    QFile::remove(*partial);
+    if (!QFile::copy(sourceFile, *partial)) {
+        QFile::remove(*partial);
+        return Error{kErrorDomain, kCopyFailed, QStringLiteral("cannot copy the video")};
+    }
+    for (int n = 0; n <= kMaxCopySuffix; ++n) {
+        const QString name = n ? QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix) : stem + suffix;
+        auto target = files::childPath(state.root, name);
+        if (!target) {
+            break;
+        }
+        auto moved = files::moveWithoutReplacing(*partial, *target);
+        if (moved) {
+            state.scan();
+            state.observers.notify();
+            if (auto created = asset(name)) {
+                return *created;
+            }
+            return Error{kErrorDomain, kCopyFailed, QStringLiteral("the copy cannot be read")};
+        }
+        if (moved.error().code != EEXIST) {
+            break;
+        }
+    }
+    QFile::remove(*partial);
+    return Error{kErrorDomain, kCopyFailed, QStringLiteral("cannot name the copy")};
+}
+
+void PhotoLibrary::reload() {
+    if (state_->scan()) {
+        state_->observers.notify();
+    }
+}
 
 Subscription PhotoLibrary::observeChanges(std::function<void()> changed) {
     return state_->observers.add([changed = std::move(changed)] { changed(); });

@@ -7,6 +7,7 @@
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QAudioOutput>
+#include <QCameraDevice>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QMediaTimeRange>
@@ -575,6 +576,7 @@ public:
         // never does.
         thread_.run([this, libraryMessages] {
             withAudio_ = !QMediaDevices::audioOutputs().isEmpty();
+            withVideoInput_ = !QMediaDevices::videoInputs().isEmpty();
             QMediaPlayer warmUp;
             // Qt's backend, and FFmpeg with it, is loaded by now; nothing
             // has been decoded yet.
@@ -597,10 +599,13 @@ public:
         return std::make_unique<QtMediaPlayback>(thread_, pipelines_, withAudio_, events, std::move(frames));
     }
 
+    bool hasVideoInput() const override { return withVideoInput_; }
+
 private:
     MediaThread thread_;
     PipelineSet pipelines_; // the media thread's
     bool withAudio_ = false;
+    bool withVideoInput_ = false;
 };
 
 } // namespace

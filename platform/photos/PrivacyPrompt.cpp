@@ -1,0 +1,193 @@
+#include "platform/photos/PrivacyPrompt.h"
+
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Color.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/navigation/ViewController.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/Label.h"
+
+namespace platform {
+
+namespace {
+
+// Texts.
+const QString kPhotoLibraryQuestion = QStringLiteral("“彩云梯”想访问您的照片");
+const QString kCameraQuestion = QStringLiteral("“彩云梯”想访问您的相机");
+const QString kRefuse = QStringLiteral("不允许");
+const QString kAllow = QStringLiteral("好");
+const QString kPageTitle = QStringLiteral("隐私");
+const QString kPhotoLibraryRow = QStringLiteral("照片");
+const QString kCameraRow = QStringLiteral("相机");
+const QString kAllowed = QStringLiteral("已允许");
+const QString kRefused = QStringLiteral("未允许");
+const QString kDone = QStringLiteral("完成");
+
+// Look.
+constexpr double kMargin = 20;
+constexpr double kRowHeight = 50;
+constexpr double kTextSize = 16;
+const Color kBackground = Color::white();
+const Color kText = Color::rgb(0x32 / 255.0, 0x33 / 255.0, 0x32 / 255.0);
+const Color kAccent = Color::rgb(0x6A / 255.0, 0xDD / 255.0, 0xC0 / 255.0);
+
+std::shared_ptr<ViewController> frontScreen() {
+    Window* window = Window::keyWindow();
+    std::shared_ptr<ViewController> front = window ? window->rootViewController() : nullptr;
+    while (front) {
+        auto presented = front->presentedViewController();
+        if (!presented) {
+            break;
+        }
+        front = presented;
+    }
+    return front;
+}
+
+std::shared_ptr<Label> makeLabel(const QString& text) {
+    auto label = View::create<Label>();
+    label->setText(text);
+    label->setFont(Font::system(kTextSize));
+    label->setTextColor(kText);
+    label->setNumberOfLines(0);
+    return label;
+}
+
+std::shared_ptr<Button> makeButton(const QString& title) {
+    auto button = View::create<Button>(ButtonType::System);
+    button->setTitle(title);
+    button->setTitleColor(kAccent);
+    return button;
+}
+
+// Asks once: a question and two answers.
+class PromptController final : public ViewController {
+public:
+    PromptController(PrivacyResource resource, std::function<void(bool)> answer)
+        : resource_(resource), answer_(std::move(answer)) {}
+
+    void viewDidLoad() override {
+        ViewController::viewDidLoad();
+        view()->setBackgroundColor(kBackground);
+        question_ = makeLabel(resource_ == PrivacyResource::Camera ? kCameraQuestion : kPhotoLibraryQuestion);
+        refuse_ = makeButton(kRefuse);
+        allow_ = makeButton(kAllow);
+        for (const auto& subview : std::initializer_list<std::shared_ptr<View>>{question_, refuse_, allow_}) {
+            view()->addSubview(subview);
+        }
+        refuse_->addTarget(weak_from_this(), ControlEvent::TouchUpInside, [this](Control&) { decide(false); });
+        allow_->addTarget(weak_from_this(), ControlEvent::TouchUpInside, [this](Control&) { decide(true); });
+    }
+
+    void viewDidLayoutSubviews() override {
+        ViewController::viewDidLayoutSubviews();
+        const QRectF bounds = view()->bounds();
+        const double width = bounds.width() - 2 * kMargin;
+        const double middle = bounds.height() / 2;
+        question_->setFrame(QRectF(kMargin, middle - 2 * kRowHeight, width, kRowHeight));
+        refuse_->setFrame(QRectF(kMargin, middle, width / 2, kRowHeight));
+        allow_->setFrame(QRectF(kMargin + width / 2, middle, width / 2, kRowHeight));
+    }
+
+private:
+    void decide(bool allowed) {
+        if (!answer_) {
+            return; // answered already
+        }
+        auto answer = std::exchange(answer_, nullptr);
+        dismissViewController(false, [answer, allowed] { answer(allowed); });
+    }
+
+    PrivacyResource resource_;
+    std::function<void(bool)> answer_;
+    std::shared_ptr<Label> question_;
+    std::shared_ptr<Button> refuse_;
+    std::shared_ptr<Button> allow_;
+};
+
+// Where the answers are changed: one row per resource, a tap turns it.
+class PageController final : public ViewController {
+public:
+    void viewDidLoad() override {
+        ViewController::viewDidLoad();
+        setTitle(kPageTitle);
+        view()->setBackgroundColor(kBackground);
+        title_ = makeLabel(kPageTitle);
+        done_ = makeButton(kDone);
+        view()->addSubview(title_);
+        view()->addSubview(done_);
+        done_->addTarget(weak_from_this(), ControlEvent::TouchUpInside,
+                         [this](Control&) { dismissViewController(false); });
+        for (PrivacyResource resource : {PrivacyResource::PhotoLibrary, PrivacyResource::Camera}) {
+            Row row{resource, makeLabel(resource == PrivacyResource::Camera ? kCameraRow : kPhotoLibraryRow),
+                    makeButton(QString())};
+            view()->addSubview(row.label);
+            view()->addSubview(row.toggle);
+            row.toggle->addTarget(weak_from_this(), ControlEvent::TouchUpInside, [this, resource](Control&) {
+                const bool allowed = PrivacyAccess::status(resource) == AuthorizationStatus::Authorized;
+                PrivacyAccess::setStatus(resource, allowed ? AuthorizationStatus::Denied
+                                                           : AuthorizationStatus::Authorized);
+                refresh();
+            });
+            rows_.push_back(std::move(row));
+        }
+        refresh();
+    }
+
+    void viewDidLayoutSubviews() override {
+        ViewController::viewDidLayoutSubviews();
+        const double width = view()->bounds().width() - 2 * kMargin;
+        title_->setFrame(QRectF(kMargin, kRowHeight, width / 2, kRowHeight));
+        done_->setFrame(QRectF(kMargin + width / 2, kRowHeight, width / 2, kRowHeight));
+        double y = 2 * kRowHeight;
+        for (const Row& row : rows_) {
+            row.label->setFrame(QRectF(kMargin, y, width / 2, kRowHeight));
+            row.toggle->setFrame(QRectF(kMargin + width / 2, y, width / 2, kRowHeight));
+            y += kRowHeight;
+        }
+    }
+
+private:
+    struct Row {
+        PrivacyResource resource;
+        std::shared_ptr<Label> label;
+        std::shared_ptr<Button> toggle;
+    };
+
+    void refresh() {
+        for (const Row& row : rows_) {
+            row.toggle->setTitle(PrivacyAccess::status(row.resource) == AuthorizationStatus::Authorized ? kAllowed
+                                                                                                          : kRefused);
+        }
+    }
+
+    std::shared_ptr<Label> title_;
+    std::shared_ptr<Button> done_;
+    std::vector<Row> rows_;
+};
+
+} // namespace
+
+bool PrivacyPrompt::show(PrivacyResource resource, std::function<void(bool)> answer) {
+    auto front = frontScreen();
+    if (!front) {
+        return false;
+    }
+    front->presentViewController(std::make_shared<PromptController>(resource, std::move(answer)), false);
+    return true;
+}
+
+bool PrivacyPrompt::canShowPage() {
+    return frontScreen() != nullptr;
+}
+
+bool PrivacyPrompt::showPage() {
+    auto front = frontScreen();
+    if (!front) {
+        return false;
+    }
+    front->presentViewController(std::make_shared<PageController>(), true);
+    return true;
+}
+
+} // namespace platform

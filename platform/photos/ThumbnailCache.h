@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/photos/PhotoLibrary.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace platform {
+
+// The photo library's private disk cache of thumbnails: one file per asset,
+// size and mode, named by a digest of the asset's path and its file's
+// size and time, so a changed file is never shown with an old thumbnail.
+// A copy is as good as the original; every call may be made on any thread.
+class ThumbnailCache {
+public:
+    // `folder` empty: "photo-thumbnails" in the app's cache folder. Made
+    // owner-only.
+    explicit ThumbnailCache(QString folder);
+
+    QString folder() const { return folder_; }
+    bool contains(const PhotoAsset& asset, QSize size, PhotoContentMode mode) const;
+    // Null when there is none.
+    QImage read(const PhotoAsset& asset, QSize size, PhotoContentMode mode) const;
+    // Whole or not at all, as caches are written; a null image writes nothing.
+    void write(const PhotoAsset& asset, QSize size, PhotoContentMode mode, const QImage& image) const;
+
+private:
+    QString pathFor(const PhotoAsset& asset, QSize size, PhotoContentMode mode) const;
+
+    QString folder_;
+};
+
+} // namespace platform

@@ -1,0 +1,126 @@
+#include "platform/photos/Camera.h"
+
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/photos/PrivacyAccess.h"
+#include "tests/platform/photos/PhotoFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace photo_fixtures;
+
+namespace {
+
+// Puts the settings and the kept answers back as they were.
+class PrivacyAndCamera : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* key : {"privacy.photoLibrary", "privacy.camera"}) {
+            UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
+        }
+    }
+    void TearDown() override {
+        Settings::shared() = saved_;
+        PrivacyAccess::setPromptForTesting({});
+        SetUp();
+    }
+
+private:
+    Settings saved_ = Settings::shared();
+};
+
+} // namespace
+
+TEST_F(PrivacyAndCamera, TheStandInFileIsCapturedAsAPhotoOrAMovie) {
+    const QString folder = testing_support::makeTestFolder(QStringLiteral("camera"));
+    writeFile(folder + "/photo.jpg", jpegWithExif(halves({60, 20}), 6));
+    writeFile(folder + "/page.jpg", "<html>no</html>");
+    const QString movie = clip(Clip::Small);
+
+    EXPECT_FALSE(Camera::isAvailableNow());
+    auto none = Camera::capture(CameraMode::Photo);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().code, Camera::kUnavailable);
+
+    struct Case {
+        QString file;
+        CameraMode mode;
+        std::optional<CameraCapture::Kind> kind; // empty: refused
+    };
+    const Case cases[] = {
+        {folder + "/photo.jpg", CameraMode::Photo, CameraCapture::Kind::Photo},
+        {folder + "/photo.jpg", CameraMode::Video, CameraCapture::Kind::Photo},
+        {movie, CameraMode::Video, CameraCapture::Kind::Movie},
+        {movie, CameraMode::Photo, std::nullopt},
+        {folder + "/page.jpg", CameraMode::Photo, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + (c.mode == CameraMode::Photo ? " photo" : " video"));
+        Settings::shared().set(Camera::kCaptureFileSetting, c.file);
+        EXPECT_TRUE(Camera::isAvailableNow());
+        const auto captured = Camera::capture(c.mode);
+        ASSERT_EQ(captured.ok(), c.kind.has_value());
+        if (!c.kind) {
+            EXPECT_EQ(captured.error().code, Camera::kUnreadable);
+            continue;
+        }
+        EXPECT_EQ(captured->kind, *c.kind);
+        if (*c.kind == CameraCapture::Kind::Photo) {
+            EXPECT_EQ(captured->image.size(), QSize(20, 60)); // upright
+        } else {
+            EXPECT_EQ(captured->movieFile, movie);
+        }
+    }
+    bool answered = false;
+    auto owner = std::make_shared<int>(0);
+    Camera::checkAvailable(owner, [&answered](bool available) { answered = available; });
+    EXPECT_TRUE(answered);
+}
+
+TEST_F(PrivacyAndCamera, TheUserIsAskedOnceAndTheAnswerIsKeptUnlessASettingPresetsIt) {
+    std::vector<std::pair<PrivacyResource, std::function<void(bool)>>> prompts;
+    PrivacyAccess::setPromptForTesting(
+        [&prompts](PrivacyResource resource, std::function<void(bool)> answer) {
+            prompts.emplace_back(resource, std::move(answer));
+        });
+    auto owner = std::make_shared<int>(0);
+    std::vector<AuthorizationStatus> answers;
+    auto record = [&answers](AuthorizationStatus status) { answers.push_back(status); };
+
+    EXPECT_EQ(PrivacyAccess::status(PrivacyResource::PhotoLibrary), AuthorizationStatus::NotDetermined);
+    PrivacyAccess::requestAccess(PrivacyResource::PhotoLibrary, owner, record);
+    PrivacyAccess::requestAccess(PrivacyResource::PhotoLibrary, owner, record);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].first, PrivacyResource::PhotoLibrary);
+    prompts[0].second(true);
+    EXPECT_TRUE(answers.empty()); // on the main queue
+    Scheduler::main().runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<AuthorizationStatus>(2, AuthorizationStatus::Authorized)));
+
+    PrivacyAccess::requestAccess(PrivacyResource::PhotoLibrary, owner, record);
+    Scheduler::main().runUntilIdle();
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(answers.back(), AuthorizationStatus::Authorized);
+    EXPECT_EQ(PrivacyAccess::status(PrivacyResource::Camera), AuthorizationStatus::NotDetermined);
+
+    // A refusal is kept as Denied; a setting wins over what was kept.
+    PrivacyAccess::requestAccess(PrivacyResource::Camera, owner, record);
+    ASSERT_EQ(prompts.size(), 2u);
+    prompts[1].second(false);
+    Scheduler::main().runUntilIdle();
+    EXPECT_EQ(answers.back(), AuthorizationStatus::Denied);
+    EXPECT_EQ(PrivacyAccess::status(PrivacyResource::Camera), AuthorizationStatus::Denied);
+    Settings::shared().set("photoLibraryAuthorization", "restricted");
+    EXPECT_EQ(PrivacyAccess::status(PrivacyResource::PhotoLibrary), AuthorizationStatus::Restricted);
+
+    // An owner that died hears nothing.
+    auto gone = std::make_shared<int>(0);
+    bool heard = false;
+    PrivacyAccess::requestAccess(PrivacyResource::Camera, gone, [&heard](AuthorizationStatus) { heard = true; });
+    gone.reset();
+    Scheduler::main().runUntilIdle();
+    EXPECT_FALSE(heard);
+}
