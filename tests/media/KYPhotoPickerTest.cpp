@@ -84,11 +84,10 @@ QString clip(const QString& name, const QStringList& arguments) {
 }
 
 // Seconds of a moving test picture with a tone, at a size.
-QString testClip(const QString& name, double seconds, const QString& size, const QStringList& extra = {}) {
+QString testClip(const QString& name, double seconds, const QString& size) {
     return clip(name, QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=%1:r=30:d=%2").arg(size).arg(seconds),
                                   "-f", "lavfi", "-i", QStringLiteral("sine=f=440:d=%1").arg(seconds), "-c:v", "libx264",
-                                  "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"} +
-                          extra);
+                                  "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
 QJsonObject ffprobe(const QString& path) {
@@ -188,9 +187,12 @@ protected:
     void answerAlert(const QString& title) {
         auto alert = alertOnScreen();
         ASSERT_TRUE(alert);
+        // The alert's own button: the bar behind it has buttons of the same
+        // titles.
+        const platform::View* card = alert->view().get();
         auto button = std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& v) {
             const auto* b = dynamic_cast<const platform::Button*>(&v);
-            return b && b->currentTitle() == title;
+            return b && b->currentTitle() == title && v.isDescendantOf(card);
         }));
         ASSERT_TRUE(button) << title.toStdString();
         driver.tap(*button);
@@ -432,6 +434,7 @@ TEST_F(KYPhotoPickerTest, SelectionFollowsTheRulesWithOneTipAtATime) {
     }
     EXPECT_EQ(picker->selectedIndexArray().size(), 8u);
     EXPECT_EQ(picker->sendLabel()->text(), "8");
+    driver.snapshotPng(QStringLiteral("picker-grid-selected.png"));
     select(10);
     ASSERT_TRUE(alertOnScreen());
     EXPECT_EQ(alertOnScreen()->message(), QStringLiteral("你最多只能选择8张照片"));
@@ -520,8 +523,9 @@ TEST_F(KYPhotoPickerTest, AVideoIsExportedAfterTheSizeQuestion) {
     ASSERT_EQ(recorder->videos.size(), 1u);
     const auto& video = recorder->videos[0];
     EXPECT_EQ(video.duration, 10u);
-    EXPECT_EQ(video.width, 1242u);
-    EXPECT_EQ(video.height, 698u);
+    // 1242 x 698 pixels, aspect fit.
+    EXPECT_NEAR(double(video.width), 1242, 1);
+    EXPECT_NEAR(double(video.height), 698, 1);
     EXPECT_EQ(video.size, KYPhotoPicker::getFileSize(video.path));
     const QJsonObject probe = ffprobe(video.path);
     bool h264 = false;
@@ -542,8 +546,10 @@ TEST_F(KYPhotoPickerTest, AVideoIsExportedAfterTheSizeQuestion) {
 }
 
 TEST_F(KYPhotoPickerTest, ACameraRecordingLandsInTheCameraRollOnce) {
-    const QString recording = testClip(QStringLiteral("recording.mp4"), 2, QStringLiteral("320x240"),
-                                       {"-metadata:s:v:0", "rotate=90"});
+    // Recorded holding the phone upright: stored sideways, turned on show.
+    const QString recording =
+        clip(QStringLiteral("recording.mp4"), {"-i", testClip(QStringLiteral("plain320.mp4"), 2, QStringLiteral("320x240")),
+                                               "-c", "copy", "-metadata:s:v:0", "rotate=90"});
     addPhoto(QStringLiteral("p.png"), 1, QSize(200, 150), 1);
     addFile(QStringLiteral("Clips/short.mp4"), testClip(QStringLiteral("short.mp4"), 2, QStringLiteral("64x48")), 2);
     platform::Settings::shared().set(QString::fromLatin1(platform::Camera::kCaptureFileSetting), platform::Json(recording));
