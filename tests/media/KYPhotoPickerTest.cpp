@@ -667,3 +667,41 @@ TEST_F(KYPhotoPickerTest, SendingATooLongVideoFromThePreviewShowsTheDurationTip)
     picker->cancelClick();
     settle();
 }
+
+TEST_F(KYPhotoPickerTest, APhotoThatCannotBeReadIsLeftOutOfTheSend) {
+    const struct {
+        const char* name;
+        int unreadable;
+        size_t sent;
+    } cases[] = {{"one of two gone", 1, 1}, {"both gone", 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        addPhoto(QStringLiteral("a.png"), 1, QSize(300, 200), 1);
+        addPhoto(QStringLiteral("b.png"), 2, QSize(300, 200), 2);
+        recorder->imageLists.clear();
+        auto picker = open(KYPhotoPickerTypeMultiplePhotos);
+        ASSERT_EQ(picker->assets().size(), 2u);
+        driver.tap(*cellAt(*picker, 1)->selectButton());
+        driver.tap(*cellAt(*picker, 2)->selectButton());
+        settle(0.5);
+        // The files go (or turn unreadable) after the grid has listed them.
+        for (int i = 0; i < c.unreadable; ++i) {
+            QFile file(picker->assets()[size_t(i)].filePath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("broken");
+        }
+        driver.tap(*picker->sendButton());
+        settle(1);
+        if (c.sent == 0) {
+            EXPECT_TRUE(recorder->imageLists.empty());
+            EXPECT_FALSE(picker->isLocked());
+            EXPECT_TRUE(driver.findByText<platform::Label>(KYPhotoPicker::kPhotoFailed));
+            picker->cancelClick();
+            settle(1);
+        } else {
+            ASSERT_EQ(recorder->imageLists.size(), 1u);
+            EXPECT_EQ(recorder->imageLists[0].size(), c.sent);
+        }
+    }
+}
