@@ -69,8 +69,10 @@ void dragGrid(benchmark::State& state, bool thumbnailsReady) {
         library->waitForThumbnails();
     }
     auto window = std::make_shared<Window>(ScreenMetrics{375, 667, 2});
+    window->makeKeyAndVisible();
     auto presenter = std::make_shared<ViewController>();
     window->setRootViewController(presenter);
+    window->layoutIfNeededNow();
     auto picker = std::make_shared<KYPhotoPicker>();
     picker->setPickerType(KYPhotoPickerTypeMultiplePhotos);
     picker->presentInViewController(presenter);
@@ -95,6 +97,8 @@ void dragGrid(benchmark::State& state, bool thumbnailsReady) {
     }
     stats.report(state);
     state.counters["assets"] = double(picker->assets().size());
+    state.counters["albums"] = double(library->smartAlbums().size());
+    state.counters["shown"] = picker->isViewLoaded() && picker->view()->window() ? 1 : 0;
     window->setRootViewController(nullptr);
     Scheduler::main().runUntilIdle();
     library->waitForThumbnails();
