@@ -485,6 +485,25 @@ std::shared_ptr<platform::CollectionViewCell> KYPhotoPicker::cellForItemAtIndexP
     return cell;
 }
 
+void KYPhotoPicker::scrollViewDidScroll(platform::ScrollView& scrollView) {
+    if (&scrollView != collectionView_.get()) {
+        return;
+    }
+    // One thumbnail of the row coming in, read a frame ahead, so that a row
+    // entering the screen does not read three in one frame.
+    int last = -1;
+    for (const auto& indexPath : collectionView_->indexPathsForVisibleItems()) {
+        last = std::max(last, indexPath.row);
+    }
+    for (int item = last + 1; item <= last + Look::kGridColumns * 2; ++item) {
+        const qint64 index = item - 1;
+        if (index >= 0 && size_t(index) < assets_.size() && !assetImages_.count(index)) {
+            thumbnailForIndex(index);
+            return;
+        }
+    }
+}
+
 void KYPhotoPicker::KYPhotoPickerCollectionCellWasTapped(KYPhotoPickerCollectionCell&, qint64 index) {
     if (locked_) {
         return;

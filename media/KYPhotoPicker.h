@@ -171,6 +171,8 @@ public:
     int numberOfItemsInSection(platform::CollectionView&, int section) override;
     std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView&,
                                                                           const platform::IndexPath&) override;
+    // ScrollViewDelegate (the grid):
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     // TableViewDataSource:
     int numberOfRowsInSection(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView&,
