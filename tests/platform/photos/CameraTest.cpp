@@ -5,7 +5,11 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PrivacyAccess.h"
 #include "tests/platform/photos/PhotoFixtures.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/navigation/ViewController.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -123,4 +127,39 @@ TEST_F(PrivacyAndCamera, TheUserIsAskedOnceAndTheAnswerIsKeptUnlessASettingPrese
     gone.reset();
     Scheduler::main().runUntilIdle();
     EXPECT_FALSE(heard);
+}
+
+TEST_F(PrivacyAndCamera, ThePlatformPromptAsksOnceAndThePrivacyPageChangesTheAnswer) {
+    testing_support::UiDriver driver;
+    auto root = std::make_shared<ViewController>();
+    driver.window().setRootViewController(root);
+    auto button = [&driver](const QString& title) {
+        return std::dynamic_pointer_cast<Button>(driver.find([&title](const View& view) {
+            const auto* button = dynamic_cast<const Button*>(&view);
+            return button && button->currentTitle() == title;
+        }));
+    };
+    auto owner = std::make_shared<int>(0);
+    std::optional<AuthorizationStatus> answer;
+    PrivacyAccess::requestAccess(PrivacyResource::PhotoLibrary, owner,
+                                 [&answer](AuthorizationStatus status) { answer = status; });
+    ASSERT_TRUE(root->presentedViewController());
+    ASSERT_TRUE(button("好"));
+    driver.tap(*button("好"));
+    driver.advance(1);
+    EXPECT_EQ(answer, AuthorizationStatus::Authorized);
+    EXPECT_FALSE(root->presentedViewController());
+
+    // "去设置": the page shows the kept answers; a tap turns one.
+    ASSERT_TRUE(PrivacyAccess::canOpenSettings());
+    ASSERT_TRUE(PrivacyAccess::openSettings());
+    driver.advance(1);
+    ASSERT_TRUE(button("已允许"));
+    ASSERT_TRUE(button("未允许")); // the camera, never asked
+    driver.tap(*button("已允许"));
+    EXPECT_EQ(PrivacyAccess::status(PrivacyResource::PhotoLibrary), AuthorizationStatus::Denied);
+    EXPECT_EQ(PrivacyAccess::status(PrivacyResource::Camera), AuthorizationStatus::NotDetermined);
+    driver.tap(*button("完成"));
+    driver.advance(1);
+    EXPECT_FALSE(root->presentedViewController());
 }

@@ -40,7 +40,8 @@ PhotoCollection smartAlbum(const PhotoLibrary& library, PhotoCollectionSubtype s
 //   Recently Deleted/:  gone.jpg
 //   Empty/:             nothing
 //   Odd/:               page.jpg (HTML), huge.png (declares 30000x30000),
-//                       movie.jpg (a video by content), .hidden-by-dot.png
+//                       movie.jpg (a video by content), .hidden-by-dot.png,
+//                       link.png (a link to new.png)
 class PhotoLibraryFolder : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,6 +59,7 @@ protected:
         writeFile(root + "/Odd/huge.png", pngDeclaring({30000, 30000}));
         ASSERT_TRUE(QFile::copy(small, root + "/Odd/movie.jpg"));
         writeFile(root + "/Odd/.hidden-by-dot.png", encoded(halves({8, 8}), "PNG"));
+        ASSERT_TRUE(QFile::link(root + "/new.png", root + "/Odd/link.png"));
         library = std::make_unique<PhotoLibrary>(root, testing_support::makeTestFolder(QStringLiteral("thumbs")));
     }
 
@@ -94,7 +96,7 @@ TEST_F(PhotoLibraryFolder, SmartAlbumsComeByCountWithTheCameraRollHoldingEveryAl
     for (const QString& id : identifiers(roll)) {
         EXPECT_FALSE(id.startsWith("Hidden/") || id.startsWith("Recently Deleted/")) << id.toStdString();
     }
-    for (const char* missing : {"Odd/page.jpg", "Odd/huge.png", "Odd/.hidden-by-dot.png"}) {
+    for (const char* missing : {"Odd/page.jpg", "Odd/huge.png", "Odd/.hidden-by-dot.png", "Odd/link.png"}) {
         EXPECT_FALSE(library->asset(QString::fromUtf8(missing))) << missing;
     }
 }
