@@ -108,12 +108,20 @@ void KYPersonalInfoController::didSelectRowWithoutDestination(const IndexPath& i
 
 void KYPersonalInfoController::showImagePicker() {
     if (!pickerFactory()) {
+        auto picker = std::make_shared<KYPhotoPicker>();
+        picker->setDelegate(std::shared_ptr<KYPhotoPickerDelegate>(shared_from_this(),
+                                                                   static_cast<KYPhotoPickerDelegate*>(this)));
+        picker->presentInViewController(shared_from_this());
         return;
     }
     auto picker = pickerFactory()(guarded(weakSelf(), [this](const Image& image) { photoPickerDidClipImage(image); }));
     if (picker) {
         presentViewController(picker, true);
     }
+}
+
+void KYPersonalInfoController::KYPhotoPickerDidClipImage(KYPhotoPicker&, const Image& image) {
+    photoPickerDidClipImage(image);
 }
 
 void KYPersonalInfoController::photoPickerDidClipImage(const Image& image) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/KYProfileListController.h"
+#include "media/KYPhotoPicker.h"
 #include "media/KYUploader.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/ui/core/Image.h"
@@ -16,7 +17,9 @@ class ImageView;
 // picked square is uploaded and made the avatar), the nickname, the phone
 // number and the baby. The rows follow the current user's name and baby
 // as they change; a new avatar shows at once.
-class KYPersonalInfoController : public KYProfileListController, public KYUploaderDelegate {
+class KYPersonalInfoController : public KYProfileListController,
+                                 public KYUploaderDelegate,
+                                 public KYPhotoPickerDelegate {
 public:
     static inline const QString kTitle = QStringLiteral("基本信息");
     static inline const QString kUpdatedNotice = QStringLiteral("已更新");
@@ -27,9 +30,10 @@ public:
     static constexpr double kAvatarTop = 15;
     static constexpr double kAvatarRightInset = 70;
 
-    // The picker the avatar row presents: one picture, cropped to a square
-    // as wide as the screen, handed to `didClip`. The photo picker installs
-    // itself here; without one the row opens nothing.
+    // The avatar row presents the photo picker: one picture, cropped to a
+    // square as wide as the screen. A factory set here presents its own
+    // screen instead and hands the picture to `didClip`; null goes back to
+    // the picker.
     using PhotoPickerFactory =
         std::function<std::shared_ptr<platform::ViewController>(std::function<void(const platform::Image&)> didClip)>;
     static void setPhotoPickerFactory(PhotoPickerFactory factory);
@@ -47,6 +51,8 @@ public:
     void reloadTable();
     void showImagePicker();
     void photoPickerDidClipImage(const platform::Image& image);
+    // KYPhotoPickerDelegate:
+    void KYPhotoPickerDidClipImage(KYPhotoPicker& picker, const platform::Image& image) override;
 
     // ViewController:
     void viewDidLoad() override;

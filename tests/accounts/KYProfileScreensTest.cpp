@@ -2,6 +2,9 @@
 #include "accounts/KYPersonalInfoController.h"
 #include "accounts/KYRenameController.h"
 #include "frame/NSDateKYAdditions.h"
+#include "media/KYPhotoPicker.h"
+#include "media/KYPhotoPickerCollectionCell.h"
+#include "media/KYPhotoPickerImageHandlerController.h"
 #include "service/UploadEndpoints.h"
 #include "tests/accounts/FamilyScreensFixture.h"
 #include "tests/platform/ui/TextInputTestSupport.h"
@@ -9,6 +12,10 @@
 #include "uikit/KYTextField.h"
 
 #include "platform/foundation/DeviceClock.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PrivacyAccess.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/controls/DatePicker.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/text/Label.h"
@@ -264,6 +271,62 @@ TEST_F(KYProfileScreensTest, APickedSquareBecomesTheAvatarAndStaysAfterARestart)
     EXPECT_TRUE(info->avatarImageView()->imageURL().toString().contains(key));
     const platform::Json father = accounts->userRecord(idOf(AccountEndpoints::kFatherPhone));
     EXPECT_EQ(father["couple_info"]["avatar"].stringValue(), key);
+}
+
+TEST_F(KYProfileScreensTest, TheAvatarRowCropsALibraryPhotoInThePickerAndUploadsIt) {
+    // One orange photo in the parent's pictures.
+    const QString root = testing_support::makeTestFolder(QStringLiteral("pictures"));
+    QImage orange(QSize(1200, 900), QImage::Format_RGB32);
+    orange.fill(QColor(0xE8, 0x78, 0x28));
+    ASSERT_TRUE(orange.save(root + QStringLiteral("/orange.png")));
+    auto library = std::make_shared<platform::PhotoLibrary>(root, testing_support::makeTestFolder(QStringLiteral("thumbs")));
+    platform::PhotoLibrary::setSharedForTesting(library);
+    platform::PrivacyAccess::setStatus(platform::PrivacyResource::PhotoLibrary, platform::AuthorizationStatus::Authorized);
+    const auto presented = [&]() -> std::shared_ptr<platform::ViewController> {
+        const auto stack = std::dynamic_pointer_cast<platform::NavigationController>(info->presentedViewController());
+        return stack ? stack->topViewController() : nullptr;
+    };
+
+    info = show(std::make_shared<KYPersonalInfoController>());
+    tapRow(*info->tableView(), 0, 0);
+    settle([&] {
+        platform::Scheduler::main().waitForBackground();
+        driver.advance(0.5);
+        return std::dynamic_pointer_cast<KYPhotoPicker>(presented()) != nullptr;
+    });
+    auto picker = std::dynamic_pointer_cast<KYPhotoPicker>(presented());
+    std::shared_ptr<KYPhotoPickerCollectionCell> photo;
+    settle([&] {
+        driver.advance(0.5);
+        picker->collectionView()->layoutIfNeeded();
+        photo = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(
+            picker->collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, 1}));
+        return photo != nullptr;
+    });
+    driver.tap(*photo);
+    std::shared_ptr<KYPhotoPickerImageHandlerController> editor;
+    settle([&] {
+        platform::Scheduler::main().waitForBackground();
+        driver.advance(0.5);
+        editor = std::dynamic_pointer_cast<KYPhotoPickerImageHandlerController>(presented());
+        return editor && editor->nextButton()->isEnabled();
+    });
+    driver.tap(*editor->nextButton());
+
+    settle([&] {
+        driver.advance(0.2);
+        return noticeShown(KYPersonalInfoController::kUpdatedNotice);
+    });
+    EXPECT_FALSE(info->presentedViewController()) << "the picker has gone";
+    const QString key = store->accounts().account(idOf(AccountEndpoints::kMotherPhone))->avatar;
+    EXPECT_EQ(key.size(), 36);
+    settle([&] {
+        driver.advance(0.2);
+        const QColor centre = centreOf(*info->avatarImageView());
+        return centre.red() > 200 && centre.green() > 90 && centre.green() < 150 && centre.blue() < 70;
+    });
+    library->waitForThumbnails();
+    platform::PhotoLibrary::setSharedForTesting(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,739 @@
+#include "media/KYPhotoPicker.h"
+
+#include "media/KYPhotoPickerAlbumCell.h"
+#include "media/KYPhotoPickerLook.h"
+#include "media/KYPhotoPickerModel.h"
+#include "media/KYPhotoPickerSelectionRules.h"
+
+#include "frame/NSStringKYAdditions.h"
+#include "frame/UIColorKYAdditions.h"
+#include "frame/UIViewControllerKYHUD.h"
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/services/ApplicationState.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Animator.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/Label.h"
+#include "uikit/KYAlertController.h"
+
+#include <algorithm>
+
+namespace Look = KYPhotoPickerLook;
+namespace Rules = KYPhotoPickerSelectionRules;
+using platform::Image;
+using platform::PhotoAsset;
+using platform::PhotoMediaType;
+using UIColorKYAdditions::colorWithHex;
+
+namespace {
+
+platform::ScreenMetrics screen() {
+    return platform::AppInfo::shared().screen();
+}
+
+double gridItemSide() {
+    return (screen().width - Look::kGridTotalGaps) / Look::kGridColumns;
+}
+
+std::shared_ptr<platform::Button> barButton(const QString& title, platform::ContentHorizontalAlignment alignment) {
+    auto button = platform::View::create<platform::Button>(platform::ButtonType::Custom);
+    button->setFrame(QRectF(0, 0, Look::kBarButtonWidth, Look::kBarButtonHeight));
+    button->setContentHorizontalAlignment(alignment);
+    button->setTitle(title);
+    button->titleLabel()->setFont(platform::Font::system(Look::kBarFontSize));
+    return button;
+}
+
+} // namespace
+
+KYPhotoPicker::KYPhotoPicker() : KYPhotoPicker(QSizeF(screen().width, screen().width)) {}
+
+KYPhotoPicker::KYPhotoPicker(const QSizeF& clipSize) : clipSize_(clipSize) {
+    lifetime_.add(platform::ApplicationState::shared().observeMemoryWarning([this] { didReceiveMemoryWarning(); }));
+}
+
+KYPhotoPicker::~KYPhotoPicker() = default;
+
+void KYPhotoPicker::presentInViewController(const std::shared_ptr<platform::ViewController>& presenter) {
+    // The caller need not keep the picker: the hop holds it until it shows.
+    auto self = std::static_pointer_cast<KYPhotoPicker>(shared_from_this());
+    std::weak_ptr<platform::ViewController> weakPresenter = presenter;
+    platform::Scheduler::main().async(platform::noOwner, [self, weakPresenter] {
+        auto presenter = weakPresenter.lock();
+        if (!presenter) {
+            return;
+        }
+        auto navigation = std::make_shared<platform::NavigationController>(self);
+        presenter->presentViewController(navigation, true);
+    });
+}
+
+void KYPhotoPicker::show() {
+    auto* window = platform::Window::keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (root) {
+        presentInViewController(root);
+    }
+}
+
+QSize KYPhotoPicker::thumbnailPixelSize() const {
+    const double side = gridItemSide() * screen().scale * Look::kThumbnailPixelFactor;
+    return KYPhotoPickerModel::pixelSize(QSizeF(side, side));
+}
+
+bool KYPhotoPicker::isAlbumListOpen() const {
+    return titleButton_ && titleButton_->tag() == kTitleOpenTag;
+}
+
+// Views -------------------------------------------------------------------
+
+const std::shared_ptr<platform::CollectionView>& KYPhotoPicker::collectionView() {
+    if (!collectionView_) {
+        platform::CollectionViewFlowLayout layout;
+        const double side = gridItemSide();
+        layout.itemSize = QSizeF(side, side);
+        layout.minimumInteritemSpacing = Look::kGridSpacing;
+        layout.minimumLineSpacing = Look::kGridSpacing;
+        layout.sectionInset = {Look::kGridSpacing, Look::kGridSpacing, Look::kGridSpacing, Look::kGridSpacing};
+        collectionView_ = platform::View::create<platform::CollectionView>(
+            QRectF(0, 0, screen().width, screen().height - 64), layout);
+        collectionView_->setAlwaysBounceVertical(true);
+        collectionView_->setBackgroundColor(colorWithHex(Look::kGridBackground));
+        collectionView_->registerCellFactory(KYPhotoPickerCollectionCell::kReuseIdentifier, [] {
+            return platform::View::create<KYPhotoPickerCollectionCell>();
+        });
+        auto self = std::dynamic_pointer_cast<KYPhotoPicker>(shared_from_this());
+        collectionView_->setDataSource(std::static_pointer_cast<platform::CollectionViewDataSource>(self));
+        collectionView_->setDelegate(std::static_pointer_cast<platform::CollectionViewDelegate>(self));
+    }
+    return collectionView_;
+}
+
+const std::shared_ptr<platform::TableView>& KYPhotoPicker::tableView() {
+    if (!tableView_) {
+        const double h = screen().height - Look::kAlbumListRoom;
+        tableView_ = platform::View::create<platform::TableView>(QRectF(0, -h, screen().width, h));
+        tableView_->setBackgroundColor(platform::Color::white());
+        tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
+        tableView_->setTableFooterView(platform::View::create());
+        tableView_->setRowHeight(Look::kAlbumRowHeight);
+        tableView_->registerCellFactory(kAlbumCellIdentifier, [] {
+            return std::make_shared<KYPhotoPickerAlbumCell>(kAlbumCellIdentifier);
+        });
+        auto self = std::dynamic_pointer_cast<KYPhotoPicker>(shared_from_this());
+        tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
+        tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
+    }
+    return tableView_;
+}
+
+const std::shared_ptr<platform::Button>& KYPhotoPicker::titleButton() {
+    if (!titleButton_) {
+        titleButton_ = platform::View::create<platform::Button>(platform::ButtonType::Custom);
+        titleButton_->setFrame(QRectF(0, 0, screen().width - Look::kTitleSideRoom, Look::kTitleHeight));
+        titleButton_->setTitleColor(platform::Color::black());
+        titleButton_->titleLabel()->setFont(platform::Font::system(Look::kTitleFontSize));
+        titleButton_->setTag(kTitleClosedTag);
+        titleButton_->setImage(Image::named(Look::kIconPhotoDown));
+        titleButton_->setAdjustsImageWhenHighlighted(false);
+        titleButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+                                [this](platform::Control&) { titleButtonClick(); });
+    }
+    return titleButton_;
+}
+
+const std::shared_ptr<platform::View>& KYPhotoPicker::bgCoverView() {
+    if (!bgCoverView_) {
+        bgCoverView_ = platform::View::create(QRectF(0, 0, screen().width, screen().height));
+        bgCoverView_->setBackgroundColor(UIColorKYAdditions::colorWithR(1, 0, 0, 1));
+        bgCoverView_->setAlpha(0);
+        auto tap = std::make_shared<platform::TapGestureRecognizer>();
+        tap->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer& recognizer) {
+            if (recognizer.state() == platform::GestureRecognizer::Recognized) {
+                closeList();
+            }
+        });
+        bgCoverView_->addGestureRecognizer(tap);
+    }
+    return bgCoverView_;
+}
+
+const std::shared_ptr<platform::Button>& KYPhotoPicker::sendButton() {
+    if (!sendButton_) {
+        sendButton_ = barButton(kSendTitle, platform::ContentHorizontalAlignment::Right);
+        sendButton_->setTitle(kSendTitle, platform::ControlState::Disabled);
+        sendButton_->setTitleColor(colorWithHex(KYPalette::kAccent));
+        sendButton_->setTitleColor(colorWithHex(KYPalette::kSecondaryText), platform::ControlState::Disabled);
+        sendButton_->addSubview(sendLabel());
+        sendButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+                               [this](platform::Control&) { sendButtonClick(); });
+    }
+    return sendButton_;
+}
+
+const std::shared_ptr<platform::Label>& KYPhotoPicker::sendLabel() {
+    if (!sendLabel_) {
+        sendLabel_ = platform::View::create<platform::Label>();
+        sendLabel_->setFrame(QRectF(0, Look::kBadgeY, Look::kBadgeSide, Look::kBadgeSide));
+        sendLabel_->setBackgroundColor(colorWithHex(KYPalette::kAccent));
+        sendLabel_->setTextColor(platform::Color::white());
+        sendLabel_->setFont(platform::Font::system(Look::kBadgeFontSize));
+        sendLabel_->setTextAlignment(platform::TextAlignment::Center);
+        sendLabel_->setCornerRadius(Look::kBadgeSide / 2);
+        sendLabel_->setClipsToBounds(true);
+        sendLabel_->setHidden(true);
+        sendLabel_->setUserInteractionEnabled(false);
+    }
+    return sendLabel_;
+}
+
+const std::shared_ptr<platform::BarButtonItem>& KYPhotoPicker::sendItem() {
+    if (!sendItem_) {
+        sendItem_ = platform::BarButtonItem::withCustomView(sendButton());
+        sendItem_->setEnabled(false);
+        sendButton_->setEnabled(false);
+    }
+    return sendItem_;
+}
+
+void KYPhotoPicker::setupBar() {
+    auto cancel = barButton(kCancelTitle, platform::ContentHorizontalAlignment::Left);
+    cancel->setTitleColor(colorWithHex(KYPalette::kBodyText));
+    cancel->setTitleColor(colorWithHex(KYPalette::kSecondaryText), platform::ControlState::Highlighted);
+    cancel->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+                      [this](platform::Control&) { cancelClick(); });
+    cancelItem_ = platform::BarButtonItem::withCustomView(cancel);
+    navigationItem().setLeftBarButtonItem(cancelItem_);
+    if (pickerType_ == KYPhotoPickerTypeSingleImageClip) {
+        if (showSkip_) {
+            auto skipButton = barButton(kSkipTitle, platform::ContentHorizontalAlignment::Right);
+            skipButton->setTitleColor(colorWithHex(KYPalette::kBodyText));
+            skipButton->setTitleColor(colorWithHex(KYPalette::kSecondaryText), platform::ControlState::Highlighted);
+            skipButton->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+                                  [this](platform::Control&) { skip(); });
+            skipItem_ = platform::BarButtonItem::withCustomView(skipButton);
+            navigationItem().setRightBarButtonItem(skipItem_);
+        }
+    } else {
+        navigationItem().setRightBarButtonItem(sendItem());
+    }
+    navigationItem().setTitleView(titleButton());
+}
+
+void KYPhotoPicker::setTitleText(const QString& title) {
+    titleButton()->setTitle(title);
+    titleWidth_ = NSStringKYAdditions::widthWithFont(title, platform::Font::system(Look::kTitleFontSize));
+    titleButton_->setTitleEdgeInsets({0, -34, 0, 0});
+    titleButton_->setImageEdgeInsets({0, 0, 0, -(2 * titleWidth_ + 4)});
+}
+
+// Start ---------------------------------------------------------------------
+
+void KYPhotoPicker::viewDidLoad() {
+    KYViewController::viewDidLoad();
+    view()->setBackgroundColor(colorWithHex(Look::kGridBackground));
+    setupBar();
+    view()->addSubview(collectionView());
+    accessPhotoLibrary();
+}
+
+void KYPhotoPicker::viewWillAppear(bool animated) {
+    KYViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) {
+        navigation->setNavigationBarHidden(false, animated);
+    }
+}
+
+void KYPhotoPicker::viewDidAppear(bool animated) {
+    KYViewController::viewDidAppear(animated);
+    const auto status = platform::PhotoLibrary::authorizationStatus();
+    if (!albumInited_ &&
+        (status == platform::AuthorizationStatus::Restricted || status == platform::AuthorizationStatus::Denied)) {
+        showAccessTip(kLibraryDeniedTip);
+        albumInited_ = true;
+    }
+}
+
+void KYPhotoPicker::accessPhotoLibrary() {
+    switch (platform::PhotoLibrary::authorizationStatus()) {
+    case platform::AuthorizationStatus::Authorized:
+        getPhotoAlbumArray();
+        break;
+    case platform::AuthorizationStatus::NotDetermined:
+        platform::PhotoLibrary::requestAuthorization(lifetime_.owner(), [this](platform::AuthorizationStatus status) {
+            if (status == platform::AuthorizationStatus::Authorized) {
+                getPhotoAlbumArray();
+            }
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+void KYPhotoPicker::showAccessTip(const QString& message) {
+    auto alert = KYAlertController::alertControllerWithTitle(QString(), KYAlertControllerStyle::Alert);
+    alert->setMessage(message);
+    alert->addAction(KYAlertAction::actionWithTitle(kCancelTitle, KYAlertActionStyle::Cancel));
+    alert->addAction(KYAlertAction::actionWithTitle(kSettingsTitle, KYAlertActionStyle::Default, [](KYAlertAction&) {
+        if (platform::PrivacyAccess::canOpenSettings()) {
+            platform::PrivacyAccess::openSettings();
+        }
+    }));
+    platform::ViewController::presentViewController(alert, true);
+}
+
+// Albums --------------------------------------------------------------------
+
+platform::PhotoFetchOptions KYPhotoPicker::albumFetchOptions() const {
+    platform::PhotoFetchOptions options;
+    options.mediaTypes = {PhotoMediaType::Image};
+    if (pickerType_ == KYPhotoPickerTypePhotosOrVideo) {
+        options.mediaTypes.push_back(PhotoMediaType::Video);
+    }
+    options.newestFirst = true;
+    return options;
+}
+
+void KYPhotoPicker::getPhotoAlbumArray() {
+    albums_.clear();
+    currentAlbum_.reset();
+    auto& library = platform::PhotoLibrary::shared();
+    for (const auto& collection : library.smartAlbums()) {
+        handleAlbum(collection);
+    }
+    for (const auto& collection : library.userAlbums()) {
+        handleAlbum(collection);
+    }
+    if (currentAlbum_) {
+        albums_.insert(albums_.begin(), *currentAlbum_);
+    }
+    if (!albums_.empty()) {
+        getPhotosFromModel(albums_.front());
+    }
+    albumInited_ = true;
+}
+
+void KYPhotoPicker::handleAlbum(const platform::PhotoCollection& collection) {
+    using Subtype = platform::PhotoCollectionSubtype;
+    if (collection.subtype == Subtype::SmartAlbumAllHidden || collection.subtype == Subtype::SmartAlbumRecentlyDeleted) {
+        return;
+    }
+    auto& library = platform::PhotoLibrary::shared();
+    const auto assets = library.fetchAssets(collection, albumFetchOptions());
+    if (assets.empty()) {
+        return;
+    }
+    KYPhotoPickerAlbumModel album;
+    album.collection = collection;
+    album.title = collection.localizedTitle;
+    album.count = assets.size();
+    if (const auto key = library.keyAsset(collection)) {
+        const double side = Look::kAlbumCoverSide * screen().scale;
+        album.cover = KYPhotoPickerModel::imageWithAsset(*key, QSizeF(side, side), true);
+    }
+    if (collection.subtype == Subtype::SmartAlbumUserLibrary) {
+        currentAlbum_ = album;
+        return;
+    }
+    albums_.push_back(std::move(album));
+}
+
+void KYPhotoPicker::getPhotosFromModel(const KYPhotoPickerAlbumModel& album) {
+    currentAlbum_ = album;
+    setTitleText(album.title);
+    assets_ = platform::PhotoLibrary::shared().fetchAssets(album.collection, albumFetchOptions());
+    assetImages_.clear();
+    // Thumbnails are made ahead, so that a cell's request is a cache read.
+    platform::PhotoLibrary::shared().prepareThumbnails(assets_, thumbnailPixelSize(),
+                                                       platform::PhotoContentMode::AspectFill);
+    closeList();
+    collectionView()->reloadData();
+}
+
+void KYPhotoPicker::titleButtonClick() {
+    if (titleButton()->tag() == kTitleClosedTag) {
+        showList();
+    } else {
+        closeList();
+    }
+}
+
+void KYPhotoPicker::showList() {
+    view()->addSubview(bgCoverView());
+    view()->addSubview(tableView());
+    tableView_->reloadData();
+    titleButton()->setImage(Image::named(Look::kIconPhotoUp));
+    titleButton_->setTag(kTitleOpenTag);
+    const double h = tableView_->frame().height();
+    platform::Animator::animate(Look::kListAnimationDuration, [this, h] {
+        bgCoverView_->setAlpha(Look::kCoverOpenAlpha);
+        tableView_->setFrame(QRectF(0, 0, screen().width, h));
+    });
+}
+
+void KYPhotoPicker::closeList() {
+    titleButton()->setImage(Image::named(Look::kIconPhotoDown));
+    titleButton_->setTag(kTitleClosedTag);
+    if (!tableView_ || !tableView_->superview()) {
+        return;
+    }
+    const double h = tableView_->frame().height();
+    std::weak_ptr<platform::View> table = tableView_;
+    std::weak_ptr<platform::View> cover = bgCoverView_;
+    platform::Animator::animate(
+        Look::kListAnimationDuration,
+        [this, h] {
+            bgCoverView_->setAlpha(0);
+            tableView_->setFrame(QRectF(0, -h, screen().width, h));
+        },
+        platform::guarded(lifetime_.owner(), [this](bool) {
+            // Opened again meanwhile: it stays.
+            if (isAlbumListOpen()) {
+                return;
+            }
+            tableView_->removeFromSuperview();
+            bgCoverView_->removeFromSuperview();
+        }));
+}
+
+int KYPhotoPicker::numberOfRowsInSection(platform::TableView&, int) {
+    return int(albums_.size());
+}
+
+std::shared_ptr<platform::TableViewCell> KYPhotoPicker::cellForRowAtIndexPath(platform::TableView& table,
+                                                                               const platform::IndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<KYPhotoPickerAlbumCell>(table.dequeueReusableCellWithIdentifier(kAlbumCellIdentifier));
+    if (!cell) {
+        cell = std::make_shared<KYPhotoPickerAlbumCell>(kAlbumCellIdentifier);
+    }
+    cell->setAlbum(albums_.at(size_t(indexPath.row)));
+    return cell;
+}
+
+void KYPhotoPicker::didSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& indexPath) {
+    table.animateDeselectRowAtIndexPath(indexPath);
+    selectAlbumRow(indexPath.row);
+}
+
+void KYPhotoPicker::selectAlbumRow(int row) {
+    if (row < 0 || size_t(row) >= albums_.size()) {
+        return;
+    }
+    const KYPhotoPickerAlbumModel album = albums_[size_t(row)];
+    getPhotosFromModel(album);
+    if (pickerType_ != KYPhotoPickerTypeSingleImageClip) {
+        selectedIndexArray_.clear();
+        resetSendImageButton();
+    }
+    collectionView()->setContentOffset(QPointF(0, 0));
+}
+
+void KYPhotoPicker::didReceiveMemoryWarning() {
+    assetImages_.clear();
+}
+
+// Grid ----------------------------------------------------------------------
+
+int KYPhotoPicker::numberOfItemsInSection(platform::CollectionView&, int) {
+    return int(assets_.size()) + 1;
+}
+
+Image KYPhotoPicker::thumbnailForIndex(qint64 index) {
+    auto cached = assetImages_.find(index);
+    if (cached != assetImages_.end()) {
+        return cached->second;
+    }
+    const QSize pixels = thumbnailPixelSize();
+    Image thumbnail = KYPhotoPickerModel::imageWithAsset(assets_.at(size_t(index)), QSizeF(pixels), true);
+    assetImages_[index] = thumbnail;
+    return thumbnail;
+}
+
+std::shared_ptr<platform::CollectionViewCell> KYPhotoPicker::cellForItemAtIndexPath(
+    platform::CollectionView& grid, const platform::IndexPath& indexPath) {
+    auto cell = std::static_pointer_cast<KYPhotoPickerCollectionCell>(
+        grid.dequeueReusableCell(KYPhotoPickerCollectionCell::kReuseIdentifier, indexPath));
+    KYPhotoPickerCollectionCellModel model;
+    if (indexPath.row == 0) {
+        model.index = -1;
+        const bool videos =
+            currentAlbum_ && currentAlbum_->collection.subtype == platform::PhotoCollectionSubtype::SmartAlbumVideos;
+        model.image = Image::named(videos ? Look::kIconVideo : Look::kIconCamera);
+        model.multiSelect = false;
+    } else {
+        const qint64 index = indexPath.row - 1;
+        const PhotoAsset& asset = assets_.at(size_t(index));
+        model.index = index;
+        model.image = thumbnailForIndex(index);
+        model.multiSelect = pickerType_ != KYPhotoPickerTypeSingleImageClip;
+        model.imageSelected =
+            std::find(selectedIndexArray_.begin(), selectedIndexArray_.end(), index) != selectedIndexArray_.end();
+        model.isVideo = asset.mediaType == PhotoMediaType::Video;
+        if (model.isVideo) {
+            model.videoDuration = Rules::roundedSeconds(asset.duration);
+        }
+    }
+    cell->setModel(std::move(model));
+    cell->setSelectDelegate(std::dynamic_pointer_cast<KYPhotoPickerCollectionCellDelegate>(shared_from_this()));
+    return cell;
+}
+
+void KYPhotoPicker::scrollViewDidScroll(platform::ScrollView& scrollView) {
+    if (&scrollView != collectionView_.get()) {
+        return;
+    }
+    // One thumbnail of the row coming in, read a frame ahead, so that a row
+    // entering the screen does not read three in one frame.
+    int last = -1;
+    for (const auto& indexPath : collectionView_->indexPathsForVisibleItems()) {
+        last = std::max(last, indexPath.row);
+    }
+    for (int item = last + 1; item <= last + Look::kGridColumns * 2; ++item) {
+        const qint64 index = item - 1;
+        if (index >= 0 && size_t(index) < assets_.size() && !assetImages_.count(index)) {
+            thumbnailForIndex(index);
+            return;
+        }
+    }
+}
+
+void KYPhotoPicker::KYPhotoPickerCollectionCellWasTapped(KYPhotoPickerCollectionCell&, qint64 index) {
+    if (locked_) {
+        return;
+    }
+    if (index < 0) {
+        loadFromCamera();
+        return;
+    }
+    if (pickerType_ == KYPhotoPickerTypeSingleImageClip) {
+        goClipImageWithIndex(index);
+        return;
+    }
+    auto preview = std::make_shared<KYPhotoPickerPreviewController>();
+    preview->setCurrentIndex(quint64(index));
+    auto self = std::dynamic_pointer_cast<KYPhotoPicker>(shared_from_this());
+    preview->setDelegate(std::static_pointer_cast<KYPhotoPickerPreviewControllerDelegate>(self));
+    preview->setDataSource(std::static_pointer_cast<KYPhotoPickerPreviewControllerDataSource>(self));
+    if (auto navigation = navigationController()) {
+        navigation->push(preview, true);
+    }
+}
+
+bool KYPhotoPicker::isVideo(qint64 index) const {
+    return index >= 0 && size_t(index) < assets_.size() && assets_[size_t(index)].mediaType == PhotoMediaType::Video;
+}
+
+double KYPhotoPicker::durationOf(qint64 index) const {
+    return index >= 0 && size_t(index) < assets_.size() ? assets_[size_t(index)].duration : 0;
+}
+
+bool KYPhotoPicker::KYPhotoPickerCollectionCellShouldSelectItemAtIndex(KYPhotoPickerCollectionCell&, qint64 index) {
+    std::optional<Rules::Item> last;
+    if (!selectedIndexArray_.empty()) {
+        last = Rules::Item{isVideo(selectedIndexArray_.back()), durationOf(selectedIndexArray_.back())};
+    }
+    const auto verdict = Rules::check({isVideo(index), durationOf(index)}, last, selectedIndexArray_.size(),
+                                      maxMultiSelectPhotos_, Rules::kMaxVideoDuration);
+    if (verdict.replacesLast) {
+        selectedIndexArray_.pop_back();
+    }
+    // A full selection is refused silently here; the cell then asks for
+    // the limit's tip, which shows only when no other tip is up.
+    if (!verdict.allowed && verdict.tip != Rules::fullTip(maxMultiSelectPhotos_)) {
+        showTips(verdict.tip);
+    }
+    return verdict.allowed;
+}
+
+void KYPhotoPicker::KYPhotoPickerCollectionCellCouldNotSelectItemAtIndex(KYPhotoPickerCollectionCell&, qint64) {
+    showTips(Rules::fullTip(maxMultiSelectPhotos_));
+}
+
+void KYPhotoPicker::KYPhotoPickerCollectionCellDidSelectItemAtIndex(KYPhotoPickerCollectionCell&, qint64 index,
+                                                                   bool selected) {
+    selectedIndexArray_.erase(std::remove(selectedIndexArray_.begin(), selectedIndexArray_.end(), index),
+                              selectedIndexArray_.end());
+    if (selected) {
+        selectedIndexArray_.push_back(index);
+    }
+    collectionView()->reloadData();
+    resetSendImageButton();
+}
+
+void KYPhotoPicker::resetSendImageButton() {
+    auto label = sendLabel();
+    if (selectedIndexArray_.empty()) {
+        label->setHidden(true);
+        sendItem()->setEnabled(false);
+        sendButton()->setEnabled(false);
+        return;
+    }
+    label->setHidden(false);
+    label->setText(QString::number(selectedIndexArray_.size()));
+    sendItem()->setEnabled(true);
+    sendButton()->setEnabled(true);
+    platform::Animator::performWithoutAnimation(
+        [&] { label->setTransform(QTransform::fromScale(Look::kBadgePopScale, Look::kBadgePopScale)); });
+    platform::Animator::animate(Look::kBadgePopDuration, [label] { label->setTransform(QTransform()); });
+}
+
+bool KYPhotoPicker::isAlertShowing() const {
+    auto navigation = navigationController();
+    const platform::ViewController* base = navigation ? static_cast<const platform::ViewController*>(navigation.get())
+                                                      : static_cast<const platform::ViewController*>(this);
+    return base->presentedViewController() != nullptr;
+}
+
+void KYPhotoPicker::showTips(const QString& tip) {
+    if (tip.isEmpty() || isAlertShowing()) {
+        return;
+    }
+    auto alert = KYAlertController::alertControllerWithTitle(QString(), KYAlertControllerStyle::Alert);
+    alert->setMessage(tip);
+    platform::ViewController::presentViewController(alert, true);
+}
+
+// Preview -------------------------------------------------------------------
+
+std::vector<PhotoAsset> KYPhotoPicker::assetsForKYPhotoPickerPreviewController(KYPhotoPickerPreviewController&) {
+    return assets_;
+}
+
+std::vector<qint64> KYPhotoPicker::selectedIndexForKYImagePreviewController(KYPhotoPickerPreviewController&) {
+    return selectedIndexArray_;
+}
+
+quint64 KYPhotoPicker::maxSelectNumberForKYImagePreviewController(KYPhotoPickerPreviewController&) {
+    return maxMultiSelectPhotos_;
+}
+
+std::optional<quint64> KYPhotoPicker::maxVideoDurationForKYPhotoPickerPreviewController(KYPhotoPickerPreviewController&) {
+    return Rules::kMaxVideoDuration;
+}
+
+void KYPhotoPicker::KYPhotoPickerPreviewControllerSelectedIndexDidChange(KYPhotoPickerPreviewController&,
+                                                                         const std::vector<qint64>& selection) {
+    selectedIndexArray_ = selection;
+    collectionView()->reloadData();
+    resetSendImageButton();
+}
+
+void KYPhotoPicker::KYPhotoPickerPreviewControllerSendButtonDidClick(KYPhotoPickerPreviewController&,
+                                                                     const std::vector<qint64>&) {
+    sendData();
+}
+
+// Camera --------------------------------------------------------------------
+
+void KYPhotoPicker::loadFromCamera() {
+    platform::Camera::checkAvailable(lifetime_.owner(), [this](bool available) {
+        if (!available) {
+            UIViewControllerKYHUD::showError(*this, kCameraFailed);
+            return;
+        }
+        switch (platform::Camera::authorizationStatus()) {
+        case platform::AuthorizationStatus::Restricted:
+        case platform::AuthorizationStatus::Denied:
+            showAccessTip(kCameraDeniedTip);
+            break;
+        case platform::AuthorizationStatus::NotDetermined:
+            platform::Camera::requestAccess(lifetime_.owner(), [this](platform::AuthorizationStatus status) {
+                if (status == platform::AuthorizationStatus::Authorized) {
+                    openCamera();
+                }
+            });
+            break;
+        case platform::AuthorizationStatus::Authorized:
+            openCamera();
+            break;
+        }
+    });
+}
+
+void KYPhotoPicker::openCamera() {
+    platform::CameraMode mode = platform::CameraMode::Photo;
+    if (pickerType_ == KYPhotoPickerTypePhotosOrVideo && currentAlbum_ &&
+        currentAlbum_->collection.subtype == platform::PhotoCollectionSubtype::SmartAlbumVideos) {
+        mode = platform::CameraMode::Video;
+    }
+    auto capture = platform::Camera::capture(mode);
+    if (!capture.ok()) {
+        UIViewControllerKYHUD::showError(*this, kCameraFailed);
+        return;
+    }
+    cameraDidCapture(capture.value());
+}
+
+void KYPhotoPicker::cameraDidCapture(const platform::CameraCapture& capture) {
+    if (capture.kind == platform::CameraCapture::Kind::Movie) {
+        if (pickerType_ == KYPhotoPickerTypePhotosOrVideo) {
+            sendCameraMovie(capture.movieFile);
+        }
+        return;
+    }
+    const Image photo(capture.image, 1);
+    if (pickerType_ == KYPhotoPickerTypeSingleImageClip) {
+        goClipImage(photo);
+        return;
+    }
+    setLock(true);
+    sendImages({compressImageWithSourceImage(photo, quality_)});
+}
+
+// Editor --------------------------------------------------------------------
+
+void KYPhotoPicker::goClipImageWithIndex(qint64 index) {
+    auto editor = std::make_shared<KYPhotoPickerImageHandlerController>(clipSize_);
+    editor->setDelegate(std::dynamic_pointer_cast<KYPhotoPickerImageHandlerControllerDelegate>(shared_from_this()));
+    editor->setMaxWidth(maxWidth_);
+    editor->setImageAsset(assets_.at(size_t(index)));
+    if (auto navigation = navigationController()) {
+        navigation->push(editor, true);
+    }
+}
+
+void KYPhotoPicker::goClipImage(const Image& image) {
+    auto editor = std::make_shared<KYPhotoPickerImageHandlerController>(clipSize_);
+    editor->setDelegate(std::dynamic_pointer_cast<KYPhotoPickerImageHandlerControllerDelegate>(shared_from_this()));
+    editor->setMaxWidth(maxWidth_);
+    editor->setImage(image);
+    if (auto navigation = navigationController()) {
+        navigation->push(editor, true);
+    }
+}
+
+void KYPhotoPicker::KYPhotoPickerImageHandlerControllerDidSelectImage(KYPhotoPickerImageHandlerController&,
+                                                                      const Image& image) {
+    if (!delegate_.lock()) {
+        return;
+    }
+    auto self = std::static_pointer_cast<KYPhotoPicker>(shared_from_this());
+    dismissViewController(true, [self, image] {
+        if (auto delegate = self->delegate_.lock()) {
+            delegate->KYPhotoPickerDidClipImage(*self, image);
+        }
+    });
+}
+
+// Bar actions ---------------------------------------------------------------
+
+void KYPhotoPicker::cancelClick() {
+    dismissViewController(true);
+}
+
+void KYPhotoPicker::skip() {
+    if (auto delegate = delegate_.lock()) {
+        delegate->KYPhotoPickerClickSkip(*this);
+    }
+}
+
+void KYPhotoPicker::sendButtonClick() {
+    sendData();
+}

@@ -1,0 +1,282 @@
+// The picker's sending: photos compressed to the width limit and quality,
+// or a video exported as MPEG-4 after the user has seen its size.
+
+#include "media/KYPhotoPicker.h"
+
+#include "media/KYPhotoPickerModel.h"
+#include "media/KYPhotoPickerPreviewController.h"
+#include "media/KYPhotoPickerSelectionRules.h"
+
+#include "frame/NSURLKYAdditions.h"
+#include "frame/UIColorKYAdditions.h"
+#include "frame/UIImageKYAdditions.h"
+#include "frame/UIViewControllerKYHUD.h"
+#include "platform/foundation/AppInfo.h"
+#include "platform/photos/VideoExport.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/ui/text/Label.h"
+#include "uikit/KYAlertController.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+
+#include <cmath>
+
+using platform::Image;
+using platform::PhotoAsset;
+
+namespace {
+
+// The picture of a library asset at `maxWidth` pixels wide (height in
+// whole-number arithmetic), aspect fit.
+Image imageAtWidth(const PhotoAsset& asset, quint64 maxWidth) {
+    const quint64 height = asset.pixelWidth > 0
+                               ? maxWidth * quint64(std::max(0, asset.pixelHeight)) / quint64(asset.pixelWidth)
+                               : 0;
+    return KYPhotoPickerModel::imageWithAsset(asset, QSizeF(double(maxWidth), double(height)), false);
+}
+
+} // namespace
+
+void KYPhotoPicker::sendData() {
+    if (selectedIndexArray_.empty() || locked_) {
+        return;
+    }
+    const qint64 first = selectedIndexArray_.front();
+    if (first < 0 || size_t(first) >= assets_.size()) {
+        return;
+    }
+    if (assets_[size_t(first)].mediaType == platform::PhotoMediaType::Video) {
+        sendLibraryVideo(assets_[size_t(first)]);
+        return;
+    }
+    setLock(true);
+    std::vector<Image> images;
+    for (qint64 index : selectedIndexArray_) {
+        // A photo whose picture cannot be had is left out.
+        Image image = albumImageWithIndex(index, true);
+        if (!image.isNull()) {
+            images.push_back(std::move(image));
+        }
+    }
+    if (images.empty()) {
+        UIViewControllerKYHUD::showError(*this, kPhotoFailed);
+        setLock(false);
+        unlockPreviewController();
+        return;
+    }
+    sendImages(std::move(images));
+}
+
+Image KYPhotoPicker::albumImageWithIndex(qint64 index, bool compress) const {
+    if (index < 0 || size_t(index) >= assets_.size()) {
+        return {};
+    }
+    const Image image = imageAtWidth(assets_[size_t(index)], maxWidth_);
+    if (image.isNull()) {
+        return {};
+    }
+    return compressImageWithSourceImage(image, compress ? quality_ : 1.0);
+}
+
+Image KYPhotoPicker::compressImageWithSourceImage(const Image& image, double quality) const {
+    if (image.isNull()) {
+        return {};
+    }
+    const double width = std::min(image.size().width(), double(maxWidth_));
+    if (quality == 1.0) {
+        if (image.size().width() <= double(maxWidth_)) {
+            return image;
+        }
+        return UIImageKYAdditions::thumbnailWithImage(image, width);
+    }
+    const Image scaled = UIImageKYAdditions::thumbnailWithImage(image, width);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    scaled.bitmap().convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", int(std::lround(quality * 100)));
+    return Image::fromData(jpeg);
+}
+
+quint64 KYPhotoPicker::getFileSize(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return 0;
+    }
+    return quint64((info.size() + 1023) / 1024);
+}
+
+QString KYPhotoPicker::sizeText(quint64 kilobytes) {
+    if (kilobytes < 1024) {
+        return QStringLiteral("%1K").arg(kilobytes);
+    }
+    const float megabytes = float(kilobytes) / 1024.0f;
+    return QString::asprintf("%.2fM", double(megabytes));
+}
+
+void KYPhotoPicker::compressVideoWithURL(const QString& source, bool cameraRecording, VideoHandler handler) {
+    auto fail = [this, handler] {
+        setLock(false);
+        unlockPreviewController();
+        const platform::Error error{NSURLKYAdditions::serviceBaseURL(), -1, kVideoFailed};
+        if (handler) {
+            handler(QString(), 0, &error);
+        }
+    };
+    QString folder = videoOutputFolder_;
+    if (folder.isEmpty()) {
+        auto defaultFolder = platform::VideoExport::defaultOutputFolder();
+        if (!defaultFolder.ok()) {
+            fail();
+            return;
+        }
+        folder = defaultFolder.value();
+    }
+    setLock(true);
+    KYPhotoPickerModel::convertToMP4(
+        source, folder, lifetime_.owner(),
+        [this, source, cameraRecording, handler](const QString& output) {
+            const quint64 size = getFileSize(output);
+            auto alert = KYAlertController::alertControllerWithTitle(QString(), KYAlertControllerStyle::Alert);
+            alert->setMessage(kSizeQuestion.arg(sizeText(size)));
+            alert->addAction(KYAlertAction::actionWithTitle(
+                kCancelTitle, KYAlertActionStyle::Cancel, platform::guarded(lifetime_.owner(), [this](KYAlertAction&) {
+                    setLock(false);
+                    unlockPreviewController();
+                })));
+            alert->addAction(KYAlertAction::actionWithTitle(
+                kSendTitle, KYAlertActionStyle::Default,
+                platform::guarded(lifetime_.owner(), [this, source, cameraRecording, handler, output, size](KYAlertAction&) {
+                    auto finish = [this, handler, output, size] {
+                        setLock(false);
+                        unlockPreviewController();
+                        if (handler) {
+                            handler(output, size, nullptr);
+                        }
+                    };
+                    if (!cameraRecording) {
+                        finish();
+                        return;
+                    }
+                    // A recording is kept in the library whatever the answer;
+                    // a failed copy is not reported.
+                    platform::PhotoLibrary::requestAuthorization(
+                        lifetime_.owner(), [source, finish](platform::AuthorizationStatus) {
+                            (void)platform::PhotoLibrary::shared().createVideoAsset(source);
+                            finish();
+                        });
+                })));
+            platform::ViewController::presentViewController(alert, true);
+        },
+        [fail](const platform::Error&) { fail(); });
+}
+
+void KYPhotoPicker::sendLibraryVideo(const PhotoAsset& asset) {
+    const QFileInfo file(asset.filePath);
+    if (!file.isFile() || !file.isReadable()) {
+        UIViewControllerKYHUD::showError(*this, kVideoFailed);
+        unlockPreviewController();
+        return;
+    }
+    compressVideoWithURL(asset.filePath, false,
+                         [this, asset](const QString& path, quint64 size, const platform::Error* error) {
+                             if (error) {
+                                 UIViewControllerKYHUD::showError(*this, error->message);
+                                 return;
+                             }
+                             KYPhotoPickerVideoModel video;
+                             video.duration = KYPhotoPickerSelectionRules::roundedSeconds(asset.duration);
+                             video.cover = imageAtWidth(asset, maxWidth_);
+                             video.path = path;
+                             video.size = size;
+                             video.width = quint64(video.cover.size().width());
+                             video.height = quint64(video.cover.size().height());
+                             sendVideo(std::move(video));
+                         });
+}
+
+void KYPhotoPicker::sendCameraMovie(const QString& file) {
+    compressVideoWithURL(file, true, [this, file](const QString& path, quint64 size, const platform::Error* error) {
+        if (error) {
+            UIViewControllerKYHUD::showError(*this, error->message);
+            return;
+        }
+        KYPhotoPickerVideoModel video;
+        if (auto frame = platform::VideoExport::firstFrame(file); frame.ok()) {
+            video.cover = Image(frame.value(), 1);
+        }
+        if (auto info = platform::VideoExport::probe(file); info.ok()) {
+            video.duration = quint64(std::max<qint32>(0, qint32(info.value().duration)));
+        }
+        video.path = path;
+        video.size = size;
+        video.width = quint64(video.cover.size().width());
+        video.height = quint64(video.cover.size().height());
+        sendVideo(std::move(video));
+    });
+}
+
+void KYPhotoPicker::sendImages(std::vector<Image> images) {
+    auto self = std::static_pointer_cast<KYPhotoPicker>(shared_from_this());
+    dismissViewController(true, [self, images = std::move(images)] {
+        if (auto delegate = self->delegate_.lock()) {
+            delegate->KYPhotoPickerDidSelectImages(*self, images);
+        }
+    });
+}
+
+void KYPhotoPicker::sendVideo(KYPhotoPickerVideoModel video) {
+    auto self = std::static_pointer_cast<KYPhotoPicker>(shared_from_this());
+    dismissViewController(true, [self, video = std::move(video)] {
+        if (auto delegate = self->delegate_.lock()) {
+            delegate->KYPhotoPickerDidSelectVideo(*self, video);
+        }
+    });
+}
+
+void KYPhotoPicker::setLock(bool lock) {
+    locked_ = lock;
+    titleButton()->setEnabled(!lock);
+    sendItem()->setEnabled(!lock);
+    sendButton()->setEnabled(!lock);
+    if (auto cover = view()->viewWithTag(kLockCoverTag)) {
+        cover->removeFromSuperview();
+    }
+    auto badge = sendLabel();
+    if (auto indicator = std::dynamic_pointer_cast<platform::ActivityIndicatorView>(badge->viewWithTag(kLockIndicatorTag))) {
+        indicator->stopAnimating();
+        indicator->removeFromSuperview();
+    }
+    if (lock) {
+        const double b = badge->bounds().width();
+        auto indicator =
+            platform::View::create<platform::ActivityIndicatorView>(platform::ActivityIndicatorView::Style::Gray);
+        indicator->setFrame(QRectF(b / 4, b / 4, 10, b / 2));
+        indicator->setTag(kLockIndicatorTag);
+        badge->addSubview(indicator);
+        indicator->startAnimating();
+        badge->setText(QString());
+        badge->setBackgroundColor(platform::Color::clear());
+        const auto screen = platform::AppInfo::shared().screen();
+        auto cover = platform::View::create(QRectF(0, 0, screen.width, screen.height));
+        cover->setTag(kLockCoverTag);
+        cover->setBackgroundColor(platform::Color::clear());
+        view()->addSubview(cover);
+        return;
+    }
+    badge->setBackgroundColor(UIColorKYAdditions::colorWithHex(KYPalette::kAccent));
+    resetSendImageButton();
+}
+
+void KYPhotoPicker::unlockPreviewController() {
+    auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    if (auto preview = std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(navigation->topViewController())) {
+        preview->unlock();
+    }
+}
