@@ -1,5 +1,6 @@
 #include "service/UploadEndpoints.h"
 
+#include "platform/photos/VideoExport.h"
 #include "platform/foundation/AtomicFile.h"
 #include "service/MultipartReader.h"
 
@@ -74,6 +75,13 @@ qint64 largestFor(const QString& kind) {
     return kind == QLatin1String("avatar") ? UploadEndpoints::kMaxAvatarBytes : UploadEndpoints::kMaxVideoBytes;
 }
 
+// A video is kept only when FFmpeg opens it and finds a stream it decodes:
+// an MPEG-4 box in front of anything else is no video.
+bool isSoundVideo(const QString& path) {
+    const auto probed = platform::VideoExport::probe(path);
+    return probed.ok() && probed.value().hasVideo;
+}
+
 // A picture decodes whole, within the caps, before it is kept.
 bool isSoundPicture(const QString& path, FileType type) {
     QImageReader reader(path, type == FileType::Jpeg ? "jpeg" : "png");
@@ -113,22 +121,19 @@ public:
             return httpError(400, "malformed form");
         }
         const QString path = folder_ + QLatin1Char('/') + key_;
-        if (type_ != FileType::Mp4) {
-            // Checked as written to its temporary: never under its key.
-            if (!file_->commitTo(path + QStringLiteral(".check"))) {
-                return httpError(500, "the file could not be written");
-            }
-            const bool sound = isSoundPicture(path + QStringLiteral(".check"), type_);
-            if (!sound) {
-                QFile::remove(path + QStringLiteral(".check"));
-                return httpError(415, "not a picture");
-            }
-            if (std::rename(QFile::encodeName(path + QStringLiteral(".check")).constData(),
-                            QFile::encodeName(path).constData()) != 0) {
-                QFile::remove(path + QStringLiteral(".check"));
-                return httpError(500, "the file could not be written");
-            }
-        } else if (!file_->commitTo(path)) {
+        // Checked as written to its temporary: never under its key.
+        if (!file_->commitTo(path + QStringLiteral(".check"))) {
+            return httpError(500, "the file could not be written");
+        }
+        const bool sound = type_ == FileType::Mp4 ? isSoundVideo(path + QStringLiteral(".check"))
+                                                  : isSoundPicture(path + QStringLiteral(".check"), type_);
+        if (!sound) {
+            QFile::remove(path + QStringLiteral(".check"));
+            return httpError(415, "not a picture");
+        }
+        if (std::rename(QFile::encodeName(path + QStringLiteral(".check")).constData(),
+                        QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(path + QStringLiteral(".check"));
             return httpError(500, "the file could not be written");
         }
         ServiceStore* store = endpoints_.store();

@@ -7,6 +7,8 @@
 #include "service/ServiceStore.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/ui/core/Image.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -247,6 +249,7 @@ TEST_F(UploadEndpointsTest, HostileUploadsAreRefusedAndLeaveNothingBehind) {
         QList<int> statuses; // 0: a transport failure
     };
     const QString free = granted["uuids"].at(1).stringValue();
+    const Json tasks = credentials(mother, QStringLiteral("task_record"));
     const Case cases[] = {
         {"another user's token", [&] { return upload(png(8, 8), free, fathers["token"].stringValue()); }, {401}},
         {"no token", [&] { return upload(png(8, 8), free, QString()); }, {401}},
@@ -269,6 +272,13 @@ TEST_F(UploadEndpointsTest, HostileUploadsAreRefusedAndLeaveNothingBehind) {
         {"a 30000 by 30000 PNG",
          [&] { return upload(pngDeclaring(30000, 30000), fathers["uuids"].at(2).stringValue(), fathers["token"].stringValue()); },
          {415}},
+        {"an MPEG-4 box in front of no video",
+         [&] {
+             QByteArray fake("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom", 24);
+             fake.append(QByteArray(4096, 'v'));
+             return upload(fake, tasks["uuids"].at(0).stringValue(), tasks["token"].stringValue());
+         },
+         {415}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,6 +293,11 @@ TEST_F(UploadEndpointsTest, HostileUploadsAreRefusedAndLeaveNothingBehind) {
         }
         EXPECT_EQ(storedFiles(), storedBefore);
     }
+    // A real video of a task is kept.
+    QFile clip(platform::Image::resourceRoot() + QStringLiteral("/media/video-jump.mp4"));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(upload(clip.readAll(), tasks["uuids"].at(1).stringValue(), tasks["token"].stringValue()).info.isOK());
+    EXPECT_EQ(storedFiles().size(), storedBefore.size() + 1);
     // The father cannot take the mother's picture, nor anybody a key never stored.
     EXPECT_EQ(post("/api/account/update_profile", {{"avatar", used}}, father)["code"].intValue(),
               AccountEndpoints::kBadAvatarCode);
