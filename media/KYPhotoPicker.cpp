@@ -2,6 +2,7 @@
 
 #include "media/KYPhotoPickerAlbumCell.h"
 #include "media/KYPhotoPickerLook.h"
+#include "media/KYPhotoPickerSendButton.h"
 #include "media/KYPhotoPickerModel.h"
 #include "media/KYPhotoPickerSelectionRules.h"
 
@@ -166,11 +167,7 @@ const std::shared_ptr<platform::View>& KYPhotoPicker::bgCoverView() {
 
 const std::shared_ptr<platform::Button>& KYPhotoPicker::sendButton() {
     if (!sendButton_) {
-        sendButton_ = barButton(kSendTitle, platform::ContentHorizontalAlignment::Right);
-        sendButton_->setTitle(kSendTitle, platform::ControlState::Disabled);
-        sendButton_->setTitleColor(colorWithHex(KYPalette::kAccent));
-        sendButton_->setTitleColor(colorWithHex(KYPalette::kSecondaryText), platform::ControlState::Disabled);
-        sendButton_->addSubview(sendLabel());
+        sendButton_ = KYPhotoPickerSendButton::make(sendLabel());
         sendButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
                                [this](platform::Control&) { sendButtonClick(); });
     }
@@ -179,16 +176,7 @@ const std::shared_ptr<platform::Button>& KYPhotoPicker::sendButton() {
 
 const std::shared_ptr<platform::Label>& KYPhotoPicker::sendLabel() {
     if (!sendLabel_) {
-        sendLabel_ = platform::View::create<platform::Label>();
-        sendLabel_->setFrame(QRectF(0, Look::kBadgeY, Look::kBadgeSide, Look::kBadgeSide));
-        sendLabel_->setBackgroundColor(colorWithHex(KYPalette::kAccent));
-        sendLabel_->setTextColor(platform::Color::white());
-        sendLabel_->setFont(platform::Font::system(Look::kBadgeFontSize));
-        sendLabel_->setTextAlignment(platform::TextAlignment::Center);
-        sendLabel_->setCornerRadius(Look::kBadgeSide / 2);
-        sendLabel_->setClipsToBounds(true);
-        sendLabel_->setHidden(true);
-        sendLabel_->setUserInteractionEnabled(false);
+        sendLabel_ = KYPhotoPickerSendButton::makeBadge();
     }
     return sendLabel_;
 }

@@ -3,6 +3,7 @@
 #include "media/KYPhotoPicker.h"
 #include "media/KYPhotoPickerLook.h"
 #include "media/KYPhotoPickerPreviewCell.h"
+#include "media/KYPhotoPickerSendButton.h"
 #include "media/KYPhotoPickerSelectionRules.h"
 
 #include "frame/UIColorKYAdditions.h"
@@ -100,31 +101,14 @@ const std::shared_ptr<platform::Button>& KYPhotoPickerPreviewController::checkbo
 
 const std::shared_ptr<platform::Label>& KYPhotoPickerPreviewController::sendLabel() {
     if (!sendLabel_) {
-        sendLabel_ = platform::View::create<platform::Label>();
-        sendLabel_->setFrame(QRectF(0, Look::kBadgeY, Look::kBadgeSide, Look::kBadgeSide));
-        sendLabel_->setBackgroundColor(colorWithHex(KYPalette::kAccent));
-        sendLabel_->setTextColor(platform::Color::white());
-        sendLabel_->setFont(platform::Font::system(Look::kBadgeFontSize));
-        sendLabel_->setTextAlignment(platform::TextAlignment::Center);
-        sendLabel_->setCornerRadius(Look::kBadgeSide / 2);
-        sendLabel_->setClipsToBounds(true);
-        sendLabel_->setHidden(true);
-        sendLabel_->setUserInteractionEnabled(false);
+        sendLabel_ = KYPhotoPickerSendButton::makeBadge();
     }
     return sendLabel_;
 }
 
 const std::shared_ptr<platform::Button>& KYPhotoPickerPreviewController::sendButton() {
     if (!sendButton_) {
-        sendButton_ = platform::View::create<platform::Button>(platform::ButtonType::Custom);
-        sendButton_->setFrame(QRectF(0, 0, Look::kBarButtonWidth, Look::kBarButtonHeight));
-        sendButton_->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Right);
-        sendButton_->setTitle(KYPhotoPicker::kSendTitle);
-        sendButton_->setTitle(KYPhotoPicker::kSendTitle, platform::ControlState::Disabled);
-        sendButton_->titleLabel()->setFont(platform::Font::system(Look::kBarFontSize));
-        sendButton_->setTitleColor(colorWithHex(KYPalette::kAccent));
-        sendButton_->setTitleColor(colorWithHex(KYPalette::kSecondaryText), platform::ControlState::Disabled);
-        sendButton_->addSubview(sendLabel());
+        sendButton_ = KYPhotoPickerSendButton::make(sendLabel());
         sendButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
                                [this](platform::Control&) { sendButtonClick(); });
     }
@@ -324,31 +308,8 @@ void KYPhotoPickerPreviewController::setLock(bool lock) {
     locked_ = lock;
     sendItem()->setEnabled(!lock);
     sendButton()->setEnabled(!lock);
-    if (auto cover = view()->viewWithTag(KYPhotoPicker::kLockCoverTag)) {
-        cover->removeFromSuperview();
+    KYPhotoPickerSendButton::showLock(*view(), *sendLabel(), lock);
+    if (!lock) {
+        resetSendImageButton();
     }
-    auto badge = sendLabel();
-    if (auto indicator = std::dynamic_pointer_cast<platform::ActivityIndicatorView>(
-            badge->viewWithTag(KYPhotoPicker::kLockIndicatorTag))) {
-        indicator->stopAnimating();
-        indicator->removeFromSuperview();
-    }
-    if (lock) {
-        const double b = badge->bounds().width();
-        auto indicator =
-            platform::View::create<platform::ActivityIndicatorView>(platform::ActivityIndicatorView::Style::Gray);
-        indicator->setFrame(QRectF(b / 4, b / 4, 10, b / 2));
-        indicator->setTag(KYPhotoPicker::kLockIndicatorTag);
-        badge->addSubview(indicator);
-        indicator->startAnimating();
-        badge->setText(QString());
-        badge->setBackgroundColor(platform::Color::clear());
-        auto cover = platform::View::create(QRectF(0, 0, screen().width, screen().height));
-        cover->setTag(KYPhotoPicker::kLockCoverTag);
-        cover->setBackgroundColor(platform::Color::clear());
-        view()->addSubview(cover);
-        return;
-    }
-    badge->setBackgroundColor(colorWithHex(KYPalette::kAccent));
-    resetSendImageButton();
 }

@@ -6,6 +6,7 @@
 #include "media/KYPhotoPickerModel.h"
 #include "media/KYPhotoPickerPreviewController.h"
 #include "media/KYPhotoPickerSelectionRules.h"
+#include "media/KYPhotoPickerSendButton.h"
 
 #include "frame/NSURLKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
@@ -242,33 +243,10 @@ void KYPhotoPicker::setLock(bool lock) {
     titleButton()->setEnabled(!lock);
     sendItem()->setEnabled(!lock);
     sendButton()->setEnabled(!lock);
-    if (auto cover = view()->viewWithTag(kLockCoverTag)) {
-        cover->removeFromSuperview();
+    KYPhotoPickerSendButton::showLock(*view(), *sendLabel(), lock);
+    if (!lock) {
+        resetSendImageButton();
     }
-    auto badge = sendLabel();
-    if (auto indicator = std::dynamic_pointer_cast<platform::ActivityIndicatorView>(badge->viewWithTag(kLockIndicatorTag))) {
-        indicator->stopAnimating();
-        indicator->removeFromSuperview();
-    }
-    if (lock) {
-        const double b = badge->bounds().width();
-        auto indicator =
-            platform::View::create<platform::ActivityIndicatorView>(platform::ActivityIndicatorView::Style::Gray);
-        indicator->setFrame(QRectF(b / 4, b / 4, 10, b / 2));
-        indicator->setTag(kLockIndicatorTag);
-        badge->addSubview(indicator);
-        indicator->startAnimating();
-        badge->setText(QString());
-        badge->setBackgroundColor(platform::Color::clear());
-        const auto screen = platform::AppInfo::shared().screen();
-        auto cover = platform::View::create(QRectF(0, 0, screen.width, screen.height));
-        cover->setTag(kLockCoverTag);
-        cover->setBackgroundColor(platform::Color::clear());
-        view()->addSubview(cover);
-        return;
-    }
-    badge->setBackgroundColor(UIColorKYAdditions::colorWithHex(KYPalette::kAccent));
-    resetSendImageButton();
 }
 
 void KYPhotoPicker::unlockPreviewController() {
