@@ -4,6 +4,7 @@
 #include "accounts/KYIdentityModel.h"
 #include "frame/KYPalette.h"
 #include "frame/KYUserInfo.h"
+#include "accounts/KYBabyDateSheet.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIImageKYAdditions.h"
@@ -67,19 +68,7 @@ void KYBabyIdentityController::KYBabyIdentityViewSwitchBabyType(KYBabyIdentityVi
 
 void KYBabyIdentityController::KYBabyIdentityViewDateSettingButtonDidClick(KYBabyIdentityView&, platform::Button&,
                                                                           qint64 babyType) {
-    const platform::Date now = platform::Date::now();
-    auto sheet = KYCalendarPickerController::create();
-    const auto& picker = sheet->datePicker();
-    if (babyType == KYBabyStatusExpectant) {
-        picker->setMinimumDate(now);
-        picker->setMaximumDate(now.addingTimeInterval(kDueDateRange));
-    } else {
-        picker->setMinimumDate(NSDateKYAdditions::dateFromString(kEarliestBirthday, kDayFormat));
-        picker->setMaximumDate(now);
-    }
-    picker->setDate(date_.value_or(now));
-    // What to go back to when the person cancels.
-    sheet->setCustomData(date_);
+    auto sheet = KYBabyDateSheet::make(babyType == KYBabyStatusExpectant, date_);
     sheet->setDelegate(std::shared_ptr<KYCalendarPickerControllerDelegate>(
         shared_from_this(), static_cast<KYCalendarPickerControllerDelegate*>(this)));
     presentViewController(sheet, true);

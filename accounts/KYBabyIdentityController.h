@@ -36,10 +36,6 @@ public:
 
     void apiErrorHandler(const KYAppEvents::APIError& error);
 
-    // The earliest birthday offered.
-    static inline const QString kEarliestBirthday = QStringLiteral("2000-01-01");
-    // How far ahead a due date may lie.
-    static constexpr double kDueDateRange = 31536000;
 
     // KYBabyIdentityViewDelegate:
     void KYBabyIdentityViewSwitchBabyType(KYBabyIdentityView& view, qint64 babyType) override;

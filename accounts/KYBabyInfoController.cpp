@@ -1,6 +1,7 @@
 #include "accounts/KYBabyInfoController.h"
 
 #include "frame/KYUserInfo.h"
+#include "accounts/KYBabyDateSheet.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
@@ -202,19 +203,7 @@ void KYBabyInfoController::clickBabyGenderButton(KYButton& button) {
 }
 
 void KYBabyInfoController::clickBirthdayButton() {
-    const Date now = Date::now();
-    auto sheet = KYCalendarPickerController::create();
-    const auto& picker = sheet->datePicker();
-    if (babyStatus_ == KYBabyStatusExpectant) {
-        picker->setMinimumDate(now);
-        picker->setMaximumDate(now.addingTimeInterval(kDueDateRange));
-    } else {
-        picker->setMinimumDate(NSDateKYAdditions::dateFromString(kEarliestBirthday, kDayFormat));
-        picker->setMaximumDate(now);
-    }
-    picker->setDate(date_.value_or(now));
-    // What a cancel goes back to.
-    sheet->setCustomData(date_);
+    auto sheet = KYBabyDateSheet::make(babyStatus_ == KYBabyStatusExpectant, date_);
     sheet->setDelegate(std::shared_ptr<KYCalendarPickerControllerDelegate>(
         shared_from_this(), static_cast<KYCalendarPickerControllerDelegate*>(this)));
     presentViewController(sheet, true);

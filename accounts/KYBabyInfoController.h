@@ -42,9 +42,6 @@ public:
     static inline const QString kSavedNotice = QStringLiteral("已保存");
     static constexpr double kSavedNoticeSeconds = 2.0;
     static inline const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
-    static inline const QString kEarliestBirthday = QStringLiteral("2000-01-01");
-    // How far ahead a due date may lie.
-    static constexpr double kDueDateRange = 31536000;
 
     // Frames, in points from the view's top left.
     static constexpr double kLabelFontSize = 15;
