@@ -2,6 +2,7 @@
 
 #include "frame/KYUserInfo.h"
 #include "accounts/KYBabyDateSheet.h"
+#include "accounts/KYProfileSave.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
@@ -233,24 +234,9 @@ void KYBabyInfoController::updateBabyInfo() {
         return;
     }
     UIViewControllerKYHUD::showLoading(*this, QString());
-    save_ = KYUserInfo::sharedUserInfo().updateBabyInfoWithStatus(
-        babyStatus_, babyGender_, date_.value_or(Date()),
-        guarded(weakSelf(),
-                [this] {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    UIViewControllerKYHUD::showSuccess(*this, kSavedNotice, kSavedNoticeSeconds,
-                                                       guarded(weakSelf(), [this] {
-                                                           if (auto stack = navigationController()) {
-                                                               (void)stack->pop(true);
-                                                           }
-                                                       }));
-                }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
+    auto answer = KYProfileSave::handlers(*this, kSavedNotice, kSavedNoticeSeconds);
+    save_ = KYUserInfo::sharedUserInfo().updateBabyInfoWithStatus(babyStatus_, babyGender_, date_.value_or(Date()),
+                                                                 std::move(answer.saved), std::move(answer.failed));
 }
 
 // KYCalendarPickerControllerDelegate:

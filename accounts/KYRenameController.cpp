@@ -1,5 +1,7 @@
 #include "accounts/KYRenameController.h"
 
+#include "accounts/KYProfileSave.h"
+
 #include "frame/KYCommonData.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIViewControllerKYHUD.h"
@@ -88,22 +90,6 @@ void KYRenameController::updateUserName() {
     }
     dismissKeyBoard();
     UIViewControllerKYHUD::showLoading(*this, QString());
-    save_ = KYUserInfo::sharedUserInfo().updateUserName(
-        name,
-        guarded(weakSelf(),
-                [this] {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    UIViewControllerKYHUD::showSuccess(*this, kSavedNotice, kSavedNoticeSeconds,
-                                                       guarded(weakSelf(), [this] {
-                                                           if (auto stack = navigationController()) {
-                                                               (void)stack->pop(true);
-                                                           }
-                                                       }));
-                }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
+    auto answer = KYProfileSave::handlers(*this, kSavedNotice, kSavedNoticeSeconds);
+    save_ = KYUserInfo::sharedUserInfo().updateUserName(name, std::move(answer.saved), std::move(answer.failed));
 }
