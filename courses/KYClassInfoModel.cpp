@@ -37,6 +37,7 @@ void KYClassInfoDetailImageModel::initWithJSON(const Json& json) {
 void KYClassInfoRecordModel::initWithJSON(const Json& json) {
     KYBaseModel::initWithJSON(json);
     taskID_ = unsignedForJSON(json["id"]);
+    courseID_ = unsignedForJSON(json["course_id"]);
     date_ = NSDateKYAdditions::dateFormat(
         platform::Date::fromTimeIntervalSince1970(double(unsignedForJSON(json["schedule_date"]))),
         QStringLiteral("MM/dd"));

@@ -45,11 +45,16 @@ public:
     using Pointer = std::shared_ptr<KYClassInfoRecordModel>;
 
     // "id", "schedule_date" (seconds since 1970, shown as "MM/dd" in the
-    // app's zone), "consumed_minutes" and "assigned_to".
+    // app's zone), "consumed_minutes", "assigned_to" and, on a record just
+    // made by the mark-done form, "course_id".
     void initWithJSON(const platform::Json& json) override;
 
     // The task that was done; 0 for a class done without one.
     quint64 taskID() const { return taskID_; }
+    // The class the record was made for: set only on a record announced by
+    // the mark-done form (0 for a planned task), so an open class page takes
+    // only its own class's new records.
+    quint64 courseID() const { return courseID_; }
     const QString& date() const { return date_; }
     const QString& accompanyTime() const { return accompanyTime_; }
     // "爸爸完成" or "妈妈完成".
@@ -60,6 +65,7 @@ public:
 
 private:
     quint64 taskID_ = 0;
+    quint64 courseID_ = 0;
     QString date_;
     QString accompanyTime_;
     QString parentsTask_;
