@@ -290,8 +290,17 @@ platform::PhotoFetchOptions KYPhotoPicker::albumFetchOptions() const {
 }
 
 void KYPhotoPicker::getPhotoAlbumArray() {
+    // The library reads its folder off the main thread; the albums and the
+    // grid appear once it has.
+    libraryPending_ = true;
+    platform::PhotoLibrary::shared().load(lifetime_.owner(), [this] { showAlbums(); });
+}
+
+void KYPhotoPicker::showAlbums() {
+    libraryPending_ = false;
     albums_.clear();
     currentAlbum_.reset();
+    coverRequests_.clear();
     auto& library = platform::PhotoLibrary::shared();
     for (const auto& collection : library.smartAlbums()) {
         handleAlbum(collection);
@@ -324,7 +333,9 @@ void KYPhotoPicker::handleAlbum(const platform::PhotoCollection& collection) {
     album.count = assets.size();
     if (const auto key = library.keyAsset(collection)) {
         const double side = Look::kAlbumCoverSide * screen().scale;
-        album.cover = KYPhotoPickerModel::imageWithAsset(*key, QSizeF(side, side), true);
+        coverRequests_.push_back(library.requestImage(
+            *key, KYPhotoPickerModel::pixelSize(QSizeF(side, side)), platform::PhotoContentMode::AspectFill,
+            lifetime_.owner(), [this, collection](QImage cover) { setAlbumCover(collection, std::move(cover)); }));
     }
     if (collection.subtype == Subtype::SmartAlbumUserLibrary) {
         currentAlbum_ = album;
@@ -333,11 +344,35 @@ void KYPhotoPicker::handleAlbum(const platform::PhotoCollection& collection) {
     albums_.push_back(std::move(album));
 }
 
+void KYPhotoPicker::setAlbumCover(const platform::PhotoCollection& collection, QImage cover) {
+    if (cover.isNull()) {
+        return;
+    }
+    const Image image(std::move(cover), 1);
+    if (currentAlbum_ && currentAlbum_->collection == collection) {
+        currentAlbum_->cover = image;
+    }
+    for (size_t row = 0; row < albums_.size(); ++row) {
+        if (albums_[row].collection != collection) {
+            continue;
+        }
+        albums_[row].cover = image;
+        if (!tableView_ || !tableView_->superview()) {
+            continue;
+        }
+        const platform::IndexPath path{0, int(row)};
+        if (auto cell = std::dynamic_pointer_cast<KYPhotoPickerAlbumCell>(tableView_->cellForRowAtIndexPath(path))) {
+            cell->setAlbum(albums_[row]);
+        }
+    }
+}
+
 void KYPhotoPicker::getPhotosFromModel(const KYPhotoPickerAlbumModel& album) {
     currentAlbum_ = album;
     setTitleText(album.title);
     assets_ = platform::PhotoLibrary::shared().fetchAssets(album.collection, albumFetchOptions());
     assetImages_.clear();
+    thumbnailRequests_.clear();
     // Thumbnails are made ahead, so that a cell's request is a cache read.
     platform::PhotoLibrary::shared().prepareThumbnails(assets_, thumbnailPixelSize(),
                                                        platform::PhotoContentMode::AspectFill);
@@ -430,6 +465,9 @@ void KYPhotoPicker::didReceiveMemoryWarning() {
 // Grid ----------------------------------------------------------------------
 
 int KYPhotoPicker::numberOfItemsInSection(platform::CollectionView&, int) {
+    if (libraryPending_) {
+        return 0; // the grid appears whole once the library has been read
+    }
     return int(assets_.size()) + 1;
 }
 
@@ -438,10 +476,35 @@ Image KYPhotoPicker::thumbnailForIndex(qint64 index) {
     if (cached != assetImages_.end()) {
         return cached->second;
     }
-    const QSize pixels = thumbnailPixelSize();
-    Image thumbnail = KYPhotoPickerModel::imageWithAsset(assets_.at(size_t(index)), QSizeF(pixels), true);
+    requestThumbnail(index);
+    return {};
+}
+
+void KYPhotoPicker::requestThumbnail(qint64 index) {
+    if (thumbnailRequests_.count(index)) {
+        return;
+    }
+    const PhotoAsset& asset = assets_.at(size_t(index));
+    thumbnailRequests_[index] = platform::PhotoLibrary::shared().requestImage(
+        asset, thumbnailPixelSize(), platform::PhotoContentMode::AspectFill, lifetime_.owner(),
+        [this, index, identifier = asset.localIdentifier](QImage thumbnail) {
+            thumbnailArrived(index, identifier, std::move(thumbnail));
+        });
+}
+
+void KYPhotoPicker::thumbnailArrived(qint64 index, const QString& identifier, QImage picture) {
+    thumbnailRequests_.erase(index);
+    if (index < 0 || size_t(index) >= assets_.size() || assets_[size_t(index)].localIdentifier != identifier) {
+        return; // another album since
+    }
+    const Image thumbnail = picture.isNull() ? Image() : Image(std::move(picture), 1);
     assetImages_[index] = thumbnail;
-    return thumbnail;
+    // The cell that asked may show another asset by now.
+    auto cell = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(
+        collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, int(index) + 1}));
+    if (cell && cell->model().index == index) {
+        cell->setThumbnail(thumbnail);
+    }
 }
 
 std::shared_ptr<platform::CollectionViewCell> KYPhotoPicker::cellForItemAtIndexPath(
@@ -477,8 +540,8 @@ void KYPhotoPicker::scrollViewDidScroll(platform::ScrollView& scrollView) {
     if (&scrollView != collectionView_.get()) {
         return;
     }
-    // One thumbnail of the row coming in, read a frame ahead, so that a row
-    // entering the screen does not read three in one frame.
+    // The thumbnails of the rows coming in are asked for ahead, so that they
+    // are read by the time the rows enter the screen.
     int last = -1;
     for (const auto& indexPath : collectionView_->indexPathsForVisibleItems()) {
         last = std::max(last, indexPath.row);
@@ -486,8 +549,7 @@ void KYPhotoPicker::scrollViewDidScroll(platform::ScrollView& scrollView) {
     for (int item = last + 1; item <= last + Look::kGridColumns * 2; ++item) {
         const qint64 index = item - 1;
         if (index >= 0 && size_t(index) < assets_.size() && !assetImages_.count(index)) {
-            thumbnailForIndex(index);
-            return;
+            requestThumbnail(index);
         }
     }
 }
@@ -671,8 +733,7 @@ void KYPhotoPicker::cameraDidCapture(const platform::CameraCapture& capture) {
         goClipImage(photo);
         return;
     }
-    setLock(true);
-    sendImages({compressImageWithSourceImage(photo, quality_)});
+    sendCameraPhoto(photo);
 }
 
 // Editor --------------------------------------------------------------------

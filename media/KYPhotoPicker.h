@@ -152,7 +152,7 @@ public:
 
     // Sending (KYPhotoPickerSending.cpp).
     void sendData();
-    platform::Image albumImageWithIndex(qint64 index, bool compress) const;
+    // At most maxWidth wide; below quality 1 re-encoded as JPEG.
     platform::Image compressImageWithSourceImage(const platform::Image& image, double quality) const;
     using VideoHandler = std::function<void(const QString& path, quint64 kilobytes, const platform::Error* error)>;
     // `cameraRecording`: the source is saved to the library once sent.
@@ -203,13 +203,18 @@ private:
     void setupBar();
     void accessPhotoLibrary();
     void getPhotoAlbumArray();
+    void showAlbums();
     void handleAlbum(const platform::PhotoCollection& collection);
+    void setAlbumCover(const platform::PhotoCollection& collection, QImage cover);
     platform::PhotoFetchOptions albumFetchOptions() const;
     void getPhotosFromModel(const KYPhotoPickerAlbumModel& album);
     void setTitleText(const QString& title);
     void showList();
     void closeList();
+    // The grid's thumbnail when it has come; else asks for it.
     platform::Image thumbnailForIndex(qint64 index);
+    void requestThumbnail(qint64 index);
+    void thumbnailArrived(qint64 index, const QString& identifier, QImage thumbnail);
     void resetSendImageButton();
     // One tip at a time: none while another alert is up.
     void showTips(const QString& tip);
@@ -220,6 +225,7 @@ private:
     void goClipImageWithIndex(qint64 index);
     void goClipImage(const platform::Image& image);
     void sendImages(std::vector<platform::Image> images);
+    void sendCameraPhoto(const platform::Image& photo);
     void sendVideo(KYPhotoPickerVideoModel video);
     void sendLibraryVideo(const platform::PhotoAsset& asset);
     void sendCameraMovie(const QString& file);
@@ -239,8 +245,13 @@ private:
     std::optional<KYPhotoPickerAlbumModel> currentAlbum_;
     std::vector<platform::PhotoAsset> assets_;
     std::map<qint64, platform::Image> assetImages_;
+    // The thumbnails and covers on their way, by the grid's index.
+    std::map<qint64, platform::Subscription> thumbnailRequests_;
+    std::vector<platform::Subscription> coverRequests_;
     std::vector<qint64> selectedIndexArray_;
     bool albumInited_ = false;
+    // The library is being read for the picker.
+    bool libraryPending_ = false;
     bool locked_ = false;
     double titleWidth_ = 0;
 

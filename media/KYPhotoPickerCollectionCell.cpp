@@ -127,6 +127,11 @@ void KYPhotoPickerCollectionCell::setModel(KYPhotoPickerCollectionCellModel mode
     setNeedsLayout();
 }
 
+void KYPhotoPickerCollectionCell::setThumbnail(const Image& image) {
+    model_.image = image;
+    photoImageView()->setImage(image);
+}
+
 void KYPhotoPickerCollectionCell::selectImage() {
     auto button = selectButton();
     if (button->isSelected()) {

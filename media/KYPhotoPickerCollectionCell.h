@@ -49,6 +49,8 @@ public:
 
     const KYPhotoPickerCollectionCellModel& model() const { return model_; }
     void setModel(KYPhotoPickerCollectionCellModel model);
+    // A thumbnail that came after the model, for the asset the cell shows.
+    void setThumbnail(const platform::Image& image);
     std::shared_ptr<KYPhotoPickerCollectionCellDelegate> selectDelegate() const { return selectDelegate_.lock(); }
     void setSelectDelegate(std::weak_ptr<KYPhotoPickerCollectionCellDelegate> delegate) {
         selectDelegate_ = std::move(delegate);

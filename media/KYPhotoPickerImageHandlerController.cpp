@@ -69,7 +69,32 @@ void KYPhotoPickerImageHandlerController::setImageAsset(AssetSource source) {
     const double W = screenSize().width();
     const QSize pixels = asset_->pixelSize;
     const double height = pixels.width() > 0 ? W * pixels.height() / pixels.width() : 0;
-    image_ = asset_->imageAtSize ? asset_->imageAtSize(QSizeF(W, height)) : Image();
+    if (!asset_->imageAtSize) {
+        return;
+    }
+    std::function<Image()> work = [imageAtSize = asset_->imageAtSize, size = QSizeF(W, height)] {
+        return imageAtSize(size);
+    };
+    platform::Scheduler::main().background<Image>(std::move(work), lifetime_.owner(), [this](Image quick) {
+        // The full-size photo may have come first.
+        if (quick.isNull() || lazyLoadType_ == 2) {
+            return;
+        }
+        image_ = std::move(quick);
+        showPicture();
+    });
+}
+
+void KYPhotoPickerImageHandlerController::showPicture() {
+    if (!laidOut_ || image_.isNull()) {
+        return;
+    }
+    if (lazyLoadType_ != 2) {
+        initZoomArea();
+    }
+    if (filterThumbnail_.isNull()) {
+        loadFilterThumbnail();
+    }
 }
 
 void KYPhotoPickerImageHandlerController::setImageAsset(const platform::PhotoAsset& asset) {
@@ -91,10 +116,8 @@ void KYPhotoPickerImageHandlerController::viewDidLoad() {
     // One hop through the background pool, so the screen shows before the
     // photo is laid out and the thumbnails are filtered.
     platform::Scheduler::main().background([] {}, lifetime_.owner(), [this] {
-        if (lazyLoadType_ != 2) {
-            initZoomArea();
-        }
-        loadFilterThumbnail();
+        laidOut_ = true;
+        showPicture();
     });
 }
 
@@ -131,6 +154,9 @@ void KYPhotoPickerImageHandlerController::viewWillAppear(bool animated) {
         image_ = std::move(full);
         lazyLoadType_ = 2;
         initZoomArea();
+        if (laidOut_ && filterThumbnail_.isNull()) {
+            loadFilterThumbnail();
+        }
         setEditingEnabled(true);
         indicator_->stopAnimating();
         indicator_->setHidden(true);

@@ -46,8 +46,9 @@ public:
 // does not leave by itself on "下一步"; its back button pops it.
 //
 // It starts with a quick rendition of the photo and loads the full-size
-// one in the background as it first appears; until that is in place the
-// photo does not move, the strip takes no taps and "下一步" is disabled.
+// one as it first appears, both off the main thread; until the full one is
+// in place the photo does not move, the strip takes no taps and "下一步" is
+// disabled.
 class KYPhotoPickerImageHandlerController : public platform::ViewController, public platform::ScrollViewDelegate {
 public:
     static constexpr quint64 kDefaultMaxWidth = 1242;
@@ -88,7 +89,8 @@ public:
     void setMaxWidth(quint64 width) { maxWidth_ = width; }
     const platform::Image& image() const { return image_; }
     void setImage(platform::Image image) { image_ = std::move(image); }
-    // Sets the image at once to a screen-wide rendition of the asset.
+    // Asks for a screen-wide rendition of the asset, read off the main
+    // thread, to show until the full-size photo comes.
     void setImageAsset(AssetSource source);
     // A photo of the shared library.
     void setImageAsset(const platform::PhotoAsset& asset);
@@ -136,6 +138,9 @@ private:
     std::shared_ptr<platform::View> makeFilterItem(int number);
     void setEditingEnabled(bool enabled);
     void initZoomArea();
+    // Lays out the picture there is and makes the strip from it, once the
+    // screen has shown.
+    void showPicture();
     void loadFilterThumbnail();
     void loadFilterWithNumber(int number);
     void switchFilterWithTag(int tag);
@@ -147,6 +152,7 @@ private:
     std::optional<AssetSource> asset_;
     QRectF clipFrame_;
     int lazyLoadType_ = 0;
+    bool laidOut_ = false;
     platform::Image filterThumbnail_;
     std::map<int, platform::Image> filterImageCache_;
     double pinchStartScale_ = 1;

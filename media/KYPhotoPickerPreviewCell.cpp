@@ -97,24 +97,44 @@ void KYPhotoPickerPreviewCell::layoutSubviews() {
 }
 
 void KYPhotoPickerPreviewCell::setAsset(const platform::PhotoAsset& asset) {
+    quickRequest_.reset();
+    fullRequest_.reset();
+    if (asset.localIdentifier != asset_.localIdentifier) {
+        // Never another asset's picture while this one's comes.
+        imageView_->setImage(Image());
+        fullImage_ = false;
+    }
     asset_ = asset;
     isVideo_ = asset.mediaType == platform::PhotoMediaType::Video;
     loadImageWithThumbnail(true);
 }
 
 void KYPhotoPickerPreviewCell::loadImageWithThumbnail(bool thumbnail) {
-    layoutIfNeeded();
-    Image image;
+    QSize target = platform::PhotoLibrary::kMaximumSize;
     if (thumbnail) {
         const double W = platform::AppInfo::shared().screen().width;
         const double h = asset_.pixelWidth > 0 ? W * asset_.pixelHeight / asset_.pixelWidth : 0;
-        image = KYPhotoPickerModel::imageWithAsset(asset_, QSizeF(W, h), false);
-    } else {
-        image = KYPhotoPickerModel::fullImageWithAsset(asset_);
+        target = KYPhotoPickerModel::pixelSize(QSizeF(W, h));
+        if (target.isEmpty()) {
+            return;
+        }
     }
-    if (image.isNull()) {
-        return;
-    }
+    auto& request = thumbnail ? quickRequest_ : fullRequest_;
+    request = platform::PhotoLibrary::shared().requestImage(
+        asset_, target, platform::PhotoContentMode::AspectFit, lifetime_.owner(),
+        [this, thumbnail, identifier = asset_.localIdentifier](QImage picture) {
+            (thumbnail ? quickRequest_ : fullRequest_).release();
+            // A reused page shows another asset; the quick rendition never
+            // replaces the full one.
+            if (picture.isNull() || identifier != asset_.localIdentifier || (thumbnail && fullImage_)) {
+                return;
+            }
+            showImage(Image(std::move(picture), 1), thumbnail);
+        });
+}
+
+void KYPhotoPickerPreviewCell::showImage(const Image& image, bool thumbnail) {
+    layoutIfNeeded();
     if (scrollView_->zoomScale() != 1) {
         scrollView_->setZoomScale(1);
     }
@@ -126,6 +146,9 @@ void KYPhotoPickerPreviewCell::loadImageWithThumbnail(bool thumbnail) {
     scrollView_->setMinimumZoomScale(1.0);
     const double fw = imageView_->frame().width();
     scrollView_->setMaximumZoomScale(isVideo_ || fw <= 0 ? 1.0 : std::max(image.size().width() / fw, 2.0));
+    if (playerView_ && playerView_->superview()) {
+        layoutPlayer(); // the video started before its picture came
+    }
 }
 
 void KYPhotoPickerPreviewCell::loadElement() {
@@ -135,7 +158,7 @@ void KYPhotoPickerPreviewCell::loadElement() {
         }
         return;
     }
-    if (!fullImage_) {
+    if (!fullImage_ && !fullRequest_.active()) {
         loadImageWithThumbnail(false);
     }
 }
@@ -163,17 +186,21 @@ void KYPhotoPickerPreviewCell::playVideo() {
         scrollView_->addSubview(playerView_);
         playButton_->setHidden(true);
     }
-    const QRectF frame = imageView_->frame();
-    const QSizeF button = playButton_->frame().size();
-    playButton_->setFrame(QRectF((frame.width() - button.width()) / 2, (frame.height() - button.height()) / 2,
-                                 button.width(), button.height()));
-    playerView_->setFrame(frame);
+    layoutPlayer();
     auto item = platform::PlayerItem::create(QUrl::fromLocalFile(asset_.filePath));
     playedToEnd_ = platform::NotificationCenter::defaultCenter().addObserver(
         platform::PlayerItem::kDidPlayToEndTimeNotification, item.get(),
         platform::guarded(lifetime_.owner(), [this](const platform::Notification&) { playButton_->setHidden(false); }));
     player_->replaceCurrentItem(item);
     player_->play();
+}
+
+void KYPhotoPickerPreviewCell::layoutPlayer() {
+    const QRectF frame = imageView_->frame();
+    const QSizeF button = playButton_->frame().size();
+    playButton_->setFrame(QRectF((frame.width() - button.width()) / 2, (frame.height() - button.height()) / 2,
+                                 button.width(), button.height()));
+    playerView_->setFrame(frame);
 }
 
 void KYPhotoPickerPreviewCell::toggleVideoPlay() {
@@ -237,6 +264,8 @@ void KYPhotoPickerPreviewCell::scrollViewDidZoom(platform::ScrollView& scrollVie
 }
 
 void KYPhotoPickerPreviewCell::prepareForReuse() {
+    quickRequest_.reset();
+    fullRequest_.reset();
     removePlayer();
     imageView_->setHidden(false);
     imageView_->setImage(Image());

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Lifetime.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/core/Image.h"
 #include "platform/ui/scroll/CollectionViewCell.h"
 #include "platform/ui/scroll/ScrollView.h"
 
@@ -19,8 +20,9 @@ class PlayerView;
 }
 
 // One page of the picker's preview: a photo that zooms (pinch, double
-// tap), first as a quick screen-wide rendition and then at full size, or a
-// video that plays in place, a tap pausing or resuming it.
+// tap), first as a quick screen-wide rendition and then at full size, each
+// read off the main thread, or a video that plays in place, a tap pausing
+// or resuming it.
 class KYPhotoPickerPreviewCell : public platform::CollectionViewCell, public platform::ScrollViewDelegate {
 public:
     explicit KYPhotoPickerPreviewCell(const QRectF& frame = QRectF());
@@ -32,9 +34,10 @@ public:
 
     const platform::PhotoAsset& asset() const { return asset_; }
     bool isVideo() const { return isVideo_; }
-    // Shows the quick rendition.
+    // Asks for the quick rendition.
     void setAsset(const platform::PhotoAsset& asset);
-    // The page has settled as the current one: the full picture, or play.
+    // The page has settled as the current one: asks for the full picture,
+    // or plays.
     void loadElement();
     void removePlayer();
     // The image shown is the full-size one.
@@ -58,7 +61,10 @@ public:
 
 private:
     void loadImageWithThumbnail(bool thumbnail);
+    void showImage(const platform::Image& image, bool thumbnail);
     void playVideo();
+    // Over the picture's frame.
+    void layoutPlayer();
     void pinchChanged(platform::PinchGestureRecognizer& pinch);
 
     platform::PhotoAsset asset_;
@@ -71,5 +77,7 @@ private:
     std::shared_ptr<platform::Player> player_;
     std::shared_ptr<platform::PlayerView> playerView_;
     platform::Subscription playedToEnd_;
+    platform::Subscription quickRequest_;
+    platform::Subscription fullRequest_;
     platform::Lifetime lifetime_;
 };

@@ -1,5 +1,6 @@
 // The picker's sending: photos compressed to the width limit and quality,
-// or a video exported as MPEG-4 after the user has seen its size.
+// or a video exported as MPEG-4 after the user has seen its size. Pictures
+// are decoded and files read off the main thread.
 
 #include "media/KYPhotoPicker.h"
 
@@ -13,6 +14,7 @@
 #include "frame/UIImageKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/photos/VideoExport.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
@@ -32,13 +34,40 @@ using platform::PhotoAsset;
 namespace {
 
 // The picture of a library asset at `maxWidth` pixels wide (height in
-// whole-number arithmetic), aspect fit.
+// whole-number arithmetic), aspect fit. Decodes: never on the main thread.
 Image imageAtWidth(const PhotoAsset& asset, quint64 maxWidth) {
     const quint64 height = asset.pixelWidth > 0
                                ? maxWidth * quint64(std::max(0, asset.pixelHeight)) / quint64(asset.pixelWidth)
                                : 0;
     return KYPhotoPickerModel::imageWithAsset(asset, QSizeF(double(maxWidth), double(height)), false);
 }
+
+// At most `maxWidth` wide and, below quality 1, re-encoded as JPEG at that
+// quality. Any thread.
+Image compressedImage(const Image& image, quint64 maxWidth, double quality) {
+    if (image.isNull()) {
+        return {};
+    }
+    const double width = std::min(image.size().width(), double(maxWidth));
+    if (quality == 1.0) {
+        if (image.size().width() <= double(maxWidth)) {
+            return image;
+        }
+        return UIImageKYAdditions::thumbnailWithImage(image, width);
+    }
+    const Image scaled = UIImageKYAdditions::thumbnailWithImage(image, width);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    scaled.bitmap().convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", int(std::lround(quality * 100)));
+    return Image::fromData(jpeg);
+}
+
+// What a recording shows and lasts, read from its file.
+struct RecordingInfo {
+    Image cover;
+    quint64 duration = 0;
+};
 
 } // namespace
 
@@ -55,51 +84,48 @@ void KYPhotoPicker::sendData() {
         return;
     }
     setLock(true);
-    std::vector<Image> images;
+    std::vector<PhotoAsset> assets;
     for (qint64 index : selectedIndexArray_) {
-        // A photo whose picture cannot be had is left out.
-        Image image = albumImageWithIndex(index, true);
-        if (!image.isNull()) {
-            images.push_back(std::move(image));
+        if (index >= 0 && size_t(index) < assets_.size()) {
+            assets.push_back(assets_[size_t(index)]);
         }
     }
-    if (images.empty()) {
-        UIViewControllerKYHUD::showError(*this, kPhotoFailed);
-        setLock(false);
-        unlockPreviewController();
-        return;
-    }
-    sendImages(std::move(images));
+    // Decoded and compressed off the main thread, from copies: the picker
+    // may be gone when it ends.
+    std::function<std::vector<Image>()> work = [assets, maxWidth = maxWidth_, quality = quality_] {
+        std::vector<Image> images;
+        for (const PhotoAsset& asset : assets) {
+            // A photo whose picture cannot be had is left out.
+            Image image = compressedImage(imageAtWidth(asset, maxWidth), maxWidth, quality);
+            if (!image.isNull()) {
+                images.push_back(std::move(image));
+            }
+        }
+        return images;
+    };
+    platform::Scheduler::main().background<std::vector<Image>>(
+        std::move(work), lifetime_.owner(), [this](std::vector<Image> images) {
+            if (images.empty()) {
+                UIViewControllerKYHUD::showError(*this, kPhotoFailed);
+                setLock(false);
+                unlockPreviewController();
+                return;
+            }
+            sendImages(std::move(images));
+        });
 }
 
-Image KYPhotoPicker::albumImageWithIndex(qint64 index, bool compress) const {
-    if (index < 0 || size_t(index) >= assets_.size()) {
-        return {};
-    }
-    const Image image = imageAtWidth(assets_[size_t(index)], maxWidth_);
-    if (image.isNull()) {
-        return {};
-    }
-    return compressImageWithSourceImage(image, compress ? quality_ : 1.0);
+void KYPhotoPicker::sendCameraPhoto(const Image& photo) {
+    setLock(true);
+    std::function<Image()> work = [photo, maxWidth = maxWidth_, quality = quality_] {
+        return compressedImage(photo, maxWidth, quality);
+    };
+    platform::Scheduler::main().background<Image>(std::move(work), lifetime_.owner(),
+                                                  [this](Image image) { sendImages({std::move(image)}); });
 }
 
 Image KYPhotoPicker::compressImageWithSourceImage(const Image& image, double quality) const {
-    if (image.isNull()) {
-        return {};
-    }
-    const double width = std::min(image.size().width(), double(maxWidth_));
-    if (quality == 1.0) {
-        if (image.size().width() <= double(maxWidth_)) {
-            return image;
-        }
-        return UIImageKYAdditions::thumbnailWithImage(image, width);
-    }
-    const Image scaled = UIImageKYAdditions::thumbnailWithImage(image, width);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    scaled.bitmap().convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", int(std::lround(quality * 100)));
-    return Image::fromData(jpeg);
+    return compressedImage(image, maxWidth_, quality);
 }
 
 quint64 KYPhotoPicker::getFileSize(const QString& path) {
@@ -165,9 +191,9 @@ void KYPhotoPicker::compressVideoWithURL(const QString& source, bool cameraRecor
                     // A recording is kept in the library whatever the answer;
                     // a failed copy is not reported.
                     platform::PhotoLibrary::requestAuthorization(
-                        lifetime_.owner(), [source, finish](platform::AuthorizationStatus) {
-                            (void)platform::PhotoLibrary::shared().createVideoAsset(source);
-                            finish();
+                        lifetime_.owner(), [this, source, finish](platform::AuthorizationStatus) {
+                            platform::PhotoLibrary::shared().createVideoAsset(
+                                source, lifetime_.owner(), [finish](platform::Result<PhotoAsset>) { finish(); });
                         });
                 })));
             platform::ViewController::presentViewController(alert, true);
@@ -188,14 +214,20 @@ void KYPhotoPicker::sendLibraryVideo(const PhotoAsset& asset) {
                                  UIViewControllerKYHUD::showError(*this, error->message);
                                  return;
                              }
-                             KYPhotoPickerVideoModel video;
-                             video.duration = KYPhotoPickerSelectionRules::roundedSeconds(asset.duration);
-                             video.cover = imageAtWidth(asset, maxWidth_);
-                             video.path = path;
-                             video.size = size;
-                             video.width = quint64(video.cover.size().width());
-                             video.height = quint64(video.cover.size().height());
-                             sendVideo(std::move(video));
+                             std::function<Image()> cover = [asset, maxWidth = maxWidth_] {
+                                 return imageAtWidth(asset, maxWidth);
+                             };
+                             platform::Scheduler::main().background<Image>(
+                                 std::move(cover), lifetime_.owner(), [this, asset, path, size](Image cover) {
+                                     KYPhotoPickerVideoModel video;
+                                     video.duration = KYPhotoPickerSelectionRules::roundedSeconds(asset.duration);
+                                     video.cover = std::move(cover);
+                                     video.path = path;
+                                     video.size = size;
+                                     video.width = quint64(video.cover.size().width());
+                                     video.height = quint64(video.cover.size().height());
+                                     sendVideo(std::move(video));
+                                 });
                          });
 }
 
@@ -205,18 +237,27 @@ void KYPhotoPicker::sendCameraMovie(const QString& file) {
             UIViewControllerKYHUD::showError(*this, error->message);
             return;
         }
-        KYPhotoPickerVideoModel video;
-        if (auto frame = platform::VideoExport::firstFrame(file); frame.ok()) {
-            video.cover = Image(frame.value(), 1);
-        }
-        if (auto info = platform::VideoExport::probe(file); info.ok()) {
-            video.duration = quint64(std::max<qint32>(0, qint32(info.value().duration)));
-        }
-        video.path = path;
-        video.size = size;
-        video.width = quint64(video.cover.size().width());
-        video.height = quint64(video.cover.size().height());
-        sendVideo(std::move(video));
+        std::function<RecordingInfo()> read = [file] {
+            RecordingInfo info;
+            if (auto frame = platform::VideoExport::firstFrame(file); frame.ok()) {
+                info.cover = Image(frame.value(), 1);
+            }
+            if (auto probe = platform::VideoExport::probe(file); probe.ok()) {
+                info.duration = quint64(std::max<qint32>(0, qint32(probe.value().duration)));
+            }
+            return info;
+        };
+        platform::Scheduler::main().background<RecordingInfo>(
+            std::move(read), lifetime_.owner(), [this, path, size](RecordingInfo info) {
+                KYPhotoPickerVideoModel video;
+                video.cover = std::move(info.cover);
+                video.duration = info.duration;
+                video.path = path;
+                video.size = size;
+                video.width = quint64(video.cover.size().width());
+                video.height = quint64(video.cover.size().height());
+                sendVideo(std::move(video));
+            });
     });
 }
 

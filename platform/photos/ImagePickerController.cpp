@@ -8,6 +8,7 @@
 #include "platform/ui/scroll/CollectionViewCell.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace platform {
@@ -44,6 +45,9 @@ public:
         collection_->setDataSource(std::shared_ptr<CollectionViewDataSource>(shared_from_this(), this));
         collection_->setDelegate(std::shared_ptr<CollectionViewDelegate>(shared_from_this(), this));
         view()->addSubview(collection_);
+        // The library reads its folder off the main thread; the grid fills
+        // once it has.
+        PhotoLibrary::shared().load(lifetime_.owner(), [this] { collection_->reloadData(); });
     }
 
     void viewDidLayoutSubviews() override {
@@ -70,12 +74,29 @@ public:
         }
         const QSizeF size = view.layout().itemSize;
         image->setFrame(QRectF(QPointF(), size));
+        image->setImage(Image());
         const double scale = 2;
-        image->setImage(Image(PhotoLibrary::shared().requestImage(
-                                  picker->assets()[indexPath.row],
-                                  QSize(int(size.width() * scale), int(size.height() * scale)),
-                                  PhotoContentMode::AspectFill),
-                              scale));
+        const PhotoAsset& asset = picker->assets()[indexPath.row];
+        // Read off the main thread, and shown only if the cell still shows
+        // that asset when it comes; a reused cell's earlier request ends.
+        requests_[cell.get()] = PhotoLibrary::shared().requestImage(
+            asset, QSize(int(size.width() * scale), int(size.height() * scale)), PhotoContentMode::AspectFill,
+            lifetime_.owner(),
+            [this, weakCell = std::weak_ptr<CollectionViewCell>(cell), weakImage = std::weak_ptr<ImageView>(image),
+             identifier = asset.localIdentifier, scale](QImage picture) {
+                auto shown = weakCell.lock();
+                auto imageView = weakImage.lock();
+                auto picker = picker_.lock();
+                if (!shown || !imageView || !picker) {
+                    return;
+                }
+                requests_.erase(shown.get());
+                const auto path = collection_->indexPathForCell(*shown);
+                if (path && path->row < int(picker->assets().size()) &&
+                    picker->assets()[size_t(path->row)].localIdentifier == identifier) {
+                    imageView->setImage(Image(std::move(picture), scale));
+                }
+            });
         // One tap recognizer per cell, asking at tap time which item it shows.
         if (cell->gestureRecognizers().empty()) {
             auto tap = std::make_shared<TapGestureRecognizer>();
@@ -99,6 +120,10 @@ public:
 private:
     std::weak_ptr<ImagePickerController> picker_;
     std::shared_ptr<CollectionView> collection_;
+    // One picture request per cell.
+    std::map<const CollectionViewCell*, Subscription> requests_;
+    // Last, so it ends first.
+    Lifetime lifetime_;
 };
 
 std::shared_ptr<ImagePickerController> ImagePickerController::create(ImagePickerSourceType source) {
@@ -132,8 +157,12 @@ QImage ImagePickerController::centredSquare(const QImage& image) {
 }
 
 const std::vector<PhotoAsset>& ImagePickerController::assets() {
+    static const std::vector<PhotoAsset> none;
+    PhotoLibrary& library = PhotoLibrary::shared();
+    if (!library.isLoaded()) {
+        return none;
+    }
     if (!assets_) {
-        PhotoLibrary& library = PhotoLibrary::shared();
         PhotoFetchOptions options;
         options.mediaTypes = {PhotoMediaType::Image};
         assets_.emplace();
@@ -151,7 +180,14 @@ void ImagePickerController::pickAsset(int index) {
     if (index < 0 || index >= int(all.size())) {
         return;
     }
-    finish(PhotoLibrary::shared().requestImage(all[index], PhotoLibrary::kMaximumSize, PhotoContentMode::AspectFit));
+    if (picking_.active()) {
+        return; // one pick at a time
+    }
+    picking_ = PhotoLibrary::shared().requestImage(all[index], PhotoLibrary::kMaximumSize, PhotoContentMode::AspectFit,
+                                                   lifetime_.owner(), [this](QImage picture) {
+                                                       picking_.release();
+                                                       finish(picture);
+                                                   });
 }
 
 void ImagePickerController::finish(const QImage& picture) {

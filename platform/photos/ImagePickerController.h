@@ -59,9 +59,10 @@ public:
     void setAllowsEditing(bool allows) { allowsEditing_ = allows; }
     void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> delegate) { delegate_ = std::move(delegate); }
 
-    // The pictures the grid shows.
+    // The pictures the grid shows: none until the library has been read.
     const std::vector<PhotoAsset>& assets();
-    // What a tap on the grid's item does.
+    // What a tap on the grid's item does: the picture is read off the main
+    // thread, then handed over.
     void pickAsset(int index);
     void cancel();
 
@@ -78,6 +79,9 @@ private:
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
     std::optional<std::vector<PhotoAsset>> assets_;
     bool captured_ = false;
+    Subscription picking_;
+    // Last, so it ends first.
+    Lifetime lifetime_;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/photos/PhotoFileInfo.h"
 #include "platform/photos/ThumbnailCache.h"
@@ -14,8 +15,10 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <map>
+#include <tuple>
 
 namespace platform {
 
@@ -64,22 +67,18 @@ std::shared_ptr<PhotoLibrary>& sharedOverride() {
 
 } // namespace
 
-struct PhotoLibrary::State {
-    QString root;
-    ThumbnailCache thumbnails;
-    bool scanned = false;
-    // By identifier.
+namespace {
+
+// One read of the folder, made on a background thread from copies only:
+// the library may be gone by the time it ends.
+struct Scan {
+    // By identifier; what was known going in, kept up to date.
     std::map<QString, Known> known;
     std::vector<PhotoAsset> cameraRoll;
     std::vector<PhotoAsset> hidden;
     std::vector<PhotoAsset> deleted;
     // By album name.
     std::map<QString, std::vector<PhotoAsset>> albums;
-    ObserverList<> observers;
-    QThreadPool pool;
-
-    explicit State(QString rootFolder, QString thumbnailFolder)
-        : root(std::move(rootFolder)), thumbnails(std::move(thumbnailFolder)) {}
 
     std::optional<PhotoAsset> assetFor(const QFileInfo& info, const QString& identifier) {
         const FileStamp stamp = stampOf(info);
@@ -138,13 +137,8 @@ struct PhotoLibrary::State {
         return assets;
     }
 
-    // True when anything changed.
-    bool scan() {
-        const auto before = std::tuple(cameraRoll, hidden, deleted, albums);
+    void run(const QString& root) {
         cameraRoll = scanFolder(root, QString());
-        hidden.clear();
-        deleted.clear();
-        albums.clear();
         const QFileInfoList folders =
             QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
         for (const QFileInfo& folder : folders) {
@@ -153,9 +147,9 @@ struct PhotoLibrary::State {
                 continue;
             }
             auto assets = scanFolder(folder.absoluteFilePath(), name + '/');
-            if (name == QLatin1String(kHiddenFolder)) {
+            if (name == QLatin1String(PhotoLibrary::kHiddenFolder)) {
                 hidden = std::move(assets);
-            } else if (name == QLatin1String(kRecentlyDeletedFolder)) {
+            } else if (name == QLatin1String(PhotoLibrary::kRecentlyDeletedFolder)) {
                 deleted = std::move(assets);
             } else {
                 cameraRoll.insert(cameraRoll.end(), assets.begin(), assets.end());
@@ -163,31 +157,82 @@ struct PhotoLibrary::State {
             }
         }
         // Files that went away are forgotten.
-        std::erase_if(known, [this](const auto& entry) { return !QFileInfo::exists(root + '/' + entry.first); });
-        scanned = true;
-        return before != std::tuple(cameraRoll, hidden, deleted, albums);
+        std::erase_if(known, [&root](const auto& entry) { return !QFileInfo::exists(root + '/' + entry.first); });
     }
 
-    void ensureScanned() {
-        if (!scanned) {
-            scan();
+    auto contents() const { return std::tie(cameraRoll, hidden, deleted, albums); }
+};
+
+} // namespace
+
+struct PhotoLibrary::State {
+    QString root;
+    ThumbnailCache thumbnails;
+    // The last read applied; its `known` travels with each read.
+    Scan current;
+    bool loaded = false;
+    bool reading = false;
+    // A reload came while a read was in flight.
+    bool readAgain = false;
+    // Answered when the reads in flight and asked for are applied.
+    std::vector<std::function<void()>> waiting;
+    std::function<void()> readHook;
+    ObserverList<> observers;
+    QThreadPool pool;
+    // Vouches for the library in the reads' completions. Last, so it ends
+    // first.
+    Lifetime lifetime;
+
+    explicit State(QString rootFolder, QString thumbnailFolder)
+        : root(std::move(rootFolder)), thumbnails(std::move(thumbnailFolder)) {}
+
+    void startRead() {
+        reading = true;
+        std::function<Scan()> work = [root = root, known = std::move(current.known), hook = readHook]() mutable {
+            Scan scan;
+            scan.known = std::move(known);
+            scan.run(root);
+            if (hook) {
+                hook();
+            }
+            return scan;
+        };
+        Scheduler::main().background<Scan>(std::move(work), lifetime.owner(), [this](Scan scan) { apply(std::move(scan)); });
+    }
+
+    void apply(Scan scan) {
+        const bool changed = loaded && scan.contents() != current.contents();
+        current = std::move(scan);
+        loaded = true;
+        if (changed) {
+            observers.notify();
+        }
+        if (readAgain) {
+            readAgain = false;
+            startRead();
+            return;
+        }
+        reading = false;
+        auto answers = std::move(waiting);
+        waiting.clear();
+        for (auto& answer : answers) {
+            answer();
         }
     }
 
-    const std::vector<PhotoAsset>* assetsOf(const PhotoCollection& collection) {
-        ensureScanned();
+    const std::vector<PhotoAsset>* assetsOf(const PhotoCollection& collection) const {
         if (collection.type == PhotoCollectionType::Album) {
-            auto found = albums.find(collection.localIdentifier);
-            return found == albums.end() ? nullptr : &found->second;
+            auto found = current.albums.find(collection.localIdentifier);
+            return found == current.albums.end() ? nullptr : &found->second;
         }
         switch (collection.subtype) {
         case PhotoCollectionSubtype::SmartAlbumUserLibrary:
         case PhotoCollectionSubtype::SmartAlbumVideos:
-            return &cameraRoll;
+            return &current.cameraRoll;
         case PhotoCollectionSubtype::SmartAlbumAllHidden:
-            return &hidden;
+            return &current.hidden;
         case PhotoCollectionSubtype::SmartAlbumRecentlyDeleted:
-            return &deleted;
+            return &current.deleted;
         case PhotoCollectionSubtype::AlbumRegular:
             break;
         }
@@ -230,8 +275,7 @@ QString PhotoLibrary::rootFolder() const {
 }
 
 std::vector<PhotoCollection> PhotoLibrary::smartAlbums() const {
-    State& state = *state_;
-    state.ensureScanned();
+    const Scan& state = state_->current;
     const auto videos = std::count_if(state.cameraRoll.begin(), state.cameraRoll.end(),
                                       [](const PhotoAsset& a) { return a.mediaType == PhotoMediaType::Video; });
     auto smart = [](PhotoCollectionSubtype subtype, const QString& title, qsizetype count) {
@@ -251,10 +295,8 @@ std::vector<PhotoCollection> PhotoLibrary::smartAlbums() const {
 }
 
 std::vector<PhotoCollection> PhotoLibrary::userAlbums() const {
-    State& state = *state_;
-    state.ensureScanned();
     std::vector<PhotoCollection> collections;
-    for (const auto& [name, assets] : state.albums) {
+    for (const auto& [name, assets] : state_->current.albums) {
         collections.push_back(PhotoCollection{name, PhotoCollectionType::Album, PhotoCollectionSubtype::AlbumRegular,
                                               name, int(assets.size())});
     }
@@ -295,8 +337,7 @@ std::optional<PhotoAsset> PhotoLibrary::keyAsset(const PhotoCollection& collecti
 }
 
 std::optional<PhotoAsset> PhotoLibrary::asset(const QString& localIdentifier) const {
-    State& state = *state_;
-    state.ensureScanned();
+    const Scan& state = state_->current;
     for (const auto* list : {&state.cameraRoll, &state.hidden, &state.deleted}) {
         auto found = std::find_if(list->begin(), list->end(),
                                   [&](const PhotoAsset& a) { return a.localIdentifier == localIdentifier; });
@@ -315,6 +356,32 @@ QImage PhotoLibrary::requestImage(const PhotoAsset& asset, QSize targetSize, Pho
         }
     }
     return photo_files::renderImage(asset, targetSize, mode);
+}
+
+Subscription PhotoLibrary::requestImage(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode, Owner owner,
+                                       std::function<void(QImage)> done) const {
+    expectOwner(owner);
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    auto image = std::make_shared<QImage>();
+    // The cache is copied: the work never reaches back into the library.
+    Scheduler::main().background(
+        [cache = state_->thumbnails, asset, targetSize, mode, cancelled, image] {
+            if (cancelled->load()) {
+                return;
+            }
+            if (targetSize.isValid()) {
+                *image = cache.read(asset, targetSize, mode);
+            }
+            if (image->isNull()) {
+                *image = photo_files::renderImage(asset, targetSize, mode);
+            }
+        },
+        std::move(owner), [cancelled, image, done = std::move(done)] {
+            if (!cancelled->load()) {
+                done(std::move(*image));
+            }
+        });
+    return Subscription([cancelled] { cancelled->store(true); });
 }
 
 void PhotoLibrary::prepareThumbnails(const std::vector<PhotoAsset>& assets, QSize targetSize,
@@ -343,13 +410,16 @@ void PhotoLibrary::waitForThumbnails() {
     state_->pool.waitForDone();
 }
 
-Result<PhotoAsset> PhotoLibrary::createVideoAsset(const QString& sourceFile) {
-    State& state = *state_;
+namespace {
+
+// Copies `sourceFile` into `root` under a free name, which it returns.
+Result<QString> copyIntoFolder(const QString& sourceFile, const QString& root) {
+    const QString domain = QString::fromLatin1(PhotoLibrary::kErrorDomain);
     if (photo_files::sniffMediaType(sourceFile) != PhotoMediaType::Video) {
-        return Error{kErrorDomain, kNotAVideo, QStringLiteral("the file is not a video")};
+        return Error{domain, PhotoLibrary::kNotAVideo, QStringLiteral("the file is not a video")};
     }
-    if (!QDir().mkpath(state.root)) {
-        return Error{kErrorDomain, kCopyFailed, QStringLiteral("cannot make the library's folder")};
+    if (!QDir().mkpath(root)) {
+        return Error{domain, PhotoLibrary::kCopyFailed, QStringLiteral("cannot make the library's folder")};
     }
     const QFileInfo source(sourceFile);
     const QString stem = source.completeBaseName().isEmpty() ? QStringLiteral("video") : source.completeBaseName();
@@ -357,42 +427,91 @@ Result<PhotoAsset> PhotoLibrary::createVideoAsset(const QString& sourceFile) {
     // Copied beside its final place, then moved there without replacing
     // anything: a copy cut short is never an asset, and no file of the user
     // is ever overwritten.
-    auto partial = files::childPath(state.root, QStringLiteral(".%1.copying").arg(stem));
+    auto partial = files::childPath(root, QStringLiteral(".%1.copying").arg(stem));
     if (!partial) {
-        return Error{kErrorDomain, kCopyFailed, partial.error().message};
+        return Error{domain, PhotoLibrary::kCopyFailed, partial.error().message};
     }
     QFile::remove(*partial);
     if (!QFile::copy(sourceFile, *partial)) {
         QFile::remove(*partial);
-        return Error{kErrorDomain, kCopyFailed, QStringLiteral("cannot copy the video")};
+        return Error{domain, PhotoLibrary::kCopyFailed, QStringLiteral("cannot copy the video")};
     }
     for (int n = 0; n <= kMaxCopySuffix; ++n) {
         const QString name = n ? QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix) : stem + suffix;
-        auto target = files::childPath(state.root, name);
+        auto target = files::childPath(root, name);
         if (!target) {
             break;
         }
         auto moved = files::moveWithoutReplacing(*partial, *target);
         if (moved) {
-            state.scan();
-            state.observers.notify();
-            if (auto created = asset(name)) {
-                return *created;
-            }
-            return Error{kErrorDomain, kCopyFailed, QStringLiteral("the copy cannot be read")};
+            return name;
         }
         if (moved.error().code != EEXIST) {
             break;
         }
     }
     QFile::remove(*partial);
-    return Error{kErrorDomain, kCopyFailed, QStringLiteral("cannot name the copy")};
+    return Error{domain, PhotoLibrary::kCopyFailed, QStringLiteral("cannot name the copy")};
 }
 
-void PhotoLibrary::reload() {
-    if (state_->scan()) {
-        state_->observers.notify();
+} // namespace
+
+void PhotoLibrary::createVideoAsset(const QString& sourceFile, Owner owner,
+                                    std::function<void(Result<PhotoAsset>)> done) {
+    expectOwner(owner);
+    using Copied = std::optional<Result<QString>>;
+    std::function<Copied()> copy = [sourceFile, root = state_->root] { return Copied(copyIntoFolder(sourceFile, root)); };
+    auto answer = guarded(owner, std::move(done));
+    Scheduler::main().background<Copied>(
+        std::move(copy), state_->lifetime.owner(), [this, owner, answer](Copied copied) {
+            const Result<QString>& name = *copied;
+            if (!name.ok()) {
+                answer(Result<PhotoAsset>(name.error()));
+                return;
+            }
+            reload(owner, [this, answer, name = name.value()] {
+                if (auto created = asset(name)) {
+                    answer(Result<PhotoAsset>(*created));
+                } else {
+                    answer(Result<PhotoAsset>(Error{QString::fromLatin1(kErrorDomain), kCopyFailed,
+                                                    QStringLiteral("the copy cannot be read")}));
+                }
+            });
+        });
+}
+
+bool PhotoLibrary::isLoaded() const {
+    return state_->loaded;
+}
+
+void PhotoLibrary::load(Owner owner, std::function<void()> ready) {
+    expectOwner(owner);
+    State& state = *state_;
+    if (state.loaded) {
+        Scheduler::main().async(std::move(owner), std::move(ready));
+        return;
     }
+    state.waiting.push_back(guarded(std::move(owner), std::move(ready)));
+    if (!state.reading) {
+        state.startRead();
+    }
+}
+
+void PhotoLibrary::reload(Owner owner, std::function<void()> done) {
+    expectOwner(owner);
+    State& state = *state_;
+    if (done) {
+        state.waiting.push_back(guarded(std::move(owner), std::move(done)));
+    }
+    if (state.reading) {
+        state.readAgain = true;
+        return;
+    }
+    state.startRead();
+}
+
+void PhotoLibrary::setReadHookForTesting(std::function<void()> hook) {
+    state_->readHook = std::move(hook);
 }
 
 Subscription PhotoLibrary::observeChanges(std::function<void()> changed) {

@@ -92,8 +92,11 @@ enum class PhotoContentMode {
 // Files whose content is neither a picture nor a video, and pictures larger
 // than Image::kMaxPixels, are not assets.
 //
-// The folder is read when first asked and again on reload(). Main thread
-// only, but for image requests, which any thread may make.
+// The folder is read on a background thread, by load() first, then again
+// by reload() and after createVideoAsset(); the getters answer from the
+// last read (an empty library before the first). Main thread only, but for
+// the synchronous image request and the thumbnail calls, which any thread
+// may make.
 class PhotoLibrary {
 public:
     static constexpr const char* kErrorDomain = "PhotoLibrary";
@@ -128,6 +131,12 @@ public:
 
     QString rootFolder() const;
 
+    // Whether a read of the folder has been applied.
+    bool isLoaded() const;
+    // Reads the folder unless it has been read. `ready` runs on the main
+    // queue once a read has been applied, unless the owner died first.
+    void load(Owner owner, std::function<void()> ready);
+
     // Camera roll, Videos, Hidden, Recently Deleted: by estimatedAssetCount,
     // most first (ties in that order).
     std::vector<PhotoCollection> smartAlbums() const;
@@ -142,8 +151,13 @@ public:
     // cover `targetSize` pixels, its aspect kept; kMaximumSize gives it
     // whole. A video gives its first frame. A thumbnail made ahead for that
     // size and mode is read from the disk cache. Null when the file cannot
-    // be decoded. Synchronous; any thread.
+    // be decoded. Synchronous and slow: any thread but the main one.
     QImage requestImage(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const;
+    // The same on a background thread; `done` gets the picture on the main
+    // queue unless the owner died or the subscription ended first (then
+    // nothing is decoded if it had not started).
+    Subscription requestImage(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode, Owner owner,
+                              std::function<void(QImage)> done) const;
 
     // Makes the thumbnails of `assets` at that size and mode on background
     // threads, into the disk cache, so that requestImage at that size is a
@@ -156,13 +170,22 @@ public:
     void waitForThumbnails();
 
     // Copies a video file into the camera roll (the root folder) under a new
-    // name, and returns its asset. Observers hear of the change.
-    Result<PhotoAsset> createVideoAsset(const QString& sourceFile);
+    // name on a background thread, reads the folder again, and hands the
+    // new asset to `done` on the main queue unless the owner died first.
+    // Observers hear of the change.
+    void createVideoAsset(const QString& sourceFile, Owner owner, std::function<void(Result<PhotoAsset>)> done);
 
-    // Reads the folder again; observers hear of it when something changed.
-    void reload();
-    // Called after the library changed (created assets, reload).
+    // Reads the folder again (after the read in flight, if any: it may have
+    // missed the change); observers hear of it when something changed, then
+    // `done` runs, unless its owner died.
+    void reload(Owner owner = noOwner, std::function<void()> done = {});
+    // Called after the library changed (created assets, reload), never for
+    // the first read.
     Subscription observeChanges(std::function<void()> changed);
+
+    // Tests: runs on the reading thread after each read of the folder,
+    // before it is handed back.
+    void setReadHookForTesting(std::function<void()> hook);
 
 private:
     struct State;

@@ -123,7 +123,8 @@ TEST(KYPhotoPickerClipFrame, TheFrameSitsAboveThePanelOrFitsAShortScreen) {
 
 TEST_F(KYPhotoPickerImageHandlerControllerTest, NextAndTheStripWaitForTheFullPhoto) {
     auto editor = openOnAsset(QSize(3000, 2000));
-    // The quick rendition is screen wide and laid out under the frame.
+    // The quick rendition is read off the main thread, screen wide.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !editor->image().isNull(); }));
     EXPECT_EQ(editor->image().size(), QSizeF(375, 250));
     EXPECT_EQ(editor->lazyLoadType(), 1);
     // The quick rendition is laid out under the frame after one hop.

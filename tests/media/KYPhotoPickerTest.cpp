@@ -36,7 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using testing_support::UiDriver;
 
@@ -164,7 +166,18 @@ protected:
         picker->setDelegate(recorder);
         picker->presentInViewController(presenter);
         settle();
+        // The library is read off the main thread; then the grid's
+        // thumbnails are.
+        EXPECT_TRUE(settleUntil([&] { return picker->albumInited(); }));
+        settle();
         return picker;
+    }
+
+    bool settleUntil(const std::function<bool()>& done) {
+        return testing_support::waitUntil([&] {
+            settle(0.1);
+            return done();
+        });
     }
 
     void settle(double seconds = 1) {
@@ -398,6 +411,59 @@ TEST_F(KYPhotoPickerTest, ANewUserCropsAFilteredPhotoFromTheLibrary) {
     EXPECT_LE(worst, 24);
 }
 
+TEST_F(KYPhotoPickerTest, AReusedGridCellNeverTakesAnotherAssetsLateThumbnail) {
+    // Forty photos of forty colours, far more than one screen.
+    for (int i = 0; i < 40; ++i) {
+        QImage solid(QSize(120, 90), QImage::Format_RGB32);
+        solid.fill(QColor::fromHsv(i * 9, 220, 230));
+        const QString path = root + QStringLiteral("/c%1.png").arg(i);
+        ASSERT_TRUE(solid.save(path));
+        stamp(path, i);
+    }
+    auto picker = open(KYPhotoPickerTypeMultiplePhotos);
+    ASSERT_EQ(picker->assets().size(), 40u);
+    auto grid = picker->collectionView();
+    const auto visibleAssetCells = [&] {
+        std::vector<std::shared_ptr<KYPhotoPickerCollectionCell>> cells;
+        for (const auto& visible : grid->visibleCells()) {
+            auto cell = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(visible);
+            if (cell && cell->model().index >= 0) {
+                cells.push_back(cell);
+            }
+        }
+        return cells;
+    };
+    ASSERT_TRUE(settleUntil([&] {
+        const auto cells = visibleAssetCells();
+        return std::all_of(cells.begin(), cells.end(),
+                           [](const auto& cell) { return !cell->photoImageView()->image().isNull(); });
+    }));
+    // To the end and straight back, the main queue not running: the top's
+    // thumbnails are at hand, the end's arrive only afterwards, once the
+    // cells that asked for them show the top again.
+    grid->setContentOffset(QPointF(0, grid->contentSize().height() - grid->bounds().height()));
+    driver.window().layoutIfNeededNow();
+    ASSERT_FALSE(cellAt(*picker, 1));
+    grid->setContentOffset(QPointF(0, 0));
+    driver.window().layoutIfNeededNow();
+    settle();
+
+    int checked = 0;
+    for (const auto& cell : visibleAssetCells()) {
+        const QImage file(picker->assets().at(size_t(cell->model().index)).filePath);
+        const QImage shown = cell->photoImageView()->image().bitmap();
+        ASSERT_FALSE(shown.isNull()) << cell->model().index;
+        // Neighbours differ by far more than the scaling's rounding.
+        const QColor a = shown.pixelColor(shown.rect().center());
+        const QColor b = file.pixelColor(file.rect().center());
+        EXPECT_LE(std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}),
+                  3)
+            << "item " << cell->model().index;
+        ++checked;
+    }
+    EXPECT_GE(checked, 12);
+}
+
 TEST_F(KYPhotoPickerTest, SelectionFollowsTheRulesWithOneTipAtATime) {
     for (int i = 0; i < 10; ++i) {
         addPhoto(QStringLiteral("p%1.png").arg(i), i, QSize(200, 150), i);
@@ -472,7 +538,8 @@ TEST_F(KYPhotoPickerTest, ThePreviewMarksAndSendsTheAssetOnScreen) {
     auto page = std::dynamic_pointer_cast<KYPhotoPickerPreviewCell>(
         preview->collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, 2}));
     ASSERT_TRUE(page);
-    EXPECT_TRUE(page->showsFullImage());
+    EXPECT_TRUE(settleUntil([&] { return page->showsFullImage(); }));
+    EXPECT_EQ(page->imageView()->image().size(), QSizeF(1200, 900));
     driver.snapshotPng(QStringLiteral("picker-preview.png"));
 
     // The checkbox marks it in the grid too.
@@ -487,7 +554,7 @@ TEST_F(KYPhotoPickerTest, ThePreviewMarksAndSendsTheAssetOnScreen) {
     EXPECT_EQ(preview->currentIndex(), 3u);
     EXPECT_FALSE(preview->checkbox()->isSelected());
     driver.tap(*preview->sendButton());
-    settle(1);
+    ASSERT_TRUE(settleUntil([&] { return !recorder->imageLists.empty(); }));
     ASSERT_EQ(recorder->imageLists.size(), 1u);
     ASSERT_EQ(recorder->imageLists[0].size(), 1u);
     EXPECT_EQ(recorder->imageLists[0][0].size(), QSizeF(1200, 900));
@@ -520,6 +587,7 @@ TEST_F(KYPhotoPickerTest, AVideoIsExportedAfterTheSizeQuestion) {
     ASSERT_TRUE(testing_support::waitUntil([&] { return alertOnScreen() != nullptr; }));
     settle(0.5);
     answerAlert(KYPhotoPicker::kSendTitle);
+    ASSERT_TRUE(settleUntil([&] { return !recorder->videos.empty(); }));
     ASSERT_EQ(recorder->videos.size(), 1u);
     const auto& video = recorder->videos[0];
     EXPECT_EQ(video.duration, 10u);
@@ -570,6 +638,7 @@ TEST_F(KYPhotoPickerTest, ACameraRecordingLandsInTheCameraRollOnce) {
     settle(0.5);
     answerAlert(KYPhotoPicker::kSendTitle);
     platform::Settings::shared().set(QString::fromLatin1(platform::Camera::kCaptureFileSetting), platform::Json());
+    ASSERT_TRUE(settleUntil([&] { return !recorder->videos.empty(); }));
     ASSERT_EQ(recorder->videos.size(), 1u);
     const auto& video = recorder->videos[0];
     // The cover stands upright.
@@ -692,6 +761,7 @@ TEST_F(KYPhotoPickerTest, APhotoThatCannotBeReadIsLeftOutOfTheSend) {
             file.write("broken");
         }
         driver.tap(*picker->sendButton());
+        ASSERT_TRUE(settleUntil([&] { return !picker->isLocked() || !recorder->imageLists.empty(); }));
         settle(1);
         if (c.sent == 0) {
             EXPECT_TRUE(recorder->imageLists.empty());

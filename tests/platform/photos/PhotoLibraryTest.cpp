@@ -1,5 +1,6 @@
 #include "platform/photos/PhotoLibrary.h"
 
+#include "platform/foundation/Scheduler.h"
 #include "platform/photos/PhotoFileInfo.h"
 #include "tests/platform/photos/PhotoFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -7,6 +8,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,26 @@ std::vector<QString> identifiers(const std::vector<PhotoAsset>& assets) {
         names.push_back(asset.localIdentifier);
     }
     return names;
+}
+
+// Reads the library's folder and waits until the read is applied.
+void loadNow(PhotoLibrary& library) {
+    Lifetime lifetime;
+    bool ready = false;
+    library.load(lifetime.owner(), [&ready] { ready = true; });
+    ASSERT_TRUE(testing_support::waitUntil([&ready] { return ready; }));
+}
+
+Result<PhotoAsset> createVideoNow(PhotoLibrary& library, const QString& source) {
+    Lifetime lifetime;
+    std::optional<Result<PhotoAsset>> created;
+    library.createVideoAsset(source, lifetime.owner(), [&created](Result<PhotoAsset> result) {
+        created.emplace(std::move(result));
+    });
+    if (!testing_support::waitUntil([&created] { return created.has_value(); })) {
+        return Error{QStringLiteral("test"), 0, QStringLiteral("no answer")};
+    }
+    return std::move(*created);
 }
 
 PhotoCollection smartAlbum(const PhotoLibrary& library, PhotoCollectionSubtype subtype) {
@@ -60,10 +85,13 @@ protected:
         ASSERT_TRUE(QFile::copy(small, root + "/Odd/movie.jpg"));
         writeFile(root + "/Odd/.hidden-by-dot.png", encoded(halves({8, 8}), "PNG"));
         ASSERT_TRUE(QFile::link(root + "/new.png", root + "/Odd/link.png"));
-        library = std::make_unique<PhotoLibrary>(root, testing_support::makeTestFolder(QStringLiteral("thumbs")));
+        thumbnails = testing_support::makeTestFolder(QStringLiteral("thumbs"));
+        library = std::make_unique<PhotoLibrary>(root, thumbnails);
+        loadNow(*library);
     }
 
     QString root;
+    QString thumbnails;
     std::unique_ptr<PhotoLibrary> library;
 };
 
@@ -220,7 +248,7 @@ TEST_F(PhotoLibraryFolder, ACreatedVideoIsCopiedIntoTheCameraRollUnderAFreeName)
     const QString copyOfExisting = root + "/small.mp4";
     writeFile(copyOfExisting, "someone else's file");
 
-    auto created = library->createVideoAsset(source);
+    auto created = createVideoNow(*library, source);
     ASSERT_TRUE(created.ok()) << created.error().message.toStdString();
     EXPECT_EQ(created->localIdentifier, "small-1.mp4");
     EXPECT_EQ(created->mediaType, PhotoMediaType::Video);
@@ -232,16 +260,81 @@ TEST_F(PhotoLibraryFolder, ACreatedVideoIsCopiedIntoTheCameraRollUnderAFreeName)
 
     // What is not a video is refused, and nothing is left of it.
     const QStringList before = QDir(root).entryList(QDir::Files | QDir::Hidden);
-    auto refused = library->createVideoAsset(root + "/new.png");
+    auto refused = createVideoNow(*library, root + "/new.png");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, PhotoLibrary::kNotAVideo);
     EXPECT_EQ(QDir(root).entryList(QDir::Files | QDir::Hidden), before);
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(PhotoLibraryFolder, TheFolderIsReadOffTheMainThreadOnceForEveryoneWaiting) {
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<std::thread::id> readers; // written by one read at a time
+    PhotoLibrary fresh(root, thumbnails);
+    fresh.setReadHookForTesting([&readers] { readers.push_back(std::this_thread::get_id()); });
+    Lifetime lifetime;
+    int answers = 0;
+    fresh.load(lifetime.owner(), [&] {
+        ++answers;
+        EXPECT_TRUE(fresh.isLoaded());
+    });
+    fresh.load(lifetime.owner(), [&answers] { ++answers; });
+    // Nothing read yet, nothing answered in the call: an empty library.
+    EXPECT_EQ(answers, 0);
+    EXPECT_FALSE(fresh.isLoaded());
+    EXPECT_TRUE(fresh.userAlbums().empty());
+    ASSERT_TRUE(testing_support::waitUntil([&answers] { return answers == 2; }));
+    ASSERT_EQ(readers.size(), 1u);
+    EXPECT_NE(readers[0], mainThread);
+    EXPECT_EQ(smartAlbum(fresh, PhotoCollectionSubtype::SmartAlbumUserLibrary).estimatedAssetCount, 5);
+
+    // Once read, a caller is answered from what was read.
+    fresh.load(lifetime.owner(), [&answers] { ++answers; });
+    ASSERT_TRUE(testing_support::waitUntil([&answers] { return answers == 3; }));
+    EXPECT_EQ(readers.size(), 1u);
+
+    // A request given up before it runs never answers.
+    Subscription request = fresh.requestImage(*fresh.asset("new.png"), {20, 20}, PhotoContentMode::AspectFit,
+                                              lifetime.owner(), [](QImage) { ADD_FAILURE() << "answered"; });
+    request.reset();
+    Scheduler::main().waitForBackground();
+}
+
+TEST_F(PhotoLibraryFolder, AReloadDuringAReadReadsAgainAfterIt) {
+    // The first read is held, once it has read the folder, until the folder
+    // has changed: only a second read can see the change.
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> reads = 0;
+    PhotoLibrary fresh(root, thumbnails);
+    fresh.setReadHookForTesting([&reads, gate] {
+        if (reads++ == 0) {
+            gate.wait();
+        }
+    });
+    int changes = 0;
+    Subscription observing = fresh.observeChanges([&changes] { ++changes; });
+    Lifetime lifetime;
+    bool loaded = false;
+    bool reloaded = false;
+    fresh.load(lifetime.owner(), [&loaded] { loaded = true; });
+    EXPECT_TRUE(testing_support::waitUntil([&reads] { return reads == 1; }));
+    writeFile(root + "/later.png", encoded(halves({8, 8}), "PNG"));
+    fresh.reload(lifetime.owner(), [&reloaded] { reloaded = true; });
+    EXPECT_FALSE(loaded);
+    release.set_value();
+
+    ASSERT_TRUE(testing_support::waitUntil([&] { return loaded && reloaded; }));
+    EXPECT_EQ(reads, 2);
+    EXPECT_TRUE(fresh.asset("later.png"));
+    // The first read is no change; the second found one.
+    EXPECT_EQ(changes, 1);
+}
+
 TEST(PhotoLibrary, AMissingRootIsAnEmptyLibrary) {
     PhotoLibrary library(testing_support::makeTestFolder(QStringLiteral("nowhere")) + "/missing",
                          testing_support::makeTestFolder(QStringLiteral("thumbs")));
+    loadNow(library);
     EXPECT_TRUE(library.userAlbums().empty());
     for (const PhotoCollection& collection : library.smartAlbums()) {
         EXPECT_EQ(collection.estimatedAssetCount, 0);
