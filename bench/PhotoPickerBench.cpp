@@ -61,6 +61,11 @@ void dragGrid(benchmark::State& state, bool thumbnailsReady) {
     auto library = std::make_shared<PhotoLibrary>(libraryFolder(), thumbnails.path());
     PhotoLibrary::setSharedForTesting(library);
     PrivacyAccess::setStatus(PrivacyResource::PhotoLibrary, AuthorizationStatus::Authorized);
+    bool loaded = false;
+    library->load(noOwner, [&loaded] { loaded = true; });
+    while (!loaded) {
+        Scheduler::main().waitForBackground();
+    }
     if (thumbnailsReady) {
         const double side = kGridSide * 2 * 0.8;
         library->prepareThumbnails(library->fetchAssets(library->smartAlbums().front(), {{PhotoMediaType::Image}, true}),
@@ -77,6 +82,9 @@ void dragGrid(benchmark::State& state, bool thumbnailsReady) {
     picker->setPickerType(KYPhotoPickerTypeMultiplePhotos);
     picker->presentInViewController(presenter);
     Scheduler::main().advance(1);
+    while (!picker->albumInited()) {
+        Scheduler::main().waitForBackground();
+    }
     window->layoutIfNeededNow();
 
     QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
@@ -100,12 +108,13 @@ void dragGrid(benchmark::State& state, bool thumbnailsReady) {
     state.counters["albums"] = double(library->smartAlbums().size());
     state.counters["shown"] = picker->isViewLoaded() && picker->view()->window() ? 1 : 0;
     window->setRootViewController(nullptr);
-    Scheduler::main().runUntilIdle();
+    Scheduler::main().waitForBackground();
     library->waitForThumbnails();
     PhotoLibrary::setSharedForTesting(nullptr);
 }
 
-// The first pass: thumbnails made as the cells ask for them.
+// The first pass: thumbnails read off the main thread as the cells ask for
+// them, and shown as they come.
 void BM_PickerGridScrollFirstPass(benchmark::State& state) {
     dragGrid(state, false);
 }
