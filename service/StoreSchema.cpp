@@ -1,5 +1,6 @@
 #include "service/StoreSchema.h"
 
+#include "service/SampleClassPages.h"
 #include "service/SampleFamily.h"
 
 namespace store_schema {
@@ -154,6 +155,9 @@ const std::vector<QStringList>& steps() {
                            " content_type TEXT)"),
             QStringLiteral("CREATE INDEX uploads_by_token ON uploads (token_hash)"),
         },
+        // 7: the sample plans the class pages are shown with; no change
+        // of the schema.
+        {},
     };
     return steps;
 }
@@ -166,6 +170,8 @@ bool seed(int version, sql::Connection& sql, double now) {
         return seedSampleLessons(sql);
     case 3:
         return seedSampleAccounts(sql);
+    case 7:
+        return seedSampleClassPages(sql);
     default:
         return true;
     }
