@@ -5,6 +5,7 @@
 #include "courses/KYClassInfoVideoController.h"
 #include "frame/UIViewControllerKYHUD.h"
 
+#include "platform/foundation/Scheduler.h"
 #include "platform/ui/gestures/PanGestureRecognizer.h"
 #include "platform/ui/navigation/NavigationController.h"
 
@@ -12,7 +13,8 @@ using namespace platform;
 
 namespace {
 constexpr double kNoticeDuration = 2.0;
-}
+constexpr double kRetryDelay = 0.05;
+} // namespace
 
 KYClassInfoController::~KYClassInfoController() = default;
 
@@ -35,8 +37,18 @@ void KYClassInfoController::loadData() {
         guarded(owner,
                 [this](std::shared_ptr<KYClassInfoModel> model) {
                     UIViewControllerKYHUD::hideHUD(*this);
+                    // A page put in or taken out while the container shows
+                    // appears or disappears with it.
+                    const bool shown = appearance() == Appearance::Appeared;
                     if (const auto old = page()) {
+                        old->willMoveToParentViewController(nullptr);
+                        if (shown) {
+                            old->beginAppearanceTransition(false, false);
+                        }
                         old->view()->removeFromSuperview();
+                        if (shown) {
+                            old->endAppearanceTransition();
+                        }
                         old->removeFromParentViewController();
                     }
                     std::shared_ptr<ViewController> next;
@@ -47,7 +59,14 @@ void KYClassInfoController::loadData() {
                     }
                     addChildViewController(next);
                     // The page's view loads here, which also starts its guide.
-                    view()->addSubview(next->view());
+                    const auto pageView = next->view();
+                    if (shown) {
+                        next->beginAppearanceTransition(true, false);
+                    }
+                    view()->addSubview(pageView);
+                    if (shown) {
+                        next->endAppearanceTransition();
+                    }
                     next->didMoveToParentViewController(this);
                 }),
         guarded(owner, [this](const std::optional<QString>& message) { loadFailed(message); }));
@@ -66,6 +85,12 @@ void KYClassInfoController::loadFailed(const std::optional<QString>& message) {
 void KYClassInfoController::popContainer() {
     const auto navigation = navigationController();
     if (!navigation) {
+        return;
+    }
+    // The stack takes no change while a push or pop runs (a load can fail
+    // before the container has finished coming in): once it has ended.
+    if (navigation->isTransitioning()) {
+        Scheduler::main().after(kRetryDelay, lifetime_.owner(), [this] { popContainer(); });
         return;
     }
     // The whole container leaves, with whatever page it showed, even when

@@ -11,6 +11,7 @@
 #include "frame/UIViewControllerKYHUD.h"
 #include "uikit/KYPanel.h"
 
+#include "platform/foundation/Scheduler.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
@@ -36,6 +37,7 @@ constexpr double kBodyGap = 25;
 constexpr double kFooterHeight = 150;
 constexpr double kShareTop = 50;
 constexpr double kNoticeDuration = 2.0;
+constexpr double kRetryDelay = 0.05;
 // The guide's picture sits under the title row, below the bars above the page.
 constexpr double kBarsHeight = 20 + 44;
 constexpr double kGuideGap = 20;
@@ -151,6 +153,11 @@ void KYClassInfoGuideController::loadFailed(const std::optional<QString>& messag
 void KYClassInfoGuideController::popPage() {
     const auto navigation = navigationController();
     if (!navigation) {
+        return;
+    }
+    // The stack takes no change while a push or pop runs: once it has ended.
+    if (navigation->isTransitioning()) {
+        Scheduler::main().after(kRetryDelay, lifetime_.owner(), [this] { popPage(); });
         return;
     }
     const auto self = shared_from_this();

@@ -76,7 +76,20 @@ void KYClassSectionController::dismissController() {
         return;
     }
     closing_ = true;
+    // A dismissal is refused while the sheet is still coming in (a load
+    // can fail that fast): it leaves as soon as it has arrived.
+    if (isBeingPresented()) {
+        dismissWhenShown_ = true;
+        return;
+    }
     dismissViewController(true);
+}
+
+void KYClassSectionController::viewDidAppear(bool animated) {
+    KYViewController::viewDidAppear(animated);
+    if (std::exchange(dismissWhenShown_, false)) {
+        dismissViewController(true);
+    }
 }
 
 // ViewController:

@@ -72,6 +72,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
     // ViewControllerTransitioning:
     std::shared_ptr<platform::AnimatedTransitioning> animationControllerForPresented(
@@ -100,6 +101,7 @@ private:
     bool currentIsGuideCourse_ = false;
     // Once a row is picked or the sheet started to leave, taps do nothing.
     bool closing_ = false;
+    bool dismissWhenShown_ = false;
     std::weak_ptr<KYClassSectionControllerDelegate> delegate_;
     std::optional<KYSeriesRows> courses_;
     std::shared_ptr<platform::TableView> tableView_;
