@@ -79,7 +79,7 @@ public:
         run("INSERT INTO classes (id, suite_id, rank, course_pre, name, duration, video_id, resource_url, cover_uuid,"
             " picture_uuid, list_picture_uuid, share_picture_uuid, studied_num)"
             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {id, seriesId, rank > 0 ? QVariant(rank) : QVariant(QMetaType::fromType<int>()),
+            {id, seriesId, rank > 0 ? QVariant(rank) : none,
              rank > 0 ? QVariant(QStringLiteral("第%1课").arg(rank)) : none, name, minutes, video ? int(id) : 0,
              video ? QVariant(media(video)) : none, video ? QVariant(cover) : none, cover,
              picture(key + "-banner", 690, 260, "banner", hue), picture(key + "-card", 400, 400, "card", hue), learnt});
@@ -204,7 +204,7 @@ bool seedSampleClassPages(sql::Connection& sql) {
     write.item("class", kEmptyGuidePlanClassId, body, 0, "text", text("一家人一起画，每人画一个。"));
 
     // A video class outside any plan.
-    write.lesson(kLoneClassId, QVariant(QMetaType::fromType<qulonglong>()), 0, text("单独的一课：吹泡泡"), 10,
+    write.lesson(kLoneClassId, QVariant(QMetaType::fromType<QString>()), 0, text("单独的一课：吹泡泡"), 10,
                  "video-jump.mp4", 0);
     write.item("class", kLoneClassId, "single_target", 0, "text", text("练习呼吸，追着泡泡跑一跑。"));
     return write.ok();

@@ -18,11 +18,13 @@
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/ImageLoader.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/scroll/TableView.h"
 #include "tests/courses/LocalCourseService.h"
 #include "tests/support/UiDriver.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 
 namespace class_pages {
@@ -120,6 +122,15 @@ protected:
             }
             return true;
         });
+    }
+
+    // Scrolls `table` so that `view`, inside it, shows near the top.
+    void reveal(platform::TableView& table, const platform::View& view) {
+        // In the table's bounds, which are its content's coordinates.
+        const QRectF rect = view.convertRectTo(view.bounds(), &table);
+        const double end = std::max(0.0, table.contentSize().height() - table.bounds().height());
+        table.setContentOffset(QPointF(0, std::clamp(rect.top() - 80, 0.0, end)));
+        driver.window().layoutIfNeededNow();
     }
 
     QStringList events() const {

@@ -191,12 +191,14 @@ TEST_F(KYClassContentPagesTest, OneVideoAtATimeAndLeavingSilencesThePageForGood)
         return video->playerView()->isPlaying();
     };
 
+    reveal(*guide->tableView(), *videos[0]);
     driver.tap(*videos[0]);
     ASSERT_EQ(players.videos().size(), 1u);
     const auto first = players.videos()[0];
     EXPECT_EQ(first->view()->superview(), videos[0]);
     ASSERT_TRUE(play([&] { return playing(first); }));
 
+    reveal(*guide->tableView(), *videos[1]);
     driver.tap(*videos[1]);
     ASSERT_EQ(players.videos().size(), 2u);
     const auto second = players.videos()[1];
@@ -217,6 +219,7 @@ TEST_F(KYClassContentPagesTest, OneVideoAtATimeAndLeavingSilencesThePageForGood)
     second->playerView()->play();
     ASSERT_TRUE(play([&] { return playing(second); }));
     const auto voice = driver.findAllByType<KYStructureAudioView>().front();
+    reveal(*guide->tableView(), *voice);
     driver.tap(*voice);
     EXPECT_FALSE(playing(second)) << "a voice pauses the videos";
     ASSERT_TRUE(play([&] { return playingOrFailed(players); }));
@@ -225,6 +228,7 @@ TEST_F(KYClassContentPagesTest, OneVideoAtATimeAndLeavingSilencesThePageForGood)
     EXPECT_EQ(players.audioPlayer()->status(), voiceStatus) << "a video starting elsewhere on the page leaves the voice";
     ASSERT_TRUE(play([&] { return playing(second); }));
     const auto picture = driver.findAllByType<KYStructureImageView>().front();
+    reveal(*guide->tableView(), *picture);
     driver.tap(*picture->imageView());
     settleAnimations();
     EXPECT_TRUE(std::dynamic_pointer_cast<KYPhotoBrowser>(navigation->presentedViewController()));

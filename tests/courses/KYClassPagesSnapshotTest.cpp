@@ -31,6 +31,10 @@ struct Screen {
     double height;
 };
 
+void PrintTo(const Screen& screen, std::ostream* out) {
+    *out << screen.name << " points wide";
+}
+
 // Sets the screen before the fixture makes its window.
 struct ScreenOfParam {
     ScreenOfParam() {
@@ -69,6 +73,8 @@ TEST_P(KYClassPagesSnapshotTest, TheClassPagesAsTheyShow) {
                                                    platform::TableViewScrollPosition::Top);
     shot("video-records");
 
+    videoPage->tableView()->setContentOffset(QPointF(0, 0));
+    driver.window().layoutIfNeededNow();
     driver.tap(*videoPage->titleView()->sectionButton());
     settleAnimations();
     const auto sheet = std::dynamic_pointer_cast<KYClassSectionController>(navigation->presentedViewController());

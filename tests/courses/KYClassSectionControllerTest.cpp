@@ -147,8 +147,12 @@ TEST_F(KYClassSectionControllerTest, ARefusedLoadShowsItsMessageForTwoSecondsAnd
     EXPECT_FALSE(root->presentedViewController());
 
     service->setFault(LocalService::Fault::Http500, QStringLiteral("/api/course/sub_list"));
-    auto failed = present(kPlan, kFirstClass);
-    settleAnimations(0.6);
+    auto failed = KYClassSectionController::initWithSuiteID(kPlan);
+    failed->setDelegate(opener);
+    static_cast<platform::ViewController&>(*root).presentViewController(failed, true);
+    ASSERT_TRUE(waitUntil([&] { return !failed->loading(); }));
+    // In (0.3 s), then straight out (0.1 s and 0.3 s): no notice in between.
+    settleAnimations(0.9);
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_TRUE(opener->picks.empty());
 }
