@@ -102,8 +102,7 @@ const std::shared_ptr<View>& KYClassInfoGuideController::footerView() {
     if (!footerView_) {
         const double w = screenWidth();
         footerView_ = View::create(QRectF(0, 0, w, kFooterHeight));
-        auto share = pictureAboveTitleButton(Look::kShareImage, kShareTitle, -35, -19, 0);
-        share->setTitleEdgeInsets(EdgeInsets{5, -35, -35, 0});
+        auto share = pictureAboveTitleButton(Look::kShareImage, kShareTitle);
         const QSizeF size = pictureSize(Look::kShareImage);
         share->setFrame(QRectF((w - size.width()) / 2, kShareTop, size.width(),
                                size.height() + Look::kButtonTextGap + Look::kShareFontSize));
@@ -246,6 +245,8 @@ void KYClassInfoGuideController::handleUserGuideView() {
     }
     if (!userGuideView_) {
         userGuideView_ = View::create<KYMaskView>(QRectF(0, 0, screenWidth(), screenHeight()));
+        // The page stays visible, dimmed, under the guide.
+        userGuideView_->setBackgroundColor(Color::black().withAlpha(KYMaskView::kBackgroundAlpha));
         userGuideView_->setDelegate(std::dynamic_pointer_cast<KYMaskViewDelegate>(shared_from_this()));
         const Image image = Image::named(QString::fromLatin1(Look::kCatalogueGuideImage));
         userGuideView_->imageView()->setImage(image);

@@ -20,7 +20,8 @@ namespace Look = KYClassPageLook::Page;
 
 namespace {
 constexpr double kTitleHeight = 45;
-constexpr double kBodyTop = 45 + 25;
+// The body starts under the title block's closing rule (73.5).
+constexpr double kBodyTop = 45 + 40;
 constexpr double kBodyInset = 10;
 constexpr double kButtonsRowHeight = 105;
 constexpr double kButtonsTop = 25;
@@ -61,7 +62,7 @@ const std::shared_ptr<::KYStructureView>& KYClassInfoImageController::structureV
 
 const std::shared_ptr<Button>& KYClassInfoImageController::collectionButton() {
     if (!collectionButton_) {
-        collectionButton_ = pictureAboveTitleButton(Look::kCollectImage, KYClassInfoTitleView::kCollectTitle, -37, -19, 4.5);
+        collectionButton_ = pictureAboveTitleButton(Look::kCollectImage, KYClassInfoTitleView::kCollectTitle);
         collectionButton_->setImage(Image::named(QString::fromLatin1(Look::kCollectedImage)), ControlState::Selected);
         collectionButton_->setTitle(KYClassInfoTitleView::kCollectedTitle, ControlState::Selected);
         const QSizeF size = pictureSize(Look::kCollectImage);
@@ -76,7 +77,7 @@ const std::shared_ptr<Button>& KYClassInfoImageController::collectionButton() {
 
 const std::shared_ptr<Button>& KYClassInfoImageController::shareButton() {
     if (!shareButton_) {
-        shareButton_ = pictureAboveTitleButton(Look::kShareImage, KYClassInfoTitleView::kShareTitle, -37, -18, 0);
+        shareButton_ = pictureAboveTitleButton(Look::kShareImage, KYClassInfoTitleView::kShareTitle);
         const QSizeF size = pictureSize(Look::kShareImage);
         shareButton_->setFrame(QRectF(collectionButton()->frame().right() + kShareGap, kButtonsTop, size.width(),
                                       size.height() + Look::kButtonTextGap + Look::kShareFontSize));

@@ -75,16 +75,17 @@ void KYClassInfoImageTitleView::layoutSubviews() {
         titleLabel_->setFrame(QRectF((w - t) / 2, kRowTop, t, 15));
     } else {
         const QSizeF iconSize = icon_->image().size();
-        // Measured in the label's own font: the larger current number is
-        // not counted, as in the row's design.
-        const double kw = textWidth(currentClassLabel_->attributedText().string(), kCounterFontSize);
-        const double s = std::min(room, iconSize.width() + kGap + kw + tw);
+        // The counter as drawn: the current number in its larger font.
+        const double kw = textWidth(QString::number(model_->currentClass()), kCurrentFontSize) +
+                          textWidth(QStringLiteral(" / %1").arg(model_->classCount()), kCounterFontSize);
+        // A gap between the counter and the title, as between icon and counter.
+        const double s = std::min(room, iconSize.width() + kGap + kw + kGap + tw);
         const double x0 = (w - s) / 2;
         icon_->setFrame(QRectF(QPointF(x0, kRowTop), iconSize));
         currentClassLabel_->setFrame(QRectF(icon_->frame().right() + kGap, kCounterTop, kw, 20));
         sectionButton_->setFrame(QRectF(x0 - 10, kCounterTop, iconSize.width() + kGap + kw + 10, 25));
-        titleLabel_->setFrame(QRectF(currentClassLabel_->frame().right(), kRowTop,
-                                     std::max(0.0, s - iconSize.width() - kGap - kw), 15));
+        titleLabel_->setFrame(QRectF(currentClassLabel_->frame().right() + kGap, kRowTop,
+                                     std::max(0.0, s - iconSize.width() - 2 * kGap - kw), 15));
     }
     const double aw = textWidth(accompanyLabel_->text(), kTimeFontSize);
     accompanyLabel_->setFrame(QRectF((w - aw) / 2, titleLabel_->frame().bottom() + 10, aw, 13));

@@ -289,6 +289,8 @@ void KYClassInfoPageController::showOverlay(Overlay which) {
     const double h = screenHeight();
     if (!mask) {
         mask = View::create<KYMaskView>(QRectF(0, 0, w, h));
+        // The page stays visible, dimmed, under the guide.
+        mask->setBackgroundColor(Color::black().withAlpha(KYMaskView::kBackgroundAlpha));
         mask->setDelegate(std::static_pointer_cast<KYMaskViewDelegate>(sharedPage()));
         const Image image = Image::named(QString::fromLatin1(overlayPicture(which)));
         mask->imageView()->setImage(image);

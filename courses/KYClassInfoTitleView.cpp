@@ -38,11 +38,11 @@ KYClassInfoTitleView::KYClassInfoTitleView(const QRectF& frame) : View(frame) {
     titleLabel_ = label(kTitleFontSize, KYClassPageLook::kBodyText);
     timeLabel_ = label(kTimeFontSize, KYClassPageLook::kSecondaryText);
 
-    shareButton_ = pictureAboveTitleButton(Look::kShareImage, kShareTitle, -37, -18, 0);
+    shareButton_ = pictureAboveTitleButton(Look::kShareImage, kShareTitle);
     const QSizeF share = pictureSize(Look::kShareImage);
     shareButton_->setFrame(QRectF(w - 10 - share.width(), kButtonTop, share.width(),
                                   share.height() + Look::kButtonTextGap + Look::kShareFontSize));
-    collectionButton_ = pictureAboveTitleButton(Look::kCollectImage, kCollectTitle, -37, -19, 4.5);
+    collectionButton_ = pictureAboveTitleButton(Look::kCollectImage, kCollectTitle);
     collectionButton_->setImage(Image::named(QString::fromLatin1(Look::kCollectedImage)), ControlState::Selected);
     collectionButton_->setTitle(kCollectedTitle, ControlState::Selected);
     const QSizeF collect = pictureSize(Look::kCollectImage);

@@ -55,18 +55,35 @@ double textWidth(const QString& text, double fontSize) {
     return NSStringKYAdditions::widthWithFont(text, Font::system(fontSize));
 }
 
-std::shared_ptr<Button> pictureAboveTitleButton(const char* image, const QString& title, double titleLeft,
-                                               double pictureTop, double pictureLeft) {
+namespace {
+
+// The picture centred at the top and the title centred under it, as wide as
+// its text (it may reach past a button narrower than the text).
+class PictureAboveTitleButton : public Button {
+public:
+    QRectF imageRectForContentRect(const QRectF& content) const override {
+        const QSizeF size = currentImage().size();
+        return QRectF(content.center().x() - size.width() / 2, content.top(), size.width(), size.height());
+    }
+    QRectF titleRectForContentRect(const QRectF& content) const override {
+        const double width = textWidth(currentTitle(), KYClassPageLook::Page::kShareFontSize);
+        const double top = content.top() + currentImage().size().height() + KYClassPageLook::Page::kButtonTextGap;
+        return QRectF(content.center().x() - width / 2, top, width, KYClassPageLook::Page::kShareFontSize + 2);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Button> pictureAboveTitleButton(const char* image, const QString& title) {
     namespace Look = KYClassPageLook::Page;
-    auto button = View::create<Button>();
+    auto button = View::create<PictureAboveTitleButton>();
     const Image picture = Image::named(QString::fromLatin1(image));
     button->setImage(picture, ControlState::Normal);
     button->setImage(picture, ControlState::Selected);
     button->setTitle(title, ControlState::Normal);
     button->setTitleColor(hex(KYClassPageLook::kSecondaryText), ControlState::Normal);
+    button->setTitleColor(hex(KYClassPageLook::kSecondaryText), ControlState::Selected);
     button->titleLabel()->setFont(Font::system(Look::kShareFontSize));
-    button->setTitleEdgeInsets(EdgeInsets{5, titleLeft, -40, 0});
-    button->setImageEdgeInsets(EdgeInsets{pictureTop, pictureLeft, 0, 0});
     return button;
 }
 

@@ -29,11 +29,8 @@ std::shared_ptr<platform::ImageView> picture(const char* name, QPointF origin = 
 QSizeF pictureSize(const char* name);
 // The width `text` needs on one line in the system font of that size.
 double textWidth(const QString& text, double fontSize);
-// A button with its picture above its title (the collect and share
-// buttons): the title insets (5, titleLeft, -40, 0) and the picture insets
-// (pictureTop, pictureLeft, 0, 0) put the title under the picture.
-std::shared_ptr<platform::Button> pictureAboveTitleButton(const char* image, const QString& title,
-                                                          double titleLeft, double pictureTop,
-                                                          double pictureLeft);
+// A button with its picture above its title, both centred (the collect
+// and share buttons): 7 points between them.
+std::shared_ptr<platform::Button> pictureAboveTitleButton(const char* image, const QString& title);
 
 } // namespace KYClassPageViews

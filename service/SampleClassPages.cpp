@@ -125,10 +125,11 @@ bool seedSampleClassPages(sql::Connection& sql) {
         // Odd ranks are video classes, even ranks image-and-text classes;
         // the fourth has the long body, the fifth only materials.
         const bool video = c % 2 == 0;
-        const bool noPictures = c >= 6; // learnt, but by parents without a picture
         write.lesson(id, kPlanId, c + 1, text(names[size_t(c)]), 10 + c, video ? "video-warmup.mp4" : nullptr,
-                     noPictures ? 20 + c : 0);
+                     12 + c * 3);
     }
+    // The learners' pictures of the first six classes; the other six were
+    // learnt by parents without a picture.
     for (int c = 0; c < 6; ++c) {
         for (int p = 0; p < 3 && p <= c % 4; ++p) {
             write.run("INSERT INTO class_learners (class_id, position, picture_uuid) VALUES (?, ?, ?)",
