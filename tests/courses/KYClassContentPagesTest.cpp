@@ -158,6 +158,7 @@ TEST_F(KYClassContentPagesTest, OneVoiceAtATimeOnTheImageAndTextPage) {
     ASSERT_TRUE(play([&] { return playingOrFailed(players); }));
     EXPECT_EQ(a->status(), expectedRowWhilePlaying(players));
     const bool sounding = players.audioPlayer()->status() == KYAudioPlayerStatusPlaying;
+    RecordProperty("voice", sounding ? "played" : "failed: no sound output");
 
     // Again: stopped and rewound.
     driver.tap(*a);
