@@ -175,6 +175,18 @@ TEST_F(KYAccompanyTaskListModelTest, MistypedKeysNeverFailTheParse) {
     EXPECT_EQ(model->completedCount, 0u);
     EXPECT_TRUE(model->taskList.empty());
     EXPECT_TRUE(KYAccompanyTaskListModel::weeksWithArray(Json("tasks")).empty());
+
+    // A week that ends before it starts, with ten thousand days.
+    Json days = Json::array();
+    for (int i = 0; i < 10000; ++i) {
+        days.append(Json::object({{"time_line", kStart + quint64(i) * kDay}, {"courses", Json::array({task(1, 2, kMe)})}}));
+    }
+    Json huge = Json::object({{"start_time_line", kEnd}, {"end_time_line", kStart}, {"pending_task_count", Json::object()}});
+    huge.set("task_courses", days);
+    const auto backwards = KYBaseModel::withJSON<KYAccompanyTaskListModel>(huge);
+    EXPECT_EQ(backwards->taskList.size(), 20000u);
+    EXPECT_FALSE(backwards->expand);
+    EXPECT_EQ(backwards->uncompletedCount, 0u);
 }
 
 namespace {
