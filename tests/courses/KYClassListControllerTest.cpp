@@ -125,7 +125,8 @@ TEST_F(KYClassListControllerTest, EachTabLoadsWhenFirstShownAndBothPageToTheirEn
     screen->segmentedControlValueChanged();
     ASSERT_TRUE(waitUntil([&] { return !screen->courses().empty() && idle(); }));
     layout();
-    EXPECT_EQ(std::count(askedTabs().begin(), askedTabs().end(), QStringLiteral("more")), 1);
+    const std::vector<QString> tabs = askedTabs();
+    EXPECT_EQ(std::count(tabs.begin(), tabs.end(), QStringLiteral("more")), 1);
     ASSERT_TRUE(screen->expertCourses());
     EXPECT_EQ(screen->moreClassTable()->headerViewForSection(0), screen->expertHeadView());
     driver.snapshotPng(QStringLiteral("plan-list-all.png"));
