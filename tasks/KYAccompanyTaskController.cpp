@@ -193,6 +193,11 @@ std::size_t KYAccompanyTaskController::tabOf(const TableView& tableView) const {
     return &tableView == tabs_[kMine].table.get() ? kMine : kSpouse;
 }
 
+bool KYAccompanyTaskController::loading() const {
+    return std::any_of(tabs_.begin(), tabs_.end(),
+                       [](const Tab& tab) { return tab.nextRequest.isRunning() || tab.prevRequest.isRunning(); });
+}
+
 // The bar button.
 
 void KYAccompanyTaskController::initRightBarButton(bool editable) {

@@ -84,6 +84,8 @@ public:
     // The table of the selected tab.
     std::shared_ptr<platform::TableView> currentTableView();
     bool isEdit() const { return isEdit_; }
+    // A page of either tab is being asked for.
+    bool loading() const;
 
     // Loading: the first page or the weeks after the last one (next), or
     // the weeks before the first one. One request per tab and direction.
