@@ -1,5 +1,6 @@
 #include "courses/KYClassListCell.h"
 
+#include "frame/KYPalette.h"
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 

@@ -57,6 +57,33 @@ void report(const char* event) {
     Analytics::shared().event(QString::fromLatin1(event));
 }
 
+// The screen's side of the segmented view, held by the screen.
+class SegmentPages : public KYSegmentedViewDataSource {
+public:
+    explicit SegmentPages(KYAccompanyTaskController& screen) : screen_(screen) {}
+    std::vector<QString> sectionTitlesInKYSegmentedView(::KYSegmentedView&) override { return screen_.sectionTitles(); }
+    std::shared_ptr<View> KYSegmentedView(::KYSegmentedView&, std::size_t index) override {
+        return screen_.pageForSegment(index);
+    }
+
+private:
+    KYAccompanyTaskController& screen_;
+};
+
+class SegmentEvents : public KYSegmentedViewDelegate {
+public:
+    explicit SegmentEvents(KYAccompanyTaskController& screen) : screen_(screen) {}
+    void KYSegmentedView(::KYSegmentedView&, std::size_t, std::size_t fromIndex) override {
+        screen_.segmentWillChange(fromIndex);
+    }
+    void KYSegmentedView(::KYSegmentedView&, std::size_t segmentDidChange) override {
+        screen_.segmentDidChange(segmentDidChange);
+    }
+
+private:
+    KYAccompanyTaskController& screen_;
+};
+
 } // namespace
 
 const Event<KYTaskDeletedNotificationModel>& KYAccompanyTaskController::taskDeletedNotification() {
@@ -96,9 +123,11 @@ std::shared_ptr<::KYSegmentedView> KYAccompanyTaskController::segmentedView() {
         const ScreenMetrics screen = AppInfo::shared().screen();
         segmentedView_ = ::KYSegmentedView::create(
             QRectF(0, 0, screen.width, screen.height - kStatusBarHeight - kNavigationBarHeight));
-        const auto self = sharedSelf();
-        segmentedView_->setDelegate(self);
-        segmentedView_->setDataSource(self);
+        // The view holds them weakly and goes with the screen.
+        segmentPages_ = std::make_shared<SegmentPages>(*this);
+        segmentEvents_ = std::make_shared<SegmentEvents>(*this);
+        segmentedView_->setDelegate(segmentEvents_);
+        segmentedView_->setDataSource(segmentPages_);
     }
     return segmentedView_;
 }
@@ -310,26 +339,24 @@ void KYAccompanyTaskController::weeksFailed(std::size_t tabIndex, bool next, boo
     }
 }
 
-// KYSegmentedViewDataSource:
+// Segments.
 
-std::vector<QString> KYAccompanyTaskController::sectionTitlesInKYSegmentedView(::KYSegmentedView&) {
+std::vector<QString> KYAccompanyTaskController::sectionTitles() {
     return {kMyTab, kSpouseTabFormat.arg(spouseWord())};
 }
 
-std::shared_ptr<View> KYAccompanyTaskController::KYSegmentedView(::KYSegmentedView&, std::size_t index) {
+std::shared_ptr<View> KYAccompanyTaskController::pageForSegment(std::size_t index) {
     return index == kMine ? std::static_pointer_cast<View>(myTableView()) : spouseTableView();
 }
 
-// KYSegmentedViewDelegate:
-
-void KYAccompanyTaskController::KYSegmentedView(::KYSegmentedView&, std::size_t, std::size_t fromIndex) {
+void KYAccompanyTaskController::segmentWillChange(std::size_t fromIndex) {
     if (isEdit_) {
         isEdit_ = false;
         (fromIndex == kSpouse ? spouseTableView() : myTableView())->reloadData();
     }
 }
 
-void KYAccompanyTaskController::KYSegmentedView(::KYSegmentedView&, std::size_t segmentDidChange) {
+void KYAccompanyTaskController::segmentDidChange(std::size_t segmentDidChange) {
     if (segmentDidChange == kMine) {
         initRightBarButton(true);
         if (tabs_[kMine].weeks.empty()) {

@@ -30,8 +30,6 @@ struct KYTaskDeletedNotificationModel {
 // task of a week not yet over can be deleted, after a confirmation bound
 // to that task, or handed to the other parent. Main thread only.
 class KYAccompanyTaskController : public KYViewController,
-                                  public KYSegmentedViewDelegate,
-                                  public KYSegmentedViewDataSource,
                                   public platform::TableViewDataSource,
                                   public platform::TableViewDelegate,
                                   public KYAccompanyTaskHeaderViewDelegate,
@@ -104,12 +102,14 @@ public:
     // ViewController:
     void viewDidLoad() override;
 
-    // KYSegmentedViewDataSource:
-    std::vector<QString> sectionTitlesInKYSegmentedView(::KYSegmentedView& view) override;
-    std::shared_ptr<platform::View> KYSegmentedView(::KYSegmentedView& view, std::size_t index) override;
-    // KYSegmentedViewDelegate:
-    void KYSegmentedView(::KYSegmentedView& view, std::size_t segmentWillChange, std::size_t fromIndex) override;
-    void KYSegmentedView(::KYSegmentedView& view, std::size_t segmentDidChange) override;
+    // What the segmented view asks and tells (through two small adapters:
+    // its data source and delegate share a method's name and arguments).
+    // "我的任务" and the spouse's tasks by role.
+    std::vector<QString> sectionTitles();
+    std::shared_ptr<platform::View> pageForSegment(std::size_t index);
+    // Leaves edit mode before the tab changes.
+    void segmentWillChange(std::size_t fromIndex);
+    void segmentDidChange(std::size_t index);
 
     // TableViewDataSource:
     int numberOfSections(platform::TableView& tableView) override;
@@ -163,6 +163,8 @@ private:
     void openInvite();
 
     std::shared_ptr<::KYSegmentedView> segmentedView_;
+    std::shared_ptr<KYSegmentedViewDataSource> segmentPages_;
+    std::shared_ptr<KYSegmentedViewDelegate> segmentEvents_;
     std::array<Tab, 2> tabs_;
     bool isEdit_ = false;
     // The delete or hand-over under way; one at a time.
