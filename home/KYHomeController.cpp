@@ -1,5 +1,6 @@
 #include "home/KYHomeController.h"
 
+#include "courses/KYClassListController.h"
 #include "courses/KYHomeCollectClassCell.h"
 #include "courses/KYHomeCollectImageCell.h"
 #include "frame/KYSchemeMap.h"
@@ -364,6 +365,14 @@ void KYHomeController::gotoMe() {
     if (auto me = KYSchemeMap::viewControllerWithViewName(QStringLiteral("me"))) {
         pushViewController(me);
     }
+}
+
+void KYHomeController::clickAddButton() {
+    pushViewController(std::make_shared<KYClassListController>(0));
+}
+
+void KYHomeController::clickAddFavButton() {
+    pushViewController(std::make_shared<KYClassListController>(1));
 }
 
 void KYHomeController::inviteSpouse() {
