@@ -138,10 +138,28 @@ protected:
         driver.window().layoutIfNeededNow();
         return std::dynamic_pointer_cast<KYAccompanyTaskCell>(table->cellForRowAtIndexPath(path));
     }
-    void tapText(const QString& text) {
-        auto view = driver.findByText<platform::Label>(text);
-        ASSERT_TRUE(view) << text.toStdString();
-        driver.tap(*view);
+    // The alert up over the screen, wherever the stack presented it from.
+    std::shared_ptr<KYAlertController> alertOnScreen() {
+        std::shared_ptr<platform::ViewController> from = driver.window().rootViewController();
+        while (from) {
+            if (auto alert = std::dynamic_pointer_cast<KYAlertController>(from)) {
+                return alert;
+            }
+            from = from->presentedViewController();
+        }
+        return nullptr;
+    }
+    // Taps the alert's own button of that title.
+    void answerAlert(const QString& title) {
+        auto alert = alertOnScreen();
+        ASSERT_TRUE(alert);
+        const platform::View* card = alert->view().get();
+        auto button = std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& v) {
+            const auto* b = dynamic_cast<const platform::Button*>(&v);
+            return b && b->currentTitle() == title && v.isDescendantOf(card);
+        }));
+        ASSERT_TRUE(button) << title.toStdString();
+        driver.tap(*button);
         layout();
     }
 
@@ -222,7 +240,7 @@ TEST_F(KYAccompanyTaskControllerTest, DeletesOnlyTheConfirmedTaskAndAnnouncesIt)
     ASSERT_TRUE(cell);
     driver.tap(*cell->deleteButton());
     layout();
-    auto alert = std::dynamic_pointer_cast<KYAlertController>(screen->navigationController()->presentedViewController());
+    auto alert = alertOnScreen();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->headerLabel()->text(), "确定删除该任务？");
     EXPECT_EQ(alert->message(), "说好的要陪娃，怎么就食言了呢");
@@ -235,7 +253,7 @@ TEST_F(KYAccompanyTaskControllerTest, DeletesOnlyTheConfirmedTaskAndAnnouncesIt)
     // A pull-down lands while the alert is up: the sections move.
     pull(true);
     ASSERT_EQ(screen->myTasks()[std::size_t(path.section) + 1], week);
-    tapText("确定删除");
+    answerAlert(QStringLiteral("确定删除"));
     ASSERT_TRUE(waitUntil([&] { return !announced.empty(); }));
     layout();
     EXPECT_EQ(announced, std::vector<quint64>{taskID});
