@@ -56,28 +56,6 @@ KYAccompanyTaskHeaderView::KYAccompanyTaskHeaderView() {
     auto tap = std::make_shared<TapGestureRecognizer>();
     tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { clickView(); });
     addGestureRecognizer(tap);
-
-    Constraints::make(iconView_, [&](ConstraintMaker& make) {
-        make.left().equalToSuperview().offset(Look::kMargin);
-        make.centerY().equalToSuperview();
-        make.width().height().equalTo(HeaderLook::kTriangleSize);
-    });
-    Constraints::make(uncompleteLabel_, [&](ConstraintMaker& make) {
-        make.top().bottom().equalToSuperview();
-        make.right().equalToSuperview().offset(-Look::kMargin);
-        make.width().equalTo(countWidth(QString()));
-    });
-    Constraints::make(sep_, [&](ConstraintMaker& make) {
-        make.right().equalTo(uncompleteLabel_->left()).offset(-HeaderLook::kDividerGap);
-        make.centerY().equalToSuperview();
-        make.width().equalTo(HeaderLook::kDividerWidth);
-        make.height().equalTo(HeaderLook::kDividerHeight);
-    });
-    Constraints::make(rule_, [&](ConstraintMaker& make) {
-        make.left().right().bottom().equalToSuperview();
-        make.height().equalTo(HeaderLook::kRuleHeight);
-    });
-    updateConstraints();
 }
 
 KYAccompanyTaskHeaderView::~KYAccompanyTaskHeaderView() = default;
@@ -106,6 +84,28 @@ void KYAccompanyTaskHeaderView::clickView() {
 }
 
 void KYAccompanyTaskHeaderView::updateConstraints() {
+    // Made here rather than when built: a view's constraints against its
+    // superview need the view held by its owner already.
+    Constraints::remake(iconView_, [&](ConstraintMaker& make) {
+        make.left().equalToSuperview().offset(Look::kMargin);
+        make.centerY().equalToSuperview();
+        make.width().height().equalTo(HeaderLook::kTriangleSize);
+    });
+    Constraints::remake(uncompleteLabel_, [&](ConstraintMaker& make) {
+        make.top().bottom().equalToSuperview();
+        make.right().equalToSuperview().offset(-Look::kMargin);
+        make.width().equalTo(countWidth(uncompleteLabel_->text()));
+    });
+    Constraints::remake(sep_, [&](ConstraintMaker& make) {
+        make.right().equalTo(uncompleteLabel_->left()).offset(-HeaderLook::kDividerGap);
+        make.centerY().equalToSuperview();
+        make.width().equalTo(HeaderLook::kDividerWidth);
+        make.height().equalTo(HeaderLook::kDividerHeight);
+    });
+    Constraints::remake(rule_, [&](ConstraintMaker& make) {
+        make.left().right().bottom().equalToSuperview();
+        make.height().equalTo(HeaderLook::kRuleHeight);
+    });
     const bool future = model_ && model_->futureWeek;
     Constraints::remake(completeLabel_, [&](ConstraintMaker& make) {
         make.top().bottom().equalToSuperview();
@@ -116,8 +116,6 @@ void KYAccompanyTaskHeaderView::updateConstraints() {
             make.right().equalTo(sep_->left()).offset(-HeaderLook::kDividerGap);
         }
     });
-    Constraints::update(uncompleteLabel_,
-                        [&](ConstraintMaker& make) { make.width().equalTo(countWidth(uncompleteLabel_->text())); });
     Constraints::remake(titleLbale_, [&](ConstraintMaker& make) {
         make.top().bottom().equalToSuperview();
         make.left().equalTo(iconView_->right()).offset(Look::kMargin);

@@ -27,7 +27,7 @@ quint64 serverNow() {
 
 QString format(quint64 seconds, const char* pattern) {
     return NSDateKYAdditions::dateFormat(platform::Date::fromTimeIntervalSince1970(double(seconds)),
-                                         QString::fromLatin1(pattern));
+                                         QString::fromUtf8(pattern));
 }
 
 template <class Model>

@@ -316,7 +316,10 @@ TEST_F(KYAccompanyTaskControllerTest, WithoutASpouseTheSecondTabInvitesAndLinkin
     EXPECT_EQ(empty->button()->currentTitle(), "邀请妈妈");
     EXPECT_TRUE(screen->spouseTasks().empty());
 
-    KYUserInfo::sharedUserInfo().setSpouseUserID(AccountEndpoints::kMotherId);
+    // Linked meanwhile, as an answer from the service announces it.
+    ASSERT_TRUE(KYUserInfo::sharedUserInfo().updateUserInfoWithDict(
+        Json::object({{"couple_info", Json::object({{"id", qint64(AccountEndpoints::kMotherId)}})}})));
+    ASSERT_EQ(KYUserInfo::sharedUserInfo().spouseUserID(), AccountEndpoints::kMotherId);
     layout();
     EXPECT_EQ(screen->segmentedView()->selectedIndex(), 0u);
     EXPECT_EQ(barTitle(), "编辑");
