@@ -108,6 +108,7 @@ std::shared_ptr<SegmentedControl> KYClassListController::titleSegment() {
         titleSegment_->setFrame(QRectF(0, 0, Look::kSegmentWidth, Look::kSegmentHeight));
         titleSegment_->setWidth(Look::kSegmentWidth / 2, 0);
         titleSegment_->setWidth(Look::kSegmentWidth / 2, 1);
+        titleSegment_->setTintColor(colorWithHex(KYPalette::kAccent));
         titleSegment_->setSelectedSegmentIndex(1);
         titleSegment_->addTarget(lifetime_.owner(), ControlEvent::ValueChanged,
                                  [this](Control&) { segmentedControlValueChanged(); });

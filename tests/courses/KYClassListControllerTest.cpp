@@ -11,6 +11,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/core/ImageLoader.h"
 #include "platform/ui/controls/SegmentedControl.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/scroll/RefreshFooter.h"
@@ -85,6 +86,15 @@ protected:
         return tabs;
     }
     bool idle() const { return !KYLoading::sharedInstance()->superview(); }
+    // The pictures asked for so far, arrived, before a snapshot.
+    void snapshot(const QString& name) {
+        EXPECT_TRUE(waitUntil([] {
+            Scheduler::main().waitForBackground();
+            return platform::ImageLoader::shared().requestsInFlight() == 0;
+        }));
+        layout();
+        driver.snapshotPng(name);
+    }
     // Loads pages of the shown tab until its footer hides.
     void pageToTheEnd(platform::TableView& table) {
         for (int pages = 0; pages < 20 && !table.refreshFooter()->isHidden(); ++pages) {
@@ -112,7 +122,7 @@ TEST_F(KYClassListControllerTest, EachTabLoadsWhenFirstShownAndBothPageToTheirEn
     EXPECT_EQ(askedTabs(), std::vector<QString>{"collection"});
     EXPECT_EQ(screen->titleSegment()->selectedSegmentIndex(), 0);
     pageToTheEnd(*screen->collectTable());
-    driver.snapshotPng(QStringLiteral("plan-list-collected.png"));
+    snapshot(QStringLiteral("plan-list-collected.png"));
 
     // Quick taps while the first all-plans page loads ask once.
     for (int i = 0; i < 3; ++i) {
@@ -129,7 +139,7 @@ TEST_F(KYClassListControllerTest, EachTabLoadsWhenFirstShownAndBothPageToTheirEn
     EXPECT_EQ(std::count(tabs.begin(), tabs.end(), QStringLiteral("more")), 1);
     ASSERT_TRUE(screen->expertCourses());
     EXPECT_EQ(screen->moreClassTable()->headerViewForSection(0), screen->expertHeadView());
-    driver.snapshotPng(QStringLiteral("plan-list-all.png"));
+    snapshot(QStringLiteral("plan-list-all.png"));
     pageToTheEnd(*screen->moreClassTable());
 
     // Collected elsewhere: the matching rows of all plans follow.
@@ -180,7 +190,7 @@ TEST_F(KYClassListControllerTest, AnEmptyTabShowsItsEmptyView) {
     layout();
     EXPECT_EQ(screen->noCollectView()->tips(), "暂无收藏");
     EXPECT_TRUE(screen->collectTable()->refreshFooter()->isHidden());
-    driver.snapshotPng(QStringLiteral("plan-list-empty.png"));
+    snapshot(QStringLiteral("plan-list-empty.png"));
 }
 
 TEST_F(KYClassListControllerTest, RowsDecodeTagsMarkFavouritesAndHaveTheirHeights) {

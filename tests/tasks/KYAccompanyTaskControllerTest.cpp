@@ -10,6 +10,7 @@
 #include "frame/KYUserInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/NavigationController.h"
@@ -47,6 +48,9 @@ constexpr quint64 kWeek = 7 * 86400;
 class KYAccompanyTaskControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The app's days, as its start sets them.
+        savedZone = platform::TimeZone::defaultZone();
+        platform::TimeZone::setDefaultZone(platform::TimeZone::fixed(8 * 3600));
         auto& settings = platform::Settings::shared();
         settings.set(KYAuthManager::kClientSecretSetting, kSecret);
         platform::net::Reachability::shared().setStatusForTesting(
@@ -74,6 +78,7 @@ protected:
         screen.reset();
         Scheduler::main().runUntilIdle();
         testing_support::resetSignedInApp();
+        platform::TimeZone::setDefaultZone(savedZone);
     }
 
     // The screen on a navigation stack, its first page loaded.
@@ -163,6 +168,7 @@ protected:
         layout();
     }
 
+    platform::TimeZone savedZone = platform::TimeZone::fixed(0);
     LocalService service;
     std::shared_ptr<AccountEndpoints> accounts;
     std::shared_ptr<ServiceStore> store;
