@@ -5,6 +5,7 @@
 #include "tasks/KYAccompanyTaskController.h"
 
 #include "accounts/KYAuthManager.h"
+#include "courses/KYClassInfoController.h"
 #include "frame/KYCommonData.h"
 #include "frame/KYLoading.h"
 #include "frame/KYUserInfo.h"
@@ -214,10 +215,23 @@ TEST_F(KYAccompanyTaskControllerTest, PagesBothWaysAndOpensAndClosesWeeks) {
     const auto sent = service.requestsTo(KYAccompanyTaskListModel::kPath).back();
     EXPECT_EQ(sent->formField("start_time_line"), QString::number(thisWeek - kWeek));
 
+    // A day row opens nothing; a task row its class, but not in edit mode.
+    const auto nav = screen->navigationController();
+    screen->didSelectRowAtIndexPath(*table, platform::IndexPath::forRow(0, 1));
+    layout();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
     screen->edit();
     layout();
     EXPECT_EQ(barTitle(), "完成");
     driver.snapshotPng(QStringLiteral("task-weeks-edit.png"));
+    screen->didSelectRowAtIndexPath(*table, platform::IndexPath::forRow(1, 1));
+    layout();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    screen->done();
+    screen->didSelectRowAtIndexPath(*table, platform::IndexPath::forRow(1, 1));
+    layout();
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<KYClassInfoController>(nav->topViewController()));
 }
 
 TEST_F(KYAccompanyTaskControllerTest, DeletesOnlyTheConfirmedTaskAndAnnouncesIt) {
