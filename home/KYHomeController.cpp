@@ -1,13 +1,14 @@
 #include "home/KYHomeController.h"
 
+#include "courses/KYClassListController.h"
+#include "courses/KYHomeCollectClassCell.h"
+#include "courses/KYHomeCollectImageCell.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "home/KYHomeCache.h"
-#include "home/KYHomeCollectClassCell.h"
-#include "home/KYHomeCollectImageCell.h"
 #include "home/KYHomeExpertViewCell.h"
 #include "home/KYHomeLook.h"
 #include "home/KYHomeParentCell.h"
@@ -364,6 +365,14 @@ void KYHomeController::gotoMe() {
     if (auto me = KYSchemeMap::viewControllerWithViewName(QStringLiteral("me"))) {
         pushViewController(me);
     }
+}
+
+void KYHomeController::clickAddButton() {
+    pushViewController(std::make_shared<KYClassListController>(0));
+}
+
+void KYHomeController::clickAddFavButton() {
+    pushViewController(std::make_shared<KYClassListController>(1));
 }
 
 void KYHomeController::inviteSpouse() {

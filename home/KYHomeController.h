@@ -113,10 +113,12 @@ public:
     // others open nothing yet.
     void gotoMe();
     void avatarClick() { gotoMe(); }
-    void clickAddButton() {}
+    // The plan list, on its collected plans (the week's add button) or on
+    // all plans (the footer's add button).
+    void clickAddButton();
     void clickBackTodayButton() {}
     void inviteSpouse();
-    void clickAddFavButton() {}
+    void clickAddFavButton();
     // The first-use guide, due after a successful answer until it has run.
     void initGuideMaskView() {}
 
