@@ -55,8 +55,6 @@ protected:
         auto& settings = platform::Settings::shared();
         settings.set(KYAuthManager::kClientSecretSetting, kSecret);
         platform::net::Reachability::shared().setStatusForTesting(platform::net::Reachability::Status::ReachableViaWiFi);
-        analytics = std::make_shared<platform::RecordingAnalytics>();
-        platform::Analytics::setShared(analytics);
         // The service's clock, which the app learns, runs ahead of the
         // device's.
         service.setClockSkew(kServerNow - platform::DeviceClock::now());
@@ -71,6 +69,9 @@ protected:
         KYAuthManager::install();
         registerTaskScreens();
         signIn(AccountEndpoints::kMotherPhone);
+        // After the sign-in, which resets the shared clients.
+        analytics = std::make_shared<platform::RecordingAnalytics>();
+        platform::Analytics::setShared(analytics);
         root = std::make_shared<platform::ViewController>();
         driver.window().setRootViewController(std::make_shared<platform::NavigationController>(root));
         driver.window().layoutIfNeededNow();
