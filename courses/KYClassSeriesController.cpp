@@ -44,6 +44,22 @@ Font summaryFont() {
     return Font::system(Header::kSummaryFontSize);
 }
 
+// The cover's collect and share buttons: the picture centred at the top,
+// straddling the cover's edge, and the title centred under it, wider than
+// the button when it needs to be.
+class StackedButton : public Button {
+public:
+    QRectF imageRectForContentRect(const QRectF& content) const override {
+        const QSizeF size = currentImage().size();
+        return QRectF(content.center().x() - size.width() / 2, content.top(), size.width(), size.height());
+    }
+    QRectF titleRectForContentRect(const QRectF& content) const override {
+        const double top = content.top() + currentImage().size().height() + Header::kButtonTitleGap;
+        return QRectF(content.center().x() - Header::kButtonTitleWidth / 2, top, Header::kButtonTitleWidth,
+                      Header::kButtonTitleHeight);
+    }
+};
+
 } // namespace
 
 KYClassSeriesController::KYClassSeriesController(qint64 seriesID) : seriesID_(seriesID) {}
@@ -108,6 +124,12 @@ void KYClassSeriesController::loaded(std::shared_ptr<KYSeriesCourseModel> model)
     }
 }
 
+double KYClassSeriesController::closedSummaryHeight() {
+    // Two lines as this platform's fonts set them, spacing included.
+    return NSStringKYAdditions::heightWithFont(QStringLiteral("一\n一"), summaryFont(),
+                                               screenWidth() - 2 * Header::kSummaryInset, Header::kSummaryLineSpacing);
+}
+
 double KYClassSeriesController::summaryHeight() const {
     return NSStringKYAdditions::heightWithFont(model_->summary(), summaryFont(), screenWidth() - 2 * Header::kSummaryInset,
                                                Header::kSummaryLineSpacing);
@@ -133,28 +155,26 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
     const auto buttonTitle = [](Button& button) {
         button.setTitleColor(colorWithHex(Header::kButtonTitleColor));
         button.titleLabel()->setFont(Font::system(Header::kButtonFontSize));
-        button.setTitleEdgeInsets(EdgeInsets{5, -37, -40, 0});
+        button.titleLabel()->setTextAlignment(TextAlignment::Center);
     };
     const Image share = Image::named(Header::kShareImage);
     const QSizeF shareSize = share.size();
-    shareButton_ = View::create<Button>();
+    shareButton_ = View::create<StackedButton>();
     shareButton_->setImage(share);
     shareButton_->setImage(share, ControlState::Selected);
     shareButton_->setTitle(Header::kShareTitle);
     buttonTitle(*shareButton_);
-    shareButton_->setImageEdgeInsets(EdgeInsets{-18, 0, 0, 0});
     shareButton_->setFrame(QRectF(width - shareSize.width() - Header::kButtonRight, coverBottom - shareSize.height() / 2,
                                   shareSize.width(), shareSize.height() + Header::kButtonTextRoom));
     shareButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickShareButton(); });
 
     const Image collect = Image::named(Header::kCollectImage);
-    collectButton_ = View::create<Button>();
+    collectButton_ = View::create<StackedButton>();
     collectButton_->setImage(collect);
     collectButton_->setImage(Image::named(Header::kCollectedImage), ControlState::Selected);
     collectButton_->setTitle(Header::kCollectTitle);
     collectButton_->setTitle(Header::kCollectedTitle, ControlState::Selected);
     buttonTitle(*collectButton_);
-    collectButton_->setImageEdgeInsets(EdgeInsets{-19, 4.5, 0, 0});
     collectButton_->setFrame(QRectF(shareButton_->frame().x() - Header::kCollectWidth - Header::kCollectGap,
                                     shareButton_->frame().y(), Header::kCollectWidth,
                                     collect.size().height() + Header::kButtonTextRoom));
@@ -206,7 +226,7 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
     if (!model_->summary().isEmpty()) {
         const double s = summaryHeight();
         summaryLabel_ = View::create<KYLabel>(QRectF(Header::kSummaryInset, y, width - 2 * Header::kSummaryInset,
-                                                     std::min(s, Header::kSummaryClosedHeight)));
+                                                     std::min(s, closedSummaryHeight())));
         summaryLabel_->setTag(Header::kSummaryTag);
         TextAttributes attributes;
         attributes.paragraph = ParagraphStyle{Header::kSummaryLineSpacing};
@@ -217,7 +237,7 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
         summaryLabel_->setNumberOfLines(Header::kSummaryClosedLines);
         summaryLabel_->setVerticalTextAlignment(KYVerticalTextAlignmentTop);
         headView_->addSubview(summaryLabel_);
-        const bool tall = s > Header::kSummaryClosedHeight;
+        const bool tall = s > closedSummaryHeight();
         openButton_ = View::create<Button>();
         openButton_->setTag(Header::kOpenTag);
         openButton_->setFrame(
@@ -246,7 +266,7 @@ void KYClassSeriesController::clickOpenButton() {
     openButton_->setSelected(!openButton_->isSelected());
     const bool opened = openButton_->isSelected();
     summaryLabel_->setNumberOfLines(opened ? 0 : Header::kSummaryClosedLines);
-    const double height = opened ? summaryHeight() : Header::kSummaryClosedHeight;
+    const double height = opened ? summaryHeight() : closedSummaryHeight();
     summaryLabel_->setFrame(QRectF(Header::kSummaryInset, tagStrip_->frame().bottom() + Header::kSummaryGap,
                                    width - 2 * Header::kSummaryInset, height));
     openButton_->setFrame(QRectF(0, summaryLabel_->frame().bottom(), width, Header::kOpenHeight));

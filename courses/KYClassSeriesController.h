@@ -53,6 +53,9 @@ public:
     void clickJoinButton();
     // The summary's arrow: opens or closes it.
     void clickOpenButton();
+    // The summary's height closed to two lines, as this platform's fonts set
+    // them (taller than the 40 points a denser font needs).
+    static double closedSummaryHeight();
 
     // ViewController:
     void viewDidLoad() override;

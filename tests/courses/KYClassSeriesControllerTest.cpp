@@ -40,7 +40,9 @@ protected:
         LocalCourseServiceTest::SetUp();
         analytics = std::make_shared<platform::RecordingAnalytics>();
         platform::Analytics::setShared(analytics);
-        platform::UserDefaults::standard().removeObjectForKey(kGuideKey);
+        // The join guide has shown: it would take every tap. Its own test
+        // starts without it.
+        platform::UserDefaults::standard().setObject(Json(kGuideKey), kGuideKey);
         KYCourseTaskScreens::shared().joinSeries = [this](const std::shared_ptr<KYSeriesCourseModel>& model) {
             joined.push_back(model);
         };
@@ -176,7 +178,8 @@ TEST_F(KYClassSeriesControllerTest, TheArrowOpensTheWholeSummaryAndClosesItToTwo
     const auto open = std::dynamic_pointer_cast<platform::Button>(headerPart(104));
     ASSERT_TRUE(summary && open);
     EXPECT_EQ(summary->numberOfLines(), 2);
-    EXPECT_DOUBLE_EQ(summary->frame().height(), 40);
+    const double closed = summary->frame().height();
+    EXPECT_DOUBLE_EQ(closed, KYClassSeriesController::closedSummaryHeight());
     EXPECT_DOUBLE_EQ(open->frame().height(), 43);
     driver.snapshotPng(QStringLiteral("SeriesPage.closed.png"));
 
@@ -184,7 +187,7 @@ TEST_F(KYClassSeriesControllerTest, TheArrowOpensTheWholeSummaryAndClosesItToTwo
     settle();
     EXPECT_TRUE(open->isSelected());
     EXPECT_EQ(summary->numberOfLines(), 0);
-    EXPECT_GT(summary->frame().height(), 40);
+    EXPECT_GT(summary->frame().height(), closed);
     EXPECT_DOUBLE_EQ(open->frame().height(), 40);
     EXPECT_DOUBLE_EQ(open->frame().y(), summary->frame().bottom());
     EXPECT_DOUBLE_EQ(page->headView()->frame().height(), headerPart(105)->frame().bottom());
@@ -195,7 +198,7 @@ TEST_F(KYClassSeriesControllerTest, TheArrowOpensTheWholeSummaryAndClosesItToTwo
     settle();
     EXPECT_FALSE(open->isSelected());
     EXPECT_EQ(summary->numberOfLines(), 2);
-    EXPECT_DOUBLE_EQ(summary->frame().height(), 40);
+    EXPECT_DOUBLE_EQ(summary->frame().height(), closed);
     EXPECT_DOUBLE_EQ(open->frame().height(), 40);
 }
 
@@ -273,6 +276,7 @@ TEST_F(KYClassSeriesControllerTest, CollectingShowsItsNoticeAndARefusalFlipsTheB
 }
 
 TEST_F(KYClassSeriesControllerTest, TheJoinGuideShowsOncePerInstallationAndNeverAfterAClassPageStoredIt) {
+    platform::UserDefaults::standard().removeObjectForKey(kGuideKey);
     show(kLessonSeries);
     ASSERT_TRUE(page->userGuideView());
     EXPECT_EQ(page->userGuideView()->superview().get(), &driver.window());
@@ -290,7 +294,6 @@ TEST_F(KYClassSeriesControllerTest, TheJoinGuideShowsOncePerInstallationAndNever
 }
 
 TEST_F(KYClassSeriesControllerTest, JoinAndShareReportTheirEventsAndAFailedLoadLeavesThePageEmpty) {
-    platform::UserDefaults::standard().setObject(Json(kGuideKey), kGuideKey);
     show(kLessonSeries);
     driver.tap(*page->footButton());
     ASSERT_EQ(joined.size(), 1u);

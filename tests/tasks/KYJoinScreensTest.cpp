@@ -217,10 +217,13 @@ TEST_F(KYJoinScreensTest, TheSheetStaysWithinTheServicesNinetyDaysAndCancelResto
     settle();
     auto sheet = presentedOverJoin<KYCalendarPickerController>();
     ASSERT_TRUE(sheet);
-    // The device's clock lags two days behind the service's here.
-    EXPECT_EQ(sheet->datePicker()->minimumDate()->timeIntervalSince1970(), kServerNow);
-    EXPECT_EQ(sheet->datePicker()->maximumDate()->timeIntervalSince1970(), kServerNow + 90 * 86400);
-    EXPECT_EQ(sheet->datePicker()->date().timeIntervalSince1970(), kServerNow);
+    // The service's now, however far the device's clock lags behind it (the
+    // sheet was made a second ago, before its opening settled).
+    const double now = KYCommonData::serverTimestamp() - 1;
+    ASSERT_GT(now - Date::now().timeIntervalSince1970(), 3600);
+    EXPECT_NEAR(sheet->datePicker()->minimumDate()->timeIntervalSince1970(), now, 0.5);
+    EXPECT_NEAR(sheet->datePicker()->maximumDate()->timeIntervalSince1970(), now + 90 * 86400, 0.5);
+    EXPECT_NEAR(sheet->datePicker()->date().timeIntervalSince1970(), now, 0.5);
     closeSheet("取消");
     EXPECT_FALSE(screen->date());
     EXPECT_FALSE(screen->joinItem()->isEnabled());
