@@ -1,6 +1,7 @@
 #include "service/CourseEndpoints.h"
 
 #include "service/FamilyEndpoints.h"
+#include "service/JoinEndpoints.h"
 #include "service/ServiceDays.h"
 #include "service/TaskEndpoints.h"
 
@@ -135,6 +136,11 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
     service.route(QStringLiteral("/api/course/detail"), signedIn(std::mem_fn(&CourseEndpoints::classDetail)),
                   Access::SignedIn);
     service.route(QStringLiteral("/api/course/guide_detail"), signedIn(std::mem_fn(&CourseEndpoints::guideDetail)),
+                  Access::SignedIn);
+    service.route(join_endpoints::kPath,
+                  signedIn([](CourseEndpoints& endpoints, const Request& request, quint64 userId, ServiceStore& store) {
+                      return join_endpoints::addToTask(request, userId, store, endpoints.service_->now());
+                  }),
                   Access::SignedIn);
     // Held weakly: the routes of the files do not keep the courses alive.
     MediaEndpoints::install(

@@ -1,5 +1,6 @@
 #include "service/StoreSchema.h"
 
+#include "service/SampleBusyDay.h"
 #include "service/SampleClassPages.h"
 #include "service/SampleFamily.h"
 
@@ -158,6 +159,9 @@ const std::vector<QStringList>& steps() {
         // 7: the sample plans the class pages are shown with; no change
         // of the schema.
         {},
+        // 8: no new tables; a day on which the sample mother holds nine
+        // tasks, to show the most a parent may hold on a day.
+        {},
     };
     return steps;
 }
@@ -172,6 +176,8 @@ bool seed(int version, sql::Connection& sql, double now) {
         return seedSampleAccounts(sql);
     case 7:
         return seedSampleClassPages(sql);
+    case 8:
+        return seedSampleBusyDay(sql, now);
     default:
         return true;
     }

@@ -1,8 +1,22 @@
 #include "tasks/TaskScreens.h"
 
-#include "tasks/KYAccompanyTaskController.h"
+#include "courses/KYCourseTaskScreens.h"
 #include "frame/KYSchemeMap.h"
+#include "tasks/KYAccompanyTaskController.h"
+#include "tasks/KYJoinOneTaskController.h"
+#include "tasks/KYJoinTaskController.h"
 
 void registerTaskScreens() {
     KYSchemeMap::registerScreen<KYAccompanyTaskController>();
+    KYCourseTaskScreens& screens = KYCourseTaskScreens::shared();
+    screens.joinOneClass = [](const std::shared_ptr<KYClassInfoModel>& model) {
+        if (model) {
+            std::make_shared<KYJoinOneTaskController>(model)->present();
+        }
+    };
+    screens.joinSeries = [](const std::shared_ptr<KYSeriesCourseModel>& model) {
+        if (model) {
+            std::make_shared<KYJoinTaskController>(model)->present();
+        }
+    };
 }
