@@ -5,7 +5,7 @@
 #include "frame/NSURLKYAdditions.h"
 #include "frame/UIImageKYQRCode.h"
 
-#include <cmath>
+#include <algorithm>
 
 using platform::Json;
 
@@ -24,15 +24,18 @@ quint64 KYTargetFinishModel::percentForRate(const Json& rate) {
     if (!rate.isNumber() && !rate.isString()) {
         return 0;
     }
-    // Single precision on purpose: 0.29 scaled in double would be 28.999...
-    const float scaled = static_cast<float>(rate.doubleValue()) * 100.0f;
-    if (std::isnan(scaled) || scaled <= 0.0f) {
+    // Held to the rate's range first: a double beyond float's range has no
+    // float to become.
+    const double value = rate.doubleValue();
+    if (!(value > 0)) {
         return 0;
     }
-    if (scaled >= 100.0f) {
+    if (value >= 1) {
         return 100;
     }
-    return static_cast<quint64>(scaled);
+    // Single precision on purpose: 0.29 scaled in double would be 28.999...
+    const float scaled = static_cast<float>(value) * 100.0f;
+    return std::min<quint64>(static_cast<quint64>(scaled), 100);
 }
 
 KYHttpClient::DataTask KYTargetFinishModel::queryAccompanyTimeWithTaskID(quint64 taskID, quint64 courseID,

@@ -66,6 +66,20 @@ protected:
         auto picker = std::make_shared<KYPhotoPicker>();
         form.KYPhotoPickerDidClipImage(*picker, image);
     }
+    // The button with this title inside `view` (an alert's, say, rather
+    // than a bar's of the same title).
+    static std::shared_ptr<platform::Button> buttonIn(const std::shared_ptr<platform::View>& view, const QString& title) {
+        if (const auto button = std::dynamic_pointer_cast<platform::Button>(view);
+            button && button->currentTitle() == title) {
+            return button;
+        }
+        for (const auto& child : view->subviews()) {
+            if (auto found = buttonIn(child, title)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
     static void tapSave(KYTargetFinishedController& form) { saveItem(form)->trigger(); }
     static std::shared_ptr<platform::BarButtonItem> saveItem(KYTargetFinishedController& form) {
         return form.navigationItem().rightBarButtonItem();

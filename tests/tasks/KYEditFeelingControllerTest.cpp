@@ -25,7 +25,7 @@ protected:
         editor->setDelegate(listener);
         editor->setContent(content);
         stack->presentViewController(std::make_shared<platform::NavigationController>(editor), true);
-        driver.advance(kPresent);
+        driver.advance(kPresent + KYEditFeelingController::kFocusDelay);
         return editor;
     }
     bool editorShown() const { return stack->presentedViewController() != nullptr; }
@@ -33,8 +33,11 @@ protected:
         const auto shown = stack->presentedViewController();
         return shown && std::dynamic_pointer_cast<KYAlertController>(shown->presentedViewController()) != nullptr;
     }
+    // A button of the question over the editor.
     void tapTitled(const QString& title) {
-        const auto button = buttonTitled(title);
+        const auto question = stack->presentedViewController()->presentedViewController();
+        ASSERT_TRUE(question);
+        const auto button = buttonIn(question->view(), title);
         ASSERT_TRUE(button) << title.toStdString();
         driver.tap(*button);
         driver.advance(1);
@@ -88,7 +91,7 @@ TEST_F(KYEditFeelingControllerTest, CancellingAsksWhenTextWouldBeLostAndItsCance
     auto editor = openEditor(QStringLiteral("昨天的感受"));
     editor->textView()->setText(editor->textView()->text() + QStringLiteral("，还有今天的"));
     editor->cancel();
-    driver.advance(kPresent);
+    driver.advance(1);
     ASSERT_TRUE(questionShown());
     EXPECT_EQ(std::dynamic_pointer_cast<KYAlertController>(stack->presentedViewController()->presentedViewController())
                   ->message(),
@@ -100,7 +103,7 @@ TEST_F(KYEditFeelingControllerTest, CancellingAsksWhenTextWouldBeLostAndItsCance
     EXPECT_EQ(editor->textView()->text(), QStringLiteral("昨天的感受，还有今天的"));
 
     editor->cancel();
-    driver.advance(kPresent);
+    driver.advance(1);
     tapTitled(KYEditFeelingController::kDiscardTitle);
     EXPECT_FALSE(editorShown());
     EXPECT_TRUE(listener->texts.empty()) << "a cancel hands nothing back";

@@ -1,6 +1,7 @@
 #include "tests/tasks/FinishFlowFixture.h"
 
 #include "tasks/KYEditFinishedController.h"
+#include "frame/KYShareModel.h"
 #include "uikit/KYTraceLabel.h"
 
 #include "platform/foundation/AppInfo.h"
@@ -216,6 +217,7 @@ TEST_F(KYEditFinishedControllerTest, LeavingThePosterClosesTheWholeFlowAndRefuse
     auto again = open(KYTargetFinishedController::initWithCourseID(103, 1));
     auto second = KYEditFinishedController::initWithModel(sampleModel(false));
     again->navigationController()->push(second, false);
+    driver.window().layoutIfNeededNow();
     second->navigationItem().leftBarButtonItem()->trigger();
     driver.advance(kPresent);
     EXPECT_FALSE(flowShown(*again));

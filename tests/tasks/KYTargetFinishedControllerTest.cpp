@@ -14,6 +14,7 @@
 #include "platform/net/FormEncoding.h"
 #include "tests/platform/ui/TextInputTestSupport.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/DatePicker.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/text/Keyboard.h"
@@ -53,8 +54,10 @@ protected:
         const auto stack = form.navigationController();
         return std::dynamic_pointer_cast<KYAlertController>(stack ? stack->presentedViewController() : nullptr);
     }
-    void answer(const QString& title) {
-        const auto button = buttonTitled(title);
+    void answer(KYTargetFinishedController& form, const QString& title) {
+        const auto alert = alertOf(form);
+        ASSERT_TRUE(alert);
+        const auto button = buttonIn(alert->view(), title);
         ASSERT_TRUE(button) << title.toStdString();
         driver.tap(*button);
         driver.advance(1);
@@ -141,8 +144,9 @@ TEST_F(KYTargetFinishedControllerTest, AnUploadErrorWhileWaitingEndsTheWaitAndDr
     auto form = classForm();
     pick(*form, photo(40));
     ASSERT_TRUE(testing_support::waitUntil([&] { return !form->imageUUID().isEmpty(); }));
-    // The next photo fails: the area empties and the earlier key goes with it.
-    service.setFault(LocalService::Fault::Http500, UploadEndpoints::kUploadPath);
+    // The next photo fails (its credentials have run out by the service's
+    // clock): the area empties and the earlier key goes with it.
+    service.setClockSkew(2 * UploadEndpoints::kTokenLifetime);
     pick(*form, photo(90));
     tapSave(*form);
     ASSERT_TRUE(form->isWaitingToSubmit());
@@ -193,7 +197,7 @@ TEST_F(KYTargetFinishedControllerTest, LeavingAsksOnlyWhenAPhotoOrAFeelingWouldB
         auto form = classForm();
         c.fill(*form);
         form->back();
-        driver.advance(kPresent);
+        driver.advance(1);
         const auto alert = alertOf(*form);
         ASSERT_EQ(alert != nullptr, c.asks);
         if (!c.asks) {
@@ -201,12 +205,13 @@ TEST_F(KYTargetFinishedControllerTest, LeavingAsksOnlyWhenAPhotoOrAFeelingWouldB
             continue;
         }
         EXPECT_EQ(alert->message(), KYTargetFinishedController::kLeaveQuestion);
-        answer(KYTargetFinishedController::kStayTitle);
+        answer(*form, KYTargetFinishedController::kStayTitle);
+        EXPECT_FALSE(alertOf(*form));
         EXPECT_TRUE(flowShown(*form));
         form->back();
-        driver.advance(kPresent);
+        driver.advance(1);
         ASSERT_TRUE(alertOf(*form));
-        answer(KYTargetFinishedController::kLeaveTitle);
+        answer(*form, KYTargetFinishedController::kLeaveTitle);
         EXPECT_FALSE(flowShown(*form));
     }
 }
@@ -244,6 +249,7 @@ TEST_F(KYTargetFinishedControllerTest, APlannedTaskIsRecordedWithPhotoFeelingAnd
     driver.advance(kPresent);
     EXPECT_EQ(form->textField()->text(), QStringLiteral("一起读了绘本 📚"));
     form->timeField()->setText("30");
+    snapshot("KYTargetFinishedController-photo");
 
     std::vector<KYClassInfoRecordModel::Pointer> announced;
     bool posterFirst = false;
