@@ -148,13 +148,18 @@ const std::shared_ptr<View>& KYEditFinishedController::shareView() {
         for (size_t i = 0; i < entries.size(); ++i) {
             auto button = View::create<Button>();
             button->setFrame(frames[i]);
-            button->setImage(Image::named(entries[i].image));
-            button->setTitle(entries[i].title);
-            button->setTitleColor(colorWithHex(kHeadlineColor));
-            button->titleLabel()->setFont(Font::system(kShareTitleFontSize));
-            // The title under the picture.
-            button->setTitleEdgeInsets(EdgeInsets{5, -kShareButtonWidth, -40, 0});
-            button->setImageEdgeInsets(EdgeInsets{-25, 0, 0, 0});
+            // The picture at the button's width, its title under it: the
+            // button's own title would share the width with the picture.
+            const Image icon = Image::named(entries[i].image);
+            button->setImage(icon.isNull() ? icon
+                                           : Image(icon.bitmap(), icon.bitmap().width() / kShareButtonWidth));
+            button->setImageEdgeInsets(EdgeInsets{kShareButtonWidth - kShareButtonHeight, 0, 0, 0});
+            auto title = makeLabel(QRectF(-kShareTitleOverhang, kShareTitleTop, kShareButtonWidth + 2 * kShareTitleOverhang,
+                                          kShareButtonHeight - kShareTitleTop),
+                                   kShareTitleFontSize, kHeadlineColor);
+            title->setTextAlignment(TextAlignment::Center);
+            title->setText(entries[i].title);
+            button->addSubview(title);
             button->setAdjustsImageWhenHighlighted(false);
             button->setTag(int(entries[i].platform) + kShareTagBase);
             button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
@@ -210,7 +215,9 @@ const std::shared_ptr<View>& KYEditFinishedController::shadowView() {
         words->setAdjustsFontSizeToFitWidth(true);
         words->setText(kBoxText);
         shadowView_->addSubview(words);
-        auto minutes = View::create<Label>(QRectF(15, 53, 130, 36));
+        // Centred on the 36-point line the box gives it, and tall enough
+        // for the 46-point number, which would otherwise be cut.
+        auto minutes = View::create<Label>(QRectF(15, 53 + 18 - kMinutesLineHeight / 2, 130, kMinutesLineHeight));
         const QString number = QString::number(model_->peacetime());
         AttributedString text(number, TextAttributes{Font::system(kMinutesFontSize), colorWithHex(kAccent)});
         text.append(AttributedString(kMinutesUnit, TextAttributes{Font::system(kSmallFontSize), colorWithHex(0xFFFFFF)}));

@@ -60,6 +60,8 @@ public:
     static constexpr double kShareButtonTop = 18;
     static constexpr double kShareButtonGap = 30;
     static constexpr double kShareTitleFontSize = 12;
+    static constexpr double kShareTitleTop = 50;
+    static constexpr double kShareTitleOverhang = 15;
     static constexpr double kPosterInset = 15;
     static constexpr double kFooterHeight = 85;
     static constexpr double kBottomMargin = 70;
@@ -67,6 +69,7 @@ public:
     static constexpr double kBoxHeight = 100;
     static constexpr double kBoxAlpha = 0.5;
     static constexpr double kMinutesFontSize = 46;
+    static constexpr double kMinutesLineHeight = 56;
     static constexpr double kSmallFontSize = 12;
     static constexpr double kBoxTextFontSize = 13;
     static constexpr double kLogoRightInset = 28;

@@ -135,12 +135,18 @@ TEST_F(KYEditFinishedControllerTest, SharingToWeChatSendsThePosterWithThePhotoAn
     const auto button = std::dynamic_pointer_cast<platform::Button>(
         driver.findByTag(int(KYSharePlatforms::WechatSession) + KYEditFinishedController::kShareTagBase));
     ASSERT_TRUE(button);
-    EXPECT_EQ(button->currentTitle(), QStringLiteral("微信好友"));
+    ASSERT_FALSE(button->subviews().empty());
+    const auto title = std::dynamic_pointer_cast<platform::Label>(button->subviews().back());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("微信好友"));
     driver.tap(*button);
     const QDir outbox(platform::LocalShareClient::outboxDir());
     ASSERT_TRUE(testing_support::waitUntil([&] { return !outbox.entryList({"*.png"}, QDir::Files).isEmpty(); }));
 
     const QImage shared(outbox.filePath(outbox.entryList({"*.png"}, QDir::Files).front()));
+    if (const QString folder = qEnvironmentVariable("KYLUM_UI_SNAPSHOTS"); !folder.isEmpty()) {
+        shared.save(folder + QStringLiteral("/KYEditFinishedController-shared.png"));
+    }
     const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
     const double side = screen.width - 2 * KYEditFinishedController::kPosterInset;
     ASSERT_EQ(shared.size(), QSize(qRound(side * screen.scale), qRound((side + 85) * screen.scale)));

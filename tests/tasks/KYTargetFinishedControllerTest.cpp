@@ -239,14 +239,14 @@ TEST_F(KYTargetFinishedControllerTest, APlannedTaskIsRecordedWithPhotoFeelingAnd
     pick(*form, photo(120));
     // The feeling through its editor.
     form->jumpToEditFeeling();
-    driver.advance(kPresent);
+    driver.advance(kPresent + KYEditFeelingController::kFocusDelay);
     const auto editorStack = std::dynamic_pointer_cast<platform::NavigationController>(form->navigationController()->presentedViewController());
     ASSERT_TRUE(editorStack);
     const auto editor = std::dynamic_pointer_cast<KYEditFeelingController>(editorStack->topViewController());
     ASSERT_TRUE(editor);
     editor->textView()->setText(QStringLiteral("\n 一起读了绘本 📚 \n"));
     editor->save();
-    driver.advance(kPresent);
+    driver.advance(kPresent + KYTargetFinishedController::kKeyboardAnimation);
     EXPECT_EQ(form->textField()->text(), QStringLiteral("一起读了绘本 📚"));
     form->timeField()->setText("30");
     snapshot("KYTargetFinishedController-photo");
