@@ -2,6 +2,7 @@
 
 #include "service/FamilyEndpoints.h"
 #include "service/JoinEndpoints.h"
+#include "service/FinishEndpoints.h"
 #include "service/ServiceDays.h"
 #include "service/TaskEndpoints.h"
 
@@ -142,6 +143,7 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
                       return join_endpoints::addToTask(request, userId, store, endpoints.service_->now());
                   }),
                   Access::SignedIn);
+    FinishEndpoints::addRoutes(service, signedIn);
     // Held weakly: the routes of the files do not keep the courses alive.
     MediaEndpoints::install(
         service,

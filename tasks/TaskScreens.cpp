@@ -5,6 +5,7 @@
 #include "tasks/KYAccompanyTaskController.h"
 #include "tasks/KYJoinOneTaskController.h"
 #include "tasks/KYJoinTaskController.h"
+#include "tasks/KYTargetFinishedController.h"
 
 void registerTaskScreens() {
     KYSchemeMap::registerScreen<KYAccompanyTaskController>();
@@ -18,5 +19,8 @@ void registerTaskScreens() {
         if (model) {
             std::make_shared<KYJoinTaskController>(model)->present();
         }
+    };
+    screens.markDone = [](quint64 courseID, quint64 suiteID) {
+        KYTargetFinishedController::initWithCourseID(courseID, suiteID)->present();
     };
 }
