@@ -161,6 +161,7 @@ void KYHomeController::viewDidLoad() {
         }
     }));
     lifetime_.add(KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) { hub()->setValue(0); }));
+    observeAppEvents();
 
     rebuildFromCache();
 }
@@ -622,10 +623,6 @@ std::shared_ptr<TableViewCell> KYHomeController::cellForRowAtIndexPath(TableView
     auto cell = KYHomeCollectClassCell::cellWithTableView(table, indexPath);
     cell->setModel(course);
     return cell;
-}
-
-bool KYHomeController::canEditRowAtIndexPath(TableView&, const IndexPath&) {
-    return false;
 }
 
 // TableViewDelegate:
