@@ -8,10 +8,12 @@
 #include "courses/KYClassListController.h"
 #include "courses/KYClassSeriesController.h"
 #include "frame/KYAppEvents.h"
+#include "platform/ui/controls/Button.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "home/KYHomeGuide.h"
+#include "tasks/KYTargetFinishedController.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
@@ -196,17 +198,12 @@ void KYHomeController::assignTaskToSpouse(const IndexPath& indexPath) {
     report("HOME_WEEK_ASSIGN");
 }
 
-void KYHomeController::presentMarkDoneForm(quint64 taskID, Date day) {
-    (void)taskID;
-    (void)day;
-}
-
 void KYHomeController::showFinishController(const IndexPath& indexPath) {
     const auto task = taskAt(indexPath);
     if (!task) {
         return;
     }
-    presentMarkDoneForm(task->taskID(), calendarView()->selectedDate());
+    KYTargetFinishedController::initWithTaskID(task->taskID(), calendarView()->selectedDate())->present();
     report("HOME_WEEK_FINISH");
     const std::weak_ptr<KYHomeParentsTaskModel> weakTask = task;
     Scheduler::main().after(kFinishRowReloadDelay, lifetime_.owner(), [this, weakTask] {

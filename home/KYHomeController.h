@@ -220,7 +220,6 @@ private:
     // any other row.
     std::shared_ptr<KYHomeParentsTaskModel> taskAt(const platform::IndexPath& indexPath) const;
     void pushPlanList(int tab);
-    void presentMarkDoneForm(quint64 taskID, platform::Date day);
     void observeAppEvents();
     void courseCollectionNotification(const KYCourseCollectionNotificationModel& change);
     void spouseChanged();

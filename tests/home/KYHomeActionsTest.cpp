@@ -39,6 +39,7 @@
 #include "shell/AppScreens.h"
 #include "shell/KYAPNS.h"
 #include "shell/KYAPNSController.h"
+#include "tasks/KYTargetFinishedController.h"
 #include "tests/home/HomeViewsFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
@@ -336,8 +337,12 @@ TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
         return [this, view] {
             const auto target = view();
             ASSERT_TRUE(target);
-            home->tableView()->scrollRectToVisible(
-                target->convertRectTo(target->bounds(), home->tableView().get()), false);
+            // Scrolled so that the view sits in the upper part of the table.
+            auto& table = *home->tableView();
+            const QRectF frame = target->convertRectTo(target->bounds(), &table);
+            const double end = std::max(0.0, table.contentSize().height() - table.bounds().height() +
+                                                 table.contentInset().bottom);
+            table.setContentOffset(QPointF(0, std::clamp(frame.top() - 100, -table.contentInset().top, end)));
             driver.window().layoutIfNeededNow();
             driver.tap(*target);
         };
@@ -347,7 +352,10 @@ TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
          "HOME_NAV_ME"},
         {"own avatar", tapView([&] { return home->headerView()->selfInfoView()->avatarButton(); }),
          [&] { return isTop<KYMeController>(navigation); }, "HOME_NAV_ME"},
-        {"invite", tapView([&] { return driver.findByText<KYButton>(KYHomeController::kInviteDadTitle); }),
+        {"invite", tapView([&] { return driver.find([](const platform::View& v) {
+                     const auto* b = dynamic_cast<const KYButton*>(&v);
+                     return b && b->currentTitle() == KYHomeController::kInviteDadTitle;
+                 }); }),
          [&] { return isTop<KYInviteController>(navigation); }, "HOME_HEADER_INVITE"},
         {"week add", tapView([&] { return driver.find([](const platform::View& v) {
                          const auto* b = dynamic_cast<const platform::Button*>(&v);
@@ -566,7 +574,7 @@ TEST_F(KYHomeActionsTest, AFinishRecordMarksItsTaskAndDayAndLowersItsAssigneesCo
     EXPECT_EQ(homeRequests(), requests);
 }
 
-TEST_F(KYHomeActionsTest, TheRowReloadAfterMarkDoneFindsItsTaskAfterARefreshInBetween) {
+TEST_F(KYHomeActionsTest, MarkDoneOpensTheFormAndItsRowReloadFindsItsTaskAfterARefreshInBetween) {
     show();
     answerHomeWith(madeUpAnswer("female", true, {{0, {{801, kMother, kMother}, {802, kMother, kMother}}}}));
     swipeRow(IndexPath::forRow(1, KYHomeController::TaskSection));
@@ -575,11 +583,29 @@ TEST_F(KYHomeActionsTest, TheRowReloadAfterMarkDoneFindsItsTaskAfterARefreshInBe
     driver.tap(*actionButtons().back());
     EXPECT_EQ(events(), QStringList{QStringLiteral("HOME_WEEK_FINISH")});
     // A refresh lands before the reload: today now has a single task.
-    answerHomeWith(madeUpAnswer("female", true, {{0, {{803, kMother, kMother}}}}));
+    service.route(kHomePath, [answer = madeUpAnswer("female", true, {{0, {{803, kMother, kMother}}}})](
+                                 const LocalService::Request&) {
+        LocalService::Answer reply;
+        reply.body = answer.dump();
+        reply.contentType = "application/json";
+        return reply;
+    });
+    home->refreshData();
+    ASSERT_TRUE(waitUntil([&] { return !home->loading(); }));
     driver.advance(KYHomeController::kFinishRowReloadDelay);
     driver.window().layoutIfNeededNow();
     ASSERT_EQ(home->tableView()->numberOfRowsInSection(KYHomeController::TaskSection), 1);
     EXPECT_EQ(taskCell(0)->model()->taskID(), 803u);
+
+    // The form, for the task and the selected day, on a stack of its own.
+    driver.advance(1.0);
+    const auto stack = std::dynamic_pointer_cast<platform::NavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(stack);
+    const auto form = std::dynamic_pointer_cast<KYTargetFinishedController>(stack->viewControllers().front());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->taskID(), 802u);
+    ASSERT_TRUE(form->date());
+    EXPECT_EQ(KYHomeController::dayText(*form->date()), KYHomeController::dayText(home->calendarView()->todayDate()));
 }
 
 TEST_F(KYHomeActionsTest, TheScreenFollowsTheAppsEventsVisibleOrNot) {

@@ -4,6 +4,7 @@
 
 #include "ServiceProgramProcess.h"
 
+#include "platform/foundation/Date.h"
 #include "service/AccountEndpoints.h"
 #include "service/ServiceStore.h"
 
