@@ -1,6 +1,7 @@
 #include "service/CourseEndpoints.h"
 
 #include "service/FamilyEndpoints.h"
+#include "service/FinishEndpoints.h"
 #include "service/ServiceDays.h"
 
 #include "platform/ui/core/Image.h"
@@ -134,6 +135,7 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
                   Access::SignedIn);
     service.route(QStringLiteral("/api/course/guide_detail"), signedIn(std::mem_fn(&CourseEndpoints::guideDetail)),
                   Access::SignedIn);
+    FinishEndpoints::addRoutes(service, signedIn);
     // Held weakly: the routes of the files do not keep the courses alive.
     MediaEndpoints::install(
         service,
