@@ -708,16 +708,16 @@ TEST_F(KYHomeActionsTest, TheGuideWalksThroughItsStepsAndAsksForPushesOnlyUntilA
         // Waiting for the list's end, the prompt asked for once.
         EXPECT_EQ(guide->step(), KYHomeGuide::kCollectStep);
         EXPECT_TRUE(mask->isHidden());
-        EXPECT_EQ(bool(std::dynamic_pointer_cast<KYAPNSController>(navigation->presentedViewController())),
-                  !c.promptAccepted);
-        if (navigation->presentedViewController()) {
-            navigation->dismissViewController(false);
+        const auto prompt = navigation->visibleViewController();
+        EXPECT_EQ(bool(std::dynamic_pointer_cast<KYAPNSController>(prompt)), !c.promptAccepted);
+        if (prompt != home) {
+            prompt->dismissViewController(false);
             driver.advance(1.0);
         }
         // A scroll that stops short of the end shows nothing...
         auto& table = *home->tableView();
         const QPointF middle = driver.centerOf(table);
-        driver.swipe(middle + QPointF(0, 100), middle - QPointF(0, 60));
+        driver.drag(middle, middle - QPointF(0, 80));
         driver.advance(5.0);
         ASSERT_GT(table.contentOffset().y(), 0);
         EXPECT_TRUE(mask->isHidden());
