@@ -2,6 +2,7 @@
 
 #include "service/FamilyEndpoints.h"
 #include "service/FinishEndpoints.h"
+#include "service/JoinEndpoints.h"
 #include "service/ServiceDays.h"
 
 #include "platform/ui/core/Image.h"
@@ -136,6 +137,11 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
     service.route(QStringLiteral("/api/course/guide_detail"), signedIn(std::mem_fn(&CourseEndpoints::guideDetail)),
                   Access::SignedIn);
     FinishEndpoints::addRoutes(service, signedIn);
+    service.route(join_endpoints::kPath,
+                  signedIn([](CourseEndpoints& endpoints, const Request& request, quint64 userId, ServiceStore& store) {
+                      return join_endpoints::addToTask(request, userId, store, endpoints.service_->now());
+                  }),
+                  Access::SignedIn);
     // Held weakly: the routes of the files do not keep the courses alive.
     MediaEndpoints::install(
         service,

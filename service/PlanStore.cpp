@@ -179,3 +179,25 @@ bool PlanStore::leaveFamily(quint64 userId) {
                sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {newFamily, userId});
     });
 }
+
+// --- Joining classes into the plan -------------------------------------------
+
+qint64 PlanStore::taskCountOf(quint64 assignedTo, qint64 day) const {
+    return database_.sql()
+        .value(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE assigned_to = ? AND schedule_day = ?"), {assignedTo, day})
+        .toLongLong();
+}
+
+bool PlanStore::addTasks(const std::vector<Task>& tasks, double now) {
+    sql::Connection& sql = database_.sql();
+    return database_.transaction([&] {
+        for (const Task& task : tasks) {
+            if (!sql.run(QStringLiteral("INSERT INTO tasks (family_id, class_id, suite_id, schedule_day, assigned_by,"
+                                        " assigned_to, status, created_at) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?)"),
+                         {task.familyId, task.classId, task.suiteId, task.day, task.assignedBy, task.assignedTo, now})) {
+                return false;
+            }
+        }
+        return true;
+    });
+}

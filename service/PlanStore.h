@@ -95,6 +95,14 @@ public:
     // user alone) made, newest day first.
     std::vector<FinishRecord> finishRecords(quint64 classId, quint64 userId) const;
 
+    // --- Joining classes into the plan ---------------------------------------
+    // How many tasks (done or not) the parent is to do on the day.
+    qint64 taskCountOf(quint64 assignedTo, qint64 day) const;
+    // Adds pending tasks, all or none, in one transaction (joining the
+    // caller's, when there is one). Ids and status of the given tasks are
+    // not read.
+    bool addTasks(const std::vector<Task>& tasks, double now);
+
 private:
     ServiceDatabase& database_;
 };

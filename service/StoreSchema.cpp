@@ -1,5 +1,6 @@
 #include "service/StoreSchema.h"
 
+#include "service/SampleBusyDay.h"
 #include "service/SampleFamily.h"
 
 namespace store_schema {
@@ -154,6 +155,9 @@ const std::vector<QStringList>& steps() {
                            " content_type TEXT)"),
             QStringLiteral("CREATE INDEX uploads_by_token ON uploads (token_hash)"),
         },
+        // 7: no new tables; a day on which the sample mother holds nine
+        // tasks, to show the most a parent may hold on a day.
+        {},
     };
     return steps;
 }
@@ -166,6 +170,8 @@ bool seed(int version, sql::Connection& sql, double now) {
         return seedSampleLessons(sql);
     case 3:
         return seedSampleAccounts(sql);
+    case 7:
+        return seedSampleBusyDay(sql, now);
     default:
         return true;
     }
