@@ -13,9 +13,10 @@
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "home/KYHomeGuide.h"
+#include "tasks/KYAccompanyTaskController.h"
+#include "tasks/KYJoinTaskModel.h"
 #include "tasks/KYTargetFinishedController.h"
 
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
@@ -65,8 +66,7 @@ void KYHomeController::gotoCourseDetail(const std::shared_ptr<KYCourseModel>& co
 }
 
 void KYHomeController::pushPlanList(int tab) {
-    (void)tab;
-    pushViewController(std::make_shared<KYClassListController>());
+    pushViewController(std::make_shared<KYClassListController>(tab));
 }
 
 void KYHomeController::clickAddButton() {
@@ -215,11 +215,10 @@ void KYHomeController::showFinishController(const IndexPath& indexPath) {
 
 void KYHomeController::observeAppEvents() {
     // Both start the pull-down, visible or not: the plan changed under it.
-    // Only the fact counts, so they are heard by name.
-    for (const QString& name : {kJoinTaskNotification, kTaskDeletedNotification}) {
-        lifetime_.add(NotificationCenter::defaultCenter().addObserver(
-            name, [this](const Notification&) { tableView()->refreshHeader()->beginRefreshing(); }));
-    }
+    lifetime_.add(KYJoinTaskModel::joinTaskNotification().observe(
+        [this](const KYJoinTaskNotificationModel&) { tableView()->refreshHeader()->beginRefreshing(); }));
+    lifetime_.add(KYAccompanyTaskController::taskDeletedNotification().observe(
+        [this](const KYTaskDeletedNotificationModel&) { tableView()->refreshHeader()->beginRefreshing(); }));
     lifetime_.add(KYClassInfoRecordModel::taskFinishNotification().observe(
         [this](const KYClassInfoRecordModel::Pointer& record) {
             if (record) {

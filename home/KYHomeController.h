@@ -47,10 +47,6 @@ public:
     // Marks a week of taskSummary as loaded.
     static inline const QString kLoadedMark = QStringLiteral("1");
     static inline const QString kGuideKey = QStringLiteral("LUM_HOME_GUIDE");
-    // Posted by the task screens once the service took classes into the
-    // plan, or removed a task from it.
-    static inline const QString kJoinTaskNotification = QStringLiteral("JoinTaskNotification");
-    static inline const QString kTaskDeletedNotification = QStringLiteral("TaskDeletedNotification");
 
     // Texts.
     static inline const QString kWeekPlanTitle = QStringLiteral("父母周计划");

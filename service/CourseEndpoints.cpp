@@ -4,6 +4,7 @@
 #include "service/FinishEndpoints.h"
 #include "service/JoinEndpoints.h"
 #include "service/ServiceDays.h"
+#include "service/TaskEndpoints.h"
 
 #include "platform/ui/core/Image.h"
 
@@ -127,6 +128,7 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
     service.route(QStringLiteral("/api/course/home"), signedIn(std::mem_fn(&CourseEndpoints::home)), Access::SignedIn);
     service.route(QStringLiteral("/api/course/weekly_tasks"), signedIn(std::mem_fn(&CourseEndpoints::weeklyTasks)),
                   Access::SignedIn);
+    service.route(QStringLiteral("/api/course/task_list"), signedIn([](CourseEndpoints& endpoints, const Request& request, quint64 userId, ServiceStore& store) { return task_endpoints::taskList(request, userId, store, endpoints.answers(), endpoints.service_->now()); }), Access::SignedIn);
     service.route(QStringLiteral("/api/course/list"), signedIn(std::mem_fn(&CourseEndpoints::list)), Access::SignedIn);
     service.route(QStringLiteral("/api/course/suite_detail"), signedIn(std::mem_fn(&CourseEndpoints::seriesDetail)),
                   Access::SignedIn);

@@ -39,6 +39,8 @@
 #include "shell/AppScreens.h"
 #include "shell/KYAPNS.h"
 #include "shell/KYAPNSController.h"
+#include "tasks/KYAccompanyTaskController.h"
+#include "tasks/KYJoinTaskModel.h"
 #include "tasks/KYTargetFinishedController.h"
 #include "tests/home/HomeViewsFixture.h"
 #include "tests/support/TestSupport.h"
@@ -327,6 +329,12 @@ TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
             return page && page->seriesID() == qint64(course->courseID());
         };
     };
+    const auto opensPlanList = [&](qint64 tab) {
+        return [this, tab] {
+            const auto list = std::dynamic_pointer_cast<KYClassListController>(navigation->viewControllers().back());
+            return navigation->viewControllers().size() == 2 && list && list->type() == tab;
+        };
+    };
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -361,9 +369,9 @@ TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
                          const auto* b = dynamic_cast<const platform::Button*>(&v);
                          return b && b->frame().width() == 40 && b->frame().top() == 17;
                      }); }),
-         [&] { return isTop<KYClassListController>(navigation); }, "HOME_WEEK_ADD"},
+         opensPlanList(0), "HOME_WEEK_ADD"},
         {"add favourite", tapView([&] { return home->footView()->viewWithTag(KYHomeController::kAddFavButtonTag); }),
-         [&] { return isTop<KYClassListController>(navigation); }, "HOME_COLLECTION_ADD"},
+         opensPlanList(1), "HOME_COLLECTION_ADD"},
         {"task row", [&] { tapRow(IndexPath::forRow(0, KYHomeController::TaskSection)); }, opensCourse(task),
          "HOME_WEEK_CLICK"},
         {"expert pick", [&] { tapRow(IndexPath::forRow(0, KYHomeController::ExpertSection)); }, opensCourse(pick),
@@ -377,7 +385,7 @@ TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
              selectDay(1);
              tapRow(IndexPath::forRow(0, KYHomeController::TaskSection));
          },
-         [&] { return isTop<KYClassListController>(navigation); }, "HOME_WEEK_NOADD"},
+         opensPlanList(0), "HOME_WEEK_NOADD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -613,10 +621,13 @@ TEST_F(KYHomeActionsTest, TheScreenFollowsTheAppsEventsVisibleOrNot) {
     // Something on top: the home screen is not visible.
     navigation->push(std::make_shared<platform::ViewController>(), false);
     driver.window().layoutIfNeededNow();
-    for (const QString& name : {KYHomeController::kJoinTaskNotification, KYHomeController::kTaskDeletedNotification}) {
-        SCOPED_TRACE(name.toStdString());
+    const std::function<void()> posts[] = {
+        [] { KYJoinTaskModel::joinTaskNotification().post({}); },
+        [] { KYAccompanyTaskController::taskDeletedNotification().post(KYTaskDeletedNotificationModel{42}); },
+    };
+    for (const auto& post : posts) {
         const size_t before = homeRequests();
-        platform::NotificationCenter::defaultCenter().post(platform::Notification{name, {}, nullptr, Json()});
+        post();
         EXPECT_TRUE(home->tableView()->refreshHeader()->isRefreshing());
         EXPECT_TRUE(home->loading());
         settle();
