@@ -1,4 +1,5 @@
-// The family's home answer ("/api/course/home") served by the kylum-service
+// The family's home answer ("/api/course/home") and the week list of the
+// task management ("/api/course/task_list"), each served by the kylum-service
 // program, a process of its own over a fresh store, to the two parents at
 // once: two keep-alive connections, the mother's and the father's, each
 // asking again as soon as it has its answer. The reference, measured in the
@@ -33,6 +34,7 @@ constexpr int kStartMilliseconds = 60000;
 const QByteArray kAccessKey = QByteArrayLiteral("bench-key-of-the-service-program-0123456789");
 const QString kClientSecret = QStringLiteral("bench-secret-of-the-service-program-0123456789");
 const QByteArray kHomePath = "/api/course/home";
+const QByteArray kTaskListPath = "/api/course/task_list";
 // Grants the bench writes into the store for the sample parents.
 const char* const kTokens[kParents] = {"benchmother000000000000000000000000000a", "benchfather000000000000000000000000000a"};
 const quint64 kParentIds[kParents] = {AccountEndpoints::kMotherId, AccountEndpoints::kFatherId};
@@ -186,6 +188,10 @@ void BM_TwoParentsOnTheServiceProgram(benchmark::State& state, const QByteArray&
     state.counters["p99_ratio"] = programP99 / bareP99;
 }
 BENCHMARK_CAPTURE(BM_TwoParentsOnTheServiceProgram, home, kHomePath)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TwoParentsOnTheServiceProgram, task_list, kTaskListPath)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
