@@ -365,12 +365,14 @@ void KYHomeController::gotoMe() {
     if (auto me = KYSchemeMap::viewControllerWithViewName(QStringLiteral("me"))) {
         pushViewController(me);
     }
+    report("HOME_NAV_ME");
 }
 
 void KYHomeController::inviteSpouse() {
     if (auto invite = KYSchemeMap::viewControllerWithViewName(QStringLiteral("invite"))) {
         pushViewController(invite);
     }
+    report("HOME_HEADER_INVITE");
 }
 
 std::shared_ptr<BadgeView> KYHomeController::hub() {

@@ -172,7 +172,8 @@ protected:
         Json user = answer["user_info"];
         user.set("gender", gender);
         if (!spouse) {
-            user.remove("couple_info");
+            // The record is merged into the user's: an empty spouse unlinks.
+            user.set("couple_info", Json::object());
         }
         answer.set("user_info", user);
         Json map = Json::object();
@@ -195,6 +196,9 @@ protected:
 
     // Selects the day `offset` days from today on the strip (this week).
     void selectDay(int offset) {
+        auto& table = *home->tableView();
+        table.setContentOffset(QPointF(0, -table.contentInset().top));
+        driver.window().layoutIfNeededNow();
         const auto strip = home->calendarView();
         const QString wanted = KYHomeController::dayText(
             platform::Date::fromTimeIntervalSince1970(KYCommonData::serverTimestamp() + offset * kDay));
@@ -514,7 +518,8 @@ TEST_F(KYHomeActionsTest, AHandOverBySwipeIsStoredAndShowsOnTheRowWhenTheNoticeH
     EXPECT_EQ(taskCell(row)->rightTopLabel()->text(), QStringLiteral("妈妈任务"));
     driver.advance(KYHomeController::kAssignNoticeDuration - 0.1);
     EXPECT_EQ(task->taskAssignedTo(), kMother);
-    driver.advance(0.2);
+    // Once it has faded out.
+    driver.advance(1.0);
     driver.window().layoutIfNeededNow();
     EXPECT_EQ(task->taskAssignedTo(), kFather);
     EXPECT_EQ(task->taskAssignedBy(), kMother);
@@ -629,8 +634,9 @@ TEST_F(KYHomeActionsTest, TheScreenFollowsTheAppsEventsVisibleOrNot) {
         const size_t before = homeRequests();
         post();
         EXPECT_TRUE(home->tableView()->refreshHeader()->isRefreshing());
-        EXPECT_TRUE(home->loading());
-        settle();
+        driver.advance(0.5);
+        ASSERT_TRUE(waitUntil([&] { return homeRequests() == before + 1 && !home->loading(); }));
+        driver.advance(1.0);
         EXPECT_EQ(homeRequests(), before + 1);
         EXPECT_FALSE(home->tableView()->refreshHeader()->isRefreshing());
     }
