@@ -1,6 +1,5 @@
 #include "home/KYHomeController.h"
 
-#include "courses/KYClassListController.h"
 #include "courses/KYHomeCollectClassCell.h"
 #include "courses/KYHomeCollectImageCell.h"
 #include "frame/KYSchemeMap.h"
@@ -162,6 +161,7 @@ void KYHomeController::viewDidLoad() {
         }
     }));
     lifetime_.add(KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) { hub()->setValue(0); }));
+    observeAppEvents();
 
     rebuildFromCache();
 }
@@ -365,20 +365,14 @@ void KYHomeController::gotoMe() {
     if (auto me = KYSchemeMap::viewControllerWithViewName(QStringLiteral("me"))) {
         pushViewController(me);
     }
-}
-
-void KYHomeController::clickAddButton() {
-    pushViewController(std::make_shared<KYClassListController>(0));
-}
-
-void KYHomeController::clickAddFavButton() {
-    pushViewController(std::make_shared<KYClassListController>(1));
+    report("HOME_NAV_ME");
 }
 
 void KYHomeController::inviteSpouse() {
     if (auto invite = KYSchemeMap::viewControllerWithViewName(QStringLiteral("invite"))) {
         pushViewController(invite);
     }
+    report("HOME_HEADER_INVITE");
 }
 
 std::shared_ptr<BadgeView> KYHomeController::hub() {
@@ -631,10 +625,6 @@ std::shared_ptr<TableViewCell> KYHomeController::cellForRowAtIndexPath(TableView
     auto cell = KYHomeCollectClassCell::cellWithTableView(table, indexPath);
     cell->setModel(course);
     return cell;
-}
-
-bool KYHomeController::canEditRowAtIndexPath(TableView&, const IndexPath&) {
-    return false;
 }
 
 // TableViewDelegate:

@@ -256,7 +256,7 @@ LocalService::Answer CourseEndpoints::assignTask(const Request& request, quint64
         return spouseId == 0 ? refusal(kNoSpouseCode, "请先邀请另一半加入")
                              : refusal(kNotFamilyMemberCode, "只能分配给自己或另一半");
     }
-    if (!store.plan().assignTask(task.id, *assignedTo)) {
+    if (!store.plan().assignTask(task.id, *assignedTo, userId)) {
         return storeFailure();
     }
     return success("分配成功");

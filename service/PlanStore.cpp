@@ -83,9 +83,10 @@ bool PlanStore::removeTask(quint64 taskId) {
         [&] { return database_.sql().run(QStringLiteral("DELETE FROM tasks WHERE id = ?"), {taskId}); });
 }
 
-bool PlanStore::assignTask(quint64 taskId, quint64 assignedTo) {
+bool PlanStore::assignTask(quint64 taskId, quint64 assignedTo, quint64 assignedBy) {
     return database_.transaction([&] {
-        return database_.sql().run(QStringLiteral("UPDATE tasks SET assigned_to = ? WHERE id = ?"), {assignedTo, taskId});
+        return database_.sql().run(QStringLiteral("UPDATE tasks SET assigned_to = ?, assigned_by = ? WHERE id = ?"),
+                                   {assignedTo, assignedBy, taskId});
     });
 }
 

@@ -68,7 +68,8 @@ public:
     };
     std::optional<Task> task(quint64 taskId) const;
     bool removeTask(quint64 taskId);
-    bool assignTask(quint64 taskId, quint64 assignedTo);
+    // The one who hands a task over becomes the one who assigned it.
+    bool assignTask(quint64 taskId, quint64 assignedTo, quint64 assignedBy);
     // The family's tasks of the days starting in [from, to), by day, then
     // in the order they were planned.
     std::vector<Task> tasks(quint64 familyId, qint64 from, qint64 to) const;

@@ -51,64 +51,6 @@ protected:
     QString storePath = folder + QStringLiteral("/data/service.sqlite");
 };
 
-// An app's client: it sends the key to the program's origin, as the app
-// does with service_key set.
-class AppClient {
-public:
-    explicit AppClient(const Program& program) : base_(program.baseUrl()) {
-        client_.setOriginHeaders(QUrl(base_), {{LocalService::kAccessKeyHeader, kAccessKey}});
-    }
-
-    Json send(HttpRequest request) {
-        if (!token_.isEmpty()) {
-            request.headers.emplace_back("Authorization", "Bearer " + token_);
-        }
-        std::optional<HttpResponse> response;
-        auto subscription = client_.send(request, [&](const HttpResponse& answer) { response = answer; });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }, kWaitMilliseconds));
-        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
-        return json.ok() ? *json : Json();
-    }
-    Json post(const QString& path, const FormParams& fields) {
-        return send(HttpRequest::formPost(QUrl(base_ + path), fields));
-    }
-    Json get(const QString& path, const FormParams& query = {}) {
-        return send(HttpRequest::get(QUrl(base_ + path), query));
-    }
-    // Signs in by phone with the code the program logged.
-    bool signIn(Program& program, const QString& phone) {
-        const qsizetype logged = program.errorOutput().size();
-        if (post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}})["code"].intValue() !=
-            0) {
-            return false;
-        }
-        const Json grant = post("/api/oauth/token", {{"grant_type", "validation_code"},
-                                                     {"client_id", AccountEndpoints::kClientId},
-                                                     {"client_secret", kClientSecret},
-                                                     {"username", phone},
-                                                     {"validation_code", program.validationCode(phone, logged)}});
-        token_ = grant["access_token"].stringValue().toUtf8();
-        return !token_.isEmpty();
-    }
-    HttpClient& client() { return client_; }
-
-private:
-    QString base_;
-    HttpClient client_;
-    QByteArray token_;
-};
-
-// The family's tasks of the home answer by id.
-std::map<quint64, Json> tasksOf(const Json& home) {
-    std::map<quint64, Json> tasks;
-    for (const auto& [day, value] : home["task_courses"].members()) {
-        for (const Json& item : value["courses"].toArray()) {
-            tasks[item["task"]["id"].uint64Value()] = item;
-        }
-    }
-    return tasks;
-}
-
 // A client that says what it likes, as fast as the program takes it, with
 // plain blocking sockets (each call bounded by kWaitMilliseconds).
 class HostileClient {
