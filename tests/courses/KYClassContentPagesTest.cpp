@@ -250,3 +250,43 @@ TEST_F(KYClassContentPagesTest, OneVideoAtATimeAndLeavingSilencesThePageForGood)
     EXPECT_FALSE(playing(second));
     EXPECT_EQ(voice->status(), KYStructureAudioStatusIdle);
 }
+
+TEST_F(KYClassContentPagesTest, APoppedPageGoesWithEverythingItPlayed) {
+    std::vector<std::weak_ptr<platform::ViewController>> gone;
+    {
+        const auto container = openClass(kFirstClass, kPlan);
+        const auto page = std::dynamic_pointer_cast<KYClassInfoVideoController>(container->page());
+        ASSERT_TRUE(page);
+        driver.tap(*page->videoCover());
+        ASSERT_TRUE(page->playController());
+        gone.push_back(container);
+        gone.push_back(page);
+        gone.push_back(page->playController());
+    }
+    navigation->popToRoot(false);
+    {
+        const auto container = openClass(kSecondClass, kPlan);
+        const auto page = std::dynamic_pointer_cast<KYClassInfoImageController>(container->page());
+        ASSERT_TRUE(page);
+        driver.tap(*driver.findAllByType<KYStructureAudioView>().front());
+        const auto video = driver.findAllByType<KYStructureVideoView>().front();
+        reveal(*page->tableView(), *video);
+        driver.tap(*video);
+        ASSERT_EQ(page->players()->videos().size(), 1u);
+        gone.push_back(container);
+        gone.push_back(page);
+        gone.push_back(page->players()->videos().front());
+    }
+    navigation->popToRoot(false);
+    {
+        const auto guide = openGuide(kPlanGuide, kPlan);
+        ASSERT_TRUE(guide->model());
+        gone.push_back(guide);
+    }
+    navigation->popToRoot(false);
+    settleAnimations();
+    platform::Scheduler::main().runUntilIdle();
+    for (size_t i = 0; i < gone.size(); ++i) {
+        EXPECT_TRUE(gone[i].expired()) << i;
+    }
+}
