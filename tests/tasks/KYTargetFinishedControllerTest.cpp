@@ -1,6 +1,8 @@
 #include "tests/tasks/FinishFlowFixture.h"
 
 #include "courses/KYClassInfoModel.h"
+#include "courses/KYCourseTaskScreens.h"
+#include "tasks/TaskScreens.h"
 #include "frame/KYCommonData.h"
 #include "platform/foundation/DeviceClock.h"
 #include "frame/NSDateKYAdditions.h"
@@ -331,4 +333,20 @@ TEST_F(KYTargetFinishedControllerTest, TheDaySheetRunsAYearBackFromTheServicesNo
     reopened->setCustomData(earlier);
     form->cancelButtonDidClick(*reopened, *cancel);
     EXPECT_EQ(form->date(), earlier);
+}
+
+TEST_F(KYTargetFinishedControllerTest, AClassPageOpensTheFormThroughTheTaskScreensOpener) {
+    const auto saved = KYCourseTaskScreens::shared().markDone;
+    registerTaskScreens();
+    ASSERT_TRUE(KYCourseTaskScreens::shared().markDone);
+    KYCourseTaskScreens::shared().markDone(kClass, kSeries);
+    driver.advance(kPresent);
+    const auto flow = std::dynamic_pointer_cast<platform::NavigationController>(stack->presentedViewController());
+    ASSERT_TRUE(flow) << "presented from the root screen of the key window";
+    const auto form = std::dynamic_pointer_cast<KYTargetFinishedController>(flow->topViewController());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->courseID(), kClass);
+    EXPECT_EQ(form->suiteID(), kSeries);
+    EXPECT_EQ(form->taskID(), 0u);
+    KYCourseTaskScreens::shared().markDone = saved;
 }
