@@ -171,10 +171,8 @@ protected:
         Json answer = freshAnswer();
         Json user = answer["user_info"];
         user.set("gender", gender);
-        if (!spouse) {
-            // The record is merged into the user's: an empty spouse unlinks.
-            user.set("couple_info", Json::object());
-        }
+        // The record is merged into the user's: an empty spouse unlinks.
+        user.set("couple_info", spouse ? Json::object({{"id", kFather}}) : Json::object());
         answer.set("user_info", user);
         Json map = Json::object();
         const double now = KYCommonData::serverTimestamp();
@@ -466,8 +464,7 @@ TEST_F(KYHomeActionsTest, ASwipeOffersTheActionsOfItsDayRoleAndSpouse) {
         if (c.titles == QStringList{mum, done}) {
             driver.snapshotPng(QStringLiteral("HomeActions.openRow.png"));
         }
-        driver.tapAt(QPointF(20, driver.window().bounds().height() - 20));
-        driver.advance(1.0);
+        // The next answer reloads the table, which closes the row.
     }
 
     // Not the row of a day without tasks, nor the picks or the plans.
@@ -728,15 +725,19 @@ TEST_F(KYHomeActionsTest, TheGuideWalksThroughItsStepsAndAsksForPushesOnlyUntilA
         const auto prompt = navigation->visibleViewController();
         EXPECT_EQ(bool(std::dynamic_pointer_cast<KYAPNSController>(prompt)), !c.promptAccepted);
         if (prompt != home) {
-            prompt->dismissViewController(false);
+            navigation->dismissViewController(false);
             driver.advance(1.0);
+            ASSERT_EQ(navigation->visibleViewController(), home);
         }
         // A scroll that stops short of the end shows nothing...
         auto& table = *home->tableView();
         const QPointF middle = driver.centerOf(table);
+        // Whatever reload the new spouse started has ended.
+        settle();
+        const double top = table.contentOffset().y();
         driver.drag(middle, middle - QPointF(0, 80));
         driver.advance(5.0);
-        ASSERT_GT(table.contentOffset().y(), 0);
+        ASSERT_GT(table.contentOffset().y(), top);
         EXPECT_TRUE(mask->isHidden());
         // ...one that comes to rest at the very end shows the last step.
         for (int i = 0; i < 8 && mask->isHidden(); ++i) {
