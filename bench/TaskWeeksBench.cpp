@@ -1,7 +1,8 @@
 // Task management dragged by a finger, frame by frame, the whole way to the
 // window's pixels at scale 2 (750x1334): the father's 52 weeks of tasks
 // around today in the app's own service, paged in over loopback to both
-// ends, every week opened, then the whole list dragged up and back down.
+// ends, every week opened, then the whole list dragged up and back down
+// (pictures still placeholders).
 // Compare with BM_QtDragScrollReference (TableBench.cpp) in the same run:
 // bare Qt doing a drag's step by hand.
 #include "tasks/KYAccompanyTaskController.h"
@@ -141,7 +142,9 @@ void BM_TaskWeeksDragScroll(benchmark::State& state) {
     auto& settings = Settings::shared();
     settings.set(KYAuthManager::kClientSecretSetting, kSecret);
     settings.set("service_base_url", service.baseUrl());
-    settings.set("image_base_url", service.baseUrl() + CourseEndpoints::kPicturesFolder);
+    // The pictures stay placeholders, as in the home table's drag: the
+    // service here shares the main thread and would draw each one there.
+    settings.set("image_base_url", service.baseUrl() + QStringLiteral("/no-pictures"));
     KYAuthManager::install();
     KYUserInfo::sharedUserInfo().saveUserInfo(Json::object({{"id", qint64(AccountEndpoints::kFatherId)},
                                                             {"gender", "male"},

@@ -7,9 +7,10 @@
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
-#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
+
+#include <algorithm>
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
@@ -84,42 +85,30 @@ void KYAccompanyTaskHeaderView::clickView() {
 }
 
 void KYAccompanyTaskHeaderView::updateConstraints() {
-    // Made here rather than when built: a view's constraints against its
-    // superview need the view held by its owner already.
-    Constraints::remake(iconView_, [&](ConstraintMaker& make) {
-        make.left().equalToSuperview().offset(Look::kMargin);
-        make.centerY().equalToSuperview();
-        make.width().height().equalTo(HeaderLook::kTriangleSize);
-    });
-    Constraints::remake(uncompleteLabel_, [&](ConstraintMaker& make) {
-        make.top().bottom().equalToSuperview();
-        make.right().equalToSuperview().offset(-Look::kMargin);
-        make.width().equalTo(countWidth(uncompleteLabel_->text()));
-    });
-    Constraints::remake(sep_, [&](ConstraintMaker& make) {
-        make.right().equalTo(uncompleteLabel_->left()).offset(-HeaderLook::kDividerGap);
-        make.centerY().equalToSuperview();
-        make.width().equalTo(HeaderLook::kDividerWidth);
-        make.height().equalTo(HeaderLook::kDividerHeight);
-    });
-    Constraints::remake(rule_, [&](ConstraintMaker& make) {
-        make.left().right().bottom().equalToSuperview();
-        make.height().equalTo(HeaderLook::kRuleHeight);
-    });
-    const bool future = model_ && model_->futureWeek;
-    Constraints::remake(completeLabel_, [&](ConstraintMaker& make) {
-        make.top().bottom().equalToSuperview();
-        make.width().equalTo(countWidth(completeLabel_->text()));
-        if (future) {
-            make.right().equalToSuperview().offset(-Look::kMargin);
-        } else {
-            make.right().equalTo(sep_->left()).offset(-HeaderLook::kDividerGap);
-        }
-    });
-    Constraints::remake(titleLbale_, [&](ConstraintMaker& make) {
-        make.top().bottom().equalToSuperview();
-        make.left().equalTo(iconView_->right()).offset(Look::kMargin);
-        make.right().equalTo(completeLabel_->left()).offset(-Look::kMargin);
-    });
+    completeWidth_ = countWidth(completeLabel_->text());
+    uncompleteWidth_ = countWidth(uncompleteLabel_->text());
     setNeedsLayout();
+}
+
+// View:
+
+void KYAccompanyTaskHeaderView::layoutSubviews() {
+    View::layoutSubviews();
+    // Frames from the bounds: a header is made anew for every section the
+    // list shows, many a second while it scrolls.
+    const double width = bounds().width();
+    const double height = bounds().height();
+    const double side = HeaderLook::kTriangleSize;
+    iconView_->setFrame(QRectF(Look::kMargin, (height - side) / 2, side, side));
+    uncompleteLabel_->setFrame(QRectF(width - Look::kMargin - uncompleteWidth_, 0, uncompleteWidth_, height));
+    sep_->setFrame(QRectF(uncompleteLabel_->frame().left() - HeaderLook::kDividerGap - HeaderLook::kDividerWidth,
+                          (height - HeaderLook::kDividerHeight) / 2, HeaderLook::kDividerWidth,
+                          HeaderLook::kDividerHeight));
+    const bool future = model_ && model_->futureWeek;
+    const double completeRight = future ? width - Look::kMargin : sep_->frame().left() - HeaderLook::kDividerGap;
+    completeLabel_->setFrame(QRectF(completeRight - completeWidth_, 0, completeWidth_, height));
+    const double titleLeft = iconView_->frame().right() + Look::kMargin;
+    titleLbale_->setFrame(QRectF(titleLeft, 0,
+                                 std::max(0.0, completeLabel_->frame().left() - Look::kMargin - titleLeft), height));
+    rule_->setFrame(QRectF(0, height - HeaderLook::kRuleHeight, width, HeaderLook::kRuleHeight));
 }

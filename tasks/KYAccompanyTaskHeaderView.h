@@ -50,8 +50,12 @@ public:
 
     // Tells the delegate the header's section.
     void clickView();
-    // Sizes the counts to their texts, for the case in force.
+    // Measures the counts' texts and lays the header out again for the
+    // case in force.
     void updateConstraints();
+
+    // View:
+    void layoutSubviews() override;
 
 private:
     std::shared_ptr<platform::ImageView> iconView_;
@@ -62,6 +66,8 @@ private:
     std::shared_ptr<platform::View> rule_;
     std::weak_ptr<KYAccompanyTaskHeaderViewDelegate> delegate_;
     qint64 section_ = 0;
+    double completeWidth_ = 0;
+    double uncompleteWidth_ = 0;
     std::shared_ptr<KYAccompanyTaskListModel> model_;
     platform::Lifetime lifetime_;
 };
