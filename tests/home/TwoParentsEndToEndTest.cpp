@@ -18,6 +18,7 @@
 #include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/scroll/RefreshHeader.h"
 #include "service/AccountEndpoints.h"
 #include "service/CourseEndpoints.h"
+#include "service/LocalService.h"
 #include "service/ServiceStore.h"
 #include "shell/AppScreens.h"
 #include "shell/KYTabBarController.h"
@@ -80,6 +82,9 @@ protected:
         settings.set("image_base_url", env(kServiceVariable) + CourseEndpoints::kPicturesFolder);
         settings.set("service_key", QString::fromLatin1(service_program::kAccessKey));
         settings.set(KYAuthManager::kClientSecretSetting, service_program::kClientSecret);
+        // As the app's start does for a service that wants its key.
+        platform::net::HttpClient::shared().setOriginHeaders(
+            QUrl(env(kServiceVariable)), {{LocalService::kAccessKeyHeader, service_program::kAccessKey}});
         platform::net::Reachability::shared().setStatusForTesting(
             platform::net::Reachability::Status::ReachableViaWiFi);
         registerAppScreens();
@@ -178,7 +183,8 @@ protected:
                 driver.tap(*give);
                 const QString notice = KYHomeController::kAssignedNotice.arg(QStringLiteral("爸爸"));
                 ASSERT_TRUE(waitUntil([&] { return bool(driver.findByText<platform::Label>(notice)); }));
-                driver.advance(KYHomeController::kAssignNoticeDuration + 0.1);
+                // The row changes once the notice has faded out.
+                driver.advance(KYHomeController::kAssignNoticeDuration + 1.0);
                 driver.window().layoutIfNeededNow();
                 ASSERT_EQ(task->taskAssignedTo(), KYUserInfo::sharedUserInfo().spouseUserID());
                 snapshot(QStringLiteral("TwoParents.mother.png"));
@@ -273,10 +279,15 @@ protected:
         if (!copy.waitForStarted()) {
             return run;
         }
-        EXPECT_TRUE(waitUntil([&] {
+        if (!waitUntil([&] {
+                run.output += copy.readAll();
+                return copy.state() == QProcess::NotRunning;
+            })) {
+            copy.kill();
+            copy.waitForFinished();
             run.output += copy.readAll();
-            return copy.state() == QProcess::NotRunning;
-        }));
+            return run;
+        }
         run.output += copy.readAll();
         run.exitCode = copy.exitStatus() == QProcess::NormalExit ? copy.exitCode() : -1;
         return run;
