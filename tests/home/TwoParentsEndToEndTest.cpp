@@ -42,6 +42,8 @@
 #include <QDir>
 #include <QProcess>
 
+#include <map>
+#include <memory>
 #include <optional>
 
 using platform::IndexPath;
@@ -293,8 +295,8 @@ protected:
         return run;
     }
 
-    bool startProgram() {
-        return program.start({"--store", storePath, "--port", "0", "--address", "127.0.0.1", "--access-key",
+    bool startProgram(quint16 port = 0) {
+        return program.start({"--store", storePath, "--port", QString::number(port), "--address", "127.0.0.1", "--access-key",
                               QString::fromLatin1(service_program::kAccessKey), "--client-secret",
                               service_program::kClientSecret});
     }
@@ -324,17 +326,23 @@ TEST_F(TwoParentsOnOneServiceProgram, WhatTheMotherHandsOverIsTheFathersAfterHis
     EXPECT_TRUE(QDir(folder + "/father/data").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size() > 0);
 
     // Both see the same family, before and after a restart on the store.
+    // Signed in once; after the restart on the same port their grants hold.
+    std::map<QString, std::unique_ptr<service_program::AppClient>> clients;
     const auto familyOf = [&](const QString& phone) {
-        service_program::AppClient client(program);
-        EXPECT_TRUE(client.signIn(program, phone));
-        return service_program::tasksOf(client.get(QStringLiteral("/api/course/home")));
+        auto& client = clients[phone];
+        if (!client) {
+            client = std::make_unique<service_program::AppClient>(program);
+            EXPECT_TRUE(client->signIn(program, phone));
+        }
+        return service_program::tasksOf(client->get(QStringLiteral("/api/course/home")));
     };
     const auto mothersBefore = familyOf(AccountEndpoints::kMotherPhone);
     EXPECT_EQ(mothersBefore, familyOf(AccountEndpoints::kFatherPhone));
     ASSERT_TRUE(mothersBefore.count(handed.toULongLong()));
     EXPECT_EQ(mothersBefore.at(handed.toULongLong())["task"]["assigned_to"].uint64Value(), AccountEndpoints::kFatherId);
+    const quint16 port = program.port();
     EXPECT_EQ(program.terminate(), 0);
-    ASSERT_TRUE(startProgram()) << program.output().toStdString();
+    ASSERT_TRUE(startProgram(port)) << program.output().toStdString();
     EXPECT_EQ(familyOf(AccountEndpoints::kMotherPhone), mothersBefore);
     EXPECT_EQ(familyOf(AccountEndpoints::kFatherPhone), mothersBefore);
     EXPECT_EQ(program.terminate(), 0);
