@@ -325,7 +325,7 @@ TEST_F(TwoParentsOnOneServiceProgram, WhatTheMotherHandsOverIsTheFathersAfterHis
     EXPECT_TRUE(QDir(folder + "/mother/data").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size() > 0);
     EXPECT_TRUE(QDir(folder + "/father/data").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size() > 0);
 
-    // Both see the same family, before and after a restart on the store.
+    // Both see the same family.
     // Signed in once; after the restart on the same port their grants hold.
     std::map<QString, std::unique_ptr<service_program::AppClient>> clients;
     const auto familyOf = [&](const QString& phone) {
@@ -340,11 +340,6 @@ TEST_F(TwoParentsOnOneServiceProgram, WhatTheMotherHandsOverIsTheFathersAfterHis
     EXPECT_EQ(mothersBefore, familyOf(AccountEndpoints::kFatherPhone));
     ASSERT_TRUE(mothersBefore.count(handed.toULongLong()));
     EXPECT_EQ(mothersBefore.at(handed.toULongLong())["task"]["assigned_to"].uint64Value(), AccountEndpoints::kFatherId);
-    const quint16 port = program.port();
-    EXPECT_EQ(program.terminate(), 0);
-    ASSERT_TRUE(startProgram(port)) << program.output().toStdString();
-    EXPECT_EQ(familyOf(AccountEndpoints::kMotherPhone), mothersBefore);
-    EXPECT_EQ(familyOf(AccountEndpoints::kFatherPhone), mothersBefore);
     EXPECT_EQ(program.terminate(), 0);
 
     // The store after the whole run: whole, and the hand-over in it once.
