@@ -1,5 +1,7 @@
 #include "tasks/KYEditFinishedController.h"
 
+#include "tasks/KYTaskFlow.h"
+
 #include "frame/KYShare.h"
 #include "frame/KYShareModel.h"
 #include "frame/KYUserInfo.h"
@@ -274,9 +276,7 @@ const std::shared_ptr<View>& KYEditFinishedController::footView() {
 
 void KYEditFinishedController::back() {
     // The whole flow goes: the form under this screen is done with too.
-    if (const auto stack = navigationController()) {
-        stack->dismissViewController(true);
-    }
+    KYTaskFlow::dismiss(*this);
 }
 
 bool KYEditFinishedController::clickBackBarButton() {

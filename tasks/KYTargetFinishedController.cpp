@@ -1,5 +1,7 @@
 #include "tasks/KYTargetFinishedController.h"
 
+#include "tasks/KYTaskFlow.h"
+
 #include "courses/KYClassInfoModel.h"
 #include "frame/KYCommonData.h"
 #include "frame/KYUserInfo.h"
@@ -65,12 +67,7 @@ KYTargetFinishedController::KYTargetFinishedController() = default;
 KYTargetFinishedController::~KYTargetFinishedController() = default;
 
 void KYTargetFinishedController::present() {
-    const Window* window = Window::keyWindow();
-    const auto root = window ? window->rootViewController() : nullptr;
-    if (!root) {
-        return;
-    }
-    root->presentViewController(std::make_shared<NavigationController>(shared_from_this()), true);
+    KYTaskFlow::present(shared_from_this());
 }
 
 void KYTargetFinishedController::viewDidLoad() {
@@ -420,9 +417,7 @@ void KYTargetFinishedController::didSave(quint64 minutes, const KYTargetFinishMo
 }
 
 void KYTargetFinishedController::dismissFlow() {
-    if (const auto stack = navigationController()) {
-        stack->dismissViewController(true);
-    }
+    KYTaskFlow::dismiss(*this);
 }
 
 void KYTargetFinishedController::back() {
