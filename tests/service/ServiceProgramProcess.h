@@ -58,8 +58,14 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // Starts it; true once it said where it listens.
+    // Starts it; true once it said where it listens. A start after an
+    // earlier run reads only what the new run says: the earlier run's
+    // "listening on" would otherwise be taken for the new one's.
     bool start(const QStringList& arguments) {
+        out_.clear();
+        err_.clear();
+        baseUrl_.clear();
+        port_ = 0;
         process_.start(QStringLiteral(KYLUM_SERVICE_PROGRAM), arguments);
         if (!process_.waitForStarted(kWaitMilliseconds)) {
             return false;

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -248,6 +249,40 @@ TEST_F(ServiceProgramTest, TwoParentsOnTwoCopiesOfTheAppSeeEachOthersChanges) {
 
     EXPECT_EQ(program.terminate(), 0);
     expectNoSecretsIn(program.output());
+}
+
+// Started again on its store and port, it is the program of the new run
+// that answers: a start on a port somebody else holds fails, whatever the
+// run before said; once the port is free, both parents' grants and their
+// family are as they were.
+TEST_F(ServiceProgramTest, StartedAgainOnItsPortItServesTheSameFamilyOrSaysWhyNot) {
+    Program program;
+    const QStringList fixed = {"--store", storePath, "--address", "127.0.0.1", "--access-key",
+                               QString::fromLatin1(kAccessKey), "--client-secret", kClientSecret};
+    ASSERT_TRUE(program.start(fixed + QStringList{"--port", "0"})) << program.output().toStdString();
+    const quint16 port = program.port();
+    AppClient mother(program);
+    AppClient father(program);
+    ASSERT_TRUE(mother.signIn(program, AccountEndpoints::kMotherPhone));
+    ASSERT_TRUE(father.signIn(program, AccountEndpoints::kFatherPhone));
+    const std::map<quint64, Json> family = tasksOf(mother.get("/api/course/home"));
+    ASSERT_FALSE(family.empty());
+    ASSERT_EQ(program.terminate(), 0);
+
+    {
+        QTcpServer holder;
+        ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, port));
+        EXPECT_FALSE(program.start(fixed + QStringList{"--port", QString::number(port)}));
+        EXPECT_EQ(program.port(), 0);
+        EXPECT_NE(program.waitForEnd(), 0);
+        EXPECT_TRUE(program.output().contains("cannot listen")) << program.output().toStdString();
+    }
+    ASSERT_TRUE(program.start(fixed + QStringList{"--port", QString::number(port)})) << program.output().toStdString();
+    EXPECT_EQ(program.port(), port);
+    // The clients' connections to the run before are gone: each asks anew.
+    EXPECT_EQ(tasksOf(mother.get("/api/course/home")), family);
+    EXPECT_EQ(tasksOf(father.get("/api/course/home")), family);
+    EXPECT_EQ(program.terminate(), 0);
 }
 
 // A caller without the key cannot make the program hold what it sends:
