@@ -50,6 +50,32 @@ FinishStore::Outcome FinishStore::record(const Record& record) {
     return notPending ? Outcome::TaskNotPending : Outcome::Failed;
 }
 
+std::vector<FinishStore::Record> FinishStore::recordsOf(quint64 taskId) const {
+    std::vector<Record> records;
+    sql::Rows row = database_.sql().select(
+        QStringLiteral("SELECT class_id, suite_id, user_id, schedule_day, consumed_minutes, text_log, image_log,"
+                       " finished_at FROM finish_records WHERE task_id = ? ORDER BY id"),
+        {taskId});
+    while (row.next()) {
+        Record record;
+        record.taskId = taskId;
+        record.classId = row.id(0);
+        record.suiteId = row.id(1);
+        record.userId = row.id(2);
+        record.day = row.integer(3);
+        record.minutes = row.integer(4);
+        if (!row.isNull(5)) {
+            record.textLog = row.text(5);
+        }
+        if (!row.isNull(6)) {
+            record.imageLog = row.text(6);
+        }
+        record.finishedAt = row.real(7);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
 FinishStore::WeekTasks FinishStore::weekTasks(quint64 userId, qint64 weekStart) const {
     sql::Rows row = database_.sql().select(
         QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status = 'finished'), 0) FROM tasks"

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // Recording a companionship task as done: what the service tells about the
 // class done, the record itself with its task's status, and the caller's
@@ -40,6 +41,9 @@ public:
     // Writes the record and finishes its task in one transaction. A task
     // that is no longer pending when the transaction runs writes nothing.
     Outcome record(const Record& record);
+    // The records made for a task, oldest first (a task is done once, so
+    // one at most while the store is sound).
+    std::vector<Record> recordsOf(quint64 taskId) const;
 
     // The tasks assigned to the user on the days of the week from
     // `weekStart`: how many, and how many of them are finished.
