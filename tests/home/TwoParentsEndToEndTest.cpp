@@ -1,246 +1,53 @@
 // Two parents, each in a copy of the app of their own (this test program
-// run again, with its own data, cache, config and runtime folders, driving
-// its own headless window), sharing one service program over one store.
-// Nothing is pushed between them: what one changes, the other sees at its
-// next load.
-//
-// The copies run one step each (ParentApp.Step, told what to do by its
-// environment); the whole walk is TwoParentsOnOneServiceProgram. ParentApp
-// never runs by itself: ctest leaves it out.
+// run again, see ParentAppSteps.cpp), sharing one service program over one
+// fresh store. Each signs up as a new user, the mother links the father and
+// he accepts; she joins a series, hands a class to him and finishes another
+// with a photo and a feeling; after a pull-down he sees it all. Nothing is
+// pushed between them: what one changes, the other sees at its next load.
+// The program, restarted on the store, gives both the same; the store is
+// whole and holds what the walk did, each thing once.
 
-#include "accounts/KYAuthManager.h"
-#include "frame/KYCommonData.h"
-#include "frame/KYLoading.h"
-#include "frame/KYUserInfo.h"
-#include "home/KYCalendarView.h"
-#include "home/KYHomeController.h"
-#include "home/KYHomeParentCell.h"
-#include "platform/foundation/BackgroundWriter.h"
-#include "platform/foundation/Scheduler.h"
-#include "platform/foundation/Settings.h"
-#include "platform/net/HttpClient.h"
-#include "platform/net/Reachability.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/text/Label.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/scroll/RefreshHeader.h"
+#include "tests/home/TwoParentsWalk.h"
+
+#include "platform/foundation/Date.h"
 #include "service/AccountEndpoints.h"
-#include "service/CourseEndpoints.h"
-#include "service/LocalService.h"
+#include "service/ServiceDays.h"
 #include "service/ServiceStore.h"
-#include "shell/AppScreens.h"
-#include "shell/KYTabBarController.h"
 #include "tests/service/ServiceProgramProcess.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/UiDriver.h"
-#include "tests/support/app/SignedInUser.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <map>
 #include <memory>
-#include <optional>
 
-using platform::IndexPath;
-using platform::Json;
-using testing_support::UiDriver;
+using namespace two_parents;
 using testing_support::waitUntil;
 
 namespace {
 
-// What a parent's copy is told.
-const char* const kStepVariable = "KYLUM_PARENT_STEP";     // "sign-in", "hand-over" or "look"
-const char* const kHomeVariable = "KYLUM_PARENT_HOME";     // its folders
-const char* const kServiceVariable = "KYLUM_PARENT_SERVICE"; // the program's address
-const char* const kPhoneVariable = "KYLUM_PARENT_PHONE";
-const char* const kCodeVariable = "KYLUM_PARENT_CODE";
-const char* const kTaskVariable = "KYLUM_PARENT_TASK"; // the task handed over
-// A copy's answer to the walk, on its output.
-const QString kHandedLine = QStringLiteral("handed task ");
+// Fresh numbers: nobody the store seeds.
+const QString kMotherPhone = QStringLiteral("13600002001");
+const QString kFatherPhone = QStringLiteral("13600002002");
+// The series the mother joins: its four classes.
+const std::vector<quint64> kSeriesClasses = {201, 202, 203, 204};
+// A copy's whole step, under the sanitizers on a loaded machine.
+constexpr int kStepMilliseconds = 600000;
 
-QString env(const char* name) {
-    return qEnvironmentVariable(name);
+// An answer as text, its media addresses without their capabilities: those
+// are signed for the moment they are asked, and differ from one answer to
+// the next.
+std::string lasting(const platform::Json& answer) {
+    static const QRegularExpression capability(QStringLiteral("capability=[^\"&]*"));
+    return QString::fromUtf8(answer.dump()).replace(capability, QStringLiteral("capability=")).toStdString();
 }
-
-// --- One parent's copy of the app -------------------------------------------
-
-class ParentApp : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // Its own folders, as its person would start it.
-        const QString home = env(kHomeVariable);
-        ASSERT_FALSE(home.isEmpty()) << "run by TwoParentsOnOneServiceProgram only";
-        qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
-        qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
-        qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
-        auto& settings = platform::Settings::shared();
-        settings.set("service_base_url", env(kServiceVariable));
-        settings.set("image_base_url", env(kServiceVariable) + CourseEndpoints::kPicturesFolder);
-        settings.set("service_key", QString::fromLatin1(service_program::kAccessKey));
-        settings.set(KYAuthManager::kClientSecretSetting, service_program::kClientSecret);
-        // As the app's start does for a service that wants its key.
-        platform::net::HttpClient::shared().setOriginHeaders(
-            QUrl(env(kServiceVariable)), {{LocalService::kAccessKeyHeader, service_program::kAccessKey}});
-        platform::net::Reachability::shared().setStatusForTesting(
-            platform::net::Reachability::Status::ReachableViaWiFi);
-        registerAppScreens();
-        KYAuthManager::install();
-        // The day is the program's: learn the clock's skew first.
-        KYCommonData::shareInstance().queryInitInfo();
-        ASSERT_TRUE(waitUntil([] { return KYCommonData::shareInstance().serverTimestampOffset() != 0; }));
-    }
-    void TearDown() override {
-        driver.window().setRootViewController(std::make_shared<platform::ViewController>());
-        KYLoading::hideLoading();
-        home.reset();
-        platform::Scheduler::main().runUntilIdle();
-        platform::BackgroundWriter::shared().waitUntilIdle();
-    }
-
-    // The signed-in root, as a start shows it, with its home loaded.
-    void showHome() {
-        KYAuthManager::setFromAuth();
-        auto container = std::make_shared<KYTabBarController>();
-        driver.window().setRootViewController(container);
-        driver.window().layoutIfNeededNow();
-        ASSERT_TRUE(container->navigation());
-        home = std::dynamic_pointer_cast<KYHomeController>(container->navigation()->viewControllers().front());
-        ASSERT_TRUE(home);
-        settle();
-    }
-    void settle() {
-        ASSERT_TRUE(waitUntil([&] { return !home->loading(); }));
-        driver.advance(1.0);
-        driver.window().layoutIfNeededNow();
-    }
-    void snapshot(const QString& name) {
-        waitUntil([&] {
-            driver.window().layoutIfNeededNow();
-            for (const auto& view : driver.findAllByType<platform::ImageView>()) {
-                if (view->isLoadingImage()) {
-                    return false;
-                }
-            }
-            return true;
-        });
-        driver.snapshotPng(name);
-    }
-    QRectF rowFrame(const IndexPath& path) {
-        auto& table = *home->tableView();
-        table.scrollToRowAtIndexPath(path, platform::TableViewScrollPosition::Middle);
-        driver.window().layoutIfNeededNow();
-        return table.convertRectTo(table.rectForRowAtIndexPath(path), nullptr);
-    }
-
-    void signIn() {
-        std::optional<Json> record;
-        auto request = KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, env(kPhoneVariable),
-                                                        env(kCodeVariable), QString(),
-                                                        [&](bool success, const Json& answer) {
-                                                            record = success ? answer : Json::object();
-                                                        });
-        ASSERT_TRUE(waitUntil([&] { return record.has_value(); }));
-        ASSERT_TRUE(record->contains(QStringLiteral("access_token")));
-        KYAuthManager::authSuccess(*record);
-        ASSERT_TRUE(KYUserInfo::sharedUserInfo().isLogin());
-        testing_support::markHomeGuideSeen();
-    }
-
-    // The mother hands a pending task of her own, on a day from today on,
-    // to the father by swiping its row.
-    void handOver() {
-        showHome();
-        const quint64 me = KYUserInfo::sharedUserInfo().userID();
-        const auto strip = home->calendarView();
-        for (int i = 0; i < KYCalendarContentView::kDayCount; ++i) {
-            const auto& day = strip->currentWeekDates()[size_t(i)];
-            const auto found = home->taskDict().find(KYHomeController::dayText(day->date()));
-            const QString today = KYHomeController::dayText(strip->todayDate());
-            if (KYHomeController::dayText(day->date()) < today || found == home->taskDict().end()) {
-                continue;
-            }
-            const auto& tasks = found->second->tasks();
-            for (size_t row = 0; row < tasks.size(); ++row) {
-                if (tasks[row]->finished() || tasks[row]->taskAssignedTo() != me) {
-                    continue;
-                }
-                const auto task = tasks[row];
-                driver.tap(*strip->currentWeek()->viewWithTag(KYCalendarContentView::kFirstDayTag + i));
-                driver.advance(1.0);
-                const QRectF frame = rowFrame(IndexPath::forRow(int(row), KYHomeController::TaskSection));
-                driver.drag(QPointF(frame.right() - 35, frame.center().y()),
-                            QPointF(frame.right() - 235, frame.center().y()));
-                driver.advance(1.0);
-                const auto give = driver.find([](const platform::View& v) {
-                    const auto* button = dynamic_cast<const platform::Button*>(&v);
-                    return button && button->currentTitle() == KYHomeController::kAssignToDadTitle;
-                });
-                ASSERT_TRUE(give) << "no hand-over on the swiped row";
-                driver.tap(*give);
-                const QString notice = KYHomeController::kAssignedNotice.arg(QStringLiteral("爸爸"));
-                ASSERT_TRUE(waitUntil([&] { return bool(driver.findByText<platform::Label>(notice)); }));
-                // The row changes once the notice has faded out.
-                driver.advance(KYHomeController::kAssignNoticeDuration + 1.0);
-                driver.window().layoutIfNeededNow();
-                ASSERT_EQ(task->taskAssignedTo(), KYUserInfo::sharedUserInfo().spouseUserID());
-                snapshot(QStringLiteral("TwoParents.mother.png"));
-                std::printf("%s%llu\n", qPrintable(kHandedLine), static_cast<unsigned long long>(task->taskID()));
-                std::fflush(stdout);
-                return;
-            }
-        }
-        FAIL() << "no pending task of the mother's from today on this week";
-    }
-
-    // The father pulls his home down and finds the task as his.
-    void look() {
-        showHome();
-        const quint64 handed = env(kTaskVariable).toULongLong();
-        auto& table = *home->tableView();
-        const QPointF top = driver.centerOf(table) - QPointF(0, 200);
-        driver.drag(top, top + QPointF(0, 260), 12, 0.6);
-        ASSERT_TRUE(table.refreshHeader()->isRefreshing());
-        settle();
-        std::shared_ptr<KYHomeParentsTaskModel> task;
-        for (const auto& [day, tasks] : home->taskDict()) {
-            for (const auto& candidate : tasks->tasks()) {
-                if (candidate->taskID() == handed) {
-                    task = candidate;
-                }
-            }
-        }
-        ASSERT_TRUE(task) << "the handed task is not in the father's week";
-        EXPECT_EQ(task->taskAssignedTo(), KYUserInfo::sharedUserInfo().userID());
-        EXPECT_EQ(task->taskAssignedBy(), KYUserInfo::sharedUserInfo().spouseUserID());
-        snapshot(QStringLiteral("TwoParents.father.png"));
-    }
-
-    UiDriver driver;
-    std::shared_ptr<KYHomeController> home;
-};
-
-TEST_F(ParentApp, Step) {
-    const QString step = env(kStepVariable);
-    if (step == QLatin1String("sign-in")) {
-        signIn();
-    } else if (step == QLatin1String("hand-over")) {
-        signIn();
-        handOver();
-    } else if (step == QLatin1String("look")) {
-        signIn();
-        look();
-    } else {
-        FAIL() << "no such step: " << step.toStdString();
-    }
-}
-
-// --- The walk ------------------------------------------------------------------
 
 class TwoParentsOnOneServiceProgram : public ::testing::Test {
 protected:
@@ -249,56 +56,88 @@ protected:
         QByteArray output;
     };
 
-    // Runs one step in the parent's copy; the program's code for the
-    // parent's phone is asked for as the app would, and read from its log.
-    Run runStep(const QString& who, const QString& phone, const QString& step, const QString& task = {}) {
+    // Runs one step in the parent's copy. When the copy has asked for an
+    // SMS code, the code the program logged is put where the copy reads it.
+    Run runStep(const QString& who, const QString& phone, const QString& step,
+                const std::map<const char*, QString>& told = {}) {
         const QString home = folder + '/' + who;
         for (const char* sub : {"data", "cache", "config", "runtime"}) {
             QDir().mkpath(home + '/' + sub);
         }
         QFile::setPermissions(home + "/runtime",
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        service_program::AppClient asker(program);
-        const qsizetype logged = program.errorOutput().size();
-        asker.post(QStringLiteral("/api/common/send_validation_code"), {{"type", "sms"}, {"mobile_phone", phone}});
-        const QString code = program.validationCode(phone, logged);
-        EXPECT_FALSE(code.isEmpty());
+        QFile::remove(home + '/' + kCodeFile);
 
         QProcess copy;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
         environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        environment.remove(QStringLiteral("GTEST_FILTER"));
         environment.insert(QString::fromLatin1(kStepVariable), step);
         environment.insert(QString::fromLatin1(kHomeVariable), home);
         environment.insert(QString::fromLatin1(kServiceVariable), program.baseUrl());
         environment.insert(QString::fromLatin1(kPhoneVariable), phone);
-        environment.insert(QString::fromLatin1(kCodeVariable), code);
-        environment.insert(QString::fromLatin1(kTaskVariable), task);
+        for (const auto& [name, value] : told) {
+            environment.insert(QString::fromLatin1(name), value);
+        }
         copy.setProcessEnvironment(environment);
         copy.setProcessChannelMode(QProcess::MergedChannels);
+        const qsizetype logged = program.errorOutput().size();
         copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ParentApp.Step")});
         Run run;
         if (!copy.waitForStarted()) {
             return run;
         }
-        if (!waitUntil([&] {
+        bool codeGiven = false;
+        const bool ended = waitUntil(
+            [&] {
                 run.output += copy.readAll();
+                if (!codeGiven && valueAfter(run.output, kCodeAskedLine)) {
+                    codeGiven = true;
+                    const QString code = program.validationCode(phone, logged);
+                    EXPECT_FALSE(code.isEmpty()) << "the program logged no code for " << phone.toStdString();
+                    EXPECT_TRUE(platform::files::writeAtomically(home + '/' + kCodeFile, code.toLatin1()).ok());
+                }
                 return copy.state() == QProcess::NotRunning;
-            })) {
+            },
+            kStepMilliseconds);
+        if (!ended) {
             copy.kill();
             copy.waitForFinished();
-            run.output += copy.readAll();
-            return run;
         }
         run.output += copy.readAll();
-        run.exitCode = copy.exitStatus() == QProcess::NormalExit ? copy.exitCode() : -1;
+        run.exitCode = ended && copy.exitStatus() == QProcess::NormalExit ? copy.exitCode() : -1;
         return run;
+    }
+    // Runs the step and fails unless the copy passed it; its output either way.
+    QByteArray passStep(const QString& who, const QString& phone, const QString& step,
+                        const std::map<const char*, QString>& told = {}) {
+        const Run run = runStep(who, phone, step, told);
+        EXPECT_EQ(run.exitCode, 0) << who.toStdString() << " " << step.toStdString() << ":\n"
+                                   << run.output.toStdString();
+        return run.exitCode == 0 ? run.output : QByteArray();
     }
 
     bool startProgram(quint16 port = 0) {
-        return program.start({"--store", storePath, "--port", QString::number(port), "--address", "127.0.0.1", "--access-key",
-                              QString::fromLatin1(service_program::kAccessKey), "--client-secret",
+        return program.start({"--store", storePath, "--port", QString::number(port), "--address", "127.0.0.1",
+                              "--access-key", QString::fromLatin1(service_program::kAccessKey), "--client-secret",
                               service_program::kClientSecret});
+    }
+
+    // A small photo of the mother's, in her copy's photo library.
+    void putPhotoInTheMothersLibrary() {
+        QImage photo(640, 480, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, 480);
+        sky.setColorAt(0, QColor(0x6A, 0xDD, 0xC0));
+        sky.setColorAt(1, QColor(0xFF, 0xD7, 0x05));
+        painter.fillRect(photo.rect(), sky);
+        painter.setBrush(QColor(0xE8, 0x4A, 0x5F));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(320, 260), 120, 120);
+        painter.end();
+        QDir().mkpath(folder + "/mother/Pictures");
+        ASSERT_TRUE(photo.save(folder + "/mother/Pictures/living-room.jpg", "JPEG", 85));
     }
 
     QString folder = testing_support::makeTestFolder(QStringLiteral("two-parents"));
@@ -308,46 +147,125 @@ protected:
 
 } // namespace
 
-TEST_F(TwoParentsOnOneServiceProgram, WhatTheMotherHandsOverIsTheFathersAfterHisPullDownAndStaysSo) {
+TEST_F(TwoParentsOnOneServiceProgram, TwoNewParentsLinkPlanHandOverAndFinishAndEachSeesTheOthersWork) {
     ASSERT_TRUE(startProgram()) << program.output().toStdString();
+    putPhotoInTheMothersLibrary();
 
-    const Run mother = runStep(QStringLiteral("mother"), AccountEndpoints::kMotherPhone, QStringLiteral("hand-over"));
-    ASSERT_EQ(mother.exitCode, 0) << mother.output.toStdString();
-    const qsizetype at = mother.output.indexOf(kHandedLine.toUtf8());
-    ASSERT_GE(at, 0) << mother.output.toStdString();
-    const QString handed = QString::fromUtf8(mother.output.mid(at + kHandedLine.size()).split('\n').front()).trimmed();
+    // Both sign up; the mother invites the father, who accepts from his
+    // messages at his next start.
+    ASSERT_FALSE(passStep("father", kFatherPhone, kFatherSignsUp).isEmpty());
+    ASSERT_FALSE(passStep("mother", kMotherPhone, kMotherSignsUpAndInvites,
+                          {{kSpousePhoneVariable, kFatherPhone}})
+                     .isEmpty());
+    ASSERT_FALSE(passStep("father", kFatherPhone, kFatherAccepts).isEmpty());
 
-    const Run father =
-        runStep(QStringLiteral("father"), AccountEndpoints::kFatherPhone, QStringLiteral("look"), handed);
-    ASSERT_EQ(father.exitCode, 0) << father.output.toStdString();
+    // The mother plans, hands over and finishes; the father looks.
+    const QByteArray mother = passStep("mother", kMotherPhone, kMotherPlans);
+    const auto handed = valueAfter(mother, kHandedLine);
+    const auto finished = valueAfter(mother, kFinishedLine);
+    const auto figures = valueAfter(mother, kFiguresLine);
+    ASSERT_TRUE(handed && finished && figures) << mother.toStdString();
+    ASSERT_FALSE(passStep("father", kFatherPhone, kFatherLooks,
+                          {{kHandedVariable, *handed}, {kFinishedVariable, *finished}, {kFiguresVariable, *figures}})
+                     .isEmpty());
 
     // Each copy kept its own folders: its own sign-in record.
-    EXPECT_TRUE(QDir(folder + "/mother/data").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size() > 0);
-    EXPECT_TRUE(QDir(folder + "/father/data").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size() > 0);
+    for (const char* who : {"mother", "father"}) {
+        EXPECT_FALSE(QDir(folder + '/' + who + "/data").isEmpty()) << who;
+    }
 
-    // Both see the same family.
-    // Signed in once; after the restart on the same port their grants hold.
+    // Both parents' view of the family, asked the program as the app asks
+    // it: home, and each parent's weeks in task management. Signed in once,
+    // their grants hold across the restart.
     std::map<QString, std::unique_ptr<service_program::AppClient>> clients;
-    const auto familyOf = [&](const QString& phone) {
+    std::map<QString, quint64> ids;
+    const auto viewOf = [&](const QString& phone) {
         auto& client = clients[phone];
         if (!client) {
             client = std::make_unique<service_program::AppClient>(program);
             EXPECT_TRUE(client->signIn(program, phone));
         }
-        return service_program::tasksOf(client->get(QStringLiteral("/api/course/home")));
+        const platform::Json home = client->get(QStringLiteral("/api/course/home"));
+        ids[phone] = home["user_info"]["id"].uint64Value();
+        std::vector<std::string> view = {lasting(home["task_statistic"])};
+        for (const auto& [id, tasks] : service_program::tasksOf(home)) {
+            view.push_back(lasting(tasks));
+        }
+        for (const QString& parent : {kMotherPhone, kFatherPhone}) {
+            if (ids.count(parent)) {
+                view.push_back(lasting(
+                    client->get(QStringLiteral("/api/course/task_list"), {{"user_id", QString::number(ids[parent])}})));
+            }
+        }
+        return view;
     };
-    const auto mothersBefore = familyOf(AccountEndpoints::kMotherPhone);
-    EXPECT_EQ(mothersBefore, familyOf(AccountEndpoints::kFatherPhone));
-    ASSERT_TRUE(mothersBefore.count(handed.toULongLong()));
-    EXPECT_EQ(mothersBefore.at(handed.toULongLong())["task"]["assigned_to"].uint64Value(), AccountEndpoints::kFatherId);
+    // Each asks once so that both ids are known, then for the view.
+    viewOf(kMotherPhone);
+    viewOf(kFatherPhone);
+    ASSERT_NE(ids[kMotherPhone], 0u);
+    ASSERT_NE(ids[kFatherPhone], 0u);
+    const auto mothers = viewOf(kMotherPhone);
+    const auto fathers = viewOf(kFatherPhone);
+    ASSERT_EQ(mothers.size(), fathers.size());
+    // One family, one plan: the same tasks and weeks; the figures are each
+    // one's own ("mine" and "mate" swap).
+    EXPECT_TRUE(std::equal(mothers.begin() + 1, mothers.end(), fathers.begin() + 1));
+    for (const std::string& weeks : {mothers.end()[-2], mothers.end()[-1]}) {
+        EXPECT_NE(weeks.find("\"tasks\""), std::string::npos) << weeks;
+    }
+    const quint16 port = program.port();
+    ASSERT_EQ(program.terminate(), 0);
+    ASSERT_TRUE(startProgram(port)) << program.output().toStdString();
+    ASSERT_EQ(program.port(), port);
+    EXPECT_EQ(viewOf(kMotherPhone), mothers);
+    EXPECT_EQ(viewOf(kFatherPhone), fathers);
     EXPECT_EQ(program.terminate(), 0);
 
-    // The store after the whole run: whole, and the hand-over in it once.
+    // The store after the whole run: whole, and what the walk did in it once.
     auto opened = ServiceStore::open(storePath, platform::Date::now().timeIntervalSince1970());
     ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-    EXPECT_TRUE(opened.value()->isIntact());
-    const auto task = opened.value()->plan().task(handed.toULongLong());
-    ASSERT_TRUE(task);
-    EXPECT_EQ(task->assignedTo, AccountEndpoints::kFatherId);
-    EXPECT_EQ(task->assignedBy, AccountEndpoints::kMotherId);
+    ServiceStore& store = *opened.value();
+    EXPECT_TRUE(store.isIntact());
+    const auto motherAccount = store.accounts().accountWithPhone(kMotherPhone);
+    const auto fatherAccount = store.accounts().accountWithPhone(kFatherPhone);
+    ASSERT_TRUE(motherAccount && fatherAccount);
+    EXPECT_EQ(motherAccount->spouseId, fatherAccount->id);
+    EXPECT_EQ(fatherAccount->spouseId, motherAccount->id);
+    const quint64 family = store.plan().familyOf(motherAccount->id);
+    ASSERT_NE(family, 0u);
+    EXPECT_EQ(store.plan().familyOf(fatherAccount->id), family);
+    // The join: each class of the series once, on its own day from today.
+    const auto tasks = store.plan().tasks(family, 0, std::numeric_limits<qint64>::max() / 2);
+    std::map<quint64, int> perClass;
+    for (const PlanStore::Task& task : tasks) {
+        ++perClass[task.classId];
+    }
+    std::map<quint64, int> once;
+    for (const quint64 id : kSeriesClasses) {
+        once[id] = 1;
+    }
+    EXPECT_EQ(perClass, once);
+    // The hand-over: the task is the father's, handed by the mother.
+    const auto handedTask = store.plan().task(handed->toULongLong());
+    ASSERT_TRUE(handedTask);
+    EXPECT_EQ(handedTask->assignedTo, fatherAccount->id);
+    EXPECT_EQ(handedTask->assignedBy, motherAccount->id);
+    EXPECT_FALSE(handedTask->finished);
+    // The finish: its task done, and one record of it.
+    const auto finishedTask = store.plan().task(finished->toULongLong());
+    ASSERT_TRUE(finishedTask);
+    EXPECT_TRUE(finishedTask->finished);
+    const auto records = store.finishes().recordsOf(finishedTask->id);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].userId, motherAccount->id);
+    EXPECT_EQ(records[0].classId, finishedTask->classId);
+    EXPECT_EQ(records[0].textLog, kFeeling);
+    ASSERT_TRUE(records[0].imageLog);
+    EXPECT_TRUE(store.uploads().storedUpload(*records[0].imageLog)) << "the photo is in the store";
+    EXPECT_TRUE(store.finishes().recordsOf(handedTask->id).empty());
+    // The link: one request, allowed.
+    const auto request = store.accounts().latestLinkRequestFrom(motherAccount->id);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->toUserId, fatherAccount->id);
+    EXPECT_EQ(request->status, AccountStore::LinkStatus::Allowed);
 }
