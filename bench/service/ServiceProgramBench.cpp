@@ -39,8 +39,18 @@ const QByteArray kTaskListPath = "/api/course/task_list";
 const char* const kTokens[kParents] = {"benchmother000000000000000000000000000a", "benchfather000000000000000000000000000a"};
 const quint64 kParentIds[kParents] = {AccountEndpoints::kMotherId, AccountEndpoints::kFatherId};
 
+// The request the app sends: task management asks for one parent's weeks,
+// its own first.
+std::string targetOf(const QByteArray& path, int parent) {
+    std::string target = path.toStdString();
+    if (path == kTaskListPath) {
+        target += "?user_id=" + std::to_string(kParentIds[parent]);
+    }
+    return target;
+}
+
 std::string requestOf(const QByteArray& path, quint16 port, int parent, bool withKey) {
-    std::string request = "GET " + path.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+    std::string request = "GET " + targetOf(path, parent) + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                           "\r\nAuthorization: Bearer " + kTokens[parent] + "\r\nAccept: application/json\r\n";
     if (withKey) {
         request += "X-Service-Key: " + kAccessKey.toStdString() + "\r\n";
