@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 
 using namespace platform;
 using namespace platform::net;
@@ -179,4 +180,55 @@ TEST_F(TaskEndpointsTest, AHandOverMovesTheTaskToTheOtherParentsList) {
     EXPECT_NE(std::find(hers.begin(), hers.end(), his.front()), hers.end());
     const std::vector<quint64> hisNow = pendingOf(mother, kFather);
     EXPECT_EQ(std::find(hisNow.begin(), hisNow.end(), his.front()), hisNow.end());
+}
+
+TEST_F(TaskEndpointsTest, AnAnswerIsGivenAgainOnlyToTheSameQuestionWhileNothingItWasMadeFromHasMoved) {
+    const QByteArray father = signIn(AccountEndpoints::kFatherPhone);
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    const auto runs = [&] { return courses->store()->statementCounts().runs; };
+    const FormParams hers = {{"user_id", QString::number(kMother)}};
+    const Json first = list(mother, hers);
+    ASSERT_EQ(first["code"].intValue(), 0);
+    qint64 before = runs();
+    EXPECT_EQ(list(mother, hers), first);
+    EXPECT_LE(runs() - before, 4) << "given again: the token and the store's mark, no task read";
+
+    // Another question is another answer, whoever asked the first.
+    const Json his = list(mother, {{"user_id", QString::number(kFather)}});
+    ASSERT_EQ(his["code"].intValue(), 0);
+    EXPECT_NE(his["tasks"], first["tasks"]);
+    const qint64 weekAfter = startsOf(first).back() + kWeek - 1;
+    EXPECT_NE(list(mother, {{"user_id", QString::number(kMother)}, {"end_time_line", QString::number(weekAfter)}}),
+              first);
+
+    // The spouse's write shows in her next answer.
+    ASSERT_EQ(list(mother, hers), first);
+    const auto pendingOf = [](const Json& answer) {
+        std::set<quint64> ids;
+        for (const Json& week : answer["tasks"].toArray()) {
+            for (const Json& day : week["task_courses"].toArray()) {
+                for (const Json& item : day["courses"].toArray()) {
+                    if (item["task"]["task_status"].stringValue() == "pending") {
+                        ids.insert(item["task"]["id"].uint64Value());
+                    }
+                }
+            }
+        }
+        return ids;
+    };
+    ASSERT_FALSE(pendingOf(his).empty());
+    const std::optional<quint64> pending = *pendingOf(his).begin();
+    HttpRequest assign = HttpRequest::formPost(
+        QUrl(service->baseUrl() + "/api/course/assign_task"),
+        {{"accompany_task_id", QString::number(*pending)}, {"assigned_to", QString::number(kMother)}});
+    ASSERT_EQ(send(assign, father)["code"].intValue(), 0);
+    const Json after = list(mother, hers);
+    EXPECT_NE(after, first);
+    EXPECT_EQ(pendingOf(after).count(*pending), 1u) << "the handed task is hers";
+
+    // Past the reuse limit the same question is read again.
+    before = runs();
+    service->setClockSkew(kNow + 61 - DeviceClock::now());
+    EXPECT_EQ(list(mother, hers)["tasks"], after["tasks"]);
+    EXPECT_GT(runs() - before, 4) << "read again once the limit has passed";
 }
