@@ -114,7 +114,8 @@ protected:
                         const std::map<const char*, QString>& told = {}) {
         const Run run = runStep(who, phone, step, told);
         EXPECT_EQ(run.exitCode, 0) << who.toStdString() << " " << step.toStdString() << ":\n"
-                                   << run.output.toStdString();
+                                   << run.output.toStdString() << "\nthe service program said:\n"
+                                   << program.output().toStdString();
         return run.exitCode == 0 ? run.output : QByteArray();
     }
 
