@@ -29,7 +29,7 @@
 #include "home/KYHomeController.h"
 #include "home/KYHomeHeaderInfoView.h"
 #include "home/KYHomeHeaderView.h"
-#include "home/KYHomeParentCell.h"
+#include "home/KYHomeModel.h"
 #include "media/KYPhotoPicker.h"
 #include "media/KYPhotoPickerImageHandlerController.h"
 #include "platform/foundation/BackgroundWriter.h"
@@ -68,11 +68,9 @@
 #include "uikit/KYButton.h"
 #include "uikit/KYCalendarPickerController.h"
 #include "uikit/KYTextField.h"
-#include "uikit/KYTextView.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 
 #include <cstdio>
