@@ -1,9 +1,12 @@
 #include "courses/KYClassContentPlayers.h"
 
 #include "courses/KYStructureAudioModel.h"
+#include "courses/KYStructureTextModel.h"
 #include "courses/KYStructureAudioView.h"
 #include "courses/KYStructureVideoModel.h"
 #include "courses/KYStructureVideoView.h"
+#include "frame/KYSchemeUrl.h"
+#include "media/KYPhotoBrowser.h"
 #include "media/KYPlayerController.h"
 #include "media/KYPlayerView.h"
 
@@ -55,6 +58,28 @@ void KYClassContentPlayers::videoTapped(ViewController& host, KYStructureVideoVi
     mount->addSubview(player->view());
     player->didMoveToParentViewController(&host);
     videos_.push_back(std::move(player));
+}
+
+void KYClassContentPlayers::linkTapped(const std::shared_ptr<platform::ViewController>& host,
+                                       const std::shared_ptr<KYStructureTextModel>& model) {
+    stopAudio();
+    stopVideo();
+    if (model) {
+        KYSchemeUrl::sharedInstance().openSchemeUrl(model->link(), host);
+    }
+}
+
+void KYClassContentPlayers::picturesTapped(platform::ViewController& host,
+                                           const std::shared_ptr<KYPhotoBrowserDelegate>& delegate,
+                                           const std::vector<std::shared_ptr<KYPhotoBrowserModel>>& models,
+                                           quint64 selectedIndex) {
+    stopVideo();
+    if (models.empty()) {
+        return;
+    }
+    auto browser = KYPhotoBrowser::initWithModelArray(models, selectedIndex);
+    browser->setDelegate(delegate);
+    host.presentViewController(browser, true);
 }
 
 void KYClassContentPlayers::stopAudio() {

@@ -11,14 +11,17 @@ namespace platform {
 class ViewController;
 }
 
+class KYPhotoBrowserDelegate;
+class KYPhotoBrowserModel;
 class KYPlayerController;
 class KYStructureAudioModel;
 class KYStructureAudioView;
+class KYStructureTextModel;
 class KYStructureVideoModel;
 class KYStructureVideoView;
 
 // The players of one content page (the image-and-text class page, the guide
-// page): one voice player for all its voice rows, and one inline player per
+// page) and what its content taps open: one voice player for all its voice rows, and one inline player per
 // tap on a video row. One sound at a time: a voice pauses the videos, a
 // video stops the voice and pauses the other videos, and a video that
 // starts or goes full screen anywhere in the app pauses every other video
@@ -40,6 +43,13 @@ public:
     // A tap on a video row: a new inline player in the row, a child of `host`.
     void videoTapped(platform::ViewController& host, KYStructureVideoView& row,
                      const std::shared_ptr<KYStructureVideoModel>& model);
+    // A tap on a link: every sound stops and the link opens from `host`.
+    void linkTapped(const std::shared_ptr<platform::ViewController>& host,
+                    const std::shared_ptr<KYStructureTextModel>& model);
+    // A tap on a picture: the videos stop and the pictures open in a
+    // browser presented by `host`; `delegate` hears when it appears.
+    void picturesTapped(platform::ViewController& host, const std::shared_ptr<KYPhotoBrowserDelegate>& delegate,
+                        const std::vector<std::shared_ptr<KYPhotoBrowserModel>>& models, quint64 selectedIndex);
     void stopAudio();
     void stopVideo();
     // Pauses every video of the page but the one whose player view is `sender`.

@@ -6,7 +6,6 @@
 #include "courses/KYClassPageViews.h"
 #include "courses/KYSeriesCourseModel.h"
 #include "courses/KYStructureTextModel.h"
-#include "frame/KYSchemeUrl.h"
 #include "frame/UIImageKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "uikit/KYPanel.h"
@@ -267,23 +266,14 @@ void KYClassInfoGuideController::KYMaskViewDidClick(KYMaskView& mask) {
 
 void KYClassInfoGuideController::KYStructureView(::KYStructureView&, ::KYStructureLinkView&,
                                                  const std::shared_ptr<KYStructureTextModel>& model) {
-    players_->stopAudio();
-    players_->stopVideo();
-    if (model) {
-        KYSchemeUrl::sharedInstance().openSchemeUrl(model->link(), shared_from_this());
-    }
+    players_->linkTapped(shared_from_this(), model);
 }
 
 void KYClassInfoGuideController::KYStructureView(::KYStructureView&, ::KYStructureImageView&,
                                                  const std::vector<std::shared_ptr<KYPhotoBrowserModel>>& models,
                                                  quint64 selectedIndex) {
-    players_->stopVideo();
-    if (models.empty()) {
-        return;
-    }
-    auto browser = KYPhotoBrowser::initWithModelArray(models, selectedIndex);
-    browser->setDelegate(std::dynamic_pointer_cast<KYPhotoBrowserDelegate>(shared_from_this()));
-    ViewController::presentViewController(browser, true);
+    players_->picturesTapped(*this, std::dynamic_pointer_cast<KYPhotoBrowserDelegate>(shared_from_this()), models,
+                             selectedIndex);
 }
 
 void KYClassInfoGuideController::KYStructureView(::KYStructureView&, ::KYStructureAudioView& row,

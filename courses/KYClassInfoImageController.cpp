@@ -7,7 +7,6 @@
 #include "courses/KYClassPageLook.h"
 #include "courses/KYClassPageViews.h"
 #include "courses/KYStructureTextModel.h"
-#include "frame/KYSchemeUrl.h"
 
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Image.h"
@@ -187,23 +186,14 @@ void KYClassInfoImageController::handleuserGuideView() {
 
 void KYClassInfoImageController::KYStructureView(::KYStructureView&, ::KYStructureLinkView&,
                                                  const std::shared_ptr<KYStructureTextModel>& model) {
-    players_->stopAudio();
-    players_->stopVideo();
-    if (model) {
-        KYSchemeUrl::sharedInstance().openSchemeUrl(model->link(), shared_from_this());
-    }
+    players_->linkTapped(shared_from_this(), model);
 }
 
 void KYClassInfoImageController::KYStructureView(::KYStructureView&, ::KYStructureImageView&,
                                                  const std::vector<std::shared_ptr<KYPhotoBrowserModel>>& models,
                                                  quint64 selectedIndex) {
-    players_->stopVideo();
-    if (models.empty()) {
-        return;
-    }
-    auto browser = KYPhotoBrowser::initWithModelArray(models, selectedIndex);
-    browser->setDelegate(std::dynamic_pointer_cast<KYPhotoBrowserDelegate>(shared_from_this()));
-    ViewController::presentViewController(browser, true);
+    players_->picturesTapped(*this, std::dynamic_pointer_cast<KYPhotoBrowserDelegate>(shared_from_this()), models,
+                             selectedIndex);
 }
 
 void KYClassInfoImageController::KYStructureView(::KYStructureView&, ::KYStructureAudioView& row,

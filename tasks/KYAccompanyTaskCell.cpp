@@ -9,10 +9,11 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
-#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/scroll/TableView.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
+
+#include <algorithm>
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
@@ -83,51 +84,8 @@ KYAccompanyTaskCell::KYAccompanyTaskCell(TableViewCellStyle style, const QString
         content->addSubview(view);
     }
 
-    Constraints::make(pictureView_, [](ConstraintMaker& make) {
-        make.left().equalToSuperview().offset(Look::kMargin);
-        make.centerY().equalToSuperview();
-        make.width().height().equalTo(TaskLook::kPictureSize);
-    });
-    Constraints::make(finishView_, [this](ConstraintMaker& make) { make.edges().equalTo(pictureView_); });
-    Constraints::make(doneIcon, [](ConstraintMaker& make) {
-        make.centerX().equalToSuperview();
-        make.centerY().equalToSuperview().offset(-TaskLook::kDoneIconLift);
-        make.width().height().equalTo(TaskLook::kDoneIconSize);
-    });
-    Constraints::make(doneLabel, [&doneIcon](ConstraintMaker& make) {
-        make.centerX().equalTo(doneIcon->centerX());
-        make.top().equalTo(doneIcon->bottom()).offset(TaskLook::kDoneGap);
-        make.width().equalTo(TaskLook::kDoneWidth);
-        make.height().equalTo(TaskLook::kDoneHeight);
-    });
-    Constraints::make(deleteButton_, [](ConstraintMaker& make) {
-        make.left().equalToSuperview().offset(Look::kMargin);
-        make.centerY().equalToSuperview();
-        make.width().height().equalTo(TaskLook::kDeleteSize);
-    });
-    Constraints::make(assignButton_, [](ConstraintMaker& make) {
-        make.right().equalToSuperview().offset(-Look::kMargin);
-        make.centerY().equalToSuperview();
-        make.width().equalTo(TaskLook::kAssignWidth);
-        make.height().equalTo(TaskLook::kAssignHeight);
-    });
-    Constraints::make(subtitleLabel_, [this](ConstraintMaker& make) {
-        make.left().equalTo(titleLabel_->left());
-        make.top().equalTo(titleLabel_->bottom()).offset(TaskLook::kSubtitleGap);
-        make.height().equalTo(TaskLook::kSubtitleHeight);
-        make.right().lessThanOrEqualTo(iconView_->left()).offset(-Look::kMargin);
-    });
-    Constraints::make(distributorLabel_, [this](ConstraintMaker& make) {
-        make.right().equalToSuperview().offset(-Look::kMargin);
-        make.centerY().equalTo(subtitleLabel_->centerY());
-        make.height().equalTo(TaskLook::kSubtitleHeight);
-        make.width().equalTo(TaskLook::kDistributorWidthBeforeMeasure);
-    });
-    Constraints::make(iconView_, [this](ConstraintMaker& make) {
-        make.right().equalTo(distributorLabel_->left()).offset(-TaskLook::kAssignerIconGap);
-        make.centerY().equalTo(distributorLabel_->centerY());
-        make.width().height().equalTo(TaskLook::kAssignerIconSize);
-    });
+    doneIcon_ = doneIcon;
+    doneLabel_ = doneLabel;
     updateConstraints();
 }
 
@@ -179,23 +137,55 @@ void KYAccompanyTaskCell::assignTapped() {
 }
 
 void KYAccompanyTaskCell::updateConstraints() {
-    Constraints::remake(titleLabel_, [this](ConstraintMaker& make) {
-        make.top().equalTo(pictureView_->top()).offset(TaskLook::kTitleTop);
-        make.height().equalTo(TaskLook::kTitleHeight);
-        if (isEdit_) {
-            make.left().equalTo(deleteButton_->right()).offset(Look::kMargin);
-            make.right().lessThanOrEqualTo(assignButton_->left()).offset(-Look::kMargin);
-        } else {
-            make.left().equalTo(pictureView_->right()).offset(Look::kMargin);
-            make.right().lessThanOrEqualToSuperview().offset(-Look::kMargin);
-        }
-    });
     if (!isEdit_) {
-        const double width =
+        distributorWidth_ =
             NSStringKYAdditions::widthWithFont(distributorLabel_->text(), Font::system(TaskLook::kSubtitleFontSize));
-        Constraints::update(distributorLabel_, [width](ConstraintMaker& make) { make.width().equalTo(width); });
     }
-    contentView()->setNeedsLayout();
+    setNeedsLayout();
+}
+
+void KYAccompanyTaskCell::layoutSubviews() {
+    KYTableViewCell::layoutSubviews();
+    // Frames from the content's bounds: rows are reused many times a second
+    // while the list scrolls, and a constraint change there would have the
+    // whole window's constraints solved again.
+    const QRectF content = contentView()->bounds();
+    const double width = content.width();
+    const double middle = content.height() / 2;
+    const double side = TaskLook::kPictureSize;
+    pictureView_->setFrame(QRectF(Look::kMargin, middle - side / 2, side, side));
+    finishView_->setFrame(pictureView_->frame());
+    const double iconSide = TaskLook::kDoneIconSize;
+    const QRectF icon((side - iconSide) / 2, side / 2 - TaskLook::kDoneIconLift - iconSide / 2, iconSide, iconSide);
+    doneIcon_->setFrame(icon);
+    doneLabel_->setFrame(QRectF(icon.center().x() - TaskLook::kDoneWidth / 2, icon.bottom() + TaskLook::kDoneGap,
+                                TaskLook::kDoneWidth, TaskLook::kDoneHeight));
+    const double deleteSide = TaskLook::kDeleteSize;
+    deleteButton_->setFrame(QRectF(Look::kMargin, middle - deleteSide / 2, deleteSide, deleteSide));
+    assignButton_->setFrame(QRectF(width - Look::kMargin - TaskLook::kAssignWidth, middle - TaskLook::kAssignHeight / 2,
+                                   TaskLook::kAssignWidth, TaskLook::kAssignHeight));
+
+    // A label as wide as its text, up to the room it has.
+    const auto fit = [](Label& label, double left, double top, double right, double height) {
+        const double natural = label.intrinsicContentSize().width();
+        label.setFrame(QRectF(left, top, std::max(0.0, std::min(natural, right - left)), height));
+    };
+    const double titleLeft = (isEdit_ ? deleteButton_->frame().right() : pictureView_->frame().right()) + Look::kMargin;
+    const double titleRight = isEdit_ ? assignButton_->frame().left() - Look::kMargin : width - Look::kMargin;
+    const double titleTop = pictureView_->frame().top() + TaskLook::kTitleTop;
+    fit(*titleLabel_, titleLeft, titleTop, titleRight, TaskLook::kTitleHeight);
+
+    const double subtitleTop = titleLabel_->frame().bottom() + TaskLook::kSubtitleGap;
+    const double subtitleMiddle = subtitleTop + TaskLook::kSubtitleHeight / 2;
+    distributorLabel_->setFrame(QRectF(width - Look::kMargin - distributorWidth_, subtitleTop, distributorWidth_,
+                                       TaskLook::kSubtitleHeight));
+    const double assignerSide = TaskLook::kAssignerIconSize;
+    iconView_->setFrame(QRectF(distributorLabel_->frame().left() - TaskLook::kAssignerIconGap - assignerSide,
+                               subtitleMiddle - assignerSide / 2, assignerSide, assignerSide));
+    // In edit mode the assigner is hidden and the hand-over button takes
+    // the right side.
+    const double subtitleRight = isEdit_ ? titleRight : iconView_->frame().left() - Look::kMargin;
+    fit(*subtitleLabel_, titleLeft, subtitleTop, subtitleRight, TaskLook::kSubtitleHeight);
 }
 
 void KYAccompanyTaskCell::prepareForReuse() {

@@ -72,11 +72,12 @@ public:
     // The buttons' actions: tell the delegate.
     void deleteTapped();
     void assignTapped();
-    // Lays the title out for the mode and sizes the distributor's text.
+    // Measures the distributor's text and lays the row out again for the mode.
     void updateConstraints();
 
     // TableViewCell:
     void prepareForReuse() override;
+    void layoutSubviews() override;
 
 private:
     std::shared_ptr<platform::ImageView> pictureView_;
@@ -87,6 +88,9 @@ private:
     std::shared_ptr<platform::Label> subtitleLabel_;
     std::shared_ptr<platform::ImageView> iconView_;
     std::shared_ptr<platform::Label> distributorLabel_;
+    std::shared_ptr<platform::ImageView> doneIcon_;
+    std::shared_ptr<platform::Label> doneLabel_;
+    double distributorWidth_ = 0;
     std::weak_ptr<KYAccompanyTaskCellDelegate> delegate_;
     platform::IndexPath indexPath_;
     bool isEdit_ = false;

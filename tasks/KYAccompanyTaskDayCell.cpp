@@ -3,10 +3,11 @@
 #include "frame/UIColorKYAdditions.h"
 #include "tasks/KYAccompanyTaskLook.h"
 
-#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/scroll/TableView.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
+
+#include <algorithm>
 
 using namespace platform;
 namespace Look = KYAccompanyTaskLook;
@@ -27,10 +28,6 @@ KYAccompanyTaskDayCell::KYAccompanyTaskDayCell(TableViewCellStyle style, const Q
     titleLabel_->setFont(Font::system(Look::Day::kFontSize));
     titleLabel_->setTextColor(UIColorKYAdditions::colorWithHex(Look::kTitleColor));
     contentView()->addSubview(titleLabel_);
-    Constraints::make(titleLabel_, [](ConstraintMaker& make) {
-        make.left().equalToSuperview().offset(Look::kMargin);
-        make.right().top().bottom().equalToSuperview();
-    });
 }
 
 KYAccompanyTaskDayCell::~KYAccompanyTaskDayCell() = default;
@@ -38,4 +35,10 @@ KYAccompanyTaskDayCell::~KYAccompanyTaskDayCell() = default;
 void KYAccompanyTaskDayCell::setModel(const std::shared_ptr<KYAccompanyTaskDayModel>& model) {
     model_ = model;
     titleLabel_->setText(model ? model->title : QString());
+}
+
+void KYAccompanyTaskDayCell::layoutSubviews() {
+    KYTableViewCell::layoutSubviews();
+    const QRectF content = contentView()->bounds();
+    titleLabel_->setFrame(QRectF(Look::kMargin, 0, std::max(0.0, content.width() - Look::kMargin), content.height()));
 }

@@ -26,6 +26,9 @@ public:
     const std::shared_ptr<KYAccompanyTaskDayModel>& model() const { return model_; }
     void setModel(const std::shared_ptr<KYAccompanyTaskDayModel>& model);
 
+    // TableViewCell:
+    void layoutSubviews() override;
+
 private:
     std::shared_ptr<platform::Label> titleLabel_;
     std::shared_ptr<KYAccompanyTaskDayModel> model_;

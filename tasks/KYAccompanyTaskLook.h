@@ -55,7 +55,6 @@ inline constexpr double kTitleTop = 5; // below the picture's top
 inline constexpr double kSubtitleFontSize = 12;
 inline constexpr double kSubtitleHeight = 12;
 inline constexpr double kSubtitleGap = 13;
-inline constexpr double kDistributorWidthBeforeMeasure = 50;
 inline constexpr double kAssignerIconSize = 15;
 inline constexpr double kAssignerIconGap = 5;
 inline constexpr double kRuleInset = 10; // the bottom rule starts here

@@ -168,6 +168,30 @@ TEST_F(KYAccompanyTaskRowsTest, ATaskRowShowsWhatTheModeAndTheWeekAllow) {
     }
 }
 
+TEST_F(KYAccompanyTaskRowsTest, LongNamesStopBeforeWhatStandsOnTheRight) {
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit" : "normal");
+        auto model = task(false, false);
+        model->title = QStringLiteral("一个很长很长的系列名字，长到一行放不下也不该压到右边");
+        model->subtitle = QStringLiteral("一个很长很长的课程名字，长到一行放不下也不该压到右边");
+        auto row = cell(model, edit);
+        driver.window().layoutIfNeededNow();
+        const QRectF title = row->titleLabel()->frame();
+        const QRectF subtitle = row->subtitleLabel()->frame();
+        const double limit = edit ? row->assignButton()->frame().left() : kWidth;
+        EXPECT_LE(title.right(), limit - 10);
+        EXPECT_GT(title.width(), 100);
+        EXPECT_LE(subtitle.right(), edit ? limit - 10 : row->iconView()->frame().left() - 10);
+        EXPECT_GT(subtitle.width(), 100);
+        if (!edit) {
+            // The assigner's name ends at the margin, its icon just before it.
+            EXPECT_DOUBLE_EQ(row->distributorLabel()->frame().right(), kWidth - 10);
+            EXPECT_DOUBLE_EQ(row->iconView()->frame().right(), row->distributorLabel()->frame().left() - 5);
+            EXPECT_GT(row->distributorLabel()->frame().width(), 0);
+        }
+    }
+}
+
 TEST_F(KYAccompanyTaskRowsTest, TheHandOverNamesTheReceiverFromTheUsersRole) {
     struct Case {
         KYGender gender;
