@@ -327,9 +327,10 @@ LocalService::Answer CourseEndpoints::taskList(const Request& request, quint64 u
     // As for home: the mark is taken before the answer is read.
     const sql::Connection::ChangeMark mark = store.changeMark();
     const QString baseUrl = service_->baseUrl();
-    QString question;
+    // Field by field: joined into one text, two questions could read alike.
+    QStringList question;
     for (const char* field : {"user_id", "start_time_line", "end_time_line"}) {
-        question += request.formField(QString::fromLatin1(field)) + QLatin1Char('&');
+        question.append(request.formField(QString::fromLatin1(field)));
     }
     if (const auto found = taskListAnswers_.find(userId); found != taskListAnswers_.end()) {
         const HomeAnswer& kept = found->second.kept;

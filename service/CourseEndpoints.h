@@ -119,7 +119,7 @@ private:
     // (whose weeks, from where), given again on a home answer's terms: task
     // management asks again each time it shows and as it pages.
     struct TaskListAnswer {
-        QString question;
+        QStringList question;
         HomeAnswer kept;
     };
     mutable std::unordered_map<quint64, TaskListAnswer> taskListAnswers_;
