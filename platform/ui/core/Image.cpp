@@ -87,6 +87,23 @@ Error decodeError(int code, const QString& message) {
     return Error{QString::fromLatin1(Image::kErrorDomain), code, message};
 }
 
+// The decoder for the bytes' format, named by their first bytes, so that
+// Qt asks only the one decoder (for PNG, its own) instead of loading
+// every image plugin to ask each whether it can read them. Empty for
+// anything else: then Qt looks for one itself.
+QByteArray formatOf(const QByteArray& data) {
+    if (data.startsWith("\x89PNG\r\n\x1a\n")) {
+        return QByteArrayLiteral("png");
+    }
+    if (data.startsWith("\xff\xd8\xff")) {
+        return QByteArrayLiteral("jpeg");
+    }
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a")) {
+        return QByteArrayLiteral("gif");
+    }
+    return {};
+}
+
 // The canvas the decoder will draw into, as the picture declares it. Each
 // frame of a GIF is a full copy of its logical screen; the reader reports
 // a smaller size when that screen dwarfs the frames, yet decodes into the
@@ -209,6 +226,10 @@ Result<Image> Image::decode(const QByteArray& data, double scale) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    if (const QByteArray format = formatOf(data); !format.isEmpty()) {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+    }
     reader.setAutoTransform(true);
     if (!reader.canRead()) {
         return decodeError(kUndecodable, QStringLiteral("not a picture"));
