@@ -122,14 +122,25 @@ TEST(AppSmoke, SavesTheFirstScreenAndExits) {
     }
 }
 
-TEST(AppSmoke, QtQmlIsNoPartOfTheAppUntilAPatchScriptRuns) {
-    // Only the patch-script module links it, loaded when a script is to run.
+TEST(AppSmoke, LibrariesOfModulesAreNoPartOfTheApp) {
+    // Each is linked by a module of its own, loaded when first needed.
+    struct Case {
+        const char* library;
+        const char* loadedWhen;
+    };
+    const Case cases[] = {
+        {"libQt6Qml", "a patch script runs"},
+        {"libsqlite3", "the embedded service opens its store"},
+    };
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {QStringLiteral(KYLUM_APP_BINARY)});
     ASSERT_TRUE(ldd.waitForFinished());
     const QByteArray libraries = ldd.readAllStandardOutput();
     ASSERT_TRUE(libraries.contains("libQt6Gui")) << libraries.toStdString();
-    EXPECT_FALSE(libraries.contains("libQt6Qml")) << libraries.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + ", loaded when " + c.loadedWhen);
+        EXPECT_FALSE(libraries.contains(c.library)) << libraries.toStdString();
+    }
 }
 
 TEST(AppSmoke, NoWebEngineIsMappedUntilAWebViewIsMade) {
