@@ -12,10 +12,11 @@ namespace sql {
 const SqliteApi* sqliteApi() {
     static std::once_flag once;
     static const SqliteApi* api = nullptr;
+    static QLibrary* library = nullptr; // never unloaded
     std::call_once(once, [] {
         const QString file = platform::AppDirs::moduleFile(QStringLiteral(KYLUM_SQLITE_MODULE_NAME),
                                                            QStringLiteral(KYLUM_SQLITE_MODULE_BUILT));
-        auto* library = new QLibrary(file); // never unloaded
+        library = new QLibrary(file);
         if (!library->load()) {
             qWarning("service store: no store can be opened: %s", qPrintable(library->errorString()));
             return;
