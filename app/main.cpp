@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -265,6 +266,12 @@ int main(int argc, char** argv) {
     }
     // Before any of those libraries is loaded.
     platform::LibraryLog::setShown(platform::Settings::shared().flag(kLibraryLogSetting, false));
+    // Drawn at the monitor's own ratio (unless the settings name a scale),
+    // so that its pixels go to the screen as they are, without a second,
+    // larger copy to shrink at every paint.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        platform::AppInfo::shared().setHostScale(screen->devicePixelRatio());
+    }
 
     QStringList arguments = QGuiApplication::arguments().mid(1);
     QString snapshotFile;

@@ -23,14 +23,19 @@ function(kylum_include_root out folder)
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
-# kylum_library(<target> FOLDER <folder> [DEPENDS <targets>...])
+# kylum_library(<target> FOLDER <folder> [DEPENDS <targets>...]
+#               [EXCLUDE <subfolders>...])
 # Every dependency must already be defined: libraries are declared in layer
-# order, so a dependency on a later (higher) one is an error here.
+# order, so a dependency on a later (higher) one is an error here. The
+# excluded subfolders of the folder (modules of their own) are left out.
 function(kylum_library target)
-  cmake_parse_arguments(arg "" "FOLDER" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "" "FOLDER" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/${arg_FOLDER}/*.cpp
     ${PROJECT_SOURCE_DIR}/${arg_FOLDER}/*.h)
+  foreach(excluded IN LISTS arg_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${arg_FOLDER}/${excluded}/")
+  endforeach()
   add_library(${target} STATIC ${sources})
   kylum_include_root(root ${arg_FOLDER})
   target_include_directories(${target} PUBLIC ${root})

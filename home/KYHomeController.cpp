@@ -1,13 +1,13 @@
 #include "home/KYHomeController.h"
 
+#include "courses/KYHomeCollectClassCell.h"
+#include "courses/KYHomeCollectImageCell.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "home/KYHomeCache.h"
-#include "home/KYHomeCollectClassCell.h"
-#include "home/KYHomeCollectImageCell.h"
 #include "home/KYHomeExpertViewCell.h"
 #include "home/KYHomeLook.h"
 #include "home/KYHomeParentCell.h"
@@ -161,6 +161,7 @@ void KYHomeController::viewDidLoad() {
         }
     }));
     lifetime_.add(KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) { hub()->setValue(0); }));
+    observeAppEvents();
 
     rebuildFromCache();
 }
@@ -364,12 +365,14 @@ void KYHomeController::gotoMe() {
     if (auto me = KYSchemeMap::viewControllerWithViewName(QStringLiteral("me"))) {
         pushViewController(me);
     }
+    report("HOME_NAV_ME");
 }
 
 void KYHomeController::inviteSpouse() {
     if (auto invite = KYSchemeMap::viewControllerWithViewName(QStringLiteral("invite"))) {
         pushViewController(invite);
     }
+    report("HOME_HEADER_INVITE");
 }
 
 std::shared_ptr<BadgeView> KYHomeController::hub() {
@@ -622,10 +625,6 @@ std::shared_ptr<TableViewCell> KYHomeController::cellForRowAtIndexPath(TableView
     auto cell = KYHomeCollectClassCell::cellWithTableView(table, indexPath);
     cell->setModel(course);
     return cell;
-}
-
-bool KYHomeController::canEditRowAtIndexPath(TableView&, const IndexPath&) {
-    return false;
 }
 
 // TableViewDelegate:

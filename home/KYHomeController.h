@@ -2,6 +2,8 @@
 
 #include "frame/KYHttpClient.h"
 #include "frame/KYTableViewController.h"
+#include "courses/KYClassInfoModel.h"
+#include "courses/KYCourseModel.h"
 #include "home/KYCalendarView.h"
 #include "home/KYHomeHeaderView.h"
 #include "home/KYHomeModel.h"
@@ -10,10 +12,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class KYHomeGuide;
 
 namespace platform {
 class BadgeView;
@@ -108,17 +113,48 @@ public:
     // another row.
     void reloadRowOfTask(const std::shared_ptr<KYHomeParentsTaskModel>& task);
 
-    // Actions of the screen's buttons. The personal page and the invite
-    // screen belong to the accounts and open by their view names; the
-    // others open nothing yet.
+    // Actions of the screen's buttons and rows, each reporting its event
+    // once the screen is on its way. The personal page and the invite
+    // screen belong to the accounts and open by their view names.
     void gotoMe();
     void avatarClick() { gotoMe(); }
-    void clickAddButton() {}
-    void clickBackTodayButton() {}
+    // The plan list on its collected plans (tab 0).
+    void clickAddButton();
+    void clickBackTodayButton();
     void inviteSpouse();
-    void clickAddFavButton() {}
+    // The plan list on all plans (tab 1).
+    void clickAddFavButton();
+    // A series opens its page, a single class its class page.
+    void gotoCourseDetail(const std::shared_ptr<KYCourseModel>& course);
+
+    // Swipe actions of a task row. A hand-over goes to the spouse for the
+    // user's own task, else to the user; the row shows it once the notice
+    // has gone.
+    void assignTaskToSpouse(const platform::IndexPath& indexPath);
+    // The mark-done form for the row's task, on the selected day.
+    void showFinishController(const platform::IndexPath& indexPath);
+    static constexpr double kAssignNoticeDuration = 2.0;
+    static constexpr double kFinishRowReloadDelay = 0.5;
+    static constexpr quint32 kAssignActionColor = 0xFFD705;
+    static inline const QString kAssignToSelfTitle = QStringLiteral("给自己");
+    static inline const QString kAssignToMumTitle = QStringLiteral("给妈妈");
+    static inline const QString kAssignToDadTitle = QStringLiteral("给爸爸");
+    static inline const QString kFinishTitle = QStringLiteral("标记完成");
+    static inline const QString kAssignedNotice = QStringLiteral("已成功分配给%1");
+
+    // A finish record: the task and its day done, the assignee's pending
+    // count one lower (never below 0).
+    void taskFinishNotification(const KYClassInfoRecordModel& record);
+
     // The first-use guide, due after a successful answer until it has run.
-    void initGuideMaskView() {}
+    void initGuideMaskView();
+    const std::shared_ptr<KYHomeGuide>& guide() const { return guide_; }
+
+    // How the screen asks for the notification prompt once the guide has
+    // shown the parent tasks: the prompt belongs to the app above. Unset,
+    // nothing is asked.
+    using NotificationPrompt = std::function<void(KYViewController& presenter)>;
+    static void setNotificationPrompt(NotificationPrompt prompt);
 
     // Heights.
     static double bannerRowHeight();
@@ -144,6 +180,10 @@ public:
     bool canEditRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     // TableViewDelegate:
+    void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+    std::vector<platform::TableViewRowAction> editActionsForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+    void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     double heightForHeaderInSection(platform::TableView& tableView, int section) override;
     double heightForFooterInSection(platform::TableView& tableView, int section) override;
@@ -172,6 +212,16 @@ private:
     void homeFailed(bool showOverlay, const std::optional<QString>& message);
     void loadWeek(platform::Date monday, const QString& day);
     std::shared_ptr<platform::View> sectionHeader(const QString& title, double height);
+    // The task a row of the week plan shows; null for the no-task row and
+    // any other row.
+    std::shared_ptr<KYHomeParentsTaskModel> taskAt(const platform::IndexPath& indexPath) const;
+    void pushPlanList(int tab);
+    void observeAppEvents();
+    void courseCollectionNotification(const KYCourseCollectionNotificationModel& change);
+    void spouseChanged();
+    // Where the guide's parent-tasks step sits: the bottom of the header,
+    // or of the invitation inside it.
+    double guideTasksTop() const;
 
     std::shared_ptr<platform::ImageView> titleView_;
     std::shared_ptr<platform::Button> rightBarButton_;
@@ -194,6 +244,8 @@ private:
     // by its Monday's day text.
     KYHttpClient::DataTask homeRequest_;
     KYHttpClient::DataTask collectionRequest_;
+    KYHttpClient::DataTask assignRequest_;
+    std::shared_ptr<KYHomeGuide> guide_;
     std::map<QString, KYHttpClient::DataTask> weekRequests_;
     // Observers and the guarded actions of the views. Last, so it ends first.
     platform::Lifetime lifetime_;

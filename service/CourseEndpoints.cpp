@@ -1,7 +1,10 @@
 #include "service/CourseEndpoints.h"
 
 #include "service/FamilyEndpoints.h"
+#include "service/JoinEndpoints.h"
+#include "service/FinishEndpoints.h"
 #include "service/ServiceDays.h"
+#include "service/TaskEndpoints.h"
 
 #include "platform/ui/core/Image.h"
 
@@ -125,6 +128,7 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
     service.route(QStringLiteral("/api/course/home"), signedIn(std::mem_fn(&CourseEndpoints::home)), Access::SignedIn);
     service.route(QStringLiteral("/api/course/weekly_tasks"), signedIn(std::mem_fn(&CourseEndpoints::weeklyTasks)),
                   Access::SignedIn);
+    service.route(QStringLiteral("/api/course/task_list"), signedIn(std::mem_fn(&CourseEndpoints::taskList)), Access::SignedIn);
     service.route(QStringLiteral("/api/course/list"), signedIn(std::mem_fn(&CourseEndpoints::list)), Access::SignedIn);
     service.route(QStringLiteral("/api/course/suite_detail"), signedIn(std::mem_fn(&CourseEndpoints::seriesDetail)),
                   Access::SignedIn);
@@ -134,6 +138,12 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
                   Access::SignedIn);
     service.route(QStringLiteral("/api/course/guide_detail"), signedIn(std::mem_fn(&CourseEndpoints::guideDetail)),
                   Access::SignedIn);
+    service.route(join_endpoints::kPath,
+                  signedIn([](CourseEndpoints& endpoints, const Request& request, quint64 userId, ServiceStore& store) {
+                      return join_endpoints::addToTask(request, userId, store, endpoints.service_->now());
+                  }),
+                  Access::SignedIn);
+    FinishEndpoints::addRoutes(service, signedIn);
     // Held weakly: the routes of the files do not keep the courses alive.
     MediaEndpoints::install(
         service,
@@ -246,7 +256,7 @@ LocalService::Answer CourseEndpoints::assignTask(const Request& request, quint64
         return spouseId == 0 ? refusal(kNoSpouseCode, "请先邀请另一半加入")
                              : refusal(kNotFamilyMemberCode, "只能分配给自己或另一半");
     }
-    if (!store.plan().assignTask(task.id, *assignedTo)) {
+    if (!store.plan().assignTask(task.id, *assignedTo, userId)) {
         return storeFailure();
     }
     return success("分配成功");
@@ -308,6 +318,42 @@ LocalService::Answer CourseEndpoints::home(const Request& request, quint64 userI
         homeAnswers_.clear();
     }
     homeAnswers_[userId] = HomeAnswer{mark, weekStart, baseUrl, now, answer.body};
+    return answer;
+}
+
+LocalService::Answer CourseEndpoints::taskList(const Request& request, quint64 userId, ServiceStore& store) const {
+    const double now = service_->now();
+    const qint64 weekStart = service_days::weekStart(now);
+    // As for home: the mark is taken before the answer is read.
+    const sql::Connection::ChangeMark mark = store.changeMark();
+    const QString baseUrl = service_->baseUrl();
+    // Field by field: joined into one text, two questions could read alike.
+    QStringList question;
+    for (const char* field : {"user_id", "start_time_line", "end_time_line"}) {
+        question.append(request.formField(QString::fromLatin1(field)));
+    }
+    if (const auto found = taskListAnswers_.find(userId); found != taskListAnswers_.end()) {
+        const HomeAnswer& kept = found->second.kept;
+        if (found->second.question == question && mark.others >= 0 && kept.mark == mark &&
+            kept.weekStart == weekStart && kept.baseUrl == baseUrl && now >= kept.madeAt &&
+            now - kept.madeAt < kHomeAnswerReuseSeconds) {
+            LocalService::Answer again;
+            again.body = kept.body;
+            return again;
+        }
+    }
+    LocalService::Answer answer = task_endpoints::taskList(request, userId, store, answers(), now);
+    // Only what the store said is kept: a store that failed may answer
+    // the next time.
+    const auto read = platform::Json::parse(answer.body);
+    const bool fromTheStore =
+        answer.status == 200 && read.ok() && (*read)[QStringLiteral("code")].intValue() != kStoreFailedCode;
+    if (fromTheStore) {
+        if (taskListAnswers_.size() >= kHomeAnswersKept) {
+            taskListAnswers_.clear();
+        }
+        taskListAnswers_[userId] = TaskListAnswer{question, HomeAnswer{mark, weekStart, baseUrl, now, answer.body}};
+    }
     return answer;
 }
 

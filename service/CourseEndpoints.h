@@ -82,6 +82,7 @@ private:
     Answer assignTask(const Request& request, quint64 userId, ServiceStore& store);
     Answer home(const Request& request, quint64 userId, ServiceStore& store) const;
     Answer weeklyTasks(const Request& request, quint64 userId, ServiceStore& store) const;
+    Answer taskList(const Request& request, quint64 userId, ServiceStore& store) const;
     Answer list(const Request& request, quint64 userId, ServiceStore& store) const;
     Answer seriesDetail(const Request& request, quint64 userId, ServiceStore& store) const;
     Answer seriesRows(const Request& request, quint64 userId, ServiceStore& store) const;
@@ -114,4 +115,12 @@ private:
         QByteArray body;
     };
     mutable std::unordered_map<quint64, HomeAnswer> homeAnswers_;
+    // The last answer of each user's task management to the same question
+    // (whose weeks, from where), given again on a home answer's terms: task
+    // management asks again each time it shows and as it pages.
+    struct TaskListAnswer {
+        QStringList question;
+        HomeAnswer kept;
+    };
+    mutable std::unordered_map<quint64, TaskListAnswer> taskListAnswers_;
 };

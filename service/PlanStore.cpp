@@ -83,9 +83,10 @@ bool PlanStore::removeTask(quint64 taskId) {
         [&] { return database_.sql().run(QStringLiteral("DELETE FROM tasks WHERE id = ?"), {taskId}); });
 }
 
-bool PlanStore::assignTask(quint64 taskId, quint64 assignedTo) {
+bool PlanStore::assignTask(quint64 taskId, quint64 assignedTo, quint64 assignedBy) {
     return database_.transaction([&] {
-        return database_.sql().run(QStringLiteral("UPDATE tasks SET assigned_to = ? WHERE id = ?"), {assignedTo, taskId});
+        return database_.sql().run(QStringLiteral("UPDATE tasks SET assigned_to = ?, assigned_by = ? WHERE id = ?"),
+                                   {assignedTo, assignedBy, taskId});
     });
 }
 
@@ -176,5 +177,27 @@ bool PlanStore::leaveFamily(quint64 userId) {
         const QVariant newFamily = sql.value(QStringLiteral("SELECT last_insert_rowid()"));
         return newFamily.isValid() &&
                sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {newFamily, userId});
+    });
+}
+
+// --- Joining classes into the plan -------------------------------------------
+
+qint64 PlanStore::taskCountOf(quint64 assignedTo, qint64 day) const {
+    return database_.sql()
+        .value(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE assigned_to = ? AND schedule_day = ?"), {assignedTo, day})
+        .toLongLong();
+}
+
+bool PlanStore::addTasks(const std::vector<Task>& tasks, double now) {
+    sql::Connection& sql = database_.sql();
+    return database_.transaction([&] {
+        for (const Task& task : tasks) {
+            if (!sql.run(QStringLiteral("INSERT INTO tasks (family_id, class_id, suite_id, schedule_day, assigned_by,"
+                                        " assigned_to, status, created_at) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?)"),
+                         {task.familyId, task.classId, task.suiteId, task.day, task.assignedBy, task.assignedTo, now})) {
+                return false;
+            }
+        }
+        return true;
     });
 }

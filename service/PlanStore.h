@@ -68,7 +68,8 @@ public:
     };
     std::optional<Task> task(quint64 taskId) const;
     bool removeTask(quint64 taskId);
-    bool assignTask(quint64 taskId, quint64 assignedTo);
+    // The one who hands a task over becomes the one who assigned it.
+    bool assignTask(quint64 taskId, quint64 assignedTo, quint64 assignedBy);
     // The family's tasks of the days starting in [from, to), by day, then
     // in the order they were planned.
     std::vector<Task> tasks(quint64 familyId, qint64 from, qint64 to) const;
@@ -93,6 +94,14 @@ public:
     // The records of a class that the user's family (or, without one, the
     // user alone) made, newest day first.
     std::vector<FinishRecord> finishRecords(quint64 classId, quint64 userId) const;
+
+    // --- Joining classes into the plan ---------------------------------------
+    // How many tasks (done or not) the parent is to do on the day.
+    qint64 taskCountOf(quint64 assignedTo, qint64 day) const;
+    // Adds pending tasks, all or none, in one transaction (joining the
+    // caller's, when there is one). Ids and status of the given tasks are
+    // not read.
+    bool addTasks(const std::vector<Task>& tasks, double now);
 
 private:
     ServiceDatabase& database_;

@@ -3,6 +3,7 @@
 #include "platform/foundation/Error.h"
 #include "service/AccountStore.h"
 #include "service/CourseStore.h"
+#include "service/FinishStore.h"
 #include "service/MediaStore.h"
 #include "service/MessageStore.h"
 #include "service/PlanStore.h"
@@ -25,7 +26,7 @@
 // is made, used and ended there, and serves that thread's requests only.
 class ServiceStore {
 public:
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 8;
 
     // Where the app's embedded service keeps its store: its private data
     // folder.
@@ -66,6 +67,7 @@ public:
     MessageStore& messages() { return messages_; }
     const MessageStore& messages() const { return messages_; }
     UploadStore& uploads() { return uploads_; }
+    FinishStore& finishes() { return finishes_; }
     const UploadStore& uploads() const { return uploads_; }
 
     // What the connection has compiled and run so far.
@@ -90,4 +92,5 @@ private:
     MediaStore media_;
     MessageStore messages_;
     UploadStore uploads_;
+    FinishStore finishes_;
 };

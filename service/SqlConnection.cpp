@@ -1,8 +1,8 @@
 #include "service/SqlConnection.h"
 
-#include <QFile>
+#include "service/SqliteApi.h"
 
-#include <sqlite3.h>
+#include <QFile>
 
 namespace sql {
 
@@ -10,6 +10,11 @@ namespace {
 
 // Waits this long for a lock another connection holds before failing.
 constexpr int kBusyTimeoutMilliseconds = 5000;
+
+// SQLite itself, once a connection has opened (so the module is loaded).
+const SqliteApi& lib() {
+    return *sqliteApi();
+}
 
 } // namespace
 
@@ -24,11 +29,11 @@ Rows::~Rows() {
         return;
     }
     if (inUse_) {
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
+        lib().reset(statement_);
+        lib().clear_bindings(statement_);
         *inUse_ = false;
     } else {
-        sqlite3_finalize(statement_);
+        lib().finalize(statement_);
     }
 }
 
@@ -36,32 +41,32 @@ bool Rows::next() {
     if (!ok_) {
         return false;
     }
-    const int step = sqlite3_step(statement_);
+    const int step = lib().step(statement_);
     if (step == SQLITE_ROW) {
         return true;
     }
     if (step != SQLITE_DONE) {
-        qWarning("service store: reading rows failed: %s", sqlite3_errmsg(sqlite3_db_handle(statement_)));
+        qWarning("service store: reading rows failed: %s", lib().errmsg(lib().db_handle(statement_)));
     }
     ok_ = false;
     return false;
 }
 
 bool Rows::isNull(int column) const {
-    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+    return lib().column_type(statement_, column) == SQLITE_NULL;
 }
 
 QVariant Rows::value(int column) const {
-    switch (sqlite3_column_type(statement_, column)) {
+    switch (lib().column_type(statement_, column)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(statement_, column)));
+        return QVariant(qlonglong(lib().column_int64(statement_, column)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement_, column));
+        return QVariant(lib().column_double(statement_, column));
     case SQLITE_NULL:
         return QVariant();
     case SQLITE_BLOB: {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
-        return QVariant(QByteArray(bytes, sqlite3_column_bytes(statement_, column)));
+        const auto* bytes = static_cast<const char*>(lib().column_blob(statement_, column));
+        return QVariant(QByteArray(bytes, lib().column_bytes(statement_, column)));
     }
     default:
         return QVariant(text(column));
@@ -70,27 +75,27 @@ QVariant Rows::value(int column) const {
 
 qint64 Rows::integer(int column) const {
     // A real reads as QVariant reads it, not as SQLite would cast it.
-    if (sqlite3_column_type(statement_, column) == SQLITE_FLOAT) {
-        return QVariant(sqlite3_column_double(statement_, column)).toLongLong();
+    if (lib().column_type(statement_, column) == SQLITE_FLOAT) {
+        return QVariant(lib().column_double(statement_, column)).toLongLong();
     }
-    return sqlite3_column_int64(statement_, column);
+    return lib().column_int64(statement_, column);
 }
 
 double Rows::real(int column) const {
-    return sqlite3_column_double(statement_, column);
+    return lib().column_double(statement_, column);
 }
 
 QString Rows::text(int column) const {
-    switch (sqlite3_column_type(statement_, column)) {
+    switch (lib().column_type(statement_, column)) {
     case SQLITE_NULL:
         return QString();
     case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(statement_, column));
+        return QString::number(lib().column_int64(statement_, column));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement_, column)).toString();
+        return QVariant(lib().column_double(statement_, column)).toString();
     default: {
-        const auto* characters = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        return QString::fromUtf8(characters ? characters : "", sqlite3_column_bytes(statement_, column));
+        const auto* characters = reinterpret_cast<const char*>(lib().column_text(statement_, column));
+        return QString::fromUtf8(characters ? characters : "", lib().column_bytes(statement_, column));
     }
     }
 }
@@ -104,28 +109,35 @@ std::optional<qint64> Rows::maybeInteger(int column) const {
 }
 
 Connection::Connection(const QString& path) {
+    if (!sqliteApi()) {
+        lastError_ = QStringLiteral("SQLite could not be loaded");
+        return;
+    }
     const QByteArray file = QFile::encodeName(path);
     // One connection for one thread: SQLite need not guard it.
-    const int opened = sqlite3_open_v2(file.constData(), &database_,
+    const int opened = lib().open_v2(file.constData(), &database_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
-        lastError_ = QString::fromUtf8(database_ ? sqlite3_errmsg(database_) : sqlite3_errstr(opened));
-        sqlite3_close_v2(database_);
+        lastError_ = QString::fromUtf8(database_ ? lib().errmsg(database_) : lib().errstr(opened));
+        lib().close_v2(database_);
         database_ = nullptr;
         return;
     }
-    sqlite3_busy_timeout(database_, kBusyTimeoutMilliseconds);
+    lib().busy_timeout(database_, kBusyTimeoutMilliseconds);
 }
 
 Connection::~Connection() {
-    for (const auto& [text, kept] : prepared_) {
-        sqlite3_finalize(kept.statement);
+    if (!database_) {
+        return;
     }
-    sqlite3_close_v2(database_);
+    for (const auto& [text, kept] : prepared_) {
+        lib().finalize(kept.statement);
+    }
+    lib().close_v2(database_);
 }
 
 void Connection::fail(const char* what) {
-    lastError_ = QString::fromUtf8(sqlite3_errmsg(database_));
+    lastError_ = QString::fromUtf8(lib().errmsg(database_));
     qWarning("service store: %s: %s", what, qPrintable(lastError_));
 }
 
@@ -137,10 +149,10 @@ sqlite3_stmt* Connection::compile(const QString& text) {
     ++counts_.compiled;
     const QByteArray utf8 = text.toUtf8();
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(database_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+    if (lib().prepare_v3(database_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement,
                            nullptr) != SQLITE_OK) {
         fail("cannot prepare a statement");
-        sqlite3_finalize(statement);
+        lib().finalize(statement);
         return nullptr;
     }
     return statement;
@@ -174,7 +186,7 @@ bool Connection::bind(sqlite3_stmt* statement, const QVariantList& values) {
         int bound = SQLITE_OK;
         switch (value.typeId()) {
         case QMetaType::UnknownType:
-            bound = sqlite3_bind_null(statement, index);
+            bound = lib().bind_null(statement, index);
             break;
         case QMetaType::Bool:
         case QMetaType::Int:
@@ -183,28 +195,28 @@ bool Connection::bind(sqlite3_stmt* statement, const QVariantList& values) {
         case QMetaType::ULong:
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
-            bound = sqlite3_bind_int64(statement, index, value.toLongLong());
+            bound = lib().bind_int64(statement, index, value.toLongLong());
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            bound = sqlite3_bind_double(statement, index, value.toDouble());
+            bound = lib().bind_double(statement, index, value.toDouble());
             break;
         case QMetaType::QByteArray: {
             // A null value of any kind is SQL's NULL.
             const QByteArray bytes = value.toByteArray();
-            bound = bytes.isNull() ? sqlite3_bind_null(statement, index)
-                                   : sqlite3_bind_blob64(statement, index, bytes.constData(),
+            bound = bytes.isNull() ? lib().bind_null(statement, index)
+                                   : lib().bind_blob64(statement, index, bytes.constData(),
                                                          sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {
             const QString text = value.toString();
             if (text.isNull()) {
-                bound = sqlite3_bind_null(statement, index);
+                bound = lib().bind_null(statement, index);
                 break;
             }
             const QByteArray utf8 = text.toUtf8();
-            bound = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+            bound = lib().bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
                                         SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
@@ -223,7 +235,7 @@ bool Connection::run(const QString& text, const QVariantList& values) {
         return false;
     }
     int step;
-    while ((step = sqlite3_step(rows.statement_)) == SQLITE_ROW) {
+    while ((step = lib().step(rows.statement_)) == SQLITE_ROW) {
     }
     if (step != SQLITE_DONE) {
         fail("a statement failed");
@@ -242,7 +254,7 @@ Connection::ChangeMark Connection::changeMark() {
         return {};
     }
     const QVariant others = value(QStringLiteral("PRAGMA data_version"));
-    return {qint64(sqlite3_total_changes64(database_)), others.isValid() ? others.toLongLong() : -1};
+    return {qint64(lib().total_changes64(database_)), others.isValid() ? others.toLongLong() : -1};
 }
 
 Rows Connection::select(const QString& text, const QVariantList& values) {

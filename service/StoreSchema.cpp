@@ -1,5 +1,7 @@
 #include "service/StoreSchema.h"
 
+#include "service/SampleBusyDay.h"
+#include "service/SampleClassPages.h"
 #include "service/SampleFamily.h"
 
 namespace store_schema {
@@ -154,6 +156,12 @@ const std::vector<QStringList>& steps() {
                            " content_type TEXT)"),
             QStringLiteral("CREATE INDEX uploads_by_token ON uploads (token_hash)"),
         },
+        // 7: the sample plans the class pages are shown with; no change
+        // of the schema.
+        {},
+        // 8: no new tables; a day on which the sample mother holds nine
+        // tasks, to show the most a parent may hold on a day.
+        {},
     };
     return steps;
 }
@@ -166,6 +174,10 @@ bool seed(int version, sql::Connection& sql, double now) {
         return seedSampleLessons(sql);
     case 3:
         return seedSampleAccounts(sql);
+    case 7:
+        return seedSampleClassPages(sql);
+    case 8:
+        return seedSampleBusyDay(sql, now);
     default:
         return true;
     }

@@ -13,7 +13,8 @@
 // learners with the sample lessons, the third the accounts (users, their
 // social accounts, temporary tokens and grants) with the sample accounts,
 // the fourth the limits on validation codes and the pictures' titles, the
-// fifth the requests that link two parents and the system messages.
+// fifth the requests that link two parents and the system messages, the
+// sixth the uploads, the seventh a busy day of the sample mother.
 // Steps are only ever added: a step that shipped never changes.
 namespace store_schema {
 

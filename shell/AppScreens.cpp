@@ -6,8 +6,11 @@
 #include "frame/KYSchemeMap.h"
 #include "frame/KYSchemeUrl.h"
 #include "home/HomeScreens.h"
+#include "home/KYHomeController.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "shell/KYAPNS.h"
+#include "shell/KYAPNSController.h"
 #include "shell/KYStartController.h"
 #include "shell/KYTabBarController.h"
 #include "tasks/TaskScreens.h"
@@ -54,6 +57,12 @@ void registerAppScreens() {
     registerCourseScreens();
     registerTaskScreens();
     registerHomeScreens();
+    // The home guide ends on the push prompt, until the user has accepted it.
+    KYHomeController::setNotificationPrompt([](KYViewController& presenter) {
+        if (KYAPNS::initStatus() == KYAPNS::NotAsked) {
+            presenter.presentViewController(KYAPNSController::create(), true);
+        }
+    });
     KYAuthManager::setRootScreenFactories([] { return std::make_shared<KYStartController>(); },
                                           [] { return std::make_shared<KYTabBarController>(); });
     KYSchemeUrl::sharedInstance().setRootStackProvider([]() -> std::shared_ptr<platform::NavigationController> {

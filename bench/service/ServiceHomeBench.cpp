@@ -11,6 +11,8 @@
 // requests. Reported: requests a second, p50 and p99 latency of each, and
 // the service's share of the reference's throughput and the ratio of their
 // p99s.
+#include "LoopbackBench.h"
+
 #include "service/AccountEndpoints.h"
 #include "service/CourseEndpoints.h"
 #include "service/LocalService.h"
@@ -42,29 +44,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace loopback_bench;
 
 const QByteArray kHomePath = "/api/course/home";
 // A grant the bench writes into the service's store for the sample mother.
 const QString kAccessToken = QStringLiteral("bench0000000000000000000000000000000000a");
 const QString kRefreshToken = QStringLiteral("bench0000000000000000000000000000000000r");
 
-constexpr auto kRoundTime = std::chrono::milliseconds(700);
-constexpr int kMaxRequestsPerClient = 100'000;
-constexpr int kWarmUpRequests = 50;
 constexpr int kRounds = 3;
-
-// A server on a thread of its own; port() waits until it listens.
-class ServerThread : public QThread {
-public:
-    quint16 port() const { return port_.get(); }
-
-protected:
-    std::promise<quint16> listening_;
-
-private:
-    std::shared_future<quint16> port_ = listening_.get_future().share();
-};
 
 // The service with its store, accounts and course endpoints.
 class ServiceThread : public ServerThread {
@@ -110,209 +97,9 @@ private:
     LocalService* service_ = nullptr;
 };
 
-// A bare Qt HTTP server answering the home path with fixed bytes.
-class BareThread : public ServerThread {
-public:
-    explicit BareThread(QByteArray body) : body_(std::move(body)) {}
-    ~BareThread() override {
-        quit();
-        wait();
-    }
-
-protected:
-    void run() override {
-        QHttpServer server;
-        const QByteArray body = body_;
-        server.route(QString::fromLatin1(kHomePath),
-                     [body] { return QHttpServerResponse(QByteArrayLiteral("application/json"), body); });
-        listening_.set_value(server.listen(QHostAddress::LocalHost, 0));
-        exec();
-    }
-
-private:
-    QByteArray body_;
-};
-
-// One keep-alive HTTP/1.1 connection that sends a request and reads its
-// whole answer (Content-Length bodies only), connecting again when the
-// server closed it.
-class Connection {
-public:
-    Connection(quint16 port, std::string request) : port_(port), request_(std::move(request)) {}
-    ~Connection() { close(); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    // The body of a 200 answer; false on any failure.
-    bool roundTrip(std::string* body = nullptr) {
-        if (fd_ < 0 && !open()) {
-            return false;
-        }
-        if (!sendAll()) {
-            close();
-            if (!open() || !sendAll()) {
-                return false;
-            }
-        }
-        return readAnswer(body);
-    }
-
-private:
-    bool open() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd_ < 0) {
-            return false;
-        }
-        const int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port_);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            close();
-            return false;
-        }
-        buffer_.clear();
-        return true;
-    }
-    void close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    bool sendAll() {
-        size_t sent = 0;
-        while (sent < request_.size()) {
-            const ssize_t n = ::send(fd_, request_.data() + sent, request_.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) {
-                return false;
-            }
-            sent += size_t(n);
-        }
-        return true;
-    }
-    bool fill() {
-        char chunk[64 * 1024];
-        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (n <= 0) {
-            return false;
-        }
-        buffer_.append(chunk, size_t(n));
-        return true;
-    }
-    bool readAnswer(std::string* body) {
-        size_t headEnd;
-        while ((headEnd = buffer_.find("\r\n\r\n")) == std::string::npos) {
-            if (!fill()) {
-                close();
-                return false;
-            }
-        }
-        std::string head = buffer_.substr(0, headEnd);
-        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        const bool ok = head.rfind("http/1.1 200", 0) == 0;
-        const size_t lengthAt = head.find("content-length:");
-        if (lengthAt == std::string::npos) {
-            close();
-            return false;
-        }
-        const size_t length = std::stoul(head.substr(lengthAt + 15));
-        const bool closing = head.find("connection: close") != std::string::npos;
-        while (buffer_.size() < headEnd + 4 + length) {
-            if (!fill()) {
-                close();
-                return false;
-            }
-        }
-        if (body) {
-            *body = buffer_.substr(headEnd + 4, length);
-        }
-        buffer_.erase(0, headEnd + 4 + length);
-        if (closing) {
-            close();
-        }
-        return ok;
-    }
-
-    quint16 port_;
-    std::string request_;
-    int fd_ = -1;
-    std::string buffer_;
-};
-
 std::string homeRequest(quint16 port) {
     return "GET " + kHomePath.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
            "\r\nAuthorization: Bearer " + kAccessToken.toStdString() + "\r\nAccept: application/json\r\n\r\n";
-}
-
-struct Round {
-    double requestsPerSecond = 0;
-    std::vector<double> latencies; // microseconds
-    int failures = 0;
-};
-
-// `clients` connections at once, each asking again as soon as it has its
-// answer, until the round's time is up.
-Round runRound(quint16 port, int clients) {
-    const std::string request = homeRequest(port);
-    std::vector<std::vector<double>> latencies{size_t(clients)};
-    std::vector<int> failures(size_t(clients), 0);
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
-    Clock::time_point start;
-    std::vector<std::thread> threads;
-    for (int c = 0; c < clients; ++c) {
-        threads.emplace_back([&, c] {
-            Connection connection(port, request);
-            for (int i = 0; i < kWarmUpRequests; ++i) {
-                failures[size_t(c)] += connection.roundTrip() ? 0 : 1;
-            }
-            ++ready;
-            while (!go.load()) {
-                std::this_thread::yield();
-            }
-            auto& mine = latencies[size_t(c)];
-            mine.reserve(1 << 16);
-            const auto deadline = start + kRoundTime;
-            for (int i = 0; i < kMaxRequestsPerClient; ++i) {
-                const auto before = Clock::now();
-                if (before >= deadline) {
-                    break;
-                }
-                if (!connection.roundTrip()) {
-                    ++failures[size_t(c)];
-                    continue;
-                }
-                mine.push_back(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
-            }
-        });
-    }
-    while (ready.load() < clients) {
-        std::this_thread::yield();
-    }
-    start = Clock::now();
-    go = true;
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    Round round;
-    for (int c = 0; c < clients; ++c) {
-        round.latencies.insert(round.latencies.end(), latencies[size_t(c)].begin(), latencies[size_t(c)].end());
-        round.failures += failures[size_t(c)];
-    }
-    round.requestsPerSecond = double(round.latencies.size()) / seconds;
-    return round;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
 
 // Both servers, started once for the whole run.
@@ -330,7 +117,7 @@ struct Servers {
         if (!probe.roundTrip(&body) || body.find("\"code\":0") == std::string::npos) {
             return;
         }
-        bare = std::make_unique<BareThread>(QByteArray::fromStdString(body));
+        bare = std::make_unique<BareThread>(kHomePath, QByteArray::fromStdString(body));
         bare->start();
         Connection check(bare->port(), homeRequest(bare->port()));
         std::string same;
@@ -353,8 +140,8 @@ void BM_HomeOverLoopback(benchmark::State& state) {
     for (auto _ : state) {
         for (int r = 0; r < kRounds; ++r) {
             both.service->clearRequests();
-            Round s = runRound(both.service->port(), clients);
-            Round b = runRound(both.bare->port(), clients);
+            Round s = runRound(both.service->port(), clients, [&](int) { return homeRequest(both.service->port()); });
+            Round b = runRound(both.bare->port(), clients, [&](int) { return homeRequest(both.bare->port()); });
             service.requestsPerSecond += s.requestsPerSecond / kRounds;
             bare.requestsPerSecond += b.requestsPerSecond / kRounds;
             service.latencies.insert(service.latencies.end(), s.latencies.begin(), s.latencies.end());

@@ -425,13 +425,16 @@ int main(int argc, char** argv) {
     if (callgrindRuns < 0) {
         callgrindRuns = counted ? 0 : 1;
     }
-    std::vector<double> appCallgrind, bareCallgrind;
+    std::vector<double> appCallgrind, bareCallgrind, cachedCallgrind;
     for (int i = 0; i < callgrindRuns; ++i) {
         if (auto n = callgrindInstructions(app, text)) {
             appCallgrind.push_back(*n);
         }
         if (auto n = callgrindInstructions(bare, text)) {
             bareCallgrind.push_back(*n);
+        }
+        if (auto n = callgrindInstructions(cached, text)) {
+            cachedCallgrind.push_back(*n);
         }
     }
 
@@ -478,6 +481,10 @@ int main(int argc, char** argv) {
         const double a = p(appCallgrind, 0.5), b = p(bareCallgrind, 0.5);
         std::printf("instructions under callgrind (%d run(s) each, p50): app %.1f M, bare %.1f M, ratio %.2fx\n",
                     callgrindRuns, a / 1e6, b / 1e6, a / b);
+        if (!cachedCallgrind.empty()) {
+            const double c = p(cachedCallgrind, 0.5);
+            std::printf("  signed in, home from cache: %.1f M, ratio %.2fx\n", c / 1e6, c / b);
+        }
     }
     if (gapRuns == 0) {
         return 0;

@@ -52,18 +52,30 @@ QString AppInfo::installId() {
     return installId_;
 }
 
+namespace {
+
+// The window's pixel buffer is sized from the screen metrics: a value that
+// is no screen's (not a number, not positive, or one whose buffer could not
+// be made) keeps the default.
+constexpr double kMaxPoints = 10'000;
+constexpr double kMaxScale = 10;
+
+} // namespace
+
+void AppInfo::setHostScale(double ratio) {
+    hostScale_ = std::isfinite(ratio) && ratio > 0 && ratio <= kMaxScale ? ratio : 0;
+}
+
 ScreenMetrics AppInfo::screen() const {
     const Settings& settings = Settings::shared();
-    // The window's pixel buffer is sized from these: a value that is no
-    // screen's (not a number, not positive, or one whose buffer could not
-    // be made) keeps the default.
-    constexpr double kMaxPoints = 10'000;
-    constexpr double kMaxScale = 10;
     const auto read = [&settings](const char* key, double fallback, double limit) {
         const double value = settings.number(QLatin1String(key), fallback);
         return std::isfinite(value) && value > 0 && value <= limit ? value : fallback;
     };
     ScreenMetrics metrics;
+    if (hostScale_ > 0) {
+        metrics.scale = hostScale_;
+    }
     metrics.width = read("screen_width", metrics.width, kMaxPoints);
     metrics.height = read("screen_height", metrics.height, kMaxPoints);
     metrics.scale = read("screen_scale", metrics.scale, kMaxScale);

@@ -30,9 +30,15 @@ public:
 
     // From the settings "screen_width", "screen_height" (points, up to
     // 10000) and "screen_scale" (up to 10); each that is absent or out of
-    // range keeps its default. In landscape the width and height swap, as
-    // a phone's screen bounds do when its interface turns.
+    // range keeps its default, for the scale the host's (below) when set.
+    // In landscape the width and height swap, as a phone's screen bounds do
+    // when its interface turns.
     ScreenMetrics screen() const;
+    // The device pixel ratio of the monitor the app draws on: the scale
+    // when the settings name none, so that the window's pixels are the
+    // monitor's one for one. Without it (tests, tools) the phone's default
+    // holds, as it does after a value no screen has (0 among them).
+    void setHostScale(double ratio);
     bool isScreenLandscape() const { return landscape_; }
     // Set by the window as its interface turns (Window::setInterfaceOrientation).
     void setScreenLandscape(bool landscape) { landscape_ = landscape; }
@@ -41,6 +47,7 @@ private:
     QString version_;
     QString installId_;
     bool landscape_ = false;
+    double hostScale_ = 0; // none
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/photos/PrivacyPrompt.h"
 
+#include "platform/foundation/Scheduler.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Color.h"
 #include "platform/ui/core/Window.h"
@@ -27,6 +28,8 @@ const QString kDone = QStringLiteral("完成");
 constexpr double kMargin = 20;
 constexpr double kRowHeight = 50;
 constexpr double kTextSize = 16;
+// How often a prompt waiting for its screen looks again.
+constexpr double kWaitForScreenSeconds = 0.05;
 const Color kBackground = Color::white();
 const Color kText = Color::rgb(0x32 / 255.0, 0x33 / 255.0, 0x32 / 255.0);
 const Color kAccent = Color::rgb(0x6A / 255.0, 0xDD / 255.0, 0xC0 / 255.0);
@@ -168,12 +171,37 @@ private:
 
 } // namespace
 
-bool PrivacyPrompt::show(PrivacyResource resource, std::function<void(bool)> answer) {
-    auto front = frontScreen();
+namespace {
+
+// Whether a screen can be presented over the front screen now: one on its
+// way in or out, or not yet in its window, refuses a presentation.
+bool canPresentOver(ViewController& front) {
+    return front.isViewLoaded() && front.view()->window() && !front.isBeingPresented() && !front.isBeingDismissed();
+}
+
+// The prompt over the front screen as soon as it can take it. A screen
+// asks as it loads, while it is still on its way in; the system's prompt
+// shows whatever the screens are doing, so this one waits for them.
+void presentPrompt(std::shared_ptr<PromptController> prompt) {
+    const auto front = frontScreen();
     if (!front) {
+        return; // the window went: nobody to ask
+    }
+    if (!canPresentOver(*front)) {
+        Scheduler::main().after(kWaitForScreenSeconds, noOwner,
+                                [prompt = std::move(prompt)]() mutable { presentPrompt(std::move(prompt)); });
+        return;
+    }
+    front->presentViewController(prompt, false);
+}
+
+} // namespace
+
+bool PrivacyPrompt::show(PrivacyResource resource, std::function<void(bool)> answer) {
+    if (!frontScreen()) {
         return false;
     }
-    front->presentViewController(std::make_shared<PromptController>(resource, std::move(answer)), false);
+    presentPrompt(std::make_shared<PromptController>(resource, std::move(answer)));
     return true;
 }
 

@@ -150,8 +150,7 @@ void LocalShareClient::share(int platform, const ShareMessage& message, const st
     const QUrl pictureUrl = address ? QUrl(*address) : QUrl();
     const QString scheme = pictureUrl.scheme().toLower();
     if (!pictureUrl.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        Result<void> delivered = deliver(id, platform, message, QString());
-        report(delivered ? std::nullopt : std::optional<Error>(delivered.error()));
+        deliverInBackground(id, platform, message, QString(), std::move(report));
         return;
     }
     // Fetched as the social app would fetch it, then delivered with it.
@@ -167,8 +166,7 @@ void LocalShareClient::share(int platform, const ShareMessage& message, const st
                 // Owner-only like the entry (the folder already is).
                 QFile::setPermissions(outboxDir() + "/" + file, QFile::ReadOwner | QFile::WriteOwner);
             }
-            Result<void> delivered = deliver(id, platform, message, fetched ? file : QString());
-            report(delivered ? std::nullopt : std::optional<Error>(delivered.error()));
+            deliverInBackground(id, platform, message, fetched ? file : QString(), report);
             // The fetch holds this very callback: it goes on the next turn.
             Scheduler::main().async(lifetime_.owner(), [this, key = id] { fetches_.erase(key); });
         });
@@ -178,6 +176,18 @@ const SharePicture& LocalShareClient::pictureOf(const ShareMessage& message) {
     // The picture that goes out: the shared one, else the thumbnail.
     return message.kind == ShareMessage::Kind::Image && message.image.index() != 0 ? message.image
                                                                                    : message.thumbnail;
+}
+
+void LocalShareClient::deliverInBackground(const QString& id, int platform, const ShareMessage& message,
+                                           const QString& fetchedFile,
+                                           std::function<void(std::optional<Error>)> report) {
+    // Encoding a picture and writing the entry safely to disk can take
+    // longer than a frame: never on the main thread.
+    Scheduler::main().background<Result<void>>(
+        [id, platform, message, fetchedFile] { return deliver(id, platform, message, fetchedFile); },
+        lifetime_.owner(), [report = std::move(report)](Result<void> delivered) {
+            report(delivered ? std::nullopt : std::optional<Error>(delivered.error()));
+        });
 }
 
 Result<void> LocalShareClient::deliver(const QString& id, int platform, const ShareMessage& message,

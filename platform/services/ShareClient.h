@@ -135,7 +135,12 @@ public:
 private:
     // Writes the entry (and a picture given as pixels); answers the error
     // that kept it from the outbox.
-    Result<void> deliver(const QString& id, int platform, const ShareMessage& message, const QString& fetchedFile);
+    // Runs on a background thread.
+    static Result<void> deliver(const QString& id, int platform, const ShareMessage& message,
+                                const QString& fetchedFile);
+    // Delivers off the main thread and reports there.
+    void deliverInBackground(const QString& id, int platform, const ShareMessage& message, const QString& fetchedFile,
+                             std::function<void(std::optional<Error>)> report);
     static const SharePicture& pictureOf(const ShareMessage& message);
 
     const Settings& settings_;

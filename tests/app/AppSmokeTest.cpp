@@ -29,7 +29,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <csignal>
@@ -70,24 +72,35 @@ AppRun runApp(const QStringList& arguments, const QString& runtime) {
 } // namespace
 
 TEST(AppSmoke, SavesTheFirstScreenAndExits) {
-    // In the run's own data folder, or where the argument says.
+    // In the run's own data folder, or where the argument says; drawn at
+    // the monitor's ratio unless the settings name a scale.
     const QString dataHome = testing_support::makeTestFolder("snapshot-data");
     const QString named = testing_support::makeTestFolder("snapshot-named") + "/screen.png";
     struct Case {
         const char* name;
         QString argument;
         QString expected;
+        std::vector<std::pair<QString, QString>> environment;
+        double scale;
     };
     const Case cases[] = {
-        {"the run's data folder", "--snapshot-and-exit", dataHome + "/kylum/first-screen.png"},
-        {"a file named", "--snapshot-and-exit=" + named, named},
+        {"the run's data folder", "--snapshot-and-exit", dataHome + "/kylum/first-screen.png", {}, 1},
+        {"a file named", "--snapshot-and-exit=" + named, named, {}, 1},
+        {"a 2x monitor", "--snapshot-and-exit=" + named, named, {{"QT_SCALE_FACTOR", "2"}}, 2},
+        {"a scale in the settings", "--snapshot-and-exit=" + named, named,
+         {{"QT_SCALE_FACTOR", "2"}, {"KYLUM_SCREEN_SCALE", "3"}}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        QFile::remove(c.expected);
         QProcess app;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        for (const auto& [name, value] : c.environment) {
+            environment.insert(name, value);
+        }
         app.setProcessEnvironment(environment);
         app.start(QStringLiteral(KYLUM_APP_BINARY), {c.argument});
         ASSERT_TRUE(app.waitForStarted());
@@ -103,20 +116,31 @@ TEST(AppSmoke, SavesTheFirstScreenAndExits) {
         const QImage image(saved.captured(1));
         const platform::ScreenMetrics screen;
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.size(), QSize(int(screen.width * screen.scale), int(screen.height * screen.scale)));
+        EXPECT_EQ(image.size(), QSize(int(std::ceil(screen.width * c.scale)), int(std::ceil(screen.height * c.scale))));
         // A new user's first screen: the intro, on the white window.
         EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::white));
     }
 }
 
-TEST(AppSmoke, QtQmlIsNoPartOfTheAppUntilAPatchScriptRuns) {
-    // Only the patch-script module links it, loaded when a script is to run.
+TEST(AppSmoke, LibrariesOfModulesAreNoPartOfTheApp) {
+    // Each is linked by a module of its own, loaded when first needed.
+    struct Case {
+        const char* library;
+        const char* loadedWhen;
+    };
+    const Case cases[] = {
+        {"libQt6Qml", "a patch script runs"},
+        {"libsqlite3", "the embedded service opens its store"},
+    };
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {QStringLiteral(KYLUM_APP_BINARY)});
     ASSERT_TRUE(ldd.waitForFinished());
     const QByteArray libraries = ldd.readAllStandardOutput();
     ASSERT_TRUE(libraries.contains("libQt6Gui")) << libraries.toStdString();
-    EXPECT_FALSE(libraries.contains("libQt6Qml")) << libraries.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + ", loaded when " + c.loadedWhen);
+        EXPECT_FALSE(libraries.contains(c.library)) << libraries.toStdString();
+    }
 }
 
 TEST(AppSmoke, NoWebEngineIsMappedUntilAWebViewIsMade) {

@@ -206,7 +206,7 @@ TEST_F(KYPlanListRequestTest, AllPlansArePagedToTheEndWithThePicksOnTheFirstPage
     }
     EXPECT_EQ(page - 1, 2u) << "two pages";
     EXPECT_EQ(picks, (std::vector<quint64>{1, 2, 3, 4}));
-    EXPECT_EQ(others.size(), 12u);
+    EXPECT_EQ(others.size(), 14u);
     std::set<quint64> all(picks.begin(), picks.end());
     all.insert(others.begin(), others.end());
     EXPECT_EQ(all.size(), picks.size() + others.size()) << "no plan twice";

@@ -255,9 +255,9 @@ TEST_F(KYShareTest, APictureWithoutAnAddressIsSavedBesideItsEntry) {
     shared->setPlatform(KYSharePlatforms::WechatTimeline);
     shared->setImage(Image(pixels));
     KYShare::shareWithData(shared, screen);
-    driver.advance(0.01);
+    // Encoded and written off the main thread.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return outbox().size() == 1; }));
     const QStringList files = outbox();
-    ASSERT_EQ(files.size(), 1);
     const Json sent = entry(files[0]);
     EXPECT_EQ(sent["kind"].stringValue(), QStringLiteral("image"));
     const QString picture = LocalShareClient::outboxDir() + "/" + sent["imageFile"].stringValue();

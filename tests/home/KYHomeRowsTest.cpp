@@ -1,5 +1,5 @@
-#include "home/KYHomeCollectClassCell.h"
-#include "home/KYHomeCollectImageCell.h"
+#include "courses/KYHomeCollectClassCell.h"
+#include "courses/KYHomeCollectImageCell.h"
 #include "home/KYHomeExpertViewCell.h"
 #include "home/KYHomeParentCell.h"
 #include "home/KYHomeParentNoDataCell.h"

@@ -167,8 +167,11 @@ protected:
         picker->presentInViewController(presenter);
         settle();
         // The library is read off the main thread; then the grid's
-        // thumbnails are.
-        EXPECT_TRUE(settleUntil([&] { return picker->albumInited(); }));
+        // thumbnails are. Until a first question is answered nothing is read.
+        EXPECT_TRUE(settleUntil([&] {
+            return picker->albumInited() || platform::PhotoLibrary::authorizationStatus() ==
+                                                platform::AuthorizationStatus::NotDetermined;
+        }));
         settle();
         return picker;
     }
@@ -462,6 +465,41 @@ TEST_F(KYPhotoPickerTest, AReusedGridCellNeverTakesAnotherAssetsLateThumbnail) {
         ++checked;
     }
     EXPECT_GE(checked, 12);
+}
+
+// The picker asks for the library as it loads, while it is still on its way
+// in: the question shows over it once it is in place, and the answer
+// decides whether the grid fills.
+TEST_F(KYPhotoPickerTest, AFirstOpenAsksOverThePickerAndTheAnswerDecidesTheGrid) {
+    addPhoto(QStringLiteral("only.png"), 1, QSize(400, 300), 1);
+    struct Case {
+        const char* answer;
+        platform::AuthorizationStatus status;
+        size_t assets;
+    };
+    for (const Case& c : {Case{"不允许", platform::AuthorizationStatus::Denied, 0},
+                          Case{"好", platform::AuthorizationStatus::Authorized, 1}}) {
+        SCOPED_TRACE(c.answer);
+        platform::PrivacyAccess::setStatus(platform::PrivacyResource::PhotoLibrary,
+                                           platform::AuthorizationStatus::NotDetermined);
+        auto picker = open(KYPhotoPickerTypeSingleImageClip);
+        const auto answer = std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& v) {
+            const auto* button = dynamic_cast<const platform::Button*>(&v);
+            return button && button->currentTitle() == QString::fromUtf8(c.answer);
+        }));
+        ASSERT_TRUE(answer) << "no question over the picker";
+        EXPECT_TRUE(picker->assets().empty()) << "nothing read before the answer";
+        driver.tap(*answer);
+        settle();
+        if (c.assets > 0) {
+            EXPECT_TRUE(settleUntil([&] { return picker->assets().size() == c.assets; }));
+        }
+        EXPECT_EQ(platform::PrivacyAccess::status(platform::PrivacyResource::PhotoLibrary), c.status);
+        EXPECT_EQ(picker->assets().size(), c.assets);
+        EXPECT_EQ(presenter->presentedViewController(), picker->navigationController()) << "the picker stays";
+        presenter->dismissViewController(false);
+        settle();
+    }
 }
 
 TEST_F(KYPhotoPickerTest, SelectionFollowsTheRulesWithOneTipAtATime) {

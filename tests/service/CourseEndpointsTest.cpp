@@ -451,7 +451,7 @@ TEST_F(CourseEndpointsTest, AllPlansArePagedAfterThePicksOfTheFirstPage) {
             others.push_back(course["id"].uint64Value());
         }
     }
-    EXPECT_EQ(others, (std::vector<quint64>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(others, (std::vector<quint64>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 31, 32}));
 }
 
 TEST_F(CourseEndpointsTest, ASeriesAndItsClassesAnswerFromTheStoreWithWholeMediaAddresses) {

@@ -6,6 +6,9 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
+#include "platform/net/HttpClient.h"
+#include "service/AccountEndpoints.h"
+#include "service/LocalService.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <QTcpSocket>
 
 #include <csignal>
+#include <map>
 #include <optional>
 
 namespace service_program {
@@ -54,8 +58,14 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // Starts it; true once it said where it listens.
+    // Starts it; true once it said where it listens. A start after an
+    // earlier run reads only what the new run says: the earlier run's
+    // "listening on" would otherwise be taken for the new one's.
     bool start(const QStringList& arguments) {
+        out_.clear();
+        err_.clear();
+        baseUrl_.clear();
+        port_ = 0;
         process_.start(QStringLiteral(KYLUM_SERVICE_PROGRAM), arguments);
         if (!process_.waitForStarted(kWaitMilliseconds)) {
             return false;
@@ -185,6 +195,75 @@ inline QByteArray bodyOf(const QByteArray& answer) {
 
 inline QByteArray keyHeader(const QByteArray& key = kAccessKey) {
     return "X-Service-Key: " + key;
+}
+
+// An app's client: it sends the key to the program's origin, as the app
+// does with service_key set.
+class AppClient {
+public:
+    explicit AppClient(const Program& program) : base_(program.baseUrl()) {
+        client_.setOriginHeaders(QUrl(base_), {{LocalService::kAccessKeyHeader, kAccessKey}});
+    }
+
+    platform::Json send(platform::net::HttpRequest request) {
+        std::optional<platform::Json> answer;
+        auto subscription = sendLater(std::move(request), [&](const platform::Json& json) { answer = json; });
+        EXPECT_TRUE(testing_support::waitUntil([&] { return answer.has_value(); }, kWaitMilliseconds));
+        return answer.value_or(platform::Json());
+    }
+    // Sends without waiting; `done` hears the answer's JSON (nothing after
+    // a transport failure) unless the subscription ended first.
+    platform::Subscription sendLater(platform::net::HttpRequest request, std::function<void(const platform::Json&)> done) {
+        if (!token_.isEmpty()) {
+            request.headers.emplace_back("Authorization", "Bearer " + token_);
+        }
+        return client_.send(request, [done = std::move(done)](const platform::net::HttpResponse& response) {
+            const platform::Result<platform::Json> json = response.json();
+            done(json.ok() ? *json : platform::Json());
+        });
+    }
+    platform::Subscription postLater(const QString& path, const platform::net::FormParams& fields,
+                                     std::function<void(const platform::Json&)> done) {
+        return sendLater(platform::net::HttpRequest::formPost(QUrl(base_ + path), fields), std::move(done));
+    }
+    platform::Json post(const QString& path, const platform::net::FormParams& fields) {
+        return send(platform::net::HttpRequest::formPost(QUrl(base_ + path), fields));
+    }
+    platform::Json get(const QString& path, const platform::net::FormParams& query = {}) {
+        return send(platform::net::HttpRequest::get(QUrl(base_ + path), query));
+    }
+    // Signs in by phone with the code the program logged.
+    bool signIn(Program& program, const QString& phone) {
+        const qsizetype logged = program.errorOutput().size();
+        if (post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}})["code"].intValue() !=
+            0) {
+            return false;
+        }
+        const platform::Json grant = post("/api/oauth/token", {{"grant_type", "validation_code"},
+                                                     {"client_id", AccountEndpoints::kClientId},
+                                                     {"client_secret", kClientSecret},
+                                                     {"username", phone},
+                                                     {"validation_code", program.validationCode(phone, logged)}});
+        token_ = grant["access_token"].stringValue().toUtf8();
+        return !token_.isEmpty();
+    }
+    platform::net::HttpClient& client() { return client_; }
+
+private:
+    QString base_;
+    platform::net::HttpClient client_;
+    QByteArray token_;
+};
+
+// The family's tasks of the home answer by id.
+inline std::map<quint64, platform::Json> tasksOf(const platform::Json& home) {
+    std::map<quint64, platform::Json> tasks;
+    for (const auto& [day, value] : home["task_courses"].members()) {
+        for (const platform::Json& item : value["courses"].toArray()) {
+            tasks[item["task"]["id"].uint64Value()] = item;
+        }
+    }
+    return tasks;
 }
 
 } // namespace service_program

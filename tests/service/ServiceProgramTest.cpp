@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -50,64 +51,6 @@ protected:
     QString folder = testing_support::makeTestFolder(QStringLiteral("service-program"));
     QString storePath = folder + QStringLiteral("/data/service.sqlite");
 };
-
-// An app's client: it sends the key to the program's origin, as the app
-// does with service_key set.
-class AppClient {
-public:
-    explicit AppClient(const Program& program) : base_(program.baseUrl()) {
-        client_.setOriginHeaders(QUrl(base_), {{LocalService::kAccessKeyHeader, kAccessKey}});
-    }
-
-    Json send(HttpRequest request) {
-        if (!token_.isEmpty()) {
-            request.headers.emplace_back("Authorization", "Bearer " + token_);
-        }
-        std::optional<HttpResponse> response;
-        auto subscription = client_.send(request, [&](const HttpResponse& answer) { response = answer; });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }, kWaitMilliseconds));
-        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
-        return json.ok() ? *json : Json();
-    }
-    Json post(const QString& path, const FormParams& fields) {
-        return send(HttpRequest::formPost(QUrl(base_ + path), fields));
-    }
-    Json get(const QString& path, const FormParams& query = {}) {
-        return send(HttpRequest::get(QUrl(base_ + path), query));
-    }
-    // Signs in by phone with the code the program logged.
-    bool signIn(Program& program, const QString& phone) {
-        const qsizetype logged = program.errorOutput().size();
-        if (post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}})["code"].intValue() !=
-            0) {
-            return false;
-        }
-        const Json grant = post("/api/oauth/token", {{"grant_type", "validation_code"},
-                                                     {"client_id", AccountEndpoints::kClientId},
-                                                     {"client_secret", kClientSecret},
-                                                     {"username", phone},
-                                                     {"validation_code", program.validationCode(phone, logged)}});
-        token_ = grant["access_token"].stringValue().toUtf8();
-        return !token_.isEmpty();
-    }
-    HttpClient& client() { return client_; }
-
-private:
-    QString base_;
-    HttpClient client_;
-    QByteArray token_;
-};
-
-// The family's tasks of the home answer by id.
-std::map<quint64, Json> tasksOf(const Json& home) {
-    std::map<quint64, Json> tasks;
-    for (const auto& [day, value] : home["task_courses"].members()) {
-        for (const Json& item : value["courses"].toArray()) {
-            tasks[item["task"]["id"].uint64Value()] = item;
-        }
-    }
-    return tasks;
-}
 
 // A client that says what it likes, as fast as the program takes it, with
 // plain blocking sockets (each call bounded by kWaitMilliseconds).
@@ -306,6 +249,40 @@ TEST_F(ServiceProgramTest, TwoParentsOnTwoCopiesOfTheAppSeeEachOthersChanges) {
 
     EXPECT_EQ(program.terminate(), 0);
     expectNoSecretsIn(program.output());
+}
+
+// Started again on its store and port, it is the program of the new run
+// that answers: a start on a port somebody else holds fails, whatever the
+// run before said; once the port is free, both parents' grants and their
+// family are as they were.
+TEST_F(ServiceProgramTest, StartedAgainOnItsPortItServesTheSameFamilyOrSaysWhyNot) {
+    Program program;
+    const QStringList fixed = {"--store", storePath, "--address", "127.0.0.1", "--access-key",
+                               QString::fromLatin1(kAccessKey), "--client-secret", kClientSecret};
+    ASSERT_TRUE(program.start(fixed + QStringList{"--port", "0"})) << program.output().toStdString();
+    const quint16 port = program.port();
+    AppClient mother(program);
+    AppClient father(program);
+    ASSERT_TRUE(mother.signIn(program, AccountEndpoints::kMotherPhone));
+    ASSERT_TRUE(father.signIn(program, AccountEndpoints::kFatherPhone));
+    const std::map<quint64, Json> family = tasksOf(mother.get("/api/course/home"));
+    ASSERT_FALSE(family.empty());
+    ASSERT_EQ(program.terminate(), 0);
+
+    {
+        QTcpServer holder;
+        ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, port));
+        EXPECT_FALSE(program.start(fixed + QStringList{"--port", QString::number(port)}));
+        EXPECT_EQ(program.port(), 0);
+        EXPECT_NE(program.waitForEnd(), 0);
+        EXPECT_TRUE(program.output().contains("cannot listen")) << program.output().toStdString();
+    }
+    ASSERT_TRUE(program.start(fixed + QStringList{"--port", QString::number(port)})) << program.output().toStdString();
+    EXPECT_EQ(program.port(), port);
+    // The clients' connections to the run before are gone: each asks anew.
+    EXPECT_EQ(tasksOf(mother.get("/api/course/home")), family);
+    EXPECT_EQ(tasksOf(father.get("/api/course/home")), family);
+    EXPECT_EQ(program.terminate(), 0);
 }
 
 // A caller without the key cannot make the program hold what it sends:

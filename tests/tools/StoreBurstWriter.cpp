@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
                     return false;
                 }
             }
-            return store.plan().assignTask(kFirstTask, odd ? AccountEndpoints::kFatherId : AccountEndpoints::kMotherId) &&
+            return store.plan().assignTask(kFirstTask, odd ? AccountEndpoints::kFatherId : AccountEndpoints::kMotherId,
+                                           AccountEndpoints::kMotherId) &&
                    store.setNote(kGenerationNote, QString::number(next));
         });
         if (!written) {

@@ -1,5 +1,6 @@
 #include "platform/ui/core/Image.h"
 
+#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Numbers.h"
 
 #include <QBuffer>
@@ -21,12 +22,22 @@ namespace {
 
 const QStringList kExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                  QStringLiteral("gif")};
-// The screen is 2x, so a 2x picture wins; 3x is still sharper than 1x.
-const QStringList kScaleSuffixes = {QStringLiteral("@2x"), QStringLiteral("@3x"), QString()};
+// The picture made for the screen's scale wins; failing that, a sharper
+// one, and only then a coarser one. 1x, 2x and 3x pictures are shipped.
+QStringList scaleSuffixesFor(double screenScale) {
+    if (screenScale <= 1) {
+        return {QString(), QStringLiteral("@2x"), QStringLiteral("@3x")};
+    }
+    if (screenScale <= 2) {
+        return {QStringLiteral("@2x"), QStringLiteral("@3x"), QString()};
+    }
+    return {QStringLiteral("@3x"), QStringLiteral("@2x"), QString()};
+}
 
 struct NamedCache {
     QString root;
     bool rootSet = false;
+    QStringList scaleSuffixes; // the order the cached images were found in
     std::unordered_map<QString, Image> images;
 };
 
@@ -74,6 +85,23 @@ constexpr qint64 kBytesPerFramePixel = 4;
 
 Error decodeError(int code, const QString& message) {
     return Error{QString::fromLatin1(Image::kErrorDomain), code, message};
+}
+
+// The decoder for the bytes' format, named by their first bytes, so that
+// Qt asks only the one decoder (for PNG, its own) instead of loading
+// every image plugin to ask each whether it can read them. Empty for
+// anything else: then Qt looks for one itself.
+QByteArray formatOf(const QByteArray& data) {
+    if (data.startsWith("\x89PNG\r\n\x1a\n")) {
+        return QByteArrayLiteral("png");
+    }
+    if (data.startsWith("\xff\xd8\xff")) {
+        return QByteArrayLiteral("jpeg");
+    }
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a")) {
+        return QByteArrayLiteral("gif");
+    }
+    return {};
 }
 
 // The canvas the decoder will draw into, as the picture declares it. Each
@@ -143,6 +171,12 @@ Image Image::named(const QString& name) {
     }
     const QString root = resourceRoot();
     NamedCache& cache = namedCache();
+    // Another screen scale (a test's, or the settings') wants other files.
+    const QStringList scaleSuffixes = scaleSuffixesFor(AppInfo::shared().screen().scale);
+    if (scaleSuffixes != cache.scaleSuffixes) {
+        cache.images.clear();
+        cache.scaleSuffixes = scaleSuffixes;
+    }
     if (auto it = cache.images.find(name); it != cache.images.end()) {
         return it->second;
     }
@@ -156,7 +190,7 @@ Image Image::named(const QString& name) {
         base.chop(suffix.size() + 1);
         extensions = {QFileInfo(name).suffix()};
     }
-    for (const QString& scaleSuffix : kScaleSuffixes) {
+    for (const QString& scaleSuffix : scaleSuffixes) {
         for (const QString& extension : extensions) {
             const QString path = root + QLatin1Char('/') + base + scaleSuffix + QLatin1Char('.') + extension;
             if (!QFileInfo(path).isFile()) {
@@ -192,6 +226,10 @@ Result<Image> Image::decode(const QByteArray& data, double scale) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    if (const QByteArray format = formatOf(data); !format.isEmpty()) {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+    }
     reader.setAutoTransform(true);
     if (!reader.canRead()) {
         return decodeError(kUndecodable, QStringLiteral("not a picture"));

@@ -57,11 +57,12 @@ public:
     static Image animated(std::vector<Frame> frames, double scale = 1);
 
     // A picture shipped with the app, found under the resource root as
-    // "name@2x", "name@3x" or "name" (in that order, so the screen's scale
-    // wins), each as .png, .jpg, .jpeg or .gif; a name with an extension
-    // only tries that extension. Named images are cached until the root
-    // changes or the cache is purged. An unknown name (or one that would
-    // leave the root) gives a null image. Main thread only.
+    // "name", "name@2x" or "name@3x": the one for the screen's scale
+    // (AppInfo::screen()) first, then sharper ones, then coarser; each as
+    // .png, .jpg, .jpeg or .gif; a name with an extension only tries that
+    // extension. Named images are cached until the root or the screen's
+    // scale changes, or the cache is purged. An unknown name (or one that
+    // would leave the root) gives a null image. Main thread only.
     static Image named(const QString& name);
     // The resource root. By default, the "resources" folder next to the
     // executable when there is one, else the source tree's "resources"

@@ -15,9 +15,10 @@ class Window; // QSurface has a Window too: always spelt platform::Window here
 
 // A desktop window that shows one platform Window: sized in device-
 // independent pixels to the window's points, it keeps a copy of the
-// window's pixels at the window's own scale (the phone's, 2 by default,
-// whatever the monitor's ratio) and repaints only what the window reports
-// dirty. The left mouse button is a finger (touch 0); the wheel scrolls
+// window's pixels at the window's own scale (the app sets it to the
+// monitor's ratio, AppInfo::setHostScale, so they go to the screen one for
+// one; on another ratio they are stretched) and repaints only what the
+// window reports dirty. The left mouse button is a finger (touch 0); the wheel scrolls
 // the innermost scroll view under the pointer that can still move; keys
 // and input method events go to the window's first responder through a
 // handler. The desktop's ways back (Escape when the first responder leaves

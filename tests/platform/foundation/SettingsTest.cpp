@@ -112,3 +112,38 @@ TEST(AppInfo, ScreenSettingsThatNoScreenHasKeepTheDefaults) {
         Settings::shared().set(key, Json());
     }
 }
+
+// The monitor's ratio replaces the phone's default scale; a scale in the
+// settings still wins, and a ratio no screen has changes nothing.
+TEST(AppInfo, TheHostRatioIsTheScaleUnlessTheSettingsNameOne) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double hostRatio;
+        Json setting; // "screen_scale"; null for none
+        double scale;
+    };
+    const Case cases[] = {
+        {"no host ratio", 0, Json(), 2},
+        {"a 1x monitor", 1, Json(), 1},
+        {"a fractional ratio", 1.25, Json(), 1.25},
+        {"a 3x monitor", 3, Json(), 3},
+        {"the setting wins", 1, Json(3), 3},
+        {"a setting no screen has falls back to the host", 1, Json(-2), 1},
+        {"not a number", std::nan(""), Json(), 2},
+        {"infinite", inf, Json(), 2},
+        {"negative", -1, Json(), 2},
+        {"beyond any screen", 11, Json(), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppInfo::shared().setHostScale(c.hostRatio);
+        Settings::shared().set("screen_scale", c.setting);
+        EXPECT_EQ(AppInfo::shared().screen().scale, c.scale);
+        // The points stay the phone's whatever the scale.
+        EXPECT_EQ(AppInfo::shared().screen().width, 375);
+    }
+    AppInfo::shared().setHostScale(0);
+    Settings::shared().set("screen_scale", Json());
+    EXPECT_EQ(AppInfo::shared().screen().scale, 2);
+}

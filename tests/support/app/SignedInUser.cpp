@@ -4,8 +4,10 @@
 #include "frame/KYHttpClient.h"
 #include "frame/KYUserInfo.h"
 #include "frame/KYViewController.h"
+#include "home/KYHomeController.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/ShareClient.h"
@@ -37,7 +39,12 @@ Json localSignInRecord(const LocalSignIn& options) {
     return record;
 }
 
+void markHomeGuideSeen() {
+    platform::UserDefaults::standard().setObject(Json(QStringLiteral("1")), KYHomeController::kGuideKey);
+}
+
 void signInLocally(const LocalSignIn& options) {
+    markHomeGuideSeen();
     KYUserInfo& store = KYUserInfo::sharedUserInfo();
     store.saveUserInfo(localSignInRecord(options));
     ASSERT_TRUE(store.isLogin());
@@ -75,6 +82,7 @@ PhoneSignIn requestPhoneSignIn(LocalService& service, AccountEndpoints& accounts
 }
 
 Json signInByPhone(LocalService& service, AccountEndpoints& accounts, const QString& phone) {
+    markHomeGuideSeen();
     const PhoneSignIn result = requestPhoneSignIn(service, accounts, phone);
     if (!result.success.value_or(false) || !result.record.isObject()) {
         ADD_FAILURE() << "the phone sign-in of " << phone.toStdString() << " did not succeed";

@@ -26,6 +26,11 @@ struct LocalSignIn {
     bool notify = false;
 };
 
+// The home screen's first-use guide counts as shown: it covers the window
+// and takes every tap. Both sign-ins below mark it; a test of the guide
+// removes the mark after signing in.
+void markHomeGuideSeen();
+
 // The record signInLocally saves (token type "Bearer", access token "acc",
 // refresh token "ref").
 platform::Json localSignInRecord(const LocalSignIn& options = {});

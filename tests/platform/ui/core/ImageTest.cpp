@@ -1,5 +1,8 @@
 #include "platform/ui/core/Image.h"
 
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Settings.h"
+
 #include "tests/platform/ui/TestImages.h"
 #include "tests/support/TestSupport.h"
 
@@ -74,30 +77,43 @@ protected:
         savePicture(root + "/../outside.png", {4, 4}, kRed);
         Image::setResourceRoot(root);
     }
-    void TearDown() override { Image::setResourceRoot(QString()); }
+    void TearDown() override {
+        Image::setResourceRoot(QString());
+        Settings::shared().set("screen_scale", Json());
+    }
 
     QString root;
 };
 
 } // namespace
 
-TEST_F(ImageNamed, PrefersTwoXThenThreeXThenOneXAndMeasuresInPoints) {
+TEST_F(ImageNamed, PrefersTheScreensScaleThenSharperThenCoarserAndMeasuresInPoints) {
     struct Case {
         QString name;
+        double screenScale;
         double scale;
         QSizeF points;
         QColor color;
     };
     const Case cases[] = {
-        {"icon", 2, {10, 10}, kGreen},
-        {"icon.png", 2, {10, 10}, kGreen}, // an extension still finds the 2x file
-        {"plain", 1, {12, 6}, kRed},
-        {"sharp", 3, {10, 10}, kBlue},
-        {"photo", 1, {8, 8}, kYellow},
-        {"tabs/home", 2, {22, 22}, kGreen},
+        {"icon", 2, 2, {10, 10}, kGreen},
+        {"icon.png", 2, 2, {10, 10}, kGreen}, // an extension still finds the 2x file
+        {"plain", 2, 1, {12, 6}, kRed},
+        {"sharp", 2, 3, {10, 10}, kBlue},
+        {"photo", 2, 1, {8, 8}, kYellow},
+        {"tabs/home", 2, 2, {22, 22}, kGreen},
+        {"icon", 1, 1, {10, 10}, kRed},
+        {"icon.png", 1, 1, {10, 10}, kRed},
+        {"tabs/home", 1, 2, {22, 22}, kGreen}, // no 1x file: the sharper one
+        {"sharp", 1, 3, {10, 10}, kBlue},
+        {"icon", 1.5, 2, {10, 10}, kGreen},
+        {"icon", 3, 3, {10, 10}, kBlue},
+        {"tabs/home", 3, 2, {22, 22}, kGreen}, // no 3x file: 2x before 1x
+        {"plain", 3, 1, {12, 6}, kRed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
+        SCOPED_TRACE(c.name.toStdString() + " on a screen of scale " + std::to_string(c.screenScale));
+        Settings::shared().set("screen_scale", c.screenScale);
         const Image image = Image::named(c.name);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.scale(), c.scale);

@@ -1,6 +1,6 @@
-#include "home/KYHomeCollectImageCell.h"
+#include "courses/KYHomeCollectImageCell.h"
 
-#include "home/KYHomeLook.h"
+#include "courses/KYCourseRowLook.h"
 
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
@@ -8,7 +8,7 @@
 #include "platform/ui/scroll/TableView.h"
 
 using namespace platform;
-namespace Look = KYHomeLook::Course;
+namespace Look = KYCourseRowLook::Course;
 
 std::shared_ptr<KYHomeCollectImageCell> KYHomeCollectImageCell::cellWithTableView(TableView& tableView,
                                                                                    const IndexPath&) {

@@ -1,7 +1,7 @@
-#include "home/KYHomeCollectClassCell.h"
+#include "courses/KYHomeCollectClassCell.h"
 
 #include "frame/UIColorKYAdditions.h"
-#include "home/KYHomeLook.h"
+#include "courses/KYCourseRowLook.h"
 
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
@@ -12,8 +12,8 @@
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
-namespace Line = KYHomeLook::CourseLine;
-namespace Look = KYHomeLook::Course;
+namespace Line = KYCourseRowLook::CourseLine;
+namespace Look = KYCourseRowLook::Course;
 
 std::shared_ptr<KYHomeCollectClassCell> KYHomeCollectClassCell::cellWithTableView(TableView& tableView,
                                                                                    const IndexPath&) {

@@ -1,0 +1,115 @@
+#include "courses/KYClassContentPlayers.h"
+
+#include "courses/KYStructureAudioModel.h"
+#include "courses/KYStructureTextModel.h"
+#include "courses/KYStructureAudioView.h"
+#include "courses/KYStructureVideoModel.h"
+#include "courses/KYStructureVideoView.h"
+#include "frame/KYSchemeUrl.h"
+#include "media/KYPhotoBrowser.h"
+#include "media/KYPlayerController.h"
+#include "media/KYPlayerView.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/navigation/ViewController.h"
+
+using namespace platform;
+
+std::shared_ptr<KYClassContentPlayers> KYClassContentPlayers::make() {
+    auto players = std::shared_ptr<KYClassContentPlayers>(new KYClassContentPlayers());
+    auto& center = NotificationCenter::defaultCenter();
+    for (const QString& name : {KYPlayerView::kPlayingNotification, KYPlayerView::kFullScreenNotification}) {
+        players->lifetime_.add(center.addObserver(
+            name, guarded(players->lifetime_.owner(), [raw = players.get()](const Notification& notification) {
+                raw->keepSinglePlayer(notification.sender);
+            })));
+    }
+    return players;
+}
+
+KYClassContentPlayers::~KYClassContentPlayers() = default;
+
+void KYClassContentPlayers::voiceTapped(KYStructureAudioView& row, const std::shared_ptr<KYStructureAudioModel>& model) {
+    stopVideo();
+    if (!audioPlayer_) {
+        audioPlayer_ = std::make_shared<::KYAudioPlayer>();
+        audioPlayer_->setDelegate(shared_from_this());
+    }
+    if (&row != audioView_.get()) {
+        // The row played before hears the shutdown and goes back to rest.
+        audioPlayer_->shutdown();
+        audioView_ = std::static_pointer_cast<KYStructureAudioView>(row.shared_from_this());
+        audioPlayer_->playWithURL(model ? model->url() : QUrl());
+        return;
+    }
+    audioPlayer_->togglePlay();
+}
+
+void KYClassContentPlayers::videoTapped(ViewController& host, KYStructureVideoView& row,
+                                        const std::shared_ptr<KYStructureVideoModel>& model) {
+    stopAudio();
+    stopVideo();
+    auto player = std::make_shared<KYPlayerController>(model ? model->url() : QUrl());
+    player->view()->setFrame(row.bounds());
+    const auto mount = row.shared_from_this();
+    player->setTargetView(mount);
+    player->playerView()->setPoster(model ? KYPlayerView::Poster(model->cover()) : KYPlayerView::Poster());
+    host.addChildViewController(player);
+    mount->addSubview(player->view());
+    player->didMoveToParentViewController(&host);
+    videos_.push_back(std::move(player));
+}
+
+void KYClassContentPlayers::linkTapped(const std::shared_ptr<platform::ViewController>& host,
+                                       const std::shared_ptr<KYStructureTextModel>& model) {
+    stopAudio();
+    stopVideo();
+    if (model) {
+        KYSchemeUrl::sharedInstance().openSchemeUrl(model->link(), host);
+    }
+}
+
+void KYClassContentPlayers::picturesTapped(platform::ViewController& host,
+                                           const std::shared_ptr<KYPhotoBrowserDelegate>& delegate,
+                                           const std::vector<std::shared_ptr<KYPhotoBrowserModel>>& models,
+                                           quint64 selectedIndex) {
+    stopVideo();
+    if (models.empty()) {
+        return;
+    }
+    auto browser = KYPhotoBrowser::initWithModelArray(models, selectedIndex);
+    browser->setDelegate(delegate);
+    host.presentViewController(browser, true);
+}
+
+void KYClassContentPlayers::stopAudio() {
+    if (audioPlayer_) {
+        audioPlayer_->stop();
+    }
+}
+
+void KYClassContentPlayers::stopVideo() {
+    for (const auto& video : videos_) {
+        video->playerView()->pause();
+    }
+}
+
+void KYClassContentPlayers::keepSinglePlayer(const void* sender) {
+    for (const auto& video : videos_) {
+        if (video->playerView().get() != sender) {
+            video->playerView()->pause();
+        }
+    }
+}
+
+void KYClassContentPlayers::KYAudioPlayer(::KYAudioPlayer& player, qint64 status) {
+    if (!audioView_) {
+        return;
+    }
+    audioView_->setSecond(player.duration());
+    switch (status) {
+    case KYAudioPlayerStatusPlaying: audioView_->setStatus(KYStructureAudioStatusPlaying); break;
+    case KYAudioPlayerStatusLoading: audioView_->setStatus(KYStructureAudioStatusLoading); break;
+    default: audioView_->setStatus(KYStructureAudioStatusIdle); break;
+    }
+}

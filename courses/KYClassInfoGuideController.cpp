@@ -1,0 +1,291 @@
+#include "courses/KYClassInfoGuideController.h"
+
+#include "courses/KYClassGuideKeys.h"
+#include "courses/KYClassInfoController.h"
+#include "courses/KYClassPageLook.h"
+#include "courses/KYClassPageViews.h"
+#include "courses/KYSeriesCourseModel.h"
+#include "courses/KYStructureTextModel.h"
+#include "frame/UIImageKYAdditions.h"
+#include "frame/UIViewControllerKYHUD.h"
+#include "uikit/KYPanel.h"
+
+#include "platform/foundation/Scheduler.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/navigation/NavigationBar.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/Label.h"
+
+#include <algorithm>
+
+using namespace platform;
+using namespace KYClassPageViews;
+namespace Look = KYClassPageLook::Page;
+
+namespace {
+constexpr double kTitleRowHeight = 45;
+constexpr double kButtonHeight = 30;
+constexpr double kButtonExtra = 50;
+constexpr double kTitleInset = 18;
+constexpr double kTitleFontSize = 16;
+constexpr double kBodyGap = 25;
+constexpr double kFooterHeight = 150;
+constexpr double kShareTop = 50;
+constexpr double kNoticeDuration = 2.0;
+constexpr double kRetryDelay = 0.05;
+// The guide's picture sits under the title row, below the bars above the page.
+constexpr double kBarsHeight = 20 + 44;
+constexpr double kGuideGap = 20;
+constexpr double kHighlightLeft = 33;
+constexpr QRectF kHighlight{0, 57, 80, 45};
+} // namespace
+
+KYClassInfoGuideController::KYClassInfoGuideController(qint64 classID, qint64 seriesID)
+    : KYTableViewController(TableViewStyle::Grouped), classID_(classID), seriesID_(seriesID) {}
+
+KYClassInfoGuideController::~KYClassInfoGuideController() {
+    players_->stopAudio();
+    // The overlay sits in the window, not in the page: it goes with it.
+    if (userGuideView_) {
+        userGuideView_->removeFromSuperview();
+    }
+}
+
+// Views.
+
+const std::shared_ptr<View>& KYClassInfoGuideController::titleView() {
+    if (!titleView_) {
+        const double w = screenWidth();
+        titleView_ = View::create(QRectF(10, 0, w - 20, kTitleRowHeight));
+        auto button = View::create<Button>();
+        button->setTag(kSectionButtonTag);
+        const Image icon = Image::named(QString::fromLatin1(Look::kCatalogueImage));
+        button->setImage(icon);
+        const QString title = model_ ? model_->title() : QString();
+        button->setTitle(title);
+        button->titleLabel()->setFont(Font::system(kTitleFontSize));
+        button->titleLabel()->setLineBreakMode(LineBreakMode::TruncatingTail);
+        button->setTitleColor(hex(KYClassPageLook::kBodyText));
+        button->setTitleEdgeInsets(EdgeInsets{0, kTitleInset, 0, 0});
+        button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { sectionClick(); });
+        const double b = std::min(icon.size().width() + textWidth(title, kTitleFontSize) + kButtonExtra, w - 20);
+        button->setFrame(QRectF((w - 20 - b) / 2, 0, b, kButtonHeight));
+        titleView_->addSubview(button);
+        titleView_->addSubview(rule(QRectF(0, kTitleRowHeight, w - 20, KYClassPageLook::kRuleWidth),
+                                    KYClassPageLook::kRule));
+    }
+    return titleView_;
+}
+
+const std::shared_ptr<View>& KYClassInfoGuideController::headView() {
+    if (!headView_) {
+        const double w = screenWidth();
+        headView_ = View::create(QRectF(0, 0, w, 0));
+        headView_->setBackgroundColor(hex(KYClassPageLook::kWhite));
+        headView_->addSubview(titleView());
+        structureView_ = View::create<::KYStructureView>(
+            QRectF(10, titleView()->frame().bottom() + kBodyGap, w - 20, 0));
+        structureView_->setDelegate(std::dynamic_pointer_cast<KYStructureViewDelegate>(shared_from_this()));
+        structureView_->setData(model_ ? model_->structureData() : KYStructureList());
+        headView_->addSubview(structureView_);
+        headView_->setFrame(QRectF(0, 0, w, structureView_->frame().bottom()));
+    }
+    return headView_;
+}
+
+const std::shared_ptr<View>& KYClassInfoGuideController::footerView() {
+    if (!footerView_) {
+        const double w = screenWidth();
+        footerView_ = View::create(QRectF(0, 0, w, kFooterHeight));
+        auto share = pictureAboveTitleButton(Look::kShareImage, kShareTitle);
+        const QSizeF size = pictureSize(Look::kShareImage);
+        share->setFrame(QRectF((w - size.width()) / 2, kShareTop, size.width(),
+                               size.height() + Look::kButtonTextGap + Look::kShareFontSize));
+        share->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { shareClick(); });
+        footerView_->addSubview(share);
+    }
+    return footerView_;
+}
+
+// Loading.
+
+void KYClassInfoGuideController::viewDidLoad() {
+    KYTableViewController::viewDidLoad();
+    tableView()->setBackgroundColor(hex(KYClassPageLook::kWhite));
+    loadData();
+}
+
+void KYClassInfoGuideController::loadData() {
+    UIViewControllerKYHUD::showLoading(*this, QString());
+    const Owner owner = lifetime_.owner();
+    request_ = KYClassInfoGuideModel::queryWithCourseID(
+        quint64(classID_), quint64(seriesID_),
+        guarded(owner,
+                [this](std::shared_ptr<KYClassInfoGuideModel> model) {
+                    UIViewControllerKYHUD::hideHUD(*this);
+                    model_ = std::move(model);
+                    tableView()->setTableHeaderView(headView());
+                    tableView()->setTableFooterView(footerView());
+                    tableView()->reloadData();
+                    if (!KYClassGuideKeys::isSet(KYClassGuideKeys::kAllClass)) {
+                        handleUserGuideView();
+                    }
+                }),
+        guarded(owner, [this](const std::optional<QString>& message) { loadFailed(message); }));
+}
+
+void KYClassInfoGuideController::loadFailed(const std::optional<QString>& message) {
+    UIViewControllerKYHUD::hideHUD(*this);
+    if (!message) {
+        popPage();
+        return;
+    }
+    UIViewControllerKYHUD::showError(*this, *message, kNoticeDuration,
+                                     guarded(lifetime_.owner(), [this] { popPage(); }));
+}
+
+void KYClassInfoGuideController::popPage() {
+    const auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    // The stack takes no change while a push or pop runs: once it has ended.
+    if (navigation->isTransitioning()) {
+        Scheduler::main().after(kRetryDelay, lifetime_.owner(), [this] { popPage(); });
+        return;
+    }
+    const auto self = shared_from_this();
+    if (navigation->topViewController() == self) {
+        navigation->pop(true);
+        return;
+    }
+    auto stack = navigation->viewControllers();
+    std::erase(stack, self);
+    navigation->setViewControllers(std::move(stack), false);
+}
+
+// The bar: white without its hairline while the page shows.
+
+void KYClassInfoGuideController::viewWillAppear(bool animated) {
+    KYTableViewController::viewWillAppear(animated);
+    if (const auto navigation = navigationController()) {
+        auto& bar = *navigation->navigationBar();
+        shadowImage_ = bar.shadowImage();
+        bar.setBackgroundImage(UIImageKYAdditions::createImageWithColor(hex(KYClassPageLook::kWhite)));
+        bar.setShadowImage(Image());
+    }
+}
+
+void KYClassInfoGuideController::viewWillDisappear(bool animated) {
+    KYTableViewController::viewWillDisappear(animated);
+    if (const auto navigation = navigationController()) {
+        auto& bar = *navigation->navigationBar();
+        bar.setBackgroundImage(UIImageKYAdditions::createImageWithColor(hex(KYClassPageLook::kWhite)));
+        bar.setShadowImage(shadowImage_);
+    }
+    players_->stopAudio();
+    players_->stopVideo();
+}
+
+double KYClassInfoGuideController::heightForHeaderInSection(TableView&, int) {
+    return KYClassPageLook::kNothingHeight;
+}
+
+double KYClassInfoGuideController::heightForFooterInSection(TableView&, int) {
+    return KYClassPageLook::kNothingHeight;
+}
+
+// Actions.
+
+void KYClassInfoGuideController::sectionClick() {
+    auto sheet = ::KYClassSectionController::initWithSuiteID(quint64(seriesID_));
+    sheet->setDelegate(std::dynamic_pointer_cast<KYClassSectionControllerDelegate>(shared_from_this()));
+    sheet->setCurrentIsGuideCourse(true);
+    sheet->setCurrentCourseID(quint64(classID_));
+    ViewController::presentViewController(sheet, true);
+    Analytics::shared().event(QStringLiteral("COURSEDETAIL_SECTION_CLICK"));
+}
+
+void KYClassInfoGuideController::shareClick() {
+    if (!model_ || !model_->shareData()) {
+        return;
+    }
+    const qint64 courseID = classID_;
+    model_->shareData()->setCompletion([courseID](const std::shared_ptr<KYShareResultModel>&) {
+        Analytics::shared().event(QStringLiteral("COURSEDETAIL_SHARE_SUCCESS"), Json::object({{"id", Json(courseID)}}));
+    });
+    KYPanel::sharedInstance()->shareAllWithModel(*model_->shareData());
+    KYPanel::sharedInstance()->presentController(shared_from_this());
+}
+
+void KYClassInfoGuideController::KYClassSectionController(::KYClassSectionController&,
+                                                          const std::shared_ptr<KYBaseModel>& picked) {
+    if (const auto guide = std::dynamic_pointer_cast<KYGuideCourseListItemModel>(picked)) {
+        if (qint64(guide->courseID()) != classID_) {
+            pushViewController(std::make_shared<KYClassInfoGuideController>(qint64(guide->courseID()), seriesID_));
+        }
+        return;
+    }
+    if (const auto course = std::dynamic_pointer_cast<KYCourseListItemModel>(picked)) {
+        pushViewController(std::make_shared<KYClassInfoController>(qint64(course->courseID()), seriesID_));
+    }
+}
+
+// The first-use guide.
+
+void KYClassInfoGuideController::handleUserGuideView() {
+    auto* window = Window::keyWindow();
+    if (!window) {
+        return;
+    }
+    if (!userGuideView_) {
+        userGuideView_ = View::create<KYMaskView>(QRectF(0, 0, screenWidth(), screenHeight()));
+        // The page stays visible, dimmed, under the guide.
+        userGuideView_->setBackgroundColor(Color::black().withAlpha(KYMaskView::kBackgroundAlpha));
+        userGuideView_->setDelegate(std::dynamic_pointer_cast<KYMaskViewDelegate>(shared_from_this()));
+        const Image image = Image::named(QString::fromLatin1(Look::kCatalogueGuideImage));
+        userGuideView_->imageView()->setImage(image);
+        userGuideView_->imageView()->setFrame(
+            QRectF(QPointF(10, titleView()->frame().bottom() + kBarsHeight + kGuideGap), image.size()));
+        const double x = titleView()->viewWithTag(kSectionButtonTag)->frame().left();
+        userGuideView_->moveShapeLayerWithRect(kHighlight.translated(x - kHighlightLeft, 0), Look::kHighlightRadius);
+    }
+    window->addSubview(userGuideView_);
+    KYClassGuideKeys::store(KYClassGuideKeys::kAllClass, KYClassGuideKeys::kAllClass);
+}
+
+void KYClassInfoGuideController::KYMaskViewDidClick(KYMaskView& mask) {
+    mask.removeFromSuperview();
+}
+
+// Content taps.
+
+void KYClassInfoGuideController::KYStructureView(::KYStructureView&, ::KYStructureLinkView&,
+                                                 const std::shared_ptr<KYStructureTextModel>& model) {
+    players_->linkTapped(shared_from_this(), model);
+}
+
+void KYClassInfoGuideController::KYStructureView(::KYStructureView&, ::KYStructureImageView&,
+                                                 const std::vector<std::shared_ptr<KYPhotoBrowserModel>>& models,
+                                                 quint64 selectedIndex) {
+    players_->picturesTapped(*this, std::dynamic_pointer_cast<KYPhotoBrowserDelegate>(shared_from_this()), models,
+                             selectedIndex);
+}
+
+void KYClassInfoGuideController::KYStructureView(::KYStructureView&, ::KYStructureAudioView& row,
+                                                 const std::shared_ptr<KYStructureAudioModel>& model) {
+    players_->voiceTapped(row, model);
+}
+
+void KYClassInfoGuideController::KYStructureView(::KYStructureView&, ::KYStructureVideoView& row,
+                                                 const std::shared_ptr<KYStructureVideoModel>& model) {
+    players_->videoTapped(*this, row, model);
+}
+
+void KYClassInfoGuideController::KYPhotoBrowserAppear(KYPhotoBrowser&) {
+    players_->stopVideo();
+}

@@ -1,0 +1,51 @@
+#include "courses/KYClassSectionControllerAnimationController.h"
+
+#include "courses/KYClassPageLook.h"
+#include "courses/KYClassPageViews.h"
+#include "courses/KYClassSectionController.h"
+
+#include "platform/ui/core/Animator.h"
+#include "platform/ui/core/Color.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/scroll/TableView.h"
+
+using namespace platform;
+namespace Look = KYClassPageLook::Catalogue;
+
+double KYClassSectionControllerAnimationController::transitionDuration(const TransitionContext&) const {
+    return animationStyle_ == Dismissing ? Look::kDismissReportedDuration : Look::kPresentReportedDuration;
+}
+
+void KYClassSectionControllerAnimationController::animateTransition(const std::shared_ptr<TransitionContext>& context) {
+    const bool presenting = animationStyle_ == Presenting;
+    const auto screen = presenting ? context->toViewController() : context->fromViewController();
+    auto* sheet = dynamic_cast<KYClassSectionController*>(screen.get());
+    if (!sheet) {
+        // A transition left open would block every later presentation.
+        context->completeTransition(true);
+        return;
+    }
+    const auto view = sheet->view();
+    const auto card = sheet->tableView();
+    QRectF target = card->frame();
+    const double screenHeight = KYClassPageViews::screenHeight();
+    if (presenting) {
+        const auto container = context->containerView();
+        view->setFrame(container->bounds());
+        container->addSubview(view);
+        target.moveTop((screenHeight - target.height()) / 2);
+        view->setBackgroundColor(Color::black().withAlpha(0));
+    } else {
+        target.moveTop(screenHeight);
+    }
+    AnimationOptions options;
+    options.duration = Look::kSpringDuration;
+    options.delay = presenting ? 0 : Look::kDismissDelay;
+    options.spring = SpringParameters{1.0, 0};
+    options.curve = AnimationCurve::EaseIn;
+    const double alpha = presenting ? Look::kDimAlpha : 0;
+    Animator::animateTransition(context, options, [view, card, target, alpha] {
+        view->setBackgroundColor(Color::black().withAlpha(alpha));
+        card->setFrame(target);
+    });
+}

@@ -1,0 +1,84 @@
+#include "tasks/KYEditFeelingController.h"
+
+#include "frame/NSStringKYAdditions.h"
+#include "frame/UIColorKYAdditions.h"
+#include "uikit/KYAlertAction.h"
+#include "uikit/KYAlertController.h"
+#include "uikit/KYTextView.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+
+using namespace platform;
+using UIColorKYAdditions::colorWithHex;
+
+KYEditFeelingController::KYEditFeelingController() = default;
+
+KYEditFeelingController::~KYEditFeelingController() = default;
+
+void KYEditFeelingController::viewDidLoad() {
+    KYViewController::viewDidLoad();
+    setTitle(kTitle);
+    navigationItem().setRightBarButtonItem(
+        BarButtonItem::withTitle(kSaveTitle, guarded(lifetime_.owner(), [this](BarButtonItem&) { save(); })));
+    navigationItem().setLeftBarButtonItem(
+        BarButtonItem::withTitle(kCancelTitle, guarded(lifetime_.owner(), [this](BarButtonItem&) { cancel(); })));
+    view()->addSubview(textView());
+    Scheduler::main().after(kFocusDelay, lifetime_.owner(), [this] { textView()->becomeFirstResponder(); });
+}
+
+const std::shared_ptr<KYTextView>& KYEditFeelingController::textView() {
+    if (!textView_) {
+        const ScreenMetrics screen = AppInfo::shared().screen();
+        textView_ = View::create<KYTextView>(
+            QRectF(kSideInset, kTop, screen.width - 2 * kSideInset, screen.height - kHeightTaken));
+        textView_->setTextColor(colorWithHex(kTextColor));
+        textView_->setFont(Font::system(kFontSize));
+        textView_->setPlaceholder(kPlaceholder);
+        textView_->setText(content_);
+    }
+    return textView_;
+}
+
+void KYEditFeelingController::setContent(const QString& content) {
+    content_ = content;
+    textView()->setText(content);
+}
+
+void KYEditFeelingController::dismissStack(std::function<void()> completion) {
+    const auto stack = navigationController();
+    ViewController& presented = stack ? static_cast<ViewController&>(*stack) : *this;
+    presented.dismissViewController(true, std::move(completion));
+}
+
+void KYEditFeelingController::save() {
+    textView()->resignFirstResponder();
+    const QString text = NSStringKYAdditions::trim(textView()->text());
+    // The delegate hears of it once the editor has gone, so that it can
+    // present again at once; it is asked for then, not now.
+    dismissStack([delegate = delegate_, text] {
+        if (const auto listener = delegate.lock()) {
+            listener->KYEditFeelingControllerCompleteEdit(text);
+        }
+    });
+}
+
+void KYEditFeelingController::cancel() {
+    textView()->resignFirstResponder();
+    if (!NSStringKYAdditions::trim(textView()->text()).isEmpty()) {
+        showAlertController();
+        return;
+    }
+    dismissStack();
+}
+
+void KYEditFeelingController::showAlertController() {
+    auto alert = KYAlertController::alertControllerWithTitle(QString(), KYAlertControllerStyle::Alert);
+    alert->setMessage(kDiscardQuestion);
+    alert->addAction(KYAlertAction::actionWithTitle(kKeepTitle, KYAlertActionStyle::Cancel));
+    alert->addAction(KYAlertAction::actionWithTitle(kDiscardTitle, KYAlertActionStyle::Default,
+                                                    guarded(weakSelf(), [this](KYAlertAction&) { dismissStack(); })));
+    presentViewController(alert, true);
+}

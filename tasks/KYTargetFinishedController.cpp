@@ -1,0 +1,469 @@
+#include "tasks/KYTargetFinishedController.h"
+
+#include "tasks/KYTaskFlow.h"
+
+#include "courses/KYClassInfoModel.h"
+#include "frame/KYCommonData.h"
+#include "frame/KYUserInfo.h"
+#include "frame/NSDateKYAdditions.h"
+#include "frame/NSStringKYAdditions.h"
+#include "frame/UIColorKYAdditions.h"
+#include "frame/UILabelKYAdditions.h"
+#include "frame/UIViewControllerKYHUD.h"
+#include "tasks/KYEditFinishedController.h"
+#include "uikit/KYAlertAction.h"
+#include "uikit/KYAlertController.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/DatePicker.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Animator.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/ui/scroll/ScrollView.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/text/TextField.h"
+
+using namespace platform;
+using UIColorKYAdditions::colorWithHex;
+
+namespace {
+
+constexpr double kNavigationAndStatusHeight = 44 + 20;
+
+std::shared_ptr<Label> makeLabel(const QString& text, double fontSize, quint32 color) {
+    auto label = View::create<Label>();
+    label->setFont(Font::system(fontSize));
+    label->setTextColor(colorWithHex(color));
+    label->setText(text);
+    return label;
+}
+
+} // namespace
+
+std::shared_ptr<KYTargetFinishedController> KYTargetFinishedController::initWithTaskID(quint64 taskID,
+                                                                                      platform::Date date) {
+    auto form = std::make_shared<KYTargetFinishedController>();
+    form->taskID_ = taskID;
+    form->setDate(date);
+    return form;
+}
+
+std::shared_ptr<KYTargetFinishedController> KYTargetFinishedController::initWithCourseID(quint64 courseID,
+                                                                                        quint64 suiteID) {
+    auto form = std::make_shared<KYTargetFinishedController>();
+    form->courseID_ = courseID;
+    form->suiteID_ = suiteID;
+    return form;
+}
+
+KYTargetFinishedController::KYTargetFinishedController() = default;
+
+KYTargetFinishedController::~KYTargetFinishedController() = default;
+
+void KYTargetFinishedController::present() {
+    KYTaskFlow::present(shared_from_this());
+}
+
+void KYTargetFinishedController::viewDidLoad() {
+    KYViewController::viewDidLoad();
+    setTitle(kTitle);
+    navigationItem().setLeftBarButtonItem(BarButtonItem::withImage(
+        Image::named(kBackImageName), guarded(lifetime_.owner(), [this](BarButtonItem&) { back(); })));
+    navigationItem().setRightBarButtonItem(
+        BarButtonItem::withTitle(kSaveTitle, guarded(lifetime_.owner(), [this](BarButtonItem&) { submit(); })));
+    view()->addSubview(backScrollView());
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { closeKeyboard(); });
+    view()->addGestureRecognizer(tap);
+    auto& center = NotificationCenter::defaultCenter();
+    lifetime_.add(center.addObserver(Keyboard::kWillShowNotification,
+                                     [this](const Notification& notification) { keyboardWillShow(notification); }));
+    lifetime_.add(center.addObserver(Keyboard::kWillHideNotification,
+                                     [this](const Notification&) { keyboardWillHide(); }));
+    queryAccompanyTime();
+}
+
+// Views ------------------------------------------------------------------------
+
+const std::shared_ptr<ScrollView>& KYTargetFinishedController::backScrollView() {
+    if (!backScrollView_) {
+        const ScreenMetrics screen = AppInfo::shared().screen();
+        backScrollView_ =
+            View::create<ScrollView>(QRectF(0, 0, screen.width, screen.height - kNavigationAndStatusHeight));
+        for (const std::shared_ptr<View>& part : std::initializer_list<std::shared_ptr<View>>{
+                 imageView(), textView(), accompanyDate(), dateButton(), accompanyTime(), timeField(), minLabel()}) {
+            backScrollView_->addSubview(part);
+        }
+        backScrollView_->setContentSize(QSizeF(screen.width, timeField()->frame().bottom() + kBottomMargin));
+    }
+    return backScrollView_;
+}
+
+const std::shared_ptr<View>& KYTargetFinishedController::imageView() {
+    if (!imageView_) {
+        const double width = AppInfo::shared().screen().width;
+        const QSizeF target = Image::named(kPhotoTargetImage).size();
+        const double cardWidth = target.width() + 2 * kCardPadding;
+        imageView_ = View::create(
+            QRectF((width - cardWidth) / 2, kCardTop, cardWidth, target.height() + kCardPadding + kCaptionHeight));
+        imageView_->setBorderWidth(0.5);
+        imageView_->setBorderColor(colorWithHex(kBorderColor));
+        imageView_->setCornerRadius(kCardRadius);
+        imageView_->setClipsToBounds(true);
+        imageView_->setBackgroundColor(colorWithHex(kCardBackground));
+        imageView_->addSubview(pictureView());
+        auto caption = makeLabel(kCaption, kCaptionFontSize, kGreyText);
+        caption->setFrame(QRectF(0, kCardPadding + target.height(), cardWidth, kCaptionHeight));
+        caption->setTextAlignment(TextAlignment::Center);
+        imageView_->addSubview(caption);
+    }
+    return imageView_;
+}
+
+const std::shared_ptr<ImageView>& KYTargetFinishedController::pictureView() {
+    if (!pictureView_) {
+        const Image target = Image::named(kPhotoTargetImage);
+        pictureView_ = View::create<ImageView>(target);
+        pictureView_->setFrame(QRectF(QPointF(kCardPadding, kCardPadding), target.size()));
+        pictureView_->setUserInteractionEnabled(true);
+        auto tap = std::make_shared<TapGestureRecognizer>();
+        tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { choosePicture(); });
+        pictureView_->addGestureRecognizer(tap);
+    }
+    return pictureView_;
+}
+
+const std::shared_ptr<View>& KYTargetFinishedController::textView() {
+    if (!textView_) {
+        const double width = AppInfo::shared().screen().width;
+        const double rowWidth = width - 2 * kRowInset;
+        textView_ = View::create(
+            QRectF(kRowInset, imageView()->frame().bottom() + kFeelingRowGap, rowWidth, kFeelingRowHeight));
+        auto pencil = View::create<ImageView>(Image::named(kPencilImage));
+        const QSizeF icon = pencil->image().size();
+        pencil->setFrame(QRectF(QPointF(0, 20), icon));
+        textView_->addSubview(pencil);
+        textField()->setFrame(QRectF(icon.width() + 15, 20, rowWidth - 15 - icon.width(), 15));
+        textView_->addSubview(textField());
+        auto rule = View::create(QRectF(0, kFeelingRowHeight - 0.5, rowWidth, 0.5));
+        rule->setBackgroundColor(colorWithHex(kBorderColor));
+        textView_->addSubview(rule);
+        // The field only shows the feeling: a tap anywhere on the row edits it.
+        auto cover = View::create<Button>();
+        cover->setFrame(QRectF(0, 0, rowWidth, kFeelingRowHeight));
+        cover->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { jumpToEditFeeling(); });
+        textView_->addSubview(cover);
+    }
+    return textView_;
+}
+
+const std::shared_ptr<TextField>& KYTargetFinishedController::textField() {
+    if (!textField_) {
+        textField_ = View::create<TextField>();
+        textField_->setFont(Font::system(kFieldFontSize));
+        textField_->setTextColor(colorWithHex(kGreyText));
+        textField_->setPlaceholder(kFeelingPlaceholder);
+        textField_->setUserInteractionEnabled(false);
+    }
+    return textField_;
+}
+
+const std::shared_ptr<Label>& KYTargetFinishedController::accompanyDate() {
+    if (!accompanyDate_) {
+        accompanyDate_ = makeLabel(kDayLabelText, kLabelFontSize, kBodyText);
+        accompanyDate_->setFrame(QRectF(kRowInset, textView()->frame().bottom() + 37.5,
+                                        UILabelKYAdditions::widthForLabelWithHeight(*accompanyDate_, 15), 15));
+    }
+    return accompanyDate_;
+}
+
+const std::shared_ptr<Button>& KYTargetFinishedController::dateButton() {
+    if (!dateButton_) {
+        dateButton_ = View::create<Button>();
+        dateButton_->setFrame(QRectF(accompanyDate()->frame().right() + kLabelToControl,
+                                     textView()->frame().bottom() + 30, kDayButtonWidth, kControlHeight));
+        dateButton_->titleLabel()->setFont(Font::system(kFieldFontSize));
+        dateButton_->setTitleColor(colorWithHex(kGreyText));
+        dateButton_->setCornerRadius(2);
+        dateButton_->setBorderWidth(0.5);
+        dateButton_->setBorderColor(colorWithHex(kBorderColor));
+        dateButton_->setTitle(date_ ? NSDateKYAdditions::dateFormat(*date_, kDayFormat) : kNoDayText);
+        dateButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+                               [this](Control&) { chooseAccompanyDate(); });
+    }
+    return dateButton_;
+}
+
+const std::shared_ptr<Label>& KYTargetFinishedController::accompanyTime() {
+    if (!accompanyTime_) {
+        accompanyTime_ = makeLabel(kMinutesLabelText, kLabelFontSize, kBodyText);
+        accompanyTime_->setFrame(QRectF(kRowInset, dateButton()->frame().bottom() + 32.5,
+                                        UILabelKYAdditions::widthForLabelWithHeight(*accompanyTime_, 15), 15));
+    }
+    return accompanyTime_;
+}
+
+const std::shared_ptr<TextField>& KYTargetFinishedController::timeField() {
+    if (!timeField_) {
+        timeField_ = View::create<TextField>(QRectF(accompanyTime()->frame().right() + kLabelToControl,
+                                                    dateButton()->frame().bottom() + 25, kMinutesFieldWidth,
+                                                    kControlHeight));
+        timeField_->setFont(Font::system(kFieldFontSize));
+        timeField_->setTextColor(colorWithHex(kGreyText));
+        timeField_->setTextAlignment(TextAlignment::Center);
+        timeField_->setBorderStyle(TextBorderStyle::None);
+        timeField_->setBorderWidth(0.5);
+        timeField_->setBorderColor(colorWithHex(kBorderColor));
+        timeField_->setCornerRadius(2);
+        timeField_->setKeyboardType(KeyboardType::NumberPad);
+        // A day has four digits of minutes at most.
+        timeField_->addTarget(lifetime_.owner(), ControlEvent::EditingChanged, [](Control& control) {
+            auto& field = static_cast<TextField&>(control);
+            if (field.markedText().isEmpty() && field.text().size() > kMinutesDigits) {
+                field.setText(field.text().left(kMinutesDigits));
+            }
+        });
+    }
+    return timeField_;
+}
+
+const std::shared_ptr<Label>& KYTargetFinishedController::minLabel() {
+    if (!minLabel_) {
+        minLabel_ = makeLabel(kMinutesUnit, kLabelFontSize, kBodyText);
+        minLabel_->setFrame(QRectF(timeField()->frame().right() + 15, accompanyTime()->frame().top(), 32, 15));
+    }
+    return minLabel_;
+}
+
+const std::shared_ptr<KYUploader>& KYTargetFinishedController::uploader() {
+    if (!uploader_) {
+        uploader_ = KYUploader::initWithBucket(
+            KYUploader::TaskRecord,
+            std::shared_ptr<KYUploaderDelegate>(shared_from_this(), static_cast<KYUploaderDelegate*>(this)));
+        uploader_->setTarget(shared_from_this());
+    }
+    return uploader_;
+}
+
+void KYTargetFinishedController::setDate(std::optional<Date> date) {
+    date_ = date;
+    dateButton()->setTitle(date ? NSDateKYAdditions::dateFormat(*date, kDayFormat) : kNoDayText);
+}
+
+// Minutes and day ----------------------------------------------------------------
+
+void KYTargetFinishedController::queryAccompanyTime() {
+    // A late answer overwrites what was typed meanwhile; a failure shows nothing.
+    proposal_ = KYTargetFinishModel::queryAccompanyTimeWithTaskID(
+        taskID_, courseID_,
+        guarded(weakSelf(), [this](quint64 minutes) { timeField()->setText(QString::number(minutes)); }), {});
+}
+
+std::optional<quint64> KYTargetFinishedController::minutes() const {
+    bool ok = false;
+    const qint64 value = NSStringKYAdditions::trim(timeField_ ? timeField_->text() : QString()).toLongLong(&ok);
+    if (!ok || value <= 0 || value > kMaxMinutes) {
+        return std::nullopt;
+    }
+    return quint64(value);
+}
+
+void KYTargetFinishedController::chooseAccompanyDate() {
+    closeKeyboard();
+    const Date now = Date::fromTimeIntervalSince1970(KYCommonData::serverTimestamp());
+    auto sheet = KYCalendarPickerController::create();
+    sheet->setDelegate(std::shared_ptr<KYCalendarPickerControllerDelegate>(
+        shared_from_this(), static_cast<KYCalendarPickerControllerDelegate*>(this)));
+    const auto& picker = sheet->datePicker();
+    // Both ends from the service's clock: the device's may be off by more
+    // than the range is long.
+    picker->setMinimumDate(now.addingTimeInterval(-kDayRange));
+    picker->setMaximumDate(now);
+    picker->setDate(date_.value_or(now));
+    sheet->setCustomData(date_);
+    ViewController::presentViewController(sheet, true);
+}
+
+void KYTargetFinishedController::valueChanged(KYCalendarPickerController&, const KYCalendarPickerValue& value) {
+    if (const auto* day = std::get_if<Date>(&value)) {
+        setDate(*day);
+    }
+}
+
+void KYTargetFinishedController::cancelButtonDidClick(KYCalendarPickerController& sheet, Button&) {
+    if (sheet.customData()) {
+        setDate(sheet.customData());
+    }
+}
+
+// Feeling ------------------------------------------------------------------------
+
+void KYTargetFinishedController::jumpToEditFeeling() {
+    auto editor = std::make_shared<KYEditFeelingController>();
+    editor->setDelegate(std::shared_ptr<KYEditFeelingControllerDelegate>(
+        shared_from_this(), static_cast<KYEditFeelingControllerDelegate*>(this)));
+    editor->setContent(textField()->text());
+    presentViewController(std::make_shared<NavigationController>(editor));
+}
+
+void KYTargetFinishedController::KYEditFeelingControllerCompleteEdit(const QString& text) {
+    textField()->setText(text);
+}
+
+// Photo --------------------------------------------------------------------------
+
+void KYTargetFinishedController::choosePicture() {
+    auto picker = std::make_shared<KYPhotoPicker>();
+    picker->setDelegate(
+        std::shared_ptr<KYPhotoPickerDelegate>(shared_from_this(), static_cast<KYPhotoPickerDelegate*>(this)));
+    picker->presentInViewController(shared_from_this());
+}
+
+void KYTargetFinishedController::KYPhotoPickerDidClipImage(KYPhotoPicker&, const Image& image) {
+    pictureView()->setImage(image);
+    // Running from now: a save in the meantime waits for this photo.
+    uploadIng_ = true;
+    photoTaskID_ = uploader()->uploadImage(image);
+}
+
+void KYTargetFinishedController::uploadWillStart(KYUploader&, const KYUploaderFile& file) {
+    if (file.taskID == photoTaskID_) {
+        uploadIng_ = true;
+    }
+}
+
+void KYTargetFinishedController::uploadDidSuccess(KYUploader&, const KYUploaderFile& file) {
+    // An older photo's upload, replaced by a newer pick: not what is shown.
+    if (file.taskID != photoTaskID_) {
+        return;
+    }
+    uploadIng_ = false;
+    imageUUID_ = file.UUID;
+    if (submitIng_) {
+        submit();
+    }
+}
+
+void KYTargetFinishedController::uploadDidError(KYUploader&, const KYUploaderFile& file, const KYUploaderError&) {
+    if (file.taskID != photoTaskID_) {
+        return;
+    }
+    uploadIng_ = false;
+    // The area is emptied, so no key may stay to send a photo no longer shown.
+    imageUUID_.clear();
+    pictureView()->setImage(Image());
+    if (submitIng_) {
+        submitIng_ = false;
+        UIViewControllerKYHUD::hideHUD(*this);
+        setSaveEnabled(true);
+    }
+    UIViewControllerKYHUD::showError(*this, kUploadFailedText);
+}
+
+// Saving and leaving -------------------------------------------------------------
+
+void KYTargetFinishedController::setSaveEnabled(bool enabled) {
+    if (const auto& save = navigationItem().rightBarButtonItem()) {
+        save->setEnabled(enabled);
+    }
+}
+
+void KYTargetFinishedController::submit() {
+    closeKeyboard();
+    if (!date_) {
+        UIViewControllerKYHUD::showToast(*this, kNoDayText);
+        return;
+    }
+    const std::optional<quint64> minutes = this->minutes();
+    if (!minutes) {
+        UIViewControllerKYHUD::showToast(*this, kNoMinutesText);
+        return;
+    }
+    setSaveEnabled(false);
+    UIViewControllerKYHUD::showLoading(*this, QString());
+    if (uploadIng_) {
+        submitIng_ = true;
+        return;
+    }
+    submitIng_ = false;
+    save_ = KYTargetFinishModel::saveWithTaskID(
+        taskID_, courseID_, suiteID_, *date_, *minutes, NSStringKYAdditions::trim(textField()->text()), imageUUID_,
+        guarded(weakSelf(), [this, minutes = *minutes](KYTargetFinishModel::Pointer model) { didSave(minutes, model); }),
+        guarded(weakSelf(), [this](const std::optional<QString>& message) {
+            UIViewControllerKYHUD::hideHUD(*this);
+            setSaveEnabled(true);
+            if (message) {
+                UIViewControllerKYHUD::showError(*this, *message);
+            }
+        }));
+}
+
+void KYTargetFinishedController::didSave(quint64 minutes, const KYTargetFinishModel::Pointer& model) {
+    UIViewControllerKYHUD::hideHUD(*this);
+    pushViewController(KYEditFinishedController::initWithModel(model));
+    Json record = Json::object({{QStringLiteral("id"), taskID_},
+                                {QStringLiteral("schedule_date"), qint64(date_->timeIntervalSince1970())},
+                                {QStringLiteral("consumed_minutes"), minutes},
+                                {QStringLiteral("assigned_to"), KYUserInfo::sharedUserInfo().userID()}});
+    // Class pages take only records of their own class.
+    record.set(kTaskFinishedRecordKey, courseID_);
+    KYClassInfoRecordModel::taskFinishNotification().post(KYBaseModel::withJSON<KYClassInfoRecordModel>(record));
+}
+
+void KYTargetFinishedController::dismissFlow() {
+    KYTaskFlow::dismiss(*this);
+}
+
+void KYTargetFinishedController::back() {
+    closeKeyboard();
+    if (!imageUUID_.isEmpty() || !NSStringKYAdditions::trim(textField()->text()).isEmpty()) {
+        showAlertController();
+        return;
+    }
+    dismissFlow();
+}
+
+void KYTargetFinishedController::showAlertController() {
+    auto alert = KYAlertController::alertControllerWithTitle(QString(), KYAlertControllerStyle::Alert);
+    alert->setMessage(kLeaveQuestion);
+    alert->addAction(KYAlertAction::actionWithTitle(kStayTitle, KYAlertActionStyle::Cancel));
+    alert->addAction(KYAlertAction::actionWithTitle(kLeaveTitle, KYAlertActionStyle::Default,
+                                                    guarded(weakSelf(), [this](KYAlertAction&) { dismissFlow(); })));
+    ViewController::presentViewController(alert, true);
+}
+
+// Keyboard -----------------------------------------------------------------------
+
+void KYTargetFinishedController::closeKeyboard() {
+    if (timeField_) {
+        timeField_->resignFirstResponder();
+    }
+}
+
+void KYTargetFinishedController::keyboardWillShow(const Notification& notification) {
+    const double keyboard = notification.userInfo[Keyboard::kFrameEndKey]["height"].doubleValue();
+    const double screen = AppInfo::shared().screen().height;
+    const double offset = keyboard > 0 ? timeField()->frame().bottom() -
+                                             (screen - kNavigationAndStatusHeight - keyboard) + kKeyboardGap
+                                       : 0;
+    // Up only: a field the keyboard leaves free stays where it is.
+    moveForm(std::min(-offset, 0.0));
+}
+
+void KYTargetFinishedController::keyboardWillHide() {
+    moveForm(0);
+}
+
+void KYTargetFinishedController::moveForm(double y) {
+    Animator::animate(kKeyboardAnimation, [this, y] {
+        QRectF frame = backScrollView()->frame();
+        frame.moveTop(y);
+        backScrollView()->setFrame(frame);
+    });
+}

@@ -1,0 +1,226 @@
+// The plan list in a real window against the app's own service and its
+// seeded family: which tab loads when, paging both tabs to their ends,
+// swipes, collect changes made elsewhere, and the rows.
+
+#include "courses/KYClassListController.h"
+
+#include "accounts/KYAuthManager.h"
+#include "courses/KYClassListCell.h"
+#include "frame/KYCommonData.h"
+#include "frame/KYLoading.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/Settings.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/core/ImageLoader.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/scroll/RefreshFooter.h"
+#include "platform/ui/text/Label.h"
+#include "service/AccountEndpoints.h"
+#include "service/CourseEndpoints.h"
+#include "service/LocalService.h"
+#include "service/ServiceStore.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
+#include "tests/support/app/SignedInUser.h"
+#include "uikit/KYNoDataView.h"
+
+#include <gtest/gtest.h>
+
+using platform::Json;
+using platform::Scheduler;
+using testing_support::UiDriver;
+using testing_support::waitUntil;
+
+namespace {
+
+const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
+const QString kListPath = QStringLiteral("/api/course/list");
+
+class KYClassListControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& settings = platform::Settings::shared();
+        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
+        platform::net::Reachability::shared().setStatusForTesting(
+            platform::net::Reachability::Status::ReachableViaWiFi);
+        KYCommonData::shareInstance().setServerTimestampOffset(0);
+        accounts = AccountEndpoints::install(service);
+        accounts->setClientSecret(kSecret);
+        auto opened = ServiceStore::open(testing_support::makeTestFolder(QStringLiteral("plan-list")) +
+                                             QStringLiteral("/service.sqlite"),
+                                         service.now());
+        ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
+        courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        settings.set("service_base_url", service.baseUrl());
+        settings.set("image_base_url", service.baseUrl() + CourseEndpoints::kPicturesFolder);
+        KYAuthManager::install();
+    }
+    void TearDown() override {
+        driver.window().setRootViewController(std::make_shared<platform::ViewController>());
+        KYLoading::hideLoading();
+        screen.reset();
+        Scheduler::main().runUntilIdle();
+        testing_support::resetSignedInApp();
+    }
+
+    void signIn(const QString& phone) {
+        ASSERT_TRUE(testing_support::signInByPhone(service, *accounts, phone).isObject());
+        service.clearRequests();
+    }
+    void show(qint64 type) {
+        screen = std::make_shared<KYClassListController>(type);
+        driver.window().setRootViewController(std::make_shared<platform::NavigationController>(screen));
+        layout();
+    }
+    void layout() {
+        driver.advance(1.0);
+        driver.window().layoutIfNeededNow();
+    }
+    // The tabs asked for so far, in order.
+    std::vector<QString> askedTabs() const {
+        std::vector<QString> tabs;
+        for (const auto& request : service.requestsTo(kListPath)) {
+            tabs.push_back(request->formField(QStringLiteral("tab")));
+        }
+        return tabs;
+    }
+    bool idle() const { return !KYLoading::sharedInstance()->superview(); }
+    // The pictures asked for so far, arrived, before a snapshot.
+    void snapshot(const QString& name) {
+        EXPECT_TRUE(waitUntil([] {
+            Scheduler::main().waitForBackground();
+            return platform::ImageLoader::shared().requestsInFlight() == 0;
+        }));
+        layout();
+        driver.snapshotPng(name);
+    }
+    // Loads pages of the shown tab until its footer hides.
+    void pageToTheEnd(platform::TableView& table) {
+        for (int pages = 0; pages < 20 && !table.refreshFooter()->isHidden(); ++pages) {
+            const auto before = askedTabs().size();
+            table.refreshFooter()->beginRefreshing();
+            ASSERT_TRUE(waitUntil([&] { return askedTabs().size() > before && !table.refreshFooter()->isRefreshing(); }));
+        }
+        EXPECT_TRUE(table.refreshFooter()->isHidden());
+    }
+
+    LocalService service;
+    std::shared_ptr<AccountEndpoints> accounts;
+    std::shared_ptr<CourseEndpoints> courses;
+    UiDriver driver;
+    std::shared_ptr<KYClassListController> screen;
+};
+
+} // namespace
+
+TEST_F(KYClassListControllerTest, EachTabLoadsWhenFirstShownAndBothPageToTheirEnds) {
+    signIn(AccountEndpoints::kMotherPhone);
+    show(0);
+    ASSERT_TRUE(waitUntil([&] { return !screen->collectionCourses().empty(); }));
+    layout();
+    EXPECT_EQ(askedTabs(), std::vector<QString>{"collection"});
+    EXPECT_EQ(screen->titleSegment()->selectedSegmentIndex(), 0);
+    pageToTheEnd(*screen->collectTable());
+    snapshot(QStringLiteral("plan-list-collected.png"));
+
+    // Quick taps while the first all-plans page loads ask once.
+    for (int i = 0; i < 3; ++i) {
+        screen->titleSegment()->setSelectedSegmentIndex(1);
+        screen->segmentedControlValueChanged();
+        screen->titleSegment()->setSelectedSegmentIndex(0);
+        screen->segmentedControlValueChanged();
+    }
+    screen->titleSegment()->setSelectedSegmentIndex(1);
+    screen->segmentedControlValueChanged();
+    ASSERT_TRUE(waitUntil([&] { return !screen->courses().empty() && idle(); }));
+    layout();
+    const std::vector<QString> tabs = askedTabs();
+    EXPECT_EQ(std::count(tabs.begin(), tabs.end(), QStringLiteral("more")), 1);
+    ASSERT_TRUE(screen->expertCourses());
+    EXPECT_EQ(screen->moreClassTable()->headerViewForSection(0), screen->expertHeadView());
+    snapshot(QStringLiteral("plan-list-all.png"));
+    pageToTheEnd(*screen->moreClassTable());
+
+    // Collected elsewhere: the matching rows of all plans follow.
+    const auto entry = screen->courses().front();
+    const bool was = entry->collected();
+    std::optional<bool> done;
+    auto task = KYCourseModel::courseWithCollected(!was, entry->courseID(), entry->suiteID(), [&] { done = true; },
+                                                   [&](const std::optional<QString>&) { done = false; });
+    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
+    ASSERT_TRUE(*done);
+    EXPECT_EQ(entry->collected(), !was);
+}
+
+TEST_F(KYClassListControllerTest, OpensOnAllPlansAndAHalfSwipeOnlyMovesTheSegment) {
+    signIn(AccountEndpoints::kMotherPhone);
+    show(1);
+    ASSERT_TRUE(waitUntil([&] { return !screen->courses().empty() && idle(); }));
+    layout();
+    EXPECT_EQ(askedTabs(), std::vector<QString>{"more"});
+    EXPECT_EQ(screen->type(), 1);
+
+    // The finger goes more than half way back, and returns before letting go.
+    const auto pager = screen->backScrollView();
+    const QPointF centre = driver.centerOf(*pager);
+    const double width = pager->bounds().width();
+    driver.touchDown(centre - QPointF(width * 0.4, 0));
+    for (int step = 1; step <= 8; ++step) {
+        driver.touchMove(centre - QPointF(width * 0.4, 0) + QPointF(width * 0.1 * step, 0));
+        driver.advance(0.03);
+    }
+    EXPECT_EQ(screen->titleSegment()->selectedSegmentIndex(), 0) << "the segment follows the finger";
+    EXPECT_EQ(screen->type(), 1);
+    for (int step = 7; step >= 0; --step) {
+        driver.touchMove(centre - QPointF(width * 0.4, 0) + QPointF(width * 0.1 * step, 0));
+        driver.advance(0.03);
+    }
+    driver.touchUp();
+    layout();
+    EXPECT_EQ(screen->titleSegment()->selectedSegmentIndex(), 1);
+    EXPECT_EQ(screen->type(), 1);
+    EXPECT_EQ(askedTabs(), std::vector<QString>{"more"});
+}
+
+TEST_F(KYClassListControllerTest, AnEmptyTabShowsItsEmptyView) {
+    signIn(AccountEndpoints::kNewParentPhone);
+    show(0);
+    ASSERT_TRUE(waitUntil([&] { return screen->noCollectView()->superview() != nullptr && idle(); }));
+    layout();
+    EXPECT_EQ(screen->noCollectView()->tips(), "暂无收藏");
+    EXPECT_TRUE(screen->collectTable()->refreshFooter()->isHidden());
+    snapshot(QStringLiteral("plan-list-empty.png"));
+}
+
+TEST_F(KYClassListControllerTest, RowsDecodeTagsMarkFavouritesAndHaveTheirHeights) {
+    signIn(AccountEndpoints::kMotherPhone);
+    show(1);
+    ASSERT_TRUE(waitUntil([&] { return !screen->courses().empty() && idle(); }));
+    EXPECT_DOUBLE_EQ(KYClassListController::allPlansSeriesRowHeight(), 160);
+    EXPECT_DOUBLE_EQ(KYClassListController::collectionSeriesRowHeight(), 156);
+    EXPECT_DOUBLE_EQ(KYClassListController::kClassRowHeight, 72);
+
+    const auto entry = KYBaseModel::withJSON<KYClassListModel>(
+        Json::object({{"course_type", "suite"},
+                      {"id", 1},
+                      {"has_collected", true},
+                      {"tags", Json::array({Json::object({{"display_value", "亲子&amp;阅读"}}),
+                                            Json::object({{"display_value", "3-6岁"}})})}}));
+    auto cell = platform::View::create<KYClassListCell>();
+    cell->setFrame(QRectF(0, 0, 375, 160));
+    cell->setModel(entry);
+    const auto& tags = cell->tagScroll()->subviews();
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(std::static_pointer_cast<platform::Label>(tags[0])->text(), "亲子&阅读");
+    EXPECT_DOUBLE_EQ(tags[0]->frame().left(), 0);
+    EXPECT_DOUBLE_EQ(tags[1]->frame().left(), tags[0]->frame().right() + 7);
+    EXPECT_DOUBLE_EQ(cell->backImageView()->frame().height(), 150);
+    EXPECT_FALSE(cell->favImageView()->isHidden());
+    EXPECT_DOUBLE_EQ(cell->favImageView()->frame().right(), 375);
+
+    // Reused for a plan without tags or mark.
+    cell->setModel(KYBaseModel::withJSON<KYClassListModel>(Json::object({{"course_type", "suite"}, {"id", 2}})));
+    EXPECT_TRUE(cell->tagScroll()->subviews().empty());
+    EXPECT_TRUE(cell->favImageView()->isHidden());
+}

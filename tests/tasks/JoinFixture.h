@@ -1,0 +1,172 @@
+#pragma once
+
+// What the tests of the join screens share: the app's embedded service over
+// a store of the test's own with the sample mother signed in through the
+// app's real sign-in and HTTP client, a window whose root is a navigation
+// stack (the join screens present themselves from it), and series and
+// classes made from the service's own answer shape.
+
+#include "accounts/KYAuthManager.h"
+#include "courses/KYClassInfoModel.h"
+#include "courses/KYSeriesCourseModel.h"
+#include "frame/KYCommonData.h"
+#include "frame/KYLoading.h"
+#include "frame/KYUserInfo.h"
+#include "frame/KYViewController.h"
+#include "platform/foundation/DeviceClock.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/TimeZone.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/Analytics.h"
+#include "platform/testing/RecordingAnalytics.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/HeadsUpView.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "service/AccountEndpoints.h"
+#include "service/CourseEndpoints.h"
+#include "service/LocalService.h"
+#include "service/ServiceStore.h"
+#include "tasks/TaskScreens.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
+#include "tests/support/app/SignedInUser.h"
+#include "uikit/KYAlertController.h"
+#include "uikit/KYCalendarPickerController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace join_tests {
+
+inline const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
+// 2026-12-17 01:30 in China.
+inline constexpr double kServerNow = 1'797'442'200;
+
+class JoinFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedZone_ = platform::TimeZone::defaultZone();
+        platform::TimeZone::setDefaultZone(platform::TimeZone::fixed(8 * 3600));
+        folder_ = testing_support::makeTestFolder(QStringLiteral("join"));
+        auto& settings = platform::Settings::shared();
+        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
+        platform::net::Reachability::shared().setStatusForTesting(platform::net::Reachability::Status::ReachableViaWiFi);
+        // The service's clock, which the app learns, runs ahead of the
+        // device's.
+        service.setClockSkew(kServerNow - platform::DeviceClock::now());
+        KYCommonData::shareInstance().setServerTimestampOffset(qint64(kServerNow));
+        accounts = AccountEndpoints::install(service);
+        accounts->setClientSecret(kSecret);
+        auto opened = ServiceStore::open(folder_ + QStringLiteral("/service.sqlite"), service.now());
+        ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
+        courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        settings.set("service_base_url", service.baseUrl());
+        settings.set("image_base_url", service.baseUrl() + CourseEndpoints::kPicturesFolder);
+        KYAuthManager::install();
+        registerTaskScreens();
+        signIn(AccountEndpoints::kMotherPhone);
+        // After the sign-in, which resets the shared clients.
+        analytics = std::make_shared<platform::RecordingAnalytics>();
+        platform::Analytics::setShared(analytics);
+        root = std::make_shared<platform::ViewController>();
+        driver.window().setRootViewController(std::make_shared<platform::NavigationController>(root));
+        driver.window().layoutIfNeededNow();
+    }
+    void TearDown() override {
+        driver.window().setRootViewController(std::make_shared<platform::ViewController>());
+        KYLoading::hideLoading();
+        platform::Scheduler::main().runUntilIdle();
+        testing_support::resetSignedInApp();
+        KYCommonData::shareInstance().setServerTimestampOffset(0);
+        platform::TimeZone::setDefaultZone(savedZone_);
+    }
+
+    void signIn(const QString& phone) {
+        testing_support::resetSignedInApp();
+        KYAuthManager::install();
+        ASSERT_TRUE(testing_support::signInByPhone(service, *accounts, phone).isObject());
+    }
+    // Lets time pass on the manual clock and lays the window out.
+    void settle(double seconds = 1.0) {
+        driver.advance(seconds);
+        driver.window().layoutIfNeededNow();
+    }
+
+    // What the root presents: the join stack.
+    std::shared_ptr<platform::NavigationController> joinStack() const {
+        return std::dynamic_pointer_cast<platform::NavigationController>(
+            driver.window().rootViewController()->presentedViewController());
+    }
+    // What the join stack presents (a sheet or an alert).
+    template <class T>
+    std::shared_ptr<T> presentedOverJoin() const {
+        const auto stack = joinStack();
+        return stack ? std::dynamic_pointer_cast<T>(stack->presentedViewController()) : nullptr;
+    }
+    // The notices showing, by their text.
+    std::vector<QString> notices() const {
+        std::vector<QString> texts;
+        for (const auto& hud : driver.findAllByType<platform::HeadsUpView>()) {
+            texts.push_back(hud->detailsText());
+        }
+        return texts;
+    }
+    // The first button in the window showing this title.
+    std::shared_ptr<platform::Button> buttonTitled(const QString& title) const {
+        return std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& view) {
+            const auto* button = dynamic_cast<const platform::Button*>(&view);
+            return button && button->currentTitle() == title;
+        }));
+    }
+    static std::vector<std::shared_ptr<platform::Button>> alertButtons(KYAlertController& alert) {
+        std::vector<std::shared_ptr<platform::Button>> buttons;
+        for (const auto& view : alert.footerView()->subviews()) {
+            if (auto button = std::dynamic_pointer_cast<platform::Button>(view)) {
+                buttons.push_back(button);
+            }
+        }
+        return buttons;
+    }
+
+    std::shared_ptr<KYSeriesCourseModel> seriesFromService(quint64 id) {
+        std::shared_ptr<KYSeriesCourseModel> series;
+        bool failed = false;
+        auto task = KYSeriesCourseModel::querySeriesCourseWithID(
+            id, [&](std::shared_ptr<KYSeriesCourseModel> model) { series = std::move(model); },
+            [&](const std::optional<QString>&) { failed = true; });
+        EXPECT_TRUE(testing_support::waitUntil([&] { return series || failed; }));
+        return series;
+    }
+    std::shared_ptr<KYClassInfoModel> classFromService(quint64 id, quint64 suiteID) {
+        std::shared_ptr<KYClassInfoModel> info;
+        bool failed = false;
+        auto task = KYClassInfoModel::queryWithCourseID(
+            id, suiteID, [&](std::shared_ptr<KYClassInfoModel> model) { info = std::move(model); },
+            [&](const std::optional<QString>&) { failed = true; });
+        EXPECT_TRUE(testing_support::waitUntil([&] { return info || failed; }));
+        return info;
+    }
+    // A class for a parent role ("male", "female", or none).
+    static std::shared_ptr<KYClassInfoModel> classFor(const char* role, quint64 id = 101, quint64 suiteID = 1) {
+        platform::Json info = platform::Json::object({{"id", id}, {"suite_id", suiteID}, {"course_name", "捏豆豆"}});
+        if (role) {
+            info.set("player_role", role);
+        }
+        return KYBaseModel::withJSON<KYClassInfoModel>(platform::Json::object({{"course_info", info}}));
+    }
+
+    QString folder_;
+    LocalService service;
+    std::shared_ptr<AccountEndpoints> accounts;
+    std::shared_ptr<CourseEndpoints> courses;
+    std::shared_ptr<platform::RecordingAnalytics> analytics;
+    testing_support::UiDriver driver;
+    std::shared_ptr<platform::ViewController> root;
+    platform::TimeZone savedZone_ = platform::TimeZone::fixed(0);
+};
+
+} // namespace join_tests

@@ -1,0 +1,230 @@
+#include "tests/tasks/FinishFlowFixture.h"
+
+#include "tasks/KYEditFinishedController.h"
+#include "frame/KYShareModel.h"
+#include "uikit/KYTraceLabel.h"
+
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Settings.h"
+#include "platform/services/ShareClient.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/text/Label.h"
+
+#include <QBuffer>
+#include <QDir>
+
+#include <zbar.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace finish_flow;
+using platform::Json;
+using platform::Settings;
+
+namespace {
+
+using namespace zbar; // its C interface lives there when compiled as C++
+
+const QString kCourseUrl = QStringLiteral("https://kylum.example/course/103?from=poster");
+const QColor kPhotoColour(200, 90, 40);
+
+// The QR code in a region of a picture, read the way a phone's scanner
+// would; nothing when none is found.
+std::optional<QString> decode(const QImage& picture) {
+    constexpr int kMargin = 16;
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    const int width = grey.width() + 2 * kMargin;
+    const int height = grey.height() + 2 * kMargin;
+    // zbar frees the buffer with free() when the image goes.
+    auto* pixels = static_cast<unsigned char*>(std::malloc(size_t(width) * height));
+    std::memset(pixels, 0xFF, size_t(width) * height);
+    for (int y = 0; y < grey.height(); ++y) {
+        std::memcpy(pixels + size_t(y + kMargin) * width + kMargin, grey.constScanLine(y), size_t(grey.width()));
+    }
+    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_t* frame = zbar_image_create();
+    zbar_image_set_format(frame, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(frame, unsigned(width), unsigned(height));
+    zbar_image_set_data(frame, pixels, size_t(width) * height, zbar_image_free_data);
+    std::optional<QString> text;
+    if (zbar_scan_image(scanner, frame) > 0) {
+        const zbar_symbol_t* symbol = zbar_image_first_symbol(frame);
+        text = QString::fromUtf8(zbar_symbol_get_data(symbol), int(zbar_symbol_get_data_length(symbol)));
+    }
+    zbar_image_destroy(frame);
+    zbar_image_scanner_destroy(scanner);
+    return text;
+}
+
+class KYEditFinishedControllerTest : public FinishFlowFixture {
+protected:
+    void SetUp() override {
+        FinishFlowFixture::SetUp();
+        for (const char* key : {"screen_width", platform::LocalShareClient::kWeChatInstalledSetting,
+                                platform::LocalShareClient::kQQInstalledSetting}) {
+            saved_.emplace_back(key, Settings::shared().value(key));
+        }
+        service.route("/poster-photo.png", [](const LocalService::Request&) {
+            QImage image(300, 300, QImage::Format_RGB32);
+            image.fill(kPhotoColour);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            LocalService::Answer answer;
+            answer.contentType = "image/png";
+            answer.body = bytes;
+            return answer;
+        });
+        QDir(platform::LocalShareClient::outboxDir()).removeRecursively();
+        platform::ShareClient::setShared(std::make_shared<platform::LocalShareClient>(Settings::shared()));
+    }
+    void TearDown() override {
+        for (const auto& [key, value] : saved_) {
+            Settings::shared().set(key, value);
+        }
+        FinishFlowFixture::TearDown();
+    }
+    void setInstalled(bool weChat, bool qq) {
+        Settings::shared().set(platform::LocalShareClient::kWeChatInstalledSetting, weChat);
+        Settings::shared().set(platform::LocalShareClient::kQQInstalledSetting, qq);
+    }
+    static KYTargetFinishModel::Pointer model(const Json& answer, bool withPhoto, const QString& base) {
+        auto made = KYBaseModel::withJSON<KYTargetFinishModel>(answer);
+        made->setFinishDate(platform::Date::fromTimeIntervalSince1970(1'797'442'200));
+        if (withPhoto) {
+            made->setPictureURL(QUrl(base + "/poster-photo.png"));
+        }
+        return made;
+    }
+    KYTargetFinishModel::Pointer sampleModel(bool withPhoto) const {
+        return model(Json::object({{"course_name", "亲子阅读计划"}, {"consumed_minutes", 45}, {"finish_rate", 0.5},
+                                   {"equivalence_consumed_minutes", 120}, {"course_url", kCourseUrl}}),
+                     withPhoto, service.baseUrl());
+    }
+    std::shared_ptr<KYEditFinishedController> showPoster(KYTargetFinishModel::Pointer made) {
+        auto poster = KYEditFinishedController::initWithModel(std::move(made));
+        stack->push(poster, false);
+        driver.window().layoutIfNeededNow();
+        driver.advance(0.01);
+        return poster;
+    }
+    std::vector<QRectF> shareButtons(KYEditFinishedController& poster) {
+        std::vector<QRectF> frames;
+        for (const auto& view : poster.shareView()->subviews()) {
+            frames.push_back(view->frame());
+        }
+        return frames;
+    }
+
+    std::vector<std::pair<QString, Json>> saved_;
+};
+
+} // namespace
+
+TEST_F(KYEditFinishedControllerTest, SharingToWeChatSendsThePosterWithThePhotoAndAReadableCode) {
+    setInstalled(true, false);
+    auto poster = showPoster(sampleModel(true));
+    settle([&] { return !poster->picture()->isLoadingImage(); });
+    snapshot("KYEditFinishedController-photo");
+    const auto button = std::dynamic_pointer_cast<platform::Button>(
+        driver.findByTag(int(KYSharePlatforms::WechatSession) + KYEditFinishedController::kShareTagBase));
+    ASSERT_TRUE(button);
+    ASSERT_FALSE(button->subviews().empty());
+    const auto title = std::dynamic_pointer_cast<platform::Label>(button->subviews().back());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("微信好友"));
+    driver.tap(*button);
+    const QDir outbox(platform::LocalShareClient::outboxDir());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !outbox.entryList({"*.png"}, QDir::Files).isEmpty(); }));
+
+    const QImage shared(outbox.filePath(outbox.entryList({"*.png"}, QDir::Files).front()));
+    if (const QString folder = qEnvironmentVariable("KYLUM_UI_SNAPSHOTS"); !folder.isEmpty()) {
+        shared.save(folder + QStringLiteral("/KYEditFinishedController-shared.png"));
+    }
+    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
+    const double side = screen.width - 2 * KYEditFinishedController::kPosterInset;
+    ASSERT_EQ(shared.size(), QSize(qRound(side * screen.scale), qRound((side + 85) * screen.scale)));
+    // The photo, above the box of minutes.
+    EXPECT_EQ(shared.pixelColor(int(side / 2 * screen.scale), int(side / 3 * screen.scale)), kPhotoColour);
+    // The code, with the footer's accent around it.
+    const QRect code(int((side - 60 - 5) * screen.scale), int((side + 12.5) * screen.scale), int(60 * screen.scale),
+                     int(60 * screen.scale));
+    EXPECT_EQ(decode(shared.copy(code)), kCourseUrl);
+}
+
+TEST_F(KYEditFinishedControllerTest, TheShareRowOffersWhatIsInstalledCentredOnTheScreen) {
+    Settings::shared().set("screen_width", 320);
+    struct Case {
+        bool weChat, qq;
+        std::vector<double> xs;
+        double rowHeight;
+    };
+    const Case cases[] = {
+        {true, true, {25, 100, 175, 250}, 94},
+        {false, true, {100, 175}, 94},
+        {true, false, {100, 175}, 94},
+        {false, false, {}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.weChat << c.qq);
+        setInstalled(c.weChat, c.qq);
+        auto poster = showPoster(sampleModel(false));
+        std::vector<double> xs;
+        for (const QRectF& frame : shareButtons(*poster)) {
+            xs.push_back(frame.x());
+            EXPECT_EQ(frame.size(), QSizeF(45, 65));
+        }
+        EXPECT_EQ(xs, c.xs);
+        EXPECT_EQ(poster->shareView()->frame().height(), c.rowHeight);
+        EXPECT_EQ(poster->photoView()->frame().top(), poster->shareView()->frame().bottom());
+        stack->pop(false);
+    }
+}
+
+TEST_F(KYEditFinishedControllerTest, WithoutAPhotoThePosterShowsItsOwnPictureAndTheHeadlineItsNumbers) {
+    setInstalled(true, true);
+    struct Case {
+        Json answer;
+        QString headline;
+    };
+    const Case cases[] = {
+        {Json::object(), QStringLiteral("本周高效陪伴累计时长0分钟\n亲子任务完成率0%")},
+        {Json::object({{"consumed_minutes", 320}, {"finish_rate", 1}}),
+         QStringLiteral("本周高效陪伴累计时长320分钟\n亲子任务完成率100%")},
+    };
+    for (const Case& c : cases) {
+        auto poster = showPoster(model(c.answer, false, service.baseUrl()));
+        EXPECT_EQ(poster->titleLabel()->text(), c.headline);
+        EXPECT_EQ(poster->picture()->image().bitmap(),
+                  platform::Image::named(KYEditFinishedController::kNoPhotoImage).bitmap());
+        EXPECT_FALSE(poster->shareImage().isNull());
+        stack->pop(false);
+    }
+    showPoster(sampleModel(false));
+    snapshot("KYEditFinishedController-no-photo");
+}
+
+TEST_F(KYEditFinishedControllerTest, LeavingThePosterClosesTheWholeFlowAndRefusesThePop) {
+    auto form = open(KYTargetFinishedController::initWithCourseID(103, 1));
+    auto poster = KYEditFinishedController::initWithModel(sampleModel(false));
+    form->navigationController()->push(poster, false);
+    driver.window().layoutIfNeededNow();
+    EXPECT_FALSE(poster->clickBackBarButton());
+    EXPECT_EQ(form->navigationController()->topViewController(), poster) << "no pop back to the form";
+    driver.advance(kPresent);
+    EXPECT_FALSE(flowShown(*form));
+
+    auto again = open(KYTargetFinishedController::initWithCourseID(103, 1));
+    auto second = KYEditFinishedController::initWithModel(sampleModel(false));
+    again->navigationController()->push(second, false);
+    driver.window().layoutIfNeededNow();
+    second->navigationItem().leftBarButtonItem()->trigger();
+    driver.advance(kPresent);
+    EXPECT_FALSE(flowShown(*again));
+}
