@@ -476,6 +476,17 @@ Image KYPhotoPicker::thumbnailForIndex(qint64 index) {
     if (cached != assetImages_.end()) {
         return cached->second;
     }
+    // A thumbnail made ahead is a small cache read: taken now, the row
+    // shows it in the frame it scrolls in, instead of drawing twice. The
+    // asset's own file is only ever decoded in the background.
+    QImage made = platform::PhotoLibrary::shared().cachedThumbnail(assets_.at(size_t(index)), thumbnailPixelSize(),
+                                                                   platform::PhotoContentMode::AspectFill);
+    if (!made.isNull()) {
+        thumbnailRequests_.erase(index); // a read ahead still on its way is not needed
+        const Image thumbnail(std::move(made), 1);
+        assetImages_[index] = thumbnail;
+        return thumbnail;
+    }
     requestThumbnail(index);
     return {};
 }

@@ -402,6 +402,13 @@ void PhotoLibrary::prepareThumbnails(const std::vector<PhotoAsset>& assets, QSiz
     }
 }
 
+QImage PhotoLibrary::cachedThumbnail(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const {
+    if (!targetSize.isValid() || targetSize.isEmpty()) {
+        return {};
+    }
+    return state_->thumbnails.read(asset, targetSize, mode);
+}
+
 bool PhotoLibrary::hasThumbnail(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const {
     return state_->thumbnails.contains(asset, targetSize, mode);
 }

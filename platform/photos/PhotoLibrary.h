@@ -159,6 +159,12 @@ public:
     Subscription requestImage(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode, Owner owner,
                               std::function<void(QImage)> done) const;
 
+    // The thumbnail made ahead for that size and mode, read from the disk
+    // cache; null when there is none. Never decodes the asset's own file:
+    // a small cache read, like the app's other image caches, so the main
+    // thread may make it to show a thumbnail in the frame that needs it.
+    QImage cachedThumbnail(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const;
+
     // Makes the thumbnails of `assets` at that size and mode on background
     // threads, into the disk cache, so that requestImage at that size is a
     // cache read. Earlier assets first.

@@ -467,6 +467,42 @@ TEST_F(KYPhotoPickerTest, AReusedGridCellNeverTakesAnotherAssetsLateThumbnail) {
     EXPECT_GE(checked, 12);
 }
 
+TEST_F(KYPhotoPickerTest, ThumbnailsMadeAheadShowInTheFrameTheirRowScrollsIn) {
+    for (int i = 0; i < 40; ++i) {
+        QImage solid(QSize(120, 90), QImage::Format_RGB32);
+        solid.fill(QColor::fromHsv(i * 9, 220, 230));
+        const QString path = root + QStringLiteral("/c%1.png").arg(i);
+        ASSERT_TRUE(solid.save(path));
+        stamp(path, i);
+    }
+    auto picker = open(KYPhotoPickerTypeMultiplePhotos);
+    ASSERT_EQ(picker->assets().size(), 40u);
+    library->waitForThumbnails();
+    // The end of the grid, never shown before, with the main queue not
+    // running: nothing the background sends back can reach the cells.
+    auto grid = picker->collectionView();
+    grid->setContentOffset(QPointF(0, grid->contentSize().height() - grid->bounds().height()));
+    driver.window().layoutIfNeededNow();
+    ASSERT_FALSE(cellAt(*picker, 1));
+    int checked = 0;
+    for (const auto& visible : grid->visibleCells()) {
+        auto cell = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(visible);
+        if (!cell || cell->model().index < 0) {
+            continue;
+        }
+        const QImage shown = cell->photoImageView()->image().bitmap();
+        ASSERT_FALSE(shown.isNull()) << "item " << cell->model().index << " waits for a later frame";
+        const QColor a = shown.pixelColor(shown.rect().center());
+        const QImage file(picker->assets().at(size_t(cell->model().index)).filePath);
+        const QColor b = file.pixelColor(file.rect().center());
+        EXPECT_LE(std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}),
+                  3)
+            << "item " << cell->model().index;
+        ++checked;
+    }
+    EXPECT_GE(checked, 12);
+}
+
 // The picker asks for the library as it loads, while it is still on its way
 // in: the question shows over it once it is in place, and the answer
 // decides whether the grid fills.
