@@ -479,16 +479,22 @@ Image KYPhotoPicker::thumbnailForIndex(qint64 index) {
     // A thumbnail made ahead is a small cache read: taken now, the row
     // shows it in the frame it scrolls in, instead of drawing twice. The
     // asset's own file is only ever decoded in the background.
-    QImage made = platform::PhotoLibrary::shared().cachedThumbnail(assets_.at(size_t(index)), thumbnailPixelSize(),
-                                                                   platform::PhotoContentMode::AspectFill);
-    if (!made.isNull()) {
-        thumbnailRequests_.erase(index); // a read ahead still on its way is not needed
-        const Image thumbnail(std::move(made), 1);
-        assetImages_[index] = thumbnail;
-        return thumbnail;
+    if (takeMadeThumbnail(index)) {
+        return assetImages_[index];
     }
     requestThumbnail(index);
     return {};
+}
+
+bool KYPhotoPicker::takeMadeThumbnail(qint64 index) {
+    QImage made = platform::PhotoLibrary::shared().cachedThumbnail(assets_.at(size_t(index)), thumbnailPixelSize(),
+                                                                   platform::PhotoContentMode::AspectFill);
+    if (made.isNull()) {
+        return false;
+    }
+    thumbnailRequests_.erase(index); // one still on its way is not needed
+    assetImages_[index] = Image(std::move(made), 1);
+    return true;
 }
 
 void KYPhotoPicker::requestThumbnail(qint64 index) {
@@ -551,17 +557,24 @@ void KYPhotoPicker::scrollViewDidScroll(platform::ScrollView& scrollView) {
     if (&scrollView != collectionView_.get()) {
         return;
     }
-    // The thumbnails of the rows coming in are asked for ahead, so that they
-    // are read by the time the rows enter the screen.
+    // The thumbnails of the rows coming in are read ahead, so that they are
+    // at hand by the time the rows enter the screen: one made ahead is read
+    // from the cache, one a frame, so that a row entering does not read
+    // three in one frame; the others are asked of the background.
     int last = -1;
     for (const auto& indexPath : collectionView_->indexPathsForVisibleItems()) {
         last = std::max(last, indexPath.row);
     }
     for (int item = last + 1; item <= last + Look::kGridColumns * 2; ++item) {
         const qint64 index = item - 1;
-        if (index >= 0 && size_t(index) < assets_.size() && !assetImages_.count(index)) {
-            requestThumbnail(index);
+        if (index < 0 || size_t(index) >= assets_.size() || assetImages_.count(index) ||
+            thumbnailRequests_.count(index)) {
+            continue;
         }
+        if (takeMadeThumbnail(index)) {
+            return;
+        }
+        requestThumbnail(index);
     }
 }
 

@@ -211,8 +211,12 @@ private:
     void setTitleText(const QString& title);
     void showList();
     void closeList();
-    // The grid's thumbnail when it has come; else asks for it.
+    // The grid's thumbnail when it is in memory or made ahead on disk; else
+    // asks the background for it.
     platform::Image thumbnailForIndex(qint64 index);
+    // Reads the thumbnail made ahead into the memory cache; false when
+    // there is none yet.
+    bool takeMadeThumbnail(qint64 index);
     void requestThumbnail(qint64 index);
     void thumbnailArrived(qint64 index, const QString& identifier, QImage thumbnail);
     void resetSendImageButton();
