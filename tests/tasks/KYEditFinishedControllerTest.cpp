@@ -11,14 +11,10 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/text/Label.h"
+#include "tests/support/QrCodeReader.h"
 
 #include <QBuffer>
 #include <QDir>
-
-#include <zbar.h>
-
-#include <cstdlib>
-#include <cstring>
 
 using namespace finish_flow;
 using platform::Json;
@@ -26,40 +22,8 @@ using platform::Settings;
 
 namespace {
 
-using namespace zbar; // its C interface lives there when compiled as C++
-
 const QString kCourseUrl = QStringLiteral("https://kylum.example/course/103?from=poster");
 const QColor kPhotoColour(200, 90, 40);
-
-// The QR code in a region of a picture, read the way a phone's scanner
-// would; nothing when none is found.
-std::optional<QString> decode(const QImage& picture) {
-    constexpr int kMargin = 16;
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    const int width = grey.width() + 2 * kMargin;
-    const int height = grey.height() + 2 * kMargin;
-    // zbar frees the buffer with free() when the image goes.
-    auto* pixels = static_cast<unsigned char*>(std::malloc(size_t(width) * height));
-    std::memset(pixels, 0xFF, size_t(width) * height);
-    for (int y = 0; y < grey.height(); ++y) {
-        std::memcpy(pixels + size_t(y + kMargin) * width + kMargin, grey.constScanLine(y), size_t(grey.width()));
-    }
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_t* frame = zbar_image_create();
-    zbar_image_set_format(frame, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(frame, unsigned(width), unsigned(height));
-    zbar_image_set_data(frame, pixels, size_t(width) * height, zbar_image_free_data);
-    std::optional<QString> text;
-    if (zbar_scan_image(scanner, frame) > 0) {
-        const zbar_symbol_t* symbol = zbar_image_first_symbol(frame);
-        text = QString::fromUtf8(zbar_symbol_get_data(symbol), int(zbar_symbol_get_data_length(symbol)));
-    }
-    zbar_image_destroy(frame);
-    zbar_image_scanner_destroy(scanner);
-    return text;
-}
 
 class KYEditFinishedControllerTest : public FinishFlowFixture {
 protected:
@@ -155,7 +119,7 @@ TEST_F(KYEditFinishedControllerTest, SharingToWeChatSendsThePosterWithThePhotoAn
     // The code, with the footer's accent around it.
     const QRect code(int((side - 60 - 5) * screen.scale), int((side + 12.5) * screen.scale), int(60 * screen.scale),
                      int(60 * screen.scale));
-    EXPECT_EQ(decode(shared.copy(code)), kCourseUrl);
+    EXPECT_EQ(testing_support::readQrCode(shared.copy(code)), kCourseUrl);
 }
 
 TEST_F(KYEditFinishedControllerTest, TheShareRowOffersWhatIsInstalledCentredOnTheScreen) {
