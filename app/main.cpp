@@ -348,8 +348,8 @@ int main(int argc, char** argv) {
     // The picture is the frame just painted, taken before anything else
     // runs, and saved on a thread of the background pool. The stall probe
     // measures the window a person uses, so a headless run probed for its
-    // stalls takes no picture: keeping the first frame makes the next paint
-    // copy the whole window, which only a check run ever does.
+    // stalls takes no picture: taking it copies the whole window, which
+    // only a check run ever needs.
     if ((headless && !timerGapSeconds) || snapshotAndExit) {
         if (snapshotFile.isEmpty()) {
             snapshotFile = platform::AppDirs::dataDir() + QLatin1Char('/') + kSnapshotFileName;

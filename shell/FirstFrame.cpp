@@ -24,13 +24,12 @@ void FirstFrameHost::afterFirstFrame(std::function<void()> work) {
     waiting_.push_back(std::move(work));
 }
 
-void FirstFrameHost::paintEvent(QPaintEvent* event) {
-    platform::WindowHost::paintEvent(event);
+void FirstFrameHost::framePresented() {
     if (painted_) {
         return;
     }
     painted_ = true;
-    // Queued: Qt puts the painted frame on screen when this returns.
+    // Queued: whoever waits runs after what put the frame on screen.
     for (auto& work : std::exchange(waiting_, {})) {
         platform::Scheduler::main().async(std::move(work));
     }

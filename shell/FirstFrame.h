@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-class QPaintEvent;
-
 // A window host that says when the window's first frame is on screen: the
 // start-up work that the first frame does not need waits for it.
 class FirstFrameHost : public platform::WindowHost {
@@ -23,11 +21,13 @@ public:
     bool hasPaintedFirstFrame() const { return painted_; }
     // The first frame as painted (device pixel ratio = the window's scale);
     // null before it.
-    QImage firstFrame() const { return painted_ ? backingImage() : QImage(); }
+    // A copy: the next frame paints over the host's own pixels. Taken
+    // when asked, so ask before anything else runs after the first frame.
+    QImage firstFrame() const { return painted_ ? backingImage().copy() : QImage(); }
 
 protected:
     // WindowHost:
-    void paintEvent(QPaintEvent* event) override;
+    void framePresented() override;
 
 private:
     bool painted_ = false;

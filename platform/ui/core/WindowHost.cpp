@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QExposeEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -82,9 +83,10 @@ private:
 };
 
 WindowHost::WindowHost(std::shared_ptr<platform::Window> window)
-    : window_(std::move(window)), textInput_(&TextInputClient::deliver) {
+    : window_(std::move(window)), store_(this), textInput_(&TextInputClient::deliver) {
+    setSurfaceType(QSurface::RasterSurface);
     fitToWindow();
-    window_->setDisplayCallback([this] { repaintDirty(); });
+    window_->setDisplayCallback([this] { present(false); });
     // A turned window (landscape and back) is another size.
     window_->setResizeCallback([this] { fitToWindow(); });
     window_->setBringToFrontCallback([this] { bringToFront(); });
@@ -93,7 +95,12 @@ WindowHost::WindowHost(std::shared_ptr<platform::Window> window)
     }
     window_->invalidateRect(window_->bounds());
     window_->layoutIfNeededNow();
-    repaintDirty();
+    present(false);
+}
+
+QSize WindowHost::windowPixels() const {
+    const double scale = window_->scale();
+    return QSize(int(std::ceil(window_->bounds().width() * scale)), int(std::ceil(window_->bounds().height() * scale)));
 }
 
 void WindowHost::fitToWindow() {
@@ -104,11 +111,12 @@ void WindowHost::fitToWindow() {
     resize(points);
     setMinimumSize(points);
     setMaximumSize(points);
-    const double scale = window_->scale();
-    backing_ = QImage(QSize(int(std::ceil(points.width() * scale)), int(std::ceil(points.height() * scale))),
-                      QImage::Format_ARGB32_Premultiplied);
-    backing_.setDevicePixelRatio(scale);
-    backing_.fill(Qt::transparent);
+    copy_ = QImage();
+    if (!presentsUnscaled()) {
+        copy_ = QImage(windowPixels(), QImage::Format_ARGB32_Premultiplied);
+        copy_.setDevicePixelRatio(window_->scale());
+        copy_.fill(Qt::transparent);
+    }
     window_->invalidateRect(window_->bounds());
 }
 
@@ -152,45 +160,100 @@ void WindowHost::bringToFront() {
     requestActivate();
 }
 
-void WindowHost::repaintDirty() {
-    const QRegion changed = window_->paintUpdate(backing_);
-    if (changed.isEmpty()) {
+bool WindowHost::presentsUnscaled() const {
+    return QSizeF(size()) * devicePixelRatio() == QSizeF(windowPixels());
+}
+
+const QImage& WindowHost::backingImage() const {
+    static const QImage none;
+    if (!copy_.isNull()) {
+        return copy_;
+    }
+    QPaintDevice* device = const_cast<QBackingStore&>(store_).paintDevice();
+    return device && device->devType() == QInternal::Image ? *static_cast<QImage*>(device) : none;
+}
+
+QImage* WindowHost::directPixels() {
+    if (!isExposed() || !presentsUnscaled()) {
+        return nullptr;
+    }
+    if (store_.size() != size()) {
+        // A new store holds nothing of the window yet.
+        store_.resize(size());
+        window_->invalidateRect(window_->bounds());
+    }
+    QPaintDevice* device = store_.paintDevice();
+    auto* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    return image && image->size() == windowPixels() ? image : nullptr;
+}
+
+void WindowHost::present(bool whole) {
+    const QRect all(QPoint(), size());
+    QRegion changed; // in the window's device pixels
+    QImage* direct = directPixels();
+    // Kept in a copy and stretched onto the screen: on another ratio, or
+    // where the backing store is no image to paint into.
+    const bool stretched = !presentsUnscaled() || (isExposed() && !direct);
+    if (!direct && !stretched) {
+        return; // not shown yet: painted in full when it is
+    }
+    if (direct) {
+        if (!copy_.isNull()) {
+            copy_ = QImage();
+        }
+        store_.beginPaint(all);
+        changed = window_->paintUpdate(*direct);
+        store_.endPaint();
+    } else {
+        if (copy_.size() != windowPixels() || copy_.devicePixelRatio() != window_->scale()) {
+            copy_ = QImage(windowPixels(), QImage::Format_ARGB32_Premultiplied);
+            copy_.setDevicePixelRatio(window_->scale());
+            copy_.fill(Qt::transparent);
+            window_->invalidateRect(window_->bounds());
+        }
+        changed = window_->paintUpdate(copy_);
+    }
+    if (!isExposed()) {
         return;
     }
     // Device pixels of the window to this host's device-independent pixels.
     const double toHostX = width() / (window_->bounds().width() * window_->scale());
     const double toHostY = height() / (window_->bounds().height() * window_->scale());
-    QRegion dirtyHost;
+    QRegion shown = whole ? QRegion(all) : QRegion();
     for (const QRect& pixels : changed) {
-        dirtyHost += QRectF(pixels.x() * toHostX, pixels.y() * toHostY, pixels.width() * toHostX, pixels.height() * toHostY)
-                         .toAlignedRect();
+        shown += QRectF(pixels.x() * toHostX, pixels.y() * toHostY, pixels.width() * toHostX, pixels.height() * toHostY)
+                     .toAlignedRect();
     }
-    update(dirtyHost);
-}
-
-bool WindowHost::presentsUnscaled() const {
-    return QSizeF(size()) * devicePixelRatio() == QSizeF(backing_.size());
-}
-
-void WindowHost::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    if (presentsUnscaled()) {
-        // Pixel for pixel: copied as they are, only where they changed.
-        // The backing store has no alpha the screen shows, so the copy
-        // reads as the window's pixels over black.
-        const double ratio = devicePixelRatio();
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& rect : event->region()) {
-            painter.drawImage(QRectF(rect), backing_,
-                              QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio));
+    if (!direct) {
+        if (store_.size() != size()) {
+            store_.resize(size());
+            shown = all;
         }
+        if (shown.isEmpty()) {
+            return;
+        }
+        // Stretched by a window manager, or on a screen of another ratio.
+        store_.beginPaint(shown);
+        {
+            QPainter painter(store_.paintDevice());
+            painter.setClipRegion(shown);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.fillRect(all, Qt::black); // under a window without a background
+            painter.drawImage(QRectF(all), copy_);
+        }
+        store_.endPaint();
+    }
+    if (shown.isEmpty()) {
         return;
     }
-    // Stretched by a window manager, or on a screen of another ratio.
-    painter.setClipRegion(event->region());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.fillRect(QRect(QPoint(), size()), Qt::black); // under a window without a background
-    painter.drawImage(QRectF(QPointF(), QSizeF(size())), backing_);
+    store_.flush(shown);
+    framePresented();
+}
+
+void WindowHost::exposeEvent(QExposeEvent*) {
+    if (isExposed()) {
+        present(true);
+    }
 }
 
 void WindowHost::sendTouch(Touch::Phase phase, const QPointF& hostPosition) {
@@ -270,7 +333,7 @@ bool WindowHost::event(QEvent* event) {
         }
         break;
     case QEvent::Close: {
-        const bool handled = QRasterWindow::event(event);
+        const bool handled = QWindow::event(event);
         if (event->isAccepted()) {
             QMetaObject::invokeMethod(this, [this] { reportClosed(); }, Qt::QueuedConnection);
         }
@@ -286,7 +349,7 @@ bool WindowHost::event(QEvent* event) {
         break;
     default: break;
     }
-    return QRasterWindow::event(event);
+    return QWindow::event(event);
 }
 
 } // namespace platform

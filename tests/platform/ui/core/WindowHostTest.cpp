@@ -96,28 +96,37 @@ TEST(WindowHost, DraggingTheMousePans) {
     EXPECT_FALSE(window->touchDispatcher().isTracking());
 }
 
+// At the host's own ratio the window paints straight into what goes on
+// screen; at another it paints a copy that is stretched there.
 TEST(WindowHost, RepaintsOnlyWhatTheWindowReportsDirty) {
-    auto window = makeWindow(2);
-    auto left = View::create<DrawCountingView>(QRectF(0, 0, 100, 100));
-    auto right = View::create<DrawCountingView>(QRectF(200, 0, 100, 100));
-    left->setBackgroundColor(Color::rgb(1, 0, 0));
-    right->setBackgroundColor(Color::rgb(0, 0, 1));
-    window->rootView()->addSubview(left);
-    window->rootView()->addSubview(right);
-    WindowHost host(window);
-    Scheduler::main().runUntilIdle();
-    EXPECT_EQ(host.backingImage().pixelColor(100, 100), QColor(Qt::red)) << "(50, 50) at scale 2";
-    EXPECT_EQ(host.backingImage().pixelColor(500, 100), QColor(Qt::blue));
-    const int leftDraws = left->draws;
-    const int rightDraws = right->draws;
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        auto window = makeWindow(scale);
+        auto left = View::create<DrawCountingView>(QRectF(0, 0, 100, 100));
+        auto right = View::create<DrawCountingView>(QRectF(200, 0, 100, 100));
+        left->setBackgroundColor(Color::rgb(1, 0, 0));
+        right->setBackgroundColor(Color::rgb(0, 0, 1));
+        window->rootView()->addSubview(left);
+        window->rootView()->addSubview(right);
+        WindowHost host(window);
+        host.show();
+        ASSERT_TRUE(testing_support::waitUntil([&] { return host.isExposed(); }));
+        Scheduler::main().runUntilIdle();
+        EXPECT_EQ(host.presentsUnscaled(), host.devicePixelRatio() == scale);
+        const auto at = [&](double x, double y) { return host.backingImage().pixelColor(int(x * scale), int(y * scale)); };
+        EXPECT_EQ(at(50, 50), QColor(Qt::red));
+        EXPECT_EQ(at(250, 50), QColor(Qt::blue));
+        const int leftDraws = left->draws;
+        const int rightDraws = right->draws;
 
-    right->setBackgroundColor(Color::rgb(0, 1, 0));
-    Scheduler::main().runUntilIdle();
-    EXPECT_EQ(host.backingImage().pixelColor(500, 100), QColor(Qt::green));
-    EXPECT_EQ(host.backingImage().pixelColor(100, 100), QColor(Qt::red));
-    EXPECT_GT(right->draws, rightDraws);
-    EXPECT_EQ(left->draws, leftDraws) << "the left view was not touched";
-    EXPECT_TRUE(window->dirtyRegion().isEmpty());
+        right->setBackgroundColor(Color::rgb(0, 1, 0));
+        Scheduler::main().runUntilIdle();
+        EXPECT_EQ(at(250, 50), QColor(Qt::green));
+        EXPECT_EQ(at(50, 50), QColor(Qt::red));
+        EXPECT_GT(right->draws, rightDraws);
+        EXPECT_EQ(left->draws, leftDraws) << "the left view was not touched";
+        EXPECT_TRUE(window->dirtyRegion().isEmpty());
+    }
 }
 
 TEST(WindowHost, PresentsPixelForPixelWhereTheRatiosMatchAndScaledElsewhere) {
