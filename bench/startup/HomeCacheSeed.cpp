@@ -9,6 +9,7 @@
 #include "frame/KYUserInfo.h"
 #include "home/KYHomeCache.h"
 #include "platform/foundation/AppIdentity.h"
+#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "seed: the home answer was not cached\n");
         return 1;
     }
+    // Made by her first start, read by every later one.
+    platform::AppInfo::shared().installId();
     platform::BackgroundWriter::shared().finish();
     platform::UserDefaults::flushAtExit();
     return 0;
