@@ -41,9 +41,14 @@ WebPageBackendFactory loadModule() {
     }
     module.tried = true;
     // A process without a GUI application never loads the engine (nothing
-    // could be shown).
+    // could be shown), nor one that did not share its graphics contexts
+    // before the application was made (the engine would end it).
     if (!QCoreApplication::instance() || !QCoreApplication::instance()->inherits("QGuiApplication")) {
         qWarning("web pages cannot be shown: the application is not a GUI application");
+        return nullptr;
+    }
+    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+        qWarning("web pages cannot be shown: the application does not share its graphics contexts");
         return nullptr;
     }
     // The engine's sandbox refuses to run as root (containers, CI) and ends
