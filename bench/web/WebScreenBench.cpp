@@ -255,6 +255,7 @@ public Q_SLOTS:
 std::optional<OpenTimes> openBare() {
     static QQmlEngine* engine = new QQmlEngine(qApp);
     static QQmlComponent* component = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         auto* made = new QQmlComponent(engine, engine);
         made->setData("import QtWebEngine\nWebEngineView {}", QUrl());
         return made;
@@ -268,7 +269,6 @@ std::optional<OpenTimes> openBare() {
         std::fprintf(stderr, "%s\n", qPrintable(component->errorString()));
         return std::nullopt;
     }
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickRenderControl control;
     auto window = std::make_unique<QQuickWindow>(&control);
     view->setParentItem(window->contentItem());
