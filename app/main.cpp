@@ -19,7 +19,6 @@
 #include "service/LocalService.h"
 #include "service/ServiceStore.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -250,11 +249,10 @@ void deliverAfterLaunch(AppDelegate& delegate, const std::vector<SingleInstance:
 } // namespace
 
 int main(int argc, char** argv) {
-    // A widgets application: the web engine, loaded with the first web view,
-    // draws its pages with (never shown) widgets, and shares its graphics
+    // The web engine, loaded with the first web view, shares its graphics
     // contexts only when told before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     platform::AppIdentity::set({kAppName, kEnvironmentPrefix});
     QGuiApplication::setApplicationName(kAppName);
     QGuiApplication::setApplicationVersion(QStringLiteral(KYLUM_VERSION));

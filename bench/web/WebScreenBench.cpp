@@ -2,10 +2,10 @@
 // again: from the push to the end of the page's load, and to the first
 // frame of our window that shows the page (its background and its
 // heading's text). The reference, in the same run,
-// is a bare QWebEngineView of the same pixel size and zoom loading the same
-// page: to its loadFinished, and to the first repaint of its widget that
-// shows the page (read back with grab(), as the page's module reads its
-// frames).
+// is a bare web engine item of the same pixel size and zoom, in an
+// off-screen Qt Quick scene, loading the same page: to the end of its load,
+// and to the first change of its scene that shows the page (read back with
+// grabWindow(), as the page's module reads its frames).
 //
 // Both sides are timed on the real event loop and the real clock; a step
 // counts as reached when the loop next goes idle after it, or, for the
@@ -26,16 +26,18 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
-#include <QChildEvent>
-#include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickRenderControl>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QWebEngineLoadingInfo>
 
 #include <chrono>
 #include <cstdio>
@@ -234,51 +236,65 @@ private:
     platform::WindowHost host_{window_};
 };
 
-// The reference: a bare view of the engine's, the size of the web screen's
-// page in pixels, at the same zoom.
+// Signals of the reference's item, whose types only its meta-object knows.
+class BareSignals : public QObject {
+    Q_OBJECT
+public:
+    bool loaded = false;
+public Q_SLOTS:
+    void loadingChanged(const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
+            loaded = true;
+        }
+    }
+};
+
+// The reference: a bare item of the engine's, the size of the web screen's
+// page in pixels, at the same zoom, in a scene drawn in software as the
+// page's module draws it.
 std::optional<OpenTimes> openBare() {
+    static QQmlEngine* engine = new QQmlEngine(qApp);
+    static QQmlComponent* component = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        auto* made = new QQmlComponent(engine, engine);
+        made->setData("import QtWebEngine\nWebEngineView {}", QUrl());
+        return made;
+    }();
     // The page area of the web screen: below the status and navigation bars.
     const QSizeF points(kScreenPoints.width(),
                         kScreenPoints.height() - KYWebViewController::kStatusBarHeight -
                             KYWebViewController::kNavigationBarHeight);
-    auto view = std::make_unique<QWebEngineView>();
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->resize((points * kScale).toSize());
-    view->page()->setZoomFactor(kScale);
-    view->show();
-
-    // Repaints of the widgets the engine draws into, made as it goes.
-    struct PaintWatch : QObject {
-        bool painted = false;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) {
-                painted = true;
-            } else if (event->type() == QEvent::ChildAdded) {
-                if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
-                    child->installEventFilter(this);
-                }
-            }
-            return false;
-        }
-    } watch;
-    view->installEventFilter(&watch);
-    for (QWidget* child : view->findChildren<QWidget*>()) {
-        child->installEventFilter(&watch);
+    std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(component->create()));
+    if (!view) {
+        std::fprintf(stderr, "%s\n", qPrintable(component->errorString()));
+        return std::nullopt;
     }
+    QQuickRenderControl control;
+    auto window = std::make_unique<QQuickWindow>(&control);
+    view->setParentItem(window->contentItem());
+    window->resize((points * kScale).toSize());
+    view->setSize((points * kScale).toSize());
+    view->setProperty("zoomFactor", kScale);
+
+    bool changed = false;
+    QObject::connect(&control, &QQuickRenderControl::renderRequested, [&] { changed = true; });
+    QObject::connect(&control, &QQuickRenderControl::sceneChanged, [&] { changed = true; });
+    BareSignals signals;
+    QObject::connect(view.get(), SIGNAL(loadingChanged(QWebEngineLoadingInfo)), &signals,
+                     SLOT(loadingChanged(QWebEngineLoadingInfo)));
 
     std::optional<Clock::time_point> loaded;
     std::optional<Clock::time_point> shown;
-    QObject::connect(view->page(), &QWebEnginePage::loadFinished, view.get(), [&](bool) {
-        if (!loaded) {
+    const Clock::time_point start = Clock::now();
+    view->setProperty("url", pageUrl());
+    const bool reached = runUntil([&] {
+        if (!loaded && signals.loaded) {
             loaded = Clock::now();
         }
-    });
-    const Clock::time_point start = Clock::now();
-    view->load(pageUrl());
-    const bool reached = runUntil([&] {
-        if (!shown && watch.painted) {
-            watch.painted = false;
-            const QImage frame = view->grab().toImage();
+        if (!shown && changed) {
+            changed = false;
+            const QImage frame = window->grabWindow();
+            changed = false;
             if (showsPage(frame, QRectF(frame.rect()), kScale)) {
                 shown = Clock::now();
             }
@@ -286,6 +302,7 @@ std::optional<OpenTimes> openBare() {
         return loaded && shown;
     });
     view.reset();
+    window.reset();
     if (!reached) {
         return std::nullopt;
     }
@@ -316,7 +333,7 @@ void BM_WebScreenOpensABundledPage(benchmark::State& state) {
 }
 BENCHMARK(BM_WebScreenOpensABundledPage)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_BareQWebEngineViewLoadsTheSamePage(benchmark::State& state) {
+void BM_BareWebEngineItemLoadsTheSamePage(benchmark::State& state) {
     std::vector<OpenTimes> opens;
     OpenTimes first;
     for (auto _ : state) {
@@ -337,7 +354,7 @@ void BM_BareQWebEngineViewLoadsTheSamePage(benchmark::State& state) {
     }
     report(state, opens, first);
 }
-BENCHMARK(BM_BareQWebEngineViewLoadsTheSamePage)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareWebEngineItemLoadsTheSamePage)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -348,10 +365,12 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     platform::AppIdentity::set({QStringLiteral("kylum-bench"), QStringLiteral("KYLUM_BENCH_")});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
+
+#include "WebScreenBench.moc"

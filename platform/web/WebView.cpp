@@ -40,10 +40,15 @@ WebPageBackendFactory loadModule() {
         return module.factory;
     }
     module.tried = true;
-    // The engine draws with widgets: a process without a widgets
-    // application never loads it (nothing could be shown).
-    if (!QCoreApplication::instance() || !QCoreApplication::instance()->inherits("QApplication")) {
-        qWarning("web pages cannot be shown: the application is not a widgets application");
+    // A process without a GUI application never loads the engine (nothing
+    // could be shown), nor one that did not share its graphics contexts
+    // before the application was made (the engine would end it).
+    if (!QCoreApplication::instance() || !QCoreApplication::instance()->inherits("QGuiApplication")) {
+        qWarning("web pages cannot be shown: the application is not a GUI application");
+        return nullptr;
+    }
+    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+        qWarning("web pages cannot be shown: the application does not share its graphics contexts");
         return nullptr;
     }
     // The engine's sandbox refuses to run as root (containers, CI) and ends

@@ -17,8 +17,7 @@ class QGuiApplication;
 namespace testing_support {
 
 // Runs a test program's tests in the application that `makeApplication`
-// makes (a QGuiApplication, or a QApplication where widgets are needed),
-// each on a fresh manual clock, in a private home. A test program's main.
+// makes, each on a fresh manual clock, in a private home. A test program's main.
 using ApplicationMaker = std::function<std::unique_ptr<QGuiApplication>(int& argc, char** argv)>;
 int runTestProgram(int argc, char** argv, const ApplicationMaker& makeApplication);
 

@@ -1,10 +1,11 @@
-// The web engine's test program has a main of its own: the engine draws its
-// pages with widgets, which need a QApplication.
+// The web engine's test program has a main of its own: the engine needs its
+// sandbox settled and its graphics contexts shared before the application
+// exists.
 #include "platform/web/WebView.h"
 #include "tests/support/TestSupport.h"
 #include "tests/webengine/TestCertificate.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <unistd.h>
 
@@ -18,6 +19,6 @@ int main(int argc, char** argv) {
     // profile the program's web views share, which the first view fixes.
     platform::WebView::trustCertificate(testing_support::testCertificate().certificatePem);
     return testing_support::runTestProgram(argc, argv, [](int& count, char** values) -> std::unique_ptr<QGuiApplication> {
-        return std::make_unique<QApplication>(count, values);
+        return std::make_unique<QGuiApplication>(count, values);
     });
 }

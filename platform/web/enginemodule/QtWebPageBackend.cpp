@@ -1,54 +1,100 @@
 // The web engine module: pages of Qt's web engine drawn into the app's own
-// view tree. Each page lives in a web widget that is never put on screen;
-// the widget's pixels are read after it repaints and shown by WebView, so
-// whatever the app draws above the page (notices, alerts, sheets) is simply
-// above it in the tree.
+// view tree. Each page is a web engine item in a Qt Quick scene that is
+// rendered off screen, never in a window of its own; the scene's pixels are
+// read after it changes and shown by WebView, so whatever the app draws above
+// the page (notices, alerts, sheets) is simply above it in the tree.
 #include "platform/web/WebPageBackend.h"
 
-#include <QApplication>
-#include <QChildEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QMouseEvent>
-#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlWebChannel>
+#include <QQuickItem>
+#include <QQuickRenderControl>
+#include <QQuickWebEngineProfile>
+#include <QQuickWindow>
 #include <QSslCertificate>
 #include <QTimer>
-#include <QWebChannel>
 #include <QWebEngineCertificateError>
-#include <QWebEngineHistory>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEngineProfile>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
 namespace {
 
-// The one profile every page shares: settings fixed by the first page.
+// The page item. Script results come back through a signal, since the
+// engine hands them only to a script function; a page that opens a window
+// keeps it in this page.
+constexpr char kPageComponent[] = R"(
+import QtWebEngine
+WebEngineView {
+    id: view
+    signal scriptFinished(int ticket, var result)
+    function runScript(source, ticket) {
+        runJavaScript(source, function(result) { view.scriptFinished(ticket, result) })
+    }
+    onNewWindowRequested: (request) => { view.url = request.requestedUrl }
+}
+)";
+
+class QtWebPage;
+
+// Adds a load's header fields to its main-frame request, and to its
+// redirects while they stay where the fields may go. The engine has one
+// interceptor per profile: each request goes to the page that claims it.
+class HeaderInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+    std::vector<QtWebPage*> pages;
+};
+
+// The one profile every page shares, settings fixed by the first page, and
+// the one QML engine that makes the pages' items.
 struct SharedProfile {
-    QWebEngineProfile* profile = nullptr; // lives until the process ends
+    QQuickWebEngineProfile* profile = nullptr; // lives until the process ends
+    QQmlEngine* engine = nullptr;              // likewise
+    QQmlComponent* component = nullptr;
     QList<QSslCertificate> trusted;
+    HeaderInterceptor interceptor;
 };
 
 SharedProfile& sharedProfile(const WebProfileSettings& settings) {
     static SharedProfile shared;
     if (!shared.profile) {
-        shared.profile = new QWebEngineProfile(QStringLiteral("kylum"), qApp);
+        shared.profile = new QQuickWebEngineProfile(qApp);
+        shared.profile->setStorageName(QStringLiteral("kylum"));
+        shared.profile->setOffTheRecord(false);
         shared.profile->setHttpUserAgent(settings.userAgent);
-        shared.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        shared.profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        shared.profile->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
+        shared.profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::NoPersistentCookies);
+        shared.profile->setUrlRequestInterceptor(&shared.interceptor);
         for (const QByteArray& pem : settings.trustedCertificates) {
             shared.trusted.append(QSslCertificate::fromData(pem, QSsl::Pem));
         }
+        // The engine draws in software (it runs without the GPU), and the
+        // pixels are read back for every frame: Qt Quick's software renderer
+        // draws the scene straight into memory. The engine picks a graphics
+        // API of its own when it starts; this choice comes after that, before
+        // the first scene.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        shared.engine = new QQmlEngine(qApp);
+        shared.component = new QQmlComponent(shared.engine, shared.engine);
+        shared.component->setData(kPageComponent, QUrl());
     }
     return shared;
 }
@@ -69,57 +115,45 @@ Q_SIGNALS:
     void deliver(const QString& message);
 };
 
-class QtWebPage;
-
-// A page that asks its owner before the main frame follows a redirect.
-class RedirectCheckingPage : public QWebEnginePage {
+// The page item's signals, whose types only its meta-object knows.
+class PageSignals : public QObject {
+    Q_OBJECT
 public:
-    using QWebEnginePage::QWebEnginePage;
-    std::function<bool(const QUrl&)> acceptRedirect;
+    std::function<void(const QWebEngineLoadingInfo&)> loading;
+    std::function<void()> progress;
+    std::function<void()> urlChanged;
+    std::function<void(QWebEngineCertificateError)> certificateError;
+    std::function<void(QWebEngineNavigationRequest&)> navigation;
+    std::function<void(int, const QVariant&)> scriptFinished;
 
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        if (isMainFrame && type == NavigationTypeRedirect && acceptRedirect) {
-            return acceptRedirect(url);
-        }
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    void connectTo(QObject* item) {
+        connect(item, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this,
+                SLOT(onLoadingChanged(QWebEngineLoadingInfo)));
+        connect(item, SIGNAL(loadProgressChanged()), this, SLOT(onLoadProgressChanged()));
+        connect(item, SIGNAL(urlChanged()), this, SLOT(onUrlChanged()));
+        connect(item, SIGNAL(certificateError(QWebEngineCertificateError)), this,
+                SLOT(onCertificateError(QWebEngineCertificateError)));
+        connect(item, SIGNAL(navigationRequested(QWebEngineNavigationRequest*)), this,
+                SLOT(onNavigationRequested(QWebEngineNavigationRequest*)));
+        connect(item, SIGNAL(scriptFinished(int, QVariant)), this, SLOT(onScriptFinished(int, QVariant)));
     }
-};
 
-// Adds the load's header fields to its main-frame request, and to its
-// redirects while they stay where the fields may go.
-class HeaderInterceptor : public QWebEngineUrlRequestInterceptor {
-public:
-    explicit HeaderInterceptor(QtWebPage& page) : page_(page) {}
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
-
-private:
-    QtWebPage& page_;
+public Q_SLOTS:
+    void onLoadingChanged(const QWebEngineLoadingInfo& info) { loading(info); }
+    void onLoadProgressChanged() { progress(); }
+    void onUrlChanged() { urlChanged(); }
+    void onCertificateError(const QWebEngineCertificateError& error) { certificateError(error); }
+    void onNavigationRequested(QWebEngineNavigationRequest* request) { navigation(*request); }
+    void onScriptFinished(int ticket, const QVariant& result) { scriptFinished(ticket, result); }
 };
 
 class QtWebPage : public WebPageBackend {
 public:
-    QtWebPage(SharedProfile& profile, WebPageEvents events)
-        : profile_(profile), events_(std::move(events)), interceptor_(*this) {
-        view_ = std::make_unique<QWebEngineView>();
-        view_->setAttribute(Qt::WA_DontShowOnScreen);
-        auto* page = new RedirectCheckingPage(profile.profile, view_.get());
-        // A redirect that leaves where the fields may go is stopped before
-        // the engine sends it (with the fields it keeps from the first
-        // request), and its address loaded again without them.
-        page->acceptRedirect = [this](const QUrl& url) {
-            if (!pending_ || pending_->first || (pending_->headersAllowed && pending_->headersAllowed(url))) {
-                return true;
-            }
-            reloadPlain_ = url;
-            pending_.reset();
-            return false;
-        };
-        page_ = page;
-        page_->setUrlRequestInterceptor(&interceptor_);
-        view_->setPage(page_);
-        page_->settings()->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled, false);
-        page_->setWebChannel(&channel_);
+    QtWebPage(SharedProfile& profile, std::unique_ptr<QQuickItem> item, WebPageEvents events)
+        : profile_(profile), events_(std::move(events)), window_(&renderControl_), item_(std::move(item)) {
+        profile_.interceptor.pages.push_back(this);
+        item_->setParentItem(window_.contentItem());
+        item_->setProperty("webChannel", QVariant::fromValue(&channel_));
         channel_.registerObject(QStringLiteral("kylumBridge"), &endpoint_);
         // The channel's page-side library, in every main-frame document
         // before the page's own scripts (a page of the web may not load it
@@ -134,81 +168,96 @@ public:
             }
         };
 
-        QObject::connect(page_, &QWebEnginePage::loadStarted, page_, [this] {
-            loading_ = true;
-            if (events_.loadStarted) {
-                events_.loadStarted();
+        signals_.loading = [this](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                loading_ = true;
+                if (events_.loadStarted) {
+                    events_.loadStarted();
+                }
+            } else {
+                finished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
             }
-        });
-        QObject::connect(page_, &QWebEnginePage::loadProgress, page_, [this](int percent) {
+        };
+        signals_.progress = [this] {
             if (events_.loadProgress) {
-                events_.loadProgress(percent);
+                events_.loadProgress(item_->property("loadProgress").toInt());
             }
-        });
-        QObject::connect(page_, &QWebEnginePage::loadFinished, page_, [this](bool ok) { finished(ok); });
-        QObject::connect(page_, &QWebEnginePage::urlChanged, page_, [this](const QUrl& url) {
+        };
+        signals_.urlChanged = [this] {
             if (events_.urlChanged) {
-                events_.urlChanged(url);
+                events_.urlChanged(url());
             }
-        });
-        QObject::connect(page_, &QWebEnginePage::certificateError, page_, [this](QWebEngineCertificateError error) {
+        };
+        signals_.certificateError = [this](QWebEngineCertificateError error) {
             const auto chain = error.certificateChain();
             if (!chain.isEmpty() && profile_.trusted.contains(chain.first())) {
                 error.acceptCertificate();
             } else {
                 error.rejectCertificate();
             }
-        });
-        // A page that opens a window keeps it in this page.
-        QObject::connect(page_, &QWebEnginePage::newWindowRequested, page_,
-                         [this](QWebEngineNewWindowRequest& request) { page_->load(request.requestedUrl()); });
-        // Every repaint of the page's widget gives a new frame, read once per
-        // turn however often it repaints.
+        };
+        // A redirect that leaves where the fields may go is stopped before
+        // the engine sends it (with the fields it keeps from the first
+        // request), and its address loaded again without them.
+        signals_.navigation = [this](QWebEngineNavigationRequest& request) {
+            if (!request.isMainFrame()) {
+                return;
+            }
+            navigating_ = request.url();
+            if (request.navigationType() == QWebEngineNavigationRequest::RedirectNavigation && pending_ &&
+                !pending_->first && !(pending_->headersAllowed && pending_->headersAllowed(request.url()))) {
+                reloadPlain_ = request.url();
+                pending_.reset();
+                request.reject();
+            }
+        };
+        signals_.scriptFinished = [this](int ticket, const QVariant& result) { scriptFinished(ticket, result); };
+        signals_.connectTo(item_.get());
+
+        // Every change of the scene gives a new frame, read once per turn
+        // however often it changes.
         grabTimer_.setSingleShot(true);
         grabTimer_.setInterval(0);
-        QObject::connect(&grabTimer_, &QTimer::timeout, page_, [this] { grab(); });
-        view_->installEventFilter(&repaintWatcher_);
-        repaintWatcher_.page = this;
-        view_->show();
-        watchRenderWidget();
+        QObject::connect(&grabTimer_, &QTimer::timeout, &signals_, [this] { grab(); });
+        const auto changed = [this] {
+            // Reading the pixels renders too: that is no new frame.
+            if (!grabbing_) {
+                grabTimer_.start();
+            }
+        };
+        QObject::connect(&renderControl_, &QQuickRenderControl::renderRequested, &signals_, changed);
+        QObject::connect(&renderControl_, &QQuickRenderControl::sceneChanged, &signals_, changed);
     }
 
     ~QtWebPage() override {
-        page_->setUrlRequestInterceptor(nullptr);
-        view_.reset();
+        auto& pages = profile_.interceptor.pages;
+        pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
+        item_.reset();
     }
 
     void load(const QUrl& url, const WebHeaderFields& headers, std::function<bool(const QUrl&)> headersAllowed) override {
         pending_ = Pending{url, headers, std::move(headersAllowed), true};
-        page_->load(url);
+        item_->setProperty("url", url);
     }
 
     void setHtml(const QString& html, const QUrl& baseUrl) override {
         pending_.reset();
-        page_->setHtml(html, baseUrl);
+        QMetaObject::invokeMethod(item_.get(), "loadHtml", Q_ARG(QString, html), Q_ARG(QUrl, baseUrl));
     }
-    void stop() override { page_->triggerAction(QWebEnginePage::Stop); }
-    void goBack() override { page_->triggerAction(QWebEnginePage::Back); }
-    void goForward() override { page_->triggerAction(QWebEnginePage::Forward); }
-    bool canGoBack() const override { return page_->history()->canGoBack(); }
-    bool canGoForward() const override { return page_->history()->canGoForward(); }
+    void stop() override { QMetaObject::invokeMethod(item_.get(), "stop"); }
+    void goBack() override { QMetaObject::invokeMethod(item_.get(), "goBack"); }
+    void goForward() override { QMetaObject::invokeMethod(item_.get(), "goForward"); }
+    bool canGoBack() const override { return item_->property("canGoBack").toBool(); }
+    bool canGoForward() const override { return item_->property("canGoForward").toBool(); }
     bool isLoading() const override { return loading_; }
-    QUrl url() const override { return page_->url(); }
+    QUrl url() const override { return item_->property("url").toUrl(); }
 
     void runJavaScript(const QString& script, std::function<void(const QByteArray&)> done) override {
-        page_->runJavaScript(script, [done = std::move(done)](const QVariant& value) {
-            if (!done) {
-                return;
-            }
-            const QJsonValue json = QJsonValue::fromVariant(value);
-            if (json.isUndefined() || json.isNull()) {
-                done(QByteArrayLiteral("null"));
-                return;
-            }
-            // Wrapped in an array: QJsonDocument writes only arrays and objects.
-            QByteArray text = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
-            done(text.mid(1, text.size() - 2));
-        });
+        const int ticket = nextTicket_++;
+        if (done) {
+            scripts_.emplace(ticket, std::move(done));
+        }
+        QMetaObject::invokeMethod(item_.get(), "runScript", Q_ARG(QVariant, script), Q_ARG(QVariant, ticket));
     }
 
     void addDocumentScript(const QString& name, const QString& source) override {
@@ -218,64 +267,70 @@ public:
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setWorldId(QWebEngineScript::MainWorld);
         script.setRunsOnSubFrames(false);
-        page_->scripts().insert(script);
+        QObject* scripts = item_->property("userScripts").value<QObject*>();
+        QMetaObject::invokeMethod(scripts, "insert", Q_ARG(QWebEngineScript, script));
     }
 
     void postToChannel(const QString& message) override { Q_EMIT endpoint_.deliver(message); }
 
     void setSize(const QSizeF& points, double scale) override {
         scale_ = scale;
-        view_->resize((points * scale).toSize());
-        page_->setZoomFactor(scale);
+        const QSize pixels = (points * scale).toSize();
+        window_.resize(pixels);
+        item_->setSize(pixels);
+        item_->setProperty("zoomFactor", scale);
     }
 
     QImage frame() const override { return frame_; }
 
     void touch(Press press, const QPointF& point) override {
-        QWidget* target = inputTarget();
         const QPointF at = point * scale_;
         const QEvent::Type type = press == Press::Down ? QEvent::MouseButtonPress
                                   : press == Press::Up ? QEvent::MouseButtonRelease
                                                        : QEvent::MouseMove;
         const Qt::MouseButtons buttons = press == Press::Up ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, target->mapToGlobal(at), press == Press::Move ? Qt::NoButton : Qt::LeftButton,
+        QMouseEvent event(type, at, window_.mapToGlobal(at), press == Press::Move ? Qt::NoButton : Qt::LeftButton,
                           buttons, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
+        QCoreApplication::sendEvent(&window_, &event);
     }
 
     void wheel(const QPointF& point, const QPointF& delta) override {
-        QWidget* target = inputTarget();
         const QPointF at = point * scale_;
         const QPoint pixels = (delta * scale_).toPoint();
-        QWheelEvent event(at, target->mapToGlobal(at), pixels, pixels / 10 * 8, Qt::NoButton, Qt::NoModifier,
+        QWheelEvent event(at, window_.mapToGlobal(at), pixels, pixels / 10 * 8, Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &event);
+        QCoreApplication::sendEvent(&window_, &event);
     }
 
     QString profileUserAgent() const override { return profile_.profile->httpUserAgent(); }
 
-    // The header fields for a main-frame request, or an instruction to stop it.
+    // The header fields for a main-frame request of this page, or an
+    // instruction to stop it; nothing when the request is not this page's.
     struct Decision {
         WebHeaderFields headers;
         bool block = false;
     };
-    Decision decide(const QWebEngineUrlRequestInfo& info) {
+    std::optional<Decision> decide(const QWebEngineUrlRequestInfo& info, bool onlyLoad) {
         if (!pending_ || info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
-            return {};
+            return std::nullopt;
         }
         if (pending_->first) {
             if (info.requestUrl() != pending_->url) {
-                return {};
+                return std::nullopt;
             }
             pending_->first = false;
-            return {pending_->headers, false};
+            return Decision{pending_->headers, false};
         }
         // A later main-frame request of the same load: a redirect (which the
-        // engine reports with the type of the navigation it redirects), or
-        // the page moving on before it finished. Either may carry the
-        // fields the engine keeps from the first request.
+        // engine may report with the type of the navigation it redirects),
+        // or the page moving on before it finished. Either may carry the
+        // fields the engine keeps from the first request. The page claims
+        // it by the navigation it announced, or as the one load under way.
+        if (info.requestUrl() != navigating_ && !onlyLoad) {
+            return std::nullopt;
+        }
         if (pending_->headersAllowed && pending_->headersAllowed(info.requestUrl())) {
-            return {pending_->headers, false};
+            return Decision{pending_->headers, false};
         }
         // Qt would carry the fields to the new place: stop, then go there
         // again without them.
@@ -287,6 +342,8 @@ public:
         pending_.reset();
         return refused;
     }
+    // Whether a load with header fields is past its first request.
+    bool followingLoad() const { return pending_ && !pending_->first; }
 
 private:
     struct Pending {
@@ -296,46 +353,32 @@ private:
         bool first = true;
     };
 
-    struct RepaintWatcher : public QObject {
-        QtWebPage* page = nullptr;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            switch (event->type()) {
-            case QEvent::Paint:
-            case QEvent::UpdateRequest:
-                // Reading the pixels paints too: that is no new frame.
-                if (!page->grabbing_) {
-                    page->grabTimer_.start();
-                }
-                break;
-            case QEvent::ChildAdded:
-                QTimer::singleShot(0, page->page_, [p = page] { p->watchRenderWidget(); });
-                break;
-            default:
-                break;
-            }
-            return false;
+    void scriptFinished(int ticket, QVariant value) {
+        const auto found = scripts_.find(ticket);
+        if (found == scripts_.end()) {
+            return;
         }
-    };
-
-    // The engine draws into a child widget that it makes (and may remake).
-    void watchRenderWidget() {
-        for (QWidget* child : view_->findChildren<QWidget*>()) {
-            child->removeEventFilter(&repaintWatcher_);
-            child->installEventFilter(&repaintWatcher_);
+        const std::function<void(const QByteArray&)> done = std::move(found->second);
+        scripts_.erase(found);
+        if (value.metaType() == QMetaType::fromType<QJSValue>()) {
+            value = value.value<QJSValue>().toVariant();
         }
-    }
-
-    QWidget* inputTarget() const {
-        QWidget* proxy = view_->focusProxy();
-        return proxy ? proxy : view_.get();
+        const QJsonValue json = QJsonValue::fromVariant(value);
+        if (json.isUndefined() || json.isNull()) {
+            done(QByteArrayLiteral("null"));
+            return;
+        }
+        // Wrapped in an array: QJsonDocument writes only arrays and objects.
+        QByteArray text = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
+        done(text.mid(1, text.size() - 2));
     }
 
     void grab() {
-        if (view_->size().isEmpty()) {
+        if (window_.size().isEmpty()) {
             return;
         }
         grabbing_ = true;
-        frame_ = view_->grab().toImage();
+        frame_ = window_.grabWindow();
         grabbing_ = false;
         frame_.setDevicePixelRatio(scale_);
         if (events_.frameChanged) {
@@ -347,8 +390,7 @@ private:
         loading_ = false;
         if (reloadPlain_.isValid()) {
             // The refused redirect: not a failure of the page, which loads on.
-            const QUrl url = std::exchange(reloadPlain_, QUrl());
-            page_->load(url);
+            item_->setProperty("url", std::exchange(reloadPlain_, QUrl()));
             return;
         }
         pending_.reset();
@@ -360,33 +402,42 @@ private:
 
     SharedProfile& profile_;
     WebPageEvents events_;
-    HeaderInterceptor interceptor_;
-    std::unique_ptr<QWebEngineView> view_;
-    QWebEnginePage* page_ = nullptr; // owned by the view
-    QWebChannel channel_;
+    QQuickRenderControl renderControl_;
+    QQuickWindow window_;
+    std::unique_ptr<QQuickItem> item_;
+    QQmlWebChannel channel_;
     ChannelEndpoint endpoint_;
-    RepaintWatcher repaintWatcher_;
+    PageSignals signals_;
     QTimer grabTimer_;
     QImage frame_;
     double scale_ = 1;
     std::optional<Pending> pending_;
+    QUrl navigating_;
     QUrl reloadPlain_;
+    std::map<int, std::function<void(const QByteArray&)>> scripts_;
+    int nextTicket_ = 0;
     bool loading_ = false;
     bool grabbing_ = false;
-
-    friend class HeaderInterceptor;
-    friend struct RepaintWatcher;
 };
 
 void HeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
-    const QtWebPage::Decision decision = page_.decide(info);
-    // The engine may still send a redirect it was told to stop: the fields
-    // it would carry there are emptied first.
-    for (const auto& [name, value] : decision.headers) {
-        info.setHttpHeader(name, value);
-    }
-    if (decision.block) {
-        info.block(true);
+    const bool onlyLoad = std::count_if(pages.begin(), pages.end(), [](QtWebPage* page) {
+                              return page->followingLoad();
+                          }) == 1;
+    for (QtWebPage* page : pages) {
+        const std::optional<QtWebPage::Decision> decision = page->decide(info, onlyLoad);
+        if (!decision) {
+            continue;
+        }
+        // The engine may still send a redirect it was told to stop: the
+        // fields it would carry there are emptied first.
+        for (const auto& [name, value] : decision->headers) {
+            info.setHttpHeader(name, value);
+        }
+        if (decision->block) {
+            info.block(true);
+        }
+        return;
     }
 }
 
@@ -396,13 +447,30 @@ void HeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
 extern "C" Q_DECL_EXPORT platform::WebPageBackend* kylum_make_web_page(const platform::WebProfileSettings& settings,
                                                                        platform::WebPageEvents events,
                                                                        QString* failure) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (failure) {
-            *failure = QStringLiteral("the web engine needs a QApplication");
+            *failure = QStringLiteral("the web engine needs a QGuiApplication");
         }
         return nullptr;
     }
-    return new platform::QtWebPage(platform::sharedProfile(settings), std::move(events));
+    platform::SharedProfile& shared = platform::sharedProfile(settings);
+    if (!shared.component->isReady()) {
+        if (failure) {
+            *failure = shared.component->errorString().trimmed();
+        }
+        return nullptr;
+    }
+    std::unique_ptr<QObject> made(shared.component->createWithInitialProperties(
+        {{QStringLiteral("profile"), QVariant::fromValue(shared.profile)}}));
+    auto* item = qobject_cast<QQuickItem*>(made.get());
+    if (!item) {
+        if (failure) {
+            *failure = shared.component->errorString().trimmed();
+        }
+        return nullptr;
+    }
+    made.release();
+    return new platform::QtWebPage(shared, std::unique_ptr<QQuickItem>(item), std::move(events));
 }
 
 #include "QtWebPageBackend.moc"
