@@ -156,6 +156,44 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         file.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(8, 0)).addSecs(minute * 60), QFileDevice::FileModificationTime);
     }
+    // Small photos of as many colours, far more than one screen of them.
+    void addColouredPhotos(int count) {
+        for (int i = 0; i < count; ++i) {
+            QImage solid(QSize(120, 90), QImage::Format_RGB32);
+            solid.fill(QColor::fromHsv(i * 9, 220, 230));
+            const QString path = root + QStringLiteral("/c%1.png").arg(i);
+            ASSERT_TRUE(solid.save(path));
+            stamp(path, i);
+        }
+    }
+    // The grid's cells that show an asset (not the camera's).
+    static std::vector<std::shared_ptr<KYPhotoPickerCollectionCell>> assetCells(platform::CollectionView& grid) {
+        std::vector<std::shared_ptr<KYPhotoPickerCollectionCell>> cells;
+        for (const auto& visible : grid.visibleCells()) {
+            auto cell = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(visible);
+            if (cell && cell->model().index >= 0) {
+                cells.push_back(cell);
+            }
+        }
+        return cells;
+    }
+    // Whether the cell shows its own asset's colour; neighbours differ by
+    // far more than the scaling's rounding.
+    static ::testing::AssertionResult showsItsOwnColour(const KYPhotoPicker& picker, KYPhotoPickerCollectionCell& cell) {
+        const QImage shown = cell.photoImageView()->image().bitmap();
+        if (shown.isNull()) {
+            return ::testing::AssertionFailure() << "item " << cell.model().index << " shows nothing yet";
+        }
+        const QImage file(picker.assets().at(size_t(cell.model().index)).filePath);
+        const QColor a = shown.pixelColor(shown.rect().center());
+        const QColor b = file.pixelColor(file.rect().center());
+        const int difference =
+            std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+        if (difference > 3) {
+            return ::testing::AssertionFailure() << "item " << cell.model().index << " is off by " << difference;
+        }
+        return ::testing::AssertionSuccess();
+    }
 
     // Opens a picker over the library as it now is.
     std::shared_ptr<KYPhotoPicker> open(KYPhotoPickerType type) {
@@ -415,29 +453,12 @@ TEST_F(KYPhotoPickerTest, ANewUserCropsAFilteredPhotoFromTheLibrary) {
 }
 
 TEST_F(KYPhotoPickerTest, AReusedGridCellNeverTakesAnotherAssetsLateThumbnail) {
-    // Forty photos of forty colours, far more than one screen.
-    for (int i = 0; i < 40; ++i) {
-        QImage solid(QSize(120, 90), QImage::Format_RGB32);
-        solid.fill(QColor::fromHsv(i * 9, 220, 230));
-        const QString path = root + QStringLiteral("/c%1.png").arg(i);
-        ASSERT_TRUE(solid.save(path));
-        stamp(path, i);
-    }
+    addColouredPhotos(40);
     auto picker = open(KYPhotoPickerTypeMultiplePhotos);
     ASSERT_EQ(picker->assets().size(), 40u);
     auto grid = picker->collectionView();
-    const auto visibleAssetCells = [&] {
-        std::vector<std::shared_ptr<KYPhotoPickerCollectionCell>> cells;
-        for (const auto& visible : grid->visibleCells()) {
-            auto cell = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(visible);
-            if (cell && cell->model().index >= 0) {
-                cells.push_back(cell);
-            }
-        }
-        return cells;
-    };
     ASSERT_TRUE(settleUntil([&] {
-        const auto cells = visibleAssetCells();
+        const auto cells = assetCells(*grid);
         return std::all_of(cells.begin(), cells.end(),
                            [](const auto& cell) { return !cell->photoImageView()->image().isNull(); });
     }));
@@ -451,30 +472,15 @@ TEST_F(KYPhotoPickerTest, AReusedGridCellNeverTakesAnotherAssetsLateThumbnail) {
     driver.window().layoutIfNeededNow();
     settle();
 
-    int checked = 0;
-    for (const auto& cell : visibleAssetCells()) {
-        const QImage file(picker->assets().at(size_t(cell->model().index)).filePath);
-        const QImage shown = cell->photoImageView()->image().bitmap();
-        ASSERT_FALSE(shown.isNull()) << cell->model().index;
-        // Neighbours differ by far more than the scaling's rounding.
-        const QColor a = shown.pixelColor(shown.rect().center());
-        const QColor b = file.pixelColor(file.rect().center());
-        EXPECT_LE(std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}),
-                  3)
-            << "item " << cell->model().index;
-        ++checked;
+    const auto cells = assetCells(*grid);
+    for (const auto& cell : cells) {
+        EXPECT_TRUE(showsItsOwnColour(*picker, *cell));
     }
-    EXPECT_GE(checked, 12);
+    EXPECT_GE(cells.size(), 12u);
 }
 
 TEST_F(KYPhotoPickerTest, ThumbnailsMadeAheadShowInTheFrameTheirRowScrollsIn) {
-    for (int i = 0; i < 40; ++i) {
-        QImage solid(QSize(120, 90), QImage::Format_RGB32);
-        solid.fill(QColor::fromHsv(i * 9, 220, 230));
-        const QString path = root + QStringLiteral("/c%1.png").arg(i);
-        ASSERT_TRUE(solid.save(path));
-        stamp(path, i);
-    }
+    addColouredPhotos(40);
     auto picker = open(KYPhotoPickerTypeMultiplePhotos);
     ASSERT_EQ(picker->assets().size(), 40u);
     library->waitForThumbnails();
@@ -484,23 +490,11 @@ TEST_F(KYPhotoPickerTest, ThumbnailsMadeAheadShowInTheFrameTheirRowScrollsIn) {
     grid->setContentOffset(QPointF(0, grid->contentSize().height() - grid->bounds().height()));
     driver.window().layoutIfNeededNow();
     ASSERT_FALSE(cellAt(*picker, 1));
-    int checked = 0;
-    for (const auto& visible : grid->visibleCells()) {
-        auto cell = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(visible);
-        if (!cell || cell->model().index < 0) {
-            continue;
-        }
-        const QImage shown = cell->photoImageView()->image().bitmap();
-        ASSERT_FALSE(shown.isNull()) << "item " << cell->model().index << " waits for a later frame";
-        const QColor a = shown.pixelColor(shown.rect().center());
-        const QImage file(picker->assets().at(size_t(cell->model().index)).filePath);
-        const QColor b = file.pixelColor(file.rect().center());
-        EXPECT_LE(std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}),
-                  3)
-            << "item " << cell->model().index;
-        ++checked;
+    const auto cells = assetCells(*grid);
+    for (const auto& cell : cells) {
+        EXPECT_TRUE(showsItsOwnColour(*picker, *cell)) << "(not waiting for a later frame)";
     }
-    EXPECT_GE(checked, 12);
+    EXPECT_GE(cells.size(), 12u);
 }
 
 // The picker asks for the library as it loads, while it is still on its way
