@@ -113,10 +113,15 @@ void WindowHost::fitToWindow() {
     setMaximumSize(points);
     copy_ = QImage();
     if (!presentsUnscaled()) {
-        copy_ = QImage(windowPixels(), QImage::Format_ARGB32_Premultiplied);
-        copy_.setDevicePixelRatio(window_->scale());
-        copy_.fill(Qt::transparent);
+        makeCopy();
     }
+    window_->invalidateRect(window_->bounds());
+}
+
+void WindowHost::makeCopy() {
+    copy_ = QImage(windowPixels(), QImage::Format_ARGB32_Premultiplied);
+    copy_.setDevicePixelRatio(window_->scale());
+    copy_.fill(Qt::transparent);
     window_->invalidateRect(window_->bounds());
 }
 
@@ -164,13 +169,18 @@ bool WindowHost::presentsUnscaled() const {
     return QSizeF(size()) * devicePixelRatio() == QSizeF(windowPixels());
 }
 
+QImage* WindowHost::storeImage() const {
+    QPaintDevice* device = const_cast<QBackingStore&>(store_).paintDevice();
+    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+}
+
 const QImage& WindowHost::backingImage() const {
     static const QImage none;
     if (!copy_.isNull()) {
         return copy_;
     }
-    QPaintDevice* device = const_cast<QBackingStore&>(store_).paintDevice();
-    return device && device->devType() == QInternal::Image ? *static_cast<QImage*>(device) : none;
+    const QImage* image = storeImage();
+    return image ? *image : none;
 }
 
 QImage* WindowHost::directPixels() {
@@ -182,8 +192,7 @@ QImage* WindowHost::directPixels() {
         store_.resize(size());
         window_->invalidateRect(window_->bounds());
     }
-    QPaintDevice* device = store_.paintDevice();
-    auto* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    QImage* image = storeImage();
     return image && image->size() == windowPixels() ? image : nullptr;
 }
 
@@ -198,18 +207,13 @@ void WindowHost::present(bool whole) {
         return; // not shown yet: painted in full when it is
     }
     if (direct) {
-        if (!copy_.isNull()) {
-            copy_ = QImage();
-        }
+        copy_ = QImage();
         store_.beginPaint(all);
         changed = window_->paintUpdate(*direct);
         store_.endPaint();
     } else {
         if (copy_.size() != windowPixels() || copy_.devicePixelRatio() != window_->scale()) {
-            copy_ = QImage(windowPixels(), QImage::Format_ARGB32_Premultiplied);
-            copy_.setDevicePixelRatio(window_->scale());
-            copy_.fill(Qt::transparent);
-            window_->invalidateRect(window_->bounds());
+            makeCopy();
         }
         changed = window_->paintUpdate(copy_);
     }

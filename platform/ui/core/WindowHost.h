@@ -89,6 +89,10 @@ private:
     QImage* directPixels();
     // Takes the window's size, with a copy of its pixels where one is kept.
     void fitToWindow();
+    // A new, empty copy of the window's pixels at its scale, all to paint.
+    void makeCopy();
+    // The backing store's pixels, where they are an image.
+    QImage* storeImage() const;
     // The window's size in its own device pixels.
     QSize windowPixels() const;
     void sendTouch(Touch::Phase phase, const QPointF& hostPosition);
