@@ -367,10 +367,7 @@ public:
     FrameCount count;
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
-        WindowHost::paintEvent(event);
-        count.painted();
-    }
+    void framePresented() override { count.painted(); }
 };
 
 // A navigation stack on a home screen, in a shown window that has painted
