@@ -130,9 +130,14 @@ void Scheduler::async(std::function<void()> fn) {
             std::lock_guard lock(incomingMutex_);
             incoming_.push_back(std::move(fn));
         }
-        if (!manual_ && QCoreApplication::instance()) {
+        if (!manual_ && QCoreApplication::instance() && !wakePosted_.exchange(true)) {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [this] { processDue(kRoundBudgetSeconds); }, Qt::QueuedConnection);
+                QCoreApplication::instance(),
+                [this] {
+                    wakePosted_ = false;
+                    processDue(kRoundBudgetSeconds);
+                },
+                Qt::QueuedConnection);
         }
         return;
     }
@@ -290,7 +295,17 @@ void Scheduler::arm() {
         QObject::connect(driver_.get(), &QTimer::timeout, [this] { processDue(kRoundBudgetSeconds); });
     }
     double next = std::numeric_limits<double>::infinity();
+    {
+        // Handed over while a round ran (its wake-up found the round busy).
+        std::lock_guard lock(incomingMutex_);
+        if (!incoming_.empty()) {
+            next = now();
+        }
+    }
     for (const auto& [key, item] : queue_) {
+        if (key.first >= next) {
+            break;
+        }
         if (tracking_ && item.mode == RunLoopMode::Default) {
             continue;
         }

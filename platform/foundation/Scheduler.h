@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -118,6 +120,10 @@ private:
     std::thread::id mainThread_;
     std::mutex incomingMutex_;
     std::deque<std::function<void()>> incoming_;
+    // Set while a wake-up for work handed over from other threads waits in
+    // Qt's queue: one at a time, so that a burst of handovers is one round
+    // per turn of the loop, not a round per handover in one turn.
+    std::atomic<bool> wakePosted_ = false;
 
     friend class Timer;
 };

@@ -165,6 +165,40 @@ TEST(Scheduler, LongRoundLeavesTheRestOfTheDueWorkUntilQtsWaitingEventsHaveRun) 
     EXPECT_EQ(order, (std::vector<std::string>{"long", "qt event", "next"}));
 }
 
+// Work handed over from other threads in a burst (answers arriving
+// together) is still one round per turn of Qt's loop, however many
+// handovers wait: Qt's events run between two long pieces.
+TEST(Scheduler, BurstOfHandedOverWorkLeavesQtsEventsRoomBetweenLongPieces) {
+    scheduler().useRealClock();
+    std::vector<std::string> order;
+    const auto longPiece = [&order](const char* name, bool postQtEvent) {
+        return [&order, name, postQtEvent] {
+            order.push_back(name);
+            QElapsedTimer spent;
+            spent.start();
+            while (spent.nsecsElapsed() < 20'000'000) {
+            }
+            if (postQtEvent) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [&order] { order.push_back("qt event"); },
+                                          Qt::QueuedConnection);
+            }
+        };
+    };
+    std::thread([&] {
+        Scheduler::main().async(longPiece("first", true));
+        Scheduler::main().async(longPiece("second", false));
+        Scheduler::main().async(longPiece("third", false));
+    }).join();
+    QTimer wake;
+    wake.start(10);
+    QElapsedTimer bound;
+    bound.start();
+    while (order.size() < 4 && bound.elapsed() < 30'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "qt event", "second", "third"}));
+}
+
 TEST(Timer, RepeatingTimerFiresOnItsGridAndFireDoesNotShiftIt) {
     std::vector<double> fired;
     auto timer = Timer::scheduled(1.0, true, noOwner, [&](Timer&) { fired.push_back(Scheduler::main().now()); });
