@@ -3,11 +3,14 @@
 #include "platform/ui/text/AttributedString.h"
 #include "platform/foundation/Scheduler.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -686,15 +689,27 @@ double TextEngine::width(const QString& text, const Font& font) {
 }
 
 void TextEngine::prepare(std::vector<Font> fonts) {
-    if (fonts.empty()) {
-        return;
+    // Each font in three turns: opening its face, then shaping Latin, then
+    // Han (the scripts text in this app resolves to), which each build
+    // their own shaping data. Together they take more than a frame.
+    std::vector<std::function<void()>> steps;
+    for (const Font& font : fonts) {
+        steps.emplace_back([font] { (void)QFontMetricsF(font.layoutQFont()).height(); });
+        steps.emplace_back([font] { (void)layout(QStringLiteral("0"), font); });
+        steps.emplace_back([font] { (void)layout(QStringLiteral("\u4e2d"), font); });
     }
-    Scheduler::main().async([fonts = std::move(fonts)]() mutable {
-        // Latin and Han: the faces text in either script resolves to.
-        (void)layout(QStringLiteral("0\u4e2d"), fonts.front());
-        fonts.erase(fonts.begin());
-        prepare(std::move(fonts));
-    });
+    struct Chain {
+        static void next(std::shared_ptr<std::vector<std::function<void()>>> steps, size_t index) {
+            if (index >= steps->size()) {
+                return;
+            }
+            Scheduler::main().async([steps = std::move(steps), index]() mutable {
+                (*steps)[index]();
+                next(std::move(steps), index + 1);
+            });
+        }
+    };
+    Chain::next(std::make_shared<std::vector<std::function<void()>>>(std::move(steps)), 0);
 }
 
 TextEngine::CachedLayout::CachedLayout() = default;
