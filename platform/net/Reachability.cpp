@@ -122,17 +122,11 @@ void Reachability::start() {
         kInterfacePollSeconds, true, lifetime_.owner(), [this](Timer&) { report(probe_()); }, RunLoopMode::Common);
     if (!testProbe_) {
         const std::uint64_t session = ++session_;
-        backendWatcher_ = BackendThread::shared().watch(
-            [this, session, owner = lifetime_.owner()](std::optional<Status> status) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [this, session, owner, status] {
-                        if (owner.lock()) {
-                            backendAnswered(session, status);
-                        }
-                    },
-                    Qt::QueuedConnection);
-            });
+        backendLoad_ = Scheduler::main().scheduleAfter(kBackendDelaySeconds, [this, session] {
+            if (monitoring_ && session == session_) {
+                watchBackend(session);
+            }
+        });
     }
     // Qt never reports the initial network state, so synthesise it.
     Scheduler::main().async(lifetime_.owner(), [this] {
@@ -140,6 +134,20 @@ void Reachability::start() {
             report(probe_());
         }
     });
+}
+
+void Reachability::watchBackend(std::uint64_t session) {
+    backendWatcher_ = BackendThread::shared().watch(
+        [this, session, owner = lifetime_.owner()](std::optional<Status> status) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, session, owner, status] {
+                    if (owner.lock()) {
+                        backendAnswered(session, status);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void Reachability::backendAnswered(std::uint64_t session, std::optional<Status> status) {
@@ -168,6 +176,7 @@ void Reachability::stop() {
 
 void Reachability::disconnectBackend() {
     ++session_;
+    backendLoad_.reset();
     if (QObject* watcher = std::exchange(backendWatcher_, nullptr)) {
         QMetaObject::invokeMethod(watcher, &QObject::deleteLater, Qt::QueuedConnection);
     }

@@ -26,6 +26,12 @@ public:
     // How often the host's interfaces are looked at when no system backend
     // tells us about changes.
     static constexpr double kInterfacePollSeconds = 5;
+    // How long after start() the system backend begins to load. Loading
+    // maps a plugin and its libraries, which holds the process's loader
+    // and memory-map locks that the main thread needs to start a thread
+    // or grow its heap: at start, when the main thread is busiest, the
+    // interfaces tell as much.
+    static constexpr double kBackendDelaySeconds = 3;
 
     static Reachability& shared();
 
@@ -36,7 +42,7 @@ public:
 
     // Begins monitoring: the host's interfaces, polled, until Qt's
     // QNetworkInformation has loaded a backend (on a thread of its own,
-    // never the main one) that tells of changes. The first report (the
+    // never the main one, kBackendDelaySeconds on) that tells of changes. The first report (the
     // state at start, from the interfaces) follows on the main queue.
     // Starting twice does nothing.
     void start();
@@ -65,6 +71,7 @@ private:
     void report(Status status);
     void backendAnswered(std::uint64_t session, std::optional<Status> status);
     void disconnectBackend();
+    void watchBackend(std::uint64_t session);
 
     Status status_ = Status::Unknown;
     bool monitoring_ = false;
@@ -77,6 +84,7 @@ private:
     // or a new start makes the answers of earlier ones stale.
     QObject* backendWatcher_ = nullptr;
     std::uint64_t session_ = 0;
+    Subscription backendLoad_;
     Lifetime lifetime_;
 };
 
