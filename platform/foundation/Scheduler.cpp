@@ -134,8 +134,11 @@ void Scheduler::async(std::function<void()> fn) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [this] {
+                    // Rounds run from the driver timer only: Qt orders it
+                    // with the other timers by due time, while a posted
+                    // event would run ahead of timers already overdue.
                     wakePosted_ = false;
-                    processDue(kRoundBudgetSeconds);
+                    arm();
                 },
                 Qt::QueuedConnection);
         }

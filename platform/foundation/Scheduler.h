@@ -121,8 +121,8 @@ private:
     std::mutex incomingMutex_;
     std::deque<std::function<void()>> incoming_;
     // Set while a wake-up for work handed over from other threads waits in
-    // Qt's queue: one at a time, so that a burst of handovers is one round
-    // per turn of the loop, not a round per handover in one turn.
+    // Qt's queue: one at a time, so that a burst of handovers does not
+    // flood the queue. The wake-up only arms the driver timer.
     std::atomic<bool> wakePosted_ = false;
 
     friend class Timer;
