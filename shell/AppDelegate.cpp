@@ -146,17 +146,21 @@ void AppDelegate::didPaintFirstFrame() {
     setupAnalyticsAndShare();
     initRemoteNotification(launchOptions_);
     initPatchEngine();
-    KYCommonData::shareInstance().queryInitInfo();
-    // The intro's video loads the media module: never before the first
-    // frame.
-    if (const auto intro = std::dynamic_pointer_cast<KYStartController>(window_->rootViewController())) {
-        intro->startVideo();
-    } else {
-        // The home's fresh answer brings the message badge, the first bold
-        // text of a signed-in start: its face opens now, in idle time, not
-        // in the frame that shows the answer.
-        platform::TextEngine::prepare({platform::Font::boldSystem(platform::BadgeView::kFontSize)});
-    }
+    // The rest in a turn of its own: together with the above it would keep
+    // the first frame's next tick waiting longer than a frame.
+    platform::Scheduler::main().async(lifetime_.owner(), [this] {
+        KYCommonData::shareInstance().queryInitInfo();
+        // The intro's video loads the media module: never before the first
+        // frame.
+        if (const auto intro = std::dynamic_pointer_cast<KYStartController>(window_->rootViewController())) {
+            intro->startVideo();
+        } else {
+            // The home's fresh answer brings the message badge, the first
+            // bold text of a signed-in start: its face opens now, in idle
+            // time, not in the frame that shows the answer.
+            platform::TextEngine::prepare({platform::Font::boldSystem(platform::BadgeView::kFontSize)});
+        }
+    });
 }
 
 void AppDelegate::setAppInstallInfo() {
