@@ -20,6 +20,31 @@ namespace {
 Scheduler& scheduler() {
     return Scheduler::main();
 }
+
+// Longer than a round may take, measured by the work's own clock.
+void workLongerThanARound() {
+    QElapsedTimer spent;
+    spent.start();
+    while (spent.nsecsElapsed() < 20'000'000) {
+    }
+}
+
+void postQtEvent(std::vector<std::string>& order) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&order] { order.push_back("qt event"); },
+                              Qt::QueuedConnection);
+}
+
+// Qt's own loop drives the rounds here (waiting through the scheduler would
+// run them itself), bounded so that a hang fails.
+void runQtsLoopUntil(const std::vector<std::string>& order, size_t count) {
+    QTimer wake;
+    wake.start(10);
+    QElapsedTimer bound;
+    bound.start();
+    while (order.size() < count && bound.elapsed() < 30'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
 } // namespace
 
 TEST(Scheduler, DelayRunsOnlyOnceItsTimeHasCome) {
@@ -144,24 +169,11 @@ TEST(Scheduler, LongRoundLeavesTheRestOfTheDueWorkUntilQtsWaitingEventsHaveRun) 
     std::vector<std::string> order;
     scheduler().async([&] {
         order.push_back("long");
-        // Longer than a round may take, measured by the work's own clock.
-        QElapsedTimer spent;
-        spent.start();
-        while (spent.nsecsElapsed() < 20'000'000) {
-        }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { order.push_back("qt event"); },
-                                  Qt::QueuedConnection);
+        workLongerThanARound();
+        postQtEvent(order);
     });
     scheduler().async([&] { order.push_back("next"); });
-    // Qt's own loop drives the rounds here (waiting through the scheduler
-    // would run them itself), bounded so that a hang fails.
-    QTimer wake;
-    wake.start(10);
-    QElapsedTimer bound;
-    bound.start();
-    while (order.size() < 3 && bound.elapsed() < 30'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
+    runQtsLoopUntil(order, 3);
     EXPECT_EQ(order, (std::vector<std::string>{"long", "qt event", "next"}));
 }
 
@@ -171,16 +183,12 @@ TEST(Scheduler, LongRoundLeavesTheRestOfTheDueWorkUntilQtsWaitingEventsHaveRun) 
 TEST(Scheduler, BurstOfHandedOverWorkLeavesQtsEventsRoomBetweenLongPieces) {
     scheduler().useRealClock();
     std::vector<std::string> order;
-    const auto longPiece = [&order](const char* name, bool postQtEvent) {
-        return [&order, name, postQtEvent] {
+    const auto longPiece = [&order](const char* name, bool postsQtEvent) {
+        return [&order, name, postsQtEvent] {
             order.push_back(name);
-            QElapsedTimer spent;
-            spent.start();
-            while (spent.nsecsElapsed() < 20'000'000) {
-            }
-            if (postQtEvent) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [&order] { order.push_back("qt event"); },
-                                          Qt::QueuedConnection);
+            workLongerThanARound();
+            if (postsQtEvent) {
+                postQtEvent(order);
             }
         };
     };
@@ -189,13 +197,7 @@ TEST(Scheduler, BurstOfHandedOverWorkLeavesQtsEventsRoomBetweenLongPieces) {
         Scheduler::main().async(longPiece("second", false));
         Scheduler::main().async(longPiece("third", false));
     }).join();
-    QTimer wake;
-    wake.start(10);
-    QElapsedTimer bound;
-    bound.start();
-    while (order.size() < 4 && bound.elapsed() < 30'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
+    runQtsLoopUntil(order, 4);
     EXPECT_EQ(order, (std::vector<std::string>{"first", "qt event", "second", "third"}));
 }
 
