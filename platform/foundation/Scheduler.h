@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 
 #include <atomic>
-
 #include <cstdint>
 #include <deque>
 #include <functional>

@@ -42,9 +42,9 @@ public:
 
     // Begins monitoring: the host's interfaces, polled, until Qt's
     // QNetworkInformation has loaded a backend (on a thread of its own,
-    // never the main one, kBackendDelaySeconds on) that tells of changes. The first report (the
-    // state at start, from the interfaces) follows on the main queue.
-    // Starting twice does nothing.
+    // never the main one, kBackendDelaySeconds on) that tells of changes.
+    // The first report (the state at start, from the interfaces) follows on
+    // the main queue. Starting twice does nothing.
     void start();
     void stop();
     bool isMonitoring() const { return monitoring_; }

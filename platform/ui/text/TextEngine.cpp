@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -689,27 +688,15 @@ double TextEngine::width(const QString& text, const Font& font) {
 }
 
 void TextEngine::prepare(std::vector<Font> fonts) {
-    // Each font in three turns: opening its face, then shaping Latin, then
-    // Han (the scripts text in this app resolves to), which each build
-    // their own shaping data. Together they take more than a frame.
-    std::vector<std::function<void()>> steps;
+    // Each font in three pieces: opening its face, then shaping Latin, then
+    // Han (the scripts text in this app resolves to), which each build their
+    // own shaping data. Together they take more than a frame; the
+    // scheduler's round budget spreads the pieces over turns of the loop.
     for (const Font& font : fonts) {
-        steps.emplace_back([font] { (void)QFontMetricsF(font.layoutQFont()).height(); });
-        steps.emplace_back([font] { (void)layout(QStringLiteral("0"), font); });
-        steps.emplace_back([font] { (void)layout(QStringLiteral("\u4e2d"), font); });
+        Scheduler::main().async([font] { (void)QFontMetricsF(font.layoutQFont()).height(); });
+        Scheduler::main().async([font] { (void)layout(QStringLiteral("0"), font); });
+        Scheduler::main().async([font] { (void)layout(QStringLiteral("\u4e2d"), font); });
     }
-    struct Chain {
-        static void next(std::shared_ptr<std::vector<std::function<void()>>> steps, size_t index) {
-            if (index >= steps->size()) {
-                return;
-            }
-            Scheduler::main().async([steps = std::move(steps), index]() mutable {
-                (*steps)[index]();
-                next(std::move(steps), index + 1);
-            });
-        }
-    };
-    Chain::next(std::make_shared<std::vector<std::function<void()>>>(std::move(steps)), 0);
 }
 
 TextEngine::CachedLayout::CachedLayout() = default;

@@ -134,12 +134,12 @@ public:
     // Width of the text without wrapping: its widest line.
     static double width(const QString& text, const Font& font);
 
-    // Opens these fonts ahead of their first text, on the main queue, a
-    // step a turn of the run loop. Qt opens a face and builds its shaping
-    // data the first time text is set in it, which can take most of a
-    // frame; a screen whose later content brings a new face (a bold badge
-    // on a fresh answer) pays for it in idle time instead of in the frame
-    // that shows it.
+    // Opens these fonts ahead of their first text, on the main queue, in
+    // pieces the scheduler spreads over turns of the run loop. Qt opens a
+    // face and builds its shaping data the first time text is set in it,
+    // which can take most of a frame; a screen whose later content brings a
+    // new face (a bold badge on a fresh answer) pays for it in idle time
+    // instead of in the frame that shows it.
     static void prepare(std::vector<Font> fonts);
 
     // The layout of the text last asked for, made again only when the
