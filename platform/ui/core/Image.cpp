@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Numbers.h"
+#include "platform/foundation/Scheduler.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -39,6 +40,14 @@ struct NamedCache {
     bool rootSet = false;
     QStringList scaleSuffixes; // the order the cached images were found in
     std::unordered_map<QString, Image> images;
+    // Moves on whenever the images are dropped: a picture decoded ahead
+    // for an older root, scale or purge is not added afterwards.
+    std::uint64_t generation = 0;
+
+    void clear() {
+        images.clear();
+        ++generation;
+    }
 };
 
 NamedCache& namedCache() {
@@ -119,13 +128,24 @@ QSize declaredCanvas(QImageReader& reader, const QByteArray& data) {
 
 } // namespace
 
+QImage Image::paintReady(QImage bitmap) {
+    // The two formats Qt's raster engine blends as they are; any other is
+    // converted again at every paint, which costs several times the drawing.
+    const QImage::Format format =
+        bitmap.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (bitmap.isNull() || bitmap.format() == format) {
+        return bitmap;
+    }
+    return std::move(bitmap).convertToFormat(format);
+}
+
 Image::Image(QImage bitmap, double scale) {
     assert(scale > 0);
     if (bitmap.isNull()) {
         return;
     }
     auto data = std::make_shared<Data>();
-    data->frames.push_back(Frame{std::move(bitmap), 0});
+    data->frames.push_back(Frame{paintReady(std::move(bitmap)), 0});
     data->scale = scale > 0 ? scale : 1;
     data_ = std::move(data);
 }
@@ -136,6 +156,9 @@ Image Image::animated(std::vector<Frame> frames, double scale) {
                  frames.end());
     if (frames.empty()) {
         return {};
+    }
+    for (Frame& frame : frames) {
+        frame.bitmap = paintReady(std::move(frame.bitmap));
     }
     auto data = std::make_shared<Data>();
     data->frames = std::move(frames);
@@ -149,7 +172,7 @@ void Image::setResourceRoot(const QString& path) {
     NamedCache& cache = namedCache();
     cache.root = path;
     cache.rootSet = !path.isEmpty();
-    cache.images.clear();
+    cache.clear();
 }
 
 QString Image::resourceRoot() {
@@ -162,24 +185,26 @@ QString Image::resourceRoot() {
 }
 
 void Image::purgeNamedCache() {
-    namedCache().images.clear();
+    namedCache().clear();
 }
 
-Image Image::named(const QString& name) {
-    if (!isSafeResourceName(name)) {
-        return {};
-    }
-    const QString root = resourceRoot();
+namespace {
+
+// The cache for the screen's scale now, emptied when the scale changed:
+// another screen scale (a test's, or the settings') wants other files.
+NamedCache& namedCacheForScreen() {
     NamedCache& cache = namedCache();
-    // Another screen scale (a test's, or the settings') wants other files.
     const QStringList scaleSuffixes = scaleSuffixesFor(AppInfo::shared().screen().scale);
     if (scaleSuffixes != cache.scaleSuffixes) {
-        cache.images.clear();
+        cache.clear();
         cache.scaleSuffixes = scaleSuffixes;
     }
-    if (auto it = cache.images.find(name); it != cache.images.end()) {
-        return it->second;
-    }
+    return cache;
+}
+
+// Finds and decodes a named picture; touches no shared state, so it runs
+// on any thread.
+Image loadNamed(const QString& root, const QString& name, const QStringList& scaleSuffixes) {
     if (root.isEmpty()) {
         return {};
     }
@@ -196,15 +221,50 @@ Image Image::named(const QString& name) {
             if (!QFileInfo(path).isFile()) {
                 continue;
             }
-            Image image = fromFile(path);
+            Image image = Image::fromFile(path);
             if (!image.isNull()) {
-                // Unknown names are not remembered: a later download may add them.
-                cache.images.emplace(name, image);
                 return image;
             }
         }
     }
     return {};
+}
+
+} // namespace
+
+Image Image::named(const QString& name) {
+    if (!isSafeResourceName(name)) {
+        return {};
+    }
+    const QString root = resourceRoot();
+    NamedCache& cache = namedCacheForScreen();
+    if (auto it = cache.images.find(name); it != cache.images.end()) {
+        return it->second;
+    }
+    Image image = loadNamed(root, name, cache.scaleSuffixes);
+    // Unknown names are not remembered: a later download may add them.
+    if (!image.isNull()) {
+        cache.images.emplace(name, image);
+    }
+    return image;
+}
+
+void Image::prepareNamed(const QStringList& names) {
+    const QString root = resourceRoot();
+    NamedCache& cache = namedCacheForScreen();
+    for (const QString& name : names) {
+        if (!isSafeResourceName(name) || cache.images.count(name) != 0) {
+            continue;
+        }
+        Scheduler::main().background<Image>(
+            [root, name, scaleSuffixes = cache.scaleSuffixes] { return loadNamed(root, name, scaleSuffixes); },
+            noOwner, [name, generation = cache.generation](Image image) {
+                NamedCache& cache = namedCache();
+                if (!image.isNull() && cache.generation == generation) {
+                    cache.images.emplace(name, std::move(image));
+                }
+            });
+    }
 }
 
 // Other sources

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -52,6 +53,8 @@ public:
     static constexpr int kTooLarge = 2;
 
     Image() = default;
+    // Pictures are kept in a format the painter draws as it is: with an
+    // alpha channel premultiplied, else 32-bit RGB.
     explicit Image(QImage bitmap, double scale = 1);
     // An animation: frames of one size, each shown for its duration.
     static Image animated(std::vector<Frame> frames, double scale = 1);
@@ -64,6 +67,12 @@ public:
     // scale changes, or the cache is purged. An unknown name (or one that
     // would leave the root) gives a null image. Main thread only.
     static Image named(const QString& name);
+    // Finds and decodes these named pictures on a background thread, each
+    // joining the cache on the main queue unless it is there by then: a
+    // screen that knows which pictures it will show soon decodes them in
+    // idle time, not in the frame that shows them. A picture the cache
+    // dropped meanwhile (root, scale, purge) is not added. Main thread only.
+    static void prepareNamed(const QStringList& names);
     // The resource root. By default, the "resources" folder next to the
     // executable when there is one, else the source tree's "resources"
     // folder when the build says where it is (KYLUM_RESOURCE_DIR). An empty
@@ -125,7 +134,7 @@ public:
                     line[x] = fn(line[x]);
                 }
             }
-            frame.bitmap = std::move(pixels);
+            frame.bitmap = paintReady(std::move(pixels));
         }
         return Image(std::move(copy));
     }
@@ -148,6 +157,7 @@ private:
         ResizingMode mode = ResizingMode::Tile;
     };
     explicit Image(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
+    static QImage paintReady(QImage bitmap);
     void drawSlices(QPainter& painter, const QRectF& target, const QImage& bitmap) const;
 
     std::shared_ptr<const Data> data_;

@@ -1,6 +1,7 @@
 #include "platform/ui/core/Image.h"
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 
 #include "tests/platform/ui/TestImages.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 
 using namespace platform;
@@ -148,6 +150,28 @@ TEST_F(ImageNamed, NamedImagesAreCachedUntilTheRootChanges) {
     EXPECT_EQ(fromOther.size(), QSizeF(16, 16));
 }
 
+TEST_F(ImageNamed, PreparedPicturesJoinTheCacheFromTheBackground) {
+    Image::prepareNamed({"icon", "plain", "missing", "../outside"});
+    Scheduler::main().waitForBackground();
+    // Served from the cache now: the files can go.
+    for (const char* file : {"/icon.png", "/icon@2x.png", "/icon@3x.png", "/plain.png"}) {
+        ASSERT_TRUE(QFile::remove(root + file));
+    }
+    EXPECT_EQ(Image::named("icon").size(), QSizeF(10, 10));
+    EXPECT_EQ(Image::named("plain").size(), QSizeF(12, 6));
+    EXPECT_TRUE(Image::named("missing").isNull());
+}
+
+TEST_F(ImageNamed, APreparedPictureTheCacheDroppedMeanwhileIsNotAdded) {
+    Image::prepareNamed({"icon"});
+    Image::purgeNamedCache();
+    Scheduler::main().waitForBackground();
+    for (const char* file : {"/icon.png", "/icon@2x.png", "/icon@3x.png"}) {
+        ASSERT_TRUE(QFile::remove(root + file));
+    }
+    EXPECT_TRUE(Image::named("icon").isNull());
+}
+
 TEST(Image, DecodingTurnsAJpegUprightByItsExifOrientation) {
     // Left half red, right half blue, landscape. Orientation 6 says "turn a
     // quarter clockwise to view", which puts the left half on top.
@@ -159,6 +183,37 @@ TEST(Image, DecodingTurnsAJpegUprightByItsExifOrientation) {
     ASSERT_EQ(turned.size(), QSizeF(20, 40));
     EXPECT_TRUE(near(turned.bitmap().pixelColor(10, 5), kRed, 40));
     EXPECT_TRUE(near(turned.bitmap().pixelColor(10, 35), kBlue, 40));
+}
+
+TEST(Image, PicturesAreKeptInAFormatThePainterDrawsAsItIs) {
+    QImage translucent(4, 4, QImage::Format_ARGB32);
+    translucent.fill(QColor(255, 0, 0, 128));
+    QImage grey(4, 4, QImage::Format_Grayscale8);
+    grey.fill(QColor(128, 128, 128));
+    QImage rgb(4, 4, QImage::Format_RGB888);
+    rgb.fill(kBlue);
+    struct Case {
+        const char* what;
+        Image image;
+        QImage::Format kept;
+        QColor color;
+    };
+    const Case cases[] = {
+        {"a translucent PNG", Image::fromData(encoded(translucent, "PNG")), QImage::Format_ARGB32_Premultiplied,
+         QColor(255, 0, 0, 128)},
+        {"a JPEG", Image::fromData(encoded(rgb, "JPEG")), QImage::Format_RGB32, kBlue},
+        {"grey pixels", Image(grey), QImage::Format_RGB32, QColor(128, 128, 128)},
+        {"24-bit pixels", Image(rgb), QImage::Format_RGB32, kBlue},
+        {"unpremultiplied pixels", Image(translucent), QImage::Format_ARGB32_Premultiplied, QColor(255, 0, 0, 128)},
+        {"mapped pixels", Image(rgb).mapPixels([](QRgb p) { return qRgba(qRed(p), qGreen(p), qBlue(p), 128); }),
+         QImage::Format_ARGB32_Premultiplied, QColor(0, 0, 255, 128)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.image.isNull());
+        EXPECT_EQ(c.image.bitmap().format(), c.kept);
+        EXPECT_TRUE(near(c.image.bitmap().pixelColor(1, 1), c.color, 8));
+    }
 }
 
 TEST(Image, DecodesPngAtAScaleAndRejectsGarbage) {
