@@ -20,6 +20,9 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
+#include "platform/ui/controls/BadgeView.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/TextEngine.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/scroll/RefreshHeader.h"
 
@@ -308,6 +311,13 @@ double KYHomeController::guideTasksTop() const {
         return invitationView_->frame().bottom();
     }
     return headerView_->frame().bottom();
+}
+
+void KYHomeController::prepareForAnswer() {
+    TextEngine::prepare({Font::boldSystem(BadgeView::kFontSize)});
+    if (UserDefaults::standard().stringForKey(kGuideKey).isEmpty()) {
+        KYHomeGuide::prepareImages();
+    }
 }
 
 void KYHomeController::initGuideMaskView() {

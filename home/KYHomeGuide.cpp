@@ -50,6 +50,11 @@ KYHomeGuide::KYHomeGuide(Host host) : host_(std::move(host)) {
 
 KYHomeGuide::~KYHomeGuide() = default;
 
+void KYHomeGuide::prepareImages() {
+    Image::prepareNamed({QString::fromLatin1(Look::kInviteImage), QString::fromLatin1(Look::kTasksImage),
+                         QString::fromLatin1(Look::kCollectImage)});
+}
+
 KYHomeGuide::Placement KYHomeGuide::placement(const QString& step, QSizeF screen, double tasksTop) {
     const double w = screen.width();
     const double h = screen.height();

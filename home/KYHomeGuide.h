@@ -34,6 +34,9 @@ public:
     explicit KYHomeGuide(Host host);
     ~KYHomeGuide() override;
 
+    // Decodes every step's picture ahead, off the main thread.
+    static void prepareImages();
+
     // The mask, built once, at the invitation step.
     const std::shared_ptr<KYMaskView>& guideMaskView();
     // The step shown (or waiting); empty before the mask exists.

@@ -10,12 +10,11 @@
 #include "frame/KYCommonData.h"
 #include "frame/KYDevice.h"
 #include "shell/KYTabBarController.h"
+#include "home/KYHomeController.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/NSURLKYAdditions.h"
 
-#include "platform/ui/controls/BadgeView.h"
-#include "platform/ui/text/TextEngine.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
@@ -155,10 +154,9 @@ void AppDelegate::didPaintFirstFrame() {
         if (const auto intro = std::dynamic_pointer_cast<KYStartController>(window_->rootViewController())) {
             intro->startVideo();
         } else {
-            // The home's fresh answer brings the message badge, the first
-            // bold text of a signed-in start: its face opens now, in idle
-            // time, not in the frame that shows the answer.
-            platform::TextEngine::prepare({platform::Font::boldSystem(platform::BadgeView::kFontSize)});
+            // Past the intro: what the home's fresh answer will bring
+            // is opened now, in idle time.
+            KYHomeController::prepareForAnswer();
         }
     });
 }
