@@ -32,6 +32,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <vector>
+
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -169,7 +172,10 @@ void addBenchText(platform::Window& window, const QString& text) {
 
 // The longest gap between the ticks of a 1 ms timer on this thread, and
 // the most of this thread's own CPU time that went into one gap (on a busy
-// machine a gap also holds the time others had the core).
+// machine a gap also holds the time others had the core). The gaps over
+// kListedGapNs are listed too, in CLOCK_MONOTONIC nanoseconds with the CPUs
+// the thread was seen on before and after, so that whoever ran the process
+// can lay them over what the machine did meanwhile.
 class TimerGaps : public QObject {
 public:
     TimerGaps() {
@@ -180,11 +186,20 @@ public:
     // Runs for `seconds`, then prints what it saw and ends the process.
     void run(double seconds) {
         clock_.start();
+        timespec monotonic{};
+        clock_gettime(CLOCK_MONOTONIC, &monotonic);
+        startNs_ = qint64(monotonic.tv_sec) * 1000000000 + monotonic.tv_nsec;
         last_ = 0;
         lastCpu_ = threadCpuNanoseconds();
+        lastCpuId_ = sched_getcpu();
         timer_.start();
         QTimer::singleShot(int(seconds * 1000), this, [this] {
-            std::printf("timer-gaps: max_ms=%.3f at_ms=%.1f max_cpu_ms=%.3f ticks=%lld\n", longest_ / 1e6,
+            std::printf("timer-gap-spans:");
+            for (const Listed& gap : listed_) {
+                std::printf(" %lld-%lld@%d,%d", static_cast<long long>(startNs_ + gap.from),
+                            static_cast<long long>(startNs_ + gap.to), gap.cpuBefore, gap.cpuAfter);
+            }
+            std::printf("\ntimer-gaps: max_ms=%.3f at_ms=%.1f max_cpu_ms=%.3f ticks=%lld\n", longest_ / 1e6,
                         longestEnd_ / 1e6, longestCpu_ / 1e6, ticks_);
             std::fflush(stdout);
             ::_exit(0);
@@ -201,6 +216,11 @@ private:
     void tick() {
         const qint64 now = clock_.nsecsElapsed();
         const qint64 cpu = threadCpuNanoseconds();
+        const int cpuId = sched_getcpu();
+        if (now - last_ > kListedGapNs) {
+            listed_.push_back({last_, now, lastCpuId_, cpuId});
+        }
+        lastCpuId_ = cpuId;
         if (now - last_ > longest_) {
             longest_ = now - last_;
             longestEnd_ = now;
@@ -211,8 +231,19 @@ private:
         ++ticks_;
     }
 
+    static constexpr qint64 kListedGapNs = 4000000;
+
     QTimer timer_;
     QElapsedTimer clock_;
+    qint64 startNs_ = 0; // CLOCK_MONOTONIC when clock_ started
+    struct Listed {
+        qint64 from = 0;
+        qint64 to = 0;
+        int cpuBefore = -1;
+        int cpuAfter = -1;
+    };
+    std::vector<Listed> listed_;
+    int lastCpuId_ = -1; // where the thread ran at the last tick
     qint64 last_ = 0;
     qint64 lastCpu_ = 0;
     qint64 longest_ = 0;

@@ -29,6 +29,7 @@
 // the timer alone.
 #include "support/FrameStats.h"
 #include "support/MainThreadWatch.h"
+#include "support/MachineStalls.h"
 
 #include "accounts/KYAuthManager.h"
 #include "frame/KYHttpClient.h"
@@ -827,14 +828,22 @@ BENCHMARK(BM_StallRefresh)->Unit(benchmark::kMillisecond)->Iterations(20);
 // ---------------------------------------------------------------------------
 // The home screen against the embedded service on its own thread.
 
+// The sleepers that tell the machine's own stalls, from the first gap
+// benchmark on.
+const bench::MachineStalls& machineStalls() {
+    static const bench::MachineStalls machine;
+    return machine;
+}
+
 // A 1 ms timer on the main thread: the longest gap between two of its ticks
-// while it runs, and the most of the main thread's own CPU time that went
-// into one gap (on a busy machine a gap also holds the time others had the
-// core).
+// while it runs, the same with the machine's own stalls taken out, and the
+// most of the main thread's own CPU time that went into one gap (on a busy
+// machine a gap also holds the time others had the core).
 class TimerGaps {
 public:
     struct Longest {
         double ms = 0;
+        double ownMs = 0;
         double cpuMs = 0;
     };
 
@@ -844,18 +853,29 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
     void start() {
+        machineStalls();
         longest_ = 0;
         longestCpu_ = 0;
+        listed_.clear();
+        startNs_ = bench::MachineStalls::monotonicNs();
         clock_.start();
         last_ = 0;
         lastCpu_ = threadCpuNanoseconds();
+        lastCpuId_ = sched_getcpu();
         timer_.start();
     }
     Longest stop() {
         // The stretch since the last tick counts too.
         tick();
         timer_.stop();
-        return {double(longest_) / 1e6, double(longestCpu_) / 1e6};
+        // Gaps too short to be listed are shorter than any listed one.
+        qint64 own = listed_.empty() ? longest_ : 0;
+        for (const Listed& gap : listed_) {
+            own = std::max(own, gap.to - gap.from -
+                                    machineStalls().stalledNs(startNs_ + gap.from, startNs_ + gap.to,
+                                                              {gap.cpuBefore, gap.cpuAfter}));
+        }
+        return {double(longest_) / 1e6, double(own) / 1e6, double(longestCpu_) / 1e6};
     }
 
 private:
@@ -867,14 +887,30 @@ private:
     void tick() {
         const qint64 now = clock_.nsecsElapsed();
         const qint64 cpu = threadCpuNanoseconds();
+        const int cpuId = sched_getcpu();
+        if (now - last_ > kListedGapNs) {
+            listed_.push_back({last_, now, lastCpuId_, cpuId});
+        }
+        lastCpuId_ = cpuId;
         longest_ = std::max(longest_, now - last_);
         longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
         last_ = now;
         lastCpu_ = cpu;
     }
 
+    static constexpr qint64 kListedGapNs = 4000000;
+
     QTimer timer_;
     QElapsedTimer clock_;
+    qint64 startNs_ = 0; // CLOCK_MONOTONIC when clock_ started
+    struct Listed {
+        qint64 from = 0;
+        qint64 to = 0;
+        int cpuBefore = -1; // where the thread was seen at the ticks around the gap
+        int cpuAfter = -1;
+    };
+    std::vector<Listed> listed_;
+    int lastCpuId_ = -1;
     qint64 last_ = 0;
     qint64 lastCpu_ = 0;
     qint64 longest_ = 0;
@@ -884,14 +920,17 @@ private:
 // The longest gaps of the rounds, for one side.
 struct Gaps {
     std::vector<double> rounds;
+    std::vector<double> ownRounds;
     std::vector<double> cpuRounds;
     void add(const TimerGaps::Longest& longest) {
         rounds.push_back(longest.ms);
+        ownRounds.push_back(longest.ownMs);
         cpuRounds.push_back(longest.cpuMs);
     }
     void report(benchmark::State& state, const std::string& prefix) const {
         state.counters[prefix + "gap_ms"] = FrameStats::percentile(rounds, 0.50);
         state.counters[prefix + "gap_p99_ms"] = FrameStats::percentile(rounds, 0.99);
+        state.counters[prefix + "own_gap_p99_ms"] = FrameStats::percentile(ownRounds, 0.99);
         state.counters[prefix + "gap_cpu_ms"] = FrameStats::percentile(cpuRounds, 0.50);
         state.counters[prefix + "gap_cpu_p99_ms"] = FrameStats::percentile(cpuRounds, 0.99);
     }

@@ -27,10 +27,13 @@
 // start covers the embedded service's start, the home refresh and its
 // pictures; the fresh user's covers the intro's video, which loads the
 // media module. The reference is the bare program's idle timer over the
-// same time. Last, one signed-in and one first start run under strace,
+// same time. Sleepers in this process, one on each CPU, see when the
+// machine itself stood still (support/MachineStalls.h): each start's
+// longest gap is reported as it was and with those stalls taken out. Last, one signed-in and one first start run under strace,
 // which counts fsync and rename calls by thread: the main thread must make
 // none (the benchmark fails otherwise).
 #include "support/FrameStats.h"
+#include "support/MachineStalls.h"
 
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
@@ -61,6 +64,8 @@ constexpr int kDefaultRuns = 40;
 constexpr int kWarmUpRuns = 2;
 constexpr int kDefaultGapRuns = 20;
 constexpr double kDefaultGapSeconds = 4;
+// Stalls of the machine as long as this are counted in the report.
+constexpr std::int64_t kMachineStallReportNs = 10000000;
 
 struct Side {
     std::string name;
@@ -286,14 +291,40 @@ std::optional<std::string> runCaptured(const Side& side, const std::string& text
     return output;
 }
 
-// The longest gap a run's 1 ms timer saw after the first frame, and the
-// most of the main thread's own CPU time in one gap.
+// The longest gap a run's 1 ms timer saw after the first frame, the
+// longest with the machine's own stalls in it taken out, and the most of
+// the main thread's own CPU time in one gap.
 struct Gap {
     double ms = 0;
+    double ownMs = 0;
     double cpuMs = 0;
 };
 
-std::optional<Gap> longestGap(const Side& side, const std::string& text, double seconds) {
+// The process lists its gaps over a few milliseconds as CLOCK_MONOTONIC
+// spans, each with the CPUs the thread was seen on before and after it; the
+// rest are shorter than any listed gap.
+double longestOwnGapMs(const std::string& output, double longestMs, const bench::MachineStalls& machine) {
+    std::smatch match;
+    if (!std::regex_search(output, match, std::regex("timer-gap-spans:([-0-9 ]*)"))) {
+        return longestMs;
+    }
+    const std::string listed = match[1].str();
+    const std::regex span("([0-9]+)-([0-9]+)@(-?[0-9]+),(-?[0-9]+)");
+    double own = 0;
+    bool any = false;
+    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), span); it != std::sregex_iterator(); ++it) {
+        const std::int64_t from = std::stoll((*it)[1].str());
+        const std::int64_t to = std::stoll((*it)[2].str());
+        const int before = std::stoi((*it)[3].str());
+        const int after = std::stoi((*it)[4].str());
+        own = std::max(own, double(to - from - machine.stalledNs(from, to, {before, after})) / 1e6);
+        any = true;
+    }
+    return any ? own : longestMs;
+}
+
+std::optional<Gap> longestGap(const Side& side, const std::string& text, double seconds,
+                              const bench::MachineStalls& machine) {
     std::vector<std::string> command = side.command;
     Environment extra;
     if (side.freshHome) {
@@ -309,7 +340,8 @@ std::optional<Gap> longestGap(const Side& side, const std::string& text, double 
                                       std::regex("timer-gaps: max_ms=([0-9.]+) at_ms=[0-9.]+ max_cpu_ms=([0-9.]+)"))) {
         return std::nullopt;
     }
-    return Gap{std::stod(match[1].str()), std::stod(match[2].str())};
+    const double longest = std::stod(match[1].str());
+    return Gap{longest, longestOwnGapMs(*output, longest, machine), std::stod(match[2].str())};
 }
 
 // fsync and rename calls of one start, counted under strace: by the main
@@ -492,28 +524,38 @@ int main(int argc, char** argv) {
 
     // The main thread's longest stall after the first frame, per start.
     struct Gaps {
-        std::vector<double> ms, cpuMs;
+        std::vector<double> ms, ownMs, cpuMs;
     } signedInGaps, introGaps, bareGaps;
+    const bench::MachineStalls machine;
+    const std::int64_t gapsFrom = bench::MachineStalls::monotonicNs();
     for (int i = 0; i < gapRuns; ++i) {
-        const auto signedIn = longestGap(cached, text, gapSeconds);
-        const auto intro = longestGap(app, text, gapSeconds);
-        const auto idle = longestGap(bare, text, gapSeconds);
+        const auto signedIn = longestGap(cached, text, gapSeconds, machine);
+        const auto intro = longestGap(app, text, gapSeconds, machine);
+        const auto idle = longestGap(bare, text, gapSeconds, machine);
         if (!signedIn || !intro || !idle) {
             std::fprintf(stderr, "a start with the timer probe did not run to its end\n");
             return 1;
         }
         for (auto [gaps, gap] : {std::pair{&signedInGaps, *signedIn}, {&introGaps, *intro}, {&bareGaps, *idle}}) {
             gaps->ms.push_back(gap.ms);
+            gaps->ownMs.push_back(gap.ownMs);
             gaps->cpuMs.push_back(gap.cpuMs);
         }
     }
+    const auto stalls = machine.stalls(kMachineStallReportNs);
+    const auto stallsInRuns = std::count_if(stalls.begin(), stalls.end(),
+                                            [&](const bench::MachineStalls::Span& stall) { return stall.fromNs >= gapsFrom; });
     std::printf("Longest gap of a 1 ms timer on the main thread in the %.1f s after the first frame, %d runs each\n"
-                "(wall time, and the most of the main thread's own CPU time in one gap)\n",
-                gapSeconds, gapRuns);
-    std::printf("  %-40s %10s %10s %10s %10s\n", "", "p50", "p99", "cpu p50", "cpu p99");
+                "(wall time; the same with the machine's own stalls taken out, when the sleeper of the CPU the\n"
+                "thread was on or at least half of all sleepers woke late: half of them were, %lld times for\n"
+                "%.0f ms or more, during these runs; and the most of the main thread's own CPU time in one gap)\n",
+                gapSeconds, gapRuns, static_cast<long long>(stallsInRuns), kMachineStallReportNs / 1e6);
+    std::printf("  %-40s %10s %10s %10s %10s %10s %10s\n", "", "p50", "p99", "own p50", "own p99", "cpu p50",
+                "cpu p99");
     const auto gapRow = [](const char* label, const Gaps& gaps) {
-        std::printf("  %-40s %10.2f %10.2f %10.2f %10.2f   ms\n", label, p(gaps.ms, 0.5), p(gaps.ms, 0.99),
-                    p(gaps.cpuMs, 0.5), p(gaps.cpuMs, 0.99));
+        std::printf("  %-40s %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f   ms\n", label, p(gaps.ms, 0.5),
+                    p(gaps.ms, 0.99), p(gaps.ownMs, 0.5), p(gaps.ownMs, 0.99), p(gaps.cpuMs, 0.5),
+                    p(gaps.cpuMs, 0.99));
     };
     gapRow("signed in, home from cache", signedInGaps);
     gapRow("fresh user, the intro's video starts", introGaps);

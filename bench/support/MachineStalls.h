@@ -1,0 +1,160 @@
+#pragma once
+// When the machine itself stood still, seen by one sleeper per CPU.
+//
+// On a shared virtual machine the host at times holds back some or all of
+// the virtual CPUs for tens of milliseconds, whatever runs on them: a 1 ms
+// timer of a bare program sees those stalls as well as the app's. To tell
+// them apart, a thread pinned to each CPU the process may use sleeps 1 ms
+// at a time and keeps the stretches in which it woke late. A gap of a
+// thread seen on CPU a before it and on CPU b after it is the machine's
+// where the sleeper of a or b was late too (the timer that wakes the thread
+// fires on the CPU it fell asleep on; a CPU held back while the thread runs
+// on it holds the thread back too), and wherever at least half of the
+// sleepers were late together. A program's own busy threads hold back no
+// sleeper for long: the kernel runs a thread that wakes from a short sleep
+// ahead of threads that have had their turn.
+//
+//     MachineStalls machine;                      // sleepers start
+//     ... a gap of a timer from `from` to `to` (CLOCK_MONOTONIC), on CPUs a and b ...
+//     machine.stalledNs(from, to, {a, b});        // how much of it was the machine's
+//
+// Times are CLOCK_MONOTONIC nanoseconds, the same in every process, so a
+// child process's gaps can be laid over the sleepers of its parent.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <initializer_list>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+
+namespace bench {
+
+class MachineStalls {
+public:
+    struct Span {
+        std::int64_t fromNs = 0;
+        std::int64_t toNs = 0;
+    };
+
+    static std::int64_t monotonicNs() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
+    MachineStalls() {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        sched_getaffinity(0, sizeof allowed, &allowed);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                sleepers_.emplace_back([this, cpu] { sleep(cpu); });
+            }
+        }
+    }
+    ~MachineStalls() {
+        stop_ = true;
+        for (std::thread& sleeper : sleepers_) {
+            sleeper.join();
+        }
+    }
+    MachineStalls(const MachineStalls&) = delete;
+    MachineStalls& operator=(const MachineStalls&) = delete;
+
+    // How many nanoseconds of [fromNs, toNs] the machine held back a thread
+    // seen on `cpus` (none: only the stalls of half of the CPUs count).
+    std::int64_t stalledNs(std::int64_t fromNs, std::int64_t toNs, std::initializer_list<int> cpus = {}) const {
+        std::vector<Span> held = stalls();
+        {
+            std::lock_guard lock(mutex_);
+            for (const Late& late : late_) {
+                if (std::find(cpus.begin(), cpus.end(), late.cpu) != cpus.end()) {
+                    held.push_back(late.span);
+                }
+            }
+        }
+        std::sort(held.begin(), held.end(), [](const Span& a, const Span& b) { return a.fromNs < b.fromNs; });
+        std::int64_t total = 0;
+        std::int64_t covered = fromNs; // held time before this is counted
+        for (const Span& span : held) {
+            const std::int64_t from = std::max(covered, span.fromNs);
+            const std::int64_t to = std::min(toNs, span.toNs);
+            if (to > from) {
+                total += to - from;
+                covered = to;
+            }
+        }
+        return total;
+    }
+
+    // The stalls of the machine since the sleepers started that lasted at
+    // least `minNs`.
+    std::vector<Span> stalls(std::int64_t minNs = 0) const {
+        std::vector<std::pair<std::int64_t, int>> edges;
+        {
+            std::lock_guard lock(mutex_);
+            for (const Late& late : late_) {
+                edges.emplace_back(late.span.fromNs, +1);
+                edges.emplace_back(late.span.toNs, -1);
+            }
+        }
+        std::sort(edges.begin(), edges.end());
+        const int half = std::max<int>(1, int(sleepers_.size() + 1) / 2);
+        std::vector<Span> found;
+        int late = 0;
+        std::int64_t since = 0;
+        for (const auto& [at, step] : edges) {
+            const bool was = late >= half;
+            late += step;
+            if (!was && late >= half) {
+                since = at;
+            } else if (was && late < half && at - since >= minNs) {
+                found.push_back({since, at});
+            }
+        }
+        return found;
+    }
+
+private:
+    // A sleep that ends this much later than asked is a stretch the
+    // sleeper was held back.
+    static constexpr std::int64_t kSleepNs = 1000000;
+    static constexpr std::int64_t kLateNs = 2000000;
+
+    void sleep(int cpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        const timespec step{0, kSleepNs};
+        std::int64_t last = monotonicNs();
+        while (!stop_) {
+            nanosleep(&step, nullptr);
+            const std::int64_t now = monotonicNs();
+            if (now - last - kSleepNs > kLateNs) {
+                std::lock_guard lock(mutex_);
+                late_.push_back({cpu, {last + kSleepNs, now}});
+            }
+            last = now;
+        }
+    }
+
+    struct Late {
+        int cpu = 0;
+        Span span;
+    };
+
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<Late> late_;
+    std::vector<std::thread> sleepers_;
+};
+
+} // namespace bench
