@@ -1,5 +1,6 @@
 #include "service/EmbeddedService.h"
 
+#include "platform/foundation/ThreadPriority.h"
 #include "platform/net/HttpClient.h"
 #include "service/AccountEndpoints.h"
 #include "service/CourseEndpoints.h"
@@ -61,6 +62,7 @@ public:
 
 protected:
     void run() override {
+        platform::giveWayToInterface();
         LocalService service(accessKey_, descriptor_);
         auto store = std::make_shared<ServiceStoreHandle>(
             [path = options_.storePath, &service] { return ServiceStore::open(path, service.now()); });

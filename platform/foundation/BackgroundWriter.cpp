@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/foundation/ThreadPriority.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +155,7 @@ std::shared_ptr<BackgroundWriter::Job> BackgroundWriter::enqueue(std::shared_ptr
 }
 
 void BackgroundWriter::run() {
+    giveWayToInterface();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return !queue_.empty() || finishing_; });

@@ -3,6 +3,7 @@
 #include "platform/foundation/Numbers.h"
 
 #include "platform/foundation/DeviceClock.h"
+#include "platform/foundation/ThreadPriority.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -181,6 +182,7 @@ void Scheduler::background(std::function<void()> work, Owner owner, std::functio
         pool_ = std::make_unique<QThreadPool>();
     }
     pool_->start([this, work = std::move(work), finish = std::move(finish)]() mutable {
+        giveWayToInterface();
         work();
         async(std::move(finish));
     });

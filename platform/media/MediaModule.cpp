@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/LibraryLog.h"
+#include "platform/foundation/ThreadPriority.h"
 #include "platform/media/MediaBackend.h"
 
 #include <QCoreApplication>
@@ -108,6 +109,9 @@ void MediaModule::requestEngine(Owner owner, std::function<void(MediaEngine*)> r
         qputenv(kBackendVariable, kBackend);
     }
     std::thread([file = defaultModuleFile(), libraryMessages = LibraryLog::shown()] {
+        // The engine made here starts its media thread from this one, and
+        // that thread starts the decoders': all of them give way too.
+        giveWayToInterface();
         const Loaded loaded = loadModule(file, libraryMessages);
         // Straight to Qt's event loop: this is the process's state, not a
         // piece of anyone's work a test might drop from the main queue.

@@ -1,6 +1,7 @@
 #include "platform/net/Reachability.h"
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/foundation/ThreadPriority.h"
 #include "platform/foundation/Timer.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,8 @@ public:
 private:
     BackendThread() {
         thread_.setObjectName(QStringLiteral("network-monitor"));
+        // Emitted on the new thread itself, before its loop runs.
+        QObject::connect(&thread_, &QThread::started, [] { giveWayToInterface(); });
         thread_.start();
         qAddPostRoutine([] {
             shared().thread_.quit();

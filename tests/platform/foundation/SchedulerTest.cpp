@@ -1,5 +1,6 @@
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/foundation/ThreadPriority.h"
 #include "platform/foundation/Timer.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,10 +10,17 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 using namespace platform;
 
@@ -143,6 +151,32 @@ TEST(Scheduler, BackgroundResultHopsToTheMainThread) {
     EXPECT_NE(workThread, mainThread);
     EXPECT_EQ(doneThread, mainThread);
 }
+
+#if defined(__linux__)
+int niceOfThisThread() {
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+}
+
+// The main thread keeps its priority; background work runs below it, and so
+// do the threads it starts (a library's decoders, say). A process started
+// lower still is never raised.
+TEST(Scheduler, BackgroundWorkGivesWayToTheMainThread) {
+    const int mainNice = niceOfThisThread();
+    int workNice = -100;
+    int startedNice = -100;
+    scheduler().background([&] {
+        workNice = niceOfThisThread();
+        std::thread([&] { startedNice = niceOfThisThread(); }).join();
+    }, noOwner, [] {});
+    scheduler().waitForBackground();
+    const int expected = std::max(mainNice, kBackgroundNice);
+    EXPECT_EQ(workNice, expected);
+    EXPECT_EQ(startedNice, expected);
+    EXPECT_EQ(niceOfThisThread(), mainNice);
+    giveWayToInterface();
+    EXPECT_EQ(niceOfThisThread(), mainNice);
+}
+#endif
 
 TEST(Scheduler, BackgroundResultIsDroppedWhenOwnerDied) {
     auto owner = std::make_shared<int>(0);
