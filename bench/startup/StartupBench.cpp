@@ -29,9 +29,10 @@
 // media module. The reference is the bare program's idle timer over the
 // same time. Sleepers in this process, one on each CPU, see when the
 // machine itself stood still (support/MachineStalls.h): each start's
-// longest gap is reported as it was and with those stalls taken out. Last, one signed-in and one first start run under strace,
-// which counts fsync and rename calls by thread: the main thread must make
-// none (the benchmark fails otherwise).
+// longest gap is reported as it was and with those stalls taken out. Last,
+// one signed-in and one first start run under strace, which counts fsync
+// and rename calls by thread: the main thread must make none (the
+// benchmark fails otherwise).
 #include "support/FrameStats.h"
 #include "support/MachineStalls.h"
 
@@ -305,7 +306,7 @@ struct Gap {
 // rest are shorter than any listed gap.
 double longestOwnGapMs(const std::string& output, double longestMs, const bench::MachineStalls& machine) {
     std::smatch match;
-    if (!std::regex_search(output, match, std::regex("timer-gap-spans:([-0-9 ]*)"))) {
+    if (!std::regex_search(output, match, std::regex("timer-gap-spans:([^\n]*)"))) {
         return longestMs;
     }
     const std::string listed = match[1].str();
@@ -543,8 +544,9 @@ int main(int argc, char** argv) {
         }
     }
     const auto stalls = machine.stalls(kMachineStallReportNs);
-    const auto stallsInRuns = std::count_if(stalls.begin(), stalls.end(),
-                                            [&](const bench::MachineStalls::Span& stall) { return stall.fromNs >= gapsFrom; });
+    const auto stallsInRuns = std::count_if(stalls.begin(), stalls.end(), [&](const bench::MachineStalls::Span& stall) {
+        return stall.fromNs >= gapsFrom;
+    });
     std::printf("Longest gap of a 1 ms timer on the main thread in the %.1f s after the first frame, %d runs each\n"
                 "(wall time; the same with the machine's own stalls taken out, when the sleeper of the CPU the\n"
                 "thread was on or at least half of all sleepers woke late: half of them were, %lld times for\n"
