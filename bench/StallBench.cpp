@@ -868,7 +868,8 @@ public:
         // The stretch since the last tick counts too.
         tick();
         timer_.stop();
-        // Gaps too short to be listed are shorter than any listed one.
+        // Only the listed gaps are looked into: an own figure under
+        // kListedGapNs reads as no long gap of the app's own.
         qint64 own = listed_.empty() ? longest_ : 0;
         for (const Listed& gap : listed_) {
             own = std::max(own, gap.to - gap.from -

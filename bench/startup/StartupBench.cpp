@@ -302,8 +302,9 @@ struct Gap {
 };
 
 // The process lists its gaps over a few milliseconds as CLOCK_MONOTONIC
-// spans, each with the CPUs the thread was seen on before and after it; the
-// rest are shorter than any listed gap.
+// spans, each with the CPUs the thread was seen on before and after it.
+// Only those are looked into: an own figure under a listed gap's length
+// reads as no long gap of the app's own.
 double longestOwnGapMs(const std::string& output, double longestMs, const bench::MachineStalls& machine) {
     std::smatch match;
     if (!std::regex_search(output, match, std::regex("timer-gap-spans:([^\n]*)"))) {
