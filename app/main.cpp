@@ -35,6 +35,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -280,6 +281,9 @@ void deliverAfterLaunch(AppDelegate& delegate, const std::vector<SingleInstance:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Everything the app and the libraries under it write (the web
+    // engine's profile, caches, pictures) is this user's alone.
+    ::umask(077);
     // The web engine, loaded with the first web view, shares its graphics
     // contexts only when told before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

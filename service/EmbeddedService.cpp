@@ -69,11 +69,13 @@ protected:
         auto accounts = AccountEndpoints::install(service, store);
         accounts->setClientSecret(options_.clientSecret);
         auto courses = CourseEndpoints::install(service, accounts, store, options_.mediaFolder);
-        UploadEndpoints::install(service, accounts);
+        const auto uploads = UploadEndpoints::install(service, accounts);
         // The first start's work (making, migrating and seeding the store)
         // is done before the first request is read; a store that cannot be
         // opened is tried again by the next request.
         (void)courses->store();
+        // What a run killed midway left goes before any upload begins.
+        uploads->startSweeping();
         serving_->store(true);
         exec();
     }

@@ -20,6 +20,17 @@ LocalService::Answer storeFailure() {
     return refusal(FamilyEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
 }
 
+// Linking two parents of the same role would give them no family to
+// share: refused, naming the role so the parent sees why.
+std::optional<LocalService::Answer> sameRoleRefusal(const PlanStore& plan, quint64 userId, quint64 otherId) {
+    const QString role = plan.roleOf(userId);
+    if (role.isEmpty() || role != plan.roleOf(otherId)) {
+        return std::nullopt;
+    }
+    return refusal(FamilyEndpoints::kSameRoleCode, role == QLatin1String("mother") ? "对方与你同为妈妈，不能关联"
+                                                                                   : "对方与你同为爸爸，不能关联");
+}
+
 bool isMobile(const QString& phone) {
     return phone.size() == 11 && phone.startsWith(QLatin1Char('1')) &&
            std::all_of(phone.begin(), phone.end(), [](QChar c) { return c.isDigit(); });
@@ -182,6 +193,8 @@ LocalService::Answer FamilyEndpoints::create(const Request& request, quint64 use
             refused = refusal(kAlreadyLinkedCode, "你已经关联了配偶账号");
         } else if (other->spouseId != 0) {
             refused = refusal(kOtherLinkedCode, "对方已经关联了其他账号");
+        } else if (auto sameRole = sameRoleRefusal(store.plan(), userId, other->id)) {
+            refused = std::move(sameRole);
         } else if (accounts.hasPendingLinkRequest(userId, other->id)) {
             refused = refusal(kPendingRequestCode, "已经发送过关联请求，请等待对方确认");
         }
@@ -261,6 +274,12 @@ LocalService::Answer FamilyEndpoints::answerRequest(const Request& request, quin
         }
         if (sender->spouseId != 0) {
             refused = refusal(kOtherLinkedCode, "对方已经关联了其他账号");
+            return true;
+        }
+        // Either may have chosen their role after the request was sent; the
+        // request stays pending, for the receiver to refuse.
+        refused = sameRoleRefusal(store.plan(), userId, sender->id);
+        if (refused) {
             return true;
         }
         MessageStore::Message message;

@@ -16,7 +16,12 @@
 // service's own plain pages (the agreements and the contact page).
 //
 // Accepting links both accounts and brings them into one family in one
-// transaction, and is refused when either was linked meanwhile. A request
+// transaction, and is refused when either was linked meanwhile. Only a
+// mother and a father are linked: a request between two parents of the
+// same role is refused when sent, and again when accepted (either may
+// have changed role since), with nothing written. A parent who has not
+// said their role yet takes the other one. Unlinking moves the leaving
+// parent to a family of their own, with the tasks they are to do. A request
 // sent and a request accepted each leave the other parent a message whose
 // link opens the matching screen of the app.
 class FamilyEndpoints {
@@ -32,6 +37,8 @@ public:
     static constexpr int kNoSuchRequestCode = 100306;
     static constexpr int kRequestAnsweredCode = 100307;
     static constexpr int kNotSpouseCode = 100308;
+    // Both parents are the mother, or both the father.
+    static constexpr int kSameRoleCode = 100309;
     static constexpr int kStoreFailedCode = AccountEndpoints::kStoreFailedCode;
 
     static constexpr int kDefaultPageSize = 10;

@@ -3,6 +3,7 @@
 #include "platform/foundation/Json.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHostAddress>
 #include <QString>
 #include <QUrlQuery>
@@ -67,6 +68,24 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         Headers headers; // extra ones, e.g. Location
+
+        // In place of `body`: `length` bytes of an open file from
+        // `offset`, sent in pieces as the client takes them, so that no
+        // file is ever held whole and a slow reader holds no more than a
+        // piece.
+        struct FilePart {
+            std::shared_ptr<QFile> file;
+            qint64 offset = 0;
+            qint64 length = 0;
+        };
+        std::optional<FilePart> file;
+
+        // Work too slow for the thread every client shares (decoding a
+        // picture, writing a file): it runs on the service's small pool of
+        // workers, and its answer is sent once it is done. It must not
+        // touch the store, which belongs to the service's thread. An answer
+        // with it has nothing else.
+        std::function<Answer()> later;
     };
 
     using Handler = std::function<Answer(const Request&)>;
@@ -86,6 +105,14 @@ public:
     // On the main scheduler when the service runs on the main thread, else
     // on timers of its own thread.
     static constexpr double kRequestSeconds = 5;
+    // A file answer is written this far ahead of what the client took; a
+    // client that takes nothing of it for kRequestSeconds is cut.
+    static constexpr qint64 kFileAheadBytes = 256 * 1024;
+    // Answers made later run on this many workers, at a lower priority
+    // than the service's thread; past kMaxLaterAnswers waiting at once,
+    // such a request is refused (503) rather than queued.
+    static constexpr int kLaterWorkers = 2;
+    static constexpr int kMaxLaterAnswers = 64;
 
     // Misbehaviour for tests. A fault stays until cleared (setFault(None)
     // for the same path, or clearFaults()); a fault set for a path wins

@@ -17,6 +17,8 @@ namespace {
 // Qt reads at most this much from a socket ahead of us.
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
 constexpr QByteArrayView kHeadEnd = "\r\n\r\n";
+// A file answer is read from disk this much at a time.
+constexpr qint64 kFilePieceBytes = 64 * 1024;
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
@@ -50,20 +52,25 @@ LocalService::Answer plainPage(int status) {
     return answer;
 }
 
+// The status line and header fields, then the body unless it comes from a
+// file (the caller sends that as the client takes it).
 void write(QTcpSocket* socket, const LocalService::Answer& answer, bool keepAlive) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     const auto field = [&out](const QByteArray& name, const QByteArray& value) {
         out += name + ": " + value + "\r\n";
     };
     field("Content-Type", answer.contentType);
-    field("Content-Length", QByteArray::number(answer.body.size()));
+    field("Content-Length", QByteArray::number(answer.file ? answer.file->length : answer.body.size()));
     if (!keepAlive) {
         field("Connection", "close");
     }
     for (const auto& [name, value] : answer.headers) {
         field(name, value);
     }
-    out += "\r\n" + answer.body;
+    out += "\r\n";
+    if (!answer.file) {
+        out += answer.body;
+    }
     socket->write(out);
 }
 
@@ -157,8 +164,20 @@ struct LocalService::Server::Connection {
     // for all of the connection's deadlines, started again for each.
     platform::Subscription deadline;
     std::unique_ptr<QTimer, LaterDeleter> timer;
+    // A file answer under way: the rest of it, and whether the connection
+    // stays open once it is out. Nothing more is read meanwhile.
+    struct Sending {
+        std::shared_ptr<QFile> file;
+        qint64 left = 0;
+        bool keepAlive = true;
+    };
+    std::optional<Sending> sending;
+    // The answer is being made on a worker; nothing more is read meanwhile.
+    bool waiting = false;
 
-    bool isSilent() const { return buffer.isEmpty() && !head && !heldByFault && !discarding; }
+    bool isSilent() const {
+        return buffer.isEmpty() && !head && !heldByFault && !discarding && !sending && !waiting;
+    }
 };
 
 LocalService::Server::Server(LocalService& service, std::unique_ptr<QTcpServer> listener)
@@ -166,9 +185,15 @@ LocalService::Server::Server(LocalService& service, std::unique_ptr<QTcpServer> 
     // Plain listeners report a connection as soon as it is made; TLS ones
     // once the handshake is over.
     QObject::connect(listener_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
+    workers_.setMaxThreadCount(kLaterWorkers);
+    workers_.setThreadPriority(QThread::LowPriority);
 }
 
 LocalService::Server::~Server() {
+    // Work not begun is dropped; work under way only touches files, and its
+    // answer, posted to this object, goes with it.
+    workers_.clear();
+    workers_.waitForDone();
     // The sockets are this object's children and go with it; their
     // deadlines go first.
     connections_.clear();
@@ -227,6 +252,7 @@ void LocalService::Server::accept() {
         connection.order = nextOrder_++;
         startDeadline(socket, connection);
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { sendMore(socket); });
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             forget(socket);
             socket->deleteLater();
@@ -264,7 +290,8 @@ void LocalService::Server::stopDeadline(Connection& connection) {
 void LocalService::Server::serve(QTcpSocket* socket) {
     for (;;) {
         const auto found = connections_.find(socket);
-        if (found == connections_.end() || found->second.heldByFault) {
+        if (found == connections_.end() || found->second.heldByFault || found->second.sending ||
+            found->second.waiting) {
             return;
         }
         Connection& connection = found->second;
@@ -368,14 +395,7 @@ LocalService::Server::Step LocalService::Server::readStream(QTcpSocket* socket, 
     const bool keepAlive = connection.head->keepAlive;
     connection.head.reset();
     (void)hold(connection, connection.buffer.size());
-    write(socket, answer, keepAlive);
-    if (!keepAlive) {
-        forget(socket);
-        socket->disconnectFromHost();
-        return Step::Gone;
-    }
-    startDeadline(socket, connection);
-    return Step::Again;
+    return respond(socket, connection, answer, keepAlive);
 }
 
 LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Connection& connection) {
@@ -407,7 +427,29 @@ LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Co
         stopDeadline(connection);
         return Step::Wait;
     }
-    write(socket, *answer, keepAlive);
+    if (answer->later) {
+        return answerLater(socket, connection, answer->later, keepAlive);
+    }
+    return respond(socket, connection, *answer, keepAlive);
+}
+
+LocalService::Server::Step LocalService::Server::respond(QTcpSocket* socket, Connection& connection,
+                                                         const Answer& answer, bool keepAlive) {
+    assert(!answer.later);
+    write(socket, answer, keepAlive);
+    if (answer.file && answer.file->length > 0) {
+        if (!answer.file->file->seek(answer.file->offset)) {
+            drop(socket);
+            return Step::Gone;
+        }
+        connection.sending = Connection::Sending{answer.file->file, answer.file->length, keepAlive};
+        return sendFile(socket, connection);
+    }
+    return answered(socket, connection, keepAlive);
+}
+
+LocalService::Server::Step LocalService::Server::answered(QTcpSocket* socket, Connection& connection,
+                                                          bool keepAlive) {
     if (!keepAlive) {
         forget(socket);
         socket->disconnectFromHost();
@@ -415,6 +457,74 @@ LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Co
     }
     startDeadline(socket, connection);
     return Step::Again;
+}
+
+LocalService::Server::Step LocalService::Server::sendFile(QTcpSocket* socket, Connection& connection) {
+    Connection::Sending& sending = *connection.sending;
+    while (sending.left > 0 && socket->bytesToWrite() < kFileAheadBytes) {
+        const QByteArray piece = sending.file->read(std::min(sending.left, kFilePieceBytes));
+        if (piece.isEmpty()) {
+            // The file failed or shrank under us: the client must never
+            // take what it got for the whole answer.
+            drop(socket);
+            return Step::Gone;
+        }
+        sending.left -= piece.size();
+        socket->write(piece);
+    }
+    if (sending.left > 0) {
+        // Each piece the client takes buys it time; one that takes nothing
+        // is cut like one that sends nothing.
+        startDeadline(socket, connection);
+        return Step::Wait;
+    }
+    const bool keepAlive = sending.keepAlive;
+    connection.sending.reset();
+    return answered(socket, connection, keepAlive);
+}
+
+void LocalService::Server::sendMore(QTcpSocket* socket) {
+    const auto found = connections_.find(socket);
+    if (found == connections_.end() || !found->second.sending) {
+        return;
+    }
+    if (sendFile(socket, found->second) == Step::Again) {
+        // Requests that came while the file went out are read now.
+        serve(socket);
+    }
+}
+
+LocalService::Server::Step LocalService::Server::answerLater(QTcpSocket* socket, Connection& connection,
+                                                             std::function<Answer()> work, bool keepAlive) {
+    if (laterCount_ >= kMaxLaterAnswers) {
+        refuse(socket, plainPage(503));
+        return Step::Gone;
+    }
+    ++laterCount_;
+    connection.waiting = true;
+    stopDeadline(connection);
+    const quint64 order = connection.order;
+    workers_.start([this, socket, order, keepAlive, work = std::move(work)] {
+        Answer made = work();
+        made.later = nullptr;
+        QMetaObject::invokeMethod(
+            this,
+            [this, socket, order, keepAlive, made = std::move(made)] {
+                --laterCount_;
+                // The connection may have gone meanwhile, and its socket's
+                // address may now be another's.
+                const auto found = connections_.find(socket);
+                if (found == connections_.end() || found->second.order != order) {
+                    return;
+                }
+                found->second.waiting = false;
+                if (respond(socket, found->second, made, keepAlive) == Step::Again) {
+                    serve(socket);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    return Step::Wait;
 }
 
 bool LocalService::Server::hold(Connection& connection, qsizetype bytes) {

@@ -4,6 +4,7 @@
 #include "service/LocalService.h"
 
 #include <QObject>
+#include <QThreadPool>
 
 #include <functional>
 #include <map>
@@ -56,6 +57,15 @@ private:
     Step readStream(QTcpSocket* socket, Connection& connection);
     // Answers with the status and closes the connection once it is sent.
     void refuse(QTcpSocket* socket, const Answer& answer);
+    // Sends the answer (a file one in pieces, as the client takes them).
+    Step respond(QTcpSocket* socket, Connection& connection, const Answer& answer, bool keepAlive);
+    // The answer is out: closes or waits for the next request.
+    Step answered(QTcpSocket* socket, Connection& connection, bool keepAlive);
+    // Writes the next pieces of a file answer, as far ahead as allowed.
+    Step sendFile(QTcpSocket* socket, Connection& connection);
+    void sendMore(QTcpSocket* socket);
+    // Makes the answer on a worker and sends it once it is made.
+    Step answerLater(QTcpSocket* socket, Connection& connection, std::function<Answer()> work, bool keepAlive);
     // Closes at once, whatever is under way.
     void drop(QTcpSocket* socket);
     void forget(QTcpSocket* socket);
@@ -73,4 +83,6 @@ private:
     std::map<QTcpSocket*, Connection> connections_;
     qsizetype heldBytes_ = 0;
     quint64 nextOrder_ = 0;
+    QThreadPool workers_;
+    int laterCount_ = 0;
 };

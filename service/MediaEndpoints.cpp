@@ -1,6 +1,7 @@
 #include "service/MediaEndpoints.h"
 
 #include "service/AccountEndpoints.h"
+#include "service/ResizedUploads.h"
 #include "service/ServicePictures.h"
 
 #include <QFile>
@@ -100,6 +101,47 @@ Range rangeOf(const QByteArray& header, qint64 size) {
     return range;
 }
 
+// The file at `path` as an answer, in the one range `range` asks for
+// (empty: the whole file), sent from disk as the client takes it. Safe on
+// any thread.
+LocalService::Answer fileAnswer(const QByteArray& range, const QString& path, const QByteArray& contentType) {
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        return statusAnswer(404, "not found");
+    }
+    const qint64 size = file->size();
+    const Range part = rangeOf(range, size);
+    LocalService::Answer answer;
+    answer.headers.emplace_back("Accept-Ranges", "bytes");
+    switch (part.kind) {
+    case Range::Kind::Whole:
+        answer.file = LocalService::Answer::FilePart{std::move(file), 0, size};
+        break;
+    case Range::Kind::Unsatisfiable:
+        answer = statusAnswer(416, "range not satisfiable");
+        answer.headers.emplace_back("Accept-Ranges", "bytes");
+        answer.headers.emplace_back("Content-Range", "bytes */" + QByteArray::number(size));
+        return answer;
+    case Range::Kind::Part:
+        answer.file = LocalService::Answer::FilePart{std::move(file), part.first, part.last - part.first + 1};
+        answer.status = 206;
+        answer.headers.emplace_back("Content-Range", "bytes " + QByteArray::number(part.first) + '-' +
+                                                         QByteArray::number(part.last) + '/' +
+                                                         QByteArray::number(size));
+        break;
+    }
+    answer.contentType = contentType;
+    // A file's address never names other bytes.
+    answer.headers.emplace_back("Cache-Control", kCacheForever);
+    return answer;
+}
+
+LocalService::Answer later(std::function<LocalService::Answer()> work) {
+    LocalService::Answer answer;
+    answer.later = std::move(work);
+    return answer;
+}
+
 } // namespace
 
 void MediaEndpoints::install(LocalService& service, StoreSource store, QString mediaFolder) {
@@ -121,47 +163,47 @@ LocalService::Answer MediaEndpoints::picture(const Request& request) const {
         return upload ? uploaded(request, *store, *upload) : statusAnswer(404, "not found");
     }
     const int width = resizeWidth(request.query.query(QUrl::FullyDecoded));
-    const platform::Result<QByteArray> png = ServicePictures(store->picturesFolder()).png(*found, width);
-    if (!png) {
-        return statusAnswer(500, "picture unavailable");
+    const QByteArray range = request.header("range");
+    const ServicePictures pictures(store->picturesFolder());
+    if (const std::optional<QString> kept = pictures.keptFile(*found, width)) {
+        return fileAnswer(range, *kept, "image/png");
     }
-    Answer answer;
-    answer.contentType = "image/png";
-    answer.body = *png;
-    // A picture key never names other pixels.
-    answer.headers.emplace_back("Cache-Control", kCacheForever);
-    return answer;
+    return later([pictures, picture = *found, width, range] {
+        const platform::Result<QString> made = pictures.file(picture, width);
+        return made ? fileAnswer(range, *made, "image/png") : statusAnswer(500, "picture unavailable");
+    });
 }
 
 LocalService::Answer MediaEndpoints::uploaded(const Request& request, ServiceStore& store,
                                               const UploadStore::Upload& upload) {
     // The store names the file by its key, which is a UUID of the
     // service's own: no path reaches beyond the folder.
-    QFile file(store.uploadsFolder() + QLatin1Char('/') + upload.key);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return statusAnswer(404, "not found");
-    }
-    Answer answer;
-    answer.headers.emplace_back("Cache-Control", kCacheForever);
+    const QString path = store.uploadsFolder() + QLatin1Char('/') + upload.key;
+    const QByteArray range = request.header("range");
     if (upload.contentType == QLatin1String("video/mp4")) {
-        answer.contentType = "video/mp4";
-        answer.body = file.readAll();
-        if (request.query.hasQueryItem(QStringLiteral("attname"))) {
+        Answer answer = fileAnswer(range, path, "video/mp4");
+        if (answer.file && request.query.hasQueryItem(QStringLiteral("attname"))) {
             answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + upload.key.toLatin1() + ".mp4\"");
         }
         return answer;
     }
+    const QByteArray contentType = upload.contentType.toLatin1();
     const int width = resizeWidth(request.query.query(QUrl::FullyDecoded));
-    const QByteArray original = file.readAll();
-    QImage image;
-    if (width > 0 && image.loadFromData(original) && image.width() > width) {
-        answer.contentType = "image/jpeg";
-        answer.body = ServicePictures::encodeJpeg(image.scaledToWidth(width, Qt::SmoothTransformation));
-        return answer;
+    if (width == 0) {
+        return fileAnswer(range, path, contentType);
     }
-    answer.contentType = upload.contentType.toLatin1();
-    answer.body = original;
-    return answer;
+    const ResizedUploads resized(store.picturesFolder());
+    if (const std::optional<QString> kept = resized.kept(upload.key, width)) {
+        return fileAnswer(range, *kept, "image/jpeg");
+    }
+    return later([resized, path, key = upload.key, width, range, contentType] {
+        const platform::Result<ResizedUploads::Made> made = resized.make(path, key, width);
+        if (!made) {
+            // Not a picture Qt reads: the file as it was stored.
+            return fileAnswer(range, path, contentType);
+        }
+        return fileAnswer(range, made->path, made->resized ? QByteArray("image/jpeg") : contentType);
+    });
 }
 
 LocalService::Answer MediaEndpoints::media(const Request& request) const {
@@ -173,38 +215,8 @@ LocalService::Answer MediaEndpoints::media(const Request& request) const {
     // file is reachable.
     const QString name = nameBelow(kMediaFolder, request.path);
     const std::optional<MediaStore::Media> found = name.isEmpty() ? std::nullopt : store->media().media(name);
-    QFile file(mediaFolder_ + QLatin1Char('/') + name);
-    if (!found || !file.open(QIODevice::ReadOnly)) {
+    if (!found) {
         return statusAnswer(404, "not found");
     }
-    const qint64 size = file.size();
-    const Range range = rangeOf(request.header("range"), size);
-    Answer answer;
-    answer.contentType = found->contentType.toLatin1();
-    answer.headers.emplace_back("Accept-Ranges", "bytes");
-    switch (range.kind) {
-    case Range::Kind::Whole:
-        answer.body = file.readAll();
-        break;
-    case Range::Kind::Unsatisfiable:
-        answer = statusAnswer(416, "range not satisfiable");
-        answer.headers.emplace_back("Accept-Ranges", "bytes");
-        answer.headers.emplace_back("Content-Range", "bytes */" + QByteArray::number(size));
-        return answer;
-    case Range::Kind::Part:
-        if (!file.seek(range.first)) {
-            return statusAnswer(500, "media unavailable");
-        }
-        answer.body = file.read(range.last - range.first + 1);
-        if (answer.body.size() != range.last - range.first + 1) {
-            return statusAnswer(500, "media unavailable");
-        }
-        answer.status = 206;
-        answer.headers.emplace_back("Content-Range", "bytes " + QByteArray::number(range.first) + '-' +
-                                                         QByteArray::number(range.last) + '/' +
-                                                         QByteArray::number(size));
-        break;
-    }
-    answer.headers.emplace_back("Cache-Control", kCacheForever);
-    return answer;
+    return fileAnswer(request.header("range"), mediaFolder_ + QLatin1Char('/') + name, found->contentType.toLatin1());
 }

@@ -13,10 +13,12 @@
 // no token) and the lessons' voice recordings and videos (the sample media,
 // fetched by players with no token, by the capability in their address:
 // LocalService::allowWithCapability), and the files uploaded to the
-// storage, under the same folder as the pictures. Media are served in byte ranges, as
-// players seek: a "Range: bytes=a-b", "a-" or "-n" gets 206 with its
-// "Content-Range", a range past the end 416, and anything else the whole
-// file. A range is read alone from the file, never the whole of it.
+// storage, under the same folder as the pictures. Every file is served in
+// byte ranges, as players seek: a "Range: bytes=a-b", "a-" or "-n" gets 206
+// with its "Content-Range", a range past the end 416, and anything else the
+// whole file. A file is sent from disk as the client takes it, never held
+// whole; pictures still to be drawn or scaled are made on the service's
+// workers (ServicePictures, ResizedUploads), never on its thread.
 class MediaEndpoints {
 public:
     // Where the pictures are: the service's base address plus this is the
@@ -46,7 +48,7 @@ private:
     Answer picture(const Request& request) const;
     Answer media(const Request& request) const;
     // A file uploaded to the storage: a picture (resized for a width asked
-    // for) or a video (as a download with "attname").
+    // for, once per width) or a video (as a download with "attname").
     static Answer uploaded(const Request& request, ServiceStore& store, const UploadStore::Upload& upload);
 
     StoreSource store_;

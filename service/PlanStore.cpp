@@ -146,19 +146,37 @@ std::vector<PlanStore::FinishRecord> PlanStore::finishRecords(quint64 classId, q
 bool PlanStore::joinFamily(quint64 userId, quint64 spouseId) {
     sql::Connection& sql = database_.sql();
     return database_.transaction([&] {
+        const Place user = placeOf(userId);
         const quint64 spouseFamily = familyOf(spouseId);
         const QString role = roleOf(userId);
-        if (spouseFamily == 0 || spouseFamily == familyOf(userId) || role == roleOf(spouseId)) {
+        const QString spouseRole = roleOf(spouseId);
+        // One family holds one mother and one father: two of a role would
+        // be linked with no family to share, which is worse than no link.
+        if (!role.isEmpty() && role == spouseRole) {
+            return false;
+        }
+        if (user.familyId != 0 && user.familyId == spouseFamily) {
             return true;
         }
-        if (role.isEmpty()) {
-            // A parent who never said who they are takes the other role.
-            const QString other = roleOf(spouseId) == QLatin1String("mother") ? QStringLiteral("father")
-                                                                              : QStringLiteral("mother");
-            return sql.run(QStringLiteral("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, ?)"),
-                           {userId, spouseFamily, other});
+        if (user.familyId == 0 && spouseFamily == 0) {
+            return true; // nothing to share yet: their first identity makes the family
         }
-        return sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {spouseFamily, userId});
+        if (user.familyId == 0 || spouseFamily == 0) {
+            // A parent who never said who they are takes the other role in
+            // the family of the one who did.
+            const quint64 newcomer = user.familyId == 0 ? userId : spouseId;
+            const quint64 family = user.familyId == 0 ? spouseFamily : user.familyId;
+            const QString other = (user.familyId == 0 ? spouseRole : role) == QLatin1String("mother")
+                                      ? QStringLiteral("father")
+                                      : QStringLiteral("mother");
+            return sql.run(QStringLiteral("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, ?)"),
+                           {newcomer, family, other}) &&
+                   gatherTasks(newcomer, family);
+        }
+        // The user leaves their own family for the spouse's, and what
+        // they were to do comes along.
+        return sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {spouseFamily, userId}) &&
+               gatherTasks(userId, spouseFamily) && gatherTasks(spouseId, spouseFamily);
     });
 }
 
@@ -174,10 +192,21 @@ bool PlanStore::leaveFamily(quint64 userId) {
                      {place.familyId})) {
             return false;
         }
-        const QVariant newFamily = sql.value(QStringLiteral("SELECT last_insert_rowid()"));
-        return newFamily.isValid() &&
-               sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {newFamily, userId});
+        const quint64 newFamily = sql.value(QStringLiteral("SELECT last_insert_rowid()")).toULongLong();
+        // Each task goes with the parent who is to do it, done or not: it
+        // stays on their list, in their week's figures and on their
+        // calendar, and the one who stays keeps the rest.
+        return newFamily != 0 &&
+               sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {newFamily, userId}) &&
+               gatherTasks(userId, newFamily) && gatherTasks(place.spouseId, place.familyId);
     });
+}
+
+bool PlanStore::gatherTasks(quint64 userId, quint64 familyId) {
+    // Every family of the parent's past, not only the one just left: a
+    // task stranded by an earlier move finds its way back too.
+    return database_.sql().run(QStringLiteral("UPDATE tasks SET family_id = ? WHERE assigned_to = ? AND family_id <> ?"),
+                               {familyId, userId, familyId});
 }
 
 // --- Joining classes into the plan -------------------------------------------

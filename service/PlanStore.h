@@ -40,13 +40,20 @@ public:
     // only member; a parent with one updates its baby and their role. False,
     // with nothing written, when the role is the spouse's already.
     bool saveIdentity(quint64 userId, const Identity& identity);
+    // Tasks go with the parent who is to do them: whenever a parent moves
+    // to another family, every task assigned to them moves along, done or
+    // not, so that it stays on their list, in their figures and on their
+    // family's calendar.
+    //
     // Brings two linked parents into one family: the user joins the
-    // spouse's, leaving their own (whose tasks stay where they were).
-    // Nothing changes when the spouse has no family or the two share a
+    // spouse's, leaving their own. A parent with no family yet (no role
+    // said) joins the other's in the other role; nothing changes when
+    // neither has one. False, with nothing written, when the two share a
     // role, which one family cannot hold twice.
     bool joinFamily(quint64 userId, quint64 spouseId);
-    // The user leaves a shared family for a new one with the same baby.
-    // Nothing changes for a user alone in their family or in none.
+    // The user leaves a shared family for a new one with the same baby,
+    // taking their tasks; the spouse keeps the rest. Nothing changes for a
+    // user alone in their family or in none.
     bool leaveFamily(quint64 userId);
     // The role the user has in their family; empty for none.
     QString roleOf(quint64 userId) const;
@@ -104,5 +111,9 @@ public:
     bool addTasks(const std::vector<Task>& tasks, double now);
 
 private:
+    // Moves every task assigned to the user into the family; inside a
+    // transaction of the caller's.
+    bool gatherTasks(quint64 userId, quint64 familyId);
+
     ServiceDatabase& database_;
 };

@@ -3,6 +3,7 @@
 #include "platform/foundation/Files.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QCryptographicHash>
 #include <QFont>
 #include <QFontMetricsF>
@@ -159,45 +160,58 @@ Result<QString> ServicePictures::fileOf(const MediaStore::Picture& picture, int 
     return platform::files::childPath(folder_, name + QStringLiteral(".png"));
 }
 
-Result<QByteArray> ServicePictures::original(const MediaStore::Picture& picture) const {
+int ServicePictures::keptWidth(const MediaStore::Picture& picture, int width) {
+    return width >= picture.width ? 0 : width;
+}
+
+Result<QImage> ServicePictures::original(const MediaStore::Picture& picture) const {
     const Result<QString> path = fileOf(picture, 0);
     if (!path) {
         return path.error();
     }
-    if (Result<QByteArray> kept = platform::files::read(*path); kept) {
-        return kept;
+    QImage image;
+    if (QFileInfo::exists(*path) && image.load(*path, kFormat)) {
+        return image;
     }
-    const QByteArray png = encode(draw(picture));
-    if (auto written = platform::files::writeAtomically(*path, png); !written) {
+    image = draw(picture);
+    if (auto written = platform::files::writeAtomically(*path, encode(image)); !written) {
         return written.error();
     }
-    return png;
+    return image;
 }
 
-Result<QByteArray> ServicePictures::png(const MediaStore::Picture& picture, int width) const {
+std::optional<QString> ServicePictures::keptFile(const MediaStore::Picture& picture, int width) const {
+    if (width < 0 || width > kMaxWidth) {
+        return std::nullopt;
+    }
+    const Result<QString> path = fileOf(picture, keptWidth(picture, width));
+    if (!path || !QFileInfo::exists(*path)) {
+        return std::nullopt;
+    }
+    return *path;
+}
+
+Result<QString> ServicePictures::file(const MediaStore::Picture& picture, int width) const {
     if (width < 0 || width > kMaxWidth) {
         return Error{QStringLiteral("ServicePictures"), EINVAL, QStringLiteral("no such width")};
     }
-    if (width == 0 || width >= picture.width) {
-        return original(picture);
-    }
+    width = keptWidth(picture, width);
     const Result<QString> path = fileOf(picture, width);
-    if (!path) {
-        return path.error();
+    if (!path || QFileInfo::exists(*path)) {
+        return path;
     }
-    if (Result<QByteArray> kept = platform::files::read(*path); kept) {
-        return kept;
-    }
-    const Result<QByteArray> full = original(picture);
+    const Result<QImage> full = original(picture);
     if (!full) {
-        return full;
+        return full.error();
     }
-    const QImage scaled = QImage::fromData(*full, kFormat).scaledToWidth(width, Qt::SmoothTransformation);
-    const QByteArray png = encode(scaled);
-    if (auto written = platform::files::writeAtomically(*path, png); !written) {
+    if (width == 0) {
+        return path;
+    }
+    const QImage scaled = full->scaledToWidth(width, Qt::SmoothTransformation);
+    if (auto written = platform::files::writeAtomically(*path, encode(scaled)); !written) {
         return written.error();
     }
-    return png;
+    return path;
 }
 
 QByteArray ServicePictures::encodeJpeg(const QImage& image) {

@@ -162,6 +162,23 @@ const std::vector<QStringList>& steps() {
         // 8: no new tables; a day on which the sample mother holds nine
         // tasks, to show the most a parent may hold on a day.
         {},
+        // 9: what keeps the uploads in bounds: each user's tokens and bytes
+        // of a day, when a key was issued and its file stored (and how
+        // large), so that a file nothing names goes after a grace, and
+        // indexes on what names one. Uploads stored before this step are
+        // taken as stored by it.
+        {
+            QStringLiteral("CREATE TABLE upload_days (user_id INTEGER NOT NULL, day INTEGER NOT NULL,"
+                           " tokens INTEGER NOT NULL DEFAULT 0, bytes INTEGER NOT NULL DEFAULT 0,"
+                           " PRIMARY KEY (user_id, day))"),
+            QStringLiteral("ALTER TABLE uploads ADD COLUMN issued_at REAL"),
+            QStringLiteral("ALTER TABLE uploads ADD COLUMN stored_at REAL"),
+            QStringLiteral("ALTER TABLE uploads ADD COLUMN bytes INTEGER"),
+            QStringLiteral("CREATE INDEX uploads_by_age ON uploads (state, stored_at)"),
+            QStringLiteral("CREATE INDEX users_by_avatar ON users (avatar)"),
+            QStringLiteral("CREATE INDEX finish_records_by_image ON finish_records (image_log)"
+                           " WHERE image_log IS NOT NULL"),
+        },
     };
     return steps;
 }
@@ -178,6 +195,10 @@ bool seed(int version, sql::Connection& sql, double now) {
         return seedSampleClassPages(sql);
     case 8:
         return seedSampleBusyDay(sql, now);
+    case 9:
+        return sql.run(QStringLiteral("UPDATE uploads SET issued_at = ?,"
+                                      " stored_at = CASE WHEN state = 'stored' THEN ? END"),
+                       {now, now});
     default:
         return true;
     }

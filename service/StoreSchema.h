@@ -14,7 +14,9 @@
 // social accounts, temporary tokens and grants) with the sample accounts,
 // the fourth the limits on validation codes and the pictures' titles, the
 // fifth the requests that link two parents and the system messages, the
-// sixth the uploads, the seventh a busy day of the sample mother.
+// sixth the uploads, the seventh the sample plans of the class pages, the
+// eighth a busy day of the sample mother, the ninth the uploads' daily
+// counts and ages.
 // Steps are only ever added: a step that shipped never changes.
 namespace store_schema {
 

@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QImage>
 #include <QHttpServerRequest>
 #include <QProcess>
 #include <QRegularExpression>
@@ -94,7 +96,8 @@ struct Program {
     QProcess process;
     quint16 port = 0;
 
-    bool start() {
+    // `seed` adds to the store before the program opens it.
+    bool start(const std::function<bool(ServiceStore&)>& seed = {}) {
         const QString store = folder.path() + QStringLiteral("/service.sqlite");
         {
             auto opened = ServiceStore::open(store, double(QDateTime::currentSecsSinceEpoch()));
@@ -105,6 +108,9 @@ struct Program {
                 opened.value()->accounts().addGrant(kParentIds[p], QString::fromLatin1(kTokens[p]),
                                                     QString::fromLatin1(kTokens[p]) + QStringLiteral("r"),
                                                     double(QDateTime::currentSecsSinceEpoch()) + 24 * 3600.0);
+            }
+            if (seed && !seed(*opened.value())) {
+                return false;
             }
         }
         process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -205,6 +211,171 @@ BENCHMARK_CAPTURE(BM_TwoParentsOnTheServiceProgram, task_list, kTaskListPath)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// --- Files served beside the API -------------------------------------------
+//
+// How long the service's clock ("/api/common/init_info") takes to answer,
+// one request after another on one connection, while other clients ask for
+// its files: idle; while 12 connections each ask for a 95 MB uploaded video
+// and read nothing of it; while 16 connections at once ask for a 24
+// megapixel photo at 16 widths. Reported with the program's resident memory
+// over its idle figure, and beside the same request answered by a bare Qt
+// HTTP server in this process with the same bytes, in the same run.
+
+const QString kVideoKey = QStringLiteral("5ca1ab1e-0000-4000-8000-00000000b095");
+const QString kPhotoKey = QStringLiteral("5ca1ab1e-0000-4000-8000-00000000b024");
+constexpr qint64 kVideoBytes = 95LL * 1024 * 1024;
+constexpr int kStalledReaders = 12;
+constexpr int kResizes = 16;
+
+bool seedFiles(ServiceStore& store) {
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    const QString token = QStringLiteral("bench-files-token");
+    UploadStore& uploads = store.uploads();
+    if (!uploads.issue(token, {kParentIds[0], QStringLiteral("task_record"), now + 3600}, {kVideoKey, kPhotoKey}, now)) {
+        return false;
+    }
+    for (const auto& [key, type] : {std::pair{kVideoKey, "video/mp4"}, std::pair{kPhotoKey, "image/jpeg"}}) {
+        if (uploads.takeKey(token, key) != UploadStore::Take::Taken ||
+            !uploads.markStored(key, QString::fromLatin1(type))) {
+            return false;
+        }
+    }
+    QFile video(store.uploadsFolder() + QLatin1Char('/') + kVideoKey);
+    if (!video.open(QIODevice::WriteOnly) || video.write(QByteArray(kVideoBytes, '\x5a')) != kVideoBytes) {
+        return false;
+    }
+    // A camera's photo: 6000x4000 with detail in it, so that it decodes as
+    // slowly as one.
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            line[x] = qRgb((x * 7 + y) & 255, (y * 3 + x / 5) & 255, (x ^ y) & 255);
+        }
+    }
+    return photo.save(store.uploadsFolder() + QLatin1Char('/') + kPhotoKey, "JPEG", 90);
+}
+
+qint64 residentBytes(qint64 pid) {
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    return statm.readAll().split(' ').value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
+}
+
+std::string clockRequest(quint16 port, bool withKey) {
+    std::string request = "GET /api/common/init_info HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    if (withKey) {
+        request += "X-Service-Key: " + kAccessKey.toStdString() + "\r\n";
+    }
+    return request + "\r\n";
+}
+
+std::string pictureRequest(quint16 port, const QString& key, int width) {
+    std::string target = "/pictures/" + key.toStdString();
+    if (width > 0) {
+        target += "?imageView2/2/w/" + std::to_string(width);
+    }
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nX-Service-Key: " + kAccessKey.toStdString() + "\r\n\r\n";
+}
+
+// Asks and never reads.
+int stalledReader(quint16 port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    return fd;
+}
+
+void report(benchmark::State& state, const std::string& name, const Round& round) {
+    state.counters[name + "_p50_us"] = percentile(round.latencies, 0.50);
+    state.counters[name + "_p99_us"] = percentile(round.latencies, 0.99);
+}
+
+void BM_ClockWhileFilesAreServed(benchmark::State& state) {
+    Program program;
+    if (!program.start(seedFiles)) {
+        state.SkipWithError("the program could not be started over the seeded store");
+        return;
+    }
+    const quint16 port = program.port;
+    std::string clockBody;
+    if (!Connection(port, clockRequest(port, true)).roundTrip(&clockBody)) {
+        state.SkipWithError("the program did not answer");
+        return;
+    }
+    BareThread bare("/api/common/init_info", QByteArray::fromStdString(clockBody));
+    bare.start();
+    const auto clock = [&] { return runRound(port, 1, [&](int) { return clockRequest(port, true); }); };
+    const auto reference = [&] { return runRound(bare.port(), 1, [&](int) { return clockRequest(bare.port(), false); }); };
+    for (auto _ : state) {
+        const Round bareRound = reference();
+        const Round idle = clock();
+        const qint64 idleResident = residentBytes(program.process.processId());
+
+        std::vector<int> readers;
+        for (int i = 0; i < kStalledReaders; ++i) {
+            readers.push_back(stalledReader(port, pictureRequest(port, kVideoKey, 0)));
+        }
+        const Round stalled = clock();
+        const qint64 stalledResident = residentBytes(program.process.processId());
+        for (const int fd : readers) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+
+        std::atomic<int> resized{0};
+        std::vector<std::thread> resizers;
+        const auto resizeStart = Clock::now();
+        std::atomic<double> lastResizeMs{0};
+        for (int i = 0; i < kResizes; ++i) {
+            resizers.emplace_back([&, i] {
+                std::string body;
+                if (Connection(port, pictureRequest(port, kPhotoKey, 200 + 40 * i)).roundTrip(&body) &&
+                    body.size() > 100) {
+                    ++resized;
+                }
+                lastResizeMs = std::max(lastResizeMs.load(),
+                                        std::chrono::duration<double, std::milli>(Clock::now() - resizeStart).count());
+            });
+        }
+        const Round resizing = clock();
+        for (auto& thread : resizers) {
+            thread.join();
+        }
+        const auto cachedStart = Clock::now();
+        std::string again;
+        const bool cached = Connection(port, pictureRequest(port, kPhotoKey, 200)).roundTrip(&again);
+        const double cachedMs = std::chrono::duration<double, std::milli>(Clock::now() - cachedStart).count();
+
+        if (idle.failures + stalled.failures + resizing.failures + bareRound.failures != 0 || resized != kResizes ||
+            !cached) {
+            state.SkipWithError("requests failed");
+            return;
+        }
+        report(state, "bare", bareRound);
+        report(state, "idle", idle);
+        report(state, "stalled_readers", stalled);
+        report(state, "resizing", resizing);
+        state.counters["stalled_extra_MB"] = double(stalledResident - idleResident) / (1024.0 * 1024.0);
+        state.counters["resizes_done_ms"] = lastResizeMs.load();
+        state.counters["cached_resize_ms"] = cachedMs;
+    }
+}
+BENCHMARK(BM_ClockWhileFilesAreServed)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

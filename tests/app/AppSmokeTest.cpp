@@ -388,6 +388,11 @@ TEST(AppSmoke, AnHttpsLinkFromALaterStartOpensAWebScreenInTheRunningApp) {
     };
     ASSERT_TRUE(mapped().contains("libQt6Gui"));
     ASSERT_FALSE(mapped().contains("kylum_webengine"));
+    // Whatever the app and the libraries under it write, the web engine's
+    // profile among them, is this user's alone.
+    const auto status = platform::files::read(QStringLiteral("/proc/%1/status").arg(app.processId()));
+    ASSERT_TRUE(status.ok());
+    EXPECT_TRUE(status.value().contains("\nUmask:\t0077\n")) << status.value().toStdString();
 
     // The README's way: a later start with the address hands it over.
     const AppRun second = runApp({"https://elsewhere.example/story?id=3&__appScheme=1"}, runtime);

@@ -19,6 +19,10 @@
 #include <QImage>
 #include <QTimeZone>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <limits>
 #include <map>
 #include <optional>
@@ -436,6 +440,66 @@ TEST_F(CourseEndpointsTest, ServesItsPicturesResizedOnceAndCached) {
         EXPECT_EQ(last.status, 404) << path;
     }
 }
+
+// An uploaded photo is decoded and scaled on the service's workers, while
+// its thread goes on answering, and each width is made once.
+TEST_F(CourseEndpointsTest, ResizesAnUploadedPhotoOffItsThreadOncePerWidth) {
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(QColor(200, 120, 40));
+    const QByteArray jpeg = ServicePictures::encodeJpeg(photo);
+    ServiceStore& store = *courses->store();
+    const QString key = QStringLiteral("0badcafe-0000-4000-8000-000000000001");
+    const QString hash = QStringLiteral("resize-test-token");
+    ASSERT_TRUE(store.uploads().issue(hash, {kMother, QStringLiteral("task_record"), kNow + 3600}, {key}, kNow));
+    ASSERT_EQ(store.uploads().takeKey(hash, key), UploadStore::Take::Taken);
+    ASSERT_TRUE(store.uploads().markStored(key, QStringLiteral("image/jpeg")));
+    // The photo's file is a pipe that gives its bytes only once the test
+    // lets it: a decode on the service's thread would hold every answer
+    // until then (a watchdog lets it go after a while, so that such a
+    // fault fails the test rather than hanging it).
+    const QString original = store.uploadsFolder() + '/' + key;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(original).constData(), 0600), 0);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::thread feeder([&] {
+        QFile pipe(original);
+        if (!pipe.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
+        pipe.write(jpeg);
+    });
+    const QString address = service->baseUrl() + CourseEndpoints::kPicturesFolder + '/' + key;
+    std::optional<HttpResponse> resized;
+    std::optional<HttpResponse> clock;
+    auto resizing = client.send(HttpRequest::get(QUrl(address + "?imageView2/2/w/100")),
+                                [&](const HttpResponse& answer) { resized = answer; });
+    auto asking = client.send(HttpRequest::get(QUrl(service->baseUrl() + "/api/common/init_info")),
+                              [&](const HttpResponse& answer) { clock = answer; });
+    EXPECT_TRUE(waitUntil([&] { return clock.has_value(); }));
+    EXPECT_FALSE(resized.has_value()) << "the service answered only once the photo was decoded";
+    {
+        const std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    EXPECT_TRUE(waitUntil([&] { return resized.has_value(); }));
+    feeder.join();
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->status, 200);
+    EXPECT_EQ(resized->header("content-type"), "image/jpeg");
+    EXPECT_EQ(QImage::fromData(resized->body, "JPEG").size(), QSize(100, 75));
+
+    // The second ask for that width is the kept copy: the original is
+    // not read again.
+    ASSERT_TRUE(QFile::remove(original));
+    send(HttpRequest::get(QUrl(address + "?imageView2/2/w/100")));
+    EXPECT_EQ(last.status, 200);
+    EXPECT_EQ(last.body, resized->body);
+}
+
 
 TEST_F(CourseEndpointsTest, AllPlansArePagedAfterThePicksOfTheFirstPage) {
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);

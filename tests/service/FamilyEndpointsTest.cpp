@@ -3,6 +3,8 @@
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
 #include "service/CourseEndpoints.h"
+#include "service/ServiceDays.h"
+#include "service/TaskEndpoints.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
+#include <set>
+#include <tuple>
 #include <vector>
 
 using namespace platform;
@@ -259,3 +264,395 @@ TEST_F(FamilyEndpointsTest, TheHomePageNamesTheContactPageAndThePagesAreServed) 
         EXPECT_TRUE(QString::fromUtf8(last.body).contains(QStringLiteral("<p>")));
     }
 }
+
+// --- Unlinking keeps every task with the parent who is to do it -------------
+
+namespace {
+
+constexpr qint64 kWeek = 7 * service_days::kDay;
+
+// A task as a parent's list shows it.
+struct Listed {
+    quint64 assignedTo = 0;
+    bool finished = false;
+    qint64 day = 0;
+    quint64 classId = 0;
+    quint64 suiteId = 0;
+
+    bool operator==(const Listed&) const = default;
+};
+using Tasks = std::map<quint64, Listed>;
+
+void PrintTo(const Listed& task, std::ostream* out) {
+    *out << "{to " << task.assignedTo << (task.finished ? ", finished" : ", pending") << ", day " << task.day
+         << ", class " << task.classId << "}";
+}
+
+// What the home header shows of one parent.
+struct Figures {
+    qint64 minutes = 0;
+    qint64 times = 0;
+    qint64 pending = 0;
+
+    bool operator==(const Figures&) const = default;
+};
+
+void PrintTo(const Figures& figures, std::ostream* out) {
+    *out << "{" << figures.minutes << " min, " << figures.times << " times, " << figures.pending << " pending}";
+}
+
+std::set<quint64> idsOf(const Tasks& tasks) {
+    std::set<quint64> ids;
+    for (const auto& [id, task] : tasks) {
+        ids.insert(id);
+    }
+    return ids;
+}
+
+Tasks ofWeek(const Tasks& tasks, qint64 weekStart) {
+    Tasks found;
+    for (const auto& [id, task] : tasks) {
+        if (task.day >= weekStart && task.day < weekStart + kWeek) {
+            found.emplace(id, task);
+        }
+    }
+    return found;
+}
+
+// The task ids of a calendar ("task_courses": day -> courses).
+std::set<quint64> calendarIds(const Json& days) {
+    std::set<quint64> ids;
+    for (const auto& [day, courses] : days.members()) {
+        for (const Json& item : courses["courses"].toArray()) {
+            ids.insert(item["task"]["id"].uint64Value());
+        }
+    }
+    return ids;
+}
+
+Figures figuresOf(const Json& figures) {
+    return {figures["consumed_minutes"].intValue(), figures["accompany_times"].intValue(),
+            figures["pending_tasks_count"].intValue()};
+}
+
+// Who unlinks: the parent who was handed the task, or the one who handed it.
+struct Unlinking {
+    const char* name;
+    bool fatherLeaves;
+};
+
+void PrintTo(const Unlinking& unlinking, std::ostream* out) {
+    *out << unlinking.name;
+}
+
+class UnlinkingTest : public FamilyEndpointsTest, public ::testing::WithParamInterface<Unlinking> {
+protected:
+    // Every task on a parent's list, paging through the weeks both ways as
+    // the app does; each week's counts are checked against its tasks.
+    Tasks listOf(const QString& who, quint64 parentId) {
+        Tasks listed;
+        const QString parent = QString::number(parentId);
+        const qint64 thisWeek = service_days::weekStart(service.now());
+        for (const bool later : {true, false}) {
+            std::optional<qint64> from = later ? std::nullopt : std::optional<qint64>(thisWeek);
+            for (int page = 0; page < 100; ++page) {
+                FormParams query = {{"user_id", parent}};
+                if (from) {
+                    query.emplace_back(later ? "end_time_line" : "start_time_line", QString::number(*from));
+                }
+                const Json answer = get(who, "/api/course/task_list", query);
+                if (answer["code"].intValue() == task_endpoints::kNoMoreWeeksCode) {
+                    break;
+                }
+                EXPECT_EQ(answer["code"].intValue(), 0) << answer;
+                const std::vector<Json> weeks = answer["tasks"].toArray();
+                if (weeks.empty()) {
+                    ADD_FAILURE() << "a page without weeks";
+                    break;
+                }
+                for (const Json& week : weeks) {
+                    qint64 finished = 0;
+                    qint64 pending = 0;
+                    for (const Json& day : week["task_courses"].toArray()) {
+                        for (const Json& item : day["courses"].toArray()) {
+                            const Json task = item["task"];
+                            const Listed entry{task["assigned_to"].uint64Value(),
+                                               task["task_status"].stringValue() == "finished",
+                                               day["time_line"].intValue(), item["id"].uint64Value(),
+                                               item["suite_id"].uint64Value()};
+                            EXPECT_EQ(entry.assignedTo, parentId);
+                            (entry.finished ? finished : pending) += 1;
+                            EXPECT_TRUE(listed.emplace(task["id"].uint64Value(), entry).second) << "listed once";
+                        }
+                    }
+                    EXPECT_EQ(week["finished_task_count"].intValue(), finished);
+                    EXPECT_EQ(week["pending_task_count"].intValue(), pending);
+                }
+                from = later ? weeks.back()["end_time_line"].intValue() : weeks.front()["start_time_line"].intValue();
+            }
+        }
+        return listed;
+    }
+
+    // What `who` is shown agrees with the lists of the family: their own
+    // and, while linked, the spouse's. The calendar of every week holds
+    // exactly the family's listed tasks of that week, and the header's
+    // pending counts are those of the lists this week.
+    void expectCountsAgreeWithLists(const QString& who, quint64 self, quint64 spouse) {
+        SCOPED_TRACE(who.toStdString());
+        const Tasks mine = listOf(who, self);
+        const Tasks theirs = spouse != 0 ? listOf(who, spouse) : Tasks();
+        Tasks family = mine;
+        family.insert(theirs.begin(), theirs.end());
+        std::set<qint64> weeks = {service_days::weekStart(service.now())};
+        for (const auto& [id, task] : family) {
+            weeks.insert(service_days::weekStart(double(task.day)));
+        }
+        for (const qint64 week : weeks) {
+            SCOPED_TRACE(service_days::dayText(double(week)).toStdString());
+            const Json answer = get(who, "/api/course/weekly_tasks", {{"current_date", service_days::dayText(double(week))}});
+            ASSERT_EQ(answer["code"].intValue(), 0);
+            EXPECT_EQ(calendarIds(answer["task_courses"]), idsOf(ofWeek(family, week)));
+        }
+        const qint64 thisWeek = service_days::weekStart(service.now());
+        const auto pendingOf = [&](const Tasks& tasks) {
+            const Tasks now = ofWeek(tasks, thisWeek);
+            return std::count_if(now.begin(), now.end(), [](const auto& entry) { return !entry.second.finished; });
+        };
+        const Json home = get(who, "/api/course/home");
+        ASSERT_EQ(home["code"].intValue(), 0);
+        EXPECT_EQ(calendarIds(home["task_courses"]), idsOf(ofWeek(family, thisWeek)));
+        EXPECT_EQ(home["task_statistic"]["mine"]["pending_tasks_count"].intValue(), pendingOf(mine));
+        EXPECT_EQ(home["task_statistic"]["mate"]["pending_tasks_count"].intValue(), pendingOf(theirs));
+        EXPECT_EQ(home["user_info"]["couple_info"]["id"].uint64Value(), spouse);
+    }
+
+    Figures headerOf(const QString& who) { return figuresOf(get(who, "/api/course/home")["task_statistic"]["mine"]); }
+
+    // The records a parent's class page lists of a class: task id -> who did it.
+    std::multimap<quint64, quint64> historyOf(const QString& who, const Listed& task) {
+        const Json page = get(who, "/api/course/detail",
+                              {{"id", QString::number(task.classId)}, {"suite_id", QString::number(task.suiteId)}});
+        EXPECT_EQ(page["code"].intValue(), 0) << page;
+        std::multimap<quint64, quint64> records;
+        for (const Json& record : page["task_history"].toArray()) {
+            records.emplace(record["id"].uint64Value(), record["assigned_to"].uint64Value());
+        }
+        return records;
+    }
+};
+
+} // namespace
+
+TEST_P(UnlinkingTest, AHandedOverTaskStaysWithThePartnerWhoIsToDoItAndNoTaskIsLost) {
+    const quint64 mother = idOf(kMother);
+    const quint64 father = idOf(kFather);
+    const qint64 thisWeek = service_days::weekStart(service.now());
+
+    // The mother hands one of her pending tasks of this week to the father.
+    const Tasks hers = listOf(kMother, mother);
+    const auto handed = std::find_if(hers.begin(), hers.end(), [&](const auto& entry) {
+        return !entry.second.finished && entry.second.day >= thisWeek && entry.second.day < thisWeek + kWeek;
+    });
+    ASSERT_NE(handed, hers.end());
+    const quint64 handedId = handed->first;
+    ASSERT_EQ(post(kMother, "/api/course/assign_task",
+                   {{"accompany_task_id", QString::number(handedId)}, {"assigned_to", QString::number(father)}})["code"]
+                  .intValue(),
+              0);
+    ASSERT_NO_FATAL_FAILURE(expectCountsAgreeWithLists(kMother, mother, father));
+    ASSERT_NO_FATAL_FAILURE(expectCountsAgreeWithLists(kFather, father, mother));
+    Tasks before = listOf(kMother, mother);
+    const Tasks his = listOf(kFather, father);
+    ASSERT_EQ(his.count(handedId), 1u);
+    before.insert(his.begin(), his.end());
+    // Every task of the family is on one of the two lists.
+    std::set<quint64> familyTasks;
+    for (const PlanStore::Task& task : store->plan().tasks(store->plan().familyOf(mother), 0, qint64(1) << 40)) {
+        familyTasks.insert(task.id);
+    }
+    ASSERT_EQ(idsOf(before), familyTasks);
+    const Figures motherFigures = headerOf(kMother);
+    const Figures fatherFigures = headerOf(kFather);
+
+    const QString leaver = GetParam().fatherLeaves ? kFather : kMother;
+    const quint64 stayer = GetParam().fatherLeaves ? mother : father;
+    ASSERT_EQ(post(leaver, "/api/account/divorce", {{"couple_id", QString::number(stayer)}})["code"].intValue(), 0);
+    ASSERT_NE(store->plan().familyOf(mother), store->plan().familyOf(father));
+
+    // Each parent alone: their own list, calendar and header agree.
+    expectCountsAgreeWithLists(kMother, mother, 0);
+    expectCountsAgreeWithLists(kFather, father, 0);
+    const Tasks motherAfter = listOf(kMother, mother);
+    const Tasks fatherAfter = listOf(kFather, father);
+    // Nothing lost, nothing twice, nothing changed: each task is on the
+    // list of the one who is to do it, the handed one on the father's.
+    Tasks after = motherAfter;
+    after.insert(fatherAfter.begin(), fatherAfter.end());
+    EXPECT_EQ(after.size(), motherAfter.size() + fatherAfter.size());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(fatherAfter.count(handedId), 1u);
+    EXPECT_EQ(motherAfter.count(handedId), 0u);
+    // What each did and is to do this week is as it was.
+    EXPECT_EQ(headerOf(kMother), motherFigures);
+    EXPECT_EQ(headerOf(kFather), fatherFigures);
+    // A finished task's record goes with it: the class page of the parent
+    // whose list holds it shows it, and only that parent's records.
+    for (const auto& [parent, id, tasks] :
+         {std::tuple{kMother, mother, motherAfter}, std::tuple{kFather, father, fatherAfter}}) {
+        std::map<quint64, std::multimap<quint64, quint64>> histories; // by class
+        for (const auto& [taskId, task] : tasks) {
+            if (!task.finished) {
+                continue;
+            }
+            SCOPED_TRACE(taskId);
+            auto history = histories.find(task.classId);
+            if (history == histories.end()) {
+                history = histories.emplace(task.classId, historyOf(parent, task)).first;
+                for (const auto& [recordTask, doer] : history->second) {
+                    EXPECT_EQ(doer, id);
+                }
+            }
+            EXPECT_EQ(history->second.count(taskId), 1u);
+        }
+        EXPECT_FALSE(histories.empty());
+    }
+
+    // Linked again, the two lists make one family's calendar once more:
+    // the one who accepts brings their tasks into the other's family.
+    ASSERT_EQ(post(leaver, "/api/matching_request/create",
+                   {{"mobile_phone", leaver == kMother ? kFather : kMother}})["code"].intValue(),
+              0);
+    ASSERT_EQ(post(leaver == kMother ? kFather : kMother, "/api/matching_request/accept",
+                   {{"matching_request_id", latestRequestOf(leaver)}})["code"]
+                  .intValue(),
+              0);
+    expectCountsAgreeWithLists(kMother, mother, father);
+    Tasks again = listOf(kMother, mother);
+    const Tasks hisAgain = listOf(kMother, father);
+    again.insert(hisAgain.begin(), hisAgain.end());
+    EXPECT_EQ(again, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherParent, UnlinkingTest,
+                         ::testing::Values(Unlinking{"the father, who was handed the task", true},
+                                           Unlinking{"the mother, who handed it over", false}),
+                         [](const auto& info) { return info.param.fatherLeaves ? "FatherLeaves" : "MotherLeaves"; });
+
+// --- Only a mother and a father are linked ------------------------------------
+
+namespace {
+
+// The new parent chooses a role the other already has, after a request
+// between the two was sent.
+struct SameRole {
+    const char* gender; // the new parent's choice
+    QString other;      // the parent of that role already
+    const char* roleWord;
+    bool newParentAsks; // who sent the request
+};
+
+void PrintTo(const SameRole& c, std::ostream* out) {
+    *out << c.gender << (c.newParentAsks ? ", the new parent asks" : ", the new parent is asked");
+}
+
+class SameRoleTest : public FamilyEndpointsTest, public ::testing::WithParamInterface<SameRole> {};
+
+} // namespace
+
+TEST_P(SameRoleTest, IsRefusedWhenSentAndWhenAcceptedAndNothingIsStored) {
+    const SameRole& c = GetParam();
+    const quint64 newParent = idOf(kNewParent);
+    const quint64 other = idOf(c.other);
+    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(), 0);
+    const QString sender = c.newParentAsks ? kNewParent : c.other;
+    const QString receiver = c.newParentAsks ? c.other : kNewParent;
+    // Without a role yet, the new parent may be asked or ask.
+    ASSERT_EQ(post(sender, "/api/matching_request/create", {{"mobile_phone", receiver}})["code"].intValue(), 0);
+    const quint64 requestId = latestRequestOf(sender).toULongLong();
+    ASSERT_EQ(post(kNewParent, "/api/account/filled_up_profile", {{"gender", c.gender}, {"baby_status", "preparing"}})
+                  ["code"]
+                  .intValue(),
+              0);
+    ASSERT_EQ(store->plan().roleOf(newParent), store->plan().roleOf(other));
+
+    const auto unread = [&] {
+        return std::pair{store->messages().unreadCount(newParent), store->messages().unreadCount(other)};
+    };
+    const auto latest = [&](quint64 user) {
+        const auto request = store->accounts().latestLinkRequestFrom(user);
+        return request ? request->id : 0;
+    };
+    const auto unreadBefore = unread();
+    const std::pair latestBefore{latest(newParent), latest(other)};
+    const std::pair familiesBefore{store->plan().familyOf(newParent), store->plan().familyOf(other)};
+
+    struct Attempt {
+        const char* what;
+        QString who;
+        QString path;
+        FormParams fields;
+    };
+    const Attempt attempts[] = {
+        {"accepting", receiver, "/api/matching_request/accept", {{"matching_request_id", QString::number(requestId)}}},
+        {"the new parent asks", kNewParent, "/api/matching_request/create", {{"mobile_phone", c.other}}},
+        {"the other asks", c.other, "/api/matching_request/create", {{"mobile_phone", kNewParent}}},
+    };
+    for (const Attempt& attempt : attempts) {
+        SCOPED_TRACE(attempt.what);
+        const Json answer = post(attempt.who, attempt.path, attempt.fields);
+        EXPECT_EQ(answer["code"].intValue(), FamilyEndpoints::kSameRoleCode);
+        EXPECT_TRUE(answer["msg"].stringValue().contains(QString::fromUtf8(c.roleWord))) << answer;
+    }
+    // No link, no message, no new request, the request still pending, and
+    // each in their own family.
+    EXPECT_EQ(spouseOf(kNewParent), 0u);
+    EXPECT_EQ(spouseOf(c.other), 0u);
+    EXPECT_EQ(store->plan().spouseOf(newParent), 0u);
+    EXPECT_EQ(unread(), unreadBefore);
+    EXPECT_EQ((std::pair{latest(newParent), latest(other)}), latestBefore);
+    EXPECT_EQ((std::pair{store->plan().familyOf(newParent), store->plan().familyOf(other)}), familiesBefore);
+    EXPECT_EQ(store->accounts().linkRequest(requestId)->status, AccountStore::LinkStatus::Pending);
+    EXPECT_TRUE(get(kNewParent, "/api/account/user_info")["user_info"]["couple_info"].isNull());
+    // The store itself never puts two of a role in one family.
+    EXPECT_FALSE(store->plan().joinFamily(newParent, other));
+    EXPECT_FALSE(store->plan().joinFamily(other, newParent));
+    EXPECT_EQ((std::pair{store->plan().familyOf(newParent), store->plan().familyOf(other)}), familiesBefore);
+    // The receiver can still turn it down.
+    EXPECT_EQ(post(receiver, "/api/matching_request/reject", {{"matching_request_id", QString::number(requestId)}})["code"]
+                  .intValue(),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothRolesEitherWay, SameRoleTest,
+    ::testing::Values(SameRole{"female", kMother, "妈妈", true}, SameRole{"female", kMother, "妈妈", false},
+                      SameRole{"male", kFather, "爸爸", true}, SameRole{"male", kFather, "爸爸", false}),
+    [](const auto& info) {
+        return std::string(info.param.gender == std::string("female") ? "Mothers" : "Fathers") +
+               (info.param.newParentAsks ? "NewParentAsks" : "NewParentIsAsked");
+    });
+
+// A parent who has not said their role yet takes the other one, whichever
+// end of the request they are at, and shares the family from then on.
+class WithoutARoleTest : public FamilyEndpointsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WithoutARoleTest, AParentJoinsInTheOtherRole) {
+    const bool newParentAsks = GetParam();
+    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(), 0);
+    const QString sender = newParentAsks ? kNewParent : kMother;
+    const QString receiver = newParentAsks ? kMother : kNewParent;
+    ASSERT_EQ(post(sender, "/api/matching_request/create", {{"mobile_phone", receiver}})["code"].intValue(), 0);
+    ASSERT_EQ(post(receiver, "/api/matching_request/accept", {{"matching_request_id", latestRequestOf(sender)}})["code"]
+                  .intValue(),
+              0);
+    const quint64 newParent = idOf(kNewParent);
+    EXPECT_EQ(store->plan().spouseOf(idOf(kMother)), newParent);
+    EXPECT_EQ(store->plan().roleOf(newParent), "father");
+    // The mother may read the new parent's list: it is only empty.
+    EXPECT_EQ(get(kMother, "/api/course/task_list", {{"user_id", QString::number(newParent)}})["code"].intValue(),
+              task_endpoints::kNoMoreWeeksCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherEnd, WithoutARoleTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "TheyAsk" : "TheyAreAsked"; });

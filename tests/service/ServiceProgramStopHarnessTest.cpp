@@ -9,16 +9,23 @@
 // turn, so the nth write leaves one known collection and no two
 // neighbouring states are alike.
 
+#include "HandUpload.h"
 #include "ServiceProgramProcess.h"
 
 #include "service/AccountEndpoints.h"
+#include "service/ServicePictures.h"
 #include "service/ServiceStore.h"
+#include "service/UploadEndpoints.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QImage>
 #include <QTcpSocket>
 
 #include <array>
+#include <set>
 
 using namespace platform;
 using namespace service_program;
@@ -188,3 +195,153 @@ TEST(ServiceProgramStopHarness, AStopMidBurstLeavesTheStateBeforeOrAfterTheLastW
     }
     EXPECT_GT(stoppedMidBurst, kStops / 2);
 }
+
+namespace {
+
+constexpr int kUploadKills = 40;
+
+// A photo as large as a task's photo may be in pixels, which takes the
+// service a while to check: a kill finds it checking as often as not.
+QByteArray largePhoto() {
+    QImage image(3000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            line[x] = 0xFF000000u | quint32((x * 255 / image.width()) << 16) | quint32((y * 255 / image.height()) << 8);
+        }
+    }
+    return ServicePictures::encodeJpeg(image);
+}
+
+QByteArray digest(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+struct UploadLane {
+    QString folder;
+    QString store;
+    QString settings;
+    QByteArray bearer;
+    QString token;
+    QStringList keys;
+    int nextKey = 0;
+    // The key whose upload the last kill cut; empty before the first.
+    QString cut;
+    std::set<QString> kept;
+    QString uploadsFolder() const { return folder + QStringLiteral("/service-uploads"); }
+};
+
+std::unique_ptr<hand_upload::HandUpload> uploadTo(Program& program, const UploadLane& lane, const QString& key,
+                                                  const QByteArray& file) {
+    auto upload = std::make_unique<hand_upload::HandUpload>(program.port(), program.host(), lane.token, key, file,
+                                                            QList<QByteArray>{keyHeader()});
+    EXPECT_TRUE(upload->isConnected());
+    return upload;
+}
+
+bool holdsFile(const UploadLane& lane, const QString& key, const QByteArray& file) {
+    QFile stored(lane.uploadsFolder() + QLatin1Char('/') + key);
+    return stored.open(QIODevice::ReadOnly) && digest(stored.readAll()) == digest(file);
+}
+
+// After a start: nothing of an upload under way is left, and every file
+// is one the service answered as kept (or the one cut, kept before the
+// kill came).
+void checkAfterStart(const UploadLane& lane, int round) {
+    for (const QString& name : QDir(lane.uploadsFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        ASSERT_FALSE(name.endsWith(QStringLiteral(".check")) || name.startsWith(QStringLiteral(".upload-")))
+            << "round " << round << ": " << name.toStdString() << " survived the start";
+        ASSERT_TRUE(lane.kept.count(name) > 0 || name == lane.cut)
+            << "round " << round << ": " << name.toStdString() << " was never kept";
+    }
+}
+
+} // namespace
+
+// The same program killed (SIGKILL) in the middle of uploads of a photo:
+// while its bytes come in, or while it is checked before it is kept. The
+// next start leaves nothing of the cut upload in the uploads folder, and
+// the cut key, sent again with the same token, is kept whole (or, when its
+// file was kept before the kill came, stays kept and is refused).
+TEST(ServiceProgramStopHarness, AKillMidUploadLeavesNothingOfItAndTheKeyIsSentAgain) {
+    const QByteArray photo = largePhoto();
+    ASSERT_LT(photo.size(), UploadEndpoints::kMaxTaskPhotoBytes);
+    const QString root = testing_support::makeTestFolder(QStringLiteral("service-upload-kills"));
+    std::array<UploadLane, kLanes> lanes;
+    for (int i = 0; i < kLanes; ++i) {
+        lanes[i].folder = root + QStringLiteral("/lane-%1").arg(i);
+        ASSERT_TRUE(files::ensurePrivateFolder(lanes[i].folder).ok());
+        lanes[i].store = lanes[i].folder + QStringLiteral("/service.sqlite");
+        lanes[i].settings = writeSettings(lanes[i].folder, lanes[i].store);
+    }
+    int killedChecking = 0;
+    int sentAgain = 0;
+    const int rounds = kUploadKills / kLanes;
+    for (int round = 0; round <= rounds; ++round) {
+        std::array<std::unique_ptr<Program>, kLanes> programs;
+        for (int i = 0; i < kLanes; ++i) {
+            programs[i] = std::make_unique<Program>();
+            ASSERT_TRUE(programs[i]->start({"--settings", lanes[i].settings}))
+                << "round " << round << ": " << programs[i]->output().toStdString();
+        }
+        for (int i = 0; i < kLanes; ++i) {
+            Program& program = *programs[i];
+            UploadLane& lane = lanes[i];
+            checkAfterStart(lane, round);
+            if (::testing::Test::HasFatalFailure()) {
+                return;
+            }
+            if (lane.bearer.isEmpty()) {
+                lane.bearer = signIn(program);
+                ASSERT_FALSE(lane.bearer.isEmpty()) << program.output().toStdString();
+                const QByteArray granted = exchange(
+                    program.port(),
+                    request("GET", UploadEndpoints::kConfigPath.toLatin1() + "?count=50&resource_type=task_record",
+                            program.host(), {keyHeader(), "Authorization: Bearer " + lane.bearer}));
+                const Json answer = Json::parse(bodyOf(granted)).valueOr(Json());
+                lane.token = answer["token"].stringValue();
+                answer["uuids"].forEach([&](const Json& key) { lane.keys.push_back(key.stringValue()); });
+                ASSERT_GT(lane.keys.size(), rounds) << granted.toStdString();
+            }
+            if (!lane.cut.isEmpty()) {
+                const auto again = uploadTo(program, lane, lane.cut, photo);
+                ASSERT_TRUE(again->sendRest());
+                QByteArray body;
+                const int status = again->status(&body);
+                ASSERT_TRUE(status == 200 || status == 409) << "round " << round << ": " << body.toStdString();
+                ASSERT_TRUE(holdsFile(lane, lane.cut, photo)) << "round " << round << ": answered " << status;
+                sentAgain += status == 200 ? 1 : 0;
+                lane.kept.insert(std::exchange(lane.cut, QString()));
+            }
+            if (round == rounds) {
+                EXPECT_EQ(program.terminate(), 0);
+                continue;
+            }
+            // Taking turns: killed while the bytes come in, or while the
+            // whole photo is checked.
+            lane.cut = lane.keys.at(lane.nextKey++);
+            const auto cut = uploadTo(program, lane, lane.cut, photo);
+            if ((round + i) % 2 == 0) {
+                ASSERT_TRUE(cut->sendFile(0.5));
+            } else {
+                ASSERT_TRUE(cut->sendRest());
+                bool checking = false;
+                testing_support::waitUntil(
+                    [&] {
+                        checking = QFile::exists(lane.uploadsFolder() + QLatin1Char('/') + lane.cut +
+                                                 QStringLiteral(".check"));
+                        return checking || cut->hasAnswer();
+                    },
+                    kWaitMilliseconds);
+                killedChecking += checking ? 1 : 0;
+            }
+            program.signal(SIGKILL);
+            EXPECT_EQ(program.waitForEnd(), -1) << "round " << round;
+        }
+    }
+    // Most kills meant for the check found it under way; and most cut keys
+    // were taken again (a kill may come just after a file was kept).
+    EXPECT_GT(killedChecking, kUploadKills / 4);
+    EXPECT_GT(sentAgain, kUploadKills / 2);
+}
+

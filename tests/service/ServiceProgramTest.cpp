@@ -9,9 +9,12 @@
 #include "service/AccountEndpoints.h"
 #include "service/CourseEndpoints.h"
 #include "service/LocalService.h"
+#include "service/ServiceStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -38,6 +41,15 @@ namespace {
 mode_t modeOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// The program's resident memory in bytes; -1 once it is gone.
+qint64 residentBytes(qint64 pid) {
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    return statm.readAll().split(' ').value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
 }
 
 // Whatever the program said, its key and secret are not in it.
@@ -82,6 +94,12 @@ public:
                 return;
             }
         }
+    }
+    // The first bytes the program sent, however much more it has to send.
+    QByteArray firstBytes() {
+        char bytes[4096];
+        const ssize_t got = ::recv(fd_, bytes, sizeof bytes, 0);
+        return got > 0 ? QByteArray(bytes, got) : QByteArray();
     }
     // What the program answered before it closed the connection.
     QByteArray answer() {
@@ -296,13 +314,7 @@ TEST_F(ServiceProgramTest, RefusedCallersSendingLargeBodiesLeaveItsMemoryAsItWas
     constexpr int kHalfSentConnections = 60;
     Program program;
     ASSERT_TRUE(program.start({"--settings", writeSettings(folder, storePath)})) << program.output().toStdString();
-    const auto resident = [&] {
-        QFile statm(QStringLiteral("/proc/%1/statm").arg(program.pid()));
-        if (!statm.open(QIODevice::ReadOnly)) {
-            return qint64(-1);
-        }
-        return statm.readAll().split(' ').value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
-    };
+    const auto resident = [&] { return residentBytes(program.pid()); };
     const QByteArray initInfo = request("GET", "/api/common/init_info", program.host(), {keyHeader()});
     ASSERT_EQ(statusOf(exchange(program.port(), initInfo)), 200);
     const qint64 idle = resident();
@@ -333,5 +345,70 @@ TEST_F(ServiceProgramTest, RefusedCallersSendingLargeBodiesLeaveItsMemoryAsItWas
 
     // And it still answers its own clients.
     EXPECT_EQ(statusOf(exchange(program.port(), initInfo)), 200);
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+TEST_F(ServiceProgramTest, ReadersThatTakeNothingOfALargeUploadHoldNeitherItsMemoryNorItsThread) {
+    constexpr qint64 kVideoBytes = 95LL * 1024 * 1024;
+    constexpr qint64 kBound = 64LL * 1024 * 1024;
+    constexpr int kReaders = 12;
+    constexpr int kClockAsks = 20;
+    // A stored video, as an upload leaves it: mostly a hole, then its last
+    // thousand bytes.
+    const QString key = QStringLiteral("5ca1ab1e-0000-4000-8000-000000000095");
+    QByteArray tail(1000, '\0');
+    for (qsizetype i = 0; i < tail.size(); ++i) {
+        tail[i] = char(i * 13 % 251 + 1);
+    }
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(storePath).absolutePath()));
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        auto opened = ServiceStore::open(storePath, now);
+        ASSERT_TRUE(opened.ok());
+        UploadStore& uploads = opened.value()->uploads();
+        const QString hash = QStringLiteral("stalled-readers-token");
+        ASSERT_TRUE(uploads.issue(hash, {AccountEndpoints::kMotherId, QStringLiteral("task_record"), now + 3600},
+                                  {key}, now));
+        ASSERT_EQ(uploads.takeKey(hash, key), UploadStore::Take::Taken);
+        ASSERT_TRUE(uploads.markStored(key, QStringLiteral("video/mp4")));
+        QFile video(opened.value()->uploadsFolder() + '/' + key);
+        ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(video.resize(kVideoBytes - tail.size()));
+        ASSERT_TRUE(video.seek(kVideoBytes - tail.size()));
+        ASSERT_EQ(video.write(tail), tail.size());
+    }
+    Program program;
+    ASSERT_TRUE(program.start({"--settings", writeSettings(folder, storePath)})) << program.output().toStdString();
+    const QByteArray initInfo = request("GET", "/api/common/init_info", program.host(), {keyHeader()});
+    ASSERT_EQ(statusOf(exchange(program.port(), initInfo)), 200);
+    const qint64 idle = residentBytes(program.pid());
+    ASSERT_GT(idle, 0);
+    qint64 most = idle;
+
+    const QByteArray path = CourseEndpoints::kPicturesFolder.toLatin1() + '/' + key.toLatin1();
+    std::vector<std::unique_ptr<HostileClient>> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.push_back(std::make_unique<HostileClient>(program.port()));
+        readers.back()->send("GET " + path + " HTTP/1.1\r\nHost: " + program.host() + "\r\n" + keyHeader() + "\r\n\r\n",
+                             0);
+    }
+    // Each was answered, and takes no more than its first bytes.
+    for (auto& reader : readers) {
+        EXPECT_EQ(statusOf(reader->firstBytes()), 200);
+        most = std::max(most, residentBytes(program.pid()));
+    }
+    for (int i = 0; i < kClockAsks; ++i) {
+        EXPECT_EQ(statusOf(exchange(program.port(), initInfo)), 200) << i;
+        most = std::max(most, residentBytes(program.pid()));
+    }
+    EXPECT_LE(most - idle, kBound) << "idle " << idle << ", at most " << most;
+
+    // A player asking for the end of the video gets exactly that.
+    const QByteArray last = exchange(program.port(), request("GET", path, program.host(), {keyHeader(), "Range: bytes=-1000"}));
+    EXPECT_EQ(statusOf(last), 206);
+    EXPECT_TRUE(last.contains("Content-Range: bytes " + QByteArray::number(kVideoBytes - 1000) + '-' +
+                              QByteArray::number(kVideoBytes - 1) + '/' + QByteArray::number(kVideoBytes) + "\r\n"))
+        << last.left(400).toStdString();
+    EXPECT_EQ(bodyOf(last), tail);
     EXPECT_EQ(program.terminate(), 0);
 }

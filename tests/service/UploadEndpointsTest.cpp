@@ -1,10 +1,15 @@
 #include "service/UploadEndpoints.h"
 
+#include "HandUpload.h"
+
+#include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ObjectStorageClient.h"
 #include "service/AccountEndpoints.h"
 #include "service/MediaEndpoints.h"
+#include "service/ServiceDays.h"
 #include "service/ServiceStore.h"
+#include "service/ServiceStoreHandle.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/ui/core/Image.h"
@@ -17,6 +22,10 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -28,6 +37,7 @@
 using namespace platform;
 using namespace platform::net;
 using testing_support::waitUntil;
+using hand_upload::HandUpload;
 
 namespace {
 
@@ -54,6 +64,41 @@ quint32 crc32(QByteArrayView bytes) {
     return ~crc;
 }
 
+// A PNG of noise, which does not compress: about 3 bytes a pixel.
+QByteArray noisePng(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(width * 7919 + height);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The first bytes of a PNG and then anything: taken for a PNG until it is
+// checked whole.
+QByteArray pngShaped(qint64 bytes) {
+    QByteArray shaped("\x89PNG\r\n\x1A\n", 8);
+    shaped.append(QByteArray(bytes - shaped.size(), 'p'));
+    return shaped;
+}
+
+// Noon of today's (China) day: a test's requests all fall on one day,
+// whenever it runs.
+double noon() {
+    return double(service_days::dayStart(DeviceClock::now())) + 12 * 3600;
+}
+
+QString digest(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
 // A small PNG whose header declares a canvas of width × height.
 QByteArray pngDeclaring(int width, int height) {
     QByteArray bytes = png(8, 8);
@@ -77,7 +122,7 @@ class UploadEndpointsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         accounts->setClientSecret(kSecret);
-        UploadEndpoints::install(service, accounts);
+        uploads = UploadEndpoints::install(service, accounts);
         MediaEndpoints::install(service, [this] { return accounts->storeHandle()->get(); }, QString());
         mother = signIn(AccountEndpoints::kMotherPhone);
         father = signIn(AccountEndpoints::kFatherPhone);
@@ -105,7 +150,7 @@ protected:
         return send(request);
     }
     Json credentials(const QByteArray& authorization, const QString& kind = QStringLiteral("avatar")) {
-        return config(authorization, {{"count", "3"}, {"resource_type", kind}});
+        return config(authorization, {{"count", "12"}, {"resource_type", kind}});
     }
     Json post(const QString& path, const FormParams& fields, const QByteArray& authorization) {
         HttpRequest request = HttpRequest::formPost(QUrl(service.baseUrl() + path), fields);
@@ -148,9 +193,27 @@ protected:
     QStringList storedFiles() const {
         return QDir(accounts->storeHandle()->get()->uploadsFolder()).entryList(QDir::Files | QDir::Hidden);
     }
+    ServiceStore& store() { return *accounts->storeHandle()->get(); }
+    // The service's clock at `at` from now on, with both parents signed in
+    // again (a jump of hours outlives their grants).
+    void setClock(double at) {
+        service.setClockSkew(at - DeviceClock::now());
+        mother = signIn(AccountEndpoints::kMotherPhone);
+        father = signIn(AccountEndpoints::kFatherPhone);
+    }
+    std::unique_ptr<HandUpload> byHand(const QString& token, const QString& key, const QByteArray& file) {
+        auto upload = std::make_unique<HandUpload>(service.port(), "127.0.0.1:" + QByteArray::number(service.port()),
+                                                   token, key, file);
+        EXPECT_TRUE(upload->isConnected());
+        return upload;
+    }
+    Outcome uploadWhole(const Json& granted, int index, const QByteArray& bytes) {
+        return upload(bytes, granted["uuids"].at(index).stringValue(), granted["token"].stringValue());
+    }
 
     LocalService service;
     std::shared_ptr<AccountEndpoints> accounts = AccountEndpoints::install(service);
+    std::shared_ptr<UploadEndpoints> uploads;
     HttpClient client;
     QByteArray mother;
     QByteArray father;
@@ -331,6 +394,276 @@ TEST_F(UploadEndpointsTest, ACancelledUploadStopsBetweenPiecesAndLeavesNothing) 
     EXPECT_EQ(ended->error->code, ObjectStorageClient::kCancelled);
     // The service drops the part it had once the connection goes.
     EXPECT_TRUE(waitUntil([&] { return storedFiles().isEmpty(); }));
+}
+
+TEST_F(UploadEndpointsTest, PastTheDaysTokensTheUserIsRefusedUntilTheNextDay) {
+    setClock(noon());
+    for (int i = 0; i < UploadEndpoints::kMaxTokensPerDay; ++i) {
+        ASSERT_EQ(config(mother, {{"count", "1"}, {"resource_type", "avatar"}})["code"].intValue(), 0) << i;
+    }
+    const Json refused = config(mother, {{"count", "1"}, {"resource_type", "task_record"}});
+    EXPECT_EQ(refused["code"].intValue(), UploadEndpoints::kTooManyUploadsCode);
+    EXPECT_EQ(refused["msg"].stringValue(), QStringLiteral("今天上传的文件太多了，请明天再试"));
+    EXPECT_FALSE(refused.contains("token"));
+    EXPECT_FALSE(refused.contains("uuids"));
+    // Each parent has a day of their own.
+    EXPECT_EQ(credentials(father)["code"].intValue(), 0);
+
+    setClock(noon() + service_days::kDay);
+    const Json tomorrow = credentials(mother);
+    EXPECT_EQ(tomorrow["code"].intValue(), 0);
+    EXPECT_TRUE(uploadWhole(tomorrow, 0, png(8, 8)).info.isOK());
+}
+
+TEST_F(UploadEndpointsTest, PastTheDaysBytesAnUploadIsRefusedAsSoonAsItsLengthTellsAndTheNextDayTakesItAgain) {
+    setClock(noon());
+    // The mother stored all but this much today already.
+    constexpr qint64 kRoom = 64 * 1024;
+    const Json earlier = credentials(mother, QStringLiteral("task_record"));
+    ASSERT_TRUE(store().uploads().markStored(earlier["uuids"].at(0).stringValue(), QStringLiteral("video/mp4"),
+                                             UploadEndpoints::kMaxBytesPerDay - kRoom, service.now()));
+    const QByteArray large = noisePng(300, 300);
+    ASSERT_GT(large.size(), kRoom);
+    const QString tooMuch = QStringLiteral("今天上传的文件已超过每日上限，请明天再试");
+
+    const Json granted = credentials(mother, QStringLiteral("task_record"));
+    const QString token = granted["token"].stringValue();
+    struct Case {
+        const char* name;
+        QByteArray file;
+        int status;
+        bool beforeTheFile; // refused before a byte of the file was sent
+    };
+    const Case cases[] = {
+        {"a photo within what is left", png(8, 8), 200, false},
+        {"a photo whose length passes what is left", large, 429, true},
+        // Its length, less what a form may hold beside a file, is within
+        // what is left: only its bytes tell.
+        {"a file that passes what is left as it comes", pngShaped(kRoom + 8 * 1024), 429, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sent = byHand(token, granted["uuids"].at(index++).stringValue(), c.file);
+        ASSERT_TRUE(sent->sendFormHead());
+        if (c.beforeTheFile) {
+            QByteArray body;
+            EXPECT_EQ(sent->status(&body), c.status);
+            EXPECT_EQ(Json::parse(body).valueOr(Json())["error"].stringValue(), tooMuch);
+            continue;
+        }
+        ASSERT_TRUE(sent->sendRest());
+        QByteArray body;
+        EXPECT_EQ(sent->status(&body), c.status);
+        if (c.status == 429) {
+            EXPECT_EQ(Json::parse(body).valueOr(Json())["error"].stringValue(), tooMuch);
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return uploads->uploadsUnderWay() == 0; }));
+
+    // The father's day is his own.
+    EXPECT_TRUE(uploadWhole(credentials(father, QStringLiteral("task_record")), 0, large).info.isOK());
+
+    // Uploads under way hold their bytes: two that each fit, but not
+    // together, are never both taken.
+    setClock(noon() + service_days::kDay);
+    const Json today = credentials(mother, QStringLiteral("task_record"));
+    const QString spare = today["uuids"].at(0).stringValue();
+    ASSERT_TRUE(store().uploads().markStored(today["uuids"].at(1).stringValue(), QStringLiteral("video/mp4"),
+                                             UploadEndpoints::kMaxBytesPerDay - large.size() - kRoom, service.now()));
+    const auto first = byHand(today["token"].stringValue(), today["uuids"].at(2).stringValue(), large);
+    ASSERT_TRUE(first->sendFile(0.5));
+    ASSERT_TRUE(waitUntil([&] { return uploads->uploadsUnderWay() == 1; }));
+    const Outcome second = uploadWhole(today, 3, large);
+    EXPECT_EQ(second.info.statusCode, 429);
+    ASSERT_TRUE(first->sendRest());
+    EXPECT_EQ(first->status(), 200);
+    // What is left of the day is there for a smaller one.
+    EXPECT_TRUE(upload(png(8, 8), spare, today["token"].stringValue()).info.isOK());
+
+    // The next day the same photo is taken.
+    setClock(noon() + 2 * service_days::kDay);
+    EXPECT_TRUE(uploadWhole(credentials(mother, QStringLiteral("task_record")), 0, large).info.isOK());
+}
+
+TEST_F(UploadEndpointsTest, ACutOffUploadLeavesItsKeyFreeAndOneKeyIsNeverUploadedTwiceAtOnce) {
+    const Json granted = credentials(mother, QStringLiteral("task_record"));
+    const QString token = granted["token"].stringValue();
+    const QByteArray photo = noisePng(300, 300);
+
+    // Half the photo, then the phone loses its network.
+    const QString cut = granted["uuids"].at(0).stringValue();
+    {
+        const auto half = byHand(token, cut, photo);
+        ASSERT_TRUE(half->sendFile(0.5));
+        ASSERT_TRUE(waitUntil([&] { return uploads->uploadsUnderWay() == 1; }));
+        half->cut();
+    }
+    ASSERT_TRUE(waitUntil([&] { return uploads->uploadsUnderWay() == 0; }));
+    EXPECT_TRUE(storedFiles().isEmpty());
+    const Outcome again = upload(photo, cut, token);
+    ASSERT_TRUE(again.info.isOK()) << again.info.statusCode;
+    EXPECT_EQ(again.answer["hash"].stringValue(), digest(photo));
+
+    // A second upload of a key under way is refused, and the first lands
+    // whole.
+    const QString contested = granted["uuids"].at(1).stringValue();
+    const auto first = byHand(token, contested, photo);
+    ASSERT_TRUE(first->sendFile(0.5));
+    ASSERT_TRUE(waitUntil([&] { return uploads->uploadsUnderWay() == 1; }));
+    EXPECT_EQ(upload(png(8, 8), contested, token).info.statusCode, 409);
+    ASSERT_TRUE(first->sendRest());
+    ASSERT_EQ(first->status(), 200);
+    QFile stored(store().uploadsFolder() + "/" + contested);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(digest(stored.readAll()), digest(photo));
+    // A key whose file is stored stays used.
+    EXPECT_EQ(upload(png(8, 8), contested, token).info.statusCode, 409);
+    EXPECT_EQ(upload(png(8, 8), cut, token).info.statusCode, 409);
+}
+
+TEST_F(UploadEndpointsTest, TheSweepDeletesWhatNothingNamesOnceItsGraceIsOverAndNeverAnUploadUnderWay) {
+    const double start = noon();
+    setClock(start);
+    const Json avatars = credentials(mother);
+    const Json photos = credentials(mother, QStringLiteral("task_record"));
+    const auto stored = [&](const Json& granted, int index) {
+        const QString key = granted["uuids"].at(index).stringValue();
+        const Outcome outcome = upload(png(8, 8), key, granted["token"].stringValue());
+        EXPECT_TRUE(outcome.info.isOK()) << index << ": " << outcome.info.statusCode;
+        return key;
+    };
+    const QString replacedAvatar = stored(avatars, 0);
+    const QString avatar = stored(avatars, 1);
+    const QString recorded = stored(photos, 0);
+    const QString mentioned = stored(photos, 1);
+    const QString linked = stored(photos, 2);
+    const QString forgotten = stored(photos, 3);
+    ASSERT_EQ(post("/api/account/update_profile", {{"avatar", replacedAvatar}}, mother)["code"].intValue(), 0);
+    ASSERT_EQ(post("/api/account/update_profile", {{"avatar", avatar}}, mother)["code"].intValue(), 0);
+    const qint64 day = service_days::dayStart(start);
+    const FinishStore::Record record{0, 121, 6, AccountEndpoints::kMotherId, day, 20, std::nullopt, recorded, start};
+    ASSERT_EQ(store().finishes().record(record), FinishStore::Outcome::Recorded);
+    ASSERT_TRUE(store().messages().add(AccountEndpoints::kFatherId,
+                                       {0, QStringLiteral("照片"), QStringLiteral("看看这张：%1").arg(mentioned),
+                                        QString(), qint64(start)}));
+    ASSERT_TRUE(store().messages().add(AccountEndpoints::kFatherId,
+                                       {0, QStringLiteral("照片"), QStringLiteral("新照片"),
+                                        QStringLiteral("kylum://photo/%1").arg(linked), qint64(start)}));
+    // Stored half a day later.
+    setClock(start + 12 * 3600);
+    const Json later = credentials(mother, QStringLiteral("task_record"));
+    const QString young = stored(later, 0);
+    // Under way as the sweep runs, however late.
+    const QByteArray photo = noisePng(300, 300);
+    const auto underWay = byHand(later["token"].stringValue(), later["uuids"].at(1).stringValue(), photo);
+    ASSERT_TRUE(underWay->sendFile(0.5));
+    ASSERT_TRUE(waitUntil([&] { return uploads->uploadsUnderWay() == 1; }));
+
+    EXPECT_EQ(uploads->sweepUnnamed(start + UploadEndpoints::kUnnamedGraceSeconds - 60), 0) << "all in their grace";
+    EXPECT_EQ(uploads->sweepUnnamed(start + UploadEndpoints::kUnnamedGraceSeconds + 3600), 2);
+    struct Case {
+        const char* name;
+        QString key;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the avatar", avatar, true},
+        {"an avatar replaced since", replacedAvatar, false},
+        {"a record's photo", recorded, true},
+        {"a photo a message mentions", mentioned, true},
+        {"a photo a message links to", linked, true},
+        {"a photo nothing names", forgotten, false},
+        {"a photo still in its grace", young, true},
+    };
+    const QStringList files = storedFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files.contains(c.key), c.kept);
+        EXPECT_EQ(store().uploads().storedUpload(c.key).has_value(), c.kept);
+    }
+    ASSERT_TRUE(underWay->sendRest());
+    EXPECT_EQ(underWay->status(), 200);
+    EXPECT_TRUE(storedFiles().contains(later["uuids"].at(1).stringValue()));
+
+    // Their grace over, the young one and the one that was under way go
+    // as well.
+    EXPECT_EQ(uploads->sweepUnnamed(start + 12 * 3600 + UploadEndpoints::kUnnamedGraceSeconds + 60), 2);
+    EXPECT_FALSE(storedFiles().contains(young));
+    EXPECT_FALSE(storedFiles().contains(later["uuids"].at(1).stringValue()));
+    EXPECT_TRUE(storedFiles().contains(avatar));
+}
+
+TEST_F(UploadEndpointsTest, AStartSweepsWhatAKilledUploadLeftAndKeepsWhatIsStored) {
+    const Json granted = credentials(mother, QStringLiteral("task_record"));
+    const QString kept = granted["uuids"].at(0).stringValue();
+    ASSERT_TRUE(upload(png(8, 8), kept, granted["token"].stringValue()).info.isOK());
+    const QString unstored = granted["uuids"].at(1).stringValue();
+    const QString folder = store().uploadsFolder();
+    // Written midway, checked midway, and renamed but never recorded.
+    for (const QString& name : {QStringLiteral(".upload-Ab12Cd"), unstored + ".check", unstored}) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png(8, 8));
+    }
+    uploads->sweepLeftovers();
+    EXPECT_EQ(storedFiles(), QStringList{kept});
+    // The key whose file was never recorded is sent again.
+    EXPECT_TRUE(upload(png(9, 9), unstored, granted["token"].stringValue()).info.isOK());
+}
+
+// A store written by the service before uploads were dated: its stored
+// uploads are as old as the step that dates them, and a key an upload was
+// cut off from may be sent again.
+TEST(UploadStoreMigration, AStoreOfTheEarlierServiceKeepsItsUploadsForTheGraceAndFreesCutOffKeys) {
+    const QString path = testing_support::makeTestFolder(QStringLiteral("upload-migration")) + "/service.sqlite";
+    const double opened = noon();
+    const QString storedKey = QStringLiteral("0ddba11e-0000-4000-8000-000000000001");
+    const QString cutKey = QStringLiteral("0ddba11e-0000-4000-8000-000000000002");
+    {
+        ASSERT_TRUE(ServiceStore::open(path, opened).ok());
+        // Back to the earlier schema, with what it held.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("upload-migration"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const char* statement :
+             {"DROP INDEX uploads_by_age", "DROP INDEX users_by_avatar", "DROP INDEX finish_records_by_image",
+              "DROP TABLE upload_days", "ALTER TABLE uploads DROP COLUMN issued_at",
+              "ALTER TABLE uploads DROP COLUMN stored_at", "ALTER TABLE uploads DROP COLUMN bytes",
+              "PRAGMA user_version = 8",
+              "INSERT INTO upload_tokens (token_hash, user_id, kind, expires_at)"
+              " VALUES ('earlier-token', 10086, 'task_record', 4000000000)",
+              "INSERT INTO uploads (key, token_hash, state, content_type)"
+              " VALUES ('0ddba11e-0000-4000-8000-000000000001', 'earlier-token', 'stored', 'image/png')",
+              "INSERT INTO uploads (key, token_hash, state)"
+              " VALUES ('0ddba11e-0000-4000-8000-000000000002', 'earlier-token', 'taken')"}) {
+            ASSERT_TRUE(query.exec(QString::fromLatin1(statement))) << statement << ": "
+                                                                   << query.lastError().text().toStdString();
+        }
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("upload-migration"));
+
+    LocalService service;
+    const auto accounts = AccountEndpoints::install(
+        service, std::make_shared<ServiceStoreHandle>([&] { return ServiceStore::open(path, opened); }));
+    const auto uploads = UploadEndpoints::install(service, accounts);
+    ServiceStore& store = *accounts->storeHandle()->get();
+    ASSERT_EQ(store.schemaVersion(), 9);
+    {
+        QFile file(store.uploadsFolder() + "/" + storedKey);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png(8, 8));
+    }
+    EXPECT_EQ(store.uploads().takeKey(QStringLiteral("earlier-token"), cutKey), UploadStore::Take::Taken);
+    EXPECT_EQ(store.uploads().takeKey(QStringLiteral("earlier-token"), storedKey), UploadStore::Take::Used);
+    EXPECT_EQ(uploads->sweepUnnamed(opened + UploadEndpoints::kUnnamedGraceSeconds - 60), 0);
+    EXPECT_TRUE(store.uploads().storedUpload(storedKey).has_value());
+    EXPECT_EQ(uploads->sweepUnnamed(opened + UploadEndpoints::kUnnamedGraceSeconds + 60), 1);
+    EXPECT_FALSE(store.uploads().storedUpload(storedKey).has_value());
+    EXPECT_FALSE(QFile::exists(store.uploadsFolder() + "/" + storedKey));
 }
 
 } // namespace

@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
     const auto accounts = AccountEndpoints::install(service, store);
     accounts->setClientSecret(given.clientSecret);
     const auto courses = CourseEndpoints::install(service, accounts, store);
-    UploadEndpoints::install(service, accounts);
+    const auto uploads = UploadEndpoints::install(service, accounts);
+    // What a run killed midway left goes before any upload begins.
+    uploads->startSweeping();
 
     say(stdout, QStringLiteral("listening on %1").arg(service.baseUrl()));
     const int status = QCoreApplication::exec();
