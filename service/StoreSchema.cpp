@@ -179,6 +179,15 @@ const std::vector<QStringList>& steps() {
             QStringLiteral("CREATE INDEX finish_records_by_image ON finish_records (image_log)"
                            " WHERE image_log IS NOT NULL"),
         },
+        // 10: no change of the schema. Tasks go with the parent who is to
+        // do them; an earlier service left a parent's tasks behind in the
+        // family they left, seen by neither parent: each goes back to its
+        // parent's family.
+        {
+            QStringLiteral("UPDATE tasks SET family_id = (SELECT m.family_id FROM members m"
+                           " WHERE m.user_id = tasks.assigned_to) WHERE family_id <> (SELECT m.family_id"
+                           " FROM members m WHERE m.user_id = tasks.assigned_to)"),
+        },
     };
     return steps;
 }

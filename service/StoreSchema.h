@@ -16,7 +16,8 @@
 // fifth the requests that link two parents and the system messages, the
 // sixth the uploads, the seventh the sample plans of the class pages, the
 // eighth a busy day of the sample mother, the ninth the uploads' daily
-// counts and ages.
+// counts and ages, the tenth brings tasks stranded in a family their
+// parent left back to that parent.
 // Steps are only ever added: a step that shipped never changes.
 namespace store_schema {
 

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -656,3 +660,62 @@ TEST_P(WithoutARoleTest, AParentJoinsInTheOtherRole) {
 
 INSTANTIATE_TEST_SUITE_P(EitherEnd, WithoutARoleTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "TheyAsk" : "TheyAreAsked"; });
+
+// A parent who left the family under an earlier service had their tasks
+// left behind, seen by neither parent; the store brings each back to the
+// family of the parent who is to do it, and moves no other.
+TEST(StrandedTasks, GoBackToTheFamilyOfTheParentWhoIsToDoThem) {
+    const QString path = testing_support::makeTestFolder(QStringLiteral("stranded-tasks")) + "/service.sqlite";
+    const double now = DeviceClock::now();
+    std::map<quint64, quint64> familyOfTask; // as they were before the father left
+    quint64 motherFamily = 0;
+    {
+        auto opened = ServiceStore::open(path, now);
+        ASSERT_TRUE(opened.ok());
+        motherFamily = opened.value()->plan().familyOf(AccountEndpoints::kMotherId);
+        ASSERT_NE(motherFamily, 0u);
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stranded-tasks"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        // As the earlier service unlinked: a family of his own, his tasks
+        // left where they were.
+        for (const QString& statement :
+             {QStringLiteral("INSERT INTO families (baby_status, baby_gender, baby_birthday) SELECT baby_status,"
+                             " baby_gender, baby_birthday FROM families WHERE id = %1")
+                  .arg(motherFamily),
+              QStringLiteral("UPDATE members SET family_id = last_insert_rowid() WHERE user_id = %1")
+                  .arg(AccountEndpoints::kFatherId),
+              QStringLiteral("PRAGMA user_version = 9")}) {
+            ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT id, family_id FROM tasks")));
+        while (query.next()) {
+            familyOfTask[query.value(0).toULongLong()] = query.value(1).toULongLong();
+        }
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("stranded-tasks"));
+
+    auto opened = ServiceStore::open(path, now);
+    ASSERT_TRUE(opened.ok());
+    PlanStore& plan = opened.value()->plan();
+    const quint64 fatherFamily = plan.familyOf(AccountEndpoints::kFatherId);
+    ASSERT_NE(fatherFamily, motherFamily);
+    int fathers = 0;
+    for (const auto& [id, before] : familyOfTask) {
+        const std::optional<PlanStore::Task> task = plan.task(id);
+        ASSERT_TRUE(task) << id;
+        EXPECT_EQ(before, motherFamily) << id;
+        if (task->assignedTo == AccountEndpoints::kFatherId) {
+            ++fathers;
+            EXPECT_EQ(task->familyId, fatherFamily) << id;
+        } else {
+            EXPECT_EQ(task->familyId, before) << id;
+        }
+    }
+    EXPECT_GT(fathers, 0) << "the sample father has tasks to bring back";
+}

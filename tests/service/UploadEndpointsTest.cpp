@@ -651,7 +651,7 @@ TEST(UploadStoreMigration, AStoreOfTheEarlierServiceKeepsItsUploadsForTheGraceAn
         service, std::make_shared<ServiceStoreHandle>([&] { return ServiceStore::open(path, opened); }));
     const auto uploads = UploadEndpoints::install(service, accounts);
     ServiceStore& store = *accounts->storeHandle()->get();
-    ASSERT_EQ(store.schemaVersion(), 9);
+    ASSERT_EQ(store.schemaVersion(), ServiceStore::kSchemaVersion);
     {
         QFile file(store.uploadsFolder() + "/" + storedKey);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
