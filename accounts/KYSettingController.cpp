@@ -50,15 +50,20 @@ const std::shared_ptr<View>& KYSettingController::footView() {
 void KYSettingController::setupUIData() {
     KYProfileToolModel about;
     about.imageName = QStringLiteral("icon_about");
-    about.title = QStringLiteral("关于我们");
+    about.title = kAboutTitle;
     about.destination = [] { return std::make_shared<KYAboutController>(); };
     KYProfileToolModel grade;
     grade.imageName = QStringLiteral("icon_grade");
-    grade.title = QStringLiteral("给我评分");
+    grade.title = kGradeTitle;
     KYProfileToolModel clean;
     clean.imageName = QStringLiteral("icon_clean");
-    clean.title = QStringLiteral("清除缓存");
-    setSections({{about, grade, clean}});
+    clean.title = kCleanTitle;
+    // Without a store page to open, a rating row would do nothing at all.
+    if (storePageAddress().isEmpty()) {
+        setSections({{about, clean}});
+    } else {
+        setSections({{about, grade, clean}});
+    }
 }
 
 QString KYSettingController::storePageAddress() {
@@ -100,9 +105,11 @@ void KYSettingController::signOut() {
 // KYProfileListController:
 
 void KYSettingController::didSelectRowWithoutDestination(const IndexPath& indexPath) {
-    if (indexPath.row == 1) {
+    // By the row's title: the rating row is not always there.
+    const QString& title = sections().at(indexPath.section).at(indexPath.row).title;
+    if (title == kGradeTitle) {
         gotoAppStore();
-    } else if (indexPath.row == 2) {
+    } else if (title == kCleanTitle) {
         clearCache();
     }
 }

@@ -16,13 +16,17 @@ class View;
 class KYSettingController : public KYProfileListController {
 public:
     static inline const QString kTitle = QStringLiteral("设置");
+    static inline const QString kAboutTitle = QStringLiteral("关于我们");
+    static inline const QString kGradeTitle = QStringLiteral("给我评分");
+    static inline const QString kCleanTitle = QStringLiteral("清除缓存");
     static inline const QString kClearedNotice = QStringLiteral("已清除");
     static inline const QString kSignOutTitle = QStringLiteral("退出登录");
     static inline const QString kSignOutQuestion = QStringLiteral("确定要退出登录？");
     static inline const QString kConfirm = QStringLiteral("确定");
     static inline const QString kCancel = QStringLiteral("取消");
     // The store page: the form of its address ("%1": the product's store
-    // identifier) and the identifier, both settings.
+    // identifier) and the identifier, both settings. Without them (or
+    // without an https address) the rating row is left out.
     static inline const QString kStorePageFormatSetting = QStringLiteral("store_page_format");
     static inline const QString kStoreIdentifierSetting = QStringLiteral("store_identifier");
     // The notice follows the clearing after this long, whatever the loader does.

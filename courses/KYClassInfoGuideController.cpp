@@ -37,9 +37,9 @@ constexpr double kFooterHeight = 150;
 constexpr double kShareTop = 50;
 constexpr double kNoticeDuration = 2.0;
 constexpr double kRetryDelay = 0.05;
-// The guide's picture sits under the title row, below the bars above the page.
+// The guide's picture sits right under the title row, which lies below the
+// status and navigation bars on the screen.
 constexpr double kBarsHeight = 20 + 44;
-constexpr double kGuideGap = 20;
 constexpr double kHighlightLeft = 33;
 constexpr QRectF kHighlight{0, 57, 80, 45};
 } // namespace
@@ -250,7 +250,7 @@ void KYClassInfoGuideController::handleUserGuideView() {
         const Image image = Image::named(QString::fromLatin1(Look::kCatalogueGuideImage));
         userGuideView_->imageView()->setImage(image);
         userGuideView_->imageView()->setFrame(
-            QRectF(QPointF(10, titleView()->frame().bottom() + kBarsHeight + kGuideGap), image.size()));
+            QRectF(QPointF(10, titleView()->frame().bottom() + kBarsHeight), image.size()));
         const double x = titleView()->viewWithTag(kSectionButtonTag)->frame().left();
         userGuideView_->moveShapeLayerWithRect(kHighlight.translated(x - kHighlightLeft, 0), Look::kHighlightRadius);
     }

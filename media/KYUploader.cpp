@@ -179,12 +179,8 @@ void KYUploader::configFailed(bool showsOverlay, const std::optional<QString>& m
     if (message && screen) {
         UIViewControllerKYHUD::showError(*screen, *message);
     }
-    // Nobody would hear of them again: they fail now, and the next file
-    // asks afresh.
-    const auto waiting = std::exchange(toUploadFiles_, {});
-    for (const auto& file : waiting) {
-        fail(file, KYUploaderError{NSURLKYAdditions::serviceBaseURL(), kNoKeyCode, kConfigFailedText, std::nullopt});
-    }
+    // The waiting files stay queued: the next file asks afresh, and its
+    // answer sends them all, in order.
 }
 
 std::optional<QString> KYUploader::popUUID() {

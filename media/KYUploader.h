@@ -48,10 +48,12 @@ public:
 // is taken once, from the end of the pool, also when its upload then fails.
 //
 // A credentials request that fails shows the service's message on the
-// target and fails every waiting file with kNoKeyCode; the next file starts
-// a new request. Pictures are encoded as JPEG off the main thread. An
-// upload under way keeps the uploader alive until it ends; the delegate and
-// the target are held weakly, and a gone one hears and shows nothing.
+// target and keeps the waiting files; the next file starts a new request,
+// whose answer sends them all, in order. Only an upload that finds the pool
+// emptied by others fails with kNoKeyCode. Pictures are encoded as JPEG off
+// the main thread. An upload under way keeps the uploader alive until it
+// ends; the delegate and the target are held weakly, and a gone one hears
+// and shows nothing.
 class KYUploader : public std::enable_shared_from_this<KYUploader> {
 public:
     enum Bucket : qint64 { Avatar = 0, TaskRecord = 1 };

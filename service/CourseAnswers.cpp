@@ -18,15 +18,21 @@ Json tagsOf(const std::vector<QString>& tags) {
     return array;
 }
 
-Json shareInfo(const QString& title, const QString& content, const std::optional<QString>& url,
-               const std::optional<QString>& image) {
+Json shareInfo(const QString& serviceBase, const QString& title, const QString& content,
+               const std::optional<QString>& url, const std::optional<QString>& image) {
     Json share = Json::object({{QStringLiteral("title"), title}, {QStringLiteral("content"), content}});
-    setText(share, QStringLiteral("url"), url);
+    if (url) {
+        share.set(QStringLiteral("url"), CourseAnswers::shareAddress(serviceBase, *url));
+    }
     setText(share, QStringLiteral("image"), image);
     return share;
 }
 
 } // namespace
+
+QString CourseAnswers::shareAddress(const QString& serviceBase, const QString& stored) {
+    return stored.startsWith(QLatin1Char('/')) ? serviceBase + stored : stored;
+}
 
 QString CourseAnswers::wholeAddress(const QString& address) const {
     if (!address.startsWith(QLatin1Char('/'))) {
@@ -173,7 +179,7 @@ Json CourseAnswers::seriesDetail(const CourseStore::SeriesPage& page) const {
     detail.set(QStringLiteral("has_collected"), page.course.collected);
     detail.set(QStringLiteral("tags"), tagsOf(page.course.tags));
     detail.set(QStringLiteral("share_info"),
-               shareInfo(page.course.name, firstParagraph, page.shareUrl, page.course.sharePicture));
+               shareInfo(serviceBase_, page.course.name, firstParagraph, page.shareUrl, page.course.sharePicture));
     return detail;
 }
 
@@ -221,7 +227,8 @@ Json CourseAnswers::classDetail(const CourseStore::ClassPage& page,
                                                               {QStringLiteral("rank"), page.rank}}));
     }
     detail.set(QStringLiteral("share_info"),
-               shareInfo(page.name, page.seriesName.value_or(page.name), page.shareUrl, page.sharePicture));
+               shareInfo(serviceBase_, page.name, page.seriesName.value_or(page.name), page.shareUrl,
+                         page.sharePicture));
     Json history = Json::array();
     for (const PlanStore::FinishRecord& record : records) {
         history.append(Json::object({{QStringLiteral("id"), record.taskId},
@@ -238,6 +245,7 @@ Json CourseAnswers::guideDetail(const CourseStore::GuidePage& page) const {
     info.set(QStringLiteral("guide_course_detail"), contentItems(page.body));
     Json detail = Json::object();
     detail.set(QStringLiteral("course_info"), std::move(info));
-    detail.set(QStringLiteral("share_info"), shareInfo(page.name, page.seriesName, page.shareUrl, page.sharePicture));
+    detail.set(QStringLiteral("share_info"),
+               shareInfo(serviceBase_, page.name, page.seriesName, page.shareUrl, page.sharePicture));
     return detail;
 }

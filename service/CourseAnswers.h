@@ -49,6 +49,10 @@ public:
     // The "/api/course/guide_detail" payload.
     platform::Json guideDetail(const CourseStore::GuidePage& page) const;
 
+    // A share address as kept: a path of the service's own ("/share/...")
+    // on `serviceBase`, anything else as it is.
+    static QString shareAddress(const QString& serviceBase, const QString& stored);
+
 private:
     // A path of the service as a whole address; anything else unchanged.
     QString wholeAddress(const QString& address) const;

@@ -1,5 +1,6 @@
 #include "service/FinishEndpoints.h"
 
+#include "service/CourseAnswers.h"
 #include "service/CourseEndpoints.h"
 #include "service/ServiceDays.h"
 
@@ -94,7 +95,7 @@ LocalService::Answer FinishEndpoints::courseDuration(const Request& request, qui
 }
 
 LocalService::Answer FinishEndpoints::completeTask(const Request& request, quint64 userId, ServiceStore& store,
-                                                   double now) {
+                                                   double now, const QString& serviceBase) {
     const auto found = subjectOf(request, userId, store, true);
     if (const auto* refused = std::get_if<Answer>(&found)) {
         return *refused;
@@ -163,7 +164,7 @@ LocalService::Answer FinishEndpoints::completeTask(const Request& request, quint
     });
     payload.set(QStringLiteral("equivalence_consumed_minutes"), qint64(*minutes) * kEquivalenceFactor);
     if (subject.facts.shareUrl) {
-        payload.set(QStringLiteral("course_url"), *subject.facts.shareUrl);
+        payload.set(QStringLiteral("course_url"), CourseAnswers::shareAddress(serviceBase, *subject.facts.shareUrl));
     }
     return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("记录成功"), payload);
 }

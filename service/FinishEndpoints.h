@@ -30,19 +30,22 @@ public:
     // settles the user and the store before a handler runs.
     template <typename SignedIn>
     static void addRoutes(LocalService& service, const SignedIn& signedIn) {
-        const LocalService* const clock = &service; // the routes live inside the service
+        const LocalService* const self = &service; // the routes live inside the service
         service.route(QStringLiteral("/api/course/course_duration"),
                       signedIn([](auto&, const Request& request, quint64 userId, ServiceStore& store) {
                           return courseDuration(request, userId, store);
                       }),
                       LocalService::Access::SignedIn);
         service.route(QStringLiteral("/api/course/complete_task"),
-                      signedIn([clock](auto&, const Request& request, quint64 userId, ServiceStore& store) {
-                          return completeTask(request, userId, store, clock->now());
+                      signedIn([self](auto&, const Request& request, quint64 userId, ServiceStore& store) {
+                          return completeTask(request, userId, store, self->now(), self->baseUrl());
                       }),
                       LocalService::Access::SignedIn);
     }
 
     static Answer courseDuration(const Request& request, quint64 userId, ServiceStore& store);
-    static Answer completeTask(const Request& request, quint64 userId, ServiceStore& store, double now);
+    // `serviceBase`: the service's own address, on which a share address
+    // kept as a path is answered.
+    static Answer completeTask(const Request& request, quint64 userId, ServiceStore& store, double now,
+                               const QString& serviceBase);
 };

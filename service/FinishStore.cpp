@@ -12,7 +12,8 @@ QVariant orNull(const std::optional<QString>& text) {
 
 std::optional<FinishStore::ClassFacts> FinishStore::classFacts(quint64 classId) const {
     sql::Rows row = database_.sql().select(
-        QStringLiteral("SELECT c.id, COALESCE(c.suite_id, 0), c.name, s.name, c.share_url, c.duration"
+        QStringLiteral("SELECT c.id, COALESCE(c.suite_id, 0), c.name, s.name, COALESCE(c.share_url, s.share_url),"
+                       " c.duration"
                        " FROM classes c LEFT JOIN series s ON s.id = c.suite_id WHERE c.id = ?"),
         {classId});
     if (!row.next()) {

@@ -20,6 +20,7 @@ public:
         quint64 suiteId = 0; // 0 outside any series
         QString name;
         std::optional<QString> seriesName;
+        // The class's own share address, else its series'.
         std::optional<QString> shareUrl;
         qint64 duration = 0; // minutes
     };

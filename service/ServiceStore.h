@@ -26,7 +26,7 @@
 // is made, used and ended there, and serves that thread's requests only.
 class ServiceStore {
 public:
-    static constexpr int kSchemaVersion = 10;
+    static constexpr int kSchemaVersion = 11;
 
     // Where the app's embedded service keeps its store: its private data
     // folder.

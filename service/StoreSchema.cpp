@@ -188,6 +188,16 @@ const std::vector<QStringList>& steps() {
                            " WHERE m.user_id = tasks.assigned_to) WHERE family_id <> (SELECT m.family_id"
                            " FROM members m WHERE m.user_id = tasks.assigned_to)"),
         },
+        // 11: no change of the schema. Every series and class has a share
+        // address, which the poster's code carries: one kept as a path of
+        // the service's own, which the answers give whole on its address,
+        // whatever port it has this time.
+        {
+            QStringLiteral("UPDATE series SET share_url = '/share/series/' || id"
+                           " WHERE share_url IS NULL OR share_url = ''"),
+            QStringLiteral("UPDATE classes SET share_url = '/share/class/' || id"
+                           " WHERE share_url IS NULL OR share_url = ''"),
+        },
     };
     return steps;
 }

@@ -17,7 +17,8 @@
 // sixth the uploads, the seventh the sample plans of the class pages, the
 // eighth a busy day of the sample mother, the ninth the uploads' daily
 // counts and ages, the tenth brings tasks stranded in a family their
-// parent left back to that parent.
+// parent left back to that parent, the eleventh gives every series and
+// class a share address.
 // Steps are only ever added: a step that shipped never changes.
 namespace store_schema {
 

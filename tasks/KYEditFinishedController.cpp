@@ -6,8 +6,10 @@
 #include "frame/KYShareModel.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
+#include "frame/NSURLKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIImageKYAdditions.h"
+#include "frame/UIImageKYQRCode.h"
 #include "uikit/KYTraceLabel.h"
 
 #include "platform/foundation/AppInfo.h"
@@ -84,6 +86,17 @@ void KYEditFinishedController::viewDidLoad() {
     if (shareImage_.isNull()) {
         takeSnapshot();
     }
+}
+
+QString KYEditFinishedController::ownAddress() {
+    return NSURLKYAdditions::webURLWithPath(QStringLiteral("/"));
+}
+
+Image KYEditFinishedController::qrCode() const {
+    if (!model_->qrcode().isNull()) {
+        return model_->qrcode();
+    }
+    return UIImageKYQRCode::QRCodeWithContent(ownAddress(), KYTargetFinishModel::kQRCodeDimension);
 }
 
 void KYEditFinishedController::takeSnapshot() {
@@ -257,7 +270,7 @@ const std::shared_ptr<View>& KYEditFinishedController::footView() {
         avatar->setImageURL(KYUserInfo::sharedUserInfo().userAvatar(), Image::named(kAvatarPlaceholder));
         footView_->addSubview(avatar);
 
-        auto code = View::create<ImageView>(model_->qrcode());
+        auto code = View::create<ImageView>(qrCode());
         code->setFrame(QRectF(side - 60, 17.5, kQRCodeSide, kQRCodeSide));
         footView_->addSubview(code);
 

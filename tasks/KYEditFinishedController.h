@@ -81,6 +81,10 @@ public:
     static constexpr double kHintFontSize = 10;
     static constexpr double kTextToQRCode = 13;
 
+    // What the poster's code holds when the answer gave no class address a
+    // code can hold: the app's own web address, on the service's host.
+    static QString ownAddress();
+
     // One offered share: picture, title, platform code.
     struct ShareEntry {
         QString image;
@@ -123,6 +127,9 @@ public:
 
 private:
     void takeSnapshot();
+    // The class's code, else one of ownAddress(): the hint under it always
+    // asks to scan something.
+    platform::Image qrCode() const;
     double width() const;
 
     KYTargetFinishModel::Pointer model_;

@@ -107,7 +107,6 @@ void KYJoinOneTaskController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(joinItem_);
 
     const KYUserInfo& user = KYUserInfo::sharedUserInfo();
-    const KYGender gender = user.gender() == KYGenderMale ? KYGenderMale : KYGenderFemale;
     const KYGender otherRole = otherRoleOf(user.gender());
     const QString otherWord = KYFamilyWords::otherParent(user.gender());
 
@@ -140,7 +139,9 @@ void KYJoinOneTaskController::viewDidLoad() {
             Image::named(user.gender() == KYGenderMale ? Look::kMotherPlaceholder : Look::kFatherPlaceholder));
     }
     const KYGender role = model_->taskRole();
-    mumLabel_ = makeCaption(role == gender ? Look::kSelfCaption + Look::kRecommended : Look::kSelfCaption);
+    // The own code as it stands: someone who gave no gender is recommended
+    // the classes for either parent, not the mother's.
+    mumLabel_ = makeCaption(role == user.gender() ? Look::kSelfCaption + Look::kRecommended : Look::kSelfCaption);
     dadLabel_ = makeCaption(otherWord + (role == otherRole ? Look::kRecommended : QString()));
     inviteView_ = View::create<KYJoinInviteBox>(AppInfo::shared().screen().width, otherWord,
                                                 guarded(lifetime_.owner(), [this] { inviteClick(); }));

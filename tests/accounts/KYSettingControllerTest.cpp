@@ -13,6 +13,7 @@
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/ImageLoader.h"
+#include "platform/ui/text/Label.h"
 
 #include <optional>
 
@@ -37,6 +38,17 @@ protected:
         std::optional<bool> loaded;
         auto subscription = ImageLoader::shared().load(url, [&](const auto& image) { loaded = image.ok(); });
         return waitUntil([&] { return loaded.has_value(); }) && *loaded;
+    }
+    // The row of the settings list showing this title; -1 when none does.
+    int rowTitled(KYSettingController& screen, const QString& title) {
+        auto& table = *screen.tableView();
+        for (int row = 0; row < table.numberOfRowsInSection(0); ++row) {
+            const auto cell = cellAt(table, 0, row);
+            if (cell && cell->textLabel()->text() == title) {
+                return row;
+            }
+        }
+        return -1;
     }
     std::shared_ptr<KYActionSheet> sheet() const {
         return std::dynamic_pointer_cast<KYActionSheet>(driver.window().rootViewController()->presentedViewController());
@@ -68,7 +80,9 @@ TEST_F(KYSettingControllerTest, ClearingTheCacheNoticesAfterASecondAndPicturesCo
     service.clearRequests();
 
     const auto settings = show(std::make_shared<KYSettingController>());
-    tapRow(*settings->tableView(), 0, 2);
+    const int clean = rowTitled(*settings, KYSettingController::kCleanTitle);
+    ASSERT_GE(clean, 0);
+    tapRow(*settings->tableView(), 0, clean);
     EXPECT_TRUE(overlayShown());
     driver.advance(KYSettingController::kClearDelay - 0.05);
     EXPECT_TRUE(overlayShown());
@@ -87,29 +101,45 @@ TEST_F(KYSettingControllerTest, ClearingTheCacheNoticesAfterASecondAndPicturesCo
     EXPECT_TRUE(service.requestsTo(CourseEndpoints::kPicturesFolder + "/" + AccountEndpoints::kMotherAvatar).empty());
 }
 
-TEST_F(KYSettingControllerTest, RatingOpensOnlyAnHttpsStorePage) {
+TEST_F(KYSettingControllerTest, TheRatingRowIsThereOnlyWithAnHttpsStorePageAndOpensIt) {
     signIn(AccountEndpoints::kMotherPhone);
     auto opener = std::make_shared<platform::LocalUrlOpener>();
     platform::UrlOpener::setShared(opener);
     struct Case {
         const char* format;
+        const char* identifier;
         bool opens;
     };
-    const Case cases[] = {{"https://apps.example.com/app/id%1", true},
-                          {"itms-apps://itunes.example.com/app/id%1", false},
-                          {"http://apps.example.com/app/id%1", false},
-                          {"", false}};
+    const Case cases[] = {{"https://apps.example.com/app/id%1", "1234567890", true},
+                          {"itms-apps://itunes.example.com/app/id%1", "1234567890", false},
+                          {"http://apps.example.com/app/id%1", "1234567890", false},
+                          {"", "1234567890", false},
+                          {"https://apps.example.com/app/id%1", "", false},
+                          {nullptr, nullptr, false}}; // as installed: neither is set
     auto& settings = platform::Settings::shared();
-    settings.set(KYSettingController::kStoreIdentifierSetting, "1234567890");
-    const auto screen = show(std::make_shared<KYSettingController>());
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.format);
-        settings.set(KYSettingController::kStorePageFormatSetting, c.format);
-        const size_t before = opener->openedURLs().size();
-        tapRow(*screen->tableView(), 0, 1);
-        EXPECT_EQ(opener->openedURLs().size(), before + (c.opens ? 1 : 0));
+        SCOPED_TRACE(c.format ? c.format : "no setting");
+        settings.set(KYSettingController::kStorePageFormatSetting,
+                     c.format ? platform::Json(c.format) : platform::Json());
+        settings.set(KYSettingController::kStoreIdentifierSetting,
+                     c.identifier ? platform::Json(c.identifier) : platform::Json());
+        const auto screen = show(std::make_shared<KYSettingController>());
+        EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), c.opens ? 3 : 2);
+        EXPECT_EQ(rowTitled(*screen, KYSettingController::kAboutTitle), 0);
+        const int grade = rowTitled(*screen, KYSettingController::kGradeTitle);
+        EXPECT_EQ(grade, c.opens ? 1 : -1);
+        EXPECT_EQ(rowTitled(*screen, KYSettingController::kCleanTitle), c.opens ? 2 : 1);
+        if (c.opens || !c.format) {
+            driver.snapshotPng(QStringLiteral("KYSettingController.%1.png").arg(c.opens ? "rating" : "installed"));
+        }
+        if (grade >= 0) {
+            const size_t before = opener->openedURLs().size();
+            tapRow(*screen->tableView(), 0, grade);
+            EXPECT_EQ(opener->openedURLs().size(), before + 1);
+        }
         EXPECT_FALSE(anyNoticeShown());
     }
+    ASSERT_FALSE(opener->openedURLs().empty());
     EXPECT_EQ(opener->openedURLs().back(), QUrl("https://apps.example.com/app/id1234567890"));
 }
 

@@ -125,6 +125,24 @@ TEST_F(KYClassContentPagesTest, TheCatalogueOverlayOfAVideoPageFramesTheCatalogu
     EXPECT_DOUBLE_EQ(mask->imageView()->frame().top(), v + 60);
 }
 
+TEST_F(KYClassContentPagesTest, TheGuidePagesOverlayFramesTheCatalogueButtonWithItsPictureRightUnderTheRow) {
+    setGuideKeys(false, false, false);
+    const auto guide = openGuide(kPlanGuide, kPlan);
+    const auto mask = guide->userGuideView();
+    ASSERT_TRUE(mask && mask->superview());
+    // Where the page's title row and its button are on the screen.
+    const auto& row = guide->titleView();
+    const QRectF rowOnScreen = row->convertRectTo(row->bounds(), nullptr);
+    const auto button = row->viewWithTag(KYClassInfoGuideController::kSectionButtonTag);
+    ASSERT_TRUE(button);
+    const QRectF buttonOnScreen = button->convertRectTo(button->bounds(), nullptr);
+    EXPECT_EQ(mask->imageView()->frame().topLeft(), QPointF(10, rowOnScreen.bottom()));
+    const QRectF highlight = mask->squareView()->frame();
+    EXPECT_EQ(highlight.size(), QSizeF(80, 45));
+    EXPECT_TRUE(highlight.contains(QRectF(buttonOnScreen.topLeft(), QSizeF(30, buttonOnScreen.height()))))
+        << "the frame goes round the button's left end";
+}
+
 TEST_F(KYClassContentPagesTest, TheGuidePageStoresTheSharedKeySoNoClassPageShowsTheCatalogueOverlay) {
     setGuideKeys(false, false, false);
     const auto guide = openGuide(kPlanGuide, kPlan);

@@ -112,30 +112,38 @@ TEST_F(KYUploaderTest, PicturesTakenDuringTheQuietFirstRequestWaitWithoutOverlay
     EXPECT_FALSE(overlayShown());
 }
 
-TEST_F(KYUploaderTest, ARefusedRequestShowsTheServiceMessageAndFailsTheWaitingFiles) {
+TEST_F(KYUploaderTest, FailedRequestsKeepTheWaitingFilesForTheNextAnswer) {
     // A kind the service does not know: no "resource_type" is sent, and
     // the service refuses.
     auto subject = uploader(5);
     EXPECT_TRUE(subject->bucketName().isEmpty());
-    subject->uploadImage(photo(10));
-    subject->uploadImage(photo(20));
-    settle([&] { return delegate->of("error").size() == 2; });
+    QStringList tasks = {subject->uploadImage(photo(10)), subject->uploadImage(photo(20))};
+    settle([&] { return noticeShown(QStringLiteral("不支持的资源类型")); });
     EXPECT_FALSE(service.requestsTo(KYUploader::kConfigPath).front()->query.hasQueryItem("resource_type"));
-    for (const auto& error : delegate->of("error")) {
-        EXPECT_EQ(error.code, KYUploader::kNoKeyCode);
-        EXPECT_EQ(error.message, KYUploader::kConfigFailedText);
-        EXPECT_TRUE(error.key.isEmpty());
-    }
-    EXPECT_TRUE(noticeShown(QStringLiteral("不支持的资源类型")));
-    EXPECT_TRUE(subject->toUploadFiles().empty());
-    EXPECT_TRUE(delegate->of("start").empty());
+    EXPECT_FALSE(subject->isFetchingConfig());
+    EXPECT_EQ(subject->toUploadFiles().size(), 2u);
 
-    // The next picture asks again, with the overlay, and fails the same way.
-    subject->uploadImage(photo(30));
-    EXPECT_TRUE(subject->isFetchingConfig());
+    // A request that never reaches the service keeps them too.
+    subject->setBucket(KYUploader::Avatar);
+    service.setFault(LocalService::Fault::Http500, KYUploader::kConfigPath);
+    tasks.push_back(subject->uploadImage(photo(30)));
     EXPECT_TRUE(overlayShown());
-    settle([&] { return delegate->of("error").size() == 3; });
-    EXPECT_EQ(configRequests(), 2u);
+    settle([&] { return configRequests() == 2 && !subject->isFetchingConfig(); });
+    EXPECT_EQ(subject->toUploadFiles().size(), 3u);
+    EXPECT_TRUE(delegate->events.empty());
+
+    // The next picture's answer sends every one of them, in order.
+    service.clearFaults();
+    tasks.push_back(subject->uploadImage(photo(40)));
+    settle([&] { return delegate->of("success").size() == 4; });
+    EXPECT_EQ(configRequests(), 3u);
+    const auto starts = delegate->of("start");
+    ASSERT_EQ(starts.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(starts[i].taskID, tasks[i]);
+    }
+    EXPECT_TRUE(delegate->of("error").empty());
+    EXPECT_TRUE(subject->toUploadFiles().empty());
 }
 
 TEST_F(KYUploaderTest, AfterAFailedRequestTheNextPictureAsksWithTheOverlayAndTheWaitingOnesFollowInOrder) {

@@ -177,10 +177,51 @@ TEST_F(FinishEndpointsTest, AClassOutsideThePlanNeedsItsOwnSeriesAndItsProposalC
                            mother);
     ASSERT_EQ(done["code"].intValue(), 0) << done;
     EXPECT_EQ(done["course_name"].stringValue(), storeState("SELECT name FROM series WHERE id = 1"));
-    EXPECT_EQ(done["course_url"].stringValue(), storeState("SELECT share_url FROM classes WHERE id = 103"));
+    EXPECT_EQ(done["course_url"].stringValue(),
+              service->baseUrl() + storeState("SELECT share_url FROM classes WHERE id = 103"));
     EXPECT_EQ(storeState("SELECT COALESCE(task_id, 0), suite_id, consumed_minutes, text_log IS NULL, image_log IS NULL"
                          " FROM finish_records ORDER BY id DESC LIMIT 1"),
               QStringLiteral("0|1|15|1|1"));
+}
+
+TEST_F(FinishEndpointsTest, ThePosterAddressIsTheClassesElseItsSeriesAndAPathOfTheServiceIsGivenWhole) {
+    // Every sample plan and class is shared from a page of the service's own.
+    EXPECT_EQ(storeState("SELECT COUNT(*) FROM classes WHERE share_url IS NULL"), "0");
+    EXPECT_EQ(storeState("SELECT COUNT(*) FROM series WHERE share_url IS NULL"), "0");
+    const QString base = service->baseUrl();
+    const Json page = get("/api/course/detail", {{"id", "103"}, {"suite_id", "1"}}, mother);
+    EXPECT_EQ(page["share_info"]["url"].stringValue(), base + "/share/class/103");
+
+    struct Case {
+        const char* name;
+        const char* classUrl; // nullptr: none
+        const char* seriesUrl;
+        QString courseUrl; // empty: left out
+    };
+    const Case cases[] = {
+        {"the class's own", "/share/class/103", "/share/series/1", base + "/share/class/103"},
+        {"the series' for a class without one", nullptr, "/share/series/1", base + "/share/series/1"},
+        {"an address elsewhere as it stands", nullptr, "https://example.com/kylum/series/1",
+         "https://example.com/kylum/series/1"},
+        {"neither", nullptr, nullptr, QString()},
+    };
+    const auto sqlText = [](const char* text) {
+        return text ? QStringLiteral("'%1'").arg(QString::fromLatin1(text)) : QStringLiteral("NULL");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeState(
+            qPrintable(QStringLiteral("UPDATE classes SET share_url = %1 WHERE id = 103").arg(sqlText(c.classUrl))));
+        storeState(
+            qPrintable(QStringLiteral("UPDATE series SET share_url = %1 WHERE id = 1").arg(sqlText(c.seriesUrl))));
+        const Json done = post("/api/course/complete_task",
+                               {{"course_id", "103"}, {"suite_course_id", "1"}, {"schedule_date", day(-1)},
+                                {"consumed_minutes", "15"}},
+                               mother);
+        ASSERT_EQ(done["code"].intValue(), 0) << done;
+        EXPECT_EQ(done["course_url"].isMissing(), c.courseUrl.isEmpty());
+        EXPECT_EQ(done["course_url"].stringValue(), c.courseUrl);
+    }
 }
 
 TEST_F(FinishEndpointsTest, HostileRecordsAreRefusedWithAClearCodeAndChangeNothing) {

@@ -78,6 +78,13 @@ protected:
         driver.advance(0.01);
         return poster;
     }
+    // The text of the code in the footer of a poster's picture.
+    static std::optional<QString> codeOn(const QImage& poster) {
+        const double scale = platform::AppInfo::shared().screen().scale;
+        const double side = poster.width() / scale;
+        const QRect code(int((side - 60 - 5) * scale), int((side + 12.5) * scale), int(60 * scale), int(60 * scale));
+        return testing_support::readQrCode(poster.copy(code));
+    }
     std::vector<QRectF> shareButtons(KYEditFinishedController& poster) {
         std::vector<QRectF> frames;
         for (const auto& view : poster.shareView()->subviews()) {
@@ -117,9 +124,7 @@ TEST_F(KYEditFinishedControllerTest, SharingToWeChatSendsThePosterWithThePhotoAn
     // The photo, above the box of minutes.
     EXPECT_EQ(shared.pixelColor(int(side / 2 * screen.scale), int(side / 3 * screen.scale)), kPhotoColour);
     // The code, with the footer's accent around it.
-    const QRect code(int((side - 60 - 5) * screen.scale), int((side + 12.5) * screen.scale), int(60 * screen.scale),
-                     int(60 * screen.scale));
-    EXPECT_EQ(testing_support::readQrCode(shared.copy(code)), kCourseUrl);
+    EXPECT_EQ(codeOn(shared), kCourseUrl);
 }
 
 TEST_F(KYEditFinishedControllerTest, TheShareRowOffersWhatIsInstalledCentredOnTheScreen) {
@@ -172,6 +177,33 @@ TEST_F(KYEditFinishedControllerTest, WithoutAPhotoThePosterShowsItsOwnPictureAnd
     }
     showPoster(sampleModel(false));
     snapshot("KYEditFinishedController-no-photo");
+}
+
+TEST_F(KYEditFinishedControllerTest, WithoutAnAddressACodeCanHoldThePosterCodeLeadsToTheAppsOwnPage) {
+    setInstalled(true, false);
+    struct Case {
+        const char* name;
+        Json courseUrl; // missing: no key
+    };
+    const Case cases[] = {
+        {"no address", Json()},
+        {"null", Json::null()},
+        {"too long for any code", Json("https://kylum.example/" + QString(8000, QLatin1Char('x')))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json answer = Json::object({{"course_name", "亲子阅读计划"}});
+        if (!c.courseUrl.isMissing()) {
+            answer.set("course_url", c.courseUrl);
+        }
+        auto poster = showPoster(model(answer, false, service.baseUrl()));
+        EXPECT_EQ(codeOn(poster->shareImage().bitmap()), service.baseUrl() + "/");
+        const QString folder = qEnvironmentVariable("KYLUM_UI_SNAPSHOTS");
+        if (&c == &cases[0] && !folder.isEmpty()) {
+            poster->shareImage().bitmap().save(folder + QStringLiteral("/KYEditFinishedController-own-code.png"));
+        }
+        stack->pop(false);
+    }
 }
 
 TEST_F(KYEditFinishedControllerTest, LeavingThePosterClosesTheWholeFlowAndRefusesThePop) {

@@ -262,6 +262,10 @@ TEST_F(KYJoinScreensTest, TheOneClassCaptionsMarkTheRecommendedParent) {
         {KYGenderFemale, nullptr, "自己", "爸爸"},
         {KYGenderFemale, "female", "自己(推荐)", "爸爸"},
         {KYGenderFemale, "male", "自己", "爸爸(推荐)"},
+        // No gender given: the classes for either parent are one's own.
+        {KYGenderUnknown, nullptr, "自己(推荐)", "爸爸"},
+        {KYGenderUnknown, "female", "自己", "爸爸"},
+        {KYGenderUnknown, "male", "自己", "爸爸(推荐)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.role ? c.role : "either") + " for " + std::to_string(c.reader));
@@ -271,6 +275,10 @@ TEST_F(KYJoinScreensTest, TheOneClassCaptionsMarkTheRecommendedParent) {
         EXPECT_EQ(screen->mumLabel()->text(), c.mine);
         EXPECT_EQ(screen->dadLabel()->text(), c.other);
     }
+    // What someone who gave no gender sees of a class for either parent.
+    KYUserInfo::sharedUserInfo().setGender(KYGenderUnknown);
+    open<KYJoinOneTaskController>(classFor(nullptr));
+    driver.snapshotPng(QStringLiteral("JoinOneClass.no-gender.png"));
 }
 
 TEST_F(KYJoinScreensTest, TheOtherParentWithoutASpouseShowsTheInviteAndKeepsJoinDisabled) {

@@ -17,6 +17,9 @@ constexpr int kShrinkSearchSteps = 12;
 // font can leave it a hair too wide, so it steps down by this much more.
 constexpr double kShrinkStep = 0.995;
 constexpr int kShrinkRetries = 8;
+// How far above and below its frame a label's line may show: more than any
+// line is tall.
+constexpr double kOverflowAllowance = 10000;
 
 } // namespace
 
@@ -304,8 +307,12 @@ void Label::draw(QPainter& painter, const QRectF& rect) {
     if (text_.isEmpty()) {
         return;
     }
+    // Cut at the sides only, where a clipped line ends. A frame shorter
+    // than its line (as frames measured in points from a design often
+    // are) shows the whole line centred on it, glyphs and all.
+    const QRectF sides = bounds().adjusted(0, -kOverflowAllowance, 0, kOverflowAllowance);
     painter.save();
-    painter.setClipRect(bounds(), Qt::IntersectClip);
+    painter.setClipRect(sides, Qt::IntersectClip);
     drawTextInRect(painter, bounds());
     painter.restore();
 }

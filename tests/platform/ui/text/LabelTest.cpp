@@ -388,3 +388,47 @@ TEST(Label, ChangesThatCanResizeItAskItsSuperviewForLayout) {
     label->setHighlighted(true);
     EXPECT_FALSE(parent->needsLayout());
 }
+
+// Every style the app's labels use, with Han and with Latin that reaches
+// below the baseline: sized to fit, no ink falls outside the frame; in a
+// frame only as tall as the font's size (as frames taken from a design
+// often are), the line shows whole, centred on it, as in a frame that fits.
+TEST(Label, ShowsEveryGlyphWholeSizedToFitOrInAFrameShorterThanItsLine) {
+    const QString texts[] = {QString::fromUtf8("关联请求已发送成功"), QStringLiteral("Family Trips gjpqy"),
+                             QStringLiteral("/ 12"), QString::fromUtf8("今天陪宝宝玩得很开心 Happy")};
+    constexpr double kMargin = 40;
+    const auto inkOf = [&](const std::shared_ptr<Label>& label, QSizeF frameSize) {
+        auto stage = View::create(QRectF(0, 0, frameSize.width() + 2 * kMargin, frameSize.height() + 2 * kMargin));
+        label->setFrame(QRectF(QPointF(kMargin, kMargin), frameSize));
+        stage->addSubview(label);
+        const QRect ink = inkRect(stage->snapshot(kScale));
+        label->removeFromSuperview();
+        return ink;
+    };
+    for (const double size : {10.0, 12.0, 13.0, 14.0, 15.0, 16.0, 17.0, 25.0, 46.0}) {
+        for (const bool bold : {false, true}) {
+            for (const QString& text : texts) {
+                SCOPED_TRACE(QStringLiteral("%1 pt%2: %3").arg(size).arg(bold ? " bold" : "", text).toStdString());
+                auto label = View::create<Label>();
+                label->setText(text);
+                label->setFont(bold ? Font::boldSystem(size) : Font::system(size));
+                const QSizeF fits = label->sizeThatFits(QSizeF());
+                const QRect ink = inkOf(label, fits);
+                ASSERT_FALSE(ink.isEmpty());
+                const QRectF frame(kScale * kMargin, kScale * kMargin, kScale * fits.width(), kScale * fits.height());
+                // A pixel the frame covers in part may carry ink.
+                EXPECT_TRUE(frame.toAlignedRect().contains(ink))
+                    << "ink x " << ink.left() << ".." << ink.right() + 1 << " y " << ink.top() << ".." << ink.bottom() + 1
+                    << ", frame x " << frame.left() << ".." << frame.right() << " y " << frame.top() << ".."
+                    << frame.bottom();
+
+                const QSizeF tight(fits.width(), size);
+                const QRect shown = inkOf(label, tight);
+                // The same ink, moved up by half what the frame lacks.
+                const double lift = kScale * (fits.height() - tight.height()) / 2;
+                EXPECT_NEAR(shown.height(), ink.height(), 1);
+                EXPECT_NEAR(shown.top(), ink.top() - lift, 1.5);
+            }
+        }
+    }
+}
