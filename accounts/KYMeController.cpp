@@ -155,6 +155,7 @@ const std::shared_ptr<Button>& KYMeController::backButton() {
         backButton_->setFrame(QRectF(0, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
         backButton_->setImage(Image::named(QStringLiteral("icon_back")));
         backButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
+        setBackArrow(backButton_);
     }
     return backButton_;
 }

@@ -138,6 +138,7 @@ const std::shared_ptr<Button>& KYClassInfoImageController::backButton() {
         backButton_->setFrame(Look::kOwnBackFrame);
         backButton_->setImage(Image::named(QString::fromLatin1(Look::kOwnBackImage)));
         backButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
+        setBackArrow(backButton_);
     }
     return backButton_;
 }

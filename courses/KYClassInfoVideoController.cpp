@@ -104,6 +104,7 @@ const std::shared_ptr<Button>& KYClassInfoVideoController::backButton() {
         backButton_->setFrame(Look::kBackFrame);
         backButton_->setImage(Image::named(QString::fromLatin1(Look::kBackImage)));
         backButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
+        setBackArrow(backButton_);
     }
     return backButton_;
 }

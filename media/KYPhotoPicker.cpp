@@ -331,12 +331,12 @@ void KYPhotoPicker::handleAlbum(const platform::PhotoCollection& collection) {
     album.collection = collection;
     album.title = collection.localizedTitle;
     album.count = assets.size();
-    if (const auto key = library.keyAsset(collection)) {
-        const double side = Look::kAlbumCoverSide * screen().scale;
-        coverRequests_.push_back(library.requestImage(
-            *key, KYPhotoPickerModel::pixelSize(QSizeF(side, side)), platform::PhotoContentMode::AspectFill,
-            lifetime_.owner(), [this, collection](QImage cover) { setAlbumCover(collection, std::move(cover)); }));
-    }
+    // The cover is the album's newest asset among those the mode lists (a
+    // video never stands for an album of photos), as the grid shows first.
+    const double side = Look::kAlbumCoverSide * screen().scale;
+    coverRequests_.push_back(library.requestImage(
+        assets.front(), KYPhotoPickerModel::pixelSize(QSizeF(side, side)), platform::PhotoContentMode::AspectFill,
+        lifetime_.owner(), [this, collection](QImage cover) { setAlbumCover(collection, std::move(cover)); }));
     if (collection.subtype == Subtype::SmartAlbumUserLibrary) {
         currentAlbum_ = album;
         return;

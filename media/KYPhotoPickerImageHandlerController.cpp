@@ -259,6 +259,7 @@ void KYPhotoPickerImageHandlerController::setupViews() {
     backButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
                            [this](platform::Control&) { cancelBtnClick(); });
     bottomView_->addSubview(backButton_);
+    setBackArrow(backButton_);
 
     titleLabel_ = platform::View::create<platform::Label>();
     titleLabel_->setText(kFilterTitle);

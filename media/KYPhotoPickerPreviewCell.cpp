@@ -97,6 +97,9 @@ void KYPhotoPickerPreviewCell::layoutSubviews() {
 }
 
 void KYPhotoPickerPreviewCell::setAsset(const platform::PhotoAsset& asset) {
+    // The page's scroll view zooms the picture it names, asking the page:
+    // which can name itself only once it is held, not while it is made.
+    scrollView_->setDelegate(std::static_pointer_cast<KYPhotoPickerPreviewCell>(shared_from_this()));
     quickRequest_.reset();
     fullRequest_.reset();
     if (asset.localIdentifier != asset_.localIdentifier) {

@@ -196,7 +196,20 @@ void KYPhotoPicker::compressVideoWithURL(const QString& source, bool cameraRecor
                                 source, lifetime_.owner(), [finish](platform::Result<PhotoAsset>) { finish(); });
                         });
                 })));
-            platform::ViewController::presentViewController(alert, true);
+            // Asked over whatever of the picker is in front, its preview as
+            // well as its grid: its stack presents it, as the picker's own
+            // view is out of the window under the preview.
+            std::shared_ptr<platform::ViewController> presenter = navigationController();
+            if (!presenter) {
+                presenter = shared_from_this();
+            }
+            presenter->presentViewController(alert, true);
+            if (!alert->presentingViewController()) {
+                // Refused (something else is up over the picker): nobody is
+                // asked, so the send ends here and the selection stays.
+                setLock(false);
+                unlockPreviewController();
+            }
         },
         [fail](const platform::Error&) { fail(); });
 }

@@ -52,6 +52,7 @@ void KYPlayerFullScreenController::viewDidLoad() {
     if (auto playerView = playerView_.lock()) {
         view()->addSubview(playerView);
         playerView->setDelegate(std::dynamic_pointer_cast<KYPlayerFullScreenController>(shared_from_this()));
+        setBackArrow(playerView->backButton());
     }
     interfaceOrientation(DeviceOrientation::LandscapeLeft);
     configDeviceOrientationObserver();

@@ -8,6 +8,8 @@
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
 
+#include <cmath>
+
 namespace platform {
 
 namespace {
@@ -28,11 +30,23 @@ const QString kDone = QStringLiteral("完成");
 constexpr double kMargin = 20;
 constexpr double kRowHeight = 50;
 constexpr double kTextSize = 16;
+// The question: a card centred over the dimmed screen it asks over, as the
+// app's own alerts show, its two answers side by side below a hairline.
+constexpr double kDimAlpha = 0.5;
+constexpr double kCardWidth = 260;
+constexpr double kCardCornerRadius = 15;
+constexpr double kQuestionInset = 15;
+constexpr double kQuestionGap = 30; // above and below the question
+constexpr double kAnswerHeight = 44;
+constexpr double kAnswerTextSize = 15;
+constexpr double kHairline = 0.5;
 // How often a prompt waiting for its screen looks again.
 constexpr double kWaitForScreenSeconds = 0.05;
 const Color kBackground = Color::white();
 const Color kText = Color::rgb(0x32 / 255.0, 0x33 / 255.0, 0x32 / 255.0);
 const Color kAccent = Color::rgb(0x6A / 255.0, 0xDD / 255.0, 0xC0 / 255.0);
+const Color kRefuseText = Color::rgb(0x81 / 255.0, 0x81 / 255.0, 0x81 / 255.0);
+const Color kHairlineColor = Color::rgb(0xBD / 255.0, 0xBD / 255.0, 0xBD / 255.0);
 
 std::shared_ptr<ViewController> frontScreen() {
     Window* window = Window::keyWindow();
@@ -63,20 +77,61 @@ std::shared_ptr<Button> makeButton(const QString& title) {
     return button;
 }
 
-// Asks once: a question and two answers.
+// Asks once: a question and two answers on a card. Presented over the
+// screen that asked, which stays in view behind the dim.
 class PromptController final : public ViewController {
 public:
     PromptController(PrivacyResource resource, std::function<void(bool)> answer)
-        : resource_(resource), answer_(std::move(answer)) {}
+        : resource_(resource), answer_(std::move(answer)) {
+        setModalPresentationStyle(ModalPresentationStyle::Custom);
+    }
+
+    // Where the card and its parts go on a screen of `bounds`, for a
+    // question `questionHeight` high.
+    struct Layout {
+        QRectF card;
+        QRectF question;
+        QRectF rule;
+        QRectF refuse;
+        QRectF divider;
+        QRectF allow;
+    };
+    static Layout layout(const QRectF& bounds, double questionHeight) {
+        Layout l;
+        const double height = 2 * kQuestionGap + questionHeight + kHairline + kAnswerHeight;
+        l.card = QRectF(bounds.center().x() - kCardWidth / 2, bounds.center().y() - height / 2, kCardWidth, height);
+        l.question = QRectF(kQuestionInset, kQuestionGap, kCardWidth - 2 * kQuestionInset, questionHeight);
+        l.rule = QRectF(0, l.question.bottom() + kQuestionGap, kCardWidth, kHairline);
+        const double answers = l.rule.bottom();
+        l.refuse = QRectF(0, answers, kCardWidth / 2, kAnswerHeight);
+        l.divider = QRectF(kCardWidth / 2 - kHairline / 2, answers, kHairline, kAnswerHeight);
+        l.allow = QRectF(kCardWidth / 2, answers, kCardWidth / 2, kAnswerHeight);
+        return l;
+    }
 
     void viewDidLoad() override {
         ViewController::viewDidLoad();
-        view()->setBackgroundColor(kBackground);
+        view()->setBackgroundColor(Color::black().withAlpha(kDimAlpha));
+        card_ = View::create();
+        card_->setBackgroundColor(kBackground);
+        card_->setCornerRadius(kCardCornerRadius);
+        card_->setClipsToBounds(true);
+        view()->addSubview(card_);
         question_ = makeLabel(resource_ == PrivacyResource::Camera ? kCameraQuestion : kPhotoLibraryQuestion);
+        question_->setTextAlignment(TextAlignment::Center);
         refuse_ = makeButton(kRefuse);
+        refuse_->setTitleColor(kRefuseText);
         allow_ = makeButton(kAllow);
-        for (const auto& subview : std::initializer_list<std::shared_ptr<View>>{question_, refuse_, allow_}) {
-            view()->addSubview(subview);
+        for (const auto& button : {refuse_, allow_}) {
+            button->titleLabel()->setFont(Font::system(kAnswerTextSize));
+        }
+        rule_ = View::create();
+        divider_ = View::create();
+        for (const auto& line : {rule_, divider_}) {
+            line->setBackgroundColor(kHairlineColor);
+        }
+        for (const auto& subview : std::initializer_list<std::shared_ptr<View>>{question_, rule_, refuse_, divider_, allow_}) {
+            card_->addSubview(subview);
         }
         refuse_->addTarget(weak_from_this(), ControlEvent::TouchUpInside, [this](Control&) { decide(false); });
         allow_->addTarget(weak_from_this(), ControlEvent::TouchUpInside, [this](Control&) { decide(true); });
@@ -84,12 +139,15 @@ public:
 
     void viewDidLayoutSubviews() override {
         ViewController::viewDidLayoutSubviews();
-        const QRectF bounds = view()->bounds();
-        const double width = bounds.width() - 2 * kMargin;
-        const double middle = bounds.height() / 2;
-        question_->setFrame(QRectF(kMargin, middle - 2 * kRowHeight, width, kRowHeight));
-        refuse_->setFrame(QRectF(kMargin, middle, width / 2, kRowHeight));
-        allow_->setFrame(QRectF(kMargin + width / 2, middle, width / 2, kRowHeight));
+        const double questionWidth = kCardWidth - 2 * kQuestionInset;
+        const double questionHeight = std::ceil(question_->sizeThatFits(QSizeF(questionWidth, 0)).height());
+        const Layout l = layout(view()->bounds(), questionHeight);
+        card_->setFrame(l.card);
+        question_->setFrame(l.question);
+        rule_->setFrame(l.rule);
+        refuse_->setFrame(l.refuse);
+        divider_->setFrame(l.divider);
+        allow_->setFrame(l.allow);
     }
 
 private:
@@ -103,8 +161,11 @@ private:
 
     PrivacyResource resource_;
     std::function<void(bool)> answer_;
+    std::shared_ptr<View> card_;
     std::shared_ptr<Label> question_;
+    std::shared_ptr<View> rule_;
     std::shared_ptr<Button> refuse_;
+    std::shared_ptr<View> divider_;
     std::shared_ptr<Button> allow_;
 };
 

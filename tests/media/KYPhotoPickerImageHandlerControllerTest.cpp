@@ -7,9 +7,11 @@
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/WindowHost.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/WaysBack.h"
 
 #include <QImage>
 
@@ -233,5 +235,26 @@ TEST_F(KYPhotoPickerImageHandlerControllerTest, ACameraPhotoIsReducedToTheWidthL
         if (c.width == c.pixels.width()) {
             EXPECT_EQ(editor->image(), photo);
         }
+    }
+}
+
+// The editor hides the bar and draws its own arrow, back to the grid: the
+// desktop's ways back go the same way.
+TEST_F(KYPhotoPickerImageHandlerControllerTest, EveryWayBackLeavesTheEditorAsItsArrowDoes) {
+    platform::WindowHost host(driver.sharedWindow());
+    auto grid = std::make_shared<platform::ViewController>();
+    navigation = std::make_shared<platform::NavigationController>(grid);
+    driver.window().setRootViewController(navigation);
+    for (const testing_support::WayBack& way : testing_support::kWaysBack) {
+        SCOPED_TRACE(way.name);
+        auto editor = std::make_shared<KYPhotoPickerImageHandlerController>();
+        editor->setImage(platform::Image(quarters(QSize(800, 600)), 1));
+        navigation->push(editor, false);
+        platform::Scheduler::main().waitForBackground();
+        driver.advance(0.5);
+        ASSERT_TRUE(navigation->isNavigationBarHidden());
+        way.use(host);
+        driver.advance(1);
+        EXPECT_EQ(navigation->topViewController(), grid);
     }
 }

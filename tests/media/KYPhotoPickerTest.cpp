@@ -843,3 +843,146 @@ TEST_F(KYPhotoPickerTest, APhotoThatCannotBeReadIsLeftOutOfTheSend) {
         }
     }
 }
+
+// An album stands for what the mode lists of it: its cover is the newest of
+// those, never a newer video where only photos are offered.
+TEST_F(KYPhotoPickerTest, AnAlbumsCoverIsTheNewestAssetTheModeLists) {
+    const QColor photoColour(0x20, 0x40, 0xE0);
+    const QColor videoColour(0xE0, 0x20, 0x20);
+    for (const QString& relative : {QStringLiteral("blue.png"), QStringLiteral("Family/blue.png")}) {
+        QDir().mkpath(QFileInfo(root + '/' + relative).path());
+        QImage solid(QSize(160, 120), QImage::Format_RGB32);
+        solid.fill(photoColour);
+        ASSERT_TRUE(solid.save(root + '/' + relative));
+        stamp(root + '/' + relative, 1);
+    }
+    const QString red = clip(QStringLiteral("red.mp4"), {"-f", "lavfi", "-i", "color=c=0xE02020:s=64x48:d=1", "-c:v",
+                                                         "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    addFile(QStringLiteral("red.mp4"), red, 5);
+    addFile(QStringLiteral("Family/red.mp4"), red, 6);
+
+    const struct {
+        const char* name;
+        KYPhotoPickerType type;
+        QColor cover;
+    } cases[] = {
+        {"photos only", KYPhotoPickerTypeSingleImageClip, photoColour},
+        {"photos or a video", KYPhotoPickerTypePhotosOrVideo, videoColour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picker = open(c.type);
+        ASSERT_GE(picker->albums().size(), 2u) << "the camera roll and Family";
+        ASSERT_TRUE(settleUntil([&] {
+            return std::ranges::all_of(picker->albums(), [](const auto& album) { return !album.cover.isNull(); });
+        }));
+        for (const auto& album : picker->albums()) {
+            SCOPED_TRACE(album.title.toStdString());
+            const QImage cover = album.cover.bitmap();
+            const QColor middle = cover.pixelColor(cover.rect().center());
+            EXPECT_NEAR(middle.red(), c.cover.red(), 24);
+            EXPECT_NEAR(middle.green(), c.cover.green(), 24);
+            EXPECT_NEAR(middle.blue(), c.cover.blue(), 24);
+        }
+        driver.tap(*picker->titleButton());
+        settle(0.5);
+        driver.snapshotPng(QStringLiteral("picker-album-covers-%1.png").arg(int(c.type)));
+        picker->cancelClick();
+        settle();
+    }
+}
+
+// A photo's page zooms: a double tap to its largest scale and back, a
+// pinch by the fingers' spread.
+TEST_F(KYPhotoPickerTest, APreviewedPhotoZoomsByDoubleTapAndPinch) {
+    addPhoto(QStringLiteral("wide.png"), 1, QSize(1200, 900), 1);
+    auto picker = open(KYPhotoPickerTypeMultiplePhotos);
+    driver.tap(*cellAt(*picker, 1));
+    settle();
+    auto preview = std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(
+        picker->navigationController()->topViewController());
+    ASSERT_TRUE(preview);
+    auto page = std::dynamic_pointer_cast<KYPhotoPickerPreviewCell>(
+        preview->collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, 0}));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(settleUntil([&] { return page->showsFullImage(); }));
+    auto& scroll = *page->scrollView();
+    const double fitted = page->imageView()->frame().width();
+    ASSERT_GT(scroll.maximumZoomScale(), 2.0) << "a photo wider than the screen";
+    const QPointF middle = driver.centerOf(*page->imageView());
+
+    driver.doubleTapAt(middle);
+    settle();
+    EXPECT_NEAR(scroll.zoomScale(), scroll.maximumZoomScale(), 0.01);
+    EXPECT_NEAR(page->imageView()->frame().width(), 1200, 1);
+    driver.snapshotPng(QStringLiteral("picker-preview-zoomed.png"));
+    driver.doubleTapAt(driver.centerOf(scroll));
+    settle();
+    EXPECT_DOUBLE_EQ(scroll.zoomScale(), 1);
+    EXPECT_DOUBLE_EQ(page->imageView()->frame().width(), fitted);
+
+    // Two fingers 80 points apart spread to 160.
+    driver.touchDown(middle - QPointF(40, 0), 0);
+    driver.touchDown(middle + QPointF(40, 0), 1);
+    for (int step = 1; step <= 8; ++step) {
+        driver.advance(1.0 / 60);
+        driver.touchMove(middle - QPointF(40 + step * 5, 0), 0);
+        driver.touchMove(middle + QPointF(40 + step * 5, 0), 1);
+    }
+    driver.touchUp(1);
+    driver.touchUp(0);
+    settle(0.5);
+    EXPECT_NEAR(scroll.zoomScale(), 2.0, 0.05);
+    EXPECT_EQ(preview->currentIndex(), 0u) << "the pinch is no swipe";
+    picker->cancelClick();
+    settle();
+}
+
+// Sent from the preview, a video's size question shows over the preview;
+// when it cannot show (something else is up over the picker) the send ends
+// there, and neither the preview nor the picker stays locked.
+TEST_F(KYPhotoPickerTest, AVideoSentFromThePreviewIsAskedAboutOverItAndNeverLeavesItLocked) {
+    addFile(QStringLiteral("short.mp4"), testClip(QStringLiteral("short.mp4"), 2, QStringLiteral("64x48")), 1);
+    auto picker = open(KYPhotoPickerTypePhotosOrVideo);
+    ASSERT_EQ(picker->assets().size(), 1u);
+    driver.tap(*cellAt(*picker, 1));
+    settle();
+    auto stack = picker->navigationController();
+    auto preview = std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(stack->topViewController());
+    ASSERT_TRUE(preview);
+    const auto unlocked = [&] {
+        return !picker->isLocked() && !preview->isLocked() && preview->sendItem()->isEnabled();
+    };
+
+    // "取消": back on the preview, free to send again.
+    driver.tap(*preview->sendButton());
+    EXPECT_TRUE(preview->isLocked());
+    ASSERT_TRUE(settleUntil([&] { return alertOnScreen() != nullptr; }));
+    settle(0.5);
+    EXPECT_TRUE(alertOnScreen()->message().startsWith(QStringLiteral("视频压缩后文件大小为")));
+    EXPECT_EQ(stack->topViewController(), preview) << "asked over the preview";
+    driver.snapshotPng(QStringLiteral("picker-preview-size-question.png"));
+    answerAlert(KYPhotoPicker::kCancelTitle);
+    EXPECT_TRUE(unlocked());
+    EXPECT_TRUE(recorder->videos.empty());
+
+    // Something else up over the picker as the export ends: not asked.
+    driver.tap(*preview->sendButton());
+    auto blocker = std::make_shared<platform::ViewController>();
+    stack->presentViewController(blocker, false);
+    ASSERT_EQ(stack->presentedViewController(), blocker);
+    ASSERT_TRUE(settleUntil(unlocked));
+    EXPECT_EQ(stack->presentedViewController(), blocker);
+    EXPECT_TRUE(recorder->videos.empty());
+    blocker->dismissViewController(false);
+    settle();
+
+    // "发送": the video goes.
+    driver.tap(*preview->sendButton());
+    ASSERT_TRUE(settleUntil([&] { return alertOnScreen() != nullptr; }));
+    settle(0.5);
+    answerAlert(KYPhotoPicker::kSendTitle);
+    ASSERT_TRUE(settleUntil([&] { return !recorder->videos.empty(); }));
+    EXPECT_EQ(recorder->videos[0].duration, 2u);
+    EXPECT_FALSE(presenter->presentedViewController());
+}

@@ -183,13 +183,10 @@ bool Window::goBack() {
     if (front->isBeingPresented() || front->isBeingDismissed()) {
         return false;
     }
-    // Down through the children on screen, front-most first, collecting the
-    // stacks on the way.
-    std::vector<std::shared_ptr<NavigationController>> stacks;
+    // Down through the children on screen, front-most first.
+    std::vector<std::shared_ptr<ViewController>> shownPath;
     for (auto controller = front; controller;) {
-        if (auto stack = std::dynamic_pointer_cast<NavigationController>(controller)) {
-            stacks.push_back(stack);
-        }
+        shownPath.push_back(controller);
         std::shared_ptr<ViewController> shown;
         const auto& children = controller->childViewControllers();
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
@@ -200,8 +197,12 @@ bool Window::goBack() {
         }
         controller = shown;
     }
-    for (auto stack = stacks.rbegin(); stack != stacks.rend(); ++stack) {
-        if ((*stack)->tapBackButton()) {
+    for (auto controller = shownPath.rbegin(); controller != shownPath.rend(); ++controller) {
+        if ((*controller)->tapBackArrow()) {
+            return true;
+        }
+        const auto stack = std::dynamic_pointer_cast<NavigationController>(*controller);
+        if (stack && stack->tapBackButton()) {
             return true;
         }
     }

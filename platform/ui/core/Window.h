@@ -61,9 +61,10 @@ public:
 
     // The desktop's way back (Escape, Alt+Left, a mouse's back button): does
     // what the back button on screen does, if there is one. It is looked for
-    // in the front screen (the top of the presentation chain), in the
-    // navigation stacks it shows, innermost first. True when one was there
-    // to tap, even if its screen then refused to go.
+    // in the front screen (the top of the presentation chain) and the
+    // children it shows, innermost first: a screen's own back arrow
+    // (ViewController::setBackArrow), or a navigation stack's bar button.
+    // True when one was there to tap, even if its screen then refused to go.
     bool goBack();
 
     // The root screen appears, if it has not.

@@ -1,6 +1,7 @@
 #include "platform/ui/navigation/ViewController.h"
 
 #include "platform/foundation/AppInfo.h"
+#include "platform/ui/controls/Control.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/navigation/PresentationController.h"
@@ -215,6 +216,20 @@ std::shared_ptr<NavigationController> ViewController::navigationController() con
         }
     }
     return nullptr;
+}
+
+bool ViewController::tapBackArrow() {
+    const auto arrow = backArrow_.lock();
+    if (!arrow || !arrow->window() || !arrow->isEnabled() || !arrow->isUserInteractionEnabled()) {
+        return false;
+    }
+    for (const View* view = arrow.get(); view; view = view->superview().get()) {
+        if (view->isHidden()) {
+            return false;
+        }
+    }
+    arrow->sendActions(ControlEvent::TouchUpInside);
+    return true;
 }
 
 // Presentation

@@ -11,6 +11,7 @@
 
 namespace platform {
 
+class Control;
 class NavigationController;
 class NavigationItem;
 class PresentationController;
@@ -111,6 +112,15 @@ public:
     // keeps the screen (it handles the tap itself, and may change the stack
     // on its own); the bar then brings its items back to rest.
     virtual bool shouldPopOnBackButton() { return true; }
+    // A screen that draws its own back arrow, in place of a navigation
+    // bar's, names it here once it has made it: the desktop's ways back
+    // (Escape, Alt+Left, the mouse's back button) then do what a tap on it
+    // does. Held weakly: the view tree owns it.
+    void setBackArrow(const std::shared_ptr<Control>& arrow) { backArrow_ = arrow; }
+    // Sends the arrow's tap while it is in the window, shown (a fade, as of
+    // controls that hide themselves, does not count) and enabled. False,
+    // changing nothing, where there is no such arrow.
+    bool tapBackArrow();
 
     // Modal presentation. A child presents through the top of its
     // containment tree (its navigation controller, say), which holds the
@@ -213,6 +223,7 @@ private:
     bool hidesBottomBarWhenPushed_ = false;
     bool capturesStatusBar_ = false;
     bool loadingView_ = false;
+    std::weak_ptr<Control> backArrow_;
     // On a presented screen: the machinery of its presentation.
     std::shared_ptr<PresentationController> presentation_;
 };

@@ -6,12 +6,16 @@
 #include "platform/photos/PrivacyAccess.h"
 #include "tests/platform/photos/PhotoFixtures.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Color.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/navigation/ViewController.h"
+#include "platform/ui/text/Label.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace platform;
 using namespace photo_fixtures;
@@ -162,4 +166,69 @@ TEST_F(PrivacyAndCamera, ThePlatformPromptAsksOnceAndThePrivacyPageChangesTheAns
     driver.tap(*button("完成"));
     driver.advance(1);
     EXPECT_FALSE(root->presentedViewController());
+}
+
+// The question is a card over the screen that asked, dimmed, as the app's
+// alerts show: the screen stays in view behind it, and the card is centred.
+TEST_F(PrivacyAndCamera, ThePromptIsACardCentredOverTheDimmedScreenThatAsked) {
+    testing_support::UiDriver driver;
+    auto root = std::make_shared<ViewController>();
+    driver.window().setRootViewController(root);
+    const QColor screenColour(0x40, 0x80, 0xF0);
+    root->view()->setBackgroundColor(Color::rgb(screenColour.redF(), screenColour.greenF(), screenColour.blueF()));
+    driver.window().layoutIfNeededNow();
+    auto button = [&driver](const QString& title) {
+        return std::dynamic_pointer_cast<Button>(driver.find([&title](const View& view) {
+            const auto* button = dynamic_cast<const Button*>(&view);
+            return button && button->currentTitle() == title;
+        }));
+    };
+    const struct {
+        PrivacyResource resource;
+        const char* question;
+    } cases[] = {
+        {PrivacyResource::PhotoLibrary, "“彩云梯”想访问您的照片"},
+        {PrivacyResource::Camera, "“彩云梯”想访问您的相机"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        auto owner = std::make_shared<int>(0);
+        std::optional<AuthorizationStatus> answer;
+        PrivacyAccess::requestAccess(c.resource, owner, [&answer](AuthorizationStatus status) { answer = status; });
+        driver.advance(0.1);
+        driver.window().layoutIfNeededNow();
+        ASSERT_TRUE(root->presentedViewController());
+        EXPECT_EQ(root->view()->window(), &driver.window()) << "the screen that asked stays in view";
+
+        const auto question = driver.findByText<Label>(QString::fromUtf8(c.question));
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->textAlignment(), TextAlignment::Center);
+        const QRectF card = question->superview()->convertRectTo(question->superview()->bounds(), nullptr);
+        const QRectF window = driver.window().bounds();
+        EXPECT_NEAR(card.center().x(), window.center().x(), 1);
+        EXPECT_NEAR(card.center().y(), window.center().y(), 1);
+        EXPECT_LT(card.width(), window.width() - 60);
+        EXPECT_LT(card.height(), window.height() / 2);
+        for (const QString& title : {QStringLiteral("不允许"), QStringLiteral("好")}) {
+            const auto answerButton = button(title);
+            ASSERT_TRUE(answerButton) << title.toStdString();
+            EXPECT_TRUE(answerButton->isDescendantOf(question->superview().get()));
+        }
+
+        // Around the card the screen shows through, darker; the card is white.
+        const QImage shown = driver.window().renderImage();
+        driver.snapshotPng(QStringLiteral("privacy-prompt-%1.png").arg(int(c.resource)));
+        const double scale = driver.window().scale();
+        const QColor around = shown.pixelColor((QPointF(10, 10) * scale).toPoint());
+        EXPECT_NEAR(around.red(), screenColour.red() / 2, 8);
+        EXPECT_NEAR(around.green(), screenColour.green() / 2, 8);
+        EXPECT_NEAR(around.blue(), screenColour.blue() / 2, 8);
+        const QColor inCard = shown.pixelColor((QPointF(card.left() + 8, card.top() + 8) * scale).toPoint());
+        EXPECT_EQ(inCard, QColor(Qt::white));
+
+        driver.tap(*button(QStringLiteral("不允许")));
+        driver.advance(1);
+        EXPECT_EQ(answer, AuthorizationStatus::Denied);
+        EXPECT_FALSE(root->presentedViewController());
+    }
 }

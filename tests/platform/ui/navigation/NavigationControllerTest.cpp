@@ -11,12 +11,9 @@
 #include "platform/ui/text/Label.h"
 #include "tests/platform/ui/RecordingScreen.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/WaysBack.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 #include <functional>
 
@@ -24,6 +21,8 @@ using namespace platform;
 using testing_support::EventLog;
 using testing_support::RecordingScreen;
 using testing_support::UiDriver;
+using testing_support::WayBack;
+using testing_support::kWaysBack;
 using Events = std::vector<std::string>;
 
 namespace {
@@ -464,38 +463,6 @@ TEST(NavigationControllerWiredInConstructor, AStackBuiltAndLoadedWhileBeingMadeW
     EXPECT_EQ(a->view()->superview(), nav->view());
 }
 
-namespace {
-
-// The desktop's ways back, as a person at the keyboard and mouse uses them.
-struct WayBack {
-    const char* name;
-    std::function<void(WindowHost&)> use;
-};
-
-void pressKey(WindowHost& host, int key, Qt::KeyboardModifiers modifiers, const QString& text = QString()) {
-    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(&host, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-    QCoreApplication::sendEvent(&host, &up);
-}
-
-const WayBack kWaysBack[] = {
-    {"Escape", [](WindowHost& host) { pressKey(host, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); }},
-    {"Alt+Left", [](WindowHost& host) { pressKey(host, Qt::Key_Left, Qt::AltModifier); }},
-    {"mouse back button",
-     [](WindowHost& host) {
-         const QPointF at(100, 300);
-         QMouseEvent down(QEvent::MouseButtonPress, at, host.mapToGlobal(at), Qt::BackButton, Qt::BackButton,
-                          Qt::NoModifier);
-         QCoreApplication::sendEvent(&host, &down);
-         QMouseEvent up(QEvent::MouseButtonRelease, at, host.mapToGlobal(at), Qt::BackButton, Qt::NoButton,
-                        Qt::NoModifier);
-         QCoreApplication::sendEvent(&host, &up);
-     }},
-};
-
-} // namespace
-
 TEST_F(NavigationControllerTest, TheDesktopWaysBackDoWhatTheBackButtonDoesAndNothingWhereThereIsNone) {
     WindowHost host(driver.sharedWindow());
     for (const WayBack& way : kWaysBack) {
@@ -573,5 +540,51 @@ TEST_F(NavigationControllerTest, TheWayBackBelongsToTheFrontScreenAndGoesPastATe
         driver.advance(kDuration + kAnimationEndSlack);
         EXPECT_EQ(sheet->topViewController(), sheetRoot);
         EXPECT_EQ(nav->topViewController(), b);
+    }
+}
+
+TEST_F(NavigationControllerTest, TheWaysBackTapTheArrowAScreenDrawsInPlaceOfTheBarsOwn) {
+    WindowHost host(driver.sharedWindow());
+    for (const WayBack& way : kWaysBack) {
+        SCOPED_TRACE(way.name);
+        nav->popToRoot(false);
+        nav->setNavigationBarHidden(false, false);
+        auto b = pushed("B");
+        // A screen without the bar, its arrow a child screen's (a page in a
+        // container): the innermost arrow answers, with its own action.
+        auto page = Screen::make("P", log);
+        b->addChildViewController(page);
+        b->view()->addSubview(page->view());
+        page->didMoveToParentViewController(b.get());
+        nav->setNavigationBarHidden(true, false);
+        auto arrow = View::create<Button>();
+        arrow->setFrame(QRectF(0, 20, 44, 44));
+        int taps = 0;
+        arrow->addTarget(page, ControlEvent::TouchUpInside, [&](Control&) {
+            ++taps;
+            nav->pop(true);
+        });
+        page->view()->addSubview(arrow);
+        page->setBackArrow(arrow);
+        driver.window().layoutIfNeededNow();
+
+        // Hidden, or held back, it is not there: nothing happens.
+        arrow->setHidden(true);
+        way.use(host);
+        arrow->setHidden(false);
+        arrow->setEnabled(false);
+        way.use(host);
+        arrow->setEnabled(true);
+        driver.advance(kDuration + kAnimationEndSlack);
+        EXPECT_EQ(taps, 0);
+        EXPECT_EQ(nav->topViewController(), b);
+
+        // Faded out with controls that hide themselves, it is still there.
+        arrow->setAlpha(0);
+        way.use(host);
+        driver.advance(kDuration + kAnimationEndSlack);
+        EXPECT_EQ(taps, 1);
+        EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root}));
+        EXPECT_EQ(b->backAsked, 0) << "the arrow's action, not the bar's veto hook";
     }
 }
