@@ -75,8 +75,11 @@ std::vector<QRectF> KYEditFinishedController::shareButtonFrames(double width, in
 void KYEditFinishedController::viewDidLoad() {
     KYViewController::viewDidLoad();
     setTitle(kTitle);
-    navigationItem().setLeftBarButtonItem(BarButtonItem::withImage(
-        Image::named(kBackImageName), guarded(lifetime_.owner(), [this](BarButtonItem&) { back(); })));
+    // The keys and the mouse's back button do what this arrow does.
+    const auto backItem = BarButtonItem::withImage(
+        Image::named(kBackImageName), guarded(lifetime_.owner(), [this](BarButtonItem&) { back(); }));
+    navigationItem().setLeftBarButtonItem(backItem);
+    setBackArrow(backItem);
     view()->addSubview(backScroll());
     for (const std::shared_ptr<View>& part : std::initializer_list<std::shared_ptr<View>>{
              titleLabel(), detailLabel(), leftLine(), rightLine(), shareView(), photoView()}) {

@@ -115,8 +115,11 @@ const std::shared_ptr<View>& KYJoinTaskController::headView() {
 void KYJoinTaskController::viewDidLoad() {
     KYTableViewController::viewDidLoad();
     setTitle(KYJoinLook::kTitle);
-    navigationItem().setLeftBarButtonItem(BarButtonItem::withImage(
-        Image::named(KYJoinLook::kBackImage), guarded(lifetime_.owner(), [this](BarButtonItem&) { back(); })));
+    // The keys and the mouse's back button do what this arrow does.
+    const auto backItem = BarButtonItem::withImage(
+        Image::named(KYJoinLook::kBackImage), guarded(lifetime_.owner(), [this](BarButtonItem&) { back(); }));
+    navigationItem().setLeftBarButtonItem(backItem);
+    setBackArrow(backItem);
     joinItem_ = BarButtonItem::withTitle(KYJoinLook::kJoinTitle,
                                          guarded(lifetime_.owner(), [this](BarButtonItem&) { clickJoinTask(); }));
     joinItem_->setEnabled(false);

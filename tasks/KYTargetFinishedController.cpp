@@ -73,8 +73,11 @@ void KYTargetFinishedController::present() {
 void KYTargetFinishedController::viewDidLoad() {
     KYViewController::viewDidLoad();
     setTitle(kTitle);
-    navigationItem().setLeftBarButtonItem(BarButtonItem::withImage(
-        Image::named(kBackImageName), guarded(lifetime_.owner(), [this](BarButtonItem&) { back(); })));
+    // The keys and the mouse's back button do what this arrow does.
+    const auto backItem = BarButtonItem::withImage(
+        Image::named(kBackImageName), guarded(lifetime_.owner(), [this](BarButtonItem&) { back(); }));
+    navigationItem().setLeftBarButtonItem(backItem);
+    setBackArrow(backItem);
     navigationItem().setRightBarButtonItem(
         BarButtonItem::withTitle(kSaveTitle, guarded(lifetime_.owner(), [this](BarButtonItem&) { submit(); })));
     view()->addSubview(backScrollView());

@@ -10,6 +10,7 @@
 #include "platform/services/ShareClient.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
+#include "tests/support/WaysBack.h"
 #include "platform/ui/text/Label.h"
 #include "tests/support/QrCodeReader.h"
 
@@ -223,4 +224,19 @@ TEST_F(KYEditFinishedControllerTest, LeavingThePosterClosesTheWholeFlowAndRefuse
     second->navigationItem().leftBarButtonItem()->trigger();
     driver.advance(kPresent);
     EXPECT_FALSE(flowShown(*again));
+}
+
+// The keys and the mouse's back button do what the poster's arrow does.
+TEST_F(KYEditFinishedControllerTest, EveryWayBackLeavesThePosterAsItsArrowDoes) {
+    platform::WindowHost host(driver.sharedWindow());
+    for (const testing_support::WayBack& way : testing_support::kWaysBack) {
+        SCOPED_TRACE(way.name);
+        auto form = open(KYTargetFinishedController::initWithCourseID(103, 1));
+        auto poster = KYEditFinishedController::initWithModel(sampleModel(false));
+        form->navigationController()->push(poster, false);
+        driver.window().layoutIfNeededNow();
+        way.use(host);
+        driver.advance(kPresent);
+        EXPECT_FALSE(flowShown(*form));
+    }
 }

@@ -219,6 +219,13 @@ std::shared_ptr<NavigationController> ViewController::navigationController() con
 }
 
 bool ViewController::tapBackArrow() {
+    if (const auto item = backItem_.lock()) {
+        if (!item->isEnabled() || !isViewLoaded() || !view()->window()) {
+            return false;
+        }
+        item->trigger();
+        return true;
+    }
     const auto arrow = backArrow_.lock();
     if (!arrow || !arrow->window() || !arrow->isEnabled() || !arrow->isUserInteractionEnabled()) {
         return false;

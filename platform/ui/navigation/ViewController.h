@@ -11,6 +11,7 @@
 
 namespace platform {
 
+class BarButtonItem;
 class Control;
 class NavigationController;
 class NavigationItem;
@@ -117,6 +118,9 @@ public:
     // (Escape, Alt+Left, the mouse's back button) then do what a tap on it
     // does. Held weakly: the view tree owns it.
     void setBackArrow(const std::shared_ptr<Control>& arrow) { backArrow_ = arrow; }
+    // The same for an arrow shown as the bar's left item in place of its
+    // back button.
+    void setBackArrow(const std::shared_ptr<BarButtonItem>& item) { backItem_ = item; }
     // Sends the arrow's tap while it is in the window, shown (a fade, as of
     // controls that hide themselves, does not count) and enabled. False,
     // changing nothing, where there is no such arrow.
@@ -224,6 +228,7 @@ private:
     bool capturesStatusBar_ = false;
     bool loadingView_ = false;
     std::weak_ptr<Control> backArrow_;
+    std::weak_ptr<BarButtonItem> backItem_;
     // On a presented screen: the machinery of its presentation.
     std::shared_ptr<PresentationController> presentation_;
 };
