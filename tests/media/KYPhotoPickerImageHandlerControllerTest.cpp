@@ -205,15 +205,7 @@ TEST_F(KYPhotoPickerImageHandlerControllerTest, PinchAndDoubleTapZoomThePhoto) {
     driver.advance(1);
     EXPECT_DOUBLE_EQ(scroll.zoomScale(), 1.0);
     // Two fingers moving apart to half again their distance.
-    driver.touchDown(middle - QPointF(40, 0), 0);
-    driver.touchDown(middle + QPointF(40, 0), 1);
-    for (int step = 1; step <= 4; ++step) {
-        driver.advance(1.0 / 60);
-        driver.touchMove(middle - QPointF(40 + step * 5, 0), 0);
-        driver.touchMove(middle + QPointF(40 + step * 5, 0), 1);
-    }
-    driver.touchUp(1);
-    driver.touchUp(0);
+    driver.pinch(middle, 80, 120, 4);
     driver.advance(1);
     EXPECT_NEAR(scroll.zoomScale(), 1.5, 0.01);
 }

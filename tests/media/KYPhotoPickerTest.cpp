@@ -399,15 +399,7 @@ TEST_F(KYPhotoPickerTest, ANewUserCropsAFilteredPhotoFromTheLibrary) {
     // A pinch to twice the size, then a drag.
     auto& scroll = *editor->scrollView();
     const QPointF middle = driver.centerOf(scroll);
-    driver.touchDown(middle - QPointF(40, 0), 0);
-    driver.touchDown(middle + QPointF(40, 0), 1);
-    for (int step = 1; step <= 8; ++step) {
-        driver.advance(1.0 / 60);
-        driver.touchMove(middle - QPointF(40 + step * 5, 0), 0);
-        driver.touchMove(middle + QPointF(40 + step * 5, 0), 1);
-    }
-    driver.touchUp(1);
-    driver.touchUp(0);
+    driver.pinch(middle, 80, 160);
     settle(0.5);
     EXPECT_NEAR(scroll.zoomScale(), 2.0, 0.05);
     const QPointF before = scroll.contentOffset();
@@ -922,15 +914,7 @@ TEST_F(KYPhotoPickerTest, APreviewedPhotoZoomsByDoubleTapAndPinch) {
     EXPECT_DOUBLE_EQ(page->imageView()->frame().width(), fitted);
 
     // Two fingers 80 points apart spread to 160.
-    driver.touchDown(middle - QPointF(40, 0), 0);
-    driver.touchDown(middle + QPointF(40, 0), 1);
-    for (int step = 1; step <= 8; ++step) {
-        driver.advance(1.0 / 60);
-        driver.touchMove(middle - QPointF(40 + step * 5, 0), 0);
-        driver.touchMove(middle + QPointF(40 + step * 5, 0), 1);
-    }
-    driver.touchUp(1);
-    driver.touchUp(0);
+    driver.pinch(middle, 80, 160);
     settle(0.5);
     EXPECT_NEAR(scroll.zoomScale(), 2.0, 0.05);
     EXPECT_EQ(preview->currentIndex(), 0u) << "the pinch is no swipe";

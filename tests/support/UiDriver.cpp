@@ -125,6 +125,20 @@ void UiDriver::swipe(const QPointF& from, const QPointF& to) {
     drag(from, to, kSwipeSteps, kSwipeDuration);
 }
 
+void UiDriver::pinch(const QPointF& center, double fromDistance, double toDistance, int steps) {
+    const auto apart = [&](double distance) { return QPointF(distance / 2, 0); };
+    touchDown(center - apart(fromDistance), 0);
+    touchDown(center + apart(fromDistance), 1);
+    for (int step = 1; step <= steps; ++step) {
+        advance(1.0 / 60);
+        const double distance = fromDistance + (toDistance - fromDistance) * step / steps;
+        touchMove(center - apart(distance), 0);
+        touchMove(center + apart(distance), 1);
+    }
+    touchUp(1);
+    touchUp(0);
+}
+
 void UiDriver::touchDown(const QPointF& point, int touchId) {
     fingers_[touchId] = point;
     send(touchId, Touch::Phase::Began, point);

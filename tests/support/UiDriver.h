@@ -85,6 +85,10 @@ public:
     void touchMove(const QPointF& point, int touchId = 0);
     void touchUp(int touchId = 0);
     void touchCancel(int touchId = 0);
+    // Two fingers on a level line through `center`, `fromDistance` apart,
+    // moving to `toDistance` apart a step a frame, then lifted: a pinch
+    // (or a spread).
+    void pinch(const QPointF& center, double fromDistance, double toDistance, int steps = 8);
 
     // The manual clock.
     void advance(double seconds);
