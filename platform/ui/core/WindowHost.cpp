@@ -209,7 +209,13 @@ void WindowHost::present(bool whole) {
     if (direct) {
         copy_ = QImage();
         store_.beginPaint(all);
-        changed = window_->paintUpdate(*direct);
+        // Under Qt's own scale factor the store hands out an image of its
+        // own over the platform's, made anew by beginPaint whenever the
+        // platform's changed: the one found before may be gone.
+        direct = storeImage();
+        if (direct && direct->size() == windowPixels()) {
+            changed = window_->paintUpdate(*direct);
+        }
         store_.endPaint();
     } else {
         if (copy_.size() != windowPixels() || copy_.devicePixelRatio() != window_->scale()) {
