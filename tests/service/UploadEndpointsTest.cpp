@@ -43,14 +43,18 @@ namespace {
 
 const QString kSecret = QStringLiteral("dummySecretForTests0000000000000000000000");
 
-QByteArray png(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(40, 160, 120));
+QByteArray encodePng(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 160, 120));
+    return encodePng(image);
 }
 
 quint32 crc32(QByteArrayView bytes) {
@@ -74,11 +78,7 @@ QByteArray noisePng(int width, int height) {
             line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodePng(image);
 }
 
 // The first bytes of a PNG and then anything: taken for a PNG until it is
