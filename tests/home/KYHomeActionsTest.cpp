@@ -754,3 +754,44 @@ TEST_F(KYHomeActionsTest, TheGuideWalksThroughItsStepsAndAsksForPushesOnlyUntilA
         EXPECT_FALSE(mask->superview());
     }
 }
+
+TEST_F(KYHomeActionsTest, APlanChangedUnderAnotherScreenLeavesTheListAtItsTopWithThePullDownHeaderAway) {
+    show();
+    auto& table = *home->tableView();
+    const auto& header = table.refreshHeader();
+    struct Case {
+        const char* what;
+        double scrolledTo;
+        std::function<void()> post;
+    };
+    const Case cases[] = {
+        {"a join, the list at its top", 0, [] { KYJoinTaskModel::joinTaskNotification().post({}); }},
+        {"a join, the list scrolled", 400, [] { KYJoinTaskModel::joinTaskNotification().post({}); }},
+        {"a deletion, the list scrolled", 400,
+         [] { KYAccompanyTaskController::taskDeletedNotification().post(KYTaskDeletedNotificationModel{42}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table.setContentOffset(QPointF(0, c.scrolledTo));
+        navigation->push(std::make_shared<platform::ViewController>(), true);
+        driver.advance(1.0);
+        driver.window().layoutIfNeededNow();
+        const size_t before = homeRequests();
+        c.post();
+        EXPECT_TRUE(header->isRefreshing());
+        // A quick answer: the reload ends before the list has taken one
+        // frame's step toward the header.
+        ASSERT_TRUE(waitUntil([&] { return homeRequests() == before + 1 && !home->loading(); }));
+        EXPECT_FALSE(header->isRefreshing());
+        navigation->pop(true);
+        driver.advance(1.0);
+        driver.window().layoutIfNeededNow();
+
+        EXPECT_EQ(table.contentInset().top, 0);
+        EXPECT_EQ(table.contentOffset().y(), 0);
+        const QRectF list = table.convertRectTo(table.bounds(), nullptr);
+        EXPECT_LE(header->convertRectTo(header->bounds(), nullptr).bottom(), list.top()) << "the pull-down header shows";
+        EXPECT_EQ(home->headerView()->convertRectTo(home->headerView()->bounds(), nullptr).top(), list.top())
+            << "the list's first view is not right under the bar";
+    }
+}

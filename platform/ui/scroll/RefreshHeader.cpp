@@ -71,9 +71,13 @@ void RefreshHeader::giveBackInset(ScrollView& scrollView, Settle settle) {
     inset.top -= insetTaken_;
     insetTaken_ = 0;
     scrollView.setContentInset(inset);
-    const QPointF offset = scrollView.contentOffset();
-    if (settle == Settle::Yes && !scrollView.isDragging() && offset.y() < -inset.top) {
-        scrollView.animateContentOffset(QPointF(offset.x(), -inset.top));
+    // Where the scroll view is headed, not where it is: a refreshing that
+    // ends before the scroll up to the header has got there (a quick answer
+    // to a reload begun from code) must not let that scroll end in the room
+    // just given back, the idle header in view.
+    const QPointF rest = scrollView.restingContentOffset();
+    if (settle == Settle::Yes && !scrollView.isDragging() && rest.y() < -inset.top) {
+        scrollView.animateContentOffset(QPointF(rest.x(), -inset.top));
     }
 }
 

@@ -246,6 +246,15 @@ void ScrollView::animateContentOffset(const QPointF& offset) {
     startAnimation(offset, zoomScale_);
 }
 
+QPointF ScrollView::restingContentOffset() const {
+    switch (motion_) {
+    case Motion::Animating: return animationTo_;
+    case Motion::Decelerating: return QPointF(decelerationX_.restingPosition(), decelerationY_.restingPosition());
+    case Motion::None: break;
+    }
+    return contentOffset();
+}
+
 void ScrollView::applyOffset(const QPointF& offset) {
     if (offset == contentOffset()) {
         return;

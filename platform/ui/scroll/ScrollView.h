@@ -78,6 +78,9 @@ public:
     // Moves there over kAnimationDuration, then calls
     // scrollViewDidEndScrollingAnimation.
     void animateContentOffset(const QPointF& offset);
+    // Where the offset comes to rest when nothing else moves it: the end of
+    // the animation or deceleration under way, else where it is now.
+    QPointF restingContentOffset() const;
     // The range a drag or deceleration comes to rest in.
     QPointF minimumContentOffset() const;
     QPointF maximumContentOffset() const;

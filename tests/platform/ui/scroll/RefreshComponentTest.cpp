@@ -144,3 +144,40 @@ TEST_F(RefreshComponentTest, TheRoomTheyTakeIsGivenBackWhenHiddenOrReplaced) {
     EXPECT_EQ(scroll->contentInset().top, 20);
     EXPECT_EQ(scroll->contentInset(), (EdgeInsets{20, 0, 10, 0}));
 }
+
+TEST_F(RefreshComponentTest, ARefreshingBegunFromCodeThatEndsBeforeTheHeaderIsInViewComesBackToTheContent) {
+    // Begun from code, the header scrolls the list up to itself; a quick
+    // answer ends the refreshing before that scroll has got there.
+    struct Case {
+        const char* what;
+        double scrolledTo;
+        double endsAfter;
+        bool inWindow;
+    };
+    const Case cases[] = {
+        {"at the top, ended before the first frame", -64, 0, true},
+        {"at the top, ended midway", -64, 0.1, true},
+        {"scrolled down, ended midway", 600, 0.1, true},
+        {"scrolled down, ended with the header in view", 600, 1.0, true},
+        {"out of the window, ended before the first frame", 600, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = View::create<ScrollView>(QRectF(0, 0, 375, 667));
+        list->setContentSize(QSizeF(375, 2000));
+        list->setContentInset(EdgeInsets{64, 0, 0, 0});
+        list->setContentOffset(QPointF(0, c.scrolledTo));
+        driver.setRootView(c.inWindow ? list : View::create<View>(QRectF(0, 0, 375, 667)));
+        auto header = RefreshComponent::make<RefreshHeader>(target, [] {});
+        list->setRefreshHeader(header);
+        header->beginRefreshing();
+        EXPECT_EQ(list->restingContentOffset().y(), -64 - RefreshHeader::kDefaultHeight);
+        if (c.endsAfter > 0) {
+            driver.advance(c.endsAfter);
+        }
+        header->endRefreshing();
+        settle();
+        EXPECT_EQ(list->contentInset().top, 64);
+        EXPECT_EQ(list->contentOffset().y(), -64) << "the content right under the bar, the header out of view";
+    }
+}
