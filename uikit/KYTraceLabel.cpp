@@ -16,8 +16,8 @@ void KYTraceLabel::drawTextInRect(QPainter& painter, const QRectF& rect) {
     // out hollow with a stroke, placed where the fill goes (centred in the
     // rect, as the label places it), then the fill is painted over it in the
     // text colour with no shadow.
-    const TextEngine::Layout fill = layoutForRect(rect);
-    if (fill.lines().empty()) {
+    const TextEngine::SharedLayout fill = layoutForRect(rect);
+    if (fill->lines().empty()) {
         return;
     }
     const double pointSize = font().pointSize();
@@ -27,16 +27,16 @@ void KYTraceLabel::drawTextInRect(QPainter& painter, const QRectF& rect) {
     options.alignment = textAlignment();
     options.truncation = platform::TextTruncation::Tail;
     const AttributedString outlined(
-        fill.text(), TextAttributes{.foregroundColor = UIColorKYAdditions::colorWithHex(kOutlineColor),
+        fill->text(), TextAttributes{.foregroundColor = UIColorKYAdditions::colorWithHex(kOutlineColor),
                                     .strokeWidth = kOutlineWidth * 100 / pointSize,
                                     .strokeColor = UIColorKYAdditions::colorWithHex(kOutlineColor)});
     const double width = rect.width() > 0 ? rect.width() : TextEngine::kUnbounded;
-    const TextEngine::Layout outline = TextEngine::layout(outlined, font(), width, options);
+    const TextEngine::SharedLayout outline = TextEngine::shared(outlined, font(), width, options);
 
-    const double top = rect.top() + (rect.height() - fill.size().height()) / 2;
-    outline.draw(painter, QPointF(rect.left(), top));
+    const double top = rect.top() + (rect.height() - fill->size().height()) / 2;
+    outline->draw(painter, QPointF(rect.left(), top));
     painter.save();
     painter.setPen(textColor().qcolor());
-    fill.draw(painter, QPointF(rect.left(), top));
+    fill->draw(painter, QPointF(rect.left(), top));
     painter.restore();
 }

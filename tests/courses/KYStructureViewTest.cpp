@@ -433,8 +433,8 @@ TEST_F(KYStructureViewTest, PlainTextTakesTheContainersColourAndFont) {
                 NSStringKYAdditions::heightWithFont(kParagraph, platform::Font::system(18), 300, 6), 1e-9);
     // The label shows every line of it.
     const auto layout = text->titleLabel()->layoutForRect(text->titleLabel()->bounds());
-    EXPECT_FALSE(layout.isTruncated());
-    EXPECT_GT(layout.lines().size(), 1u);
+    EXPECT_FALSE(layout->isTruncated());
+    EXPECT_GT(layout->lines().size(), 1u);
 }
 
 // A long class body for a person to look at: 50 items with 10 pictures.

@@ -98,14 +98,15 @@ void BadgeView::draw(QPainter& painter, const QRectF&) {
     painter.setBrush(badgeColor_.qcolor());
     painter.drawRoundedRect(b, radius, radius);
 
-    const TextEngine::Layout layout = TextEngine::layout(shown, font_);
+    const TextEngine::SharedLayout shared = TextEngine::shared(shown, font_);
+    const TextEngine::Layout& layout = *shared;
     if (layout.lines().empty()) {
         return;
     }
     // Digits stand on the baseline and reach cap height: centre that band,
     // not the line box, whose tall ascent (CJK fonts) would push them down.
     const QFontMetricsF metrics(font_.layoutQFont());
-    const double capHeight = metrics.capHeight() / font_.layoutScale();
+    const double capHeight = metrics.capHeight() * font_.layoutUnit();
     const double baseline = layout.lines().front().baseline;
     painter.setPen(textColor_.qcolor());
     layout.draw(painter, QPointF(b.center().x() - layout.size().width() / 2, b.center().y() + capHeight / 2 - baseline));

@@ -1,5 +1,7 @@
 #include "platform/ui/text/Font.h"
 
+#include "platform/foundation/PerThread.h"
+
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -56,14 +58,15 @@ Font::Metrics Font::metrics() const {
             return std::tie(family, size, weight) < std::tie(other.family, other.size, other.weight);
         }
     };
-    thread_local std::map<Key, Metrics> cache;
+    static PerThread<std::map<Key, Metrics>> caches;
+    auto& cache = caches.get();
     const Key key{family_, pointSize_, weight_};
     if (auto it = cache.find(key); it != cache.end()) {
         return it->second;
     }
-    const double scale = layoutScale();
-    const QFontMetricsF qt(scaledQFont(scale));
-    const Metrics metrics{qt.ascent() / scale, qt.descent() / scale, qt.leading() / scale};
+    const double unit = layoutUnit();
+    const QFontMetricsF qt(layoutQFont());
+    const Metrics metrics{qt.ascent() * unit, qt.descent() * unit, qt.leading() * unit};
     if (cache.size() > 256) {
         cache.clear();
     }
@@ -101,7 +104,7 @@ QFont Font::qfont() const {
 }
 
 QFont Font::layoutQFont() const {
-    return scaledQFont(layoutScale());
+    return withSize(kLayoutPixels).qfont();
 }
 
 QFont Font::scaledQFont(double scale) const {

@@ -12,12 +12,17 @@ public:
     enum class Weight { Regular, Medium, Semibold, Bold };
 
     // Qt resolves a font to a whole number of pixels and its advances to
-    // 1/64 of a pixel, so text is shaped and laid out on the font magnified
-    // (see layoutScale), which keeps fractional sizes and widths exact.
-    // Past kMaxLayoutPixels Qt stops caching glyphs and measuring gets many
-    // times slower, so the magnification stays below it.
+    // 1/64 of a pixel, so text is shaped and laid out on the font magnified,
+    // which keeps fractional sizes and widths exact. Text in one size is
+    // shaped on its face at kLayoutPixels whatever the size (see
+    // layoutQFont), so every size of a face shares one Qt font engine: the
+    // face, its shaping data and each glyph's advance are made once, not
+    // once per size. Text mixing sizes is magnified by a power of two (see
+    // layoutScale). Past kMaxLayoutPixels Qt stops caching glyphs and
+    // measuring gets many times slower, so the magnification stays below it.
     static constexpr int kMaxLayoutScale = 64;
     static constexpr double kMaxLayoutPixels = 256;
+    static constexpr int kLayoutPixels = 256;
     static constexpr double kDefaultSize = 17;
     static const QString kSystemFamily;
 
@@ -44,10 +49,16 @@ public:
     // The font for painting directly at scale 1: Qt rounds its size to a
     // whole number of units. Prefer TextEngine, which keeps fractions.
     QFont qfont() const;
-    // The font magnified by layoutScale(), for QTextLayout in TextEngine.
+    // The face at kLayoutPixels, for QTextLayout in TextEngine: the same
+    // QFont for every size.
     QFont layoutQFont() const;
-    // The largest power of two, up to kMaxLayoutScale, that keeps the
-    // magnified font within kMaxLayoutPixels (at least 1).
+    // Points per pixel of layoutQFont(): the size over kLayoutPixels, which
+    // is exact (a power of two divides it), and so is every width in
+    // layout pixels times it.
+    double layoutUnit() const { return pointSize_ / kLayoutPixels; }
+    // For text mixing sizes: the largest power of two, up to
+    // kMaxLayoutScale, that keeps the magnified font within
+    // kMaxLayoutPixels (at least 1).
     int layoutScale() const;
 
     bool operator==(const Font&) const = default;

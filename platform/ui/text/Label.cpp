@@ -201,6 +201,9 @@ TextOptions Label::options(double maxHeight) const {
     options.maximumLines = numberOfLines_;
     options.maximumHeight = maxHeight;
     options.alignment = alignment_;
+    // Wrapped text never leaves one word (one Han character) alone on its
+    // last line when the line above can spare one: it reads as a mistake.
+    options.avoidsLoneLastWord = true;
     switch (lineBreakMode_) {
     case LineBreakMode::WordWrap: break;
     case LineBreakMode::CharWrap: options.wrap = TextWrap::Anywhere; break;
@@ -223,13 +226,10 @@ double Label::fittingScale(const QRectF& rect) const {
         return 1;
     }
     const double smallest = std::clamp(std::max(minimumScaleFactor_, kSmallestFontSize / font_.pointSize()), 0.0, 1.0);
-    auto layoutAt = [&](double scale) {
-        return TextEngine::layout(content(scale), font_.withSize(font_.pointSize() * scale), width,
-                                  options(rect.height()));
-    };
     auto fits = [&](double scale) {
-        const TextEngine::Layout layout = layoutAt(scale);
-        return !layout.isTruncated() && layout.size().width() <= width;
+        const TextEngine::SharedLayout layout = TextEngine::shared(
+            content(scale), font_.withSize(font_.pointSize() * scale), width, options(rect.height()));
+        return !layout->isTruncated() && layout->size().width() <= width;
     };
     if (numberOfLines_ == 1) {
         TextOptions oneLine;
@@ -264,11 +264,11 @@ double Label::fittingScale(const QRectF& rect) const {
     return low;
 }
 
-TextEngine::Layout Label::layoutForRect(const QRectF& rect) const {
+TextEngine::SharedLayout Label::layoutForRect(const QRectF& rect) const {
     const double scale = fittingScale(rect);
     const double width = rect.width() > 0 ? rect.width() : TextEngine::kUnbounded;
     const double height = rect.height() > 0 ? rect.height() : TextEngine::kUnbounded;
-    return TextEngine::layout(content(scale), font_.withSize(font_.pointSize() * scale), width, options(height));
+    return TextEngine::shared(content(scale), font_.withSize(font_.pointSize() * scale), width, options(height));
 }
 
 QRectF Label::textRectForBounds(const QRectF& bounds, int numberOfLines) const {

@@ -97,8 +97,10 @@ public:
     // Lays the text out in the rect and paints it centred vertically there.
     virtual void drawTextInRect(QPainter& painter, const QRectF& rect);
 
-    // The laid out text for a rect, as drawTextInRect paints it.
-    TextEngine::Layout layoutForRect(const QRectF& rect) const;
+    // The laid out text for a rect, as drawTextInRect paints it: the same
+    // layout that measuring the label at that width made, when the text
+    // fits the rect's height.
+    TextEngine::SharedLayout layoutForRect(const QRectF& rect) const;
 
     // View:
     void draw(QPainter& painter, const QRectF& rect) override;
@@ -134,7 +136,7 @@ private:
     double preferredMaxLayoutWidth_ = 0;
     // What drawTextInRect laid out last and the rect it was for, kept
     // until the text or anything about how it is laid out changes.
-    std::optional<TextEngine::Layout> drawnLayout_;
+    TextEngine::SharedLayout drawnLayout_;
     QRectF drawnRect_;
 };
 

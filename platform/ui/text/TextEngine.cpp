@@ -1,13 +1,19 @@
 #include "platform/ui/text/TextEngine.h"
 
 #include "platform/ui/text/AttributedString.h"
+#include "platform/foundation/LruCache.h"
 #include "platform/foundation/Scheduler.h"
+
+#include <QCoreApplication>
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -25,6 +31,9 @@ constexpr double kFitTolerance = 1e-3;
 constexpr double kUnboundedLineWidth = 1e7;
 // Outlines join round, so thick strokes grow no spikes at sharp corners.
 constexpr Qt::PenJoinStyle kStrokeJoin = Qt::RoundJoin;
+// How much narrower than its text, in points, a line is made to hand its
+// last word on: less than any glyph is wide.
+constexpr double kHandOnSlack = 0.25;
 
 // A stretch of text with its attributes resolved for the engine.
 struct Run {
@@ -69,6 +78,27 @@ bool isBreak(QChar c) {
     return c == u'\n' || c == u'\r';
 }
 
+// Whether a line ending at `end` ends its paragraph.
+bool endsParagraph(const QString& text, int end) {
+    return end >= text.size() || isBreak(text[end]) || (end > 0 && isBreak(text[end - 1]));
+}
+
+// Whether [start, end) of the text, spaces after it aside, is one unit a
+// line may not break inside: a word, or a Han character with the
+// punctuation that keeps to it.
+bool isOneUnit(const QString& text, int start, int end) {
+    while (end > start && text[end - 1].isSpace()) {
+        --end;
+    }
+    if (end <= start) {
+        return false;
+    }
+    const QString line = text.mid(start, end - start);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, line);
+    const qsizetype next = finder.toNextBoundary();
+    return next < 0 || next >= line.size();
+}
+
 QTextOption::WrapMode qtWrap(TextWrap wrap, double maxWidth) {
     if (std::isinf(maxWidth)) {
         return QTextOption::NoWrap;
@@ -90,10 +120,11 @@ QTextOption textOption(QTextOption::WrapMode wrap, double scale) {
     return option;
 }
 
-// The font magnified by the layout's scale; the same QFont as
-// Font::layoutQFont() when the scale is the font's own.
-QFont magnified(const Font& font, double scale) {
-    return font.withSize(font.pointSize() * scale).qfont();
+// The font magnified to the layout's pixels, `unit` points each: the same
+// QFont as Font::layoutQFont() when the unit is the font's own (the size
+// over a power of two divides back to that power exactly).
+QFont magnified(const Font& font, double unit) {
+    return font.withSize(font.pointSize() / unit).qfont();
 }
 
 const Run& runAt(const std::vector<Run>& runs, int index) {
@@ -148,9 +179,10 @@ struct Paint {
     bool outlineFollowsPen = false; // no stroke or foreground colour of its own
 };
 
-QTextCharFormat charFormat(const Run& run, double scale, Paint* paint) {
+QTextCharFormat charFormat(const Run& run, double unit, Paint* paint) {
+    const double scale = 1 / unit;
     QTextCharFormat format;
-    format.setFont(magnified(run.font, scale));
+    format.setFont(magnified(run.font, unit));
     if (run.color) {
         format.setForeground(*run.color);
         paint->hasColor = true;
@@ -273,7 +305,7 @@ void TextEngine::Layout::paint(QPainter& painter, QPointF topLeft, const QColor*
     }
     const QColor pen = painter.pen().color();
     painter.translate(topLeft);
-    painter.scale(1 / scale_, 1 / scale_);
+    painter.scale(unit_, unit_);
     for (const Piece& piece : pieces_) {
         const QTextLayout& layout =
             piece.inColor(color ? std::optional<QColor>(*color) : std::nullopt, pen);
@@ -299,6 +331,12 @@ TextEngine::Layout::PieceLine TextEngine::Layout::pieceLine(int line) const {
     return {pieces_.back().layout->lineAt(0), lines_[size_t(line)].start};
 }
 
+bool TextEngine::Layout::isSameForHeight(double maximumHeight) const {
+    // The breaking compares line bottoms with the height allowed and with
+    // nothing else of it: the same answers give the same lines.
+    return !cutForHeight_ && !(heightChecked_ > maximumHeight + kFitTolerance);
+}
+
 int TextEngine::Layout::lineForIndex(int index) const {
     const auto it = std::upper_bound(lines_.begin(), lines_.end(), index,
                                      [](int i, const Line& line) { return i < line.start; });
@@ -313,7 +351,7 @@ double TextEngine::Layout::cursorX(int index) const {
     const Line& line = lines_[size_t(lineIndex)];
     const PieceLine piece = pieceLine(lineIndex);
     const int clamped = std::clamp(index, line.start, line.start + line.length);
-    return piece.line.cursorToX(clamped - piece.offset) / scale_;
+    return piece.line.cursorToX(clamped - piece.offset) * unit_;
 }
 
 int TextEngine::Layout::cursorIndexAt(QPointF point) const {
@@ -326,7 +364,7 @@ int TextEngine::Layout::cursorIndexAt(QPointF point) const {
     }
     const Line& line = lines_[size_t(lineIndex)];
     const PieceLine piece = pieceLine(lineIndex);
-    int index = piece.line.xToCursor(point.x() * scale_, QTextLine::CursorBetweenCharacters) + piece.offset;
+    int index = piece.line.xToCursor(point.x() / unit_, QTextLine::CursorBetweenCharacters) + piece.offset;
     // A caret after a line's break would stand on the next line.
     const int end = line.start + line.length;
     if (index == end && line.length > 0 && isBreak(text_[end - 1])) {
@@ -344,10 +382,22 @@ class TextEngine::Builder {
 public:
     Builder(Source source, const Font& font, double maxWidth, TextOptions options)
         : source_(std::move(source)), font_(font), maxWidth_(maxWidth), options_(options) {
-        scale_ = font.layoutScale();
-        for (const Run& run : source_.runs) {
-            scale_ = std::min(scale_, double(run.font.layoutScale()));
+        // Text in one size takes its font's layout pixels, shared by all
+        // sizes; text mixing sizes a power of two that keeps every size's
+        // pixels whole and within the limit.
+        const bool oneSize = std::all_of(source_.runs.begin(), source_.runs.end(), [&](const Run& run) {
+            return run.font.pointSize() == font.pointSize();
+        });
+        if (oneSize && std::isfinite(font.pointSize())) {
+            unit_ = font.layoutUnit();
+        } else {
+            int scale = font.layoutScale();
+            for (const Run& run : source_.runs) {
+                scale = std::min(scale, run.font.layoutScale());
+            }
+            unit_ = 1.0 / scale;
         }
+        scale_ = 1 / unit_;
         styled_ = std::any_of(source_.runs.begin(), source_.runs.end(),
                               [&](const Run& run) { return run.styled(font_); });
     }
@@ -361,8 +411,22 @@ private:
         double natural; // magnified
         double top;     // points
         LineMetrics metrics;
+        double width;   // magnified; what the line was broken at
+    };
+    struct Broken {
+        std::vector<Kept> kept;
+        std::vector<QTextLine> qtLines;
+        bool cut = false;
+        double bottom = 0;
     };
     using Piece = TextEngine::Layout::Piece;
+
+    // Breaks the text into the lines allowed; the lines in `handOn` hand
+    // their last word on to the next line.
+    Broken breakLines(QTextLayout& layout, double lineWidth, const std::vector<int>& handOn) const;
+    // The text again, with no paragraph ending on a lone word where the
+    // line before can spare one.
+    Broken withoutLoneLastWords(QTextLayout& layout, double lineWidth, Broken broken) const;
 
     Piece makePiece(const QString& text, const std::vector<Run>& runs, QTextOption::WrapMode wrap) const;
     double spacingAfter(int lineStart) const { return runAt(source_.runs, lineStart).lineSpacing; }
@@ -372,25 +436,40 @@ private:
     // The last line again, with an ellipsis where text was left out; its
     // text goes to `text`.
     Piece ellipsisPiece(const Kept& last, bool textFollows, QString* text, std::vector<Run>* runs) const;
+    // Whether a line after the first, ending at `bottom` (points), is
+    // within the height allowed. Remembers what it was asked: the layout
+    // cache gives a layout for another height only when every answer
+    // would have been the same.
+    bool fitsHeight(double bottom) const {
+        heightChecked_ = std::max(heightChecked_, bottom);
+        const bool fits = !(bottom > options_.maximumHeight + kFitTolerance);
+        cutForHeight_ = cutForHeight_ || !fits;
+        return fits;
+    }
 
     Source source_;
     Font font_;
     double maxWidth_;
     TextOptions options_;
+    // Points per layout pixel, exact: widths in pixels times it are exact
+    // in points. The scale, its inverse, magnifies what goes into Qt.
+    double unit_ = 1;
     double scale_ = 1;
     bool styled_ = false;
+    mutable double heightChecked_ = 0;
+    mutable bool cutForHeight_ = false;
 };
 
 TextEngine::Builder::Piece TextEngine::Builder::makePiece(const QString& text, const std::vector<Run>& runs,
                                   QTextOption::WrapMode wrap) const {
     Piece piece;
     piece.text = withLineSeparators(text);
-    piece.font = magnified(font_, scale_);
+    piece.font = magnified(font_, unit_);
     piece.option = textOption(wrap, scale_);
     if (styled_) {
         for (const Run& run : runs) {
             Paint paint;
-            piece.formats.push_back({run.start, run.length, charFormat(run, scale_, &paint)});
+            piece.formats.push_back({run.start, run.length, charFormat(run, unit_, &paint)});
             piece.paints.push_back(paint);
         }
     }
@@ -426,7 +505,7 @@ TextEngine::Builder::Piece TextEngine::Builder::ellipsisPiece(const Kept& last, 
     const int n = int(rest.size());
     auto x = [&](int i) { return line.isValid() ? line.cursorToX(i) : 0.0; };
     const double total = x(n);
-    const double width = maxWidth_ * scale_;
+    const double width = maxWidth_ / unit_;
 
     auto ellipsisWidth = [&](const Run& run) {
         std::vector<Run> one{run};
@@ -538,48 +617,110 @@ TextEngine::Builder::Piece TextEngine::Builder::ellipsisPiece(const Kept& last, 
     }
 }
 
+TextEngine::Builder::Broken TextEngine::Builder::breakLines(QTextLayout& layout, double lineWidth,
+                                                           const std::vector<int>& handOn) const {
+    Broken broken;
+    std::vector<Kept>& kept = broken.kept;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        double width = lineWidth;
+        if (std::find(handOn.begin(), handOn.end(), int(kept.size())) != handOn.end()) {
+            // Too narrow for its last word, which goes to the next line.
+            width = std::max(0.0, line.naturalTextWidth() - kHandOnSlack * scale_);
+            line.setLineWidth(width);
+        }
+        if (line.textLength() == 0 && !kept.empty()) {
+            break; // the empty line after a final line break
+        }
+        if (options_.maximumLines > 0 && int(kept.size()) == options_.maximumLines) {
+            broken.cut = true;
+            break;
+        }
+        const LineMetrics metrics =
+            lineMetrics(source_.runs, line.textStart(), line.textStart() + line.textLength());
+        const double top = kept.empty() ? 0 : broken.bottom + spacingAfter(kept.back().start);
+        const double lineBottom = top + metrics.ascent + metrics.below;
+        if (!kept.empty() && !fitsHeight(lineBottom)) {
+            broken.cut = true;
+            break;
+        }
+        kept.push_back(Kept{line.textStart(), line.textLength(), line.naturalTextWidth(), top, metrics, width});
+        broken.qtLines.push_back(line);
+        broken.bottom = lineBottom;
+    }
+    layout.endLayout();
+    return broken;
+}
+
+TextEngine::Builder::Broken TextEngine::Builder::withoutLoneLastWords(QTextLayout& layout, double lineWidth,
+                                                                     Broken broken) const {
+    const QString& text = source_.text;
+    const std::vector<Kept>& kept = broken.kept;
+    std::vector<int> handOn;
+    for (size_t i = 1; i < kept.size(); ++i) {
+        const Kept& before = kept[i - 1];
+        const int end = before.start + before.length;
+        const Kept& line = kept[i];
+        const int lineEnd = line.start + line.length;
+        // A line before that is one word itself would have to break it.
+        if (!endsParagraph(text, end) && endsParagraph(text, lineEnd) && isOneUnit(text, line.start, lineEnd) &&
+            !isOneUnit(text, before.start, end)) {
+            handOn.push_back(int(i) - 1);
+        }
+    }
+    // Each paragraph is broken on its own, so a word handed on changes
+    // nothing in the others. A word that does not fit beside the lone one
+    // (its paragraph would need another line) stays where it was.
+    while (!handOn.empty()) {
+        Broken again = breakLines(layout, lineWidth, handOn);
+        const auto failed = std::find_if(handOn.begin(), handOn.end(), [&](int i) {
+            const size_t last = size_t(i) + 1;
+            if (last >= again.kept.size()) {
+                return true;
+            }
+            const Kept& was = kept[last];
+            const Kept& now = again.kept[last];
+            return !(now.start < was.start && now.start + now.length == was.start + was.length);
+        });
+        if (failed == handOn.end()) {
+            if (again.kept.size() == kept.size() && again.cut == broken.cut) {
+                return again;
+            }
+            break;
+        }
+        handOn.erase(failed);
+    }
+    return breakLines(layout, lineWidth, {});
+}
+
 TextEngine::Layout TextEngine::Builder::build(TextEngine::Layout result) {
     const QString& text = source_.text;
-    const double scale = scale_;
-    result.scale_ = scale;
+    // Into Qt's pixels by dividing by the unit, out of them by
+    // multiplying: a width that came out comes back in exactly.
+    const double unit = unit_;
+    result.unit_ = unit;
 
     Piece main = makePiece(text, source_.runs, qtWrap(options_.wrap, maxWidth_));
     QTextLayout& layout = *main.layout;
 
     // QTextLayout works in 26.6 fixed point; stay well inside its range.
-    const double lineWidth = std::clamp(maxWidth_ * scale, 0.0, kUnboundedLineWidth);
-    std::vector<Kept> kept;
-    std::vector<QTextLine> qtLines;
-    bool cut = false;
-    double bottom = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(lineWidth);
-        if (line.textLength() == 0 && !kept.empty()) {
-            break; // the empty line after a final line break
-        }
-        if (options_.maximumLines > 0 && int(kept.size()) == options_.maximumLines) {
-            cut = true;
-            break;
-        }
-        const LineMetrics metrics =
-            lineMetrics(source_.runs, line.textStart(), line.textStart() + line.textLength());
-        const double top = kept.empty() ? 0 : bottom + spacingAfter(kept.back().start);
-        const double lineBottom = top + metrics.ascent + metrics.below;
-        if (!kept.empty() && lineBottom > options_.maximumHeight + kFitTolerance) {
-            cut = true;
-            break;
-        }
-        kept.push_back(Kept{line.textStart(), line.textLength(), line.naturalTextWidth(), top, metrics});
-        qtLines.push_back(line);
-        bottom = lineBottom;
+    const double lineWidth = std::clamp(maxWidth_ / unit, 0.0, kUnboundedLineWidth);
+    Broken broken = breakLines(layout, lineWidth, {});
+    if (options_.avoidsLoneLastWord && broken.kept.size() > 1) {
+        broken = withoutLoneLastWords(layout, lineWidth, std::move(broken));
     }
-    layout.endLayout();
+    std::vector<Kept>& kept = broken.kept;
+    std::vector<QTextLine>& qtLines = broken.qtLines;
+    const bool cut = broken.cut;
+    const double bottom = broken.bottom;
+    result.heightChecked_ = heightChecked_;
+    result.cutForHeight_ = cutForHeight_;
     if (kept.empty()) {
         return result;
     }
 
-    const bool overflows = kept.back().natural > (maxWidth_ + kFitTolerance) * scale;
+    const bool overflows = kept.back().natural > (maxWidth_ + kFitTolerance) / unit;
     const bool ellipsis = options_.truncation != TextTruncation::None && (cut || overflows);
     result.truncated_ = cut || ellipsis;
     std::optional<Piece> last;
@@ -595,7 +736,7 @@ TextEngine::Layout TextEngine::Builder::build(TextEngine::Layout result) {
         lastLayout.endLayout();
         result.text_ = text.left(line.start) + elided;
         kept.back() = Kept{line.start, int(elided.size()), lastLine.naturalTextWidth(), line.top,
-                           lineMetrics(elidedRuns, 0, int(elided.size()))};
+                           lineMetrics(elidedRuns, 0, int(elided.size())), kUnboundedLineWidth};
         qtLines.back() = lastLine;
     } else {
         result.text_ = cut ? text.left(kept.back().start + kept.back().length) : text;
@@ -605,21 +746,21 @@ TextEngine::Layout TextEngine::Builder::build(TextEngine::Layout result) {
     for (const Kept& line : kept) {
         widest = std::max(widest, line.natural);
     }
-    const double available = std::isinf(maxWidth_) ? widest : maxWidth_ * scale;
+    const double available = std::isinf(maxWidth_) ? widest : maxWidth_ / unit;
     for (size_t i = 0; i < kept.size(); ++i) {
         const Kept& line = kept[i];
         const double x = alignedX(alignmentAt(line.start), available, line.natural);
         const double baseline = line.top + line.metrics.ascent;
         // The glyphs sit on our baseline whatever ascent Qt found for the
         // line (a fallback font's may be taller).
-        const QPointF position(x, baseline * scale - qtLines[i].ascent());
+        const QPointF position(x, baseline / unit - qtLines[i].ascent());
         qtLines[i].setPosition(position);
         const bool ellipsisLine = last && i + 1 == kept.size();
         Piece& piece = ellipsisLine ? *last : main;
-        piece.lines.push_back({ellipsisLine ? kUnboundedLineWidth : lineWidth, position});
+        piece.lines.push_back({line.width, position});
         result.lines_.push_back(TextEngine::Line{
             line.start, line.length,
-            QRectF(x / scale, line.top, line.natural / scale, line.metrics.ascent + line.metrics.below),
+            QRectF(x * unit, line.top, line.natural * unit, line.metrics.ascent + line.metrics.below),
             baseline});
     }
     if (!main.lines.empty()) {
@@ -628,15 +769,97 @@ TextEngine::Layout TextEngine::Builder::build(TextEngine::Layout result) {
     if (last) {
         result.pieces_.push_back(std::move(*last));
     }
-    result.size_ = QSizeF(widest / scale, bottom);
+    result.size_ = QSizeF(widest * unit, bottom);
     return result;
 }
+
+namespace {
+
+std::atomic<std::uint64_t> layoutsMade{0};
+
+// Everything a layout is made from.
+struct LayoutKey {
+    QString text;
+    std::optional<AttributedString> attributed; // unset for plain text
+    Font font;
+    double maxWidth = 0;
+    double lineSpacing = 0; // plain text's
+    TextOptions options;
+
+    bool operator==(const LayoutKey&) const = default;
+};
+
+struct LayoutKeyHash {
+    size_t operator()(const LayoutKey& key) const {
+        // Zero and minus zero are equal, so they hash alike. The height
+        // allowed is left out: a layout is looked for under another height
+        // too (see cachedLayout).
+        const auto number = [](double value) { return value == 0 ? 0.0 : value; };
+        return qHashMulti(0, key.text, key.font.family(), number(key.font.pointSize()), int(key.font.weight()),
+                          number(key.maxWidth), number(key.lineSpacing), key.options.maximumLines,
+                          int(key.options.wrap), int(key.options.truncation), int(key.options.alignment),
+                          key.attributed ? key.attributed->runs().size() : 0);
+    }
+};
+
+// The cache's budget, and roughly what a layout holds: its QTextLayouts'
+// glyph arrays and copies of its text by the character, its lines, and a
+// kilobyte of fixed parts.
+constexpr qint64 kLayoutCacheBytes = 4 << 20;
+constexpr qint64 kLayoutBytes = 1024;
+constexpr qint64 kLayoutBytesPerCharacter = 160;
+constexpr qint64 kLayoutBytesPerLine = 64;
+
+using LayoutCache = LruCache<LayoutKey, TextEngine::SharedLayout, LayoutKeyHash>;
+
+LayoutCache& layoutCache() {
+    // Never destroyed: its layouts hold Qt fonts, which must not outlive
+    // the application's font database.
+    static LayoutCache* const cache = new LayoutCache(kLayoutCacheBytes);
+    return *cache;
+}
+
+bool onMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The layout for the key from the cache, or made by `make` and kept. A
+// layout that left no line out for the height allowed is kept under an
+// unbounded height: it is the layout for every height its lines fit in,
+// and only for such a height is it given again.
+template <class Make>
+TextEngine::SharedLayout cachedLayout(LayoutKey key, const Make& make) {
+    if (!onMainThread() || std::isnan(key.maxWidth)) {
+        return std::make_shared<const TextEngine::Layout>(make());
+    }
+    LayoutCache& cache = layoutCache();
+    const double height = key.options.maximumHeight;
+    if (const TextEngine::SharedLayout* found = cache.find(key)) {
+        return *found;
+    }
+    key.options.maximumHeight = TextEngine::kUnbounded;
+    if (const TextEngine::SharedLayout* found = cache.find(key); found && (*found)->isSameForHeight(height)) {
+        return *found;
+    }
+    auto made = std::make_shared<const TextEngine::Layout>(make());
+    if (!made->isSameForHeight(TextEngine::kUnbounded)) {
+        key.options.maximumHeight = height;
+    }
+    const qint64 cost = kLayoutBytes + kLayoutBytesPerCharacter * made->text().size() +
+                        kLayoutBytesPerLine * qint64(made->lines().size());
+    cache.insert(key, made, cost);
+    return made;
+}
+
+} // namespace
 
 TextEngine::Layout TextEngine::layout(const QString& text, const Font& font, double maxWidth,
                                       double lineSpacing, TextOptions options) {
     if (text.isEmpty()) {
         return Layout();
     }
+    ++layoutsMade;
     Run run;
     run.length = int(text.size());
     run.font = font;
@@ -649,6 +872,7 @@ TextEngine::Layout TextEngine::layout(const AttributedString& text, const Font& 
     if (text.isEmpty()) {
         return Layout();
     }
+    ++layoutsMade;
     Source source{text.string(), {}};
     for (const AttributedString::Run& from : text.runs()) {
         const TextAttributes& attributes = from.attributes;
@@ -675,12 +899,12 @@ TextEngine::Layout TextEngine::layout(const AttributedString& text, const Font& 
 
 QSizeF TextEngine::size(const QString& text, const Font& font, double maxWidth,
                         double lineSpacing, TextOptions options) {
-    return layout(text, font, maxWidth, lineSpacing, options).size();
+    return shared(text, font, maxWidth, lineSpacing, options)->size();
 }
 
 QSizeF TextEngine::size(const AttributedString& text, const Font& font, double maxWidth,
                         TextOptions options) {
-    return layout(text, font, maxWidth, options).size();
+    return shared(text, font, maxWidth, options)->size();
 }
 
 double TextEngine::width(const QString& text, const Font& font) {
@@ -699,19 +923,28 @@ void TextEngine::prepare(std::vector<Font> fonts) {
     }
 }
 
+TextEngine::SharedLayout TextEngine::shared(const QString& text, const Font& font, double maxWidth,
+                                            double lineSpacing, TextOptions options) {
+    return cachedLayout(LayoutKey{text, std::nullopt, font, maxWidth, lineSpacing, options},
+                        [&] { return layout(text, font, maxWidth, lineSpacing, options); });
+}
+
+TextEngine::SharedLayout TextEngine::shared(const AttributedString& text, const Font& font, double maxWidth,
+                                            TextOptions options) {
+    return cachedLayout(LayoutKey{text.string(), text, font, maxWidth, 0, options},
+                        [&] { return layout(text, font, maxWidth, options); });
+}
+
+std::uint64_t TextEngine::layoutCount() {
+    return layoutsMade;
+}
+
 TextEngine::CachedLayout::CachedLayout() = default;
 TextEngine::CachedLayout::~CachedLayout() = default;
 
 const TextEngine::Layout& TextEngine::CachedLayout::get(const AttributedString& text, const Font& font,
                                                         double maxWidth, const TextOptions& options) {
-    // Widths compare exactly: unbounded is infinity, which equals itself.
-    if (!layout_ || !(*text_ == text) || !(font_ == font) || maxWidth_ != maxWidth || !(options_ == options)) {
-        layout_ = std::make_unique<Layout>(TextEngine::layout(text, font, maxWidth, options));
-        text_ = std::make_unique<AttributedString>(text);
-        font_ = font;
-        maxWidth_ = maxWidth;
-        options_ = options;
-    }
+    layout_ = shared(text, font, maxWidth, options);
     return *layout_;
 }
 

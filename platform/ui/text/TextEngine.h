@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -40,6 +41,10 @@ struct TextOptions {
     // Lines that would end below this are left out; the first line is always kept.
     double maximumHeight = std::numeric_limits<double>::infinity();
     TextAlignment alignment = TextAlignment::Left;
+    // A wrapped paragraph does not end on a lone word, or a lone Han
+    // character, while the line before can hand it the word it ends with
+    // and the line count stays the same.
+    bool avoidsLoneLastWord = false;
     bool operator==(const TextOptions&) const = default;
 };
 
@@ -75,6 +80,11 @@ public:
         const QString& text() const { return text_; }
         // Whether some of the caller's text is not shown.
         bool isTruncated() const { return truncated_; }
+        // Whether the same text laid out with `maximumHeight` allowed, all
+        // else alike, is this very layout: no line was left out for the
+        // height this one was laid out with, and all its lines (and any
+        // the breaking tried) end within `maximumHeight`.
+        bool isSameForHeight(double maximumHeight) const;
         // Paints the top of the box at topLeft; text without a colour of its
         // own takes the painter's pen.
         void draw(QPainter& painter, QPointF topLeft) const;
@@ -107,12 +117,17 @@ public:
         struct PieceLine;
         PieceLine pieceLine(int line) const;
 
-        std::vector<Piece> pieces_; // in units magnified by scale_
-        double scale_ = 1;
+        std::vector<Piece> pieces_; // in layout pixels, unit_ points each
+        double unit_ = 1;
         QString text_;
         std::vector<Line> lines_;
         QSizeF size_{0, 0};
         bool truncated_ = false;
+        // The lowest bottom, in points, of a line after the first that was
+        // held against the height allowed, and whether a line was left out
+        // for ending below it.
+        double heightChecked_ = 0;
+        bool cutForHeight_ = false;
     };
 
     static constexpr QChar kEllipsis = QChar(0x2026);
@@ -134,6 +149,25 @@ public:
     // Width of the text without wrapping: its widest line.
     static double width(const QString& text, const Font& font);
 
+    // A layout shared by everyone who asked for the same text, font, width
+    // and options.
+    using SharedLayout = std::shared_ptr<const Layout>;
+
+    // The layout of the text, from a bounded cache of those most recently
+    // asked for: measuring a text and then painting it, or painting the
+    // same text in many views, lays it out once. size() and width() come
+    // from it too. On the main thread only; anywhere else the text is laid
+    // out afresh every time.
+    static SharedLayout shared(const QString& text, const Font& font, double maxWidth = kUnbounded,
+                               double lineSpacing = 0, TextOptions options = {});
+    static SharedLayout shared(const AttributedString& text, const Font& font, double maxWidth = kUnbounded,
+                               TextOptions options = {});
+
+    // How many texts have been laid out since the start, on any thread
+    // (layouts the cache gave again not counted): what the tests of the
+    // cache count.
+    static std::uint64_t layoutCount();
+
     // Opens these fonts ahead of their first text, on the main queue, in
     // pieces the scheduler spreads over turns of the run loop. Qt opens a
     // face and builds its shaping data the first time text is set in it,
@@ -142,9 +176,8 @@ public:
     // instead of in the frame that shows it.
     static void prepare(std::vector<Font> fonts);
 
-    // The layout of the text last asked for, made again only when the
-    // text, font, width or options differ: for a view that paints the same
-    // text frame after frame.
+    // The layout of the text last asked for, held until the next one: for
+    // a view that paints the same text frame after frame.
     class CachedLayout {
     public:
         CachedLayout();
@@ -155,11 +188,7 @@ public:
         const Layout& get(const AttributedString& text, const Font& font, double maxWidth, const TextOptions& options);
 
     private:
-        std::unique_ptr<AttributedString> text_;
-        Font font_;
-        double maxWidth_ = 0;
-        TextOptions options_;
-        std::unique_ptr<Layout> layout_;
+        SharedLayout layout_;
     };
 
 private:

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 
 using namespace platform;
@@ -61,7 +63,7 @@ TEST(Label, MeasuresWrappedCjkAsTallAsItPaints) {
         EXPECT_NEAR(size.height(), expectedLines * line, 1e-6);
         EXPECT_NEAR(size.width(), 85, 0.02);
         label->setFrame(QRectF(QPointF(), size));
-        EXPECT_EQ(int(label->layoutForRect(label->bounds()).lines().size()), expectedLines);
+        EXPECT_EQ(int(label->layoutForRect(label->bounds())->lines().size()), expectedLines);
 
         // The ink fills the measured box: it starts in the first line and
         // ends in the last, never outside.
@@ -105,11 +107,11 @@ TEST(Label, TruncatesTheLastLineItShows) {
         SCOPED_TRACE(c.name);
         auto label = makeLabel(kTwentyHan, QRectF(0, 0, 100, c.height), c.lines);
         label->setLineBreakMode(c.mode);
-        const TextEngine::Layout layout = label->layoutForRect(label->bounds());
-        EXPECT_EQ(int(layout.lines().size()), c.shownLines);
-        EXPECT_TRUE(layout.isTruncated());
-        EXPECT_TRUE(layout.text().startsWith(c.startsWith)) << layout.text().toStdString();
-        EXPECT_TRUE(layout.text().endsWith(c.endsWith)) << layout.text().toStdString();
+        const TextEngine::SharedLayout layout = label->layoutForRect(label->bounds());
+        EXPECT_EQ(int(layout->lines().size()), c.shownLines);
+        EXPECT_TRUE(layout->isTruncated());
+        EXPECT_TRUE(layout->text().startsWith(c.startsWith)) << layout->text().toStdString();
+        EXPECT_TRUE(layout->text().endsWith(c.endsWith)) << layout->text().toStdString();
 
         // What is painted stays within the lines shown and the width.
         const QRect ink = inkRect(label->snapshot(kScale));
@@ -142,13 +144,13 @@ TEST(Label, ShrinksTheFontToFitOneLineDownToTheMinimumScale) {
         auto label = makeLabel(text, QRectF(0, 0, width, 40), 1, 20);
         label->setAdjustsFontSizeToFitWidth(c.adjusts);
         label->setMinimumScaleFactor(c.minimumScale);
-        const TextEngine::Layout layout = label->layoutForRect(label->bounds());
-        EXPECT_EQ(layout.isTruncated(), c.truncated);
-        EXPECT_LE(layout.size().width(), width + 1e-3);
+        const TextEngine::SharedLayout layout = label->layoutForRect(label->bounds());
+        EXPECT_EQ(layout->isTruncated(), c.truncated);
+        EXPECT_LE(layout->size().width(), width + 1e-3);
         // The line is as tall as the font it was laid out in.
-        EXPECT_NEAR(layout.size().height(), font.withSize(20 * c.expectedScale).lineHeight(), 0.2);
+        EXPECT_NEAR(layout->size().height(), font.withSize(20 * c.expectedScale).lineHeight(), 0.2);
         if (!c.truncated) {
-            EXPECT_GT(layout.size().width(), width * 0.98);
+            EXPECT_GT(layout->size().width(), width * 0.98);
         }
     }
     // The label still measures at its own font size.
@@ -161,11 +163,93 @@ TEST(Label, ShrinksMultipleLinesToFitTheLinesAllowed) {
     auto label = makeLabel(kTwentyHan, QRectF(0, 0, 100, 200), 2);
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(0.5);
-    const TextEngine::Layout layout = label->layoutForRect(label->bounds());
-    EXPECT_FALSE(layout.isTruncated());
-    EXPECT_EQ(layout.lines().size(), 2u);
+    const TextEngine::SharedLayout layout = label->layoutForRect(label->bounds());
+    EXPECT_FALSE(layout->isTruncated());
+    EXPECT_EQ(layout->lines().size(), 2u);
     // Ten Han a line at 100 points: a size just under 10 points.
-    EXPECT_NEAR(layout.lines()[0].rect.width(), 100, 3);
+    EXPECT_NEAR(layout->lines()[0].rect.width(), 100, 3);
+}
+
+TEST(Label, AShrunkMessageDoesNotLeaveItsLastCharacterAloneOnTheSecondLine) {
+    // The confirmation after a link request: 265 x 40, 15 points, any
+    // number of lines, shrinking to fit. Two lines at 15 points are taller
+    // than 40, so the font shrinks until nineteen characters fit a line.
+    const QString message = QString::fromUtf8("已发送关联请求，待对方确认后即可关联成功");
+    auto label = makeLabel(message, QRectF(0, 0, 265, 40), 0, 15);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setTextAlignment(TextAlignment::Center);
+    const TextEngine::SharedLayout layout = label->layoutForRect(label->bounds());
+    ASSERT_EQ(layout->lines().size(), 2u);
+    EXPECT_FALSE(layout->isTruncated());
+    EXPECT_EQ(layout->text(), message);
+    const auto& last = layout->lines().back();
+    EXPECT_EQ(layout->text().mid(last.start, last.length), QString::fromUtf8("成功"));
+    EXPECT_LE(layout->size().height(), 40 + 1e-6);
+    // Both lines centred, and painted as laid out: two bands of ink, the
+    // second as wide as two characters.
+    const QImage image = label->snapshot(kScale);
+    for (const auto& line : layout->lines()) {
+        const double top = (40 - layout->size().height()) / 2 + line.rect.top();
+        const QRect band(0, int(kScale * top), image.width(), int(kScale * line.rect.height()));
+        const QRect ink = inkRect(image.copy(band));
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_NEAR(ink.center().x() / kScale, 132.5, 2);
+        EXPECT_NEAR(ink.width() / kScale, line.rect.width(), 2);
+    }
+}
+
+TEST(Label, ASizeThatFitsFrameKeepsItsTextOnOneLine) {
+    const QString texts[] = {QString::fromUtf8("已发送关联请求，待对方确认后即可关联成功"), QString::fromUtf8("玩法讲解"),
+                             QString::fromUtf8("无法播放音频"), QStringLiteral("Family Trips 1:35")};
+    for (const double size : {12.0, 13.0, 14.0, 15.0, 17.0}) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE(QStringLiteral("%1 pt: %2").arg(size).arg(text).toStdString());
+            auto label = makeLabel(text, QRectF(), 0, size);
+            label->setFrame(QRectF(QPointF(), label->sizeThatFits(QSizeF())));
+            const TextEngine::SharedLayout layout = label->layoutForRect(label->bounds());
+            EXPECT_EQ(layout->lines().size(), 1u);
+            EXPECT_FALSE(layout->isTruncated());
+        }
+    }
+}
+
+TEST(Label, IsLaidOutOnceToBeMeasuredAndDrawnAtOneWidth) {
+    // Texts no other test lays out: their first measure is a layout of its own.
+    struct Case {
+        const char* name;
+        QString text;
+        int lines;
+        double width;
+    };
+    const Case cases[] = {
+        {"one line", QString::fromUtf8("只测量一次的标签 13579"), 1, 200},
+        {"wrapped", kTwentyHan + QString::fromUtf8("只测量一次"), 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto label = makeLabel(c.text, QRectF(), c.lines);
+        const std::uint64_t before = TextEngine::layoutCount();
+        const QSizeF size = label->sizeThatFits(QSizeF(c.width, 0));
+        EXPECT_EQ(TextEngine::layoutCount(), before + 1);
+        // Drawn in a frame of that width and at least as tall: the same layout.
+        label->setFrame(QRectF(0, 0, c.width, std::ceil(size.height()) + 10));
+        const QImage drawn = label->snapshot(kScale);
+        EXPECT_FALSE(inkRect(drawn).isEmpty());
+        EXPECT_EQ(TextEngine::layoutCount(), before + 1);
+        // And so does every label like it.
+        auto twin = makeLabel(c.text, label->frame(), c.lines);
+        EXPECT_TRUE(twin->snapshot(kScale) == drawn);
+        EXPECT_EQ(TextEngine::layoutCount(), before + 1);
+    }
+
+    // A frame too short for all the lines is laid out for its height: the
+    // lines that do not fit are left out, not drawn from the measure.
+    auto label = makeLabel(cases[1].text, QRectF(), 0);
+    const QSizeF size = label->sizeThatFits(QSizeF(100, 0));
+    label->setFrame(QRectF(0, 0, 100, size.height() / 2));
+    const TextEngine::SharedLayout shown = label->layoutForRect(label->bounds());
+    EXPECT_LT(shown->size().height(), size.height() / 2 + 1e-6);
+    EXPECT_TRUE(shown->isTruncated());
 }
 
 TEST(Label, LineSpacingAddsBetweenLines) {
@@ -196,9 +280,9 @@ TEST(Label, PaintsAttributedRunsInTheirOwnColoursAndOutlines) {
     label->setAttributedText(text);
 
     const QImage image = label->snapshot(kScale);
-    const TextEngine::Layout layout = label->layoutForRect(label->bounds());
-    const double top = (60 - layout.size().height()) / 2;
-    const double middleY = top + layout.lines()[0].baseline - size * 0.38;
+    const TextEngine::SharedLayout layout = label->layoutForRect(label->bounds());
+    const double top = (60 - layout->size().height()) / 2;
+    const double middleY = top + layout->lines()[0].baseline - size * 0.38;
     auto centre = [&](int i) { return colourAt(image, QPointF((i + 0.5) * size, middleY)); };
     EXPECT_EQ(centre(0), QColor(255, 0, 0));
     EXPECT_EQ(centre(1), QColor(0, 255, 0));
@@ -219,8 +303,8 @@ TEST(Label, UnderlinesRuns) {
     text.addAttributes({.underline = UnderlineStyle::Single}, 1, 1);
     auto label = makeLabel(QString(), QRectF(0, 0, 80, 40), 1, 30);
     label->setAttributedText(text);
-    const TextEngine::Layout layout = label->layoutForRect(label->bounds());
-    const double baseline = (40 - layout.size().height()) / 2 + layout.lines()[0].baseline;
+    const TextEngine::SharedLayout layout = label->layoutForRect(label->bounds());
+    const double baseline = (40 - layout->size().height()) / 2 + layout->lines()[0].baseline;
     const QImage image = label->snapshot(kScale);
     // "一" has no ink below its baseline; the underline has.
     const QRect plainBelow = inkRect(image.copy(0, int(kScale * (baseline + 1)), int(kScale * 30), 40));
@@ -349,7 +433,7 @@ TEST(Label, TakesTextAsPlainTextAndSizesToIt) {
     const QString markup = QStringLiteral("<b>bold</b> &amp; <i>x</i>");
     auto label = makeLabel(markup, QRectF());
     EXPECT_NEAR(label->intrinsicContentSize().width(), TextEngine::width(markup, font), 1e-6);
-    EXPECT_EQ(label->layoutForRect(QRectF(0, 0, 1000, 30)).text(), markup);
+    EXPECT_EQ(label->layoutForRect(QRectF(0, 0, 1000, 30))->text(), markup);
     EXPECT_EQ(makeLabel(QString(), QRectF())->intrinsicContentSize(), QSizeF(0, 0));
     label->sizeToFit();
     EXPECT_EQ(label->bounds().size(), label->intrinsicContentSize());

@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
 using namespace platform;
 
 namespace {
@@ -123,6 +127,79 @@ TEST(TextEngine, OptionsLimitLinesAndChooseWrapping) {
     const double width = TextEngine::width("ab cdef", font) - 1;
     EXPECT_LT(TextEngine::layout("ab cdef", font, width).lines()[0].length, 4);
     EXPECT_GT(TextEngine::layout("ab cdef", font, width, 0, {TextWrap::Anywhere}).lines()[0].length, 3);
+}
+
+TEST(TextEngine, AParagraphEndsOnMoreThanALoneWordWhereTheLineAboveCanSpareOne) {
+    const Font font = Font::system(15);
+    const double han = TextEngine::width(QString::fromUtf8("中"), font);
+    const QString message = QString::fromUtf8("已发送关联请求，待对方确认后即可关联成功");
+    const QString latin = QStringLiteral("Shrink this title to fit");
+    struct Case {
+        const char* name;
+        QString text;
+        double width;
+        TextOptions options;
+        QStringList plain;  // the lines without the option
+        QStringList spared; // and with it
+    };
+    const auto with = [](TextOptions options) {
+        options.avoidsLoneLastWord = true;
+        return options;
+    };
+    const Case cases[] = {
+        {"the link-sent message", message, 19.5 * han, {},
+         {message.left(19), message.right(1)}, {message.left(18), message.right(2)}},
+        {"each paragraph", QString::fromUtf8("一二三四五\n六七八九十"), 4.5 * han, {},
+         {"一二三四", "五\n", "六七八九", "十"}, {"一二三", "四五\n", "六七八", "九十"}},
+        {"a Latin word", latin, TextEngine::width(QStringLiteral("Shrink this title to"), font) + 1, {},
+         {"Shrink this title to ", "fit"}, {"Shrink this title ", "to fit"}},
+        // The line above would have to break its only word.
+        {"one word above", QStringLiteral("Hello world"), TextEngine::width(QStringLiteral("Hello world"), font) - 1, {},
+         {"Hello ", "world"}, {"Hello ", "world"}},
+        {"one character above", QString::fromUtf8("一二三"), 1.5 * han, {}, {"一", "二", "三"}, {"一", "二", "三"}},
+        // Two do not fit where one did: the paragraph would need a line more.
+        {"no room beside it", QStringLiteral("ab cd efghijkl"), TextEngine::width(QStringLiteral("efghijkl"), font) + 1,
+         {}, {"ab cd ", "efghijkl"}, {"ab cd ", "efghijkl"}},
+        // Only a paragraph's own last line counts, not the last one kept.
+        {"cut short", QString::fromUtf8("一二三四五六七八九"), 4.5 * han, {TextWrap::Words, 2},
+         {"一二三四", "五六七八"}, {"一二三四", "五六七八"}},
+        {"two already", message.left(17) + QString::fromUtf8("成功"), 17.5 * han, {},
+         {message.left(17), "成功"}, {message.left(17), "成功"}},
+    };
+    const auto linesOf = [&](const Case& c, const TextOptions& options) {
+        const TextEngine::Layout layout = TextEngine::layout(c.text, font, c.width, 0, options);
+        QStringList lines;
+        for (const auto& line : layout.lines()) {
+            lines << layout.text().mid(line.start, line.length);
+            EXPECT_LE(line.rect.width(), c.width + 1e-3);
+        }
+        return lines;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(linesOf(c, c.options), c.plain);
+        const QStringList spared = linesOf(c, with(c.options));
+        EXPECT_EQ(spared, c.spared);
+        // Measured as it is laid out, and as tall as without the option.
+        const QSizeF size = TextEngine::size(c.text, font, c.width, 0, with(c.options));
+        EXPECT_NEAR(size.height(), TextEngine::size(c.text, font, c.width, 0, c.options).height(), 1e-9);
+
+        // What is painted is what was laid out: the ink of a line ends where
+        // the line's own width says.
+        const TextEngine::Layout layout = TextEngine::layout(c.text, font, c.width, 0, with(c.options));
+        QImage image = retinaImage(QSize(int(std::ceil(c.width)) + 4, int(std::ceil(size.height())) + 4));
+        {
+            QPainter painter(&image);
+            layout.draw(painter, QPointF(0, 0));
+        }
+        for (const auto& line : layout.lines()) {
+            const QRect band(0, int(2 * line.rect.top()), image.width(), int(2 * line.rect.height()));
+            const QRect ink = inkRect(image.copy(band));
+            ASSERT_FALSE(ink.isEmpty());
+            EXPECT_LE(ink.right() + 1, 2 * line.rect.right() + 2);
+            EXPECT_GE(ink.right() + 1, 2 * line.rect.right() - 6);
+        }
+    }
 }
 
 TEST(TextEngine, MeasuresWhatQtLaysOutOnARetinaImage) {
@@ -345,4 +422,145 @@ TEST(TextEngine, PaintsRunsInTheirColoursOrAllInOne) {
     const QPoint edge = outline.topLeft() + QPoint(2 * 80 + 4 + outline.width() / 2, 2);
     EXPECT_EQ(own.pixelColor(edge), blue);
     EXPECT_EQ(oneColour.pixelColor(edge), QColor(255, 0, 255));
+}
+
+namespace {
+
+// What the layout paints in black, on a retina image with room around it.
+QImage painted(const TextEngine::Layout& layout) {
+    QImage image = retinaImage(QSize(int(std::ceil(layout.size().width())) + 8,
+                                     int(std::ceil(layout.size().height())) + 8));
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    layout.draw(painter, QPointF(4, 4));
+    return image;
+}
+
+// The same text, lines, size and pixels.
+void expectSameLayout(const TextEngine::Layout& shared, const TextEngine::Layout& fresh) {
+    EXPECT_EQ(shared.text(), fresh.text());
+    EXPECT_EQ(shared.isTruncated(), fresh.isTruncated());
+    EXPECT_EQ(shared.size(), fresh.size());
+    ASSERT_EQ(shared.lines().size(), fresh.lines().size());
+    for (size_t i = 0; i < shared.lines().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shared.lines()[i].start, fresh.lines()[i].start);
+        EXPECT_EQ(shared.lines()[i].length, fresh.lines()[i].length);
+        EXPECT_EQ(shared.lines()[i].rect, fresh.lines()[i].rect);
+        EXPECT_EQ(shared.lines()[i].baseline, fresh.lines()[i].baseline);
+    }
+    EXPECT_TRUE(painted(shared) == painted(fresh));
+}
+
+} // namespace
+
+TEST(TextEngine, SharedLayoutsAreWhatLayingOutAfreshGives) {
+    // Texts alike in all but one input each, asked for one after another:
+    // a cache that missed an input would hand one the other's layout.
+    const Font font = Font::system(16);
+    const double line = font.lineHeight();
+    const QString mixed = kFourHan + QStringLiteral(" Qt 6.4, AV office ") + kTenHan;
+    const QString sentence = QStringLiteral("Begin of the line, some words in the middle, finish");
+    const QString lone = QString::fromUtf8("已发送关联请求，待对方确认后即可关联成功");
+    AttributedString red(kTenHan + kLatin, {.foregroundColor = Color::rgb(1, 0, 0)});
+    AttributedString blue(kTenHan + kLatin, {.foregroundColor = Color::rgb(0, 0, 1)});
+    AttributedString larger(kTenHan + kLatin);
+    larger.addAttributes({.font = Font::system(24)}, 3, 4);
+    AttributedString spaced(kTwentyHan, {.paragraph = ParagraphStyle{.lineSpacing = 4}});
+    const auto limits = [](int lines, TextTruncation truncation, double height = TextEngine::kUnbounded) {
+        TextOptions options;
+        options.maximumLines = lines;
+        options.truncation = truncation;
+        options.maximumHeight = height;
+        return options;
+    };
+    const auto aligned = [](TextAlignment alignment) {
+        TextOptions options;
+        options.alignment = alignment;
+        return options;
+    };
+    TextOptions spare;
+    spare.avoidsLoneLastWord = true;
+    struct Case {
+        const char* name;
+        QString text;
+        std::optional<AttributedString> attributed;
+        Font font;
+        double width = TextEngine::kUnbounded;
+        double spacing = 0;
+        TextOptions options = {};
+    };
+    const Case cases[] = {
+        {"Han", kFourHan, {}, font},
+        {"Han, wrapped", kTwentyHan, {}, font, 88},
+        {"Han, wrapped narrower", kTwentyHan, {}, font, 40},
+        {"Han, another size", kTwentyHan, {}, Font::system(17), 88},
+        {"Han, a fractional size", kTwentyHan, {}, Font::system(15.5), 88},
+        {"Han, bold", kTwentyHan, {}, Font::boldSystem(16), 88},
+        {"Han, spaced", kTwentyHan, {}, font, 88, 4},
+        {"Latin, wrapped", kLatin, {}, font, 60},
+        {"Han and Latin", mixed, {}, font, 100},
+        {"Han and Latin, unbounded", mixed, {}, font},
+        {"two lines, tail", kTwentyHan, {}, font, 88, 0, limits(2, TextTruncation::Tail)},
+        {"two lines, cut", kTwentyHan, {}, font, 88, 0, limits(2, TextTruncation::None)},
+        {"head", sentence, {}, font, 150, 0, limits(1, TextTruncation::Head)},
+        {"middle", sentence, {}, font, 150, 0, limits(1, TextTruncation::Middle)},
+        {"tail", sentence, {}, font, 150, 0, limits(1, TextTruncation::Tail)},
+        // Heights: every line fits (the layout for no limit serves), and
+        // two that leave lines out, with and without an ellipsis.
+        {"a height all lines fit", kTwentyHan, {}, font, 88, 0, limits(0, TextTruncation::None, 4 * line)},
+        {"a height of two lines", kTwentyHan, {}, font, 88, 0, limits(0, TextTruncation::None, 2.5 * line)},
+        {"a height of one line", kTwentyHan, {}, font, 88, 0, limits(0, TextTruncation::None, 1)},
+        {"a height of two lines, tail", kTwentyHan, {}, font, 88, 0, limits(0, TextTruncation::Tail, 2.5 * line)},
+        {"centred", kTwentyHan, {}, font, 200, 0, aligned(TextAlignment::Center)},
+        {"right", kTwentyHan, {}, font, 200, 0, aligned(TextAlignment::Right)},
+        {"no lone last word", lone, {}, Font::system(15), 290},
+        {"no lone last word, spared", lone, {}, Font::system(15), 290, 0, spare},
+        {"red", red.string(), red, font, 120},
+        {"blue", blue.string(), blue, font, 120},
+        {"a larger run", larger.string(), larger, font, 120},
+        {"attributed spacing", spaced.string(), spaced, font, 88},
+    };
+    const auto shared = [](const Case& c) {
+        return c.attributed ? TextEngine::shared(*c.attributed, c.font, c.width, c.options)
+                            : TextEngine::shared(c.text, c.font, c.width, c.spacing, c.options);
+    };
+    const auto fresh = [](const Case& c) {
+        return c.attributed ? TextEngine::layout(*c.attributed, c.font, c.width, c.options)
+                            : TextEngine::layout(c.text, c.font, c.width, c.spacing, c.options);
+    };
+    for (const Case& c : cases) {
+        (void)shared(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = TextEngine::layoutCount();
+        const TextEngine::SharedLayout again = shared(c);
+        EXPECT_EQ(TextEngine::layoutCount(), before) << "laid out again";
+        expectSameLayout(*again, fresh(c));
+    }
+    // The height that cuts is no other height's layout.
+    EXPECT_EQ(TextEngine::shared(kTwentyHan, font, 88, 0, limits(0, TextTruncation::None, 2.5 * line))->lines().size(),
+              2u);
+    EXPECT_EQ(TextEngine::shared(kTwentyHan, font, 88)->lines().size(), 4u);
+}
+
+TEST(TextEngine, WidthsAreExactAtEverySizeAndLayOutAgainAsMeasured) {
+    // Han glyphs are one em wide, so their widths are whole multiples of
+    // the size, to the last bit.
+    const QString sentence = QStringLiteral("Begin of the line, some words in the middle, finish");
+    for (double size : {10.0, 12.0, 13.5, 15.5, 17.0, 23.25, 40.0}) {
+        SCOPED_TRACE(size);
+        const Font font = Font::system(size);
+        EXPECT_EQ(TextEngine::width(kFourHan, font), 4 * size);
+        EXPECT_EQ(TextEngine::width(kTenHan, font.withSize(size * 2)), 20 * size);
+        // A line laid out in exactly the width it measured stays whole,
+        // and measures the same.
+        const double width = TextEngine::width(sentence, font);
+        const TextEngine::Layout again =
+            TextEngine::layout(sentence, font, width, 0, {TextWrap::Words, 1, TextTruncation::Tail});
+        EXPECT_FALSE(again.isTruncated());
+        EXPECT_EQ(again.text(), sentence);
+        EXPECT_EQ(again.size().width(), width);
+    }
 }
