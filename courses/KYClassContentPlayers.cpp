@@ -6,6 +6,7 @@
 #include "courses/KYStructureVideoModel.h"
 #include "courses/KYStructureVideoView.h"
 #include "frame/KYSchemeUrl.h"
+#include "frame/UIViewControllerKYHUD.h"
 #include "media/KYPhotoBrowser.h"
 #include "media/KYPlayerController.h"
 #include "media/KYPlayerView.h"
@@ -29,13 +30,17 @@ std::shared_ptr<KYClassContentPlayers> KYClassContentPlayers::make() {
 
 KYClassContentPlayers::~KYClassContentPlayers() = default;
 
-void KYClassContentPlayers::voiceTapped(KYStructureAudioView& row, const std::shared_ptr<KYStructureAudioModel>& model) {
+void KYClassContentPlayers::voiceTapped(ViewController& host, KYStructureAudioView& row,
+                                        const std::shared_ptr<KYStructureAudioModel>& model) {
     stopVideo();
+    voiceHost_ = host.weak_from_this();
     if (!audioPlayer_) {
         audioPlayer_ = std::make_shared<::KYAudioPlayer>();
         audioPlayer_->setDelegate(shared_from_this());
     }
-    if (&row != audioView_.get()) {
+    // A voice that failed stays failed in its player: tapped again, it is
+    // loaded again (and says again when it still cannot play).
+    if (&row != audioView_.get() || audioPlayer_->status() == KYAudioPlayerStatusFailed) {
         // The row played before hears the shutdown and goes back to rest.
         audioPlayer_->shutdown();
         audioView_ = std::static_pointer_cast<KYStructureAudioView>(row.shared_from_this());
@@ -106,10 +111,19 @@ void KYClassContentPlayers::KYAudioPlayer(::KYAudioPlayer& player, qint64 status
     if (!audioView_) {
         return;
     }
-    audioView_->setSecond(player.duration());
+    // The player's length once it knows one; until then (loading, or a
+    // voice that never loaded) the row keeps the length the item gave.
+    const double length = player.duration();
+    const auto& model = audioView_->model();
+    audioView_->setSecond(length > 0 || !model ? length : double(model->second()));
     switch (status) {
     case KYAudioPlayerStatusPlaying: audioView_->setStatus(KYStructureAudioStatusPlaying); break;
     case KYAudioPlayerStatusLoading: audioView_->setStatus(KYStructureAudioStatusLoading); break;
     default: audioView_->setStatus(KYStructureAudioStatusIdle); break;
+    }
+    if (status == KYAudioPlayerStatusFailed) {
+        if (const auto host = voiceHost_.lock()) {
+            UIViewControllerKYHUD::showToast(*host, kVoiceFailedNotice);
+        }
     }
 }

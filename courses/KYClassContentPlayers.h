@@ -4,6 +4,8 @@
 
 #include "platform/foundation/Lifetime.h"
 
+#include <QString>
+
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,8 @@ class KYStructureVideoView;
 // of the page (the voice plays on). Made with make().
 class KYClassContentPlayers : public KYAudioPlayerDelegate, public std::enable_shared_from_this<KYClassContentPlayers> {
 public:
+    static inline const QString kVoiceFailedNotice = QStringLiteral("无法播放音频");
+
     static std::shared_ptr<KYClassContentPlayers> make();
     ~KYClassContentPlayers() override;
 
@@ -38,8 +42,11 @@ public:
     const std::vector<std::shared_ptr<KYPlayerController>>& videos() const { return videos_; }
 
     // A tap on a voice row: a new row plays from the start, the current
-    // row stops (rewound) or plays again.
-    void voiceTapped(KYStructureAudioView& row, const std::shared_ptr<KYStructureAudioModel>& model);
+    // row stops (rewound) or plays again; a row that could not play tries
+    // again. The row shows loading, then playing; a voice that cannot play
+    // puts the row back to rest and says so over `host`.
+    void voiceTapped(platform::ViewController& host, KYStructureAudioView& row,
+                     const std::shared_ptr<KYStructureAudioModel>& model);
     // A tap on a video row: a new inline player in the row, a child of `host`.
     void videoTapped(platform::ViewController& host, KYStructureVideoView& row,
                      const std::shared_ptr<KYStructureVideoModel>& model);
@@ -63,6 +70,8 @@ private:
 
     std::shared_ptr<::KYAudioPlayer> audioPlayer_;
     std::shared_ptr<KYStructureAudioView> audioView_;
+    // The screen a voice that cannot play is told over.
+    std::weak_ptr<platform::ViewController> voiceHost_;
     std::vector<std::shared_ptr<KYPlayerController>> videos_;
     platform::Lifetime lifetime_;
 };

@@ -278,7 +278,7 @@ void KYClassInfoGuideController::KYStructureView(::KYStructureView&, ::KYStructu
 
 void KYClassInfoGuideController::KYStructureView(::KYStructureView&, ::KYStructureAudioView& row,
                                                  const std::shared_ptr<KYStructureAudioModel>& model) {
-    players_->voiceTapped(row, model);
+    players_->voiceTapped(*this, row, model);
 }
 
 void KYClassInfoGuideController::KYStructureView(::KYStructureView&, ::KYStructureVideoView& row,

@@ -199,7 +199,7 @@ void KYClassInfoImageController::KYStructureView(::KYStructureView&, ::KYStructu
 
 void KYClassInfoImageController::KYStructureView(::KYStructureView&, ::KYStructureAudioView& row,
                                                  const std::shared_ptr<KYStructureAudioModel>& model) {
-    players_->voiceTapped(row, model);
+    players_->voiceTapped(*this, row, model);
 }
 
 void KYClassInfoImageController::KYStructureView(::KYStructureView&, ::KYStructureVideoView& row,

@@ -38,6 +38,12 @@ void KYAudioPlayer::playWithURL(const QUrl& url) {
     // The old item goes before anything of the new one is told.
     player_->replaceCurrentItem(nullptr);
     itemFailed_ = false;
+    // Without an audio device no voice can sound: that is said at once,
+    // and nothing is loaded.
+    if (player_->isAudioKnown() && !player_->isAudioAvailable()) {
+        failItem();
+        return;
+    }
     setStatus(KYAudioPlayerStatusLoading);
     auto item = PlayerItem::create(url);
     player_->replaceCurrentItem(item);
@@ -45,6 +51,11 @@ void KYAudioPlayer::playWithURL(const QUrl& url) {
         PlayerItem::kDidPlayToEndTimeNotification, item.get(), [this](const Notification&) { playToEndTimeNotification(); });
     player_->play();
     initKVO();
+    // The first player waits for the media module; its answer may be that
+    // there is no audio device, long before a network item would fail.
+    if (!player_->isAudioKnown()) {
+        audioKnown_ = player_->observeAudioKnown([this](bool) { failItemIfSilent(); });
+    }
 }
 
 void KYAudioPlayer::initKVO() {
@@ -183,6 +194,7 @@ void KYAudioPlayer::removeCurrentItem() {
 void KYAudioPlayer::shutdown() {
     removeCurrentItem();
     itemEnd_.reset();
+    audioKnown_.reset();
     isOnStop_ = false;
     isPlaying_ = false;
     setStatus(KYAudioPlayerStatusStopped);

@@ -35,7 +35,8 @@ public:
 // address drops the old item and everything observed of it first, so no
 // report of an old item arrives and two voices never sound together. An
 // item that failed stays Failed; without an audio device a voice fails
-// rather than play in silence. Held by shared_ptr; main thread only.
+// rather than play in silence, without loading, as soon as the media
+// module has said so. Held by shared_ptr; main thread only.
 class KYAudioPlayer : public std::enable_shared_from_this<KYAudioPlayer> {
 public:
     KYAudioPlayer();
@@ -86,5 +87,6 @@ private:
     bool itemFailed_ = false;
     std::vector<platform::Subscription> kvo_;
     platform::Subscription itemEnd_;
+    platform::Subscription audioKnown_;
     platform::Lifetime lifetime_;
 };

@@ -2,14 +2,15 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/LibraryLog.h"
-#include "platform/foundation/ThreadPriority.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/media/MediaBackend.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QtDebug>
 
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -20,6 +21,16 @@ namespace {
 // the choice when the first multimedia object is made.
 constexpr const char* kBackendVariable = "QT_MEDIA_BACKEND";
 constexpr const char* kBackend = "ffmpeg";
+// Before it decodes a video in software, the backend asks FFmpeg for each
+// kind of decoding hardware it knows, VDPAU among them; where the machine's
+// VDPAU driver is not installed, libvdpau says so on standard error,
+// unasked, for every video. The app has no use for VDPAU (each picture is
+// read back into memory, and the videos are small): libvdpau is given a
+// driver of the app's own that declines without a word, unless the
+// environment already names one. libvdpau reads these as it looks for the
+// driver, on the backend's thread.
+constexpr const char* kVdpauDriverVariable = "VDPAU_DRIVER";
+constexpr const char* kVdpauDriverPathVariable = "VDPAU_DRIVER_PATH";
 
 enum class Load { NotStarted, Loading, Done };
 
@@ -32,6 +43,7 @@ struct ModuleState {
     std::unique_ptr<MediaEngine> engine;
     QString failure;
     std::shared_ptr<MediaEngine> testEngine;
+    bool testHeld = false;
     std::vector<std::pair<Owner, std::function<void(MediaEngine*)>>> waiting;
 };
 
@@ -61,6 +73,17 @@ Loaded loadModule(const QString& file, bool libraryMessages) {
     return loaded;
 }
 
+// One at a time: a player made by one of them asks again, and is answered
+// at once.
+void answerWaiting(MediaEngine* engine) {
+    auto waiting = std::move(state().waiting);
+    for (auto& [owner, ready] : waiting) {
+        if (auto alive = owner.lock()) {
+            ready(engine);
+        }
+    }
+}
+
 void finishLoad(const Loaded& loaded) {
     ModuleState& module = state();
     module.load = Load::Done;
@@ -70,14 +93,20 @@ void finishLoad(const Loaded& loaded) {
     if (!module.engine) {
         qWarning("media: playback is unavailable: %s", qPrintable(module.failure));
     }
-    // One at a time: a player made by one of them asks again, and is
-    // answered at once.
-    auto waiting = std::move(module.waiting);
-    for (auto& [owner, ready] : waiting) {
-        if (auto alive = owner.lock()) {
-            ready(module.engine.get());
-        }
+    if (!module.testHeld) {
+        answerWaiting(module.engine.get());
     }
+}
+
+void declineVdpau() {
+    if (qEnvironmentVariableIsSet(kVdpauDriverVariable) || qEnvironmentVariableIsSet(kVdpauDriverPathVariable)) {
+        return;
+    }
+    // libvdpau loads "<VDPAU_DRIVER_PATH>/libvdpau_<VDPAU_DRIVER>.so.1".
+    const QFileInfo driver(AppDirs::moduleFile(QStringLiteral(KYLUM_VDPAU_DRIVER_FILE_NAME),
+                                               QStringLiteral(KYLUM_VDPAU_DRIVER_BUILT)));
+    qputenv(kVdpauDriverPathVariable, QFile::encodeName(driver.absolutePath()));
+    qputenv(kVdpauDriverVariable, KYLUM_VDPAU_DRIVER);
 }
 
 } // namespace
@@ -94,12 +123,12 @@ MediaEngine* MediaModule::loadedEngine() {
 void MediaModule::requestEngine(Owner owner, std::function<void(MediaEngine*)> ready) {
     expectOwner(owner);
     ModuleState& module = state();
-    if (module.testEngine || module.load == Load::Done) {
+    if (!module.testHeld && (module.testEngine || module.load == Load::Done)) {
         ready(loadedEngine());
         return;
     }
     module.waiting.emplace_back(std::move(owner), std::move(ready));
-    if (module.load == Load::Loading) {
+    if (module.load == Load::Loading || module.testHeld) {
         return;
     }
     module.load = Load::Loading;
@@ -108,16 +137,22 @@ void MediaModule::requestEngine(Owner owner, std::function<void(MediaEngine*)> r
     if (!qEnvironmentVariableIsSet(kBackendVariable)) {
         qputenv(kBackendVariable, kBackend);
     }
-    std::thread([file = defaultModuleFile(), libraryMessages = LibraryLog::shown()] {
-        // The engine made here starts its media thread from this one, and
-        // that thread starts the decoders': all of them give way too.
-        giveWayToInterface();
-        const Loaded loaded = loadModule(file, libraryMessages);
-        // Straight to Qt's event loop: this is the process's state, not a
-        // piece of anyone's work a test might drop from the main queue.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [loaded] { finishLoad(loaded); },
-                                  Qt::QueuedConnection);
-    }).detach();
+    declineVdpau();
+    // On a thread of the background pool, which the app starts with itself
+    // (Scheduler::startBackgroundThreads): a thread started here would make
+    // the main thread wait for any library another thread is loading. The
+    // engine made there starts its media thread from that one, and that
+    // thread starts the decoders': all of them give way to the interface,
+    // as the pool's threads do.
+    Scheduler::main().background(
+        [file = defaultModuleFile(), libraryMessages = LibraryLog::shown()] {
+            const Loaded loaded = loadModule(file, libraryMessages);
+            // Straight to Qt's event loop: this is the process's state, not
+            // a piece of anyone's work a test might drop from the main queue.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [loaded] { finishLoad(loaded); },
+                                      Qt::QueuedConnection);
+        },
+        noOwner, [] {});
 }
 
 QString MediaModule::failure() {
@@ -126,6 +161,15 @@ QString MediaModule::failure() {
 
 void MediaModule::setEngineForTesting(std::shared_ptr<MediaEngine> engine) {
     state().testEngine = std::move(engine);
+}
+
+void MediaModule::holdEngineForTesting(bool held) {
+    ModuleState& module = state();
+    module.testHeld = held;
+    // What a load still under way has not answered, it answers when done.
+    if (!held && (module.testEngine || module.load == Load::Done)) {
+        answerWaiting(loadedEngine());
+    }
 }
 
 } // namespace platform

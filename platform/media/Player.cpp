@@ -172,6 +172,11 @@ void Player::engineReady(MediaEngine* engine) {
     if (item_) {
         startItem();
     }
+    // Made before the module answered: whoever waits for the answer hears
+    // it like any other report, on the main queue.
+    if (!audioKnownObservers_.empty()) {
+        Scheduler::main().async(lifetime_.owner(), [this] { audioKnownObservers_.notify(isAudioAvailable()); });
+    }
 }
 
 Player::~Player() {

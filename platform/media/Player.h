@@ -121,8 +121,17 @@ public:
     bool isMuted() const { return muted_; }
     void setMuted(bool muted);
     // Whether sound is played at all: only where an audio device exists.
-    // Without one, items play their pictures in silence.
+    // Without one, items play their pictures in silence. False until the
+    // media module has answered (isAudioKnown()).
     bool isAudioAvailable() const;
+    // Whether the media module has answered, so that isAudioAvailable() is
+    // final: the first player waits for the module to load.
+    bool isAudioKnown() const { return engineKnown_; }
+    // For a player made while the module loads: calls `handler` with
+    // isAudioAvailable() when the module answers, on the main queue.
+    Subscription observeAudioKnown(std::function<void(bool available)> handler) {
+        return audioKnownObservers_.add(std::move(handler));
+    }
 
     // Calls `handler` with the current time every `interval` seconds of the
     // scheduler's clock while playing, and once when playback starts,
@@ -183,6 +192,7 @@ private:
     QImage frame_;
     QSize presentationSize_;
     ObserverList<> frameObservers_;
+    ObserverList<bool> audioKnownObservers_;
     std::map<int, std::shared_ptr<TimeObserver>> timeObservers_;
     int nextObserverId_ = 1;
     std::vector<PendingSeek> seeks_;

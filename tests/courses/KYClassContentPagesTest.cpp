@@ -15,10 +15,16 @@
 #include "media/KYPlayerView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/Player.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/HeadsUpView.h"
 #include "platform/ui/controls/ImageView.h"
+#include "platform/ui/text/Label.h"
 #include "tests/courses/ClassPagesFixture.h"
+#include "tests/media/ScriptedMediaEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <QScopeGuard>
 
 using namespace class_pages;
 using testing_support::waitUntil;
@@ -68,6 +74,26 @@ protected:
     static qint64 expectedRowWhilePlaying(const KYClassContentPlayers& players) {
         return players.audioPlayer()->status() == KYAudioPlayerStatusPlaying ? KYStructureAudioStatusPlaying
                                                                              : KYStructureAudioStatusIdle;
+    }
+    // How many notices say that a voice cannot play.
+    int voiceNotices() const {
+        return int(driver.findAll([](const platform::View& view) {
+                         const auto* hud = dynamic_cast<const platform::HeadsUpView*>(&view);
+                         return hud && hud->detailsText() == KYClassContentPlayers::kVoiceFailedNotice;
+                     }).size());
+    }
+    // Lets the notices fade; a notice takes the touches across its band.
+    bool voiceNoticesGone() {
+        for (int i = 0; i < 50 && voiceNotices() > 0; ++i) {
+            driver.advance(0.1);
+        }
+        return voiceNotices() == 0;
+    }
+    // A tapped row loads, unless the player already knows that nothing can
+    // sound here: then the tap itself fails and the row stays at rest.
+    static qint64 expectedRowOnTap(const KYClassContentPlayers& players) {
+        return players.audioPlayer()->status() == KYAudioPlayerStatusFailed ? KYStructureAudioStatusIdle
+                                                                            : KYStructureAudioStatusLoading;
     }
 };
 
@@ -172,7 +198,7 @@ TEST_F(KYClassContentPagesTest, OneVoiceAtATimeOnTheImageAndTextPage) {
 
     driver.tap(*a);
     EXPECT_EQ(players.audioView(), a);
-    EXPECT_EQ(a->status(), KYStructureAudioStatusLoading);
+    EXPECT_EQ(a->status(), expectedRowOnTap(players));
     ASSERT_TRUE(play([&] { return playingOrFailed(players); }));
     EXPECT_EQ(a->status(), expectedRowWhilePlaying(players));
     const bool sounding = players.audioPlayer()->status() == KYAudioPlayerStatusPlaying;
@@ -191,13 +217,91 @@ TEST_F(KYClassContentPagesTest, OneVoiceAtATimeOnTheImageAndTextPage) {
     }
 
     // B while A plays: A rests, B loads, then plays.
+    ASSERT_TRUE(voiceNoticesGone());
     driver.tap(*b);
     EXPECT_EQ(a->status(), KYStructureAudioStatusIdle);
     EXPECT_EQ(players.audioView(), b);
-    EXPECT_EQ(b->status(), KYStructureAudioStatusLoading);
+    EXPECT_EQ(b->status(), expectedRowOnTap(players));
     ASSERT_TRUE(play([&] { return playingOrFailed(players); }));
     EXPECT_EQ(b->status(), expectedRowWhilePlaying(players));
     EXPECT_EQ(a->status(), KYStructureAudioStatusIdle);
+}
+
+TEST_F(KYClassContentPagesTest, AVoiceRowShowsItLoadsAndPlaysAndAVoiceThatCannotPlaySaysSoAndRests) {
+    ScriptedMediaModule media;
+    // The page, and the player in it, go before the scripted engine does.
+    const auto popPage = qScopeGuard([&] {
+        navigation->popToRoot(false);
+        settleAnimations();
+        platform::Scheduler::main().runUntilIdle();
+    });
+    const auto container = openClass(kSecondClass, kPlan);
+    const auto page = std::dynamic_pointer_cast<KYClassInfoImageController>(container->page());
+    ASSERT_TRUE(page);
+    const auto rows = driver.findAllByType<KYStructureAudioView>();
+    ASSERT_GE(rows.size(), 2u);
+    const auto& guide = rows[0]; // "玩法讲解", 8 s
+    const auto& tip = rows[1];   // "小提示", 5 s
+    const auto settle = [&] {
+        platform::Scheduler::main().runUntilIdle();
+        driver.window().layoutIfNeededNow();
+    };
+    struct Shown {
+        qint64 status;
+        bool spinner;
+        QString time;
+    };
+    const auto shown = [](const KYStructureAudioView& row) {
+        EXPECT_EQ(row.icon()->isHidden(), row.status() == KYStructureAudioStatusLoading);
+        return Shown{row.status(), !row.indicator()->isHidden() && row.indicator()->isAnimating(),
+                     row.timeLabel()->text()};
+    };
+    const auto expectShown = [&](const KYStructureAudioView& row, const Shown& want) {
+        const Shown got = shown(row);
+        EXPECT_EQ(got.status, want.status);
+        EXPECT_EQ(got.spinner, want.spinner);
+        EXPECT_EQ(got.time, want.time);
+    };
+
+    // With a sound output: the spinner at once, the length kept while the
+    // player knows none, then the waves and the player's length.
+    media.engine->audioDevice = true;
+    driver.tap(*guide);
+    expectShown(*guide, {KYStructureAudioStatusLoading, true, "0:08"});
+    driver.snapshotPng(QStringLiteral("VoiceRow.loading.png"));
+    media.engine->last()->ready(12.4, true, false);
+    settle();
+    expectShown(*guide, {KYStructureAudioStatusPlaying, false, "0:12"});
+    EXPECT_TRUE(guide->icon()->isAnimating());
+    driver.snapshotPng(QStringLiteral("VoiceRow.playing.png"));
+
+    // An address that fails: the row rests with its length and the page
+    // says so, as soon as the player reports it.
+    driver.tap(*tip);
+    expectShown(*guide, {KYStructureAudioStatusIdle, false, "0:12"});
+    expectShown(*tip, {KYStructureAudioStatusLoading, true, "0:05"});
+    EXPECT_EQ(voiceNotices(), 0);
+    media.engine->last()->fail();
+    settle();
+    expectShown(*tip, {KYStructureAudioStatusIdle, false, "0:05"});
+    EXPECT_EQ(voiceNotices(), 1);
+    driver.advance(0.5); // the notice fades in
+    driver.snapshotPng(QStringLiteral("VoiceRow.failed.png"));
+    ASSERT_TRUE(voiceNoticesGone());
+
+    // No sound output: the tap itself says so, and nothing is loaded.
+    media.engine->audioDevice = false;
+    media.engine->take();
+    for (const auto& row : {guide, guide, tip}) {
+        // A row that could not play tries again when tapped again.
+        driver.tap(*row);
+        expectShown(*row, {KYStructureAudioStatusIdle, false, row == guide ? "0:08" : "0:05"});
+        EXPECT_EQ(voiceNotices(), 1);
+        settle();
+        EXPECT_EQ(voiceNotices(), 1);
+        ASSERT_TRUE(voiceNoticesGone());
+    }
+    EXPECT_FALSE(media.engine->take().join(' ').contains("source")) << "nothing was loaded";
 }
 
 TEST_F(KYClassContentPagesTest, OneVideoAtATimeAndLeavingSilencesThePageForGood) {

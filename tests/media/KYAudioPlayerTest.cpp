@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/media/MediaModule.h"
 #include "platform/media/Player.h"
 #include "tests/media/ScriptedMediaEngine.h"
 
@@ -122,19 +123,24 @@ TEST_F(KYAudioPlayerTest, AFailedVoiceOrOneWithoutAnAudioDeviceStaysFailed) {
     struct Case {
         const char* name;
         bool audioDevice;
-        bool fails;
+        std::vector<qint64> atOnce; // what playWithURL reports
     };
-    for (const Case& c : {Case{"a 404", true, true}, Case{"no audio device", false, false}}) {
+    // Without a device the voice fails before anything is loaded.
+    for (const Case& c : {Case{"a 404", true, {2}}, Case{"no audio device", false, {1}}}) {
         SCOPED_TRACE(c.name);
         module.engine->audioDevice = c.audioDevice;
         audio->shutdown();
         reports->take();
+        module.engine->take();
         audio->playWithURL(QUrl("http://127.0.0.1:1/media/voice-tip.m4a"));
+        EXPECT_EQ(reports->take(), c.atOnce);
         settle();
         auto* playback = module.engine->last();
-        if (c.fails) {
+        if (c.audioDevice) {
             playback->fail();
         } else {
+            EXPECT_FALSE(module.engine->take().contains("source voice-tip.m4a")) << "nothing is loaded";
+            // Whatever the decoding side still says of an item.
             playback->ready(5, true, false);
         }
         settle();
@@ -143,11 +149,61 @@ TEST_F(KYAudioPlayerTest, AFailedVoiceOrOneWithoutAnAudioDeviceStaysFailed) {
         playback->stall(false);
         settle();
         audio->play();
-        EXPECT_EQ(reports->take(), (std::vector<qint64>{2, 1}));
+        EXPECT_EQ(reports->take(), c.audioDevice ? std::vector<qint64>{1} : std::vector<qint64>{});
+        EXPECT_EQ(audio->status(), KYAudioPlayerStatusFailed);
         EXPECT_FALSE(audio->isPlaying());
         if (!c.audioDevice) {
             EXPECT_FALSE(playback->playing) << "never a silent Playing";
         }
+    }
+}
+
+TEST_F(KYAudioPlayerTest, WhileTheMediaModuleLoadsAVoiceLoadsAndFailsWhenTheModuleFindsNoAudioDevice) {
+    struct Case {
+        const char* name;
+        bool audioDevice;
+        std::vector<qint64> whenAnswered;
+    };
+    // The first player of a run waits for the module, as it does here.
+    struct Hold {
+        Hold() { MediaModule::holdEngineForTesting(true); }
+        ~Hold() { MediaModule::holdEngineForTesting(false); }
+    };
+    for (const Case& c : {Case{"no audio device", false, {1}}, Case{"an audio device", true, {}}}) {
+        SCOPED_TRACE(c.name);
+        module.engine->audioDevice = c.audioDevice;
+        auto fresh = std::make_shared<KYAudioPlayer>();
+        fresh->setDelegate(reports);
+        {
+            Hold loading;
+            fresh->playWithURL(QUrl("http://127.0.0.1:1/media/voice-guide.m4a"));
+            settle();
+            EXPECT_EQ(reports->take(), (std::vector<qint64>{5, 2}));
+            EXPECT_FALSE(fresh->player()->isAudioKnown());
+        }
+        // The address never answers: only the module's word ends the wait.
+        settle();
+        EXPECT_EQ(reports->take(), c.whenAnswered);
+        auto* playback = module.engine->last();
+        ASSERT_TRUE(playback);
+        EXPECT_EQ(playback->source.fileName(), "voice-guide.m4a");
+        playback->ready(8, true, false);
+        settle();
+        EXPECT_EQ(reports->take(), c.audioDevice ? std::vector<qint64>{3} : std::vector<qint64>{});
+        EXPECT_EQ(playback->playing, c.audioDevice);
+
+        // Shut down before the module answers: nothing more is heard.
+        auto other = std::make_shared<KYAudioPlayer>();
+        other->setDelegate(reports);
+        {
+            Hold loading;
+            other->playWithURL(QUrl("http://127.0.0.1:1/media/voice-tip.m4a"));
+            other->shutdown();
+            reports->take();
+        }
+        settle();
+        EXPECT_TRUE(reports->take().empty());
+        EXPECT_EQ(other->status(), KYAudioPlayerStatusStopped);
     }
 }
 

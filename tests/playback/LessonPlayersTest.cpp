@@ -109,12 +109,19 @@ TEST(LessonPlayers, AVideoAndAVoiceFromTheEmbeddedServicePlayWhileTheMainThreadK
     const QPoint centre = (driver.centerOf(*view) * driver.window().scale()).toPoint();
     EXPECT_NE(QColor(shown.pixel(centre)), QColor(Qt::black));
     EXPECT_NE(QColor(shown.pixel(centre)), QColor(Qt::white));
-    // Playing where there is an audio device, failed where there is none.
-    EXPECT_EQ(audio->status(), audio->player()->isAudioAvailable() ? KYAudioPlayerStatusPlaying
-                                                                    : KYAudioPlayerStatusFailed);
+    // Playing where there is an audio device. Where there is none the
+    // voice fails without being loaded: at once, or (while the media module
+    // was still loading) after Loading, as soon as the module is in.
     EXPECT_EQ(recorder->seen.front(), KYAudioPlayerStatusStopped);
-    EXPECT_EQ(recorder->seen[1], KYAudioPlayerStatusLoading);
-    EXPECT_NEAR(audio->duration(), 5, 0.2);
+    if (audio->player()->isAudioAvailable()) {
+        EXPECT_EQ(audio->status(), KYAudioPlayerStatusPlaying);
+        EXPECT_EQ(recorder->seen[1], KYAudioPlayerStatusLoading);
+        EXPECT_NEAR(audio->duration(), 5, 0.2);
+    } else {
+        EXPECT_EQ(audio->status(), KYAudioPlayerStatusFailed);
+        EXPECT_EQ(recorder->seen.back(), KYAudioPlayerStatusFailed);
+        EXPECT_EQ(recorder->seen.size(), recorder->seen[1] == KYAudioPlayerStatusLoading ? 3u : 2u);
+    }
     EXPECT_LE(heartbeat.longestGap(), testing_support::scaledMilliseconds(kMaxStallMilliseconds));
 
     view->shutdown();
