@@ -3,6 +3,7 @@
 #include "frame/NSStringKYAdditions.h"
 
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/PerThread.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/FormEncoding.h"
 
@@ -102,7 +103,8 @@ struct ImageAddressParts {
 };
 
 const ImageAddressParts& imageAddressParts() {
-    thread_local ImageAddressParts parts;
+    static platform::PerThread<ImageAddressParts> partsByThread;
+    ImageAddressParts& parts = partsByThread.get();
     const quint64 revision = platform::Settings::revision();
     if (parts.made && parts.revision == revision) {
         return parts;

@@ -9,6 +9,7 @@
 #include "service/ServiceStoreHandle.h"
 #include "service/UploadEndpoints.h"
 
+#include <QSemaphore>
 #include <QThread>
 #include <QUrl>
 
@@ -60,6 +61,10 @@ public:
         wait();
     }
 
+    // Whether the loop has ended by the deadline: no request is answered,
+    // and so nothing committed, after that.
+    bool waitForLoopEnd(int milliseconds) { return loopEnded_.tryAcquire(1, milliseconds); }
+
 protected:
     void run() override {
         platform::giveWayToInterface();
@@ -78,6 +83,7 @@ protected:
         uploads->startSweeping();
         serving_->store(true);
         exec();
+        loopEnded_.release();
     }
 
 private:
@@ -85,6 +91,7 @@ private:
     const QByteArray accessKey_;
     const int descriptor_;
     const std::shared_ptr<std::atomic<bool>> serving_;
+    QSemaphore loopEnded_;
 };
 
 EmbeddedService::EmbeddedService(Options options)
@@ -109,6 +116,17 @@ QString EmbeddedService::mediaAddress(const QString& path) const {
 
 void EmbeddedService::admit(platform::net::HttpClient& client) const {
     client.setOriginHeaders(QUrl(baseUrl()), {{LocalService::kAccessKeyHeader, accessKey_}});
+}
+
+bool EmbeddedService::stop(double seconds) {
+    if (!thread_) {
+        return true;
+    }
+    thread_->quit();
+    if (thread_->waitForLoopEnd(int(seconds * 1000))) {
+        stopped_ = true;
+    }
+    return stopped_;
 }
 
 void EmbeddedService::start() {

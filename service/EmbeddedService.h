@@ -52,6 +52,14 @@ public:
 
     // Starts the thread. Once.
     void start();
+    // At exit: ends the thread's loop once the request it is answering is
+    // answered, and waits up to `seconds` for that; whether it ended. It
+    // answers nothing more, and the exit need not wait for the rest (the
+    // store's closing, pictures being drawn): the store commits every
+    // change before its answer goes out, and a change cut short is rolled
+    // back when the store is next opened. Destroying the service waits
+    // for all of it.
+    bool stop(double seconds);
     // Whether the thread answers requests yet (its store opened or not).
     bool isServing() const { return serving_->load(); }
 
@@ -65,4 +73,5 @@ private:
     quint16 port_ = 0;
     std::shared_ptr<std::atomic<bool>> serving_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<Thread> thread_;
+    bool stopped_ = false;
 };

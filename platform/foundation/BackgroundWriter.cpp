@@ -119,6 +119,13 @@ void BackgroundWriter::removeStaleTemporaries() {
     enqueue(std::move(job));
 }
 
+void BackgroundWriter::startThread() {
+    std::lock_guard lock(mutex_);
+    if (!stopped_ && !thread_.joinable()) {
+        thread_ = std::thread([this] { run(); });
+    }
+}
+
 std::shared_ptr<BackgroundWriter::Job> BackgroundWriter::enqueue(std::shared_ptr<Job> job) {
     std::unique_lock lock(mutex_);
     if (stopped_) {

@@ -39,7 +39,7 @@ namespace platform {
 //   a full disk is the likeliest cause, and they take room.
 // - Done runs on the main queue (Scheduler::main()) unless its owner died.
 //
-// The thread starts with the first write. finish() (at app exit) waits for
+// The thread starts with the first write (or startThread()). finish() (at app exit) waits for
 // every write handed over and ends it; the shared writer also finishes when
 // the process exits.
 class BackgroundWriter {
@@ -72,6 +72,11 @@ public:
     // Sweeps the app's folders of stale temporaries
     // (AppDirs::removeStaleTemporaries) after the writes handed over before.
     void removeStaleTemporaries();
+
+    // Starts the thread now rather than with the first write, which may
+    // come from the main thread while another thread loads a library (see
+    // Scheduler::startBackgroundThreads).
+    void startThread();
 
     // Waits until everything handed over is applied. The done callbacks are
     // then on the main queue, still to run.

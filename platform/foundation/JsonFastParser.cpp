@@ -1,6 +1,7 @@
 // The fast parser: simdjson checks and indexes the text with vector
 // instructions, and one walk over its result makes the compact document.
 #include "platform/foundation/JsonInternal.h"
+#include "platform/foundation/PerThread.h"
 
 #include <simdjson.h>
 
@@ -40,6 +41,12 @@ public:
 private:
     std::unique_ptr<char[]> bytes_;
     size_t capacity_ = 0;
+};
+
+// What a thread keeps from one text to the next.
+struct Kept {
+    simdjson::dom::parser parser;
+    PaddedCopy copy;
 };
 
 class Builder {
@@ -245,13 +252,11 @@ std::shared_ptr<const JsonDocument> parseFast(const char* begin, const char* end
     if (size >= (size_t(1) << 31)) {
         return nullptr;
     }
-    thread_local simdjson::dom::parser keptParser;
-    thread_local PaddedCopy keptCopy;
-    simdjson::dom::parser ownParser;
-    PaddedCopy ownCopy;
-    const bool kept = size <= kKeptCapacity;
-    simdjson::dom::parser& parser = kept ? keptParser : ownParser;
-    PaddedCopy& copy = kept ? keptCopy : ownCopy;
+    static PerThread<Kept> keptByThread;
+    Kept own;
+    Kept& used = size <= kKeptCapacity ? keptByThread.get() : own;
+    simdjson::dom::parser& parser = used.parser;
+    PaddedCopy& copy = used.copy;
 
     simdjson::dom::element root;
     if (parser.parse(copy.take(begin, size), size, false).get(root) != simdjson::SUCCESS) {

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <latch>
 #include <limits>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +27,14 @@ constexpr int kMaxStepsPerRun = 1'000'000;
 // A quarter of a 60 Hz frame: what one round of due work may take before
 // the rest waits for Qt's own events.
 constexpr double kRoundBudgetSeconds = 0.004;
+
+// Pools whose threads may still be at work when their scheduler stops its
+// background work. Never destroyed: a pool's destructor waits for its
+// threads.
+std::vector<std::unique_ptr<QThreadPool>>& abandonedPools() {
+    static auto* const pools = new std::vector<std::unique_ptr<QThreadPool>>();
+    return *pools;
+}
 
 std::function<void()> guard(Owner owner, std::function<void()> fn) {
     expectOwner(owner);
@@ -42,7 +52,8 @@ Scheduler& Scheduler::main() {
     return scheduler;
 }
 
-Scheduler::Scheduler() : mainThread_(std::this_thread::get_id()) {
+Scheduler::Scheduler() : handback_(std::make_shared<Handback>()), mainThread_(std::this_thread::get_id()) {
+    handback_->scheduler = this;
     elapsed_.start();
     // Touch the device clock first so that its state is destroyed after the
     // scheduler, whose destructor hands the clock back.
@@ -50,8 +61,13 @@ Scheduler::Scheduler() : mainThread_(std::this_thread::get_id()) {
 }
 
 Scheduler::~Scheduler() {
+    // After stopBackground() there is no pool left to wait for.
     if (pool_) {
         pool_->waitForDone();
+    }
+    {
+        std::lock_guard lock(handback_->mutex);
+        handback_->scheduler = nullptr;
     }
     if (manual_) {
         DeviceClock::resetSource();
@@ -178,14 +194,59 @@ void Scheduler::setTracking(bool tracking) {
 
 void Scheduler::background(std::function<void()> work, Owner owner, std::function<void()> done) {
     auto finish = guard(std::move(owner), std::move(done));
+    if (backgroundStopped_) {
+        return;
+    }
     if (!pool_) {
         pool_ = std::make_unique<QThreadPool>();
     }
-    pool_->start([this, work = std::move(work), finish = std::move(finish)]() mutable {
+    pool_->start([handback = handback_, work = std::move(work), finish = std::move(finish)]() mutable {
         giveWayToInterface();
         work();
-        async(std::move(finish));
+        std::lock_guard lock(handback->mutex);
+        if (handback->scheduler) {
+            handback->scheduler->async(std::move(finish));
+        }
     });
+}
+
+void Scheduler::startBackgroundThreads() {
+    assert(onMainThread());
+    if (backgroundStopped_) {
+        return;
+    }
+    if (!pool_) {
+        pool_ = std::make_unique<QThreadPool>();
+    }
+    pool_->setExpiryTimeout(-1);
+    // The pool starts a thread only when none is idle: each of these keeps
+    // its thread busy until all of them have one.
+    const int count = pool_->maxThreadCount();
+    auto started = std::make_shared<std::latch>(count);
+    for (int i = 0; i < count; ++i) {
+        pool_->start([started] {
+            giveWayToInterface();
+            started->arrive_and_wait();
+        });
+    }
+}
+
+void Scheduler::stopBackground() {
+    assert(onMainThread());
+    backgroundStopped_ = true;
+    {
+        // Work that ends from now on finds nobody to hand its done to.
+        std::lock_guard lock(handback_->mutex);
+        handback_->scheduler = nullptr;
+    }
+    if (!pool_) {
+        return;
+    }
+    pool_->clear();
+    // Each thread ends as soon as its work does, instead of idling for
+    // more.
+    pool_->setExpiryTimeout(0);
+    abandonedPools().push_back(std::move(pool_));
 }
 
 void Scheduler::waitForBackground() {

@@ -76,9 +76,23 @@ public:
         background([work = std::move(work), result] { *result = work(); }, std::move(owner),
                    [done = std::move(done), result] { done(std::move(*result)); });
     }
+    // Starts every thread of the background pool now, and keeps them for
+    // good. Otherwise background() starts a thread whenever none is idle,
+    // on the main thread, and starting a thread waits for as long as any
+    // other thread is loading a library. For the app's start, before other
+    // threads load any. Main thread only.
+    void startBackgroundThreads();
     // Waits for all background work to finish and runs what it handed back
-    // to the main queue. For tests on the manual clock and for shutdown.
+    // to the main queue. For tests on the manual clock.
     void waitForBackground();
+    // At exit: drops the background work not yet begun, and never waits
+    // for the work under way. That runs on to its end, or to the end of
+    // the process, whichever comes first; what it would hand back is
+    // dropped on its own thread, and so is any background work asked for
+    // from now on. Nothing a background thread does (a decode stuck in a
+    // library, say) can hold the exit, nor does destroying the scheduler
+    // after this wait for it. Main thread only.
+    void stopBackground();
     // Tests: drops every pending piece of work and sets the manual clock
     // back to zero, so one test's leftovers never run in the next.
     void resetForTesting(double wallClockStart = kDefaultManualWallClock);
@@ -86,6 +100,12 @@ public:
     static constexpr double kDefaultManualWallClock = 1767196800.0; // 2026-01-01 00:00 +08:00
 
 private:
+    // Where background work hands its done back: to the scheduler while
+    // it takes it, to nobody after stopBackground() or the scheduler's end.
+    struct Handback {
+        std::mutex mutex;
+        Scheduler* scheduler = nullptr;
+    };
     struct Item {
         RunLoopMode mode;
         std::function<void()> fn;
@@ -116,6 +136,8 @@ private:
     std::unordered_map<std::uint64_t, double> dueById_;
     std::unique_ptr<QTimer> driver_;
     std::unique_ptr<QThreadPool> pool_;
+    std::shared_ptr<Handback> handback_;
+    std::atomic<bool> backgroundStopped_ = false;
     std::thread::id mainThread_;
     std::mutex incomingMutex_;
     std::deque<std::function<void()>> incoming_;

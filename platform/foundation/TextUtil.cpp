@@ -1,5 +1,7 @@
 #include "platform/foundation/TextUtil.h"
 
+#include "platform/foundation/PerThread.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QUuid>
@@ -21,7 +23,8 @@ bool fullMatch(const QString& pattern, const QString& text) {
     // Callers pass a handful of fixed patterns, often per keystroke. One
     // cache per thread needs no lock; clearing it bounds odd callers.
     constexpr size_t kMaxCached = 64;
-    thread_local std::unordered_map<QString, QRegularExpression> cache;
+    static PerThread<std::unordered_map<QString, QRegularExpression>> caches;
+    auto& cache = caches.get();
     auto found = cache.find(pattern);
     if (found == cache.end()) {
         if (cache.size() >= kMaxCached) {

@@ -126,7 +126,13 @@ class KeychainSecretStore final : public SecretStore {
 public:
     KeychainSecretStore(QString service, int readMilliseconds, int giveUpMilliseconds)
         : service_(std::move(service)), timeoutMilliseconds_(readMilliseconds),
-          giveUpMilliseconds_(giveUpMilliseconds), pending_(std::make_shared<Pending>()) {}
+          giveUpMilliseconds_(giveUpMilliseconds), pending_(std::make_shared<Pending>()) {
+        // The keyring's thread starts with the store, as the app starts:
+        // started by the first job, it would be started on the main thread
+        // whenever that comes, and starting a thread waits for as long as
+        // another thread is loading a library.
+        KeyringThread::shared();
+    }
 
     void read(const QString& key, ReadDone done) override {
         start(JobKind::Read, key, {}, [done = std::move(done)](const JobAnswer& answer) {

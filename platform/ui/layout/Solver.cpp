@@ -1,5 +1,7 @@
 #include "platform/ui/layout/Solver.h"
 
+#include "platform/foundation/PerThread.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -67,7 +69,8 @@ void Solver::Row::insert(const Row& other, double scale) {
     }
     // Merge the two sorted cell lists; the scratch vector keeps its capacity
     // from one merge to the next.
-    static thread_local std::vector<std::pair<Symbol, double>> merged;
+    static PerThread<std::vector<std::pair<Symbol, double>>> scratch;
+    auto& merged = scratch.get();
     merged.clear();
     merged.reserve(cells.size() + other.cells.size());
     auto a = cells.begin();

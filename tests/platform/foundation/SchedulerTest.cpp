@@ -8,10 +8,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +192,78 @@ TEST(Scheduler, BackgroundResultIsDroppedWhenOwnerDied) {
     scheduler().waitForBackground();
     EXPECT_TRUE(worked);
     EXPECT_FALSE(done);
+}
+
+// At exit, work stuck on a background thread (a picture being encoded when
+// the library under it is going away) must not hold the exit: stopping
+// returns, and so does the scheduler's end, while that work is still
+// stuck. Every pool thread is kept busy so that one more piece of work
+// waits its turn. Each piece's done holds a token, whose end says where
+// that done went: dropped, or handed on to run.
+TEST(Scheduler, StoppedBackgroundHoldsNothingAndHandsNothingBack) {
+    const int threads = QThread::idealThreadCount();
+    std::latch started(threads);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> finished = 0;
+    std::vector<std::weak_ptr<int>> underWay;
+    std::weak_ptr<int> queued;
+    std::weak_ptr<int> late;
+    bool queuedDroppedAtStop = false;
+    bool lateDroppedAtOnce = false;
+    std::atomic<bool> queuedRan = false;
+    std::atomic<bool> lateRan = false;
+
+    // The scheduler's whole life, from its first background work to its
+    // end, on a thread of its own (its main thread): this one only waits
+    // for that to end, and a scheduler that waited for its work would
+    // never end.
+    std::future<void> ended = std::async(std::launch::async, [&] {
+        Scheduler stopping;
+        for (int i = 0; i < threads; ++i) {
+            auto token = std::make_shared<int>(i);
+            underWay.push_back(token);
+            stopping.background(
+                [&started, &finished, released] {
+                    started.count_down();
+                    released.wait();
+                    ++finished;
+                },
+                noOwner, [token] {});
+        }
+        started.wait();
+        auto queuedToken = std::make_shared<int>(0);
+        queued = queuedToken;
+        stopping.background([&queuedRan] { queuedRan = true; }, noOwner, [token = std::move(queuedToken)] {});
+
+        stopping.stopBackground();
+        queuedDroppedAtStop = queued.expired();
+        auto lateToken = std::make_shared<int>(0);
+        late = lateToken;
+        stopping.background([&lateRan] { lateRan = true; }, noOwner, [token = std::move(lateToken)] {});
+        lateDroppedAtOnce = late.expired();
+    });
+    // Declared after `ended`, so gone before it: whatever happens, the
+    // stuck work ends and the thread above can end.
+    auto letGo = qScopeGuard([&] { release.set_value(); });
+
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+        << "the scheduler waited for its stuck background work";
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(queuedDroppedAtStop) << "work not yet begun was kept";
+    EXPECT_TRUE(lateDroppedAtOnce) << "work asked for after the stop was taken";
+
+    letGo.dismiss();
+    release.set_value();
+    // Their dones go with the work, on its threads: nothing is handed to
+    // the scheduler that is gone.
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        return std::all_of(underWay.begin(), underWay.end(), [](const auto& token) { return token.expired(); });
+    }));
+    EXPECT_EQ(finished, threads);
+    EXPECT_FALSE(queuedRan);
+    EXPECT_FALSE(lateRan);
 }
 
 TEST(Scheduler, RealClockRunsDelaysFromQtsEventLoop) {
