@@ -5,6 +5,7 @@
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/InterfaceThread.h"
 #include "platform/foundation/LibraryLog.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
@@ -18,6 +19,7 @@
 #include "service/EmbeddedService.h"
 #include "service/LocalService.h"
 #include "service/ServiceStore.h"
+#include "web/KYWebViewController.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -37,6 +39,17 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KYLUM_LEAK_CHECKED 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define KYLUM_LEAK_CHECKED 1
+#endif
+#ifdef KYLUM_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -61,12 +74,22 @@ constexpr double kBenchTextInset = 16;
 constexpr double kBenchTextTop = 100;
 constexpr double kBenchTextHeight = 40;
 
+// For the exit benchmark only (bench/startup): with this set, the app
+// quits the ordinary way right after its first frame, while the work that
+// frame set off (the picture of a headless start, the service's start, the
+// first screen's pictures) is still under way.
+constexpr const char* kBenchExitAfterFirstFrameVariable = "KYLUM_BENCH_EXIT_AFTER_FIRST_FRAME";
+
 // For the stall benchmark only (bench/startup): with this set to a number
 // of seconds, the app runs a 1 ms timer on the main thread from its first
 // frame on, for that long, and then prints the longest gap between two of
 // its ticks and ends without tidying up. A gap is the longest the main
 // thread was kept from its event loop: the stall a person would feel.
 constexpr const char* kBenchTimerGapsVariable = "KYLUM_BENCH_TIMER_GAPS";
+
+// How long the exit lets the embedded service finish the request it is
+// answering (or, on a first start, the making of its store).
+constexpr double kServiceStopSeconds = 0.5;
 
 const QString kServiceBaseURLSetting = QStringLiteral("service_base_url");
 // `true`: the messages of the libraries under the app (Qt, FFmpeg, the web
@@ -169,6 +192,21 @@ void addBenchText(platform::Window& window, const QString& text) {
         QRectF(kBenchTextInset, kBenchTextTop, bounds.width() - 2 * kBenchTextInset, kBenchTextHeight));
     label->setText(text);
     window.addSubview(label);
+}
+
+// Ends the process once what must outlive it is on disk, without taking
+// down what the libraries under the app built (graphics contexts, the
+// display connection, plugins, their threads): the system takes all of
+// that back at once, while taking it down in order takes up to seconds
+// and waits for threads that may never end.
+[[noreturn]] void endProcess(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+#ifdef KYLUM_LEAK_CHECKED
+    // The check of leaks that a sanitized build runs as it exits.
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
 }
 
 // The longest gap between the ticks of a 1 ms timer on this thread, and
@@ -332,6 +370,9 @@ int main(int argc, char** argv) {
             return handed.ok() ? 0 : 1;
         }
     }
+    // Before any other thread loads a library: the threads the interface
+    // thread hands work to, started now, never make it wait for one.
+    platform::prepareInterfaceThread();
     // Writes cut short by a crash or a kill leave their temporaries behind,
     // and one may hold the signed-in record. Only the copy of the app that
     // is known to be the only one removes them: a check run or one without
@@ -416,9 +457,30 @@ int main(int argc, char** argv) {
             delegate.didPaintFirstFrame();
             deliverAfterLaunch(delegate, startMessages);
         });
+        // The web engine's start stops the main thread for about a second:
+        // in the first pause, so that the first page opens at once and
+        // nobody sees the stop. The user agent is registered by then.
+        host.inFirstPause([] { KYWebViewController::prepareEngine(); });
+    }
+    if (std::getenv(kBenchExitAfterFirstFrameVariable)) {
+        host.afterFirstFrame([] {
+            std::printf("kylum: quitting after the first frame\n");
+            std::fflush(stdout);
+            QGuiApplication::quit();
+        });
     }
     const int status = QGuiApplication::exec();
+    // The window is gone, and the app goes with it: what is left is to keep
+    // what the person saved, and to end. Background work (decoding or
+    // encoding a picture, say) is not waited for: it ends with the process.
+    platform::Scheduler::main().stopBackground();
     // Nothing the app said was saved is lost to the exit.
     platform::UserDefaults::flushAtExit();
-    return status;
+    if (embedded) {
+        // Whatever it leaves undone was never answered.
+        (void)embedded->stop(kServiceStopSeconds);
+    }
+    // The next start finds no socket of this run's.
+    instance.reset();
+    endProcess(status);
 }

@@ -158,12 +158,25 @@ void KYWebViewController::setBounces(bool bounces) {
     }
 }
 
+namespace {
+
+// The one profile every page shares sends the registered agent.
+void useRegisteredUserAgent() {
+    if (const QString agent = platform::UserDefaults::standard().stringForKey(kUserAgentKey); !agent.isEmpty()) {
+        platform::WebView::setUserAgent(agent);
+    }
+}
+
+} // namespace
+
+void KYWebViewController::prepareEngine() {
+    useRegisteredUserAgent();
+    platform::WebView::prepareEngine();
+}
+
 const std::shared_ptr<platform::WebView>& KYWebViewController::webview() {
     if (!webview_) {
-        // The one profile every page shares sends the registered agent.
-        if (const QString agent = platform::UserDefaults::standard().stringForKey(kUserAgentKey); !agent.isEmpty()) {
-            platform::WebView::setUserAgent(agent);
-        }
+        useRegisteredUserAgent();
         const auto& screen = platform::AppInfo::shared().screen();
         webview_ = platform::View::create<platform::WebView>();
         webview_->setFrame(QRectF(0, 0, screen.width, screen.height - kStatusBarHeight - kNavigationBarHeight));

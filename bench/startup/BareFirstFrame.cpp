@@ -7,6 +7,10 @@
 // its first frame on instead, for that long, prints the longest gap
 // between two ticks as the app does (KYLUM_BENCH_TIMER_GAPS) and ends: how
 // regular an idle Qt event loop is on this machine.
+//
+// With "--quit" after the text, it says so on standard output and quits
+// the ordinary way once that frame is painted: Qt's loop returns, and Qt
+// takes down what it built (KYLUM_BENCH_EXIT_AFTER_FIRST_FRAME in the app).
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
@@ -137,9 +141,16 @@ int main(int argc, char** argv) {
     if (arguments.size() > 3 && arguments[2] == QLatin1String("--timer-gaps")) {
         gapSeconds = arguments[3].toDouble();
     }
-    FirstFrameWindow window(arguments.size() > 1 ? arguments[1] : QString(), [gapSeconds] {
+    const bool quit = arguments.size() > 2 && arguments[2] == QLatin1String("--quit");
+    FirstFrameWindow window(arguments.size() > 1 ? arguments[1] : QString(), [gapSeconds, quit] {
         if (gapSeconds > 0) {
             runTimerGaps(gapSeconds);
+            return;
+        }
+        if (quit) {
+            std::printf("bare: quitting after the first frame\n");
+            std::fflush(stdout);
+            QGuiApplication::quit();
             return;
         }
         std::fflush(stdout);

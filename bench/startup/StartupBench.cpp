@@ -29,14 +29,30 @@
 // media module. The reference is the bare program's idle timer over the
 // same time. Sleepers in this process, one on each CPU, see when the
 // machine itself stood still (support/MachineStalls.h): each start's
-// longest gap is reported as it was and with those stalls taken out. Last,
+// longest gap is reported as it was and with those stalls taken out, as
+// p50, p99 and max over the runs (a frame is 16 ms). Last,
 // one signed-in and one first start run under strace, which counts fsync
 // and rename calls by thread: the main thread must make none (the
 // benchmark fails otherwise).
+//
+// With --exit-runs N, it measures exits instead, and nothing else: N
+// starts of each side that quit the ordinary way right after their first
+// frame (the app through KYLUM_BENCH_EXIT_AFTER_FIRST_FRAME, with what that
+// frame set off still under way: a headless start's picture being saved on
+// the background pool, the signed-in mother's service starting and her
+// home's pictures loading; the bare program through Qt's loop, taking down
+// all Qt built), each timed from its word that it quits to the end of its
+// process. A start still there --exit-bound seconds later (10 by default)
+// hung, and is killed. Reports p50, p99 and the longest exit of each side,
+// and how many took over a second or hung; any such start fails the
+// benchmark. Headless unless QT_QPA_PLATFORM names another platform (xcb,
+// with a DISPLAY, for a real window).
 #include "support/FrameStats.h"
 #include "support/MachineStalls.h"
 
 #include <linux/perf_event.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -45,6 +61,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -404,6 +421,166 @@ void printRow(const char* label, double a, double b, const char* unit) {
     std::printf("  %-22s %10.2f %10.2f   %s\n", label, a, b, unit);
 }
 
+constexpr double kDefaultExitBoundSeconds = 10;
+// What each side says on standard output as it quits.
+constexpr const char* kQuittingLine = "quitting after the first frame";
+
+struct Exit {
+    bool quit = false;   // it said it quits
+    bool hung = false;   // still there at the bound, and killed
+    bool clean = false;  // ended with status 0
+    double millis = 0;   // from its word to the end of its process
+};
+
+double millisSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One start that quits after its first frame; the time from its word that
+// it quits to the end of its process.
+Exit exitOnce(const Side& side, const std::string& text, std::vector<std::string> command, const Environment& extra,
+              double boundSeconds) {
+    const std::string home = freshHomeFor(side);
+    int out[2];
+    if (pipe(out) != 0) {
+        std::perror("pipe");
+        std::exit(2);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[1]);
+        prepareChild(side, home, text, extra);
+        auto argv = argvOf(command);
+        execv(argv[0], argv.data());
+        std::perror(argv[0]);
+        _exit(127);
+    }
+    close(out[1]);
+    // Readable once the child has ended.
+    const int ended = int(syscall(SYS_pidfd_open, child, 0));
+    if (ended < 0) {
+        std::perror("pidfd_open");
+        std::exit(2);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const double boundMillis = boundSeconds * 1000;
+    Exit result;
+    std::string output;
+    std::chrono::steady_clock::time_point quitAt;
+    bool gone = false;
+    bool outputOpen = true;
+    while (!gone) {
+        const double waited = millisSince(result.quit ? quitAt : start);
+        if (waited >= boundMillis) {
+            break;
+        }
+        pollfd fds[2] = {{ended, POLLIN, 0}, {outputOpen ? out[0] : -1, POLLIN, 0}};
+        if (poll(fds, 2, int(boundMillis - waited) + 1) < 0 && errno != EINTR) {
+            std::perror("poll");
+            std::exit(2);
+        }
+        if (fds[1].revents != 0) {
+            char buffer[4096];
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n > 0) {
+                output.append(buffer, size_t(n));
+                if (!result.quit && output.find(kQuittingLine) != std::string::npos) {
+                    result.quit = true;
+                    quitAt = std::chrono::steady_clock::now();
+                }
+            } else {
+                outputOpen = false;
+            }
+        }
+        if (fds[0].revents != 0) {
+            gone = true;
+            result.millis = result.quit ? millisSince(quitAt) : 0;
+        }
+    }
+    if (!gone) {
+        result.hung = true;
+        result.millis = millisSince(result.quit ? quitAt : start);
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ended);
+    close(out[0]);
+    result.clean = !result.hung && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+    return result;
+}
+
+// The exits of every side, runs of them in turn; 0 when none hung or took
+// a second or more.
+int measureExits(const std::vector<Side*>& sides, const std::string& text, int runs, double boundSeconds) {
+    struct Exits {
+        std::vector<double> millis;
+        int slow = 0;
+        int hung = 0;
+        int unclean = 0;
+    };
+    std::vector<Exits> exits(sides.size());
+    for (int i = 0; i < kWarmUpRuns + runs; ++i) {
+        for (size_t s = 0; s < sides.size(); ++s) {
+            Side& side = *sides[s];
+            std::vector<std::string> command = side.command;
+            Environment extra;
+            if (side.freshHome) {
+                // The app: the ordinary exit after the first frame instead
+                // of the benchmark's at once.
+                extra = {{"KYLUM_BENCH_FIRST_FRAME", ""}, {"KYLUM_BENCH_EXIT_AFTER_FIRST_FRAME", "1"}};
+            } else {
+                command.push_back("--quit");
+            }
+            const Exit ended = exitOnce(side, text, command, extra, boundSeconds);
+            if (!ended.quit && !ended.hung) {
+                std::fprintf(stderr, "%s ended without quitting after its first frame\n", side.name.c_str());
+                return 1;
+            }
+            if (i < kWarmUpRuns) {
+                continue;
+            }
+            Exits& e = exits[s];
+            e.millis.push_back(ended.millis);
+            e.slow += ended.millis >= 1000 ? 1 : 0;
+            e.hung += ended.hung ? 1 : 0;
+            e.unclean += (ended.clean || ended.hung) ? 0 : 1;
+        }
+    }
+    std::printf("From the word that it quits, right after its first frame, to the end of the process; %d runs each,\n"
+                "alternating (a start still there %.0f s later hung and was killed)\n",
+                runs, boundSeconds);
+    std::printf("  %-40s %10s %10s %10s %8s %8s %8s\n", "", "p50", "p99", "max", ">=1 s", "hung", "status");
+    bool ok = true;
+    for (size_t s = 0; s < sides.size(); ++s) {
+        const Exits& e = exits[s];
+        std::printf("  %-40s %10.2f %10.2f %10.2f %8d %8d %8d   ms\n", sides[s]->name.c_str(), p(e.millis, 0.5),
+                    p(e.millis, 0.99), *std::max_element(e.millis.begin(), e.millis.end()), e.slow, e.hung,
+                    e.unclean);
+        // The reference is Qt's own exit: what it takes is no failure of the app's.
+        if (sides[s]->freshHome) {
+            ok = ok && e.slow == 0 && e.hung == 0 && e.unclean == 0;
+        }
+    }
+    const Exits& bare = exits.back();
+    for (size_t s = 0; s + 1 < sides.size(); ++s) {
+        const Exits& e = exits[s];
+        std::printf("%s / bare\n", sides[s]->name.c_str());
+        printRow("exit", p(e.millis, 0.5) / p(bare.millis, 0.5), p(e.millis, 0.99) / p(bare.millis, 0.99), "x");
+    }
+    if (!ok) {
+        std::fprintf(stderr, "a start of the app hung, took a second or more to exit, or exited with a failure\n");
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -411,6 +588,8 @@ int main(int argc, char** argv) {
     int callgrindRuns = -1; // by default only where no hardware counter counts
     int gapRuns = kDefaultGapRuns;
     double gapSeconds = kDefaultGapSeconds;
+    int exitRuns = 0;
+    double exitBound = kDefaultExitBoundSeconds;
     std::string text = kDefaultText;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
@@ -424,10 +603,15 @@ int main(int argc, char** argv) {
             gapRuns = std::max(0, std::atoi(argv[i + 1]));
         } else if (flag == "--gap-seconds") {
             gapSeconds = std::max(0.5, std::atof(argv[i + 1]));
+        } else if (flag == "--exit-runs") {
+            exitRuns = std::max(1, std::atoi(argv[i + 1]));
+        } else if (flag == "--exit-bound") {
+            exitBound = std::max(1.0, std::atof(argv[i + 1]));
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--runs N] [--callgrind-runs N] [--text T] [--gap-runs N] [--gap-seconds S]\n",
-                         argv[0]);
+                         "usage: %s [--runs N] [--callgrind-runs N] [--text T] [--gap-runs N] [--gap-seconds S]\n"
+                         "       %s --exit-runs N [--exit-bound S] [--text T]\n",
+                         argv[0], argv[0]);
             return 2;
         }
     }
@@ -436,6 +620,9 @@ int main(int argc, char** argv) {
     Side bare{"bare Qt", {KYLUM_BARE_BINARY, text}, false, {}, {}, {}, {}};
     Side mediaLinked{"kylum, media linked in (fresh user)", {KYLUM_MEDIA_LINKED_BINARY}, true, {}, {}, {}, {}};
     Side cached{"kylum (signed in, home from cache)", {KYLUM_APP_BINARY}, true, seedTemplateHome(), {}, {}, {}};
+    if (exitRuns > 0) {
+        return measureExits({&app, &cached, &bare}, text, exitRuns, exitBound);
+    }
     bool counted = true;
     for (int i = 0; i < kWarmUpRuns + runs; ++i) {
         for (Side* side : {&app, &bare, &mediaLinked, &cached}) {
@@ -553,12 +740,12 @@ int main(int argc, char** argv) {
                 "thread was on or at least half of all sleepers woke late: half of them were, %lld times for\n"
                 "%.0f ms or more, during these runs; and the most of the main thread's own CPU time in one gap)\n",
                 gapSeconds, gapRuns, static_cast<long long>(stallsInRuns), kMachineStallReportNs / 1e6);
-    std::printf("  %-40s %10s %10s %10s %10s %10s %10s\n", "", "p50", "p99", "own p50", "own p99", "cpu p50",
-                "cpu p99");
+    std::printf("  %-40s %9s %9s %9s %9s %9s %9s %9s %9s\n", "", "p50", "p99", "max", "own p50", "own p99",
+                "own max", "cpu p50", "cpu p99");
     const auto gapRow = [](const char* label, const Gaps& gaps) {
-        std::printf("  %-40s %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f   ms\n", label, p(gaps.ms, 0.5),
-                    p(gaps.ms, 0.99), p(gaps.ownMs, 0.5), p(gaps.ownMs, 0.99), p(gaps.cpuMs, 0.5),
-                    p(gaps.cpuMs, 0.99));
+        std::printf("  %-40s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f   ms\n", label, p(gaps.ms, 0.5),
+                    p(gaps.ms, 0.99), p(gaps.ms, 1.0), p(gaps.ownMs, 0.5), p(gaps.ownMs, 0.99), p(gaps.ownMs, 1.0),
+                    p(gaps.cpuMs, 0.5), p(gaps.cpuMs, 0.99));
     };
     gapRow("signed in, home from cache", signedInGaps);
     gapRow("fresh user, the intro's video starts", introGaps);

@@ -13,6 +13,19 @@
 // figures hold the engine's and our path's work and not the slide. The
 // first open of each side, which starts the engine's processes, is
 // reported apart (first_*_ms).
+//
+// The first page of a run (BM_FirstPageOfARun) is measured in processes of
+// its own, this program started again for each (--first-page-runs=N
+// rounds, 8 by default): from the tap (an animated push, as in the app) to
+// the first change of the window, to the page shown and to its load's end.
+// The app's side runs in the app's own desktop window host and opens the
+// page either at once after its first frame ("cold": the engine starts
+// for the page) or once the engine has started in the first pause after
+// the first frame, as the app does, and a second more has passed
+// ("warm"). The bare side makes its first item at the tap (cold: the
+// engine starts for it), or makes it ahead, empty, and loads the page in
+// it a second later (warm, as the app's pause does); its first change is
+// its scene's first frame. The rounds take the four sides in turn.
 #include "frame/KYViewController.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/UserDefaults.h"
@@ -20,14 +33,19 @@
 #include "platform/ui/core/WindowHost.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/web/WebView.h"
+#include "shell/FirstFrame.h"
 #include "support/FrameStats.h"
 #include "web/KYWebViewController.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -37,14 +55,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEngineLoadingInfo>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -157,6 +177,7 @@ double msSince(Clock::time_point start, Clock::time_point end) {
 struct OpenTimes {
     double loadMs = 0;
     double frameMs = 0;
+    double changeMs = 0; // the reference's: its scene's first frame
 };
 
 void report(benchmark::State& state, const std::vector<OpenTimes>& opens, const OpenTimes& first) {
@@ -236,78 +257,309 @@ private:
     platform::WindowHost host_{window_};
 };
 
-// Signals of the reference's item, whose types only its meta-object knows.
+// Hears the end of the reference's load, which its item reports (see
+// bareComponent()).
 class BareSignals : public QObject {
     Q_OBJECT
 public:
     bool loaded = false;
+    void listenTo(QObject* item) { connect(item, SIGNAL(loadEnded()), this, SLOT(loadEnded())); }
 public Q_SLOTS:
-    void loadingChanged(const QWebEngineLoadingInfo& info) {
-        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
-            loaded = true;
-        }
-    }
+    void loadEnded() { loaded = true; }
 };
 
-// The reference: a bare item of the engine's, the size of the web screen's
-// page in pixels, at the same zoom, in a scene drawn in software as the
-// page's module draws it.
-std::optional<OpenTimes> openBare() {
+// The one component that makes the reference's items, in a scene drawn
+// in software as the page's module draws it.
+QQmlComponent& bareComponent() {
     static QQmlEngine* engine = new QQmlEngine(qApp);
     static QQmlComponent* component = [] {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         auto* made = new QQmlComponent(engine, engine);
-        made->setData("import QtWebEngine\nWebEngineView {}", QUrl());
+        // The load's end in a signal of no type of the engine's: this
+        // program links none of its libraries, so that the app's side maps
+        // them as the app does, through the page's module.
+        made->setData("import QtWebEngine\n"
+                      "WebEngineView {\n"
+                      "    signal loadEnded()\n"
+                      "    onLoadingChanged: (info) => {\n"
+                      "        if (info.status !== WebEngineView.LoadStartedStatus) loadEnded()\n"
+                      "    }\n"
+                      "}\n",
+                      QUrl());
         return made;
     }();
+    return *component;
+}
+
+// The reference: a bare item of the engine's, the size of the web screen's
+// page in pixels, at the same zoom, in a scene of its own.
+struct BarePage {
+    QQuickRenderControl control;
+    std::unique_ptr<QQuickWindow> window = std::make_unique<QQuickWindow>(&control);
+    std::unique_ptr<QQuickItem> view;
+
+    ~BarePage() {
+        view.reset();
+        window.reset();
+    }
+};
+
+std::unique_ptr<BarePage> makeBarePage() {
+    QQmlComponent& component = bareComponent();
     // The page area of the web screen: below the status and navigation bars.
     const QSizeF points(kScreenPoints.width(),
                         kScreenPoints.height() - KYWebViewController::kStatusBarHeight -
                             KYWebViewController::kNavigationBarHeight);
-    std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(component->create()));
-    if (!view) {
-        std::fprintf(stderr, "%s\n", qPrintable(component->errorString()));
-        return std::nullopt;
+    auto page = std::make_unique<BarePage>();
+    page->view.reset(qobject_cast<QQuickItem*>(component.create()));
+    if (!page->view) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return nullptr;
     }
-    QQuickRenderControl control;
-    auto window = std::make_unique<QQuickWindow>(&control);
-    view->setParentItem(window->contentItem());
-    window->resize((points * kScale).toSize());
-    view->setSize((points * kScale).toSize());
-    view->setProperty("zoomFactor", kScale);
+    page->view->setParentItem(page->window->contentItem());
+    page->window->resize((points * kScale).toSize());
+    page->view->setSize((points * kScale).toSize());
+    page->view->setProperty("zoomFactor", kScale);
+    return page;
+}
 
+// Loads the page in `page`, timed from `start`.
+std::optional<OpenTimes> openBareIn(BarePage& page, Clock::time_point start) {
     bool changed = false;
-    QObject::connect(&control, &QQuickRenderControl::renderRequested, [&] { changed = true; });
-    QObject::connect(&control, &QQuickRenderControl::sceneChanged, [&] { changed = true; });
+    const QMetaObject::Connection requested =
+        QObject::connect(&page.control, &QQuickRenderControl::renderRequested, [&] { changed = true; });
+    const QMetaObject::Connection sceneChanged =
+        QObject::connect(&page.control, &QQuickRenderControl::sceneChanged, [&] { changed = true; });
     BareSignals signals;
-    QObject::connect(view.get(), SIGNAL(loadingChanged(QWebEngineLoadingInfo)), &signals,
-                     SLOT(loadingChanged(QWebEngineLoadingInfo)));
+    signals.listenTo(page.view.get());
 
     std::optional<Clock::time_point> loaded;
+    std::optional<Clock::time_point> firstChange;
     std::optional<Clock::time_point> shown;
-    const Clock::time_point start = Clock::now();
-    view->setProperty("url", pageUrl());
+    page.view->setProperty("url", pageUrl());
     const bool reached = runUntil([&] {
         if (!loaded && signals.loaded) {
             loaded = Clock::now();
         }
         if (!shown && changed) {
             changed = false;
-            const QImage frame = window->grabWindow();
+            const QImage frame = page.window->grabWindow();
             changed = false;
+            if (!firstChange && !frame.isNull()) {
+                firstChange = Clock::now();
+            }
             if (showsPage(frame, QRectF(frame.rect()), kScale)) {
                 shown = Clock::now();
             }
         }
         return loaded && shown;
     });
-    view.reset();
-    window.reset();
+    QObject::disconnect(requested);
+    QObject::disconnect(sceneChanged);
     if (!reached) {
         return std::nullopt;
     }
-    return OpenTimes{msSince(start, *loaded), msSince(start, *shown)};
+    return OpenTimes{msSince(start, *loaded), msSince(start, *shown), msSince(start, *firstChange)};
 }
+
+// A new bare item loading the page, timed from the load, or, with
+// `fromTheItem`, from before the item is made (the first item of a process
+// starts the engine).
+std::optional<OpenTimes> openBare(bool fromTheItem = false) {
+    const Clock::time_point itemStart = Clock::now();
+    const auto page = makeBarePage();
+    if (!page) {
+        return std::nullopt;
+    }
+    return openBareIn(*page, fromTheItem ? itemStart : Clock::now());
+}
+
+// The first page of a run, in a process of its own.
+
+constexpr const char* kFirstPageChildArgument = "--first-page-child=";
+constexpr const char* kFirstPageRunsArgument = "--first-page-runs=";
+constexpr int kDefaultFirstPageRuns = 8;
+// After the engine has started (and its blank page loaded), the tap waits
+// this long: a person reading the screen before tapping.
+constexpr int kWarmTapDelayMs = 1000;
+const char* const kFirstPageSides[] = {"app-cold", "bare-cold", "app-warm", "bare-warm"};
+
+struct FirstPage {
+    double changeMs = 0;
+    double shownMs = 0;
+    double loadedMs = 0;
+};
+
+void printFirstPage(const char* side, const FirstPage& times) {
+    std::printf("first-page side=%s change_ms=%.2f shown_ms=%.2f loaded_ms=%.2f\n", side, times.changeMs,
+                times.shownMs, times.loadedMs);
+    std::fflush(stdout);
+}
+
+// Runs the loop for `ms` of real time.
+void runFor(int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    runUntil([&] { return waited.elapsed() >= ms; });
+}
+
+// The app's side: its window host, a navigation stack, and a tap that
+// pushes the web screen, animated.
+int appFirstPage(bool warm) {
+    const platform::ScreenMetrics metrics{kScreenPoints.width(), kScreenPoints.height(), kScale};
+    auto window = std::make_shared<platform::Window>(metrics);
+    auto nav = std::make_shared<platform::NavigationController>(std::make_shared<KYViewController>());
+    window->setRootViewController(nav);
+    FirstFrameHost host(window);
+    bool paused = false;
+    if (warm) {
+        host.inFirstPause([&paused] {
+            paused = true;
+            KYWebViewController::prepareEngine();
+        });
+    }
+    host.show();
+    window->makeKeyAndVisible();
+    if (!runUntil([&] { return host.hasPaintedFirstFrame(); })) {
+        return 1;
+    }
+    if (warm) {
+        if (!runUntil([&] { return paused && platform::WebView::engineLoaded(); })) {
+            return 1;
+        }
+        runFor(kWarmTapDelayMs);
+    }
+    if (platform::WebView::engineLoaded() != warm) {
+        std::fprintf(stderr, "the engine %s\n", warm ? "did not start in the pause" : "started before the tap");
+        return 1;
+    }
+    auto screen = KYWebViewController::initWithURL(pageUrl().toString());
+    const QImage before = host.backingImage().copy();
+    const Clock::time_point start = Clock::now();
+    nav->push(screen, true);
+    std::optional<Clock::time_point> changed;
+    std::optional<Clock::time_point> shown;
+    std::optional<Clock::time_point> loaded;
+    bool seenLoading = false;
+    const bool reached = runUntil([&] {
+        if (!changed && host.backingImage() != before) {
+            changed = Clock::now();
+        }
+        const auto& page = screen->webview();
+        if (page->isLoading()) {
+            seenLoading = true;
+        } else if (seenLoading && !loaded) {
+            loaded = Clock::now();
+        }
+        const QRectF pageRect(page->convertPointTo(QPointF(0, 0), nullptr) * kScale, page->bounds().size() * kScale);
+        if (!shown && showsPage(host.backingImage(), pageRect, kScale)) {
+            shown = Clock::now();
+        }
+        return changed && shown && loaded;
+    });
+    if (!reached) {
+        std::fprintf(stderr, "the page did not load or show in the web screen\n");
+        return 1;
+    }
+    printFirstPage(warm ? "app-warm" : "app-cold",
+                   FirstPage{msSince(start, *changed), msSince(start, *shown), msSince(start, *loaded)});
+    // Straight out, as a person closing the app would not wait for a tidy end.
+    ::_exit(0);
+}
+
+// The reference's side: the bare item of openBare(), first of the process;
+// warm, after a hidden blank page has started the engine as the app's does.
+int bareFirstPage(bool warm) {
+    std::optional<OpenTimes> times;
+    if (warm) {
+        // The engine started for an item made ahead, with nothing to show
+        // (which starts its page process), as the app's pause does; the
+        // page opens in that item.
+        const auto page = makeBarePage();
+        if (!page) {
+            return 1;
+        }
+        runFor(kWarmTapDelayMs);
+        times = openBareIn(*page, Clock::now());
+    } else {
+        times = openBare(true);
+    }
+    if (!times) {
+        return 1;
+    }
+    printFirstPage(warm ? "bare-warm" : "bare-cold", FirstPage{times->changeMs, times->frameMs, times->loadMs});
+    ::_exit(0);
+}
+
+// Runs this program again as `side`; the times it printed, if it did.
+std::optional<FirstPage> runFirstPageChild(const QString& side) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kFirstPageChildArgument) + side});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(side), child.readAllStandardError().right(2000).constData());
+        return std::nullopt;
+    }
+    static const QRegularExpression line(
+        QStringLiteral("first-page side=(\\S+) change_ms=([0-9.]+) shown_ms=([0-9.]+) loaded_ms=([0-9.]+)"));
+    const auto match = line.match(QString::fromUtf8(child.readAllStandardOutput()));
+    if (!match.hasMatch() || match.captured(1) != side) {
+        return std::nullopt;
+    }
+    return FirstPage{match.captured(2).toDouble(), match.captured(3).toDouble(), match.captured(4).toDouble()};
+}
+
+int& firstPageRuns() {
+    static int runs = kDefaultFirstPageRuns;
+    return runs;
+}
+
+void BM_FirstPageOfARun(benchmark::State& state) {
+    std::map<std::string, std::vector<FirstPage>> seen;
+    for (auto _ : state) {
+        for (int round = 0; round < firstPageRuns(); ++round) {
+            for (const char* side : kFirstPageSides) {
+                const auto times = runFirstPageChild(QString::fromLatin1(side));
+                if (!times) {
+                    state.SkipWithError((std::string("the first page did not open: ") + side).c_str());
+                    return;
+                }
+                seen[side].push_back(*times);
+            }
+        }
+    }
+    const auto percentile = [&](const char* side, double FirstPage::*field, double p) {
+        std::vector<double> values;
+        for (const FirstPage& times : seen[side]) {
+            values.push_back(times.*field);
+        }
+        return bench::FrameStats::percentile(values, p);
+    };
+    const std::pair<const char*, double FirstPage::*> fields[] = {
+        {"change", &FirstPage::changeMs}, {"shown", &FirstPage::shownMs}, {"loaded", &FirstPage::loadedMs}};
+    for (const char* side : kFirstPageSides) {
+        for (const auto& [name, field] : fields) {
+            state.counters[std::string(side) + "_" + name + "_p50_ms"] = percentile(side, field, 0.5);
+            state.counters[std::string(side) + "_" + name + "_p99_ms"] = percentile(side, field, 0.99);
+        }
+    }
+    // The app against the bare engine, page shown and loaded, at p50 and
+    // p99: the goal is at most 1.5.
+    for (const char* temperature : {"cold", "warm"}) {
+        const std::string app = std::string("app-") + temperature;
+        const std::string bare = std::string("bare-") + temperature;
+        for (const auto& [name, field] : fields) {
+            if (field == &FirstPage::changeMs) {
+                continue;
+            }
+            for (const auto& [label, p] : {std::pair{"p50", 0.5}, std::pair{"p99", 0.99}}) {
+                state.counters[std::string(temperature) + "_" + name + "_" + label + "_ratio"] =
+                    percentile(app.c_str(), field, p) / percentile(bare.c_str(), field, p);
+            }
+        }
+    }
+}
+BENCHMARK(BM_FirstPageOfARun)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WebScreenOpensABundledPage(benchmark::State& state) {
     Screens screens;
@@ -364,10 +616,34 @@ int main(int argc, char** argv) {
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    // This program's own arguments, out of the benchmark library's way.
+    std::string child;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind(kFirstPageChildArgument, 0) == 0) {
+            child = argument.substr(std::strlen(kFirstPageChildArgument));
+        } else if (argument.rfind(kFirstPageRunsArgument, 0) == 0) {
+            firstPageRuns() = std::max(1, std::atoi(argument.c_str() + std::strlen(kFirstPageRunsArgument)));
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int count = int(rest.size());
+    rest.push_back(nullptr);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
+    QGuiApplication app(count, rest.data());
     platform::AppIdentity::set({QStringLiteral("kylum-bench"), QStringLiteral("KYLUM_BENCH_")});
-    benchmark::Initialize(&argc, argv);
+    if (!child.empty()) {
+        const bool warm = child.find("warm") != std::string::npos;
+        if (child.rfind("app-", 0) == 0) {
+            return appFirstPage(warm);
+        }
+        // The reference's program maps the engine's libraries when it
+        // starts, as a program linked with them does.
+        return bareFirstPage(warm);
+    }
+    benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -82,6 +82,10 @@ public:
     virtual void wheel(const QPointF& point, const QPointF& delta) = 0;
 
     virtual QString profileUserAgent() const = 0;
+
+    // The reports go to `events` from now on: a page made ahead of its view
+    // is handed to it.
+    virtual void setEvents(WebPageEvents events) = 0;
 };
 
 // The module's one entry point, looked up by this name. Answers null (with

@@ -2,12 +2,20 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/ThreadPriority.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/core/Animator.h"
 #include "platform/ui/core/Window.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLibrary>
 #include <QPainter>
+#include <QTimer>
 #include <QtDebug>
+
+#include <algorithm>
+#include <thread>
 
 #include <unistd.h>
 
@@ -15,63 +23,231 @@ namespace platform {
 
 namespace {
 
-// The profile's settings, fixed when the first view loads the engine.
+// A view waiting for the engine checks this often whether its window still
+// moves it, and waits at most this long for it to stop.
+constexpr int kSettleCheckMs = 16;
+constexpr int kMaxSettleWaitMs = 1000;
+
+// The profile's settings, fixed when the engine starts.
 WebProfileSettings& profileSettings() {
     static WebProfileSettings settings;
     return settings;
 }
 
-// The module is loaded once per process and stays: the engine cannot be
-// started twice.
-struct LoadedModule {
-    std::unique_ptr<QLibrary> library;
-    bool tried = false;
-    WebPageBackendFactory factory = nullptr;
-};
-
-LoadedModule& loadedModule() {
-    static LoadedModule module;
-    return module;
-}
-
-WebPageBackendFactory loadModule() {
-    LoadedModule& module = loadedModule();
-    if (module.tried) {
-        return module.factory;
-    }
-    module.tried = true;
+// Why the engine cannot run in this process; empty when it may.
+QString engineRefusal() {
     // A process without a GUI application never loads the engine (nothing
     // could be shown), nor one that did not share its graphics contexts
     // before the application was made (the engine would end it).
     if (!QCoreApplication::instance() || !QCoreApplication::instance()->inherits("QGuiApplication")) {
-        qWarning("web pages cannot be shown: the application is not a GUI application");
-        return nullptr;
+        return QStringLiteral("the application is not a GUI application");
     }
     if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
-        qWarning("web pages cannot be shown: the application does not share its graphics contexts");
-        return nullptr;
+        return QStringLiteral("the application does not share its graphics contexts");
     }
-    // The engine's sandbox refuses to run as root (containers, CI) and ends
-    // the process instead: as root the engine runs without it.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qWarning("running as root: web pages are shown without the engine's sandbox");
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return QString();
+}
+
+struct Mapped {
+    QLibrary* library = nullptr;
+    WebPageBackendFactory factory = nullptr;
+    QString failure;
+};
+
+// On the mapping thread: maps the module and every library of the engine's
+// under it (relocating them takes a fifth of a second and more).
+Mapped mapModule(const QString& file) {
+    Mapped mapped;
+    mapped.library = new QLibrary(file);
+    if (!mapped.library->load()) {
+        mapped.failure = mapped.library->errorString();
+    } else if (!(mapped.factory = reinterpret_cast<WebPageBackendFactory>(
+                     mapped.library->resolve(kWebPageBackendFactoryName)))) {
+        mapped.failure = QStringLiteral("%1 has no %2").arg(mapped.library->fileName(),
+                                                          QString::fromLatin1(kWebPageBackendFactoryName));
     }
-    module.library = std::make_unique<QLibrary>(WebView::defaultModuleFile()); // never unloaded
-    QLibrary* library = module.library.get();
-    if (!library->load()) {
-        qWarning("web pages cannot be shown: %s", qPrintable(library->errorString()));
-        return nullptr;
-    }
-    module.factory = reinterpret_cast<WebPageBackendFactory>(library->resolve(kWebPageBackendFactoryName));
-    if (!module.factory) {
-        qWarning("web pages cannot be shown: %s has no %s", qPrintable(library->fileName()),
-                 kWebPageBackendFactoryName);
-    }
-    return module.factory;
+    return mapped;
 }
 
 } // namespace
+
+// The engine's start, once per process: the module mapped off the main
+// thread, then the engine started on it for the views that wait (once none
+// of them moves) or, asked ahead, for a page kept for the first view.
+// Main thread only.
+struct WebEngineStart {
+    enum class State { NotStarted, Mapping, Mapped, Started, Unavailable };
+
+    State state = State::NotStarted;
+    QLibrary* library = nullptr; // never unloaded: the engine cannot start twice
+    WebPageBackendFactory factory = nullptr;
+    bool preparing = false;
+    bool held = false;
+    bool settling = false;
+    std::vector<WebView*> waiting;
+    // The page made ahead, until a view takes it.
+    std::unique_ptr<WebPageBackend> sparePage;
+
+    static WebEngineStart& shared() {
+        static WebEngineStart* start = new WebEngineStart(); // lives as long as the process
+        return *start;
+    }
+
+    // Asks for the engine: maps the module unless that is under way.
+    void request() {
+        if (state != State::NotStarted) {
+            if (state == State::Mapped) {
+                startWhenSettled();
+            }
+            return;
+        }
+        if (const QString refusal = engineRefusal(); !refusal.isEmpty()) {
+            fail(refusal);
+            return;
+        }
+        // The engine's sandbox refuses to run as root (containers, CI) and
+        // ends the process instead: as root the engine runs without it. Set
+        // here, on the main thread, before the mapping thread runs.
+        if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+            qWarning("running as root: web pages are shown without the engine's sandbox");
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        }
+        state = State::Mapping;
+        std::thread([file = WebView::defaultModuleFile()] {
+            giveWayToInterface();
+            const Mapped mapped = mapModule(file);
+            // Straight to Qt's event loop: this is the process's state, not a
+            // piece of anyone's work a test might drop from the main queue.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [mapped] { shared().mapped(mapped); }, Qt::QueuedConnection);
+        }).detach();
+    }
+
+    void mapped(const Mapped& result) {
+        library = result.library;
+        if (!result.factory) {
+            fail(result.failure);
+            return;
+        }
+        factory = result.factory;
+        state = State::Mapped;
+        startWhenSettled();
+    }
+
+    // Starts the engine once no waiting view moves: a screen sliding in
+    // finishes its slide before the main thread stops for the start. Never
+    // in the turn that asked, nor the next: the frame that shows a new view
+    // goes out first.
+    void startWhenSettled() {
+        if (settling || held) {
+            return;
+        }
+        settling = true;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer::singleShot(kSettleCheckMs, QCoreApplication::instance(), [this, waited] { checkSettled(waited); });
+    }
+
+    void checkSettled(QElapsedTimer waited) {
+        if (held) {
+            settling = false;
+            return;
+        }
+        const bool moving = std::any_of(waiting.begin(), waiting.end(), [](WebView* view) { return view->isMoving(); });
+        if (moving && waited.elapsed() < kMaxSettleWaitMs) {
+            QTimer::singleShot(kSettleCheckMs, QCoreApplication::instance(), [this, waited] { checkSettled(waited); });
+            return;
+        }
+        settling = false;
+        if (waiting.empty() && !preparing) {
+            return;
+        }
+        start();
+    }
+
+    // The next waiting view, out of the list (a view that goes meanwhile
+    // takes itself out).
+    WebView* nextWaiting() {
+        if (waiting.empty()) {
+            return nullptr;
+        }
+        WebView* view = waiting.front();
+        waiting.erase(waiting.begin());
+        return view;
+    }
+
+    // The first page made starts the engine. Asked ahead, that page is
+    // made with nothing to show (which starts its page process) and kept
+    // for the first view: a page of its own, with no history.
+    void start() {
+        state = State::Started;
+        if (!waiting.empty()) {
+            while (WebView* view = nextWaiting()) {
+                view->engineStarted(factory);
+            }
+            return;
+        }
+        makeSparePage();
+    }
+
+    void makeSparePage() {
+        QString failure;
+        sparePage.reset(factory(profileSettings(), WebPageEvents(), &failure));
+        if (!sparePage) {
+            fail(failure);
+        }
+    }
+
+    // Asked ahead of the next view: the engine started, and a page for it.
+    void prepare() {
+        preparing = true;
+        if (state == State::Started) {
+            if (!sparePage) {
+                makeSparePage();
+            }
+            return;
+        }
+        request();
+    }
+
+    void fail(const QString& why) {
+        state = State::Unavailable;
+        qWarning("web pages cannot be shown: %s", qPrintable(why));
+        while (WebView* view = nextWaiting()) {
+            view->engineUnavailable();
+        }
+    }
+
+    // A new view: its page now when the engine runs, else later.
+    void add(WebView* view) {
+        if (state == State::Started && !held) {
+            view->engineStarted(factory);
+            return;
+        }
+        if (state == State::Unavailable) {
+            return;
+        }
+        view->waiting_ = true;
+        waiting.push_back(view);
+        request();
+    }
+
+    void remove(WebView* view) { waiting.erase(std::remove(waiting.begin(), waiting.end(), view), waiting.end()); }
+
+    void setHeld(bool hold) {
+        held = hold;
+        if (hold) {
+            return;
+        }
+        if (state == State::Started) {
+            while (WebView* view = nextWaiting()) {
+                view->engineStarted(factory);
+            }
+        } else if (state == State::Mapped) {
+            startWhenSettled();
+        }
+    }
+};
 
 QString WebView::defaultModuleFile() {
     return AppDirs::moduleFile(QStringLiteral(KYLUM_WEB_ENGINE_MODULE_NAME), QStringLiteral(KYLUM_WEB_ENGINE_MODULE_BUILT));
@@ -85,16 +261,33 @@ void WebView::trustCertificate(const QByteArray& pem) {
     profileSettings().trustedCertificates.push_back(pem);
 }
 
+void WebView::prepareEngine() {
+    WebEngineStart::shared().prepare();
+}
+
 bool WebView::engineLoaded() {
-    return loadedModule().factory != nullptr;
+    return WebEngineStart::shared().state == WebEngineStart::State::Started;
+}
+
+void WebView::holdEngineForTesting(bool held) {
+    WebEngineStart::shared().setHeld(held);
 }
 
 WebView::WebView() {
     setBackgroundColor(Color::white());
-    WebPageBackendFactory factory = loadModule();
-    if (!factory) {
-        return;
-    }
+    indicator_ = View::create<ActivityIndicatorView>(ActivityIndicatorView::Style::Gray);
+    addSubview(indicator_);
+    WebEngineStart::shared().add(this);
+}
+
+WebView::~WebView() {
+    WebEngineStart::shared().remove(this);
+    lifetime_.destroy();
+    page_.reset();
+}
+
+void WebView::engineStarted(WebPageBackendFactory factory) {
+    waiting_ = false;
     // The page reports on the main thread; a report for a view that is gone
     // finds its lifetime ended.
     const Owner owner = lifetime_.owner();
@@ -122,6 +315,7 @@ WebView::WebView() {
         if (!alive()) {
             return;
         }
+        setAwaitingFirstFrame(false);
         if (auto d = delegate()) {
             ok ? d->webViewDidFinishLoad(*this) : d->webViewDidFailLoad(*this);
         }
@@ -136,6 +330,7 @@ WebView::WebView() {
     };
     events.frameChanged = [this, alive] {
         if (alive()) {
+            setAwaitingFirstFrame(false);
             setNeedsDisplay();
         }
     };
@@ -148,34 +343,89 @@ WebView::WebView() {
         }
     };
     QString failure;
-    page_.reset(factory(profileSettings(), std::move(events), &failure));
+    if (auto& spare = WebEngineStart::shared().sparePage) {
+        page_ = std::move(spare);
+        page_->setEvents(std::move(events));
+    } else {
+        page_.reset(factory(profileSettings(), std::move(events), &failure));
+    }
     if (!page_) {
-        qWarning("web pages cannot be shown: %s", qPrintable(failure));
+        WebEngineStart::shared().fail(failure);
+        engineUnavailable();
+        return;
+    }
+    updatePageSize();
+    for (auto& request : std::exchange(requests_, {})) {
+        request.send(*page_);
     }
 }
 
-WebView::~WebView() {
-    lifetime_.destroy();
-    page_.reset();
+void WebView::engineUnavailable() {
+    waiting_ = false;
+    requests_.clear();
+    setAwaitingFirstFrame(false);
+}
+
+void WebView::withPage(RequestKind kind, std::function<void(WebPageBackend&)> send) {
+    if (page_) {
+        send(*page_);
+    } else if (waiting_) {
+        requests_.push_back(Request{kind, std::move(send)});
+    }
+}
+
+bool WebView::isMoving() const {
+    if (Animator::isAnimating(*this)) {
+        return true;
+    }
+    for (auto view = superview(); view; view = view->superview()) {
+        if (Animator::isAnimating(*view)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void WebView::setAwaitingFirstFrame(bool awaiting) {
+    awaitingFirstFrame_ = awaiting;
+    if (awaiting) {
+        indicator_->startAnimating();
+    } else {
+        indicator_->stopAnimating();
+    }
 }
 
 void WebView::loadRequest(const QUrl& url, const WebHeaderFields& headers,
                           std::function<bool(const QUrl&)> headersAllowed) {
-    if (page_) {
-        page_->load(url, headers, std::move(headersAllowed));
+    if (!page_ && !waiting_) {
+        return;
     }
+    if (pageImage().isNull()) {
+        setAwaitingFirstFrame(true);
+    }
+    withPage(RequestKind::Load, [url, headers, headersAllowed = std::move(headersAllowed)](WebPageBackend& page) {
+        page.load(url, headers, headersAllowed);
+    });
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
-    if (page_) {
-        page_->setHtml(html, baseUrl);
+    if (!page_ && !waiting_) {
+        return;
     }
+    if (pageImage().isNull()) {
+        setAwaitingFirstFrame(true);
+    }
+    withPage(RequestKind::Load, [html, baseUrl](WebPageBackend& page) { page.setHtml(html, baseUrl); });
 }
 
 void WebView::stopLoading() {
-    if (page_) {
-        page_->stop();
+    if (!page_) {
+        // Nothing was sent yet: the loads asked are simply not sent.
+        std::erase_if(requests_, [](const Request& request) { return request.kind == RequestKind::Load; });
+        setAwaitingFirstFrame(false);
+        return;
     }
+    page_->stop();
 }
 
 void WebView::goBack() {
@@ -199,7 +449,7 @@ bool WebView::canGoForward() const {
 }
 
 bool WebView::isLoading() const {
-    return page_ && page_->isLoading();
+    return page_ ? page_->isLoading() : awaitingFirstFrame_;
 }
 
 QUrl WebView::url() const {
@@ -208,28 +458,25 @@ QUrl WebView::url() const {
 
 void WebView::evaluateJavaScript(const QString& script, Owner owner, std::function<void(const Json&)> done) {
     expectOwner(owner);
-    if (!page_) {
-        return;
-    }
-    page_->runJavaScript(script, [owner, mine = lifetime_.owner(), done = std::move(done)](const QByteArray& json) {
+    auto answer = [owner, mine = lifetime_.owner(), done = std::move(done)](const QByteArray& json) {
         if (owner.expired() || mine.expired() || !done) {
             return;
         }
         auto value = Json::parse(json);
         done(value.ok() ? value.value() : Json::null());
+    };
+    withPage(RequestKind::Other, [script, answer = std::move(answer)](WebPageBackend& page) {
+        page.runJavaScript(script, answer);
     });
 }
 
 void WebView::addDocumentScript(const QString& name, const QString& source) {
-    if (page_) {
-        page_->addDocumentScript(name, source);
-    }
+    withPage(RequestKind::Other, [name, source](WebPageBackend& page) { page.addDocumentScript(name, source); });
 }
 
 void WebView::postMessage(const Json& message) {
-    if (page_) {
-        page_->postToChannel(QString::fromUtf8(message.dump()));
-    }
+    withPage(RequestKind::Other,
+             [text = QString::fromUtf8(message.dump())](WebPageBackend& page) { page.postToChannel(text); });
 }
 
 QImage WebView::pageImage() const {
@@ -251,6 +498,7 @@ void WebView::updatePageSize() {
 
 void WebView::sizeDidChange(const QSizeF&) {
     updatePageSize();
+    indicator_->setCenter(bounds().center());
 }
 
 void WebView::didMoveToWindow() {

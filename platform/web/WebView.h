@@ -12,9 +12,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
+class ActivityIndicatorView;
 class WebView;
 
 // What a web view reports. Every method is optional.
@@ -33,15 +35,23 @@ public:
 };
 
 // A web page in the view tree, shown by Qt's web engine. The engine lives
-// in a module of its own, loaded when the first web view is made: a process
-// that never shows a page never maps it. The page is drawn inside this
-// view like any other content, so the app's views above it (notices, the
-// loading overlay, alerts, sheets) cover it as they cover anything else.
+// in a module of its own, mapped when the engine is first asked for: a
+// process that never shows a page never maps it. The page is drawn inside
+// this view like any other content, so the app's views above it (notices,
+// the loading overlay, alerts, sheets) cover it as they cover anything else.
+//
+// Starting the engine takes far longer than a frame: the module is mapped
+// on a thread of its own, but the engine's own start (its helper processes)
+// keeps the main thread for about a second, which no frame can hide. A view
+// made before the engine runs is on screen at once, with a spinning
+// indicator, and takes what it is asked (loads, scripts) in order; once its
+// window has stopped moving it, the engine starts and its page takes those
+// requests. The app starts the engine ahead of its first page in a pause
+// after its first frame (prepareEngine), so that pages open at once.
 //
 // Every page shares one profile whose user agent is set once, before the
-// first view (setUserAgent). Without the module, or in a process the engine
-// cannot run in, the view shows its background and loads nothing
-// (isAvailable() false).
+// engine starts (setUserAgent). Without the module, or in a process the
+// engine cannot run in, the view shows its background and loads nothing.
 //
 // Main thread only.
 class WebView : public View {
@@ -49,23 +59,41 @@ public:
     WebView();
     ~WebView() override;
 
-    // Settings of the shared profile, read when the first view is made.
+    // Settings of the shared profile, read when the engine starts.
     static void setUserAgent(const QString& userAgent);
     // A certificate (PEM) the profile accepts although no authority vouches
-    // for it: a test server's. Before the first view.
+    // for it: a test server's. Before the engine starts.
     static void trustCertificate(const QByteArray& pem);
-    // Whether a web view has loaded the engine in this process.
+    // Makes the next view's page ahead of it, empty (which starts its page
+    // process), the engine started first where it has not: the module is
+    // mapped off the main thread, the rest runs on it. Call it where a
+    // second's pause of the main thread goes unnoticed, with the profile's
+    // settings made.
+    static void prepareEngine();
+    // Whether the engine runs in this process: a view made now has its page
+    // at once.
     static bool engineLoaded();
     // The module next to the executable, else the one in the build tree.
     static QString defaultModuleFile();
+    // Tests: while held, views wait for the engine as though it were still
+    // starting (and none starts it); letting go gives them their pages.
+    static void holdEngineForTesting(bool held);
 
+    // Whether the view has its page: false while the engine starts, and
+    // for good where the engine cannot run.
     bool isAvailable() const { return page_ != nullptr; }
+    // Whether the view waits for the engine to start.
+    bool isWaitingForEngine() const { return waiting_; }
+    // The spinning indicator over the view from a first load until its
+    // page's first frame (or the load's end).
+    const std::shared_ptr<ActivityIndicatorView>& activityIndicator() const { return indicator_; }
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // Loads `url`. The header fields go with this load's main-frame request
     // only (never with what the page loads itself), and with its redirects
     // while `headersAllowed` accepts where they lead; a redirect it refuses
-    // is loaded again without them.
+    // is loaded again without them. Until the page is there, the view
+    // counts as loading.
     void loadRequest(const QUrl& url, const WebHeaderFields& headers = {},
                      std::function<bool(const QUrl&)> headersAllowed = {});
     void loadHTMLString(const QString& html, const QUrl& baseUrl = QUrl());
@@ -81,7 +109,8 @@ public:
     int progress() const { return progress_; }
 
     // Runs `script` in the page's main frame; `done` gets its completion
-    // value as JSON on a later turn, unless `owner` or this view died first.
+    // value as JSON on a later turn, unless `owner` or this view died first
+    // (or the engine cannot run).
     void evaluateJavaScript(const QString& script, Owner owner, std::function<void(const Json& value)> done);
     // A script run when every main-frame document is created, before the
     // page's own scripts.
@@ -107,11 +136,33 @@ public:
     void touchesCancelled(const TouchSet& touches, const TouchEvent& event) override;
 
 private:
+    friend struct WebEngineStart;
+
     std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
     void sendTouch(WebPageBackend::Press press, const TouchSet& touches);
     void updatePageSize();
+    // Sends a request to the page, or keeps it for the page to come.
+    enum class RequestKind { Load, Other };
+    void withPage(RequestKind kind, std::function<void(WebPageBackend&)> send);
+    // The engine runs: makes the page and hands it what was asked; or it
+    // cannot run: leaves the view empty.
+    void engineStarted(WebPageBackendFactory factory);
+    void engineUnavailable();
+    // Whether this view or one above it is moving now (a screen sliding in).
+    bool isMoving() const;
+    void setAwaitingFirstFrame(bool awaiting);
 
     std::unique_ptr<WebPageBackend> page_;
+    bool waiting_ = false;
+    // Asked of the page before it was there, in order.
+    struct Request {
+        RequestKind kind;
+        std::function<void(WebPageBackend&)> send;
+    };
+    std::vector<Request> requests_;
+    // A load was asked before the page had its first frame.
+    bool awaitingFirstFrame_ = false;
+    std::shared_ptr<ActivityIndicatorView> indicator_;
     std::weak_ptr<WebViewDelegate> delegate_;
     int progress_ = 0;
     bool bounces_ = true;

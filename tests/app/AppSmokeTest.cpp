@@ -143,38 +143,11 @@ TEST(AppSmoke, LibrariesOfModulesAreNoPartOfTheApp) {
     }
 }
 
-TEST(AppSmoke, NoWebEngineIsMappedUntilAWebViewIsMade) {
-    // The engine is a module of its own, loaded with the first web view: a
-    // start that shows no page never maps it.
-    const QString runtime = testing_support::testHome() + QStringLiteral("/maps-runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    app.setProcessEnvironment(environment);
-    app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList());
-    ASSERT_TRUE(app.waitForStarted());
-    QByteArray output;
-    // The first screen is on the way to the screen once it has been saved.
-    const bool drawn = testing_support::waitUntil([&] {
-        output += app.readAllStandardOutput();
-        return output.contains("first screen saved") || app.state() == QProcess::NotRunning;
-    });
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
-    const bool opened = maps.open(QIODevice::ReadOnly);
-    const QByteArray mapped = opened ? maps.readAll() : QByteArray();
-    app.kill();
-    app.waitForFinished();
-    ASSERT_TRUE(drawn && output.contains("first screen saved")) << output.toStdString();
-    ASSERT_TRUE(opened);
-    ASSERT_TRUE(mapped.contains("libQt6Gui")) << mapped.toStdString();
-    EXPECT_FALSE(mapped.contains("WebEngine")) << mapped.toStdString();
-    EXPECT_FALSE(mapped.contains("libQt6WebChannel")) << mapped.toStdString();
-}
-
 namespace {
+
+// The first frame, a pause, and the engine's start, all under the
+// sanitizers on a busy machine.
+constexpr int kEngineStartMilliseconds = 60000;
 
 // A data folder of its own for one start: fresh, or with the intro already
 // seen (as "立即体验" leaves it).
@@ -191,6 +164,46 @@ QString dataFolder(const QString& name, bool introSeen) {
 }
 
 } // namespace
+
+TEST(AppSmoke, TheWebEngineStartsOnlyInTheFirstPauseAfterTheFirstFrame) {
+    // The engine is a module of its own, with a start that keeps the main
+    // thread for about a second: no start maps it before its first frame,
+    // and the first pause after that frame (the sign-in screen standing
+    // still) starts it, no web screen open, so that the first page opens
+    // at once. The dynamic loader says when it loads each library, in this
+    // process and in the engine's own, on the same pipe as the app's
+    // output, so the two are in the order they happened.
+    const QString runtime = testing_support::testHome() + QStringLiteral("/maps-runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder(QStringLiteral("web-pause"), true));
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList());
+    ASSERT_TRUE(app.waitForStarted());
+    QByteArray output;
+    const bool started = testing_support::waitUntil(
+        [&] {
+            output += app.readAll();
+            return output.contains("QtWebEngineProcess") || app.state() == QProcess::NotRunning;
+        },
+        kEngineStartMilliseconds);
+    app.kill();
+    testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; });
+    const qsizetype painted = output.indexOf("first screen painted");
+    ASSERT_GE(painted, 0) << output.right(4000).toStdString();
+    ASSERT_TRUE(started && output.contains("QtWebEngineProcess")) << output.right(4000).toStdString();
+    const QByteArray beforeFirstFrame = output.left(painted);
+    for (const char* library : {"libkylum_webengine", "WebEngine", "libQt6WebChannel"}) {
+        EXPECT_FALSE(beforeFirstFrame.contains(library)) << library;
+    }
+    EXPECT_GT(output.indexOf("libkylum_webengine"), painted);
+}
 
 TEST(AppSmoke, NoMultimediaLibraryIsMappedOnceStarted) {
     // Qt Multimedia and the codec libraries come with the media module,
@@ -399,8 +412,8 @@ TEST(AppSmoke, AnHttpsLinkFromALaterStartOpensAWebScreenInTheRunningApp) {
     ASSERT_TRUE(second.finished);
     EXPECT_EQ(second.exitCode, 0) << qPrintable(second.errors);
 
-    // The web screen's page view loads the engine's module: a web screen
-    // was pushed for the link. Nothing else of the first screen makes one.
+    // A web screen was pushed for the link: its page view maps the engine's
+    // module (unless the first pause after the first frame has already).
     EXPECT_TRUE(testing_support::waitUntil([&] { return mapped().contains("kylum_webengine"); }))
         << app.readAllStandardError().toStdString();
     EXPECT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();

@@ -1,5 +1,6 @@
 #include "shell/FirstFrame.h"
 
+#include "platform/foundation/Scheduler.h"
 #include "platform/ui/core/Color.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/text/Label.h"
@@ -9,8 +10,11 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 using testing_support::waitUntil;
 
@@ -61,6 +65,81 @@ TEST(FirstFrameHost, WorkWaitsForTheFirstPaintThenRunsOnceWithThatFrame) {
     EXPECT_FALSE(late);
     EXPECT_TRUE(waitUntil([&] { return late; }));
     EXPECT_EQ(ran, 1);
+}
+
+TEST(FirstFrameHost, PauseWorkWaitsForAStillWindowNobodyTouches) {
+    // What the window does from its first frame on, for `busySeconds`: a
+    // frame every 1/framesPerSecond (none at 0), and a button held down
+    // all along when `holdsButton`. The work is to run `pauseAfterBusy`
+    // after that, within a check's interval (or as soon as the last
+    // frames have thinned out to a caret's few).
+    struct Case {
+        const char* what;
+        double framesPerSecond;
+        double busySeconds;
+        bool holdsButton;
+        double pauseAfterBusy;
+    };
+    constexpr double kPause = FirstFrameHost::kPauseSeconds;
+    const Case cases[] = {
+        {"a still window: its whole length after the first frame", 0, 0, false, kPause},
+        {"a blinking caret does not keep it", 2, 6, false, kPause - 6},
+        {"an animation does", 30, 4, false, kPause},
+        {"a video does", 25, 8, false, kPause},
+        {"a button held down does, however still", 0, 5, true, kPause},
+    };
+    auto& scheduler = platform::Scheduler::main();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto window = firstScreen();
+        auto label = std::make_shared<platform::Label>(QRectF(16, 200, 300, 40));
+        window->addSubview(label);
+        FirstFrameHost host(window);
+        std::optional<double> ranAt;
+        int runs = 0;
+        host.inFirstPause([&] {
+            ranAt = scheduler.now();
+            ++runs;
+        });
+        // Time before the first frame counts for nothing.
+        scheduler.advance(5);
+        host.show();
+        ASSERT_TRUE(waitUntil([&] { return host.hasPaintedFirstFrame(); }));
+        const double first = scheduler.now();
+        const QPointF middle(host.width() / 2.0, host.height() / 2.0);
+        if (c.holdsButton) {
+            QMouseEvent press(QEvent::MouseButtonPress, middle, host.mapToGlobal(middle), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&host, &press);
+        }
+        const double step = c.framesPerSecond > 0 ? 1 / c.framesPerSecond : 0.05;
+        int frame = 0;
+        while (scheduler.now() + step <= first + c.busySeconds + 1e-9) {
+            scheduler.advance(step);
+            if (c.framesPerSecond > 0) {
+                label->setText(QString::number(++frame));
+                scheduler.runUntilIdle(); // the frame goes on screen
+            }
+        }
+        if (c.holdsButton) {
+            QMouseEvent release(QEvent::MouseButtonRelease, middle, host.mapToGlobal(middle), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&host, &release);
+        }
+        const double expected = first + c.busySeconds + c.pauseAfterBusy;
+        if (expected > scheduler.now() + 0.01) {
+            EXPECT_FALSE(ranAt.has_value());
+        }
+        scheduler.advance(std::max(0.0, expected - scheduler.now()) + FirstFrameHost::kPauseCheckSeconds + 0.01);
+        ASSERT_TRUE(ranAt.has_value());
+        const double thinned =
+            c.framesPerSecond > 0 ? kPause * FirstFrameHost::kPauseFramesPerSecond / c.framesPerSecond : 0;
+        EXPECT_GE(*ranAt, expected - thinned - 1e-6);
+        EXPECT_LE(*ranAt, expected + FirstFrameHost::kPauseCheckSeconds + 1e-6);
+        // Once, though the window keeps still.
+        scheduler.advance(10);
+        EXPECT_EQ(runs, 1);
+    }
 }
 
 TEST(FirstFrameHost, TheScreenPngHoldsTheSamePixels) {

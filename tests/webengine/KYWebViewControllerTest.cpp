@@ -5,6 +5,8 @@
 #include "frame/KYDevice.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/core/Window.h"
 #include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/NavigationItem.h"
@@ -17,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <QUrlQuery>
 
 using platform::Json;
@@ -125,6 +129,48 @@ TEST_F(KYWebViewControllerTest, AFirstPartyPageGetsTheMarkersAndFieldsItsImagesO
     ASSERT_TRUE(waitUntil([&] { return !screen->title().isEmpty(); }, kLoadWaitMs));
     // As the page's script reads it: blanks at the ends go.
     EXPECT_EQ(screen->title(), "A page");
+}
+
+TEST_F(KYWebViewControllerTest, TheScreenShowsAtOnceWithItsLoadingStateWhileTheEngineStarts) {
+    // Views made meanwhile wait for the engine as though it were starting.
+    struct EngineHeld {
+        EngineHeld() { platform::WebView::holdEngineForTesting(true); }
+        ~EngineHeld() { platform::WebView::holdEngineForTesting(false); }
+    };
+    auto held = std::make_shared<EngineHeld>();
+    const QImage before = driver.window().renderImage();
+    auto screen = open(address(kOwnHost, "/page"));
+    const auto& page = screen->webview();
+    // The screen is there, its page loading, though nothing went out yet.
+    EXPECT_EQ(nav->topViewController(), screen);
+    EXPECT_TRUE(page->isWaitingForEngine());
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_TRUE(service.requestsTo("/page").empty());
+    // What the next frame shows: amid the page's background, below the
+    // screen's bar, the spinning indicator.
+    const QImage shown = driver.window().renderImage();
+    EXPECT_NE(shown, before);
+    const double scale = driver.window().scale();
+    const QPointF middle = page->convertPointTo(page->bounds().center(), nullptr);
+    const QRect spinner = QRectF((middle - QPointF(10, 10)) * scale, QSizeF(20, 20) * scale).toAlignedRect();
+    int spokePixels = 0;
+    for (int y = spinner.top(); y <= spinner.bottom(); ++y) {
+        for (int x = spinner.left(); x <= spinner.right(); ++x) {
+            spokePixels += qRed(shown.pixel(x, y)) < 0xD0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(spokePixels, 20);
+    const QPointF corner = page->convertPointTo(QPointF(8, 8), nullptr) * scale;
+    EXPECT_EQ(shown.pixelColor(corner.toPoint()), QColor(QRgb(0xFFF3F3F3)));
+    driver.snapshotPng("KYWebViewControllerTest.EngineStarting.png");
+
+    // The engine there, the load goes out as it was asked, fields and all.
+    held.reset();
+    ASSERT_TRUE(waitForPage(screen, "/page"));
+    EXPECT_EQ(service.requestsTo("/page").front()->header("app-version"),
+              KYDevice::currentDevice().appVersion().toUtf8());
+    EXPECT_FALSE(page->activityIndicator()->isAnimating());
+    ASSERT_TRUE(waitUntil([&] { return screen->title() == "A page"; }, kLoadWaitMs));
 }
 
 TEST_F(KYWebViewControllerTest, AnotherSitesPageGetsNeitherMarkersNorFields) {

@@ -1,6 +1,7 @@
 // The web view against pages served on loopback by the local service, with
 // the real engine.
 #include "platform/services/WebUserAgent.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/core/Window.h"
 #include "platform/web/WebView.h"
 #include "service/LocalService.h"
@@ -12,6 +13,8 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+
+#include <optional>
 
 using namespace platform;
 using testing_support::waitUntil;
@@ -111,8 +114,15 @@ protected:
     std::shared_ptr<WebView> view;
 };
 
+// Views made meanwhile wait for the engine as though it were starting.
+struct EngineHeld {
+    EngineHeld() { WebView::holdEngineForTesting(true); }
+    ~EngineHeld() { WebView::holdEngineForTesting(false); }
+};
+
 TEST_F(WebViewTest, TheLoadsFieldsGoWithItsMainFrameRequestOnly) {
-    ASSERT_TRUE(view->isAvailable());
+    // The page comes once the engine has started.
+    ASSERT_TRUE(waitUntil([&] { return view->isAvailable(); }, kLoadWaitMs));
     view->loadRequest(address(kOwnHost, "/page"), {{"App-Version", "1.2.3"}, {"Platform", "iOS"}},
                       [](const QUrl&) { return true; });
     ASSERT_TRUE(waitForLoads(1));
@@ -209,6 +219,75 @@ TEST_F(WebViewTest, ThePageIsDrawnInTheTreeBelowTheViewsAboveIt) {
     const QImage image = driver.window().renderImage();
     EXPECT_EQ(image.pixelColor(160 * 2, 200 * 2), QColor(Qt::black));
     driver.snapshotPng();
+}
+
+TEST_F(WebViewTest, WhatAViewIsAskedBeforeItsPageIsThereReachesThePageInOrder) {
+    auto reported = std::make_shared<Reports>();
+    auto waiting = std::make_shared<EngineHeld>();
+    auto early = View::create<WebView>();
+    early->setDelegate(reported);
+    early->setFrame(QRectF(0, 0, 320, 400));
+    driver.setRootView(early);
+    EXPECT_TRUE(early->isWaitingForEngine());
+    EXPECT_FALSE(early->isAvailable());
+    EXPECT_FALSE(early->isLoading());
+    EXPECT_FALSE(early->activityIndicator()->isAnimating());
+
+    early->addDocumentScript("marker", "window.marker = 'before the page';");
+    // A load stopped before it could go out never goes.
+    early->loadRequest(address(kOwnHost, "/second"), {{"App-Version", "9"}}, [](const QUrl&) { return true; });
+    early->stopLoading();
+    EXPECT_FALSE(early->isLoading());
+    early->loadRequest(address(kOwnHost, "/page"), {{"App-Version", "1.2.3"}}, [](const QUrl&) { return true; });
+    // Loading from the ask on, with the spinner over the empty view.
+    EXPECT_TRUE(early->isLoading());
+    EXPECT_TRUE(early->activityIndicator()->isAnimating());
+    EXPECT_EQ(early->activityIndicator()->center(), early->bounds().center());
+    EXPECT_TRUE(early->url().isEmpty());
+    EXPECT_FALSE(early->canGoBack());
+
+    waiting.reset();
+    ASSERT_TRUE(waitUntil([&] { return reported->finished + reported->failed >= 1; }, kLoadWaitMs));
+    EXPECT_EQ(reported->finished, 1);
+    EXPECT_TRUE(early->isAvailable());
+    EXPECT_FALSE(early->isWaitingForEngine());
+    EXPECT_FALSE(early->activityIndicator()->isAnimating());
+    EXPECT_TRUE(requestsTo("/second").empty());
+    ASSERT_EQ(requestsTo("/page").size(), 1u);
+    EXPECT_EQ(requestsTo("/page").front()->header("app-version"), "1.2.3");
+    EXPECT_EQ(requestsTo("/page").front()->header("user-agent"), kAgent);
+    std::optional<Json> marker;
+    early->evaluateJavaScript("window.marker", noOwner, [&](const Json& value) { marker = value; });
+    ASSERT_TRUE(waitUntil([&] { return marker.has_value(); }, kLoadWaitMs));
+    EXPECT_EQ(marker->stringValue(), "before the page");
+}
+
+TEST_F(WebViewTest, APageMadeAheadServesTheNextViewWithoutHistory) {
+    // Once the engine runs (for the fixture's view, if no other), the page
+    // is made at once.
+    ASSERT_TRUE(waitUntil([&] { return view->isAvailable(); }, kLoadWaitMs));
+    WebView::prepareEngine();
+    auto next = View::create<WebView>();
+    EXPECT_TRUE(next->isAvailable());
+    EXPECT_FALSE(next->isWaitingForEngine());
+    EXPECT_FALSE(next->activityIndicator()->isAnimating());
+    auto reported = std::make_shared<Reports>();
+    next->setDelegate(reported);
+    driver.setRootView(next);
+
+    // It reports to its view and draws at its size like any page.
+    next->loadRequest(address(kOwnHost, "/page"), {{"App-Version", "1.2.3"}}, [](const QUrl&) { return true; });
+    EXPECT_TRUE(next->activityIndicator()->isAnimating());
+    ASSERT_TRUE(waitUntil([&] { return reported->finished + reported->failed >= 1; }, kLoadWaitMs));
+    EXPECT_EQ(reported->started, 1);
+    EXPECT_EQ(reported->finished, 1);
+    EXPECT_EQ(reported->lastProgress, 100);
+    EXPECT_EQ(requestsTo("/page").front()->header("app-version"), "1.2.3");
+    EXPECT_FALSE(next->canGoBack());
+    EXPECT_EQ(next->url().path(), "/page");
+    ASSERT_TRUE(waitUntil([&] { return !next->pageImage().isNull(); }, kLoadWaitMs));
+    EXPECT_EQ(next->pageImage().size(), (next->bounds().size() * driver.window().scale()).toSize());
+    EXPECT_FALSE(next->activityIndicator()->isAnimating());
 }
 
 } // namespace

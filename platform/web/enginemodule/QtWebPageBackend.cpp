@@ -304,6 +304,8 @@ public:
 
     QString profileUserAgent() const override { return profile_.profile->httpUserAgent(); }
 
+    void setEvents(WebPageEvents events) override { events_ = std::move(events); }
+
     // The header fields for a main-frame request of this page, or an
     // instruction to stop it; nothing when the request is not this page's.
     struct Decision {
