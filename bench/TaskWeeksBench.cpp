@@ -3,8 +3,10 @@
 // around today in the app's own service, paged in over loopback to both
 // ends, every week opened, then the whole list dragged up and back down
 // (pictures still placeholders).
-// Compare with BM_QtDragScrollReference (TableBench.cpp) in the same run:
-// bare Qt doing a drag's step by hand.
+// The reference, BM_TaskWeeksDragReference, is bare Qt drawing the same
+// rows by hand as cheaply as it can: the list's pixels moved by the step,
+// the uncovered strip painted from texts laid out once and pictures
+// already at their device size, and the indicator drawn again.
 #include "tasks/KYAccompanyTaskController.h"
 
 #include "accounts/KYAuthManager.h"
@@ -25,17 +27,28 @@
 #include "service/LocalService.h"
 #include "service/ServiceDays.h"
 #include "service/ServiceStore.h"
+#include "support/BlitScroll.h"
 #include "support/FingerDrag.h"
+#include "tasks/KYAccompanyTaskLook.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/text/Font.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStaticText>
 #include <QTemporaryDir>
 #include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -199,15 +212,208 @@ void BM_TaskWeeksDragScroll(benchmark::State& state) {
             }
             drag.frame(up ? bench::FingerDrag::Direction::Up : bench::FingerDrag::Direction::Down, stats);
         }
+        state.counters["repainted_share"] = drag.repaintedShare();
     }
     stats.report(state);
     state.counters["weeks"] = double(screen->myTasks().size());
     state.counters["content_height"] = table->contentSize().height();
     state.counters["max_offset_reached"] = deepest;
+    const QRectF list = table->convertRectTo(table->bounds(), nullptr);
+    state.counters["list_top"] = list.top();
+    state.counters["list_height"] = list.height();
     window->setRootViewController(nullptr);
     Scheduler::main().runUntilIdle();
     KYUserInfo::sharedUserInfo().reset();
 }
 BENCHMARK(BM_TaskWeeksDragScroll)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+// The same 52 weeks by hand in bare Qt, in the list's place on the screen
+// (below the bar and the tabs): each week its header, then four days of a
+// day row and two task rows; the past weeks' tasks done, every second task
+// handed over by the mother.
+class TaskWeeksByHand {
+public:
+    static constexpr double kScale = 2;
+    static constexpr double kWidth = 375;
+    // Where the list sits on the screen (BM_TaskWeeksDragScroll reports it).
+    static constexpr QRectF kList{0, 133, kWidth, 534};
+
+    TaskWeeksByHand() {
+        namespace Look = KYAccompanyTaskLook;
+        const QImage placeholder = pixels(Look::Task::kPlaceholder, Look::Task::kPictureSize);
+        const QImage doneIcon = pixels(Look::Task::kDoneIcon, Look::Task::kDoneIconSize);
+        const QImage mum = pixels("icon_mum", Look::Task::kAssignerIconSize);
+        const QImage open = pixels(Look::Header::kOpenIcon, Look::Header::kTriangleSize);
+        const QImage closed = pixels(Look::Header::kClosedIcon, Look::Header::kTriangleSize);
+        const QColor title = QColor::fromRgb(Look::kTitleColor);
+        const QColor grey = QColor::fromRgb(Look::kGrey);
+        const QColor rule = QColor::fromRgb(Look::kRuleColor);
+        const QString names[] = {QStringLiteral("一起搭积木"), QStringLiteral("亲子共读"), QStringLiteral("拍手歌谣"),
+                                 QStringLiteral("五十张动作卡"), QStringLiteral("小小手工"),
+                                 QStringLiteral("厨房里的颜色"), QStringLiteral("踩影子"), QStringLiteral("拼图时间")};
+        double y = 0;
+        for (int week = 0; week < kWeeks; ++week) {
+            const bool past = week < kWeeks / 2;
+            const double h = Look::Header::kHeight;
+            add(Part::Image, QRectF(10, y + (h - 10) / 2, 10, 10), {}, week == kWeeks / 2 ? open : closed);
+            add(Part::Text, QRectF(30, y + 19, 120, 16), title,
+                {}, QStringLiteral("%1/%2-%1/%3").arg(week % 12 + 1).arg(week % 28 + 1).arg(week % 28 + 7),
+                Look::Header::kTitleFontSize);
+            add(Part::Text, QRectF(250, y + 21, 50, 13), grey, {}, QStringLiteral("完成:%1").arg(past ? 8 : 0),
+                Look::Header::kCountFontSize);
+            add(Part::Fill, QRectF(305, y + (h - 11) / 2, 0.5, 11), rule);
+            add(Part::Text, QRectF(310, y + 21, 55, 13), QColor::fromRgb(Look::kPendingRed), {},
+                QStringLiteral("未完成:%1").arg(past ? 0 : 8), Look::Header::kCountFontSize);
+            add(Part::Fill, QRectF(0, y + h - 0.5, kWidth, 0.5), rule);
+            y += h;
+            for (int day = 0; day < 4; ++day) {
+                add(Part::Text, QRectF(10, y + 12, 200, 16), title, {},
+                    QStringLiteral("%1月%2日").arg(week % 12 + 1).arg(day * 2 + 1), Look::Day::kFontSize);
+                y += Look::Day::kHeight;
+                for (int k = 0; k < 2; ++k) {
+                    const QRectF picture(10, y + 20, 50, 50);
+                    add(Part::Image, picture, {}, placeholder);
+                    if (past) {
+                        add(Part::Fill, picture, QColor(0, 0, 0, 128));
+                        add(Part::Image, QRectF(28.5, y + 31.5, 13, 13), {}, doneIcon);
+                        add(Part::Text, QRectF(15, y + 48, 40, 12), Qt::white, {}, QStringLiteral("已完成"),
+                            Look::Task::kDoneFontSize);
+                    }
+                    add(Part::Text, QRectF(70, y + 25, 200, 16), title, {}, QStringLiteral("十二节亲子课"),
+                        Look::Task::kTitleFontSize);
+                    add(Part::Text, QRectF(70, y + 54, 150, 12), grey, {}, names[(week + day * 2 + k) % 8],
+                        Look::Task::kSubtitleFontSize);
+                    if (k == 1) {
+                        add(Part::Image, QRectF(280, y + 52.5, 15, 15), {}, mum);
+                        add(Part::Text, QRectF(300, y + 54, 65, 12), grey, {}, QStringLiteral("由妈妈分配"),
+                            Look::Task::kSubtitleFontSize);
+                    }
+                    y += Look::Task::kHeight;
+                }
+            }
+        }
+        height_ = y;
+    }
+
+    double maxOffset() const { return height_ - kList.height(); }
+
+    // One frame: the list scrolled by `step` points.
+    void frame(QImage& backing, double step) {
+        offset_ += step;
+        const QRectF strip = bench::blitScroll(backing, kList, step, kScale);
+        // The indicator's pixels moved with the content, and its new place.
+        const QRectF stale = bar_.translated(0, -step).adjusted(-0.5, -0.5, 0.5, 0.5) & kList;
+        bar_ = bench::indicatorBar(kList, offset_, height_);
+        QPainter painter(&backing);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const QRectF& area : {strip, stale, bar_.adjusted(-0.5, -0.5, 0.5, 0.5) & kList}) {
+            if (!area.isEmpty()) {
+                painter.setClipRect(area);
+                paint(painter, area);
+            }
+        }
+        painter.setClipRect(kList);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 89));
+        painter.drawRoundedRect(bar_, 1.25, 1.25);
+    }
+
+private:
+    struct Part {
+        enum Kind { Fill, Image, Text } kind;
+        QRectF area; // in the content
+        QColor colour;
+        QImage picture;
+        const QStaticText* text = nullptr;
+        const QFont* font = nullptr;
+    };
+
+    static QImage pixels(const char* name, double side) {
+        return platform::Image::named(QString::fromLatin1(name))
+            .bitmap()
+            .scaled(QSize(int(side * kScale), int(side * kScale)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
+    // Texts are laid out once per distinct text and size.
+    void add(Part::Kind kind, const QRectF& area, const QColor& colour, const QImage& picture = {},
+             const QString& text = {}, double fontSize = 0) {
+        Part part{kind, area, colour, picture};
+        if (kind == Part::Text) {
+            auto font = fonts_.find(fontSize);
+            if (font == fonts_.end()) {
+                font = fonts_.emplace(fontSize, platform::Font::system(fontSize).qfont()).first;
+            }
+            const auto key = std::make_pair(fontSize, text);
+            auto laidOut = texts_.find(key);
+            if (laidOut == texts_.end()) {
+                laidOut = texts_.emplace(key, QStaticText(text)).first;
+                laidOut->second.prepare(QTransform::fromScale(kScale, kScale), font->second);
+            }
+            part.text = &laidOut->second;
+            part.font = &font->second;
+        }
+        parts_.push_back(std::move(part));
+    }
+
+    // The content over `area` (window points) of the list; parts are in
+    // order down the list, found by a binary search.
+    void paint(QPainter& painter, const QRectF& area) const {
+        painter.fillRect(area, Qt::white);
+        const double top = area.top() - kList.top() + offset_;
+        const double bottom = area.bottom() - kList.top() + offset_;
+        const double shift = kList.top() - offset_;
+        // No part is taller than a task row.
+        auto it = std::lower_bound(parts_.begin(), parts_.end(), top - 91,
+                                   [](const Part& part, double y) { return part.area.top() < y; });
+        for (; it != parts_.end() && it->area.top() <= bottom + 1; ++it) {
+            const Part& part = *it;
+            if (part.area.bottom() < top - 1) {
+                continue;
+            }
+            const QRectF at = part.area.translated(0, shift);
+            switch (part.kind) {
+            case Part::Fill: painter.fillRect(at, part.colour); break;
+            case Part::Image: painter.drawImage(at, part.picture); break;
+            case Part::Text:
+                painter.setFont(*part.font);
+                painter.setPen(part.colour);
+                painter.drawStaticText(at.topLeft(), *part.text);
+                break;
+            }
+        }
+    }
+
+    std::vector<Part> parts_;
+    std::map<double, QFont> fonts_;
+    std::map<std::pair<double, QString>, QStaticText> texts_;
+    double height_ = 0;
+    double offset_ = 0;
+    QRectF bar_;
+};
+
+void BM_TaskWeeksDragReference(benchmark::State& state) {
+    TaskWeeksByHand list;
+    QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
+    backing.setDevicePixelRatio(TaskWeeksByHand::kScale);
+    backing.fill(Qt::white);
+    bench::FrameStats stats;
+    constexpr double kStep = 10;
+    double offset = 0;
+    bool up = true;
+    for (auto _ : state) {
+        if (up && offset + kStep > list.maxOffset()) {
+            up = false;
+        } else if (!up && offset - kStep < 0) {
+            up = true;
+        }
+        const double step = up ? kStep : -kStep;
+        offset += step;
+        auto sample = stats.sample();
+        list.frame(backing, step);
+    }
+    stats.report(state);
+}
+BENCHMARK(BM_TaskWeeksDragReference)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 } // namespace

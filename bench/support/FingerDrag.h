@@ -34,7 +34,14 @@ public:
     // Paints into `backing` (the window's kept pixels at its scale) at every
     // frame the window asks for, starting with a first, full picture.
     FingerDrag(platform::Window& window, QImage& backing, Stroke stroke) : window_(window), stroke_(stroke) {
-        window_.setDisplayCallback([this, &backing] { window_.paintUpdate(backing); });
+        window_.setDisplayCallback([this, &backing] {
+            if (counting_) {
+                for (const QRect& r : window_.dirtyRegion()) {
+                    repainted_ += double(r.width()) * r.height() / (double(backing.width()) * backing.height());
+                }
+            }
+            window_.paintUpdate(backing);
+        });
         platform::Scheduler::main().advance(kFrameInterval);
     }
     ~FingerDrag() {
@@ -59,10 +66,13 @@ public:
         }
         {
             auto sample = stats.sample();
+            counting_ = true;
             y_ += direction == Direction::Up ? -stroke_.step : stroke_.step;
             send(platform::Touch::Phase::Moved);
             platform::Scheduler::main().advance(kFrameInterval); // layout and paint
+            counting_ = false;
         }
+        ++frames_;
         if (direction == Direction::Up ? y_ <= stroke_.high : y_ >= stroke_.low) {
             lift();
         }
@@ -80,6 +90,9 @@ public:
     }
 
     int strokes() const { return strokes_; }
+    // The share of the window's pixels a drag frame repaints (not those it
+    // moves), on average.
+    double repaintedShare() const { return frames_ > 0 ? repainted_ / frames_ : 0; }
 
 private:
     void send(platform::Touch::Phase phase) {
@@ -92,6 +105,9 @@ private:
     double y_ = 0;
     bool down_ = false;
     int strokes_ = 0;
+    bool counting_ = false;
+    double repainted_ = 0;
+    int frames_ = 0;
 };
 
 } // namespace bench

@@ -4,7 +4,10 @@
 // process count its own user-space instructions, instructions per
 // iteration. Shared machines make single times noisy; the instruction count
 // and the ratio to a reference measured in the same run are the figures to
-// compare.
+// compare. Under callgrind started with --collect-atstart=no, only the
+// sampled steps are counted (`valgrind --tool=callgrind
+// --collect-atstart=no kylum_bench --benchmark_filter=...`): the
+// instructions of one frame are the total over the iterations.
 //
 //     FrameStats stats;
 //     for (auto _ : state) {
@@ -19,6 +22,13 @@
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define KYLUM_BENCH_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define KYLUM_BENCH_TOGGLE_COLLECT() ((void)0)
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -68,8 +78,11 @@ public:
     class Sample {
     public:
         explicit Sample(FrameStats& stats)
-            : stats_(stats), instructions_(stats.counter_.read()), start_(std::chrono::steady_clock::now()) {}
+            : stats_(stats), instructions_(stats.counter_.read()), start_(std::chrono::steady_clock::now()) {
+            KYLUM_BENCH_TOGGLE_COLLECT();
+        }
         ~Sample() {
+            KYLUM_BENCH_TOGGLE_COLLECT();
             const auto end = std::chrono::steady_clock::now();
             stats_.times_.push_back(std::chrono::duration<double, std::milli>(end - start_).count());
             stats_.instructions_.push_back(double(stats_.counter_.read() - instructions_));

@@ -258,6 +258,19 @@ void ImageView::draw(QPainter& painter, const QRectF&) {
     shown.draw(painter, contentRect(contentMode_, shown.size(), appearance().bounds), frame);
 }
 
+QRectF ImageView::opaqueDrawingRect() const {
+    const Image& shown = displayedImage();
+    // A resizable picture is drawn in slices, each on its own edges.
+    if (shown.isNull() || shown.isResizable()) {
+        return {};
+    }
+    const size_t frame = &shown == &image_ ? frame_ : 0;
+    if (shown.frames()[std::min(frame, shown.frames().size() - 1)].bitmap.hasAlphaChannel()) {
+        return {};
+    }
+    return contentRect(contentMode_, shown.size(), appearance().bounds) & appearance().bounds;
+}
+
 void ImageView::didMoveToWindow() {
     updateTimer();
 }

@@ -90,6 +90,8 @@ public:
     QSizeF intrinsicContentSize() const override;
     QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
+    // Where a picture without transparency is shown.
+    QRectF opaqueDrawingRect() const override;
     void didMoveToWindow() override;
 
     static constexpr double kDefaultSecondsPerAnimationImage = 1.0 / 30;

@@ -31,20 +31,17 @@ QPainterPath roundedBounds(const QRectF& bounds, double radius) {
     return path;
 }
 
-// How far outside its bounds a view may paint, in its own coordinates:
-// unclipped subviews and the shadow.
-QRectF paintedExtent(const View& view) {
-    const ViewAppearance& a = view.appearance();
-    QRectF extent = a.bounds;
-    if (!view.clipsToBounds() && !view.maskPath()) {
-        for (const auto& sub : view.subviews()) {
-            if (sub->isHidden() || sub->appearance().alpha <= kInvisibleAlpha) {
-                continue;
-            }
-            extent |= sub->appearance().toSuperview().mapRect(paintedExtent(*sub));
-        }
+// Where a view may paint, in its own coordinates: its bounds and, unless
+// it clips, its subviews' (their shadows aside). Defined with the
+// renderer's cache, which keeps the subviews' part.
+QRectF paintedExtent(const View& view);
+
+// `rect` of a view in its superview's coordinates.
+QRectF mapToSuperview(const ViewAppearance& a, const QRectF& rect) {
+    if (const std::optional<QPointF> shift = a.shiftToSuperview()) {
+        return rect.translated(*shift);
     }
-    return extent;
+    return a.toSuperview().mapRect(rect);
 }
 
 QRectF withShadow(const QRectF& rect, const Shadow& shadow) {
@@ -133,7 +130,7 @@ bool shadowFollowsShape(const View& view) {
         if (sub->isHidden() || sub->appearance().alpha <= kInvisibleAlpha) {
             continue;
         }
-        const QRectF extent = sub->appearance().toSuperview().mapRect(Renderer::paintedBounds(*sub));
+        const QRectF extent = mapToSuperview(sub->appearance(), Renderer::paintedBounds(*sub));
         if (!insideRounded(extent, a.bounds, radius)) {
             return false;
         }
@@ -196,6 +193,63 @@ ShapeShadows& shapeShadows() {
     return shadows;
 }
 
+} // namespace
+
+// What the renderer keeps of a view between frames, valid while the view's
+// paint version stays what it was made at.
+struct RenderCache {
+    struct Layer {
+        QImage image;
+        QRect pixels;
+        double scale = 0;
+        uint64_t version = 0;
+    };
+    // The whole subtree in a layer, its rounded clip and mask applied.
+    std::optional<Layer> layer;
+    // A version painted once in part (only part of the layer was asked
+    // for); asked for again unchanged, the whole layer is made and kept.
+    std::optional<uint64_t> partlyPainted;
+    std::optional<std::pair<ShadowKey, ShadowImage>> shadow;
+    // Where the subviews paint, in the view's coordinates. Any change of
+    // a subview's place, size, look or presence counts as a change of
+    // what the view paints, so the version keeps it current.
+    struct Extent {
+        QRectF rect;
+        uint64_t version = 0;
+    };
+    std::optional<Extent> subviewsExtent;
+
+    static RenderCache& of(const View& view) {
+        if (!view.renderCache_) {
+            view.renderCache_ = std::make_shared<RenderCache>();
+        }
+        return *view.renderCache_;
+    }
+    static uint64_t version(const View& view) { return view.paintVersion_; }
+};
+
+namespace {
+
+QRectF paintedExtent(const View& view) {
+    const ViewAppearance& a = view.appearance();
+    if (view.clipsToBounds() || view.maskPath() || view.subviews().empty()) {
+        return a.bounds;
+    }
+    RenderCache& cache = RenderCache::of(view);
+    const uint64_t version = RenderCache::version(view);
+    if (!cache.subviewsExtent || cache.subviewsExtent->version != version) {
+        QRectF extent;
+        for (const auto& sub : view.subviews()) {
+            if (sub->isHidden() || sub->appearance().alpha <= kInvisibleAlpha) {
+                continue;
+            }
+            extent |= mapToSuperview(sub->appearance(), paintedExtent(*sub));
+        }
+        cache.subviewsExtent = RenderCache::Extent{extent, version};
+    }
+    return a.bounds | cache.subviewsExtent->rect;
+}
+
 // Layers larger than this (a rounded full-screen container) are painted
 // each time instead of being kept.
 constexpr qsizetype kMaxCachedLayerPixels = 1536 * 1536;
@@ -209,11 +263,10 @@ constexpr int kMaxCoverDepth = 6;
 // `rect` of the superview in the subview's coordinates, where the subview
 // only moves (a scale or a turn would leave edge pixels partly covered).
 std::optional<QRectF> inSubview(const View& sub, const QRectF& rect) {
-    const QTransform toSuper = sub.appearance().toSuperview();
-    if (toSuper.type() > QTransform::TxTranslate) {
-        return std::nullopt;
+    if (const std::optional<QPointF> shift = sub.appearance().shiftToSuperview()) {
+        return rect.translated(-*shift);
     }
-    return rect.translated(-toSuper.dx(), -toSuper.dy());
+    return std::nullopt;
 }
 
 bool coversAt(const View& view, const QRectF& rect, int depth) {
@@ -221,6 +274,9 @@ bool coversAt(const View& view, const QRectF& rect, int depth) {
     if (rect.isEmpty() || view.isHidden() || a.alpha < 1 || view.maskPath() ||
         (view.clipsToBounds() && view.cornerRadius() > 0)) {
         return false; // seen through, or painted through a layer
+    }
+    if (!paintedExtent(view).contains(rect)) {
+        return false; // most views of a tree are nowhere near the rect
     }
     const Color& background = a.backgroundColor;
     if (background.space() != Color::Space::Pattern && background.alpha() >= 1 && view.cornerRadius() <= 0 &&
@@ -256,6 +312,24 @@ std::optional<QRectF> wholeDevicePixels(const QPainter& painter, const QRectF& r
     return back.mapRect(QRectF(toDevice.mapRect(rect).toAlignedRect()));
 }
 
+// The whole device pixels that lie inside `rect`, in the painter's
+// coordinates: what opaque paint over `rect` surely hides. Empty when
+// none, or when the painter turns or skews.
+QRectF innerDevicePixels(const QTransform& toDevice, const QRectF& rect) {
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    if (rect.isEmpty() || toDevice.type() > QTransform::TxScale || !invertible) {
+        return {};
+    }
+    // Rects passed down a tree by shifts can be off by rounding; a pixel
+    // covered all but a millionth is covered.
+    constexpr double kSlack = 1e-6;
+    const QRectF device = toDevice.mapRect(rect);
+    const QRectF inner(QPointF(std::ceil(device.left() - kSlack), std::ceil(device.top() - kSlack)),
+                       QPointF(std::floor(device.right() + kSlack), std::floor(device.bottom() + kSlack)));
+    return inner.isValid() && !inner.isEmpty() ? back.mapRect(inner) : QRectF();
+}
+
 // The topmost subview that covers `rect` (the view's coordinates) with
 // opaque paint, or none.
 std::optional<size_t> topmostCover(const View& view, const QRectF& rect) {
@@ -269,32 +343,82 @@ std::optional<size_t> topmostCover(const View& view, const QRectF& rect) {
     return std::nullopt;
 }
 
-} // namespace
+double areaOf(const QRectF& rect) {
+    return rect.isEmpty() ? 0 : rect.width() * rect.height();
+}
 
-// What the renderer keeps of a view between frames, valid while the view's
-// paint version stays what it was made at.
-struct RenderCache {
-    struct Layer {
-        QImage image;
-        QRect pixels;
-        double scale = 0;
-        uint64_t version = 0;
-    };
-    // The whole subtree in a layer, its rounded clip and mask applied.
-    std::optional<Layer> layer;
-    // A version painted once in part (only part of the layer was asked
-    // for); asked for again unchanged, the whole layer is made and kept.
-    std::optional<uint64_t> partlyPainted;
-    std::optional<std::pair<ShadowKey, ShadowImage>> shadow;
-
-    static RenderCache& of(const View& view) {
-        if (!view.renderCache_) {
-            view.renderCache_ = std::make_shared<RenderCache>();
-        }
-        return *view.renderCache_;
+// The largest part of `rect` (the view's coordinates) that the view is
+// known to paint opaque: its own square opaque background (unless left
+// out), its own opaque drawing, or what a subview down to `depth` levels
+// paints so; a subview whose frame misses the rect is not looked into.
+// Empty when none is known. Only the size of the part found counts, not
+// its place among the subviews: everything painted before the part's own
+// view ends up beneath it all the same.
+QRectF largestOpaquePart(const View& view, const QRectF& rect, int depth, bool withBackground) {
+    const ViewAppearance& a = view.appearance();
+    if (rect.isEmpty() || view.isHidden() || a.alpha < 1 || view.maskPath() ||
+        (view.clipsToBounds() && view.cornerRadius() > 0)) {
+        return {};
     }
-    static uint64_t version(const View& view) { return view.paintVersion_; }
-};
+    QRectF best;
+    const auto consider = [&](const QRectF& part) {
+        if (areaOf(part) > areaOf(best)) {
+            best = part;
+        }
+    };
+    const auto whole = [&](const QRectF& inside) {
+        constexpr double kSlack = 1e-9;
+        return best.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(inside);
+    };
+    const Color& background = a.backgroundColor;
+    if (withBackground && background.space() != Color::Space::Pattern && background.alpha() >= 1 &&
+        view.cornerRadius() <= 0) {
+        consider(a.bounds & rect);
+    }
+    if (typeid(view) != typeid(View)) {
+        consider(view.opaqueDrawingRect() & a.bounds & rect);
+    }
+    const QRectF inside = view.clipsToBounds() ? rect & a.bounds : rect;
+    if (depth == 0 || whole(inside)) {
+        return best;
+    }
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        const View& sub = **it;
+        const std::optional<QPointF> shift = sub.appearance().shiftToSuperview();
+        if (!shift || !sub.appearance().bounds.translated(*shift).intersects(inside)) {
+            continue;
+        }
+        consider(largestOpaquePart(sub, inside.translated(-*shift), depth - 1, true).translated(*shift));
+        if (whole(inside)) {
+            break;
+        }
+    }
+    return best;
+}
+
+// Fills `rect` (the painter's coordinates) but for `hole`, both on whole
+// device pixels.
+void fillAround(QPainter& painter, const QRectF& rect, const QRectF& hole, const QColor& color) {
+    const QRectF cut = hole & rect;
+    if (cut.isEmpty()) {
+        painter.fillRect(rect, color);
+        return;
+    }
+    const QRectF parts[] = {
+        QRectF(QPointF(rect.left(), rect.top()), QPointF(rect.right(), cut.top())),
+        QRectF(QPointF(rect.left(), cut.bottom()), QPointF(rect.right(), rect.bottom())),
+        QRectF(QPointF(rect.left(), cut.top()), QPointF(cut.left(), cut.bottom())),
+        QRectF(QPointF(cut.right(), cut.top()), QPointF(rect.right(), cut.bottom())),
+    };
+    for (const QRectF& part : parts) {
+        if (!part.isEmpty()) {
+            painter.fillRect(part, color);
+        }
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -475,17 +599,21 @@ namespace {
 void paintContentsClipped(const View& view, QPainter& painter, const QRectF& clip, bool roundedByLayer) {
     const ViewAppearance& a = view.appearance();
     const QRectF bounds = a.bounds;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    constexpr QPainter::RenderHints kHints = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
+    if ((painter.renderHints() & kHints) != kHints) {
+        painter.setRenderHints(kHints);
+    }
 
     // What lies entirely beneath opaque paint is not painted: beneath a
     // subview, the background, the view's own drawing and the subviews
-    // before it; beneath the view's own drawing, the background. Painted
-    // translucent, nothing is opaque.
+    // before it; beneath the view's own drawing, the background. A
+    // background partly beneath opaque paint (a picture on a page) is
+    // filled only around it. Painted translucent, nothing is opaque.
     const bool clipRect = view.clipsToBounds();
     size_t firstSubview = 0;
     bool paintsBelowSubviews = true;
     bool paintsBackground = a.backgroundColor.alpha() > 0 || a.backgroundColor.space() == Color::Space::Pattern;
+    QRectF backgroundHole; // whole device pixels opaque paint fills later
     if (gSkipsCoveredPainting && painter.opacity() >= 1 &&
         painter.compositionMode() == QPainter::CompositionMode_SourceOver && !clip.isEmpty()) {
         const std::optional<QRectF> shown = wholeDevicePixels(painter, clip & bounds);
@@ -496,6 +624,11 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
         } else if (paintsBackground && shown && !shown->isEmpty()) {
             paintsBackground = !((typeid(view) != typeid(View) && view.opaqueDrawingRect().contains(*shown)) ||
                                  (!clipRect && topmostCover(view, *shown)));
+            if (paintsBackground && view.cornerRadius() <= 0 &&
+                a.backgroundColor.space() != Color::Space::Pattern) {
+                backgroundHole = innerDevicePixels(painter.deviceTransform(),
+                                                   largestOpaquePart(view, *shown, kMaxCoverDepth, false));
+            }
         }
     }
 
@@ -505,7 +638,7 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
         if (view.cornerRadius() > 0) {
             painter.fillPath(roundedBounds(bounds, view.cornerRadius()), a.backgroundColor.qcolor());
         } else {
-            painter.fillRect(bounds, a.backgroundColor.qcolor());
+            fillAround(painter, bounds, backgroundHole, a.backgroundColor.qcolor());
         }
     } else {
         painter.save();
@@ -555,6 +688,10 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
 
 } // namespace
 
+QRectF Renderer::opaquePart(const View& view, const QRectF& rect) {
+    return largestOpaquePart(view, rect, kMaxCoverDepth + 1, true);
+}
+
 bool Renderer::coversOpaquely(const View& view, const QRectF& rect) {
     // The view's own place and look do not count: only what it paints in
     // its coordinates.
@@ -586,18 +723,38 @@ void Renderer::paintView(const View& view, QPainter& painter, const QRectF& clip
     if (view.isHidden() || a.alpha <= kInvisibleAlpha) {
         return;
     }
-    const QTransform toSuper = a.toSuperview();
-    bool invertible = false;
-    const QTransform toLocal = toSuper.inverted(&invertible);
-    if (!invertible) {
-        return; // scaled to nothing
+    const std::optional<QPointF> shift = a.shiftToSuperview();
+    QTransform toSuper;
+    QRectF localClip;
+    if (shift) {
+        localClip = clip.translated(-*shift);
+    } else {
+        toSuper = a.toSuperview();
+        bool invertible = false;
+        const QTransform toLocal = toSuper.inverted(&invertible);
+        if (!invertible) {
+            return; // scaled to nothing
+        }
+        localClip = toLocal.mapRect(clip);
     }
-    const QRectF localClip = toLocal.mapRect(clip);
     if (!withShadow(paintedExtent(view), view.shadow()).intersects(localClip)) {
         return;
     }
+    // Nearly every view only moves and paints as it is: the painter is
+    // moved there and back, its other state left as the view found it.
+    if (shift && a.alpha >= 1 && view.shadow().opacity <= 0 && !needsLayer(view)) {
+        const QTransform outer = painter.worldTransform();
+        painter.translate(*shift);
+        paintContents(view, painter, localClip);
+        painter.setWorldTransform(outer);
+        return;
+    }
     painter.save();
-    painter.setTransform(toSuper, true);
+    if (shift) {
+        painter.translate(*shift);
+    } else {
+        painter.setTransform(toSuper, true);
+    }
     const double opacity = painter.opacity() * a.alpha;
     if (view.shadow().opacity > 0) {
         paintShadow(view, painter, opacity);

@@ -28,6 +28,11 @@ public:
     // drawing, or a subview that does. Only what is cheap to tell counts;
     // a false answer means "not known".
     static bool coversOpaquely(const View& view, const QRectF& rect);
+    // The largest part of `rect` (in the view's bounds coordinates) that
+    // the view paints opaque, as far as is cheap to tell: its square opaque
+    // background, its own opaque drawing or a subview's. Empty when none
+    // is known. What lies beneath it need not be painted or cleared.
+    static QRectF opaquePart(const View& view, const QRectF& rect);
     // Painting skips what an opaque view covers entirely (on by default);
     // off, everything is painted, for comparing pictures.
     static void setSkipsCoveredPainting(bool skips);

@@ -387,6 +387,10 @@ void View::sendSubviewToBack(const View* view) {
 
 void View::setNeedsLayout() {
     needsLayout_ = true;
+    // Every superview up to one already marked (whose own superviews are).
+    for (View* v = superview_; v && !v->subtreeNeedsLayout_; v = v->superview_) {
+        v->subtreeNeedsLayout_ = true;
+    }
     if (Window* w = window()) {
         w->scheduleUpdate();
     }
@@ -395,8 +399,13 @@ void View::setNeedsLayout() {
 void View::layoutIfNeeded() {
     auto keep = weak_from_this().lock(); // null while the view is being made
     // Constraint layout: solved first, and constrained subviews placed
-    // before layoutSubviews, which may then adjust them.
+    // before layoutSubviews, which may then adjust them. Solving may mark
+    // views here, so the marks are read after it.
     const layout::LayoutPass constraintPass(*this);
+    if (!needsLayout_ && !subtreeNeedsLayout_) {
+        return;
+    }
+    subtreeNeedsLayout_ = false;
     if (needsLayout_) {
         needsLayout_ = false;
         if (auto* listener = dynamic_cast<LayoutListener*>(controller_)) {
@@ -468,19 +477,36 @@ void View::invalidate(bool ownLookChanged) {
 }
 
 QImage View::snapshot(double scale) const {
-    const QRectF b = appearance().bounds;
-    QImage image(QSize(int(std::ceil(b.width() * scale)), int(std::ceil(b.height() * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    if (image.isNull()) {
-        return image;
+    return snapshot(scale, snapshotCanvas(snapshotPixels(scale), scale));
+}
+
+QImage View::snapshot(double scale, QImage canvas) const {
+    const QSize pixels = snapshotPixels(scale);
+    if (canvas.size() != pixels || canvas.devicePixelRatio() != scale ||
+        canvas.format() != QImage::Format_ARGB32_Premultiplied) {
+        canvas = snapshotCanvas(pixels, scale);
     }
-    QPainter painter(&image);
+    if (canvas.isNull()) {
+        return canvas;
+    }
+    const QRectF b = appearance().bounds;
+    QPainter painter(&canvas);
     painter.translate(-b.topLeft());
     painter.setOpacity(appearance().alpha);
     Renderer::paintContents(*this, painter, b);
-    return image;
+    return canvas;
+}
+
+QSize View::snapshotPixels(double scale) const {
+    const QRectF b = appearance().bounds;
+    return QSize(int(std::ceil(b.width() * scale)), int(std::ceil(b.height() * scale)));
+}
+
+QImage View::snapshotCanvas(QSize pixels, double scale) {
+    QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(scale);
+    canvas.fill(Qt::transparent);
+    return canvas;
 }
 
 // Conversions

@@ -38,9 +38,24 @@ struct ViewAppearance {
     // Maps the view's bounds coordinates to its superview's: the bounds
     // centre goes to `center`, through the transform.
     QTransform toSuperview() const {
+        if (const std::optional<QPointF> shift = shiftToSuperview()) {
+            return QTransform::fromTranslate(shift->x(), shift->y());
+        }
         const QPointF boundsCenter = bounds.center();
         return QTransform::fromTranslate(-boundsCenter.x(), -boundsCenter.y()) * transform *
                QTransform::fromTranslate(center.x(), center.y());
+    }
+    // The same where the transform only moves (nearly every view): the
+    // shift from the view's bounds coordinates to its superview's. None for
+    // a view that is scaled, turned or skewed. Read from the matrix as it
+    // is, as painting and hit-testing ask it for every view they pass.
+    std::optional<QPointF> shiftToSuperview() const {
+        const QTransform& t = transform;
+        if (t.m11() != 1 || t.m12() != 0 || t.m13() != 0 || t.m21() != 0 || t.m22() != 1 || t.m23() != 0 ||
+            t.m33() != 1) {
+            return std::nullopt;
+        }
+        return center - bounds.center() + QPointF(t.dx(), t.dy());
     }
 };
 
@@ -266,6 +281,15 @@ public:
     // Paints this view and its subviews, in this view's bounds coordinates
     // (not its own frame or transform), into a new image at the scale.
     QImage snapshot(double scale) const;
+    // The same into `canvas`, made beforehand by snapshotCanvas() for
+    // snapshotPixels(scale): an image as large as a screen takes
+    // milliseconds to make (its memory mapped and cleared), which another
+    // thread can spend. A canvas of another size (the view changed since)
+    // is made anew.
+    QImage snapshot(double scale, QImage canvas) const;
+    QSize snapshotPixels(double scale) const;
+    // A cleared image of `pixels` at `scale`, to snapshot into. Any thread.
+    static QImage snapshotCanvas(QSize pixels, double scale);
 
 protected:
     // The window region this view and its subviews cover needs repainting.
@@ -304,6 +328,9 @@ private:
     bool userInteractionEnabled_ = true;
     bool multipleTouchEnabled_ = false;
     bool needsLayout_ = true;
+    // Some view below this one needs layout: a layout pass skips subtrees
+    // where nothing does (a scrolled list's rows stay as they are).
+    bool subtreeNeedsLayout_ = false;
 
     // Non-owning: the superview owns this view and clears the link when it
     // lets go of it or dies. A plain pointer (not a weak_ptr) so that a view

@@ -277,7 +277,7 @@ void Window::invalidateView(const View& view) {
         invalidateRect(bounds());
         return;
     }
-    invalidateRect(view.transformToRoot(View::Geometry::Presented).mapRect(Renderer::paintedBounds(view)));
+    invalidateRect(shownRect(view, Renderer::paintedBounds(view)));
 }
 
 void Window::invalidateRect(const QRectF& windowRect) {
@@ -286,6 +286,27 @@ void Window::invalidateRect(const QRectF& windowRect) {
     }
     dirty_ += toDevicePixels(windowRect);
     scheduleUpdate();
+}
+
+QRectF Window::shownRect(const View& view, QRectF rect) const {
+    // Presented geometry, up the tree; a turned view's rect grows to its
+    // bounding box at each step, which only repaints a little more.
+    for (const View* v = &view; v->superview_ && v != this;) {
+        const ViewAppearance& a = v->appearance();
+        if (const std::optional<QPointF> shift = a.shiftToSuperview()) {
+            rect.translate(*shift);
+        } else {
+            rect = a.toSuperview().mapRect(rect);
+        }
+        v = v->superview_;
+        if (v->clipsToBounds() || v->maskPath()) {
+            rect &= v->appearance().bounds;
+            if (rect.isEmpty()) {
+                return {};
+            }
+        }
+    }
+    return rect;
 }
 
 QRect Window::toDevicePixels(const QRectF& windowRect) const {
@@ -301,13 +322,16 @@ std::optional<QRect> Window::movableArea(const View& view) const {
     if (view.window() != this || &view == this || !paintsOpaqueRectangle(view)) {
         return std::nullopt;
     }
-    const QTransform toRoot = view.transformToRoot(View::Geometry::Presented);
-    if (toRoot.type() > QTransform::TxTranslate) {
-        return std::nullopt; // scaled or turned: pixels do not move one for one
-    }
-    // What shows of the view: its bounds within every clipping ancestor.
-    QRectF visible = toRoot.mapRect(view.appearance().bounds);
-    for (const View* v = view.superview_; v; v = v->superview_) {
+    // What shows of the view: its bounds within every clipping ancestor,
+    // taken up the tree one superview at a time.
+    QRectF visible = view.appearance().bounds;
+    for (const View* v = &view; v->superview_;) {
+        const std::optional<QPointF> shift = v->appearance().shiftToSuperview();
+        if (!shift) {
+            return std::nullopt; // scaled or turned: pixels do not move one for one
+        }
+        visible.translate(*shift);
+        v = v->superview_;
         if (v == this) {
             visible &= v->appearance().bounds; // the window paints itself as it is
             break;
@@ -315,15 +339,14 @@ std::optional<QRect> Window::movableArea(const View& view) const {
         if (!composesDirectly(*v)) {
             return std::nullopt;
         }
-        const QTransform ancestorToRoot = v->transformToRoot(View::Geometry::Presented);
         if (v->clipsToBounds()) {
-            visible &= ancestorToRoot.mapRect(v->appearance().bounds);
+            visible &= v->appearance().bounds;
         }
         // A border is drawn over the subviews: it must stay clear of what
         // moves (its rounded corners reach further in).
         if (v->borderWidth() > 0 && v->borderColor().alpha() > 0) {
             const double inset = v->borderWidth() + v->cornerRadius() + 1 / screen_.scale;
-            if (!ancestorToRoot.mapRect(v->appearance().bounds.adjusted(inset, inset, -inset, -inset)).contains(visible)) {
+            if (!v->appearance().bounds.adjusted(inset, inset, -inset, -inset).contains(visible)) {
                 return std::nullopt;
             }
         }
@@ -345,8 +368,7 @@ void Window::scrollBoundsOrigin(View& view, const QPointF& origin) {
         return;
     }
     const QPointF before = view.bounds().topLeft();
-    const QRectF paintedBefore =
-        view.transformToRoot(View::Geometry::Presented).mapRect(Renderer::paintedBounds(view));
+    const QRectF paintedBefore = shownRect(view, Renderer::paintedBounds(view));
     movingView_ = &view;
     view.setBounds(target);
     movingView_ = nullptr;
@@ -380,9 +402,7 @@ void Window::addMove(const View& view, const QRect& area, const QPoint& delta) {
             if (above.isHidden() || above.appearance().alpha <= kInvisibleAlpha) {
                 continue;
             }
-            const QRect covered =
-                toDevicePixels(above.transformToRoot(View::Geometry::Presented).mapRect(Renderer::paintedBounds(above))) &
-                area;
+            const QRect covered = toDevicePixels(shownRect(above, Renderer::paintedBounds(above))) & area;
             if (!covered.isEmpty()) {
                 moved += covered;
                 moved += covered.translated(delta);
@@ -441,15 +461,34 @@ QRegion Window::paintUpdate(QImage& image) {
         rects = {update.dirty.boundingRect()};
     }
     QPainter painter(&image);
+    const auto inPoints = [scale](const QRect& r) {
+        return QRectF(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale);
+    };
     for (const QRect& pixels : rects) {
         // Whole device pixels of the image, in points.
-        const QRectF clip(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
+        const QRectF clip = inPoints(pixels);
         painter.save();
         painter.setClipRect(clip);
-        // The old pixels go, unless opaque paint is about to cover them all.
-        if (!Renderer::skipsCoveredPainting() || !Renderer::coversOpaquely(*this, clip)) {
+        // The old pixels go, but for those opaque paint is about to cover.
+        QRegion stale(pixels);
+        if (Renderer::skipsCoveredPainting()) {
+            const QRectF opaque = Renderer::opaquePart(*this, clip);
+            const QRectF device(opaque.x() * scale, opaque.y() * scale, opaque.width() * scale,
+                                opaque.height() * scale);
+            // Pixels covered all but a millionth (rounding) are covered.
+            constexpr double kSlack = 1e-6;
+            const QRect inner(QPoint(int(std::ceil(device.left() - kSlack)), int(std::ceil(device.top() - kSlack))),
+                              QPoint(int(std::floor(device.right() + kSlack)) - 1,
+                                     int(std::floor(device.bottom() + kSlack)) - 1));
+            if (!opaque.isEmpty() && inner.isValid()) {
+                stale -= inner;
+            }
+        }
+        if (!stale.isEmpty()) {
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(clip, Qt::transparent);
+            for (const QRect& part : stale) {
+                painter.fillRect(inPoints(part), Qt::transparent);
+            }
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
         render(painter, clip);

@@ -143,6 +143,11 @@ public:
 
 private:
     bool isShowing() const { return isKeyWindow() && !isHidden(); }
+    // `rect` of `view` (its bounds coordinates, a view in this window) in
+    // window points, cut to what its clipping superviews show: what a row
+    // scrolled out of a list, or the part of a cell past the list's edge,
+    // paints never reaches the window, so it is not repainted there.
+    QRectF shownRect(const View& view, QRectF rect) const;
     QRect toDevicePixels(const QRectF& windowRect) const;
     // Where the pixels of `view` can move with its bounds origin, in device
     // pixels: the part of its bounds on screen. None when they cannot.

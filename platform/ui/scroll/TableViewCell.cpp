@@ -306,6 +306,12 @@ void TableViewCell::setSeparatorInset(const EdgeInsets& inset) {
 }
 
 void TableViewCell::setSeparatorLook(const SeparatorLook& look) {
+    // The table gives every row on screen its look at each of its layout
+    // passes, many a second while it scrolls: a row whose look stays is
+    // not laid out again.
+    if (look == separatorLook_) {
+        return;
+    }
     separatorLook_ = look;
     auto line = [&](std::shared_ptr<View>& view, bool wanted) {
         if (wanted && !view) {

@@ -1,6 +1,8 @@
 // What lies entirely beneath opaque paint is not painted, and the window's
 // pixels come out exactly as when everything is painted. Anything seen
 // through (partly covering, translucent, turned, rounded) is painted.
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Image.h"
 #include "platform/ui/core/Renderer.h"
 #include "platform/ui/core/View.h"
 #include "platform/ui/core/Window.h"
@@ -37,6 +39,21 @@ public:
 private:
     QRectF opaque_;
 };
+
+// A picture of one colour over `size` pixels, with or without an alpha
+// channel (opaque all the same).
+Image picture(QSize size, bool withAlpha) {
+    QImage bitmap(size, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    bitmap.fill(QColor(20, 160, 60));
+    return Image(bitmap, 2);
+}
+
+std::shared_ptr<ImageView> pictureView(const QRectF& frame, bool withAlpha, ContentMode mode = ContentMode::ScaleToFill) {
+    auto view = View::create<ImageView>(picture(QSize(60, 40), withAlpha));
+    view->setContentMode(mode);
+    view->setFrame(frame);
+    return view;
+}
 
 struct Case {
     const char* name;
@@ -92,6 +109,30 @@ const Case kCases[] = {
          auto inner = View::create(QRectF(0, 0, 100, 99.5));
          inner->setBackgroundColor(Color::rgb(0, 0, 1));
          holder->addSubview(inner);
+     },
+     false},
+    {"opaque picture over all",
+     [](Window& w) { w.addSubview(pictureView(QRectF(-0.25, 0, 100.5, 100), false)); }, true},
+    {"picture with an alpha channel",
+     [](Window& w) { w.addSubview(pictureView(QRectF(-0.25, 0, 100.5, 100), true)); }, false},
+    {"opaque picture fitted inside the bounds",
+     [](Window& w) { w.addSubview(pictureView(kWhole, false, ContentMode::ScaleAspectFit)); }, false},
+    {"opaque picture over part, at fractions of a pixel",
+     [](Window& w) { w.addSubview(pictureView(QRectF(10.3, 20.7, 50.2, 30.1), false)); }, false},
+    {"opaque picture over part, in a translucent holder",
+     [](Window& w) {
+         auto holder = View::create(kWhole);
+         holder->setAlpha(0.5);
+         holder->addSubview(pictureView(QRectF(10, 20, 50, 30), false));
+         w.addSubview(holder);
+     },
+     false},
+    {"opaque box over part of a cell, a level down",
+     [](Window& w) {
+         auto cell = box(w, QRectF(0, 10, 100, 80), Color::rgb(1, 1, 0));
+         auto inner = View::create(QRectF(20.5, 5, 40, 60.25));
+         inner->setBackgroundColor(Color::rgb(0, 0, 1));
+         cell->addSubview(inner);
      },
      false},
     {"cover cut by a smaller clipping parent",
@@ -155,4 +196,70 @@ TEST(CoveredPaint, WindowTellsWhereItsTreeIsOpaque) {
     EXPECT_FALSE(Renderer::coversOpaquely(*window, kWhole));
     window->setBackgroundColor(Color::white());
     EXPECT_TRUE(Renderer::coversOpaquely(*window, kWhole));
+}
+
+namespace {
+
+// Says its bounds are opaque and draws nothing: where the renderer trusts
+// it, what was there before shows through.
+class ClaimsOpaque : public View {
+public:
+    using View::View;
+    QRectF opaqueDrawingRect() const override { return bounds(); }
+};
+
+const QColor kStale(255, 0, 255);
+
+// The window's pixels after a full repaint over stale ones.
+QImage paintOverStale(Window& window) {
+    window.layoutIfNeededNow();
+    QImage pixels(200, 200, QImage::Format_ARGB32_Premultiplied);
+    pixels.setDevicePixelRatio(2);
+    pixels.fill(kStale);
+    window.setNeedsDisplay();
+    window.paintUpdate(pixels);
+    return pixels;
+}
+
+} // namespace
+
+// Beneath an opaque part the window is not cleared and a background is not
+// filled, on the whole device pixels the part covers; around it, and on
+// pixels it covers only in part, both happen as ever. Seen through
+// (translucent, hidden), it hides nothing.
+TEST(CoveredPaint, ClearAndBackgroundGoOnlyAroundAnOpaquePart) {
+    const QRectF part(10.25, 20, 50, 30.5); // pixels 21..119 across, 40..100 down
+    struct Look {
+        const char* name;
+        bool onBackground;
+        double alpha;
+        bool hidden;
+        bool hides;
+    };
+    const Look looks[] = {
+        {"on the window", false, 1, false, true},
+        {"on a background", true, 1, false, true},
+        {"translucent, on a background", true, 0.5, false, false},
+        {"hidden, on the window", false, 1, true, false},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        auto window = std::make_shared<Window>(ScreenMetrics{100, 100, 2});
+        std::shared_ptr<View> holder = window;
+        if (look.onBackground) {
+            holder = box(*window, kWhole, Color::rgb(1, 0, 0));
+        }
+        auto claim = View::create<ClaimsOpaque>(part);
+        claim->setAlpha(look.alpha);
+        claim->setHidden(look.hidden);
+        holder->addSubview(claim);
+        const QImage pixels = paintOverStale(*window);
+        const QColor around = look.onBackground ? QColor(255, 0, 0) : QColor(0, 0, 0, 0);
+        EXPECT_EQ(pixels.pixelColor(60, 70), look.hides ? kStale : around) << "inside";
+        EXPECT_EQ(pixels.pixelColor(21, 40), look.hides ? kStale : around) << "first whole pixel";
+        EXPECT_EQ(pixels.pixelColor(119, 100), look.hides ? kStale : around) << "last whole pixel";
+        EXPECT_EQ(pixels.pixelColor(20, 60), around) << "a pixel covered in part";
+        EXPECT_EQ(pixels.pixelColor(60, 101), around) << "below";
+        EXPECT_EQ(pixels.pixelColor(5, 5), around) << "away from it";
+    }
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace platform;
 
 namespace {
@@ -181,6 +184,73 @@ TEST(View, LayoutRunsOnlyWhenInvalidated) {
     EXPECT_EQ(parent->layouts, 3);
     parent->layoutIfNeeded();
     EXPECT_EQ(parent->layouts, 3);
+}
+
+namespace {
+
+// Counts its layouts and, once, marks other views from its own.
+class MarkingView : public View {
+public:
+    using View::View;
+    int layouts = 0;
+    std::vector<std::shared_ptr<View>> marksNext;
+    void layoutSubviews() override {
+        ++layouts;
+        for (const auto& view : std::exchange(marksNext, {})) {
+            view->setNeedsLayout();
+        }
+    }
+};
+
+} // namespace
+
+// A pass reaches every view marked for layout, however deep and however it
+// got there, and lays out nothing else.
+TEST(View, LayoutReachesEveryMarkedViewAndNoOther) {
+    auto window = std::make_shared<Window>(ScreenMetrics{100, 100, 2});
+    // window - a - b - c, and window - d - e
+    std::shared_ptr<MarkingView> views[5];
+    for (auto& view : views) {
+        view = View::create<MarkingView>(QRectF(0, 0, 10, 10));
+    }
+    auto& [a, b, c, d, e] = views;
+    window->addSubview(a);
+    a->addSubview(b);
+    b->addSubview(c);
+    window->addSubview(d);
+    d->addSubview(e);
+    Scheduler::main().advance(0);
+    const auto counts = [&] {
+        std::vector<int> n;
+        for (const auto& view : views) {
+            n.push_back(view->layouts);
+        }
+        return n;
+    };
+    ASSERT_EQ(counts(), std::vector<int>({1, 1, 1, 1, 1}));
+
+    c->setNeedsLayout(); // deep down one branch
+    window->layoutIfNeededNow();
+    EXPECT_EQ(counts(), std::vector<int>({1, 1, 2, 1, 1}));
+
+    // Marked while out of the window, then put back.
+    b->removeFromSuperview();
+    c->setNeedsLayout();
+    a->addSubview(b);
+    window->layoutIfNeededNow();
+    EXPECT_EQ(counts(), std::vector<int>({2, 2, 3, 1, 1})) << "a took b, so both lay out, and c was marked";
+
+    // Marked during a pass: below the view laying out, in the same pass;
+    // in a branch the pass has left, in the next one it asks for.
+    d->marksNext = {e};
+    e->marksNext = {c};
+    d->setNeedsLayout();
+    window->layoutIfNeededNow();
+    EXPECT_EQ(counts(), std::vector<int>({2, 2, 3, 2, 2}));
+    Scheduler::main().advance(0);
+    EXPECT_EQ(counts(), std::vector<int>({2, 2, 4, 2, 2}));
+    window->layoutIfNeededNow();
+    EXPECT_EQ(counts(), std::vector<int>({2, 2, 4, 2, 2})) << "nothing left marked";
 }
 
 TEST(Window, ReplacedRootIsReleasedAfterTheCallerReturns) {

@@ -1,0 +1,55 @@
+#pragma once
+// What a hand-written list in bare Qt does at each frame of a drag: the
+// pixels its area already shows move by the step, and only the strip that
+// comes into view is painted (by the caller). The references of the drag
+// benchmarks share it, so each is as cheap as such a list can be.
+
+#include <QImage>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace bench {
+
+// Moves the pixels of `area` (window points, on whole device pixels) of
+// `backing` (at `scale`) by `step` points, up for a positive step (the
+// content moves up as the list scrolls down); returns the strip of the
+// area, in points, whose pixels are stale.
+inline QRectF blitScroll(QImage& backing, const QRectF& area, double step, double scale) {
+    const int top = int(std::lround(area.top() * scale));
+    const int bottom = std::min(backing.height(), int(std::lround(area.bottom() * scale)));
+    const int shift = int(std::lround(step * scale));
+    const int left = int(std::lround(area.left() * scale));
+    const int width = std::min(backing.width(), int(std::lround(area.right() * scale))) - left;
+    if (shift == 0 || std::abs(shift) >= bottom - top) {
+        return shift == 0 ? QRectF() : area;
+    }
+    uchar* bits = backing.bits();
+    const qsizetype line = backing.bytesPerLine();
+    const size_t bytes = size_t(width) * 4;
+    const auto row = [&](int y) { return bits + y * line + left * 4; };
+    if (shift > 0) {
+        for (int y = top + shift; y < bottom; ++y) {
+            std::memmove(row(y - shift), row(y), bytes);
+        }
+        return QRectF(area.left(), (bottom - shift) / scale, area.width(), shift / scale);
+    }
+    for (int y = bottom - 1 + shift; y >= top; --y) {
+        std::memmove(row(y - shift), row(y), bytes);
+    }
+    return QRectF(area.left(), area.top(), area.width(), -shift / scale);
+}
+
+// Where a hand-written list's scroll indicator goes: a 2.5-point bar by
+// the right edge of `list` (window points), as long as the shown share of
+// the content, along the track as far as the offset is down it.
+inline QRectF indicatorBar(const QRectF& list, double offset, double contentHeight) {
+    const double track = list.height() - 5;
+    const double length = std::max(7.0, track * list.height() / contentHeight);
+    const double travel = std::max(1.0, contentHeight - list.height());
+    return QRectF(list.right() - 5, list.top() + 2.5 + (track - length) * offset / travel, 2.5, length);
+}
+
+} // namespace bench
