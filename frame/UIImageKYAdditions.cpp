@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Numbers.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/ui/core/View.h"
 
 #include <QPainter>
@@ -114,6 +115,22 @@ Image screenShotInView(const platform::View& view) {
         return {};
     }
     return Image(std::move(pixels), scale);
+}
+
+void screenShotInView(const std::shared_ptr<platform::View>& view, platform::Owner owner,
+                      std::function<void(Image)> done) {
+    const double scale = platform::AppInfo::shared().screen().scale;
+    const QSize pixels = view->snapshotPixels(scale);
+    platform::Scheduler::main().background<QImage>(
+        [pixels, scale] { return platform::View::snapshotCanvas(pixels, scale); }, std::move(owner),
+        [weak = std::weak_ptr<const platform::View>(view), scale, done = std::move(done)](QImage canvas) {
+            const auto alive = weak.lock();
+            if (!alive) {
+                return;
+            }
+            QImage painted = alive->snapshot(scale, std::move(canvas));
+            done(painted.isNull() ? Image() : Image(std::move(painted), scale));
+        });
 }
 
 Image imageWithSourceImage(const Image& image, const QSizeF& previewImageSize, const QRectF& rect) {

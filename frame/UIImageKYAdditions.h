@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/foundation/Lifetime.h"
 #include "platform/ui/core/Color.h"
 #include "platform/ui/core/Image.h"
 
 #include <QRectF>
 #include <QSizeF>
+
+#include <functional>
+#include <memory>
 
 namespace platform {
 class View;
@@ -34,6 +38,12 @@ platform::Image fixOrientationWithImage(const platform::Image& image, ImageOrien
 
 // The view and its subviews as they look now, at the screen's scale.
 platform::Image screenShotInView(const platform::View& view);
+// The same, for a picture that can wait a moment: its memory is made on a
+// background thread (a poster's takes longer than a frame), then the view,
+// as it looks by then, is painted into it and handed to `done` on the main
+// queue, unless the view or `owner` is gone.
+void screenShotInView(const std::shared_ptr<platform::View>& view, platform::Owner owner,
+                      std::function<void(platform::Image)> done);
 
 // The part of `image` under `rect`, given in the coordinates of the image
 // shown `previewImageSize` wide (its height is not used). The rectangle is

@@ -95,6 +95,14 @@ QString KYEditFinishedController::ownAddress() {
     return NSURLKYAdditions::webURLWithPath(QStringLiteral("/"));
 }
 
+void KYEditFinishedController::preparePictures() {
+    QStringList names{kNoPhotoImage, kPhotoPlaceholder, kLogoImage, kAvatarPlaceholder};
+    for (const ShareEntry& entry : shareEntries()) {
+        names.append(entry.image);
+    }
+    Image::prepareNamed(names);
+}
+
 Image KYEditFinishedController::qrCode() const {
     if (!model_->qrcode().isNull()) {
         return model_->qrcode();
@@ -103,7 +111,8 @@ Image KYEditFinishedController::qrCode() const {
 }
 
 void KYEditFinishedController::takeSnapshot() {
-    shareImage_ = UIImageKYAdditions::screenShotInView(*photoView());
+    UIImageKYAdditions::screenShotInView(photoView(), lifetime_.owner(),
+                                         [this](Image picture) { shareImage_ = std::move(picture); });
 }
 
 // Views ------------------------------------------------------------------------
@@ -301,6 +310,10 @@ bool KYEditFinishedController::clickBackBarButton() {
 }
 
 void KYEditFinishedController::share(Button& button) {
+    if (shareImage_.isNull()) {
+        // Tapped before the picture taken in the background was there.
+        shareImage_ = UIImageKYAdditions::screenShotInView(*photoView());
+    }
     auto model = std::make_shared<KYShareModel>();
     model->setImage(shareImage_);
     model->setPlatform(button.tag() - kShareTagBase);

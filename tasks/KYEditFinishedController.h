@@ -84,6 +84,10 @@ public:
     // What the poster's code holds when the answer gave no class address a
     // code can hold: the app's own web address, on the service's host.
     static QString ownAddress();
+    // Decodes the poster's shipped pictures in the background, for a screen
+    // that will push the poster soon (the mark-done form): the push then
+    // finds them made.
+    static void preparePictures();
 
     // One offered share: picture, title, platform code.
     struct ShareEntry {
@@ -114,7 +118,9 @@ public:
     const std::shared_ptr<platform::View>& shadowView();
     const std::shared_ptr<KYTraceLabel>& timeLabel();
     const std::shared_ptr<platform::View>& footView();
-    // The snapshot of the poster that a share sends.
+    // The snapshot of the poster that a share sends: taken once the view is
+    // loaded (and again when the photo is in), with its picture's memory
+    // made in the background, so null for a moment after.
     const platform::Image& shareImage() const { return shareImage_; }
 
     void back();

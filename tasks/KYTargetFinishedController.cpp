@@ -90,6 +90,9 @@ void KYTargetFinishedController::viewDidLoad() {
     lifetime_.add(center.addObserver(Keyboard::kWillHideNotification,
                                      [this](const Notification&) { keyboardWillHide(); }));
     queryAccompanyTime();
+    // The poster follows a save: its pictures are decoded while the form is
+    // filled in, not in the push.
+    KYEditFinishedController::preparePictures();
 }
 
 // Views ------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/ShareClient.h"
 #include "platform/ui/controls/Button.h"
@@ -77,6 +78,8 @@ protected:
         stack->push(poster, false);
         driver.window().layoutIfNeededNow();
         driver.advance(0.01);
+        // The share picture's memory is made in the background.
+        platform::Scheduler::main().waitForBackground();
         return poster;
     }
     // The text of the code in the footer of a poster's picture.
