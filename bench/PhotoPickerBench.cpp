@@ -1,17 +1,27 @@
 // The photo picker's grid dragged through 1000 library photos at the
 // window's pixels at scale 2 (750x1334), and one full-size colour filter of
 // the crop editor. Compare with the references of the same run:
-// BM_QtGridScrollReference (bare Qt moving a grid of ready thumbnails by a
-// drag's step) and BM_QtPixelLoopFilterReference (a plain QImage pixel
-// loop doing the same arithmetic).
+// BM_QtGridScrollReference (bare Qt moving a grid by a drag's step and
+// drawing the cells that come in from thumbnails already in memory) and
+// BM_QtPixelLoopFilterReference (a plain QImage pixel loop doing the same
+// arithmetic).
+//
+// The drags also report what the interface thread should never do while
+// the grid moves: interface_file_reads (picture files it opened or decoded;
+// 0), and late_cells (cells on screen at the end of a frame still without
+// their picture, over all frames: the reading ahead falling behind).
 #include "media/KYPhotoPicker.h"
 #include "media/KYPhotoPickerMatrix.h"
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/photos/PhotoFileInfo.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PrivacyAccess.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/Image.h"
 #include "platform/ui/core/Window.h"
+#include "support/BlitScroll.h"
 #include "support/FrameStats.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +31,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -97,13 +108,23 @@ void dragGrid(benchmark::State& state, bool thumbnailsReady) {
     bench::FrameStats stats;
     const double end = grid->contentSize().height() - grid->bounds().height();
     double offset = 0;
+    double lateCells = 0;
+    const quint64 readsBefore = photo_files::interfaceThreadFileAccesses();
     for (auto _ : state) {
-        auto sample = stats.sample();
-        offset = offset + kDragStep > end ? 0 : offset + kDragStep;
-        grid->setContentOffset(QPointF(0, offset));
-        Scheduler::main().advance(kFrameInterval); // layout and paint
+        {
+            auto sample = stats.sample();
+            offset = offset + kDragStep > end ? 0 : offset + kDragStep;
+            grid->setContentOffset(QPointF(0, offset));
+            Scheduler::main().advance(kFrameInterval); // layout and paint
+        }
+        for (const auto& cell : grid->visibleCells()) {
+            auto photo = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(cell);
+            lateCells += photo && photo->model().index >= 0 && photo->photoImageView()->image().isNull() ? 1 : 0;
+        }
     }
     stats.report(state);
+    state.counters["interface_file_reads"] = double(photo_files::interfaceThreadFileAccesses() - readsBefore);
+    state.counters["late_cells"] = lateCells;
     state.counters["assets"] = double(picker->assets().size());
     state.counters["albums"] = double(library->smartAlbums().size());
     state.counters["shown"] = picker->isViewLoaded() && picker->view()->window() ? 1 : 0;
@@ -126,36 +147,53 @@ void BM_PickerGridScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_PickerGridScroll)->Iterations(900)->Unit(benchmark::kMillisecond);
 
-// Bare Qt: move the picture up by a step and draw the row of ready
-// thumbnails that comes in, as a hand-written grid would.
+// Bare Qt, as a hand-written grid would do a drag's step: the grid's pixels
+// (below the bar) move up by the step, and the cells that meet the strip
+// coming into view are drawn from thumbnails decoded in memory: the middle
+// square of each picture scaled into its cell, and the select button's ring
+// over it, where the picker's grid draws them.
 void BM_QtGridScrollReference(benchmark::State& state) {
     constexpr double kScale = 2;
+    constexpr double kPitch = kGridSide + 8;
+    const QRectF grid(0, 64, 375, 667 - 64);
+    const QColor background(0xF3, 0xF3, 0xF3);
     QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
     backing.setDevicePixelRatio(kScale);
-    backing.fill(QColor(0xF3, 0xF3, 0xF3));
+    backing.fill(background);
     std::vector<QImage> thumbnails;
     for (int i = 0; i < 64; ++i) {
-        thumbnails.push_back(samplePhoto(i).scaled(QSize(183, 183), Qt::KeepAspectRatioByExpanding,
-                                                   Qt::SmoothTransformation));
+        thumbnails.push_back(samplePhoto(i)
+                                 .scaled(QSize(183, 183), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB32));
     }
+    const QImage ring = Image::named(QStringLiteral("icon_unselect")).bitmap();
+    const QSizeF ringSize = Image::named(QStringLiteral("icon_unselect")).size();
     bench::FrameStats stats;
     double offset = 0;
-    const int stepPixels = int(kDragStep * kScale);
     for (auto _ : state) {
         auto sample = stats.sample();
         offset += kDragStep;
-        uchar* bits = backing.bits();
-        const qsizetype line = backing.bytesPerLine();
-        std::memmove(bits, bits + stepPixels * line, size_t(line * (backing.height() - stepPixels)));
+        const QRectF strip = bench::blitScroll(backing, grid, kDragStep, kScale);
         QPainter painter(&backing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const double bottom = 667 - kDragStep;
-        painter.setClipRect(QRectF(0, bottom, 375, kDragStep));
-        painter.fillRect(QRectF(0, bottom, 375, kDragStep), QColor(0xF3, 0xF3, 0xF3));
-        const int row = int((offset + bottom) / (kGridSide + 8));
-        for (int column = 0; column < 3; ++column) {
-            const QRectF cell(8 + column * (kGridSide + 8), 8 + row * (kGridSide + 8) - offset, kGridSide, kGridSide);
-            painter.drawImage(cell, thumbnails[size_t((row * 3 + column) % 64)]);
+        painter.setClipRect(strip);
+        painter.fillRect(strip, background);
+        const double top = strip.top() - grid.top() + offset;
+        const double bottom = strip.bottom() - grid.top() + offset;
+        for (int row = std::max(0, int((top - 8) / kPitch)); row <= int((bottom - 8) / kPitch); ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const QRectF cell(8 + column * kPitch, grid.top() + 8 + row * kPitch - offset, kGridSide, kGridSide);
+                if (!cell.intersects(strip)) {
+                    continue;
+                }
+                const QImage& picture = thumbnails[size_t((row * 3 + column) % 64)];
+                const int side = std::min(picture.width(), picture.height());
+                painter.drawImage(cell, picture,
+                                  QRectF((picture.width() - side) / 2.0, (picture.height() - side) / 2.0, side, side));
+                painter.drawImage(QRectF(QPointF(cell.right() - 20 - ringSize.width() / 2, cell.top() + 20 - ringSize.height() / 2),
+                                         ringSize),
+                                  ring);
+            }
         }
     }
     stats.report(state);

@@ -42,6 +42,11 @@ double gridItemSide() {
     return (screen().width - Look::kGridTotalGaps) / Look::kGridColumns;
 }
 
+// The grid's thumbnails are asked for this many screens ahead of its
+// movement and a row behind it: at a quick fling's pace the background has
+// decoded them before their rows come in.
+constexpr double kPrefetchScreensAhead = 1.5;
+
 std::shared_ptr<platform::Button> barButton(const QString& title, platform::ContentHorizontalAlignment alignment) {
     auto button = platform::View::create<platform::Button>(platform::ButtonType::Custom);
     button->setFrame(QRectF(0, 0, Look::kBarButtonWidth, Look::kBarButtonHeight));
@@ -378,6 +383,9 @@ void KYPhotoPicker::getPhotosFromModel(const KYPhotoPickerAlbumModel& album) {
                                                        platform::PhotoContentMode::AspectFill);
     closeList();
     collectionView()->reloadData();
+    lastGridOffset_ = collectionView_->contentOffset().y();
+    gridMovingDown_ = true;
+    prefetchThumbnails();
 }
 
 void KYPhotoPicker::titleButtonClick() {
@@ -472,29 +480,14 @@ int KYPhotoPicker::numberOfItemsInSection(platform::CollectionView&, int) {
 }
 
 Image KYPhotoPicker::thumbnailForIndex(qint64 index) {
-    auto cached = assetImages_.find(index);
-    if (cached != assetImages_.end()) {
-        return cached->second;
-    }
-    // A thumbnail made ahead is a small cache read: taken now, the row
-    // shows it in the frame it scrolls in, instead of drawing twice. The
-    // asset's own file is only ever decoded in the background.
-    if (takeMadeThumbnail(index)) {
-        return assetImages_[index];
+    // Only ever from memory: the grid draws while it scrolls, and a file
+    // read or a decode here would hold up the frame. A row whose picture
+    // is not in yet shows its empty square and gets the picture later.
+    if (const Image* kept = assetImages_.find(index)) {
+        return *kept;
     }
     requestThumbnail(index);
     return {};
-}
-
-bool KYPhotoPicker::takeMadeThumbnail(qint64 index) {
-    QImage made = platform::PhotoLibrary::shared().cachedThumbnail(assets_.at(size_t(index)), thumbnailPixelSize(),
-                                                                   platform::PhotoContentMode::AspectFill);
-    if (made.isNull()) {
-        return false;
-    }
-    thumbnailRequests_.erase(index); // one still on its way is not needed
-    assetImages_[index] = Image(std::move(made), 1);
-    return true;
 }
 
 void KYPhotoPicker::requestThumbnail(qint64 index) {
@@ -514,13 +507,44 @@ void KYPhotoPicker::thumbnailArrived(qint64 index, const QString& identifier, QI
     if (index < 0 || size_t(index) >= assets_.size() || assets_[size_t(index)].localIdentifier != identifier) {
         return; // another album since
     }
+    // A picture that cannot be made is kept as none, so it is not asked
+    // for again at every pass of its row.
     const Image thumbnail = picture.isNull() ? Image() : Image(std::move(picture), 1);
-    assetImages_[index] = thumbnail;
+    assetImages_.insert(index, thumbnail, thumbnail.bitmap().sizeInBytes());
     // The cell that asked may show another asset by now.
     auto cell = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(
         collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, int(index) + 1}));
     if (cell && cell->model().index == index) {
         cell->setThumbnail(thumbnail);
+    }
+}
+
+void KYPhotoPicker::prefetchThumbnails() {
+    auto& grid = *collectionView();
+    if (grid.numberOfItemsInSection(0) <= 1) { // lays the grid out if it was reloaded
+        return;
+    }
+    const QRectF shown = grid.bounds();
+    const double ahead = shown.height() * kPrefetchScreensAhead;
+    const double behind = gridItemSide() + Look::kGridSpacing;
+    const QRectF wanted = gridMovingDown_ ? shown.adjusted(0, -behind, 0, ahead) : shown.adjusted(0, -ahead, 0, behind);
+    std::vector<int> items = grid.layout().itemsIn(wanted);
+    // Grid item i shows asset i - 1 (the camera comes first).
+    const qint64 first = items.empty() ? 0 : items.front() - 1;
+    const qint64 last = items.empty() ? -1 : items.back() - 1;
+    // Rows a fling went past are not waited for: their requests end (one
+    // being decoded already finishes unheard).
+    std::erase_if(thumbnailRequests_, [&](const auto& request) { return request.first < first || request.first > last; });
+    // In the direction of travel, so those needed first are asked first:
+    // the background takes them in that order.
+    if (!gridMovingDown_) {
+        std::reverse(items.begin(), items.end());
+    }
+    for (int item : items) {
+        const qint64 index = item - 1;
+        if (index >= 0 && size_t(index) < assets_.size() && !assetImages_.contains(index)) {
+            requestThumbnail(index);
+        }
     }
 }
 
@@ -557,25 +581,12 @@ void KYPhotoPicker::scrollViewDidScroll(platform::ScrollView& scrollView) {
     if (&scrollView != collectionView_.get()) {
         return;
     }
-    // The thumbnails of the rows coming in are read ahead, so that they are
-    // at hand by the time the rows enter the screen: one made ahead is read
-    // from the cache, one a frame, so that a row entering does not read
-    // three in one frame; the others are asked of the background.
-    int last = -1;
-    for (const auto& indexPath : collectionView_->indexPathsForVisibleItems()) {
-        last = std::max(last, indexPath.row);
+    const double offset = scrollView.contentOffset().y();
+    if (offset != lastGridOffset_) {
+        gridMovingDown_ = offset > lastGridOffset_;
+        lastGridOffset_ = offset;
     }
-    for (int item = last + 1; item <= last + Look::kGridColumns * 2; ++item) {
-        const qint64 index = item - 1;
-        if (index < 0 || size_t(index) >= assets_.size() || assetImages_.count(index) ||
-            thumbnailRequests_.count(index)) {
-            continue;
-        }
-        if (takeMadeThumbnail(index)) {
-            return;
-        }
-        requestThumbnail(index);
-    }
+    prefetchThumbnails();
 }
 
 void KYPhotoPicker::KYPhotoPickerCollectionCellWasTapped(KYPhotoPickerCollectionCell&, qint64 index) {

@@ -9,6 +9,7 @@
 #include "frame/KYViewController.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Lifetime.h"
+#include "platform/foundation/LruCache.h"
 #include "platform/photos/Camera.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/scroll/CollectionView.h"
@@ -74,6 +75,9 @@ public:
     static constexpr int kLockCoverTag = 201;
     static constexpr int kTitleClosedTag = 1;
     static constexpr int kTitleOpenTag = 2;
+    // What the grid's decoded thumbnails may take: some fifteen screens of
+    // them at scale 2, seven at scale 3.
+    static constexpr qint64 kThumbnailMemoryBytes = 32LL * 1024 * 1024;
 
     // Texts.
     static inline const QString kCancelTitle = QStringLiteral("取消");
@@ -211,14 +215,15 @@ private:
     void setTitleText(const QString& title);
     void showList();
     void closeList();
-    // The grid's thumbnail when it is in memory or made ahead on disk; else
-    // asks the background for it.
+    // The grid's thumbnail when it is in memory; else null (the cell shows
+    // its empty square) and it is asked of the background.
     platform::Image thumbnailForIndex(qint64 index);
-    // Reads the thumbnail made ahead into the memory cache; false when
-    // there is none yet.
-    bool takeMadeThumbnail(qint64 index);
     void requestThumbnail(qint64 index);
     void thumbnailArrived(qint64 index, const QString& identifier, QImage thumbnail);
+    // Asks for the thumbnails of the rows on screen and of those about to
+    // come in, in the direction the grid moves; gives up the requests for
+    // rows left far behind.
+    void prefetchThumbnails();
     void resetSendImageButton();
     // One tip at a time: none while another alert is up.
     void showTips(const QString& tip);
@@ -248,9 +253,15 @@ private:
     std::vector<KYPhotoPickerAlbumModel> albums_;
     std::optional<KYPhotoPickerAlbumModel> currentAlbum_;
     std::vector<platform::PhotoAsset> assets_;
-    std::map<qint64, platform::Image> assetImages_;
+    // The grid's thumbnails by asset index, decoded: what the grid draws
+    // from. Filled off the main thread, bounded, the least recently shown
+    // going first.
+    platform::LruCache<qint64, platform::Image> assetImages_{kThumbnailMemoryBytes};
     // The thumbnails and covers on their way, by the grid's index.
     std::map<qint64, platform::Subscription> thumbnailRequests_;
+    // Where the grid was at the last scroll, and whether it moved down.
+    double lastGridOffset_ = 0;
+    bool gridMovingDown_ = true;
     std::vector<platform::Subscription> coverRequests_;
     std::vector<qint64> selectedIndexArray_;
     bool albumInited_ = false;

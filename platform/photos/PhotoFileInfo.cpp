@@ -4,12 +4,15 @@
 #include "platform/ui/core/Image.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -207,7 +210,25 @@ QSize scaledSize(QSize source, QSize target, PhotoContentMode mode) {
                  std::max(1, int(std::lround(source.height() * factor))));
 }
 
+namespace {
+
+std::atomic<quint64> interfaceThreadAccesses{0};
+
+} // namespace
+
+void noteFileAccess() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        interfaceThreadAccesses.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+quint64 interfaceThreadFileAccesses() {
+    return interfaceThreadAccesses.load(std::memory_order_relaxed);
+}
+
 QImage renderImage(const PhotoAsset& asset, QSize target, PhotoContentMode mode) {
+    noteFileAccess();
     if (asset.mediaType == PhotoMediaType::Video) {
         auto frame = VideoExport::firstFrame(asset.filePath);
         if (!frame) {

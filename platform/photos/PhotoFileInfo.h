@@ -37,4 +37,12 @@ QSize scaledSize(QSize source, QSize target, PhotoContentMode mode);
 // first frame. Null when it cannot be decoded within the image caps.
 QImage renderImage(const PhotoAsset& asset, QSize target, PhotoContentMode mode);
 
+// Counts a touch of a picture's file (a decode, or a thumbnail cache file's
+// read, write or look-up) when it is made on the interface thread, where it
+// stalls the frame. The library's calls that touch files count themselves.
+void noteFileAccess();
+// How many such touches the interface thread has made so far: scrolling a
+// grid of thumbnails makes none (tests and benchmarks read it).
+quint64 interfaceThreadFileAccesses();
+
 } // namespace platform::photo_files

@@ -390,23 +390,15 @@ void PhotoLibrary::prepareThumbnails(const std::vector<PhotoAsset>& assets, QSiz
         return;
     }
     for (const PhotoAsset& asset : assets) {
-        if (state_->thumbnails.contains(asset, targetSize, mode)) {
-            continue;
-        }
         // The cache is copied: the task never reaches back into the library.
+        // Whether the thumbnail is there already is asked there too: the
+        // question reads files.
         state_->pool.start([cache = state_->thumbnails, asset, targetSize, mode] {
             if (!cache.contains(asset, targetSize, mode)) {
                 cache.write(asset, targetSize, mode, photo_files::renderImage(asset, targetSize, mode));
             }
         });
     }
-}
-
-QImage PhotoLibrary::cachedThumbnail(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const {
-    if (!targetSize.isValid() || targetSize.isEmpty()) {
-        return {};
-    }
-    return state_->thumbnails.read(asset, targetSize, mode);
 }
 
 bool PhotoLibrary::hasThumbnail(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const {

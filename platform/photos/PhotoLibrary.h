@@ -95,8 +95,8 @@ enum class PhotoContentMode {
 // The folder is read on a background thread, by load() first, then again
 // by reload() and after createVideoAsset(); the getters answer from the
 // last read (an empty library before the first). Main thread only, but for
-// the synchronous image request and the thumbnail calls, which any thread
-// may make.
+// the synchronous image request and hasThumbnail, which any thread may make
+// (the main thread only outside its frames: they touch files).
 class PhotoLibrary {
 public:
     static constexpr const char* kErrorDomain = "PhotoLibrary";
@@ -159,15 +159,9 @@ public:
     Subscription requestImage(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode, Owner owner,
                               std::function<void(QImage)> done) const;
 
-    // The thumbnail made ahead for that size and mode, read from the disk
-    // cache; null when there is none. Never decodes the asset's own file:
-    // a small cache read, like the app's other image caches, so the main
-    // thread may make it to show a thumbnail in the frame that needs it.
-    QImage cachedThumbnail(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const;
-
     // Makes the thumbnails of `assets` at that size and mode on background
     // threads, into the disk cache, so that requestImage at that size is a
-    // cache read. Earlier assets first.
+    // cache read. Earlier assets first. The calling thread touches no file.
     void prepareThumbnails(const std::vector<PhotoAsset>& assets, QSize targetSize, PhotoContentMode mode);
     // Whether the disk cache holds that thumbnail now.
     bool hasThumbnail(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode) const;

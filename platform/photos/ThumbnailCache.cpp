@@ -3,6 +3,7 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Files.h"
+#include "platform/photos/PhotoFileInfo.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -33,6 +34,9 @@ QString ThumbnailCache::pathFor(const PhotoAsset& asset, QSize size, PhotoConten
     if (folder_.isEmpty()) {
         return {};
     }
+    // Every use of the name reads the asset's file's times, then the cache's
+    // file.
+    photo_files::noteFileAccess();
     const QFileInfo file(asset.filePath);
     const QString key = QStringLiteral("%1\n%2\n%3\n%4x%5\n%6")
                             .arg(asset.filePath)

@@ -11,7 +11,9 @@ namespace platform {
 // The photo library's private disk cache of thumbnails: one file per asset,
 // size and mode, named by a digest of the asset's path and its file's
 // size and time, so a changed file is never shown with an old thumbnail.
-// A copy is as good as the original; every call may be made on any thread.
+// A copy is as good as the original. Every call touches files, so each
+// belongs on a background thread; one made on the interface thread counts
+// itself (photo_files::interfaceThreadFileAccesses).
 class ThumbnailCache {
 public:
     // `folder` empty: "photo-thumbnails" in the app's cache folder. Made

@@ -12,6 +12,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/photos/Camera.h"
+#include "platform/photos/PhotoFileInfo.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PrivacyAccess.h"
 #include "platform/photos/VideoExport.h"
@@ -471,22 +472,92 @@ TEST_F(KYPhotoPickerTest, AReusedGridCellNeverTakesAnotherAssetsLateThumbnail) {
     EXPECT_GE(cells.size(), 12u);
 }
 
-TEST_F(KYPhotoPickerTest, ThumbnailsMadeAheadShowInTheFrameTheirRowScrollsIn) {
-    addColouredPhotos(40);
+// The grid reads its thumbnails ahead of its movement, down and then up: a
+// row that comes in at a finger's pace shows its pictures in the frame it
+// comes in, the background having had the time between rows it has on a
+// phone.
+TEST_F(KYPhotoPickerTest, ThumbnailsReadAheadShowInTheFrameTheirRowScrollsIn) {
+    addColouredPhotos(90);
     auto picker = open(KYPhotoPickerTypeMultiplePhotos);
-    ASSERT_EQ(picker->assets().size(), 40u);
+    ASSERT_EQ(picker->assets().size(), 90u);
     library->waitForThumbnails();
-    // The end of the grid, never shown before, with the main queue not
-    // running: nothing the background sends back can reach the cells.
     auto grid = picker->collectionView();
-    grid->setContentOffset(QPointF(0, grid->contentSize().height() - grid->bounds().height()));
-    driver.window().layoutIfNeededNow();
-    ASSERT_FALSE(cellAt(*picker, 1));
-    const auto cells = assetCells(*grid);
-    for (const auto& cell : cells) {
-        EXPECT_TRUE(showsItsOwnColour(*picker, *cell)) << "(not waiting for a later frame)";
+    const double row = grid->frameForItemAtIndexPath(platform::IndexPath{0, 3}).top() -
+                       grid->frameForItemAtIndexPath(platform::IndexPath{0, 0}).top();
+    const double end = grid->contentSize().height() - grid->bounds().height();
+    ASSERT_GT(end, 4 * grid->bounds().height());
+    // The background's work done and handed back; then the grid moves and
+    // lays out, the main queue not running: nothing sent back now could
+    // reach the cells.
+    auto moveTo = [&](double offset) {
+        platform::Scheduler::main().waitForBackground();
+        grid->setContentOffset(QPointF(0, offset));
+        driver.window().layoutIfNeededNow();
+        for (const auto& cell : assetCells(*grid)) {
+            EXPECT_TRUE(showsItsOwnColour(*picker, *cell)) << "at " << offset << " (not waiting for a later frame)";
+        }
+    };
+    for (double offset = row; offset < end + row; offset += row) {
+        moveTo(std::min(offset, end));
     }
-    EXPECT_GE(cells.size(), 12u);
+    ASSERT_FALSE(cellAt(*picker, 1));
+    // At the end, the memory given back, then up again: a first small step
+    // up turns the reading ahead round.
+    picker->didReceiveMemoryWarning();
+    grid->setContentOffset(QPointF(0, end - 1));
+    driver.window().layoutIfNeededNow();
+    for (double offset = end - 1 - row; offset > -row; offset -= row) {
+        moveTo(std::max(offset, 0.0));
+    }
+    EXPECT_TRUE(cellAt(*picker, 1));
+}
+
+// A grid never shown before, dragged by a finger after a jump to its end:
+// the interface thread opens no picture file and decodes none, whether the
+// library had made the thumbnails ahead on disk or not. Rows come in with
+// their empty squares and get their pictures in a later frame.
+TEST_F(KYPhotoPickerTest, ScrollingReadsNoPictureFileOnTheInterfaceThreadAndRowsFillInLater) {
+    addColouredPhotos(90);
+    for (const bool madeAhead : {true, false}) {
+        SCOPED_TRACE(madeAhead ? "thumbnails made ahead on disk" : "no thumbnail made yet");
+        thumbnails = testing_support::makeTestFolder(madeAhead ? QStringLiteral("made") : QStringLiteral("none"));
+        auto picker = open(KYPhotoPickerTypeMultiplePhotos);
+        ASSERT_EQ(picker->assets().size(), 90u);
+        if (madeAhead) {
+            library->waitForThumbnails();
+        }
+        auto grid = picker->collectionView();
+        const quint64 before = platform::photo_files::interfaceThreadFileAccesses();
+
+        grid->setContentOffset(QPointF(0, grid->contentSize().height() - grid->bounds().height()));
+        driver.window().layoutIfNeededNow();
+        const auto jumpedTo = assetCells(*grid);
+        ASSERT_GE(jumpedTo.size(), 12u);
+        for (const auto& cell : jumpedTo) {
+            EXPECT_TRUE(cell->photoImageView()->image().isNull()) << "item " << cell->model().index << " was read now";
+        }
+        ASSERT_TRUE(settleUntil([&] {
+            const auto cells = assetCells(*grid);
+            return std::all_of(cells.begin(), cells.end(),
+                               [&](const auto& cell) { return bool(showsItsOwnColour(*picker, *cell)); });
+        }));
+
+        // Back up by flings, each running on by itself.
+        const QPointF middle = driver.centerOf(*grid);
+        for (int fling = 0; fling < 3; ++fling) {
+            driver.drag(middle - QPointF(0, 200), middle + QPointF(0, 200));
+            driver.advance(0.5);
+        }
+        EXPECT_LT(grid->contentOffset().y(), grid->contentSize().height() - 2 * grid->bounds().height());
+        EXPECT_EQ(platform::photo_files::interfaceThreadFileAccesses() - before, 0u);
+        ASSERT_TRUE(settleUntil([&] {
+            const auto cells = assetCells(*grid);
+            return std::all_of(cells.begin(), cells.end(),
+                               [&](const auto& cell) { return bool(showsItsOwnColour(*picker, *cell)); });
+        }));
+        presenter->dismissViewController(false);
+        settle();
+    }
 }
 
 // The picker asks for the library as it loads, while it is still on its way

@@ -75,7 +75,7 @@ ImageLoader& ImageLoader::shared() {
     return *loader;
 }
 
-ImageLoader::ImageLoader(Options options) : options_(std::move(options)) {
+ImageLoader::ImageLoader(Options options) : options_(std::move(options)), memory_(options_.memoryBytes) {
     if (!options_.executor) {
         options_.executor = [](std::function<void()> work) {
             Scheduler::main().background(std::move(work), noOwner, [] {});
@@ -300,39 +300,16 @@ Image ImageLoader::cachedImage(const QUrl& url) {
 }
 
 Image ImageLoader::memoryHit(const QString& key) {
-    auto it = memory_.find(key);
-    if (it == memory_.end()) {
-        return {};
-    }
-    recency_.splice(recency_.end(), recency_, it->second.position);
-    return it->second.image;
+    const Image* kept = memory_.find(key);
+    return kept ? *kept : Image();
 }
 
 void ImageLoader::remember(const QString& key, const Image& image) {
-    const qint64 cost = costOf(image);
-    if (cost > options_.memoryBytes) {
-        return;
-    }
-    if (auto it = memory_.find(key); it != memory_.end()) {
-        memoryUsed_ -= it->second.cost;
-        recency_.erase(it->second.position);
-        memory_.erase(it);
-    }
-    recency_.push_back(key);
-    memory_.emplace(key, Entry{image, cost, std::prev(recency_.end())});
-    memoryUsed_ += cost;
-    while (memoryUsed_ > options_.memoryBytes && !recency_.empty()) {
-        auto oldest = memory_.find(recency_.front());
-        memoryUsed_ -= oldest->second.cost;
-        memory_.erase(oldest);
-        recency_.pop_front();
-    }
+    memory_.insert(key, image, costOf(image));
 }
 
 void ImageLoader::purgeMemory() {
     memory_.clear();
-    recency_.clear();
-    memoryUsed_ = 0;
 }
 
 void ImageLoader::clearDisk() {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Lifetime.h"
+#include "platform/foundation/LruCache.h"
 #include "platform/ui/core/Image.h"
 
 #include <QString>
@@ -9,7 +10,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -101,7 +101,7 @@ public:
     void clearDisk();
 
     // What the memory cache holds now.
-    qint64 memoryBytesUsed() const { return memoryUsed_; }
+    qint64 memoryBytesUsed() const { return memory_.bytesUsed(); }
     // Requests under way (one per address).
     size_t requestsInFlight() const { return tasks_.size(); }
 
@@ -124,15 +124,8 @@ private:
     Options options_;
     QString folder_;
 
-    // Least recently used at the front.
-    struct Entry {
-        Image image;
-        qint64 cost = 0;
-        std::list<QString>::iterator position;
-    };
-    std::list<QString> recency_;
-    std::unordered_map<QString, Entry> memory_;
-    qint64 memoryUsed_ = 0;
+    // By cache key.
+    LruCache<QString, Image> memory_;
 
     // By cache key: the one request per address and whoever waits for it.
     std::unordered_map<QString, std::shared_ptr<Task>> tasks_;

@@ -39,6 +39,11 @@ public:
 
 private:
     std::vector<QRectF> frames_;
+    // Per item, how far its line reaches in the scrolling direction. While
+    // lines never overlap, both this and the items' near edges only grow
+    // with the index, and itemsIn looks only at the items near its rect.
+    std::vector<double> lineEnds_;
+    bool linesInOrder_ = true;
     QSizeF contentSize_;
 };
 

@@ -102,6 +102,49 @@ TEST(CollectionViewFlowLayout, LinesWrapAtTheViewsEdgeInEitherDirection) {
     }
 }
 
+// The items found for a rect are those whose frames meet it, for every rect
+// of a sweep down (or across) long layouts: uniform grids, lines of mixed
+// depths, and lines that overlap.
+TEST(CollectionViewFlowLayout, ItemsInARectAreExactlyThoseWhoseFramesMeetIt) {
+    struct Case {
+        const char* name;
+        CollectionViewScrollDirection direction;
+        double line;
+        std::vector<QSizeF> sizes;
+    };
+    const Case cases[] = {
+        {"a grid of three across", CollectionViewScrollDirection::Vertical, 8, {{114.33, 114.33}}},
+        {"lines of mixed depths", CollectionViewScrollDirection::Vertical, 4, {{100, 40}, {150, 90}, {60, 10}, {200, 0}}},
+        {"overlapping lines", CollectionViewScrollDirection::Vertical, -30, {{120, 50}, {120, 20}}},
+        {"columns side by side", CollectionViewScrollDirection::Horizontal, 0, {{80, 300}, {50, 200}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectionViewFlowLayout layout;
+        layout.scrollDirection = c.direction;
+        layout.minimumInteritemSpacing = 8;
+        layout.minimumLineSpacing = c.line;
+        layout.sectionInset = {8, 8, 8, 8};
+        layout.prepare(300, QSizeF(375, 667), [&](int item) { return c.sizes[size_t(item) % c.sizes.size()]; });
+        const bool horizontal = c.direction == CollectionViewScrollDirection::Horizontal;
+        const double length = horizontal ? layout.contentSize().width() : layout.contentSize().height();
+        for (double at = -50; at < length + 50; at += 7.25) {
+            for (double extent : {0.5, 61.0, 667.0}) {
+                const QRectF rect = horizontal ? QRectF(at, 0, extent, 667) : QRectF(0, at, 375, extent);
+                std::vector<int> meeting;
+                for (int i = 0; i < layout.count(); ++i) {
+                    const QRectF frame = layout.frameForItem(i);
+                    if (frame.left() < rect.right() && frame.right() > rect.left() && frame.top() < rect.bottom() &&
+                        frame.bottom() > rect.top()) {
+                        meeting.push_back(i);
+                    }
+                }
+                ASSERT_EQ(layout.itemsIn(rect), meeting) << "at " << at << ", " << extent << " long";
+            }
+        }
+    }
+}
+
 class CollectionViewTest : public ::testing::Test {
 protected:
     CollectionViewTest() {
