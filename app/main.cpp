@@ -20,6 +20,7 @@
 #include "service/LocalService.h"
 #include "service/ServiceStore.h"
 #include "web/KYWebViewController.h"
+#include "platform/web/WebView.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -238,8 +239,10 @@ public:
                 std::printf(" %lld-%lld@%d,%d", static_cast<long long>(startNs_ + gap.from),
                             static_cast<long long>(startNs_ + gap.to), gap.cpuBefore, gap.cpuAfter);
             }
-            std::printf("\ntimer-gaps: max_ms=%.3f at_ms=%.1f max_cpu_ms=%.3f ticks=%lld\n", longest_ / 1e6,
-                        longestEnd_ / 1e6, longestCpu_ / 1e6, ticks_);
+            std::printf("\ntimer-gaps: max_ms=%.3f at_ms=%.1f max_cpu_ms=%.3f ticks=%lld engine_start_ms=%.3f "
+                        "engine_start_cpu_ms=%.3f\n",
+                        longest_ / 1e6, longestEnd_ / 1e6, longestCpu_ / 1e6, ticks_, engineGap_ / 1e6,
+                        engineCpu_ / 1e6);
             std::fflush(stdout);
             ::_exit(0);
         });
@@ -256,6 +259,20 @@ private:
         const qint64 now = clock_.nsecsElapsed();
         const qint64 cpu = threadCpuNanoseconds();
         const int cpuId = sched_getcpu();
+        // The web engine's start, which the app puts in the first pause
+        // after the first frame (no input, nothing moving), stops this
+        // thread for most of a second by design: told apart from the
+        // stalls a person would feel.
+        if (!engineSeen_ && platform::WebView::engineLoaded()) {
+            engineSeen_ = true;
+            engineGap_ = now - last_;
+            engineCpu_ = cpu - lastCpu_;
+            lastCpuId_ = cpuId;
+            last_ = now;
+            lastCpu_ = cpu;
+            ++ticks_;
+            return;
+        }
         if (now - last_ > kListedGapNs) {
             listed_.push_back({last_, now, lastCpuId_, cpuId});
         }
@@ -289,6 +306,10 @@ private:
     qint64 longestEnd_ = 0; // when the longest gap ended, since the first frame
     qint64 longestCpu_ = 0;
     long long ticks_ = 0;
+    // The gap in which the web engine started (0: it did not).
+    bool engineSeen_ = false;
+    qint64 engineGap_ = 0;
+    qint64 engineCpu_ = 0;
 };
 
 // What the first start was given is delivered as the system would: a push

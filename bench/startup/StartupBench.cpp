@@ -30,7 +30,10 @@
 // same time. Sleepers in this process, one on each CPU, see when the
 // machine itself stood still (support/MachineStalls.h): each start's
 // longest gap is reported as it was and with those stalls taken out, as
-// p50, p99 and max over the runs (a frame is 16 ms). Last,
+// p50, p99 and max over the runs (a frame is 16 ms). The gap in which
+// the web engine starts, which the app puts in the first pause after its
+// first frame (two seconds with no input and nothing moving) on purpose,
+// is reported on a line of its own and left out of those. Last,
 // one signed-in and one first start run under strace, which counts fsync
 // and rename calls by thread: the main thread must make none (the
 // benchmark fails otherwise).
@@ -316,6 +319,9 @@ struct Gap {
     double ms = 0;
     double ownMs = 0;
     double cpuMs = 0;
+    // The gap in which the web engine started, in the first pause after
+    // the first frame, apart from the others (0: it did not start).
+    double engineMs = 0;
 };
 
 // The process lists its gaps over a few milliseconds as CLOCK_MONOTONIC
@@ -360,7 +366,11 @@ std::optional<Gap> longestGap(const Side& side, const std::string& text, double 
         return std::nullopt;
     }
     const double longest = std::stod(match[1].str());
-    return Gap{longest, longestOwnGapMs(*output, longest, machine), std::stod(match[2].str())};
+    Gap gap{longest, longestOwnGapMs(*output, longest, machine), std::stod(match[2].str())};
+    if (std::smatch engine; std::regex_search(*output, engine, std::regex("engine_start_ms=([0-9.]+)"))) {
+        gap.engineMs = std::stod(engine[1].str());
+    }
+    return gap;
 }
 
 // fsync and rename calls of one start, counted under strace: by the main
@@ -714,6 +724,7 @@ int main(int argc, char** argv) {
     // The main thread's longest stall after the first frame, per start.
     struct Gaps {
         std::vector<double> ms, ownMs, cpuMs;
+        std::vector<double> engineMs; // of the runs where the engine started
     } signedInGaps, introGaps, bareGaps;
     const bench::MachineStalls machine;
     const std::int64_t gapsFrom = bench::MachineStalls::monotonicNs();
@@ -729,6 +740,9 @@ int main(int argc, char** argv) {
             gaps->ms.push_back(gap.ms);
             gaps->ownMs.push_back(gap.ownMs);
             gaps->cpuMs.push_back(gap.cpuMs);
+            if (gap.engineMs > 0) {
+                gaps->engineMs.push_back(gap.engineMs);
+            }
         }
     }
     const auto stalls = machine.stalls(kMachineStallReportNs);
@@ -750,6 +764,17 @@ int main(int argc, char** argv) {
     gapRow("signed in, home from cache", signedInGaps);
     gapRow("fresh user, the intro's video starts", introGaps);
     gapRow("bare Qt, idle (reference)", bareGaps);
+    std::printf("The web engine's start in the first pause after the first frame (2 s with no input and nothing\n"
+                "moving), left out of the gaps above: the runs in which it started, and its gap\n");
+    for (const auto& [label, gaps] : {std::pair{"signed in, home from cache", &signedInGaps},
+                                      {"fresh user, the intro's video starts", &introGaps}}) {
+        if (gaps->engineMs.empty()) {
+            std::printf("  %-40s %3d of %d runs\n", label, 0, gapRuns);
+        } else {
+            std::printf("  %-40s %3zu of %d runs, p50 %.2f, max %.2f ms\n", label, gaps->engineMs.size(), gapRuns,
+                        p(gaps->engineMs, 0.5), p(gaps->engineMs, 1.0));
+        }
+    }
 
     // Durable writes and renames by thread.
     bool clean = true;

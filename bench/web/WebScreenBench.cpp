@@ -480,6 +480,10 @@ int bareFirstPage(bool warm) {
             return 1;
         }
         runFor(kWarmTapDelayMs);
+        // Its blank page drawn, as the app's window has drawn its screen:
+        // the scene asks for a frame once until one is drawn, so one asked
+        // for while nobody drew would hide every later change.
+        (void)page->window->grabWindow();
         times = openBareIn(*page, Clock::now());
     } else {
         times = openBare(true);
