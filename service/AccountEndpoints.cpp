@@ -99,10 +99,18 @@ std::shared_ptr<AccountEndpoints> AccountEndpoints::install(LocalService& servic
                   Access::SignedIn);
     service.route(QStringLiteral("/api/account/filled_up_profile"), bind(&AccountEndpoints::filledUpProfile),
                   Access::SignedIn);
-    service.setTokenCheck([self](const Request& request) {
-        // A store that cannot be opened signs nobody out: the endpoint
-        // answers the store's failure itself.
-        return self->store() == nullptr || self->isAuthorized(request.header("authorization"));
+    service.setSignInGate([self](const Request& request) -> std::optional<quint64> {
+        ServiceStore* const store = self->store();
+        if (!store) {
+            // A store that cannot be opened signs nobody out: the endpoint
+            // answers the store's failure itself.
+            return 0;
+        }
+        const auto grant = self->grantForAuthorization(store->accounts(), request.header("authorization"));
+        if (!grant) {
+            return std::nullopt;
+        }
+        return grant->userId;
     });
     return self;
 }
@@ -320,14 +328,12 @@ LocalService::Answer AccountEndpoints::sendValidationCode(const Request& request
 
 LocalService::Answer AccountEndpoints::userInfo(const Request& request) const {
     ServiceStore* const store = this->store();
-    if (!store) {
+    // User 0: the gate could not open the store a moment ago.
+    const quint64 userId = request.userId;
+    if (!store || userId == 0) {
         return storeFailure();
     }
-    const auto grant = grantForAuthorization(store->accounts(), request.header("authorization"));
-    if (!grant) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
-    }
-    const auto couple = store->accounts().couple(grant->userId);
+    const auto couple = store->accounts().couple(userId);
     if (!couple) {
         return storeFailure();
     }
@@ -337,12 +343,10 @@ LocalService::Answer AccountEndpoints::userInfo(const Request& request) const {
 
 LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
     ServiceStore* const store = this->store();
-    if (!store) {
+    // User 0: the gate could not open the store a moment ago.
+    const quint64 userId = request.userId;
+    if (!store || userId == 0) {
         return storeFailure();
-    }
-    const auto grant = grantForAuthorization(store->accounts(), request.header("authorization"));
-    if (!grant) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
     const Form fields = form(request);
     const auto name = fields.find(QStringLiteral("name"));
@@ -359,11 +363,11 @@ LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
     if (avatar != fields.end()) {
         // Only a picture this user uploaded as an avatar.
         const auto upload = store->uploads().storedUpload(avatar->second);
-        if (!upload || upload->userId != grant->userId || upload->kind != QLatin1String("avatar")) {
+        if (!upload || upload->userId != userId || upload->kind != QLatin1String("avatar")) {
             return refusal(kBadAvatarCode, "头像无效");
         }
     }
-    auto user = store->accounts().account(grant->userId);
+    auto user = store->accounts().account(userId);
     if (!user) {
         return storeFailure();
     }
@@ -381,12 +385,10 @@ LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
 
 LocalService::Answer AccountEndpoints::updateBabyProfile(const Request& request) {
     ServiceStore* const store = this->store();
-    if (!store) {
+    // User 0: the gate could not open the store a moment ago.
+    const quint64 userId = request.userId;
+    if (!store || userId == 0) {
         return storeFailure();
-    }
-    const auto grant = grantForAuthorization(store->accounts(), request.header("authorization"));
-    if (!grant) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
     const Form fields = form(request);
     const QString status = fieldOf(fields, "baby_status");
@@ -406,7 +408,7 @@ LocalService::Answer AccountEndpoints::updateBabyProfile(const Request& request)
         }
         birthday = dayInChina(date.year(), date.month(), date.day());
     }
-    auto user = store->accounts().account(grant->userId);
+    auto user = store->accounts().account(userId);
     if (!user) {
         return storeFailure();
     }
@@ -421,12 +423,10 @@ LocalService::Answer AccountEndpoints::updateBabyProfile(const Request& request)
 
 LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
     ServiceStore* const store = this->store();
-    if (!store) {
+    // User 0: the gate could not open the store a moment ago.
+    const quint64 userId = request.userId;
+    if (!store || userId == 0) {
         return storeFailure();
-    }
-    const auto grant = grantForAuthorization(store->accounts(), request.header("authorization"));
-    if (!grant) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
     const Form fields = form(request);
     const QString gender = fieldOf(fields, "gender");
@@ -458,10 +458,10 @@ LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
     // The family and the account in one write: a refused one leaves both
     // as they were.
     const bool saved = store->transaction([&] {
-        if (identityWriter_ && !identityWriter_(grant->userId, identity)) {
+        if (identityWriter_ && !identityWriter_(userId, identity)) {
             return false;
         }
-        auto user = store->accounts().account(grant->userId);
+        auto user = store->accounts().account(userId);
         if (!user) {
             return false;
         }
@@ -511,17 +511,6 @@ std::optional<AccountStore::Grant> AccountEndpoints::grantForAuthorization(Accou
         return std::nullopt;
     }
     return grant;
-}
-
-bool AccountEndpoints::isAuthorized(const QByteArray& authorization) const {
-    ServiceStore* const store = this->store();
-    return store && grantForAuthorization(store->accounts(), authorization).has_value();
-}
-
-quint64 AccountEndpoints::userIdFor(const QByteArray& authorization) const {
-    ServiceStore* const store = this->store();
-    const auto grant = store ? grantForAuthorization(store->accounts(), authorization) : std::nullopt;
-    return grant ? grant->userId : 0;
 }
 
 bool AccountEndpoints::isRefreshTokenLive(const QString& refreshToken) const {

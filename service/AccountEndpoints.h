@@ -103,10 +103,6 @@ public:
     platform::Json userRecord(quint64 userId) const;
     // Whether a refresh token would still be honoured.
     bool isRefreshTokenLive(const QString& refreshToken) const;
-    // Whether the header value ("Bearer abc") names a live access token.
-    bool isAuthorized(const QByteArray& authorization) const;
-    // The user a live access token in the header value belongs to; 0 for none.
-    quint64 userIdFor(const QByteArray& authorization) const;
     // Tests only, in place of reading the log: the code that would sign in
     // this phone now; empty when there is none.
     QString validationCodeFor(const QString& phone) const;

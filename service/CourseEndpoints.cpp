@@ -101,14 +101,11 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
         return [self, handler](const Request& request) -> Answer {
             // A store that cannot be opened is no reason to sign anyone out.
             ServiceStore* const store = self->store();
-            if (!store) {
+            // User 0: the sign-in gate could not open the store a moment ago.
+            if (!store || request.userId == 0) {
                 return storeFailure();
             }
-            const quint64 userId = self->accounts_->userIdFor(request.header("authorization"));
-            if (userId == 0) {
-                return refusal(LocalService::kInvalidTokenCode, "invalid token");
-            }
-            return handler(*self, request, userId, *store);
+            return handler(*self, request, request.userId, *store);
         };
     };
     service.route(QStringLiteral("/api/course/collect"),

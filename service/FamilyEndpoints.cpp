@@ -92,14 +92,11 @@ std::shared_ptr<FamilyEndpoints> FamilyEndpoints::install(LocalService& service,
     auto signedIn = [self](auto handler) {
         return [self, handler](const Request& request) -> Answer {
             ServiceStore* const store = self->store();
-            if (!store) {
+            // User 0: the sign-in gate could not open the store a moment ago.
+            if (!store || request.userId == 0) {
                 return storeFailure();
             }
-            const quint64 userId = self->accounts_->userIdFor(request.header("authorization"));
-            if (userId == 0) {
-                return refusal(LocalService::kInvalidTokenCode, "invalid token");
-            }
-            return handler(*self, request, userId, *store);
+            return handler(*self, request, request.userId, *store);
         };
     };
     const auto route = [&](const char* path, Handler handler) {

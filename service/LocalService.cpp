@@ -319,8 +319,8 @@ const LocalService::Route* LocalService::routeFor(const QString& path) const {
     return nullptr;
 }
 
-void LocalService::setTokenCheck(std::function<bool(const Request&)> check) {
-    tokenCheck_ = std::move(check);
+void LocalService::setSignInGate(SignInGate gate) {
+    signInGate_ = std::move(gate);
 }
 
 LocalService::Answer LocalService::envelope(int code, const QString& msg, const platform::Json& payload) {
@@ -371,7 +371,7 @@ LocalService::Answer LocalService::refusal() {
     return refused;
 }
 
-std::optional<LocalService::Answer> LocalService::answer(const Request& request) const {
+std::optional<LocalService::Answer> LocalService::answer(Request request) const {
     switch (faultFor(request.path)) {
     case Fault::None:
         break;
@@ -399,8 +399,12 @@ std::optional<LocalService::Answer> LocalService::answer(const Request& request)
         return answer;
     }
     const Route& route = *found;
-    if (route.access == Access::SignedIn && tokenCheck_ && !tokenCheck_(request)) {
-        return envelope(kInvalidTokenCode, QStringLiteral("invalid token"));
+    if (route.access == Access::SignedIn && signInGate_) {
+        const std::optional<quint64> user = signInGate_(request);
+        if (!user) {
+            return envelope(kInvalidTokenCode, QStringLiteral("invalid token"));
+        }
+        request.userId = *user;
     }
     // A copy: the handler may replace its own route.
     const Handler handler = route.handler;

@@ -53,6 +53,10 @@ public:
         Headers headers;     // as received, names in lower case
         Headers rawHeaders;  // as received, names spelled as the client wrote them
         QByteArray body;     // raw
+        // Who signed the request in, for a SignedIn endpoint: set by the
+        // sign-in gate before the handler runs (0 where the gate could not
+        // tell, or where there is no gate).
+        quint64 userId = 0;
 
         // The first value of a header; empty when absent.
         QByteArray header(const QByteArray& lowerName) const;
@@ -214,10 +218,16 @@ public:
     static constexpr double kCapabilitySeconds = 60 * 60;
     // The query field that carries it: "<expiry>.<signature>".
     static inline const QString kCapabilityField = QStringLiteral("capability");
-    // Decides whether a request to a SignedIn endpoint carries a valid
-    // token; without a check every request passes. A refused request gets
-    // the envelope with kInvalidTokenCode.
-    void setTokenCheck(std::function<bool(const Request&)> check);
+    // The sign-in gate: the user whose token a request to a SignedIn
+    // endpoint carries, checked once per request, or none when the token is
+    // refused, and the request gets the envelope with kInvalidTokenCode. An
+    // admitted request reaches its handler with that user in `userId`; a
+    // gate that cannot tell (its store cannot be opened) admits it as user
+    // 0, and the handler answers the store's failure. Without a gate every
+    // request passes, as user 0.
+    using SignInGate = std::function<std::optional<quint64>(const Request&)>;
+    void setSignInGate(SignInGate gate);
+    const SignInGate& signInGate() const { return signInGate_; }
 
     // {"code": code, "msg": msg, and the payload's keys at the top level}.
     static Answer envelope(int code, const QString& msg, const platform::Json& payload = platform::Json::object());
@@ -263,7 +273,7 @@ private:
     const StreamHandler* streamHandlerFor(const QString& path) const;
     // Returns nothing when the request is to be held unanswered. The
     // caller was allowed already.
-    std::optional<Answer> answer(const Request& request) const;
+    std::optional<Answer> answer(Request request) const;
     // On the header block alone.
     bool isCallerAllowed(const Request& request) const;
     bool hasCapability(const Request& request) const;
@@ -286,7 +296,7 @@ private:
     std::map<QString, Route> routes_;
     std::map<QString, Route> folderRoutes_;
     std::map<QString, StreamHandler> streamRoutes_;
-    std::function<bool(const Request&)> tokenCheck_;
+    SignInGate signInGate_;
     Fault globalFault_ = Fault::None;
     std::map<QString, Fault> pathFaults_;
     bool recordsRequests_ = false;

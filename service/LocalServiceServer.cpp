@@ -419,7 +419,7 @@ LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Co
     connection.buffer.remove(0, length);
     (void)hold(connection, connection.buffer.size());
     service_.record(request);
-    const std::optional<Answer> answer = service_.answer(request);
+    const std::optional<Answer> answer = service_.answer(std::move(request));
     if (!answer) {
         // The request stays unanswered; once the client gives up and
         // closes the connection, the socket goes too.

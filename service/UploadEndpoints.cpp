@@ -368,12 +368,10 @@ double UploadEndpoints::now() const {
 
 LocalService::Answer UploadEndpoints::config(const Request& request) const {
     ServiceStore* const store = this->store();
-    if (!store) {
+    // User 0: the sign-in gate could not open the store a moment ago.
+    const quint64 userId = request.userId;
+    if (!store || userId == 0) {
         return refusal(AccountEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
-    }
-    const quint64 userId = accounts_->userIdFor(request.header("authorization"));
-    if (userId == 0) {
-        return refusal(LocalService::kInvalidTokenCode, "invalid token");
     }
     const QString countText = request.formField(QStringLiteral("count"));
     bool isNumber = false;

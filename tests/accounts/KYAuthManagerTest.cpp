@@ -295,9 +295,10 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
     std::optional<size_t> postedBeforeCompletion;
     bool signInStarted = false;
     KYHttpClient::DataTask signIn;
-    service.setTokenCheck([&](const LocalService::Request& request) {
-        const bool authorized = accounts->isAuthorized(request.header("authorization"));
-        if (!authorized && !signInStarted) {
+    const LocalService::SignInGate accountsGate = service.signInGate();
+    service.setSignInGate([&, accountsGate](const LocalService::Request& request) {
+        const std::optional<quint64> user = accountsGate(request);
+        if (!user && !signInStarted) {
             // The user taps "sign in" while the refusal is on its way back.
             signInStarted = true;
             signIn = KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, AccountEndpoints::kMotherPhone,
@@ -308,7 +309,7 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
                                                           result.record = record;
                                                       });
         }
-        return authorized;
+        return user;
     });
 
     store().refreshUserInfo();

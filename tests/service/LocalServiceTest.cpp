@@ -99,20 +99,42 @@ TEST_F(LocalServiceTest, FaultsLastUntilClearedAndAPathFaultWinsOverTheGlobalOne
     EXPECT_EQ(codeOf("/other"), 0);
 }
 
-TEST_F(LocalServiceTest, SignedInEndpointsAskTheTokenCheckAndOpenOnesDoNot) {
-    service.route("api/user/info", answering(0), LocalService::Access::SignedIn);
+TEST_F(LocalServiceTest, SignedInEndpointsPassTheGateOnceAndOpenOnesDoNot) {
+    // The handler answers with the user the gate handed it as its code.
+    service.route("api/user/info", [](const LocalService::Request& request) {
+        return LocalService::envelope(int(request.userId), "ok");
+    }, LocalService::Access::SignedIn);
     service.route("api/open", answering(0));
     const HttpHeaders good = {{"Authorization", "Bearer good"}};
 
-    // No accounts yet: without a check every request passes.
+    // No accounts yet: without a gate every request passes, as nobody.
     EXPECT_EQ(codeOf("/api/user/info"), 0);
 
-    service.setTokenCheck(
-        [](const LocalService::Request& request) { return request.header("authorization") == "Bearer good"; });
-    EXPECT_EQ(codeOf("/api/user/info"), LocalService::kInvalidTokenCode);
-    EXPECT_EQ(codeOf("/api/user/info", {{"Authorization", "Bearer bad"}}), LocalService::kInvalidTokenCode);
-    EXPECT_EQ(codeOf("/api/user/info", good), 0);
-    EXPECT_EQ(codeOf("/api/open"), 0);
+    int asked = 0;
+    service.setSignInGate([&asked](const LocalService::Request& request) -> std::optional<quint64> {
+        ++asked;
+        if (request.header("authorization") != "Bearer good") {
+            return std::nullopt;
+        }
+        return 42;
+    });
+    const struct {
+        const char* path;
+        HttpHeaders headers;
+        qint64 code;
+        int asked; // times the gate was asked for this request
+    } cases[] = {
+        {"/api/user/info", {}, LocalService::kInvalidTokenCode, 1},
+        {"/api/user/info", {{"Authorization", "Bearer bad"}}, LocalService::kInvalidTokenCode, 1},
+        {"/api/user/info", good, 42, 1},
+        {"/api/open", good, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        asked = 0;
+        EXPECT_EQ(codeOf(c.path, c.headers), c.code);
+        EXPECT_EQ(asked, c.asked);
+    }
 }
 
 TEST_F(LocalServiceTest, EnvelopePutsThePayloadKeysBesideCodeAndMsg) {
