@@ -329,10 +329,16 @@ void WebView::engineStarted(WebPageBackendFactory factory) {
         }
     };
     events.frameChanged = [this, alive] {
-        if (alive()) {
-            setAwaitingFirstFrame(false);
-            setNeedsDisplay();
+        if (!alive()) {
+            return;
         }
+        // Until the first page's answer comes in (its load has moved on),
+        // the engine draws an empty document: blank frames, which would
+        // hide the loading state.
+        if (progress_ > 0) {
+            setAwaitingFirstFrame(false);
+        }
+        setNeedsDisplay();
     };
     events.channelMessage = [this, alive](const QString& message) {
         if (!alive()) {
@@ -485,7 +491,7 @@ QImage WebView::pageImage() const {
 
 void WebView::draw(QPainter& painter, const QRectF&) {
     const QImage image = pageImage();
-    if (!image.isNull()) {
+    if (!image.isNull() && !awaitingFirstFrame_) {
         painter.drawImage(QRectF(QPointF(0, 0), bounds().size()), image);
     }
 }

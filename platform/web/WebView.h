@@ -160,7 +160,8 @@ private:
         std::function<void(WebPageBackend&)> send;
     };
     std::vector<Request> requests_;
-    // A load was asked before the page had its first frame.
+    // A load was asked before the page had its first frame: the view shows
+    // its loading state until the first frame of that page.
     bool awaitingFirstFrame_ = false;
     std::shared_ptr<ActivityIndicatorView> indicator_;
     std::weak_ptr<WebViewDelegate> delegate_;

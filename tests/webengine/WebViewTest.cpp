@@ -290,4 +290,25 @@ TEST_F(WebViewTest, APageMadeAheadServesTheNextViewWithoutHistory) {
     EXPECT_FALSE(next->activityIndicator()->isAnimating());
 }
 
+TEST_F(WebViewTest, TheLoadingStateStaysOverTheEnginesBlankFramesUntilThePageIsUnderWay) {
+    // The page's answer never comes: the engine has only its empty
+    // document to draw.
+    service.setFault(LocalService::Fault::Timeout, QStringLiteral("/page"));
+    view->loadRequest(address(kOwnHost, "/page"), {}, [](const QUrl&) { return true; });
+    EXPECT_TRUE(view->activityIndicator()->isAnimating());
+    ASSERT_TRUE(waitUntil([&] { return !view->pageImage().isNull(); }, kLoadWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("/page").empty(); }, kLoadWaitMs));
+    EXPECT_TRUE(view->activityIndicator()->isAnimating()) << "a blank frame ended the loading state";
+    EXPECT_TRUE(view->isLoading());
+
+    // The same page answered: its own frames end the loading state.
+    service.clearFaults();
+    view->loadRequest(address(kOwnHost, "/page"), {}, [](const QUrl&) { return true; });
+    ASSERT_TRUE(waitUntil([&] { return reports->finished >= 1; }, kLoadWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !view->activityIndicator()->isAnimating(); }, kLoadWaitMs));
+    EXPECT_TRUE(waitUntil(
+        [&] { return driver.window().renderImage().pixelColor(20 * 2, 300 * 2) == QColor(Qt::red); }, kLoadWaitMs))
+        << "the page's own background";
+}
+
 } // namespace
