@@ -5,6 +5,8 @@
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIImageKYAdditions.h"
 
+#include "platform/foundation/Calendar.h"
+
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/gestures/PanGestureRecognizer.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -19,8 +22,6 @@
 using namespace platform;
 
 namespace {
-
-const QString kSameDayPattern = QStringLiteral("yyyyMMdd");
 
 // By the weekday of the calendar, Sunday 1 ... Saturday 7.
 const std::array<QString, 7> kWeekdayLetters = {
@@ -69,7 +70,12 @@ void KYCalendarModel::setDate(Date date) {
 }
 
 bool KYCalendarModel::isSameDay(Date a, Date b) {
-    return NSDateKYAdditions::dateFormat(a, kSameDayPattern) == NSDateKYAdditions::dateFormat(b, kSameDayPattern);
+    // The strip asks this for every day it builds: the calendar's fields,
+    // not two formatted strings.
+    const Calendar calendar;
+    const DateComponents x = calendar.components(a);
+    const DateComponents y = calendar.components(b);
+    return x.year == y.year && x.month == y.month && x.day == y.day;
 }
 
 // MARK: - KYCalendarContentView
@@ -80,73 +86,99 @@ KYCalendarContentView::~KYCalendarContentView() = default;
 
 void KYCalendarContentView::setContentArray(KYCalendarWeek week) {
     contentArray_ = std::move(week);
-    if (laidOut_) {
-        reloadData();
-    } else {
-        laidOut_ = true;
-        configUI();
-    }
+    reloadData();
 }
 
 void KYCalendarContentView::reloadData() {
+    const size_t count = std::min<size_t>(kDayCount, contentArray_.size());
+    if (days_.size() != count) {
+        configUI();
+    }
+    fillDays();
+}
+
+void KYCalendarContentView::configUI() {
     const std::vector<std::shared_ptr<View>> old = subviews();
     for (const auto& view : old) {
         view->removeFromSuperview();
     }
+    days_.clear();
     selectedButton_.reset();
-    configUI();
-}
 
-void KYCalendarContentView::configUI() {
     const double dayWidth = bounds().width() / kDayCount;
     const double height = bounds().height();
     const Image normal = UIImageKYAdditions::createImageWithColor(UIColorKYAdditions::colorWithHex(kNormalHex));
     const Image dark = UIImageKYAdditions::createImageWithColor(UIColorKYAdditions::colorWithHex(kSelectedHex));
-    const Image finishedIcon = Image::named(kFinishedImageName);
     const std::weak_ptr<View> weakSelf = weak_from_this();
     const double dayLabelTop = kWeekLabelTop + kWeekLabelHeight + kDayLabelGap;
-    const double markTop = dayLabelTop + kDayLabelHeight + kMarkGap;
+    const int count = int(std::min<size_t>(kDayCount, contentArray_.size()));
 
-    for (int i = 0; i < kDayCount && i < static_cast<int>(contentArray_.size()); ++i) {
-        const KYCalendarModel& day = *contentArray_[static_cast<std::size_t>(i)];
+    for (int i = 0; i < count; ++i) {
         const double x = i * dayWidth;
-
-        auto button = View::create<Button>();
-        button->setFrame(QRectF(x, 0, dayWidth, height));
-        button->setBackgroundImage(normal, ControlState::Normal);
-        button->setBackgroundImage(dark, ControlState::Highlighted);
-        button->setBackgroundImage(dark, ControlState::Selected);
-        button->setBackgroundImage(dark, ControlStates(ControlState::Selected) | ControlState::Highlighted);
-        button->setAdjustsImageWhenHighlighted(false);
-        button->setTag(kFirstDayTag + i);
-        button->addTarget(lifetime_.owner(), ControlEvent::TouchDown, [weakSelf](Control& control) {
+        DayViews day;
+        day.button = View::create<Button>();
+        day.button->setFrame(QRectF(x, 0, dayWidth, height));
+        day.button->setBackgroundImage(normal, ControlState::Normal);
+        day.button->setBackgroundImage(dark, ControlState::Highlighted);
+        day.button->setBackgroundImage(dark, ControlState::Selected);
+        day.button->setBackgroundImage(dark, ControlStates(ControlState::Selected) | ControlState::Highlighted);
+        day.button->setAdjustsImageWhenHighlighted(false);
+        day.button->setTag(kFirstDayTag + i);
+        day.button->addTarget(lifetime_.owner(), ControlEvent::TouchDown, [weakSelf](Control& control) {
             if (auto self = std::static_pointer_cast<KYCalendarContentView>(weakSelf.lock())) {
                 self->clickDayButton(static_cast<Button&>(control));
             }
         });
-        addSubview(button);
+        addSubview(day.button);
+        day.weekLabel = whiteLabel(QRectF(x, kWeekLabelTop, dayWidth, kWeekLabelHeight), QString(), kWeekFontSize);
+        addSubview(day.weekLabel);
+        day.dayLabel = whiteLabel(QRectF(x, dayLabelTop, dayWidth, kDayLabelHeight), QString(), kDayFontSize);
+        addSubview(day.dayLabel);
+        days_.push_back(std::move(day));
+    }
+}
 
-        addSubview(whiteLabel(QRectF(x, kWeekLabelTop, dayWidth, kWeekLabelHeight), day.weekString(), kWeekFontSize));
-        addSubview(whiteLabel(QRectF(x, dayLabelTop, dayWidth, kDayLabelHeight), day.dayString(), kDayFontSize));
+// The week's texts, marks and selection into the row's views: a row takes
+// a new week (a reset, a week turn, the data source's answer) without being
+// built again.
+void KYCalendarContentView::fillDays() {
+    const double dayWidth = bounds().width() / kDayCount;
+    const double markTop = kWeekLabelTop + kWeekLabelHeight + kDayLabelGap + kDayLabelHeight + kMarkGap;
+    selectedButton_.reset();
+    for (size_t i = 0; i < days_.size(); ++i) {
+        const KYCalendarModel& model = *contentArray_[i];
+        DayViews& day = days_[i];
+        const double x = double(i) * dayWidth;
+        day.weekLabel->setText(model.weekString());
+        day.dayLabel->setText(model.dayString());
 
+        if (day.mark) {
+            day.mark->removeFromSuperview();
+            day.mark.reset();
+        }
         // A finished day shows its icon whatever the task question said.
-        if (day.isFinished()) {
+        if (model.isFinished()) {
+            const Image finishedIcon = Image::named(kFinishedImageName);
             auto icon = View::create<ImageView>(finishedIcon);
             const QSizeF size = finishedIcon.size();
             icon->setFrame(QRectF(x + (dayWidth - size.width()) / 2, markTop, size.width(), size.height()));
-            addSubview(icon);
-        } else if (day.hasTask()) {
+            day.mark = icon;
+        } else if (model.hasTask()) {
             auto dot = View::create();
             dot->setFrame(QRectF(x + (dayWidth - kDotSize) / 2, markTop, kDotSize, kDotSize));
             dot->setBackgroundColor(UIColorKYAdditions::colorWithHex(kTextHex));
             dot->setCornerRadius(kDotSize / 2);
             dot->setClipsToBounds(true);
-            addSubview(dot);
+            day.mark = dot;
+        }
+        if (day.mark) {
+            insertSubviewAbove(day.mark, day.dayLabel.get());
         }
 
-        if (KYCalendarModel::isSameDay(day.date(), selectedDate_)) {
-            button->setSelected(true);
-            selectedButton_ = button;
+        const bool selected = KYCalendarModel::isSameDay(model.date(), selectedDate_);
+        day.button->setSelected(selected);
+        if (selected) {
+            selectedButton_ = day.button;
         }
     }
 }

@@ -13,6 +13,7 @@
 
 namespace platform {
 class Button;
+class Label;
 }
 
 // One day of the week strip: its date, its two texts and its two marks.
@@ -101,7 +102,8 @@ public:
     void setDelegate(const std::weak_ptr<KYCalendarContentViewDelegate>& delegate) { delegate_ = delegate; }
 
     const KYCalendarWeek& contentArray() const { return contentArray_; }
-    // Stores the week and builds the row anew.
+    // Stores the week and shows it: its texts, marks and selection. The
+    // row's buttons and labels are built once, with its first week.
     void setContentArray(KYCalendarWeek week);
     platform::Date selectedDate() const { return selectedDate_; }
     // Selects the button of that day; none when the day is not in the row.
@@ -113,15 +115,25 @@ public:
     void clickDayButton(platform::Button& button);
 
 private:
+    // The views of one day's column; the mark (dot or icon) only when the
+    // day has one.
+    struct DayViews {
+        std::shared_ptr<platform::Button> button;
+        std::shared_ptr<platform::Label> weekLabel;
+        std::shared_ptr<platform::Label> dayLabel;
+        std::shared_ptr<platform::View> mark;
+    };
+
     void configUI();
     void reloadData();
+    void fillDays();
 
     std::weak_ptr<KYCalendarContentViewDelegate> delegate_;
     KYCalendarWeek contentArray_;
+    std::vector<DayViews> days_;
     platform::Date selectedDate_;
     std::shared_ptr<platform::Button> selectedButton_;
     std::shared_ptr<KYCalendarModel> calendarModel_;
-    bool laidOut_ = false;
     // Vouches for the row in its buttons' actions. Last, so it ends first.
     platform::Lifetime lifetime_;
 };

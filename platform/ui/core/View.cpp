@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <type_traits>
+#include <typeinfo>
 
 namespace platform {
 
@@ -257,7 +259,11 @@ Window* View::window() const {
     while (top->superview_) {
         top = top->superview_;
     }
-    return dynamic_cast<Window*>(const_cast<View*>(top));
+    // Asked at every change of every view, also of trees still being built
+    // outside any window, where a dynamic_cast would search the whole class
+    // hierarchy before failing: a final class is known by its type alone.
+    static_assert(std::is_final_v<Window>);
+    return typeid(*top) == typeid(Window) ? static_cast<Window*>(const_cast<View*>(top)) : nullptr;
 }
 
 bool View::isDescendantOf(const View* view) const {

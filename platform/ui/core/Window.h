@@ -20,7 +20,7 @@ enum class SystemQuestion;
 // The top of a view tree: holds the root view (a controller's view, later)
 // with overlays above it, keeps the tree laid out and tells its host what
 // to repaint. Sized in points from the screen metrics.
-class Window : public View {
+class Window final : public View {
 public:
     explicit Window(const ScreenMetrics& screen = AppInfo::shared().screen());
     ~Window() override;

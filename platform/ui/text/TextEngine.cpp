@@ -824,6 +824,25 @@ bool onMainThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
+// Every line of the key's text starts at the left edge, whatever the width.
+bool placedFromLeft(const LayoutKey& key) {
+    const auto fromLeft = [](TextAlignment alignment) {
+        return alignment != TextAlignment::Center && alignment != TextAlignment::Right;
+    };
+    if (!fromLeft(key.options.alignment)) {
+        return false;
+    }
+    if (key.attributed) {
+        for (const AttributedString::Run& run : key.attributed->runs()) {
+            const auto& paragraph = run.attributes.paragraph;
+            if (paragraph && paragraph->alignment && !fromLeft(*paragraph->alignment)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The layout for the key from the cache, or made by `make` and kept. A
 // layout that left no line out for the height allowed is kept under an
 // unbounded height: it is the layout for every height its lines fit in,
@@ -841,6 +860,18 @@ TextEngine::SharedLayout cachedLayout(LayoutKey key, const Make& make) {
     key.options.maximumHeight = TextEngine::kUnbounded;
     if (const TextEngine::SharedLayout* found = cache.find(key); found && (*found)->isSameForHeight(height)) {
         return *found;
+    }
+    // One line laid out at no width that fits this width, and that no
+    // alignment puts by the width, is laid out alike at this width: what a
+    // label measured for its natural size is what it paints in its frame.
+    if (std::isfinite(key.maxWidth) && placedFromLeft(key)) {
+        LayoutKey natural = key;
+        natural.maxWidth = TextEngine::kUnbounded;
+        if (const TextEngine::SharedLayout* found = cache.find(natural);
+            found && (*found)->lines().size() == 1 && !(*found)->isTruncated() && (*found)->isSameForHeight(height) &&
+            (*found)->size().width() <= key.maxWidth) {
+            return *found;
+        }
     }
     auto made = std::make_shared<const TextEngine::Layout>(make());
     if (!made->isSameForHeight(TextEngine::kUnbounded)) {

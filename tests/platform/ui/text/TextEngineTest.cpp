@@ -545,6 +545,47 @@ TEST(TextEngine, SharedLayoutsAreWhatLayingOutAfreshGives) {
     EXPECT_EQ(TextEngine::shared(kTwentyHan, font, 88)->lines().size(), 4u);
 }
 
+TEST(TextEngine, ALineMeasuredWithoutAWidthServesTheWidthsItFitsFromTheLeft) {
+    // A label measured for its natural size and painted in its frame lays
+    // its text out once; whatever the width moves (wrapping, alignment, a
+    // second line) is laid out for that width.
+    const Font font = Font::system(16);
+    const QString line = kFourHan + QStringLiteral(" Qt 6.4");
+    const auto aligned = [](TextAlignment alignment) {
+        TextOptions options;
+        options.alignment = alignment;
+        return options;
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        double widthOverNatural;
+        TextOptions options;
+        bool servedByTheMeasure;
+    };
+    const Case cases[] = {
+        {"its own width", line, 0, {}, true},
+        {"wider", line, 50, {}, true},
+        {"wider, natural alignment", line, 50, aligned(TextAlignment::Natural), true},
+        {"narrower: wraps", line, -1, {}, false},
+        {"wider, centred", line, 50, aligned(TextAlignment::Center), false},
+        {"wider, right", line, 50, aligned(TextAlignment::Right), false},
+        {"two lines", line + QStringLiteral("\n") + kFourHan, 50, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A text of its own, so no other case's layout answers.
+        const QString text = c.text + QString::number(&c - cases);
+        const TextEngine::SharedLayout measured = TextEngine::shared(text, font, TextEngine::kUnbounded, 0, c.options);
+        const double width = measured->size().width() + c.widthOverNatural;
+        const std::uint64_t before = TextEngine::layoutCount();
+        const TextEngine::SharedLayout painted = TextEngine::shared(text, font, width, 0, c.options);
+        EXPECT_EQ(TextEngine::layoutCount() == before, c.servedByTheMeasure);
+        EXPECT_EQ(painted == measured, c.servedByTheMeasure);
+        expectSameLayout(*painted, TextEngine::layout(text, font, width, 0, c.options));
+    }
+}
+
 TEST(TextEngine, WidthsAreExactAtEverySizeAndLayOutAgainAsMeasured) {
     // Han glyphs are one em wide, so their widths are whole multiples of
     // the size, to the last bit.
