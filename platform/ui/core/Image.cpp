@@ -446,15 +446,81 @@ Image::ResizingMode Image::resizingMode() const {
 
 // Drawing
 
+namespace {
+
+// Turns edge anti-aliasing off for pictures while it lives, where the
+// painter keeps the axes straight (a turned picture keeps smooth edges).
+class StraightPictureEdges {
+public:
+    explicit StraightPictureEdges(QPainter& painter)
+        : painter_(painter), restore_(painter.testRenderHint(QPainter::Antialiasing) &&
+                                      painter.worldTransform().type() <= QTransform::TxScale) {
+        if (restore_) {
+            painter_.setRenderHint(QPainter::Antialiasing, false);
+        }
+    }
+    ~StraightPictureEdges() {
+        if (restore_) {
+            painter_.setRenderHint(QPainter::Antialiasing, true);
+        }
+    }
+    StraightPictureEdges(const StraightPictureEdges&) = delete;
+    StraightPictureEdges& operator=(const StraightPictureEdges&) = delete;
+
+private:
+    QPainter& painter_;
+    const bool restore_;
+};
+
+} // namespace
+
+void Image::drawBitmap(QPainter& painter, const QRectF& target, const QImage& bitmap) {
+    const StraightPictureEdges edges(painter);
+    // An opaque single pixel stretched over the target (a colour made a
+    // picture, as a button's background) covers it just as a fill of its
+    // colour does; scaling it samples every pixel of the target, which costs
+    // many times the fill.
+    if (bitmap.width() == 1 && bitmap.height() == 1) {
+        if (const QRgb pixel = bitmap.pixel(0, 0); qAlpha(pixel) == 255) {
+            painter.fillRect(target, QColor::fromRgb(pixel));
+            return;
+        }
+    }
+    // Qt's raster engine hands a fill of 96 spans or more (a picture over
+    // that many device lines) to QThreadPool::globalInstance()'s threads
+    // and waits for them: sleeping threads woken for every tall picture,
+    // and a frame held up by whatever else the machine runs. A taller
+    // picture is drawn in bands of fewer lines, each clipped to its band:
+    // the same pixels, all on the painting thread.
+    constexpr int kMaxBandLines = 95;
+    const QTransform device = painter.deviceTransform();
+    const QRectF pixels = device.mapRect(target);
+    const int top = int(std::floor(pixels.top()));
+    const int bottom = int(std::ceil(pixels.bottom()));
+    if (device.type() > QTransform::TxScale || bottom - top <= kMaxBandLines) {
+        painter.drawImage(target, bitmap);
+        return;
+    }
+    const QTransform toPainter = device.inverted();
+    for (int y = top; y < bottom; y += kMaxBandLines) {
+        const QRectF band(pixels.left() - 1, y, pixels.width() + 2, std::min(kMaxBandLines, bottom - y));
+        painter.save();
+        painter.setClipRect(toPainter.mapRect(band), Qt::IntersectClip);
+        painter.drawImage(target, bitmap);
+        painter.restore();
+    }
+}
+
 void Image::draw(QPainter& painter, const QRectF& target, size_t frameIndex) const {
     if (isNull() || target.isEmpty()) {
         return;
     }
     const QImage& bitmap = data_->frames[std::min(frameIndex, data_->frames.size() - 1)].bitmap;
     if (!data_->resizable) {
-        painter.drawImage(target, bitmap);
+        drawBitmap(painter, target, bitmap);
         return;
     }
+    const StraightPictureEdges edges(painter);
     drawSlices(painter, target, bitmap);
 }
 

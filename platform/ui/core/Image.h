@@ -145,6 +145,15 @@ public:
     // smaller than they are.
     void draw(QPainter& painter, const QRectF& target, size_t frameIndex = 0) const;
 
+    // Draws `bitmap` stretched over `target`, as every picture is drawn:
+    // where the painter keeps the axes straight, without edge
+    // anti-aliasing, so the picture's edges fall on whole device pixels
+    // (as a bare QPainter::drawImage puts them): anti-aliased, the raster
+    // engine rasterizes the rectangle as a path at several times the cost.
+    // A picture over more than 95 device lines is drawn in bands, so that
+    // no fill is handed to Qt's worker threads for the painter to wait on.
+    static void drawBitmap(QPainter& painter, const QRectF& target, const QImage& bitmap);
+
     // The same image (shared pixels), not merely equal pixels.
     bool operator==(const Image& other) const { return data_ == other.data_; }
 

@@ -1,12 +1,14 @@
 #include "platform/ui/core/Renderer.h"
 
 #include "platform/ui/core/AlphaBlur.h"
+#include "platform/ui/core/Image.h"
 #include "platform/ui/core/View.h"
 
 #include <QPainter>
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <list>
 #include <optional>
@@ -488,21 +490,45 @@ QImage wholeLayer(const View& view, const QRect& pixels, double scale) {
 }
 
 // Blurs the alpha of a layer over `pixels` into a shadow in the colour.
+// Both steps below are what QPainter would make of them (the layer's alpha
+// drawn over nothing; the colour kept by that alpha, DestinationIn), done
+// pixel by pixel: through QPainter each takes Qt's generic path between
+// two formats, several times the work and spread over its thread pool.
 ShadowImage makeShadow(const QImage& layer, const QRect& pixels, double scale, const Shadow& shadow) {
     const int margin = int(std::ceil(shadow.radius * scale * 1.5)) + 1;
     QImage alpha(layer.width() + margin * 2, layer.height() + margin * 2, QImage::Format_Alpha8);
     alpha.fill(0);
-    {
-        QPainter p(&alpha);
-        p.drawImage(margin, margin, layer);
+    const QImage source = layer.format() == QImage::Format_ARGB32_Premultiplied
+                              ? layer
+                              : layer.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = source.width();
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        uchar* to = alpha.scanLine(y + margin) + margin;
+        for (int x = 0; x < width; ++x) {
+            to[x] = uchar(qAlpha(from[x]));
+        }
     }
     alpha_blur::blurSharingRuns(alpha, int(std::round(shadow.radius * scale)));
+    // The colour at each alpha: each channel times the alpha over 255,
+    // rounded as Qt's own blending rounds it.
+    const QRgb color = qPremultiply(shadow.color.qcolor().rgba());
+    std::array<QRgb, 256> tint;
+    for (uint a = 0; a < 256; ++a) {
+        const auto times = [a](int channel) {
+            const uint t = uint(channel) * a;
+            return int((t + (t >> 8) + 0x80) >> 8);
+        };
+        tint[a] = qRgba(times(qRed(color)), times(qGreen(color)), times(qBlue(color)), times(qAlpha(color)));
+    }
     QImage tinted(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(shadow.color.qcolor());
-    {
-        QPainter p(&tinted);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, alpha);
+    const int tintedWidth = alpha.width();
+    for (int y = 0; y < alpha.height(); ++y) {
+        const uchar* from = alpha.constScanLine(y);
+        auto* to = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        for (int x = 0; x < tintedWidth; ++x) {
+            to[x] = tint[from[x]];
+        }
     }
     const double m = margin / scale;
     return {tinted, inPoints(pixels, scale).adjusted(-m, -m, m, m)};
@@ -543,7 +569,7 @@ void paintShadow(const View& view, QPainter& painter, double opacity) {
     const ShadowImage& made = cache.shadow->second;
     painter.save();
     painter.setOpacity(opacity * shadow.opacity);
-    painter.drawImage(made.rect.translated(shadow.offset.width(), shadow.offset.height()), made.image);
+    Image::drawBitmap(painter, made.rect.translated(shadow.offset.width(), shadow.offset.height()), made.image);
     painter.restore();
 }
 
@@ -584,7 +610,7 @@ void paintLayered(const View& view, QPainter& painter, const QRectF& clip, doubl
     }
     painter.save();
     painter.setOpacity(opacity);
-    painter.drawImage(inPoints(pixels, scale), layer);
+    Image::drawBitmap(painter, inPoints(pixels, scale), layer);
     painter.restore();
 }
 

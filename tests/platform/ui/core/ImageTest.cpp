@@ -264,6 +264,102 @@ TEST(Image, OneColourImageStretchesToFillAnyTarget) {
     }
 }
 
+TEST(Image, OneColourImagePaintsWhatAScaledPictureOfThatColourPaints) {
+    // A one-pixel colour is drawn as a fill of it: the same pixels to the
+    // last bit as a larger picture of that colour scaled over the target,
+    // on fractional edges too, smoothed or not, under any opacity and scale.
+    struct Case {
+        const char* name;
+        QRectF target;
+        bool antialiased;
+        double opacity;
+        double scale;
+    };
+    const Case cases[] = {
+        {"whole pixels", QRectF(2, 3, 40, 12), false, 1, 1},
+        {"fractional", QRectF(53.571428, 0.25, 53.571428, 67.5), false, 1, 1},
+        {"fractional, smoothed", QRectF(53.571428, 0.25, 53.571428, 67.5), true, 1, 1},
+        {"half opacity, smoothed", QRectF(1.5, 2.5, 30.3, 9.7), true, 0.5, 1},
+        {"scaled 2x, smoothed", QRectF(0.3, 0.6, 20.2, 10.1), true, 1, 2},
+    };
+    const Color colour = Color::rgb(0x53 / 255.0, 0xC5 / 255.0, 0xA9 / 255.0);
+    const Image pixel = Image::withColor(colour);
+    QImage block(2, 2, QImage::Format_RGB32);
+    block.fill(colour.qcolor());
+    const Image picture(block);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto paint = [&](const Image& image) {
+            QImage target = canvas({240, 160});
+            QPainter painter(&target);
+            painter.setRenderHint(QPainter::Antialiasing, c.antialiased);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.setOpacity(c.opacity);
+            painter.scale(c.scale, c.scale);
+            image.draw(painter, c.target);
+            painter.end();
+            return target;
+        };
+        const QImage filled = paint(pixel);
+        EXPECT_TRUE(filled == paint(picture));
+        EXPECT_NE(filled, canvas({240, 160}));
+    }
+}
+
+TEST(Image, PictureIsDrawnAsABareDrawImageDrawsIt) {
+    // Under a painter that smooths edges, a picture on straight axes is
+    // drawn as drawImage draws it without smoothing (edges on whole device
+    // pixels), a tall one too (painted in bands, which must not show, nor
+    // reach past a clip the painter had); a turned painter keeps smooth
+    // edges. The painter's hints are left as they were.
+    struct Case {
+        const char* name;
+        QRectF target;
+        double scale;
+        double turn;
+        QRectF clip; // none when empty
+    };
+    const Case cases[] = {
+        {"short, fractional", QRectF(3.3, 4.7, 40.4, 30.2), 2, 0, {}},
+        {"taller than a band", QRectF(5.25, 1.6, 60.3, 150.7), 2, 0, {}},
+        {"taller than a band, at scale 3", QRectF(0.4, 2.2, 50.5, 100.1), 3, 0, {}},
+        {"taller than a band, clipped", QRectF(5.25, 1.6, 60.3, 150.7), 2, 0, QRectF(10.5, 20.25, 30, 90.5)},
+        {"turned", QRectF(40.3, 10.7, 50.2, 60.1), 2, 12, {}},
+    };
+    QImage bitmap(37, 53, QImage::Format_RGB32);
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            bitmap.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, (x * y) % 256));
+        }
+    }
+    const Image picture(bitmap);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto paint = [&](bool bare) {
+            QImage target = canvas(QSize(int(160 * c.scale), int(160 * c.scale)));
+            QPainter painter(&target);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.setRenderHint(QPainter::Antialiasing, !bare || c.turn != 0);
+            painter.scale(c.scale, c.scale);
+            painter.rotate(c.turn);
+            if (!c.clip.isEmpty()) {
+                painter.setClipRect(c.clip);
+            }
+            if (bare) {
+                painter.drawImage(c.target, bitmap);
+            } else {
+                picture.draw(painter, c.target);
+                EXPECT_TRUE(painter.testRenderHint(QPainter::Antialiasing));
+            }
+            painter.end();
+            return target;
+        };
+        const QImage drawn = paint(false);
+        EXPECT_TRUE(drawn == paint(true));
+        EXPECT_NE(drawn, canvas(drawn.size()));
+    }
+}
+
 TEST(Image, ResizableImageKeepsCapsAndTilesOrStretchesTheMiddle) {
     // 10x10: red corners, green edges, and a 2x2 middle (blue left column,
     // yellow right column) between caps of 4.
