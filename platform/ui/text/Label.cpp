@@ -19,7 +19,6 @@ constexpr double kShrinkStep = 0.995;
 constexpr int kShrinkRetries = 8;
 // How far above and below its frame a label's line may show: more than any
 // line is tall.
-constexpr double kOverflowAllowance = 10000;
 
 } // namespace
 
@@ -310,7 +309,7 @@ void Label::draw(QPainter& painter, const QRectF& rect) {
     // Cut at the sides only, where a clipped line ends. A frame shorter
     // than its line (as frames measured in points from a design often
     // are) shows the whole line centred on it, glyphs and all.
-    const QRectF sides = bounds().adjusted(0, -kOverflowAllowance, 0, kOverflowAllowance);
+    const QRectF sides = bounds().adjusted(0, -kLineOverflowAllowance, 0, kLineOverflowAllowance);
     painter.save();
     painter.setClipRect(sides, Qt::IntersectClip);
     drawTextInRect(painter, bounds());

@@ -16,6 +16,11 @@ class QPainter;
 
 namespace platform {
 
+// How far above and below its frame a control that cuts its text at its
+// sides only lets a line reach: a frame shorter than its line (frames
+// measured in points from a design often are) shows the line whole.
+inline constexpr double kLineOverflowAllowance = 10000;
+
 class AttributedString;
 
 enum class TextWrap {

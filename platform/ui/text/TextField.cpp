@@ -514,8 +514,12 @@ void TextField::draw(QPainter& painter, const QRectF&) {
     }
 
     const Shown shown = this->shown();
-    // The caret may stand just outside the text at either end.
-    painter.setClipRect(shown.rect.adjusted(-kCaretWidth, 0, kCaretWidth, 0), Qt::IntersectClip);
+    // The caret may stand just outside the text at either end. Cut at the
+    // sides only, as a label does: a field shorter than its line shows the
+    // line whole, centred on it.
+    painter.setClipRect(
+        shown.rect.adjusted(-kCaretWidth, -kLineOverflowAllowance, kCaretWidth, kLineOverflowAllowance),
+        Qt::IntersectClip);
     if (shown.layout.lines().empty()) {
         drawPlaceholder(painter, placeholderRectForBounds(bounds));
     } else {

@@ -288,3 +288,35 @@ TEST(TextField, LeavingTheWindowEndsEditing) {
     EXPECT_EQ(scene.events, QStringList({"begin", "end"}));
     EXPECT_FALSE(Keyboard::of(*scene.window).isVisible());
 }
+
+// A field only as tall as its font's size (as a form's rows measured from a
+// design are) shows its line whole, descenders and all: the same ink as a
+// field tall enough for the line, moved up by half what the frame lacks.
+TEST(TextField, AFieldShorterThanItsLineShowsTheLineWhole) {
+    constexpr double kScale = 2;
+    constexpr double kMargin = 30;
+    const Font font = Font::system(15);
+    const auto inkOf = [&](double height) {
+        auto stage = View::create(QRectF(0, 0, 300, height + 2 * kMargin));
+        auto field = View::create<TextField>(QRectF(kMargin, kMargin, 240, height));
+        field->setFont(font);
+        field->setText(QString::fromUtf8("Happy gypsy jog 好开心"));
+        stage->addSubview(field);
+        const QImage image = stage->snapshot(kScale);
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() > 0) {
+                    ink |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return ink;
+    };
+    const double line = font.lineHeight();
+    const QRect whole = inkOf(line);
+    const QRect shown = inkOf(15);
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_NEAR(shown.height(), whole.height(), 1) << "the line was cut";
+    EXPECT_NEAR(shown.top(), whole.top() - kScale * (line - 15) / 2, 1.5);
+}
