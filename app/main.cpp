@@ -412,6 +412,10 @@ int main(int argc, char** argv) {
     const auto embedded = makeEmbeddedService();
     KYAuthManager::install();
 
+    // The requests the first screen makes (a signed-in home's reload and
+    // its pictures) go out once it is painted: none of them is answered
+    // in time for that frame.
+    platform::net::HttpClient::shared().holdRequests();
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions(launchOptionsFrom(startMessages));
     if (instance) {
@@ -473,6 +477,7 @@ int main(int argc, char** argv) {
     if (embedded) {
         host.afterFirstFrame([&embedded] { embedded->start(); });
     }
+    host.afterFirstFrame([] { platform::net::HttpClient::shared().releaseRequests(); });
     if (!snapshotAndExit) {
         host.afterFirstFrame([&delegate, &startMessages] {
             delegate.didPaintFirstFrame();

@@ -124,7 +124,7 @@ void KYViewController::applyNavigationBarLook() {
     bar.setBarTintColor(colorWithHex(kBackgroundColor));
     bar.setTintColor(colorWithHex(kAccent));
     bar.setTitleTextAttributes({platform::Font::system(kNavigationTitleFontSize), colorWithHex(kTitleColor)});
-    bar.setBackIndicatorImage(platform::Image::named(kBackImageName));
+    bar.setBackIndicatorImageNamed(kBackImageName);
 }
 
 // The login gate.

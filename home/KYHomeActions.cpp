@@ -253,7 +253,7 @@ void KYHomeController::courseCollectionNotification(const KYCourseCollectionNoti
         return;
     }
     courses.erase(found);
-    tableView()->reloadData();
+    reloadTable();
 }
 
 void KYHomeController::taskFinishNotification(const KYClassInfoRecordModel& record) {
@@ -296,7 +296,7 @@ void KYHomeController::taskFinishNotification(const KYClassInfoRecordModel& reco
             }
         }
     }
-    tableView()->reloadData();
+    reloadTable();
     calendarView()->reloadData();
 }
 
@@ -343,4 +343,8 @@ void KYHomeController::scrollViewDidEndDecelerating(ScrollView& scrollView) {
     if (guide_ && &scrollView == tableView().get()) {
         guide_->scrollViewDidEndDecelerating(scrollView, view()->bounds().height());
     }
+}
+
+void KYHomeController::scrollViewDidScroll(ScrollView&) {
+    fillFooterIfNear();
 }

@@ -249,8 +249,8 @@ void KYHomeController::loadDataSuccess(const std::shared_ptr<KYHomeModel>& model
 
     tableView()->setHidden(false);
     tableView()->setTableHeaderView(headerView());
-    tableView()->setTableFooterView(footView());
-    tableView()->reloadData();
+    tableView()->setTableFooterView(footer());
+    reloadTable();
 }
 
 void KYHomeController::loadCollectionCourse() {
@@ -274,8 +274,8 @@ void KYHomeController::loadCollectionCourse() {
                     }
                     model->appendCollectionCourse(courses);
                     model->setMoreCollectionCourse(hasMore);
-                    tableView()->setTableFooterView(footView());
-                    tableView()->reloadData();
+                    tableView()->setTableFooterView(footer());
+                    reloadTable();
                 }),
         guarded(weakSelf(), [this, more](const std::optional<QString>& message) {
             more->setEnabled(true);
@@ -519,40 +519,79 @@ std::shared_ptr<View> KYHomeController::collectionHeaderView() {
 }
 
 std::shared_ptr<View> KYHomeController::footView() {
+    fillFooter();
+    return footer();
+}
+
+std::shared_ptr<View> KYHomeController::footer() {
     const double width = screenWidth();
     if (!footView_) {
         footView_ = View::create(QRectF(0, 0, width, kFooterWithMore));
         footView_->setBackgroundColor(colorWithHex(KYPalette::kWhite));
-        auto more = View::create<Button>();
-        more->setTag(kMoreButtonTag);
-        more->setClipsToBounds(true);
-        more->titleLabel()->setFont(Font::system(Look::kMoreFontSize));
-        more->setTitleColor(colorWithHex(Look::kMoreColor));
-        more->setTitleColor(colorWithHex(Look::kMoreColor), ControlState::Disabled);
-        more->setTitle(kMoreTitle);
-        more->setTitle(kLoadingMoreTitle, ControlState::Disabled);
-        more->setImage(Image::named(QString::fromLatin1(Look::kMoreArrow)));
-        more->setImage(Image(), ControlState::Disabled);
-        more->setTitleEdgeInsets(EdgeInsets{0, Look::kMoreTitleInset, 0, 0});
-        more->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { loadCollectionCourse(); });
-        footView_->addSubview(more);
-        auto add = View::create<KYButton>(QRectF(0, 0, Look::kAddFavWidth, Look::kAddFavHeight));
-        add->setButtonStyle(KYButtonStyleLargeOutlined);
-        add->setTag(kAddFavButtonTag);
-        add->setTitle(kAddFavTitle);
-        add->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickAddFavButton(); });
-        footView_->addSubview(add);
     }
     const bool hasMore = model_ && model_->moreCollectionCourse();
-    auto more = footView_->viewWithTag(kMoreButtonTag);
-    more->setFrame(QRectF((width - Look::kMoreWidth) / 2, 0, Look::kMoreWidth, hasMore ? Look::kMoreHeight : 0));
-    auto add = footView_->viewWithTag(kAddFavButtonTag);
-    add->setFrame(QRectF((width - Look::kAddFavWidth) / 2, more->frame().bottom() + Look::kAddFavGap,
-                         Look::kAddFavWidth, Look::kAddFavHeight));
+    if (auto more = footView_->viewWithTag(kMoreButtonTag)) {
+        more->setFrame(QRectF((width - Look::kMoreWidth) / 2, 0, Look::kMoreWidth, hasMore ? Look::kMoreHeight : 0));
+        auto add = footView_->viewWithTag(kAddFavButtonTag);
+        add->setFrame(QRectF((width - Look::kAddFavWidth) / 2, more->frame().bottom() + Look::kAddFavGap,
+                             Look::kAddFavWidth, Look::kAddFavHeight));
+    }
     // Only its size: where it lies is the table's business once it is the
     // table's footer (which takes a new height when set again).
     footView_->setFrame(QRectF(footView_->frame().topLeft(), QSizeF(width, hasMore ? kFooterWithMore : kFooterWithoutMore)));
     return footView_;
+}
+
+void KYHomeController::fillFooter() {
+    if (footView_ && footView_->viewWithTag(kMoreButtonTag)) {
+        return;
+    }
+    const auto footer = this->footer();
+    auto more = View::create<Button>();
+    more->setTag(kMoreButtonTag);
+    more->setClipsToBounds(true);
+    more->titleLabel()->setFont(Font::system(Look::kMoreFontSize));
+    more->setTitleColor(colorWithHex(Look::kMoreColor));
+    more->setTitleColor(colorWithHex(Look::kMoreColor), ControlState::Disabled);
+    more->setTitle(kMoreTitle);
+    more->setTitle(kLoadingMoreTitle, ControlState::Disabled);
+    more->setImage(Image::named(QString::fromLatin1(Look::kMoreArrow)));
+    more->setImage(Image(), ControlState::Disabled);
+    more->setTitleEdgeInsets(EdgeInsets{0, Look::kMoreTitleInset, 0, 0});
+    more->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { loadCollectionCourse(); });
+    footer->addSubview(more);
+    auto add = View::create<KYButton>(QRectF(0, 0, Look::kAddFavWidth, Look::kAddFavHeight));
+    add->setButtonStyle(KYButtonStyleLargeOutlined);
+    add->setTag(kAddFavButtonTag);
+    add->setTitle(kAddFavTitle);
+    add->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickAddFavButton(); });
+    footer->addSubview(add);
+}
+
+void KYHomeController::fillFooterIfNear() {
+    TableView& table = *tableView();
+    if (!footView_ || table.tableFooterView() != footView_ || footView_->viewWithTag(kMoreButtonTag)) {
+        return;
+    }
+    // Where the footer starts, from the heights this screen gives the table
+    // (the table itself knows only at its next layout).
+    double top = table.tableHeaderView() ? table.tableHeaderView()->frame().height() : 0;
+    for (int section = 0; section < SectionCount; ++section) {
+        top += heightForHeaderInSection(table, section) + heightForFooterInSection(table, section);
+        for (int row = 0, rows = numberOfRowsInSection(table, section); row < rows; ++row) {
+            top += heightForRowAtIndexPath(table, IndexPath::forRow(row, section));
+        }
+    }
+    const QRectF visible = table.bounds();
+    if (top <= visible.bottom() + visible.height() * kFooterLeadScreens) {
+        fillFooter();
+        footer();
+    }
+}
+
+void KYHomeController::reloadTable() {
+    tableView()->reloadData();
+    fillFooterIfNear();
 }
 
 // TableViewDataSource:
@@ -670,7 +709,7 @@ std::shared_ptr<View> KYHomeController::viewForHeaderInSection(TableView&, int s
 void KYHomeController::KYCalendarView(::KYCalendarView&, Date, bool isToday) {
     isToday_ = isToday;
     returnToday()->setHidden(isToday);
-    tableView()->reloadData();
+    reloadTable();
 }
 
 void KYHomeController::KYCalendarView(::KYCalendarView& view, const KYCalendarWeek& modelArray, bool todaySelected) {

@@ -74,8 +74,13 @@ public:
     std::shared_ptr<platform::BadgeView> hub();
     std::shared_ptr<KYHomeHeaderView> headerView();
     // Laid out again from the model at every call: 140 high with the "more"
-    // button when more collected plans exist, else 120 without it.
+    // button when more collected plans exist, else 120 without it. The list
+    // shows it without its buttons while it is more than kFooterLeadScreens
+    // of the table's height below the visible part, and with them from the
+    // moment it comes that near (a scroll, or rows going): they cost the
+    // first frame a measurable part of its time and show nothing there.
     std::shared_ptr<platform::View> footView();
+    static constexpr double kFooterLeadScreens = 1;
     std::shared_ptr<platform::View> invitationView();
     std::shared_ptr<platform::View> taskHeaderView();
     std::shared_ptr<platform::View> expertHeaderView();
@@ -188,6 +193,7 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     std::vector<platform::TableViewRowAction> editActionsForRowAtIndexPath(
         platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     double heightForHeaderInSection(platform::TableView& tableView, int section) override;
@@ -227,6 +233,14 @@ private:
     // Where the guide's parent-tasks step sits: the bottom of the header,
     // or of the invitation inside it.
     double guideTasksTop() const;
+    // The footer as the list holds it: made and laid out, its buttons only
+    // once fillFooter() has made them.
+    std::shared_ptr<platform::View> footer();
+    void fillFooter();
+    void fillFooterIfNear();
+    // Every reload of the list goes through here: fewer rows may bring the
+    // footer near.
+    void reloadTable();
 
     std::shared_ptr<platform::ImageView> titleView_;
     std::shared_ptr<platform::Button> rightBarButton_;

@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 #include <QtDebug>
 
 #include <cerrno>
 
+#include <mutex>
 #include <optional>
 
 namespace platform {
@@ -29,11 +31,28 @@ QString xdg(const char* variable, const QString& fallbackUnderHome) {
 
 // The XDG folder is the user's and may be a link (a folder moved to
 // another disk); the app's folders in it never are.
+//
+// Each folder is made and checked once per process (the app asks for its
+// folders many times, some of them before its first frame): a folder found
+// in order stays so while the app runs, as nobody else writes there. One
+// that could not be made, or was refused, is tried again at the next call.
 QString privateFolder(const QString& path, const QString& base) {
+    // Asked for on background threads too, up to the process's end.
+    static auto* const mutex = new std::mutex;
+    static auto* const ready = new QSet<QString>;
+    {
+        const std::lock_guard lock(*mutex);
+        if (ready->contains(path)) {
+            return path;
+        }
+    }
     // A folder that cannot be made shows up as a clear error at the first
     // write into it; one refused as a link or another user's is said now.
     const auto made = files::ensurePrivateFolder(path, base);
-    if (!made && (made.error().code == ELOOP || made.error().code == EPERM)) {
+    if (made) {
+        const std::lock_guard lock(*mutex);
+        ready->insert(path);
+    } else if (made.error().code == ELOOP || made.error().code == EPERM) {
         qWarning("%s", qPrintable(made.error().message));
     }
     return path;

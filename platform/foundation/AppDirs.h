@@ -7,7 +7,8 @@
 namespace platform {
 
 // The app's private folders under the user's XDG folders, each created on
-// first use with mode 0700, and each a real folder of this user, never
+// first use with mode 0700 (and checked once per process, see
+// AppDirs.cpp), and each a real folder of this user, never
 // reached through a link planted in its place (see
 // files::ensurePrivateFolder). Nothing goes to the shared /tmp.
 class AppDirs {

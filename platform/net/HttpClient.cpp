@@ -60,9 +60,12 @@ private:
     bool committed_ = false;
 };
 
-// One request in flight. The reply's connections own it; the caller's
-// Subscription and the time-out only look at it.
-struct Pending {
+} // namespace
+
+// One request in flight. The reply's connections own it (and, until the
+// client sends it, the list of held requests); the caller's Subscription
+// and the time-out only look at it.
+struct HttpPending {
     HttpClient::Completion completion;
     // Set with completion emptied by a cancel, for work off the main thread
     // to see.
@@ -82,6 +85,10 @@ struct Pending {
     bool tooLarge = false;
     bool fileFailed = false;
 };
+
+namespace {
+
+using Pending = HttpPending;
 
 } // namespace
 
@@ -379,33 +386,75 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
     pending->parsesJson = request.parsesJson && downloadPath.isEmpty();
     pending->progress = request.progress;
 
-    QNetworkAccessManager* manager = this->manager();
-    const auto refuse = [&pending](Error error) {
-        HttpResponse response;
-        response.error = std::move(error);
-        completeLater(pending, std::move(response));
-        return Subscription([weak = std::weak_ptr<Pending>(pending)] {
-            if (auto pending = weak.lock()) {
-                pending->completion = nullptr;
-            }
-        });
-    };
-    if (!isHttpUrl(request.url) || !manager) {
-        return refuse(Error{kErrorDomain, kInvalidRequest, QStringLiteral("not an http(s) request")});
+    std::weak_ptr<Pending> weak = pending;
+    Subscription subscription([weak, arrivals = arrivals_] {
+        auto pending = weak.lock();
+        if (!pending) {
+            return;
+        }
+        pending->completion = nullptr;
+        pending->cancelled = true;
+        pending->timeout.reset();
+        pending->file.reset();
+        if (auto reply = pending->reply) {
+            abortReply(*reply);
+        }
+        // An answer of this request being prepared no longer holds up the
+        // ones behind it.
+        ArrivalQueue::drainLater(arrivals);
+    });
+    if (!isHttpUrl(request.url)) {
+        refuse(pending, Error{kErrorDomain, kInvalidRequest, QStringLiteral("not an http(s) request")});
+        return subscription;
     }
     if (!downloadPath.isEmpty()) {
         pending->file = std::make_unique<PartFile>(downloadPath);
         if (!pending->file->open()) {
             pending->file.reset();
-            return refuse(Error{kErrorDomain, kFileFailed, QStringLiteral("the download could not be written")});
+            refuse(pending, Error{kErrorDomain, kFileFailed, QStringLiteral("the download could not be written")});
+            return subscription;
         }
     }
+    if (holding_) {
+        held_.push_back({pending, request});
+    } else {
+        dispatch(pending, request);
+    }
+    return subscription;
+}
 
+void HttpClient::holdRequests() {
+    holding_ = true;
+}
+
+void HttpClient::releaseRequests() {
+    holding_ = false;
+    for (auto& [pending, request] : std::exchange(held_, {})) {
+        if (!pending->cancelled) {
+            dispatch(pending, request);
+        }
+    }
+}
+
+void HttpClient::refuse(const std::shared_ptr<HttpPending>& pending, Error error) {
+    HttpResponse response;
+    response.error = std::move(error);
+    completeLater(pending, std::move(response));
+}
+
+void HttpClient::dispatch(const std::shared_ptr<HttpPending>& pending, const HttpRequest& request) {
+    QNetworkAccessManager* manager = this->manager();
+    if (!manager) {
+        refuse(pending, Error{kErrorDomain, kInvalidRequest, QStringLiteral("not an http(s) request")});
+        return;
+    }
     std::unique_ptr<QIODevice> bodyDevice;
     if (request.openBody) {
         bodyDevice = request.openBody();
         if (!bodyDevice || !bodyDevice->isReadable() || bodyDevice->isSequential()) {
-            return refuse(Error{kErrorDomain, kFileFailed, QStringLiteral("the body could not be read")});
+            pending->file.reset();
+            refuse(pending, Error{kErrorDomain, kFileFailed, QStringLiteral("the body could not be read")});
+            return;
         }
     }
     const qint64 bodySize = bodyDevice ? bodyDevice->size() : request.body.size();
@@ -557,22 +606,6 @@ Subscription HttpClient::start(const HttpRequest& request, const QString& downlo
             }
         });
     }
-    return Subscription([weak, arrivals = arrivals_] {
-        auto pending = weak.lock();
-        if (!pending) {
-            return;
-        }
-        pending->completion = nullptr;
-        pending->cancelled = true;
-        pending->timeout.reset();
-        pending->file.reset();
-        if (auto reply = pending->reply) {
-            abortReply(*reply);
-        }
-        // An answer of this request being prepared no longer holds up the
-        // ones behind it.
-        ArrivalQueue::drainLater(arrivals);
-    });
 }
 
 void HttpClient::send(const HttpRequest& request, Owner owner, Completion completion) {

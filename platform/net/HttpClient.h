@@ -101,6 +101,7 @@ struct HttpResponse {
 };
 
 struct ArrivalQueue;
+struct HttpPending;
 
 // HTTP over Qt's network stack on the main thread. TLS errors are never
 // ignored, and redirects are followed only within the request's origin
@@ -162,9 +163,20 @@ public:
     // leave the origin, so neither do they. Empty headers forget the origin.
     void setOriginHeaders(const QUrl& origin, HttpHeaders headers);
 
+    // From holdRequests() to releaseRequests(), requests are kept instead of
+    // sent, and sent in the order they were made at the release (their
+    // time-outs counted from then); one cancelled meanwhile is never sent.
+    // The app holds what its first screen asks for until that screen is
+    // painted, so that the first frame does not wait for the sending.
+    void holdRequests();
+    void releaseRequests();
+
 private:
     QNetworkAccessManager* manager();
     Subscription start(const HttpRequest& request, const QString& downloadPath, Completion completion);
+    // Sends a request start() made, or answers it with why it cannot be sent.
+    void dispatch(const std::shared_ptr<HttpPending>& pending, const HttpRequest& request);
+    static void refuse(const std::shared_ptr<HttpPending>& pending, Error error);
 
     Executor executor_;
     // Answers that arrived and wait for their turn, shared with the work
@@ -175,6 +187,8 @@ private:
     std::map<QString, HttpHeaders> originHeaders_;
     // Parented to the application so that it dies with it, before statics.
     QPointer<QNetworkAccessManager> manager_;
+    bool holding_ = false;
+    std::vector<std::pair<std::shared_ptr<HttpPending>, HttpRequest>> held_;
 };
 
 } // namespace platform::net

@@ -107,6 +107,16 @@ protected:
     size_t requestsTo(const QString& path) const { return service.requestsTo(path).size(); }
     bool overlayShown() const { return KYLoading::sharedInstance()->superview() != nullptr; }
     double footerHeight() const { return home->tableView()->tableFooterView()->frame().height(); }
+    // Seven more series collected: thirteen in all, ten to a page.
+    void collectSevenMoreSeries() {
+        for (quint64 series : {2, 4, 6, 7, 8, 9, 10}) {
+            std::optional<bool> done;
+            auto task = KYCourseModel::courseWithCollected(
+                true, series, 0, [&] { done = true; }, [&](const std::optional<QString>&) { done = false; });
+            ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
+            ASSERT_TRUE(*done) << series;
+        }
+    }
 
     // Swipes the strip one week on (to the left) or back.
     void turnWeek(bool forward) {
@@ -380,6 +390,29 @@ TEST_F(KYHomeControllerTest, TheFooterIsAHundredAndFortyHighWithMorePlansAndAHun
         EXPECT_DOUBLE_EQ(add->frame().top(), c.moreButtonHeight + 30);
         EXPECT_DOUBLE_EQ(add->frame().height(), 35);
     }
+}
+
+TEST_F(KYHomeControllerTest, TheFooterGetsItsButtonsOnlyAsTheListComesNearIt) {
+    collectSevenMoreSeries();
+    show();
+    settle();
+    const auto footer = home->tableView()->tableFooterView();
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->viewWithTag(KYHomeController::kMoreButtonTag), nullptr) << "screens below the visible rows";
+    EXPECT_DOUBLE_EQ(footerHeight(), KYHomeController::kFooterWithMore);
+
+    home->tableView()->scrollToRowAtIndexPath(platform::IndexPath::forRow(9, KYHomeController::CollectionSection),
+                                              platform::TableViewScrollPosition::Top);
+    driver.window().layoutIfNeededNow();
+    const auto more = footer->viewWithTag(KYHomeController::kMoreButtonTag);
+    const auto add = footer->viewWithTag(KYHomeController::kAddFavButtonTag);
+    ASSERT_NE(more, nullptr);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(home->footView(), footer) << "the same footer, now whole";
+    EXPECT_DOUBLE_EQ(more->frame().height(), 20);
+    EXPECT_DOUBLE_EQ(add->frame().top(), 50);
+    EXPECT_EQ(std::static_pointer_cast<platform::Button>(more)->titleForState(platform::ControlState::Normal),
+              KYHomeController::kMoreTitle);
 }
 
 TEST_F(KYHomeControllerTest, PullingTheTableDownReloadsQuietly) {

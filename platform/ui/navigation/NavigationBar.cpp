@@ -11,6 +11,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -125,6 +126,7 @@ void NavigationBar::setTitleTextAttributes(const TitleTextAttributes& attributes
 
 void NavigationBar::setBackIndicatorImage(const Image& image) {
     backIndicator_ = image;
+    backIndicatorName_.clear();
     for (const auto& content : {current_, incoming_}) {
         if (content) {
             restyle(*content);
@@ -132,9 +134,26 @@ void NavigationBar::setBackIndicatorImage(const Image& image) {
     }
 }
 
+void NavigationBar::setBackIndicatorImageNamed(const QString& name) {
+    backIndicator_ = Image();
+    backIndicatorName_ = name;
+    for (const auto& content : {current_, incoming_}) {
+        if (content) {
+            restyle(*content);
+        }
+    }
+}
+
+const Image& NavigationBar::backIndicatorImage() const {
+    if (!backIndicatorName_.isEmpty()) {
+        backIndicator_ = Image::named(std::exchange(backIndicatorName_, QString()));
+    }
+    return backIndicator_;
+}
+
 Image NavigationBar::backIndicator() const {
-    if (!backIndicator_.isNull()) {
-        return backIndicator_;
+    if (const Image& image = backIndicatorImage(); !image.isNull()) {
+        return image;
     }
     const double scale = screenScale(*this);
     if (drawnIndicator_.isNull() || drawnIndicator_.scale() != scale) {

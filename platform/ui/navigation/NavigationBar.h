@@ -96,8 +96,12 @@ public:
     void setTitleTextAttributes(const TitleTextAttributes& attributes);
     // Shown left of the back title as it is; null: a chevron drawn in the
     // tint colour.
-    const Image& backIndicatorImage() const { return backIndicator_; }
+    const Image& backIndicatorImage() const;
     void setBackIndicatorImage(const Image& image);
+    // The same, as a packaged picture (Image::named) opened only when first
+    // shown or asked for: a bar whose screen has nothing below it shows no
+    // back button, and the root screen is the one that gives the bar its look.
+    void setBackIndicatorImageNamed(const QString& name);
 
     // Content. `back` is the item of the screen below the top one (null at
     // the root): it names the back button.
@@ -153,7 +157,8 @@ private:
     std::optional<Image> shadowImage_;
     Color tintColor_;
     TitleTextAttributes titleAttributes_;
-    Image backIndicator_;
+    mutable Image backIndicator_;
+    mutable QString backIndicatorName_; // until opened into backIndicator_
     mutable Image drawnIndicator_; // the chevron for tintColor_, made once
     std::function<bool()> backAction_;
     std::shared_ptr<Content> current_;

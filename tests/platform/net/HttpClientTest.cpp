@@ -341,6 +341,49 @@ TEST_F(HttpClientTest, AnUntrustedCertificateIsRefused) {
     EXPECT_EQ(trusted->status, 200);
 }
 
+TEST_F(HttpClientTest, HeldRequestsGoOutInTheirOrderAtTheReleaseAndACancelledOneNever) {
+    client.holdRequests();
+    std::vector<QString> answered;
+    const auto request = [&](const QString& tag, double timeoutSeconds = 0) {
+        HttpRequest held = HttpRequest::get(url(kInitInfo), {{"tag", tag}});
+        held.timeoutSeconds = timeoutSeconds;
+        return held;
+    };
+    const auto record = [&](const QString& tag) {
+        return [&answered, tag](const HttpResponse& response) {
+            answered.push_back(response.status == 200 ? tag : tag + " failed");
+        };
+    };
+    // Its time-out counts from the release, not from the hold.
+    auto first = client.send(request("first", 1), record("first"));
+    auto cancelled = client.send(request("cancelled"), record("cancelled"));
+    const auto owner = std::make_shared<int>(0);
+    client.send(request("owned"), owner, record("owned"));
+    cancelled.reset();
+    Scheduler::main().advance(60);
+
+    // Another client's request gets through meanwhile: held ones would
+    // have arrived before its answer.
+    HttpClient other;
+    std::optional<HttpResponse> through;
+    auto sentinel = other.send(request("other"), [&](const HttpResponse& response) { through = response; });
+    ASSERT_TRUE(waitUntil([&] { return through.has_value(); }));
+    ASSERT_EQ(service.requests().size(), 1u);
+    EXPECT_TRUE(answered.empty());
+
+    client.releaseRequests();
+    ASSERT_TRUE(waitUntil([&] { return answered.size() == 2; }));
+    EXPECT_EQ(answered, (std::vector<QString>{"first", "owned"}));
+    std::vector<QString> arrived;
+    for (const auto& received : service.requests()) {
+        arrived.push_back(received.query.queryItemValue("tag"));
+    }
+    EXPECT_EQ(arrived, (std::vector<QString>{"other", "first", "owned"}));
+
+    // Released, the client sends at once again.
+    EXPECT_EQ(fetch(request("later")).status, 200);
+}
+
 TEST_F(HttpClientTest, ACompletionNeverRunsOnceTheCallerGaveUp) {
     service.setFault(LocalService::Fault::Timeout, kSlow);
     int calls = 0;

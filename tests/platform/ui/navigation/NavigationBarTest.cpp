@@ -209,6 +209,15 @@ TEST_F(NavigationBarTest, TheLookFollowsTheBarsSettings) {
     push(QStringLiteral("更多"));
     EXPECT_EQ(bar->backButton()->currentImage(), indicator) << "new content keeps the look";
     EXPECT_EQ(bar->backButton()->currentTitleColor(), Color::rgb(1, 0.5, 0));
+
+    // A packaged picture by its name: opened for the back button it shows in.
+    const Image packaged = Image::named(QStringLiteral("icon_back"));
+    ASSERT_FALSE(packaged.isNull());
+    bar->setBackIndicatorImageNamed(QStringLiteral("icon_back"));
+    EXPECT_EQ(bar->backButton()->currentImage(), packaged);
+    EXPECT_EQ(bar->backIndicatorImage(), packaged);
+    bar->setBackIndicatorImage(indicator);
+    EXPECT_EQ(bar->backButton()->currentImage(), indicator) << "the last one set wins";
 }
 
 TEST_F(NavigationBarTest, AnAnimatedPushCrossFadesTheTitles) {
