@@ -191,6 +191,10 @@ void BM_TaskWeeksDragScroll(benchmark::State& state) {
     }
     table->reloadData();
     KYLoading::hideLoading();
+    // The loading overlay fades out over a moment: the drag is timed once it
+    // has gone, as a parent's drag would start on the loaded list (timed
+    // during the fade, its first frames repaint the rows under it too).
+    Scheduler::main().advance(1.0);
     window->layoutIfNeededNow();
 
     QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
