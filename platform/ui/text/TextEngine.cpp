@@ -954,14 +954,32 @@ void TextEngine::prepare(std::vector<Font> fonts) {
     }
 }
 
+namespace {
+
+// No text lays out alike whatever the font, width and options: one layout
+// serves it (an empty button title is asked for at every layout).
+const TextEngine::SharedLayout& emptyLayout() {
+    static const TextEngine::SharedLayout empty = std::make_shared<const TextEngine::Layout>(
+        TextEngine::layout(QString(), Font::system(12), TextEngine::kUnbounded, 0, TextOptions()));
+    return empty;
+}
+
+} // namespace
+
 TextEngine::SharedLayout TextEngine::shared(const QString& text, const Font& font, double maxWidth,
                                             double lineSpacing, TextOptions options) {
+    if (text.isEmpty()) {
+        return emptyLayout();
+    }
     return cachedLayout(LayoutKey{text, std::nullopt, font, maxWidth, lineSpacing, options},
                         [&] { return layout(text, font, maxWidth, lineSpacing, options); });
 }
 
 TextEngine::SharedLayout TextEngine::shared(const AttributedString& text, const Font& font, double maxWidth,
                                             TextOptions options) {
+    if (text.isEmpty()) {
+        return emptyLayout();
+    }
     return cachedLayout(LayoutKey{text.string(), text, font, maxWidth, 0, options},
                         [&] { return layout(text, font, maxWidth, options); });
 }
