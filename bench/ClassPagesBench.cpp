@@ -365,24 +365,8 @@ public:
 
     // One frame: the list scrolled by `step` points.
     void frame(QImage& backing, double step) {
-        offset_ += step;
-        const QRectF strip = bench::blitScroll(backing, kList, step, kScale);
-        // The indicator's pixels moved with the content, and its new place.
-        const QRectF stale = bar_.translated(0, -step).adjusted(-0.5, -0.5, 0.5, 0.5) & kList;
-        bar_ = bench::indicatorBar(kList, offset_, height_);
-        QPainter painter(&backing);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        for (const QRectF& area : {strip, stale, bar_.adjusted(-0.5, -0.5, 0.5, 0.5) & kList}) {
-            if (!area.isEmpty()) {
-                painter.setClipRect(area);
-                paint(painter, area);
-            }
-        }
-        painter.setClipRect(kList);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 89));
-        painter.drawRoundedRect(bar_, 1.25, 1.25);
+        bench::blitScrollFrame(backing, kList, kScale, step, height_, offset_, bar_,
+                               [this](QPainter& painter, const QRectF& area) { paint(painter, area); });
     }
 
 private:

@@ -5,6 +5,7 @@
 // benchmarks share it, so each is as cheap as such a list can be.
 
 #include <QImage>
+#include <QPainter>
 #include <QRectF>
 
 #include <algorithm>
@@ -50,6 +51,34 @@ inline QRectF indicatorBar(const QRectF& list, double offset, double contentHeig
     const double length = std::max(7.0, track * list.height() / contentHeight);
     const double travel = std::max(1.0, contentHeight - list.height());
     return QRectF(list.right() - 5, list.top() + 2.5 + (track - length) * offset / travel, 2.5, length);
+}
+
+// One frame of a hand-written list dragged by `step` points: its pixels
+// moved, then the strip that came into view, the indicator's old place and
+// its new one painted by `paint(painter, area)` (window points, clipped to
+// the area), and the indicator drawn. `offset` and `bar` carry the list's
+// scroll offset and indicator from one frame to the next.
+template <class Paint>
+void blitScrollFrame(QImage& backing, const QRectF& list, double scale, double step, double contentHeight,
+                     double& offset, QRectF& bar, const Paint& paint) {
+    offset += step;
+    const QRectF strip = blitScroll(backing, list, step, scale);
+    // The indicator's pixels moved with the content, and its new place.
+    const QRectF stale = bar.translated(0, -step).adjusted(-0.5, -0.5, 0.5, 0.5) & list;
+    bar = indicatorBar(list, offset, contentHeight);
+    QPainter painter(&backing);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const QRectF& area : {strip, stale, bar.adjusted(-0.5, -0.5, 0.5, 0.5) & list}) {
+        if (!area.isEmpty()) {
+            painter.setClipRect(area);
+            paint(painter, area);
+        }
+    }
+    painter.setClipRect(list);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 89));
+    painter.drawRoundedRect(bar, 1.25, 1.25);
 }
 
 } // namespace bench
