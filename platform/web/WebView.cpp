@@ -218,18 +218,30 @@ struct WebEngineStart {
         }
     }
 
-    // A new view: its page now when the engine runs, else later.
+    // A new view: its page a moment after it is made when the engine runs
+    // (making a page, or handing over the one made ahead, keeps the main
+    // thread for tens of milliseconds: the frame that shows the new view
+    // goes out first), else once the engine has started.
     void add(WebView* view) {
-        if (state == State::Started && !held) {
-            view->engineStarted(factory);
-            return;
-        }
         if (state == State::Unavailable) {
             return;
         }
         view->waiting_ = true;
         waiting.push_back(view);
+        if (state == State::Started) {
+            QTimer::singleShot(kSettleCheckMs, QCoreApplication::instance(), [this] { serveWaiting(); });
+            return;
+        }
         request();
+    }
+
+    void serveWaiting() {
+        if (state != State::Started || held) {
+            return;
+        }
+        while (WebView* view = nextWaiting()) {
+            view->engineStarted(factory);
+        }
     }
 
     void remove(WebView* view) { waiting.erase(std::remove(waiting.begin(), waiting.end(), view), waiting.end()); }
@@ -240,9 +252,7 @@ struct WebEngineStart {
             return;
         }
         if (state == State::Started) {
-            while (WebView* view = nextWaiting()) {
-                view->engineStarted(factory);
-            }
+            serveWaiting();
         } else if (state == State::Mapped) {
             startWhenSettled();
         }
@@ -455,7 +465,10 @@ bool WebView::canGoForward() const {
 }
 
 bool WebView::isLoading() const {
-    return page_ ? page_->isLoading() : awaitingFirstFrame_;
+    // A load asked before the page had a frame is under way until that
+    // page shows, whatever the page says in between (a page handed over
+    // is not loading for a moment before the asked load starts).
+    return awaitingFirstFrame_ || (page_ && page_->isLoading());
 }
 
 QUrl WebView::url() const {

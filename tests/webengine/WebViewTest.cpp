@@ -264,11 +264,14 @@ TEST_F(WebViewTest, WhatAViewIsAskedBeforeItsPageIsThereReachesThePageInOrder) {
 
 TEST_F(WebViewTest, APageMadeAheadServesTheNextViewWithoutHistory) {
     // Once the engine runs (for the fixture's view, if no other), the page
-    // is made at once.
+    // made ahead is handed over a moment after the view is made: the frame
+    // that shows the view goes out first.
     ASSERT_TRUE(waitUntil([&] { return view->isAvailable(); }, kLoadWaitMs));
     WebView::prepareEngine();
     auto next = View::create<WebView>();
-    EXPECT_TRUE(next->isAvailable());
+    EXPECT_FALSE(next->isAvailable());
+    EXPECT_TRUE(next->isWaitingForEngine());
+    ASSERT_TRUE(waitUntil([&] { return next->isAvailable(); }, kLoadWaitMs));
     EXPECT_FALSE(next->isWaitingForEngine());
     EXPECT_FALSE(next->activityIndicator()->isAnimating());
     auto reported = std::make_shared<Reports>();
