@@ -393,7 +393,7 @@ TEST_F(KYHomeControllerTest, TheFooterIsAHundredAndFortyHighWithMorePlansAndAHun
 }
 
 TEST_F(KYHomeControllerTest, TheFooterGetsItsButtonsOnlyAsTheListComesNearIt) {
-    collectSevenMoreSeries();
+    ASSERT_NO_FATAL_FAILURE(collectSevenMoreSeries());
     show();
     settle();
     const auto footer = home->tableView()->tableFooterView();
@@ -432,14 +432,7 @@ TEST_F(KYHomeControllerTest, PullingTheTableDownReloadsQuietly) {
 }
 
 TEST_F(KYHomeControllerTest, TheMoreButtonPagesTheCollectedPlansUntilTheLast) {
-    // Seven more series collected: thirteen in all, ten to a page.
-    for (quint64 series : {2, 4, 6, 7, 8, 9, 10}) {
-        std::optional<bool> done;
-        auto task = KYCourseModel::courseWithCollected(
-            true, series, 0, [&] { done = true; }, [&](const std::optional<QString>&) { done = false; });
-        ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
-        ASSERT_TRUE(*done) << series;
-    }
+    ASSERT_NO_FATAL_FAILURE(collectSevenMoreSeries());
     show();
     settle();
     ASSERT_EQ(home->model()->collectionCourse()->size(), 10u);
