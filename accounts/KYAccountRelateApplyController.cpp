@@ -1,6 +1,6 @@
 #include "accounts/KYAccountRelateApplyController.h"
 
-#include "accounts/KYPopScreen.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/UIViewControllerKYHUD.h"
@@ -27,70 +27,41 @@ void KYAccountRelateApplyController::viewDidLoad() {
 }
 
 void KYAccountRelateApplyController::queryInfo() {
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    query_ = KYAccountRelateApplyModel::queryInfoWithRequestID(
-        requestID_,
-        guarded(weakSelf(),
-                [this](std::shared_ptr<KYAccountRelateApplyModel> model) {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    model_ = std::move(model);
-                    applyView_ = View::create<KYAccountRelateApplyView>(view()->bounds(), model_);
-                    view()->addSubview(applyView_);
-                    applyView_->acceptButton()->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                                                          [this](Control&) { accept(); });
-                    applyView_->refuseButton()->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                                                          [this](Control&) { refuse(); });
-                }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message) {
-                UIViewControllerKYHUD::showError(*this, *message, UIViewControllerKYHUD::kDefaultDuration,
-                                                 popScreenLater(weakSelf()));
-            }
-        }));
+    query_.send([&] {
+        return KYAccountRelateApplyModel::queryInfoWithRequestID(
+            requestID_, query_.done([this](std::shared_ptr<KYAccountRelateApplyModel> model) {
+                model_ = std::move(model);
+                applyView_ = View::create<KYAccountRelateApplyView>(view()->bounds(), model_);
+                view()->addSubview(applyView_);
+                applyView_->acceptButton()->addTarget(owner(), ControlEvent::TouchUpInside,
+                                                      [this](Control&) { accept(); });
+                applyView_->refuseButton()->addTarget(owner(), ControlEvent::TouchUpInside,
+                                                      [this](Control&) { refuse(); });
+            }),
+            query_.done([this](const std::optional<QString>& message) {
+                if (message) {
+                    KYOutcome::error(*message).thenPop().show(*this);
+                }
+            }));
+    });
 }
 
 void KYAccountRelateApplyController::accept() {
-    if (answer_.isRunning()) {
-        return;
-    }
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    answer_ = KYAccountRelateApplyModel::acceptWithRequestID(
-        requestID_,
-        guarded(weakSelf(),
-                [this] {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    UIViewControllerKYHUD::showSuccess(*this, kAcceptedNotice, UIViewControllerKYHUD::kDefaultDuration,
-                                                       popScreenLater(weakSelf()));
-                    // The spouse arrives with the reloaded record, for every
-                    // screen that watches it.
-                    KYUserInfo::sharedUserInfo().refreshUserInfo();
-                }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
+    answer_.send([&] {
+        return KYAccountRelateApplyModel::acceptWithRequestID(requestID_, answer_.done([this] {
+            KYOutcome::success(kAcceptedNotice).thenPop().show(*this);
+            // The spouse arrives with the reloaded record, for every
+            // screen that watches it.
+            KYUserInfo::sharedUserInfo().refreshUserInfo();
+        }),
+                                                              answer_.failed());
+    });
 }
 
 void KYAccountRelateApplyController::refuse() {
-    if (answer_.isRunning()) {
-        return;
-    }
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    answer_ = KYAccountRelateApplyModel::rejectWithRequestID(
-        requestID_,
-        guarded(weakSelf(),
-                [this] {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    UIViewControllerKYHUD::showToast(*this, kRefusedToast, UIViewControllerKYHUD::kDefaultDuration,
-                                                     popScreenLater(weakSelf()));
-                }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
+    answer_.send([&] {
+        return KYAccountRelateApplyModel::rejectWithRequestID(
+            requestID_, answer_.done([this] { KYOutcome::toast(kRefusedToast).thenPop().show(*this); }),
+            answer_.failed());
+    });
 }

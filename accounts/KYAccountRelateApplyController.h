@@ -2,7 +2,7 @@
 
 #include "accounts/KYAccountRelateApplyModel.h"
 #include "accounts/KYAccountRelateApplyView.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 
 #include "platform/foundation/Lifetime.h"
@@ -41,7 +41,6 @@ private:
     quint64 requestID_;
     std::shared_ptr<KYAccountRelateApplyModel> model_;
     std::shared_ptr<KYAccountRelateApplyView> applyView_;
-    KYHttpClient::DataTask query_;
-    KYHttpClient::DataTask answer_;
-    platform::Lifetime lifetime_;
+    KYScreenRequest query_{*this, KYScreenRequest::Overlay::Screen};
+    KYScreenRequest answer_{*this, KYScreenRequest::Overlay::Screen};
 };

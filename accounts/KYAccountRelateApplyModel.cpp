@@ -19,26 +19,25 @@ void KYAccountRelateApplyModel::initWithJSON(const Json& json) {
 }
 
 KYHttpClient::DataTask KYAccountRelateApplyModel::queryInfoWithRequestID(
-    quint64 requestID, std::function<void(std::shared_ptr<KYAccountRelateApplyModel>)> success,
-    KYFamilyRequest::Failure failure) {
-    return KYFamilyRequest::send(
-        KYFamilyRequest::Method::Get, kShowPath, requestParameters(requestID),
+    quint64 requestID, std::function<void(std::shared_ptr<KYAccountRelateApplyModel>)> success, Failure failure) {
+    return KYRequest::send(
+        api::showInvite, requestParameters(requestID),
         [success = std::move(success)](const Json& answer) {
             success(KYBaseModel::withJSON<KYAccountRelateApplyModel>(answer));
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)));
 }
 
 KYHttpClient::DataTask KYAccountRelateApplyModel::acceptWithRequestID(quint64 requestID, std::function<void()> success,
-                                                                      KYFamilyRequest::Failure failure) {
-    return KYFamilyRequest::send(
-        KYFamilyRequest::Method::Post, kAcceptPath, requestParameters(requestID),
-        [success = std::move(success)](const Json&) { success(); }, std::move(failure));
+                                                                      Failure failure) {
+    return KYRequest::send(
+        api::acceptInvite, requestParameters(requestID), [success = std::move(success)](const Json&) { success(); },
+        KYRequest::messageOnly(std::move(failure)));
 }
 
 KYHttpClient::DataTask KYAccountRelateApplyModel::rejectWithRequestID(quint64 requestID, std::function<void()> success,
-                                                                      KYFamilyRequest::Failure failure) {
-    return KYFamilyRequest::send(
-        KYFamilyRequest::Method::Post, kRejectPath, requestParameters(requestID),
-        [success = std::move(success)](const Json&) { success(); }, std::move(failure));
+                                                                      Failure failure) {
+    return KYRequest::send(
+        api::rejectInvite, requestParameters(requestID), [success = std::move(success)](const Json&) { success(); },
+        KYRequest::messageOnly(std::move(failure)));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/KYFamilyRequest.h"
+#include "frame/KYRequest.h"
 #include "frame/KYBaseModel.h"
 #include "frame/KYGender.h"
 
@@ -9,9 +9,7 @@
 // One incoming link request: who sent it, as the request card shows them.
 class KYAccountRelateApplyModel : public KYBaseModel {
 public:
-    static inline const QString kShowPath = QStringLiteral("/api/matching_request/show");
-    static inline const QString kAcceptPath = QStringLiteral("/api/matching_request/accept");
-    static inline const QString kRejectPath = QStringLiteral("/api/matching_request/reject");
+    using Failure = KYRequest::MessageFailed;
 
     quint64 requestID() const { return requestID_; }
     // The sender's avatar file id.
@@ -22,13 +20,13 @@ public:
     // KYBaseModel:
     void initWithJSON(const platform::Json& json) override;
 
-    static KYHttpClient::DataTask queryInfoWithRequestID(
-        quint64 requestID, std::function<void(std::shared_ptr<KYAccountRelateApplyModel>)> success,
-        KYFamilyRequest::Failure failure);
+    static KYHttpClient::DataTask
+    queryInfoWithRequestID(quint64 requestID, std::function<void(std::shared_ptr<KYAccountRelateApplyModel>)> success,
+                           Failure failure);
     static KYHttpClient::DataTask acceptWithRequestID(quint64 requestID, std::function<void()> success,
-                                                      KYFamilyRequest::Failure failure);
+                                                      Failure failure);
     static KYHttpClient::DataTask rejectWithRequestID(quint64 requestID, std::function<void()> success,
-                                                      KYFamilyRequest::Failure failure);
+                                                      Failure failure);
 
 private:
     quint64 requestID_ = 0;

@@ -23,8 +23,7 @@ const std::shared_ptr<KYAccountRelateView>& KYAccountRelateController::accountRe
     if (!accountRelateView_) {
         const auto screen = AppInfo::shared().screen();
         accountRelateView_ = View::create<KYAccountRelateView>(QRectF(0, 0, screen.width, screen.height));
-        accountRelateView_->button()->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                                                [this](Control&) { submit(); });
+        accountRelateView_->button()->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { submit(); });
     }
     return accountRelateView_;
 }
@@ -40,7 +39,7 @@ void KYAccountRelateController::viewDidLoad() {
     KYViewController::viewDidLoad();
     setTitle(kTitle);
     view()->addSubview(accountRelateView());
-    Scheduler::main().after(kFocusDelay, lifetime_.owner(), [this] { focus(); });
+    Scheduler::main().after(kFocusDelay, owner(), [this] { focus(); });
 }
 
 void KYAccountRelateController::focus() {
@@ -72,19 +71,18 @@ void KYAccountRelateController::submit() {
     }
     blur();
     UIViewControllerKYHUD::showLoading(*this, QString());
-    request_ = KYAccountRelateModel::relateWithMobile(
-        mobile,
-        guarded(weakSelf(),
-                [this] {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    relateSuccess();
-                }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message) {
-                UIViewControllerKYHUD::showError(*this, *message);
-            }
-        }));
+    request_ = KYAccountRelateModel::relateWithMobile(mobile,
+                                                      guarded(owner(),
+                                                              [this] {
+                                                                  UIViewControllerKYHUD::hideHUD(*this);
+                                                                  relateSuccess();
+                                                              }),
+                                                      guarded(owner(), [this](const std::optional<QString>& message) {
+                                                          UIViewControllerKYHUD::hideHUD(*this);
+                                                          if (message) {
+                                                              UIViewControllerKYHUD::showError(*this, *message);
+                                                          }
+                                                      }));
 }
 
 void KYAccountRelateController::relateSuccess() {
@@ -93,8 +91,7 @@ void KYAccountRelateController::relateSuccess() {
     result->setFrame(QRectF(AppInfo::shared().screen().width, bounds.y(), bounds.width(), bounds.height()));
     view()->addSubview(result);
     Animator::animate(
-        kSlideDuration, [&] { result->setFrame(bounds); },
-        guarded(lifetime_.owner(), [this](bool) {
+        kSlideDuration, [&] { result->setFrame(bounds); }, guarded(owner(), [this](bool) {
             if (accountRelateView_) {
                 accountRelateView_->removeFromSuperview();
             }

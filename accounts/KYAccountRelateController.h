@@ -43,5 +43,4 @@ private:
     std::shared_ptr<KYAccountRelateView> accountRelateView_;
     std::shared_ptr<KYAccountRelateResultView> resultView_;
     KYHttpClient::DataTask request_;
-    platform::Lifetime lifetime_;
 };

@@ -1,8 +1,9 @@
 #include "accounts/KYAccountRelateModel.h"
 
 KYHttpClient::DataTask KYAccountRelateModel::relateWithMobile(const QString& mobile, std::function<void()> success,
-                                                              KYFamilyRequest::Failure failure) {
-    return KYFamilyRequest::send(
-        KYFamilyRequest::Method::Post, kPath, platform::Json::object({{QStringLiteral("mobile_phone"), mobile}}),
-        [success = std::move(success)](const platform::Json&) { success(); }, std::move(failure));
+                                                              Failure failure) {
+    return KYRequest::send(
+        api::createInvite, platform::Json::object({{QStringLiteral("mobile_phone"), mobile}}),
+        [success = std::move(success)](const platform::Json&) { success(); },
+        KYRequest::messageOnly(std::move(failure)));
 }

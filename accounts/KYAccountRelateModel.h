@@ -1,14 +1,14 @@
 #pragma once
 
-#include "accounts/KYFamilyRequest.h"
+#include "frame/KYRequest.h"
 
 #include <QString>
 
 // Sends a request to link with the other parent's account. No instances.
 class KYAccountRelateModel {
 public:
-    static inline const QString kPath = QStringLiteral("/api/matching_request/create");
+    using Failure = KYRequest::MessageFailed;
 
     static KYHttpClient::DataTask relateWithMobile(const QString& mobile, std::function<void()> success,
-                                                   KYFamilyRequest::Failure failure);
+                                                   Failure failure);
 };

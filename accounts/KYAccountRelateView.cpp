@@ -32,7 +32,7 @@ KYAccountRelateView::KYAccountRelateView(const QRectF& frame) : View(frame) {
     addSubview(button_);
 
     auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { closeKeyboard(); });
+    tap->addTarget(owner(), [this](GestureRecognizer&) { closeKeyboard(); });
     addGestureRecognizer(tap);
 }
 

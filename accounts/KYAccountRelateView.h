@@ -42,5 +42,4 @@ private:
     std::shared_ptr<platform::ImageView> bannerView_;
     std::shared_ptr<KYTextField> textField_;
     std::shared_ptr<KYButton> button_;
-    platform::Lifetime lifetime_;
 };

@@ -4,6 +4,7 @@
 #include "accounts/KYParentIdentityController.h"
 #include "frame/KYCommonData.h"
 #include "frame/KYHttpClient.h"
+#include "frame/KYRequest.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSURLKYAdditions.h"
 
@@ -20,26 +21,13 @@ using platform::Json;
 
 namespace {
 
-const QString kGet = QStringLiteral("GET");
-const QString kPost = QStringLiteral("POST");
-const QString kTokenPath = QStringLiteral("/api/oauth/token");
-const QString kBindAccountPath = QStringLiteral("/api/oauth/bind_account");
-const QString kThirdPartyPath = QStringLiteral("/api/oauth/third_party_callback");
-const QString kLogoutPath = QStringLiteral("/api/oauth/logout");
-const QString kValidationCodePath = QStringLiteral("/api/common/send_validation_code");
-const QString kUserInfoPath = QStringLiteral("/api/account/user_info");
-
 // Quiet requests: a sign-in screen reports failures itself.
-constexpr bool kQuiet = true;
+constexpr auto kQuiet = KYRequest::Errors::Quiet;
 
 bool fromAuth = false;
 
 KYUserInfo& store() {
     return KYUserInfo::sharedUserInfo();
-}
-
-QString url(const QString& path) {
-    return NSURLKYAdditions::apiURLWithPath(path);
 }
 
 // Every "/api/oauth/" request names the app as the OAuth client.
@@ -78,28 +66,23 @@ KYHttpClient::DataTask KYAuthManager::authWithGrantType(KYGrantType grantType, c
     parameters.set(QStringLiteral("grant_type"), QStringLiteral("validation_code"));
     parameters.set(QStringLiteral("username"), username);
     parameters.set(QStringLiteral("validation_code"), code);
-    QString path = kTokenPath;
+    const api::Endpoint* endpoint = &api::token;
     if (!tmpToken.isEmpty()) {
         parameters.set(QStringLiteral("temp_token"), tmpToken);
-        path = kBindAccountPath;
+        endpoint = &api::bindAccount;
     }
     (void)grantType; // validation codes are the only grant
     const quint64 ticket = store().generation();
     return KYHttpClient::DataTask::sequence([&](const KYHttpClient::DataTask::Next& next) {
-        return KYHttpClient::sharedClient().requestWithMethod(
-            kPost, url(path), kQuiet, parameters,
-            [completion, ticket, next](int code, const QString&, const Json& answer) {
-                if (code == 0) {
-                    grantReceived(answer, ticket, completion, next);
-                } else if (completion) {
-                    completion(false, Json());
-                }
-            },
-            [completion](const platform::Error&) {
+        return KYRequest::send(
+            *endpoint, parameters,
+            [completion, ticket, next](const Json& answer) { grantReceived(answer, ticket, completion, next); },
+            [completion](const KYRequest::Failure&) {
                 if (completion) {
                     completion(false, Json());
                 }
-            });
+            },
+            kQuiet);
     });
 }
 
@@ -112,24 +95,19 @@ KYHttpClient::DataTask KYAuthManager::authWithOAuthType(KYOAuthType type, const 
     parameters.set(QStringLiteral("account_id"), accountID);
     const quint64 ticket = store().generation();
     return KYHttpClient::DataTask::sequence([&](const KYHttpClient::DataTask::Next& next) {
-        return KYHttpClient::sharedClient().requestWithMethod(
-            kPost, url(kThirdPartyPath), kQuiet, parameters,
-            [accountBinding, completion, ticket, next](int code, const QString&, const Json& answer) {
-                if (code == 0) {
-                    grantReceived(answer, ticket, completion, next);
-                } else if (code == kNeedsPhoneCode) {
+        return KYRequest::send(
+            api::thirdPartyCallback, parameters,
+            [completion, ticket, next](const Json& answer) { grantReceived(answer, ticket, completion, next); },
+            [accountBinding, completion](const KYRequest::Failure& failure) {
+                if (failure.code == kNeedsPhoneCode) {
                     if (accountBinding) {
-                        accountBinding(answer.value(QStringLiteral("temp_token")).stringValue());
+                        accountBinding(failure.answer.value(QStringLiteral("temp_token")).stringValue());
                     }
                 } else if (completion) {
                     completion(false, Json());
                 }
             },
-            [completion](const platform::Error&) {
-                if (completion) {
-                    completion(false, Json());
-                }
-            });
+            kQuiet);
     });
 }
 
@@ -147,16 +125,16 @@ KYHttpClient::DataTask KYAuthManager::sendValidationCodeWithType(const QString& 
                                                                 MessageCompletion completion) {
     const Json parameters =
         Json::object({{QStringLiteral("type"), type}, {QStringLiteral("mobile_phone"), mobile}});
-    return KYHttpClient::sharedClient().requestWithMethod(
-        kPost, url(kValidationCodePath), false, parameters,
-        [completion](int code, const QString& msg, const Json&) {
+    return KYRequest::send(
+        api::sendValidationCode, parameters,
+        [completion](const Json& answer) {
             if (completion) {
-                completion(code == 0, msg);
+                completion(true, answer.value(QStringLiteral("msg")).stringValue());
             }
         },
-        [completion](const platform::Error&) {
+        [completion](const KYRequest::Failure& failure) {
             if (completion) {
-                completion(false, QString());
+                completion(false, failure.message.value_or(QString()));
             }
         });
 }
@@ -195,14 +173,10 @@ void KYAuthManager::grantReceived(const Json& answer, quint64 ticket, Completion
 }
 
 KYHttpClient::DataTask KYAuthManager::getUserInfoWithTokenInfo(const Json& tokenInfo, Completion completion) {
-    return KYHttpClient::sharedClient().requestWithMethod(
-        kGet, url(kUserInfoPath), kQuiet, Json(),
-        [tokenInfo, completion](int code, const QString&, const Json& answer) {
+    return KYRequest::send(
+        api::userInfo, Json(),
+        [tokenInfo, completion](const Json& answer) {
             if (!completion) {
-                return;
-            }
-            if (code != 0) {
-                completion(false, Json());
                 return;
             }
             Json record = answer.value(QStringLiteral("user_info"));
@@ -214,11 +188,12 @@ KYHttpClient::DataTask KYAuthManager::getUserInfoWithTokenInfo(const Json& token
             }
             completion(true, record);
         },
-        [completion](const platform::Error&) {
+        [completion](const KYRequest::Failure&) {
             if (completion) {
                 completion(false, Json());
             }
-        });
+        },
+        kQuiet);
 }
 
 void KYAuthManager::authSuccess(const Json& record) {
@@ -251,13 +226,9 @@ void KYAuthManager::authWithRefreshToken(platform::Owner owner, std::function<vo
     // Never cut short, whoever waits: the service spends the old refresh
     // token as it answers.
     KYHttpClient::DataTask::sequence([&](const KYHttpClient::DataTask::Next& next) {
-        return KYHttpClient::sharedClient().requestWithMethod(
-            kPost, url(kTokenPath), kQuiet, parameters,
-            [finish, ticket, next](int code, const QString&, const Json& answer) {
-                if (code != 0) {
-                    finish();
-                    return;
-                }
+        return KYRequest::send(
+            api::token, parameters,
+            [finish, ticket, next](const Json& answer) {
                 const Json tokenInfo = tokenDictWithJSON(answer);
                 if (!store().saveTokenInfo(tokenInfo, ticket)) {
                     finish();
@@ -276,7 +247,7 @@ void KYAuthManager::authWithRefreshToken(platform::Owner owner, std::function<vo
                     finish();
                 }));
             },
-            [finish](const platform::Error&) { finish(); });
+            [finish](const KYRequest::Failure&) { finish(); }, kQuiet);
     }).detach(platform::noOwner);
 }
 
@@ -303,9 +274,7 @@ void KYAuthManager::logout() {
         parameters.set(QStringLiteral("access_token"), store().refreshToken());
         // Outlives every screen on purpose: the signed-in screens go with
         // the sign-out, and the service must still retire the token.
-        KYHttpClient::sharedClient()
-            .requestWithMethod(kPost, url(kLogoutPath), kQuiet, parameters, nullptr, nullptr)
-            .detach(platform::noOwner);
+        KYRequest::send(api::logout, parameters, nullptr, nullptr, kQuiet).detach(platform::noOwner);
     }
     store().reset();
     postNotification();

@@ -84,10 +84,9 @@ void KYBabyIdentityController::KYBabyIdentityViewFinishButtonDidClick(KYBabyIden
     // The chosen day as a date, not the view's text of it.
     save_ = KYIdentityModel::saveInfoWithParentType(
         parentType_, babyType, babyGender, date_,
-        platform::guarded(weakSelf(), [this, startedIn = KYUserInfo::sharedUserInfo().generation()] {
-            identitySaved(startedIn);
-        }),
-        platform::guarded(weakSelf(), [this](const std::optional<QString>& message) {
+        platform::guarded(owner(),
+                          [this, startedIn = KYUserInfo::sharedUserInfo().generation()] { identitySaved(startedIn); }),
+        platform::guarded(owner(), [this](const std::optional<QString>& message) {
             UIViewControllerKYHUD::hideHUD(*this);
             if (message && !message->isEmpty()) {
                 UIViewControllerKYHUD::showError(*this, *message);
@@ -99,12 +98,12 @@ void KYBabyIdentityController::identitySaved(quint64 startedIn) {
     // The record is reloaded as part of the same save: leaving the screen
     // ends it too.
     save_ = KYUserInfo::sharedUserInfo().refreshUserInfo(
-        platform::guarded(weakSelf(),
+        platform::guarded(owner(),
                           [this](const platform::Json&) {
                               UIViewControllerKYHUD::hideHUD(*this);
                               showChosenRoot();
                           }),
-        platform::guarded(weakSelf(), [this, startedIn](const std::optional<QString>&) {
+        platform::guarded(owner(), [this, startedIn](const std::optional<QString>&) {
             UIViewControllerKYHUD::hideHUD(*this);
             // The identity is saved: say so in the record, so that the root
             // chosen next is the signed-in one. Not for a user who was

@@ -36,7 +36,6 @@ public:
 
     void apiErrorHandler(const KYAppEvents::APIError& error);
 
-
     // KYBabyIdentityViewDelegate:
     void KYBabyIdentityViewSwitchBabyType(KYBabyIdentityView& view, qint64 babyType) override;
     void KYBabyIdentityViewDateSettingButtonDidClick(KYBabyIdentityView& view, platform::Button& button,
@@ -62,5 +61,4 @@ private:
     // The save and the reload of the record after it, ended with the screen.
     KYHttpClient::DataTask save_;
     platform::Subscription apiErrorSubscription_;
-    platform::Lifetime lifetime_;
 };

@@ -39,9 +39,9 @@ KYBabyIdentityView::~KYBabyIdentityView() = default;
 std::shared_ptr<platform::Button> KYBabyIdentityView::stageButton(const QString& title, const QString& imageName,
                                                                   int tag) {
     auto button = KYIdentityChoice::pictureButton(title, imageName, tag, kStageLook);
-    button->addTarget(lifetime_.owner(), ControlEvent::TouchDown,
+    button->addTarget(owner(), ControlEvent::TouchDown,
                       [this](platform::Control& control) { buttonTouchDown(static_cast<platform::Button&>(control)); });
-    button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+    button->addTarget(owner(), ControlEvent::TouchUpInside,
                       [this](platform::Control& control) { selectRole(static_cast<platform::Button&>(control)); });
     return button;
 }
@@ -59,8 +59,9 @@ std::shared_ptr<platform::Button> KYBabyIdentityView::genderButton(const QString
     button->setAdjustsImageWhenHighlighted(false);
     button->setSelected((tag == kBoyTag) == (babyGender_ == KYGenderMale));
     button->setHidden(true);
-    button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                      [this](platform::Control& control) { selectBabyGender(static_cast<platform::Button&>(control)); });
+    button->addTarget(owner(), ControlEvent::TouchUpInside, [this](platform::Control& control) {
+        selectBabyGender(static_cast<platform::Button&>(control));
+    });
     return button;
 }
 
@@ -111,7 +112,7 @@ void KYBabyIdentityView::inintView() {
     date->setTitle(kBirthdayPrompt);
     date->setTitleColor(colorWithHex(KYPalette::kSecondaryText), ControlState::Normal);
     date->setHidden(true);
-    date->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+    date->addTarget(owner(), ControlEvent::TouchUpInside,
                     [this](platform::Control& control) { setBabyDate(static_cast<platform::Button&>(control)); });
     addSubview(date);
 
@@ -120,7 +121,7 @@ void KYBabyIdentityView::inintView() {
     finish->setTag(kFinishTag);
     finish->setTitle(kFinishTitle);
     finish->setEnabled(false);
-    finish->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+    finish->addTarget(owner(), ControlEvent::TouchUpInside,
                       [this](platform::Control& control) { doNext(static_cast<platform::Button&>(control)); });
     addSubview(finish);
 }

@@ -132,5 +132,4 @@ private:
     qint64 babyType_ = KYBabyStatusPreparing;
     qint64 babyGender_ = KYGenderMale;
     QString date_;
-    platform::Lifetime lifetime_;
 };

@@ -2,7 +2,7 @@
 
 #include "frame/KYUserInfo.h"
 #include "accounts/KYBabyDateSheet.h"
-#include "accounts/KYProfileSave.h"
+#include "frame/KYOutcome.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
@@ -29,7 +29,7 @@ void KYBabyInfoController::viewDidLoad() {
     KYViewController::viewDidLoad();
     setTitle(kTitle);
     navigationItem().setRightBarButtonItem(
-        BarButtonItem::withTitle(kSaveTitle, guarded(lifetime_.owner(), [this](BarButtonItem&) { updateBabyInfo(); })));
+        BarButtonItem::withTitle(kSaveTitle, guarded(owner(), [this](BarButtonItem&) { updateBabyInfo(); })));
     configUI();
 }
 
@@ -57,7 +57,7 @@ void KYBabyInfoController::setChosen(KYButton& button, bool chosen) {
 const std::shared_ptr<KYButton>& KYBabyInfoController::preparePregnancyButton() {
     if (!preparePregnancyButton_) {
         preparePregnancyButton_ = makeButton(kPreparingTitle, kPreparingFrame);
-        preparePregnancyButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+        preparePregnancyButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                            [this](Control&) { clickBabyInfoButton(*preparePregnancyButton_); });
     }
     return preparePregnancyButton_;
@@ -66,7 +66,7 @@ const std::shared_ptr<KYButton>& KYBabyInfoController::preparePregnancyButton() 
 const std::shared_ptr<KYButton>& KYBabyInfoController::expectantButton() {
     if (!expectantButton_) {
         expectantButton_ = makeButton(kExpectantTitle, kExpectantFrame);
-        expectantButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+        expectantButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                     [this](Control&) { clickBabyInfoButton(*expectantButton_); });
     }
     return expectantButton_;
@@ -75,7 +75,7 @@ const std::shared_ptr<KYButton>& KYBabyInfoController::expectantButton() {
 const std::shared_ptr<KYButton>& KYBabyInfoController::babyButton() {
     if (!babyButton_) {
         babyButton_ = makeButton(kHasChildrenTitle, kHasChildrenFrame);
-        babyButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+        babyButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                [this](Control&) { clickBabyInfoButton(*babyButton_); });
     }
     return babyButton_;
@@ -84,7 +84,7 @@ const std::shared_ptr<KYButton>& KYBabyInfoController::babyButton() {
 const std::shared_ptr<KYButton>& KYBabyInfoController::boyButton() {
     if (!boyButton_) {
         boyButton_ = makeButton(kBoyTitle, kBoyFrame);
-        boyButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+        boyButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                               [this](Control&) { clickBabyGenderButton(*boyButton_); });
     }
     return boyButton_;
@@ -93,7 +93,7 @@ const std::shared_ptr<KYButton>& KYBabyInfoController::boyButton() {
 const std::shared_ptr<KYButton>& KYBabyInfoController::girlButton() {
     if (!girlButton_) {
         girlButton_ = makeButton(kGirlTitle, kGirlFrame);
-        girlButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+        girlButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                [this](Control&) { clickBabyGenderButton(*girlButton_); });
     }
     return girlButton_;
@@ -103,8 +103,7 @@ const std::shared_ptr<KYButton>& KYBabyInfoController::birthdayButton() {
     if (!birthdayButton_) {
         birthdayButton_ = makeButton(kSetDueDate, kDueDateButtonFrame);
         birthdayButton_->setAdjustsImageWhenHighlighted(true);
-        birthdayButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                                   [this](Control&) { clickBirthdayButton(); });
+        birthdayButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBirthdayButton(); });
     }
     return birthdayButton_;
 }
@@ -230,13 +229,12 @@ void KYBabyInfoController::updateBabyInfo() {
             return;
         }
     }
-    if (save_.isRunning()) {
-        return;
-    }
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    auto answer = KYProfileSave::handlers(*this, kSavedNotice, kSavedNoticeSeconds);
-    save_ = KYUserInfo::sharedUserInfo().updateBabyInfoWithStatus(babyStatus_, babyGender_, date_.value_or(Date()),
-                                                                 std::move(answer.saved), std::move(answer.failed));
+    save_.send([&] {
+        return KYUserInfo::sharedUserInfo().updateBabyInfoWithStatus(
+            babyStatus_, babyGender_, date_.value_or(Date()),
+            save_.done([this] { KYOutcome::success(kSavedNotice).lasting(kSavedNoticeSeconds).thenPop().show(*this); }),
+            save_.failed());
+    });
 }
 
 // KYCalendarPickerControllerDelegate:

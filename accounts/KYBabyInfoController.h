@@ -2,7 +2,7 @@
 
 #include "frame/KYBabyStatus.h"
 #include "frame/KYGender.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 #include "uikit/KYCalendarPickerController.h"
 
@@ -110,6 +110,5 @@ private:
     std::shared_ptr<KYButton> boyButton_;
     std::shared_ptr<KYButton> girlButton_;
     std::shared_ptr<KYButton> birthdayButton_;
-    KYHttpClient::DataTask save_;
-    platform::Lifetime lifetime_;
+    KYScreenRequest save_{*this, KYScreenRequest::Overlay::Screen};
 };

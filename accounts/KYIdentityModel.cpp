@@ -57,20 +57,7 @@ KYHttpClient::DataTask KYIdentityModel::saveInfoWithParentType(qint64 parentType
                                                                std::optional<platform::Date> babyBirth,
                                                                Success success, Failure failure) {
     assert(success && failure);
-    // Shared, so that whichever block the client calls releases both.
-    auto blocks = std::make_shared<std::pair<Success, Failure>>(std::move(success), std::move(failure));
-    return KYHttpClient::sharedClient().post(
-        NSURLKYAdditions::apiURLWithPath(kPath), parameters(parentType, babyType, babyGender, babyBirth),
-        [blocks](int code, const QString& msg, const Json&) {
-            auto [done, failed] = std::exchange(*blocks, {});
-            if (code != 0) {
-                failed(msg);
-                return;
-            }
-            done();
-        },
-        [blocks](const platform::Error&) {
-            auto failed = std::exchange(*blocks, {}).second;
-            failed(std::nullopt);
-        });
+    return KYRequest::send(
+        api::filledUpProfile, parameters(parentType, babyType, babyGender, babyBirth),
+        [success = std::move(success)](const Json&) { success(); }, KYRequest::messageOnly(std::move(failure)));
 }

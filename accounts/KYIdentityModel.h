@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYRequest.h"
 #include "frame/KYBabyStatus.h"
 #include "frame/KYBaseModel.h"
 #include "frame/KYGender.h"
@@ -20,9 +21,7 @@ public:
     using Success = std::function<void()>;
     // The service's message; nothing for a transport failure, which the
     // client has broadcast already.
-    using Failure = std::function<void(const std::optional<QString>& message)>;
-
-    static inline const QString kPath = QStringLiteral("/api/account/filled_up_profile");
+    using Failure = KYRequest::MessageFailed;
 
     // The form the service is sent, fields in their order: "gender",
     // "baby_status", "baby_birthday" (unless Preparing; "yyyy-MM-dd" in the

@@ -2,7 +2,7 @@
 
 #include "accounts/KYAccountRelateController.h"
 #include "accounts/KYFamilyWords.h"
-#include "accounts/KYPopScreen.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYAppEvents.h"
 #include "frame/KYShare.h"
 #include "frame/KYTableViewCell.h"
@@ -32,7 +32,7 @@ std::shared_ptr<KYViewController> KYInviteController::initWithParams(const Json&
 void KYInviteController::viewDidLoad() {
     KYTableViewController::viewDidLoad();
     setTitle(kTitleFormat.arg(KYFamilyWords::otherParent(KYUserInfo::sharedUserInfo().gender())));
-    lifetime_.add(KYAppEvents::accountRelateRequestSent().observe(
+    lifetime().add(KYAppEvents::accountRelateRequestSent().observe(
         [this](const KYAppEvents::AccountRelateRequestSent&) { accountRelateRequestSuccess(); }));
     queryInviteInfo();
 }
@@ -49,27 +49,21 @@ void KYInviteController::accountRelateRequestSuccess() {
 }
 
 void KYInviteController::queryInviteInfo() {
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    query_ = KYInviteModel::queryInviteInfo(
-        guarded(weakSelf(),
-                [this](std::shared_ptr<KYInviteModel> model) {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    // A request sent while the answer was on its way stays pending.
-                    if (model_ && model_->inviteRequest() == Statuses::Pending) {
-                        model->setInviteRequest(Statuses::Pending);
-                    }
-                    model_ = std::move(model);
-                    tableView()->reloadData();
-                }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            const auto pop = popScreenLater(weakSelf());
-            if (message) {
-                UIViewControllerKYHUD::showError(*this, *message, UIViewControllerKYHUD::kDefaultDuration, pop);
-            } else {
-                pop();
-            }
-        }));
+    query_.send([&] {
+        return KYInviteModel::queryInviteInfo(
+            query_.done([this](std::shared_ptr<KYInviteModel> model) {
+                // A request sent while the answer was on its way stays pending.
+                if (model_ && model_->inviteRequest() == Statuses::Pending) {
+                    model->setInviteRequest(Statuses::Pending);
+                }
+                model_ = std::move(model);
+                tableView()->reloadData();
+            }),
+            query_.done([this](const std::optional<QString>& message) {
+                // A transport failure has been announced already: the screen just goes.
+                (message ? KYOutcome::error(*message) : KYOutcome::nothing()).thenPop().show(*this);
+            }));
+    });
 }
 
 void KYInviteController::shareWithPlatform(KYSharePlatform platform) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/KYInviteModel.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYTableViewController.h"
 
 #include "platform/foundation/Lifetime.h"
@@ -61,6 +61,5 @@ private:
     std::shared_ptr<KYInviteModel> model_;
     bool wechatInstalled_ = false;
     bool qqInstalled_ = false;
-    KYHttpClient::DataTask query_;
-    platform::Lifetime lifetime_;
+    KYScreenRequest query_{*this, KYScreenRequest::Overlay::Screen};
 };

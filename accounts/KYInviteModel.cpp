@@ -18,11 +18,11 @@ void KYInviteModel::initWithJSON(const platform::Json& json) {
 }
 
 KYHttpClient::DataTask KYInviteModel::queryInviteInfo(std::function<void(std::shared_ptr<KYInviteModel>)> success,
-                                                      KYFamilyRequest::Failure failure) {
-    return KYFamilyRequest::send(
-        KYFamilyRequest::Method::Get, kPath, platform::Json::object(),
+                                                      Failure failure) {
+    return KYRequest::send(
+        api::myInvite, platform::Json::object(),
         [success = std::move(success)](const platform::Json& answer) {
             success(KYBaseModel::withJSON<KYInviteModel>(answer));
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/KYFamilyRequest.h"
+#include "frame/KYRequest.h"
 #include "frame/KYBaseModel.h"
 #include "frame/KYShareModel.h"
 
@@ -18,7 +18,7 @@ constexpr KYInviteRequestStatus Allowed = 3;
 // The invitation to share and the state of the user's latest link request.
 class KYInviteModel : public KYBaseModel {
 public:
-    static inline const QString kPath = QStringLiteral("/api/matching_request/my_invite");
+    using Failure = KYRequest::MessageFailed;
 
     std::shared_ptr<KYShareModel> shareModel() const { return shareModel_; }
     KYInviteRequestStatus inviteRequest() const { return inviteRequest_; }
@@ -28,7 +28,7 @@ public:
     void initWithJSON(const platform::Json& json) override;
 
     static KYHttpClient::DataTask queryInviteInfo(std::function<void(std::shared_ptr<KYInviteModel>)> success,
-                                                  KYFamilyRequest::Failure failure);
+                                                  Failure failure);
 
 private:
     std::shared_ptr<KYShareModel> shareModel_;

@@ -95,7 +95,7 @@ const std::shared_ptr<platform::View>& KYLoginController::otherLoginView() {
         button->setBorderColor(colorWithHex(KYPalette::kSecondaryText));
         button->setCornerRadius(kSocialButtonSize / 2);
         button->setClipsToBounds(true);
-        button->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+        button->addTarget(owner(), platform::ControlEvent::TouchUpInside,
                           [action = std::move(action)](platform::Control&) { action(); });
         otherLoginView_->addSubview(button);
         return button;
@@ -146,8 +146,8 @@ void KYLoginController::qqAuthLogin() {
 
 void KYLoginController::invokeAuthRequest(SocialAuthClient::Platform platform) {
     SocialAuthClient::shared().authorize(
-        platform, platform::guarded(weakSelf(), [this, platform](const std::optional<SocialAuthClient::Response>& response,
-                                                                 const std::optional<SocialAuthClient::Error>& error) {
+        platform, platform::guarded(owner(), [this, platform](const std::optional<SocialAuthClient::Response>& response,
+                                                              const std::optional<SocialAuthClient::Error>& error) {
             if (error) {
                 if (error->code != SocialAuthClient::kCancelledCode) {
                     UIViewControllerKYHUD::showError(
@@ -172,12 +172,12 @@ void KYLoginController::invokeLUMAuthWithPlatformType(SocialAuthClient::Platform
     const KYOAuthType type = platform == SocialAuthClient::Platform::QQ ? KYOAuthType::QQ : KYOAuthType::WeChat;
     signIn_ = KYAuthManager::authWithOAuthType(
         type, response.accessToken, response.openId,
-        platform::guarded(weakSelf(),
+        platform::guarded(owner(),
                           [this](const QString& tempToken) {
                               UIViewControllerKYHUD::hideHUD(*this);
                               pushViewController(KYLoginDetailController::initWithToken(tempToken));
                           }),
-        platform::guarded(weakSelf(), [this](bool success, const platform::Json& record) {
+        platform::guarded(owner(), [this](bool success, const platform::Json& record) {
             UIViewControllerKYHUD::hideHUD(*this);
             loginCompletion(success, record);
         }));
@@ -194,7 +194,7 @@ void KYLoginController::KYLoginViewClickSmsAuthButton(KYLoginView&, platform::Bu
         return;
     }
     codeRequest_ = KYAuthManager::sendSMSValidationCodeWithMobile(
-        mobile, platform::guarded(weakSelf(), [this](bool success, const QString& msg) {
+        mobile, platform::guarded(owner(), [this](bool success, const QString& msg) {
             if (!success) {
                 KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
             }
@@ -206,7 +206,7 @@ void KYLoginController::KYLoginViewClickVoiceAuthButton(KYLoginView&, platform::
         return;
     }
     codeRequest_ = KYAuthManager::sendVoiceValidationCodeWithMobile(
-        mobile, platform::guarded(weakSelf(), [this](bool success, const QString& msg) {
+        mobile, platform::guarded(owner(), [this](bool success, const QString& msg) {
             if (success) {
                 UIViewControllerKYHUD::showSuccess(*this, kVoiceCallNotice);
             } else {
@@ -222,12 +222,12 @@ void KYLoginController::KYLoginViewClickLoginButton(KYLoginView&, platform::Butt
     }
     endKeyBoard();
     UIViewControllerKYHUD::showLoading(*this, QString());
-    signIn_ = KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, QString(),
-                                               platform::guarded(weakSelf(), [this](bool success,
-                                                                                   const platform::Json& record) {
-                                                   UIViewControllerKYHUD::hideHUD(*this);
-                                                   loginCompletion(success, record);
-                                               }));
+    signIn_ =
+        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, QString(),
+                                         platform::guarded(owner(), [this](bool success, const platform::Json& record) {
+                                             UIViewControllerKYHUD::hideHUD(*this);
+                                             loginCompletion(success, record);
+                                         }));
 }
 
 void KYLoginController::KYLoginViewClickRegisterButton(KYLoginView&, platform::Button&) {
@@ -240,7 +240,7 @@ void KYLoginController::viewDidLoad() {
     KYViewController::viewDidLoad();
     configUI();
     auto tap = std::make_shared<platform::TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer&) { endKeyBoard(); });
+    tap->addTarget(owner(), [this](platform::GestureRecognizer&) { endKeyBoard(); });
     view()->addGestureRecognizer(tap);
 }
 

@@ -97,5 +97,4 @@ private:
     // One request per purpose, ended with the screen.
     KYHttpClient::DataTask codeRequest_;
     KYHttpClient::DataTask signIn_;
-    platform::Lifetime lifetime_;
 };

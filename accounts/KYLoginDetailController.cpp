@@ -44,7 +44,7 @@ void KYLoginDetailController::KYLoginViewClickSmsAuthButton(KYLoginView&, platfo
         return;
     }
     codeRequest_ = KYAuthManager::sendSMSValidationCodeWithMobile(
-        mobile, platform::guarded(weakSelf(), [this](bool success, const QString& msg) {
+        mobile, platform::guarded(owner(), [this](bool success, const QString& msg) {
             if (!success) {
                 KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
             }
@@ -58,7 +58,7 @@ void KYLoginDetailController::KYLoginViewClickVoiceAuthButton(KYLoginView&, plat
     }
     UIViewControllerKYHUD::showLoading(*this, QString());
     codeRequest_ = KYAuthManager::sendVoiceValidationCodeWithMobile(
-        mobile, platform::guarded(weakSelf(), [this](bool success, const QString& msg) {
+        mobile, platform::guarded(owner(), [this](bool success, const QString& msg) {
             UIViewControllerKYHUD::hideHUD(*this);
             if (success) {
                 UIViewControllerKYHUD::showSuccess(*this, KYLoginController::kVoiceCallNotice);
@@ -74,12 +74,12 @@ void KYLoginDetailController::KYLoginViewClickLoginButton(KYLoginView&, platform
         return;
     }
     UIViewControllerKYHUD::showLoading(*this, QString());
-    signIn_ = KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, tmpToken_,
-                                               platform::guarded(weakSelf(), [this](bool success,
-                                                                                   const platform::Json& record) {
-                                                   UIViewControllerKYHUD::hideHUD(*this);
-                                                   loginCompletion(success, record);
-                                               }));
+    signIn_ =
+        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, tmpToken_,
+                                         platform::guarded(owner(), [this](bool success, const platform::Json& record) {
+                                             UIViewControllerKYHUD::hideHUD(*this);
+                                             loginCompletion(success, record);
+                                         }));
 }
 
 // ViewController:
@@ -92,8 +92,8 @@ void KYLoginDetailController::viewDidLoad() {
     form->setFrame(QRectF(0, kFormTop, width, form->viewHeight()));
     view()->addSubview(form);
     auto tap = std::make_shared<platform::TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer&) { endKeyBoard(); });
+    tap->addTarget(owner(), [this](platform::GestureRecognizer&) { endKeyBoard(); });
     view()->addGestureRecognizer(tap);
-    platform::Scheduler::main().after(kFocusDelay, lifetime_.owner(),
+    platform::Scheduler::main().after(kFocusDelay, owner(),
                                       [this] { loginView()->mobileField()->becomeFirstResponder(); });
 }

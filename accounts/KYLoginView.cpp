@@ -73,10 +73,9 @@ void KYLoginView::buildSubviews() {
                            kCodePlaceholder);
     authField_->setReturnKeyType(platform::ReturnKeyType::Done);
     for (const auto& field : {mobileField_, authField_}) {
-        field->addTarget(lifetime_.owner(), ControlEvent::EditingChanged,
-                         [this](platform::Control& control) {
-                             textFieldDidChanged(static_cast<platform::TextField&>(control));
-                         });
+        field->addTarget(owner(), ControlEvent::EditingChanged, [this](platform::Control& control) {
+            textFieldDidChanged(static_cast<platform::TextField&>(control));
+        });
         addSubview(field);
     }
 
@@ -87,7 +86,7 @@ void KYLoginView::buildSubviews() {
     sendAuthButton_->setCornerRadius(kSendButtonCornerRadius);
     sendAuthButton_->setTitle(kSendCodeTitle);
     sendAuthButton_->setEnabled(false);
-    sendAuthButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+    sendAuthButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                [this](platform::Control&) { clickSmsAuthButton(); });
     addSubview(sendAuthButton_);
 
@@ -104,7 +103,7 @@ void KYLoginView::buildSubviews() {
     voiceAuthButton_->setTitle(kVoiceCodeTitle);
     voiceAuthButton_->setTitleColor(colorWithHex(KYPalette::kAccent));
     voiceAuthButton_->titleLabel()->setFont(hintFont);
-    voiceAuthButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+    voiceAuthButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                 [this](platform::Control&) { clickVoiceAuthButton(); });
     desLabel_->addSubview(voiceAuthButton_);
     addSubview(desLabel_);
@@ -116,8 +115,7 @@ void KYLoginView::buildSubviews() {
     loginButton_->setCornerRadius(kLoginButtonCornerRadius);
     loginButton_->setTitle(verifying ? kVerifyDoneTitle : kLoginTitle);
     loginButton_->setEnabled(false);
-    loginButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                            [this](platform::Control&) { clickLoginButton(); });
+    loginButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](platform::Control&) { clickLoginButton(); });
     addSubview(loginButton_);
     viewHeight_ = loginButton_->frame().bottom();
 
@@ -132,7 +130,7 @@ void KYLoginView::buildSubviews() {
         footLinkLabel_->setFrame(link);
         registerDelegateButton_ = std::make_shared<platform::Button>();
         registerDelegateButton_->setFrame(link);
-        registerDelegateButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+        registerDelegateButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                            [this](platform::Control&) { clickRegisterButton(); });
         addSubview(footDescribeLabel_);
         addSubview(footLinkLabel_);

@@ -147,5 +147,4 @@ private:
     std::unique_ptr<KYCountDown> countDown_;
     double viewHeight_ = 0;
     std::weak_ptr<KYLoginViewDelegate> delegate_;
-    platform::Lifetime lifetime_;
 };

@@ -35,14 +35,13 @@ std::shared_ptr<KYViewController> KYMeController::initWithParams(const Json&) {
 void KYMeController::viewDidLoad() {
     KYProfileListController::viewDidLoad();
     tableView()->setBounces(false);
-    lifetime_.add(KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) {
-        messageReadedNotification();
-    }));
+    lifetime().add(
+        KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) { messageReadedNotification(); }));
     KYUserInfo& user = KYUserInfo::sharedUserInfo();
-    lifetime_.add(user.userAvatarProperty().observe([this](const QUrl&, const QUrl&) { reloadTable(); }));
-    lifetime_.add(user.userNameProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
-    lifetime_.add(user.spouseUserIDProperty().observe([this](quint64, quint64) { reloadTable(); }));
-    lifetime_.add(user.babyInfoProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
+    lifetime().add(user.userAvatarProperty().observe([this](const QUrl&, const QUrl&) { reloadTable(); }));
+    lifetime().add(user.userNameProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
+    lifetime().add(user.spouseUserIDProperty().observe([this](quint64, quint64) { reloadTable(); }));
+    lifetime().add(user.babyInfoProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
     if (const auto navigation = navigationController()) {
         interactivePopGestureRecognizerDelegate_ = navigation->interactivePopGestureRecognizer()->delegate();
     }
@@ -121,7 +120,7 @@ const std::shared_ptr<ImageView>& KYMeController::headView() {
         for (const std::shared_ptr<View>& part : std::initializer_list<std::shared_ptr<View>>{avatar_, nameLabel_, babyInfo_}) {
             part->setUserInteractionEnabled(true);
             auto tap = std::make_shared<TapGestureRecognizer>();
-            tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { jumpToInfoController(); });
+            tap->addTarget(owner(), [this](GestureRecognizer&) { jumpToInfoController(); });
             part->addGestureRecognizer(tap);
             headView_->addSubview(part);
         }
@@ -142,8 +141,7 @@ const std::shared_ptr<View>& KYMeController::footView() {
         contactService_->setFrame(QRectF((width - kContactOffset) / 2, kContactTop, picture.size().width(),
                                          picture.size().height()));
         contactService_->setHidden(true);
-        contactService_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                                   [this](Control&) { jumpToContactService(); });
+        contactService_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { jumpToContactService(); });
         footView_->addSubview(contactService_);
     }
     return footView_;
@@ -154,7 +152,7 @@ const std::shared_ptr<Button>& KYMeController::backButton() {
         backButton_ = View::create<Button>();
         backButton_->setFrame(QRectF(0, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
         backButton_->setImage(Image::named(QStringLiteral("icon_back")));
-        backButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
+        backButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
         setBackArrow(backButton_);
     }
     return backButton_;
@@ -166,7 +164,7 @@ const std::shared_ptr<Button>& KYMeController::settingButton() {
         settingButton_ = View::create<Button>();
         settingButton_->setFrame(QRectF(width - kBarButtonWidth, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
         settingButton_->setImage(Image::named(QStringLiteral("icon_setting_cyan")));
-        settingButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+        settingButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                   [this](Control&) { jumpToSettingController(); });
     }
     return settingButton_;
@@ -211,7 +209,7 @@ void KYMeController::reloadTable() {
 }
 
 void KYMeController::queryInfo() {
-    query_ = KYMeModel::queryInfo(guarded(weakSelf(),
+    query_ = KYMeModel::queryInfo(guarded(owner(),
                                           [this](std::shared_ptr<KYMeModel> model) {
                                               model_ = std::move(model);
                                               contactService_->setHidden(false);

@@ -103,5 +103,4 @@ private:
     // The swipe's delegate before this page took it over, to give it back.
     std::weak_ptr<platform::GestureRecognizerDelegate> interactivePopGestureRecognizerDelegate_;
     KYHttpClient::DataTask query_;
-    platform::Lifetime lifetime_;
 };

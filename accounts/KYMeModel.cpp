@@ -6,12 +6,11 @@ void KYMeModel::initWithJSON(const platform::Json& json) {
     serviceUrl_ = textForJSON(json["custom_service_link"]);
 }
 
-KYHttpClient::DataTask KYMeModel::queryInfo(std::function<void(std::shared_ptr<KYMeModel>)> success,
-                                            KYFamilyRequest::Failure failure) {
-    return KYFamilyRequest::send(
-        KYFamilyRequest::Method::Get, kPath, platform::Json::object(),
+KYHttpClient::DataTask KYMeModel::queryInfo(std::function<void(std::shared_ptr<KYMeModel>)> success, Failure failure) {
+    return KYRequest::send(
+        api::myHomePage, platform::Json::object(),
         [success = std::move(success)](const platform::Json& answer) {
             success(KYBaseModel::withJSON<KYMeModel>(answer));
         },
-        std::move(failure), KYFamilyRequest::Errors::Quiet);
+        KYRequest::messageOnly(std::move(failure)), KYRequest::Errors::Quiet);
 }

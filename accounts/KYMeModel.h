@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/KYFamilyRequest.h"
+#include "frame/KYRequest.h"
 #include "frame/KYBaseModel.h"
 
 #include <memory>
@@ -8,7 +8,7 @@
 // The personal page's figures: the unread messages and the contact page.
 class KYMeModel : public KYBaseModel {
 public:
-    static inline const QString kPath = QStringLiteral("/api/account/my_home_page");
+    using Failure = KYRequest::MessageFailed;
 
     quint64 systemMessageCount() const { return systemMessageCount_; }
     void setSystemMessageCount(quint64 count) { systemMessageCount_ = count; }
@@ -19,8 +19,7 @@ public:
     void initWithJSON(const platform::Json& json) override;
 
     // Quiet: its failures are announced nowhere.
-    static KYHttpClient::DataTask queryInfo(std::function<void(std::shared_ptr<KYMeModel>)> success,
-                                            KYFamilyRequest::Failure failure);
+    static KYHttpClient::DataTask queryInfo(std::function<void(std::shared_ptr<KYMeModel>)> success, Failure failure);
 
 private:
     quint64 systemMessageCount_ = 0;

@@ -33,7 +33,7 @@ void KYMessageCenterController::viewDidLoad() {
     KYTableViewController::viewDidLoad();
     setTitle(kTitle);
     UIViewControllerKYPullRefresh::initPullRefreshWithScrollView(
-        *this, *tableView(), lifetime_.owner(), UIViewControllerKYPullRefresh::PageAction{[this] { loadMore(); }});
+        *this, *tableView(), owner(), UIViewControllerKYPullRefresh::PageAction{[this] { loadMore(); }});
     // Until a page says more exist.
     tableView()->refreshFooter()->setHidden(true);
     loadData();
@@ -51,12 +51,9 @@ void KYMessageCenterController::loadMore() {
     }
     query_ = KYMessageCenterModel::queryWithLastID(
         lastID_,
-        guarded(weakSelf(),
-                [this, firstPage](KYMessageCenterModel::Page page, bool hasMore) {
-                    pageArrived(firstPage, std::move(page), hasMore);
-                }),
-        guarded(weakSelf(),
-                [this, firstPage](const std::optional<QString>& message) { pageFailed(firstPage, message); }));
+        guarded(owner(), [this, firstPage](KYMessageCenterModel::Page page,
+                                           bool hasMore) { pageArrived(firstPage, std::move(page), hasMore); }),
+        guarded(owner(), [this, firstPage](const std::optional<QString>& message) { pageFailed(firstPage, message); }));
 }
 
 void KYMessageCenterController::pageArrived(bool firstPage, KYMessageCenterModel::Page page, bool hasMore) {

@@ -61,5 +61,4 @@ private:
     quint64 lastID_ = 0;
     std::shared_ptr<KYNoDataView> noDataView_;
     KYHttpClient::DataTask query_;
-    platform::Lifetime lifetime_;
 };

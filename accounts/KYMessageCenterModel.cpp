@@ -24,11 +24,11 @@ void KYMessageCenterModel::initWithJSON(const Json& json) {
 
 KYHttpClient::DataTask KYMessageCenterModel::queryWithLastID(quint64 lastID,
                                                              std::function<void(Page, bool hasMore)> success,
-                                                             KYFamilyRequest::Failure failure) {
+                                                             Failure failure) {
     const Json parameters = Json::object({{QStringLiteral("page_size"), kPageSize},
                                           {QStringLiteral("last_id"), lastID == 0 ? QString() : QString::number(lastID)}});
-    return KYFamilyRequest::send(
-        KYFamilyRequest::Method::Get, kPath, parameters,
+    return KYRequest::send(
+        api::systemMessage, parameters,
         [success = std::move(success)](const Json& answer) {
             Page page;
             const Json messages = answer["messages"];
@@ -40,5 +40,5 @@ KYHttpClient::DataTask KYMessageCenterModel::queryWithLastID(quint64 lastID,
             success(std::move(page),
                     NSDictionaryKYSafeObjectForKey::safeObjectForKey(answer, QStringLiteral("has_more")).boolValue());
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)));
 }

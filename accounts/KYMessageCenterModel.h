@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/KYFamilyRequest.h"
+#include "frame/KYRequest.h"
 #include "frame/KYBaseModel.h"
 
 #include <memory>
@@ -9,7 +9,8 @@
 // One system message, as the message centre shows it.
 class KYMessageCenterModel : public KYBaseModel {
 public:
-    static inline const QString kPath = QStringLiteral("/api/account/system_message");
+    using Failure = KYRequest::MessageFailed;
+
     static constexpr int kPageSize = 10;
     static inline const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     // The card's content is measured for the screen's width less this, in
@@ -33,7 +34,7 @@ public:
     // The messages after `lastID` (0: the first page), and whether more
     // remain.
     static KYHttpClient::DataTask queryWithLastID(quint64 lastID, std::function<void(Page, bool hasMore)> success,
-                                                  KYFamilyRequest::Failure failure);
+                                                  Failure failure);
 
 private:
     quint64 messageID_ = 0;

@@ -33,9 +33,9 @@ const KYIdentityChoice::PictureLook kRoleLook{
 std::shared_ptr<platform::Button> KYParentIdentityView::roleButton(const QString& title, const QString& imageName,
                                                                    int tag) {
     auto button = KYIdentityChoice::pictureButton(title, imageName, tag, kRoleLook);
-    button->addTarget(lifetime_.owner(), ControlEvent::TouchDown,
+    button->addTarget(owner(), ControlEvent::TouchDown,
                       [this](platform::Control& control) { buttonTouchDown(static_cast<platform::Button&>(control)); });
-    button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+    button->addTarget(owner(), ControlEvent::TouchUpInside,
                       [this](platform::Control& control) { selectRole(static_cast<platform::Button&>(control)); });
     return button;
 }
@@ -68,7 +68,7 @@ void KYParentIdentityView::inintView() {
     next->setTag(kNextTag);
     next->setTitle(kNextTitle);
     next->setEnabled(false);
-    next->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+    next->addTarget(owner(), ControlEvent::TouchUpInside,
                     [this](platform::Control& control) { doNext(static_cast<platform::Button&>(control)); });
     addSubview(next);
 }

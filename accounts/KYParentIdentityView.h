@@ -83,5 +83,4 @@ private:
 
     std::weak_ptr<KYParentIdentityViewDelegate> delegate_;
     qint64 parentType_ = 0;
-    platform::Lifetime lifetime_;
 };

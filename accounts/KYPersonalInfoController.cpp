@@ -42,8 +42,8 @@ void KYPersonalInfoController::viewDidLoad() {
     setTitle(kTitle);
     setupUIData();
     KYUserInfo& user = KYUserInfo::sharedUserInfo();
-    lifetime_.add(user.userNameProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
-    lifetime_.add(user.babyInfoProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
+    lifetime().add(user.userNameProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
+    lifetime().add(user.babyInfoProperty().observe([this](const QString&, const QString&) { reloadTable(); }));
 }
 
 const std::shared_ptr<ImageView>& KYPersonalInfoController::avatarImageView() {
@@ -114,7 +114,7 @@ void KYPersonalInfoController::showImagePicker() {
         picker->presentInViewController(shared_from_this());
         return;
     }
-    auto picker = pickerFactory()(guarded(weakSelf(), [this](const Image& image) { photoPickerDidClipImage(image); }));
+    auto picker = pickerFactory()(guarded(owner(), [this](const Image& image) { photoPickerDidClipImage(image); }));
     if (picker) {
         presentViewController(picker, true);
     }
@@ -147,14 +147,14 @@ void KYPersonalInfoController::uploadDidSuccess(KYUploader&, const KYUploaderFil
     const QString key = file.UUID;
     avatarUpdate_ = KYUserInfo::sharedUserInfo().updateUserAvatar(
         key,
-        guarded(weakSelf(),
+        guarded(owner(),
                 [this, key] {
                     UIViewControllerKYHUD::hideHUD(*this);
                     const auto& avatar = avatarImageView();
                     avatar->setImageURL(NSURLKYAdditions::userAvatarWithUUID(Json(key), 0), avatar->image());
                     UIViewControllerKYHUD::showSuccess(*this, kUpdatedNotice);
                 }),
-        guarded(weakSelf(), [this](const std::optional<QString>&) { UIViewControllerKYHUD::hideHUD(*this); }));
+        guarded(owner(), [this](const std::optional<QString>&) { UIViewControllerKYHUD::hideHUD(*this); }));
 }
 
 void KYPersonalInfoController::uploadDidError(KYUploader&, const KYUploaderFile&, const KYUploaderError&) {

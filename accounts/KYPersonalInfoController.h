@@ -73,5 +73,4 @@ private:
     std::shared_ptr<platform::ImageView> avatarImageView_;
     std::shared_ptr<KYUploader> uploader_;
     KYHttpClient::DataTask avatarUpdate_;
-    platform::Lifetime lifetime_;
 };

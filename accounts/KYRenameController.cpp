@@ -1,6 +1,6 @@
 #include "accounts/KYRenameController.h"
 
-#include "accounts/KYProfileSave.h"
+#include "frame/KYOutcome.h"
 
 #include "frame/KYCommonData.h"
 #include "frame/KYUserInfo.h"
@@ -27,9 +27,9 @@ void KYRenameController::viewDidLoad() {
     KYViewController::viewDidLoad();
     setTitle(kTitle);
     navigationItem().setRightBarButtonItem(
-        BarButtonItem::withTitle(kSaveTitle, guarded(lifetime_.owner(), [this](BarButtonItem&) { updateUserName(); })));
+        BarButtonItem::withTitle(kSaveTitle, guarded(owner(), [this](BarButtonItem&) { updateUserName(); })));
     view()->addSubview(nameField());
-    Scheduler::main().after(kFocusDelay, lifetime_.owner(), [this] { nameField()->becomeFirstResponder(); });
+    Scheduler::main().after(kFocusDelay, owner(), [this] { nameField()->becomeFirstResponder(); });
 }
 
 void KYRenameController::viewDidLayoutSubviews() {
@@ -46,7 +46,7 @@ const std::shared_ptr<KYTextField>& KYRenameController::nameField() {
         nameField_->setReturnKeyType(ReturnKeyType::Done);
         nameField_->setDelegate(
             std::shared_ptr<TextFieldDelegate>(shared_from_this(), static_cast<TextFieldDelegate*>(this)));
-        nameField_->addTarget(lifetime_.owner(), ControlEvent::EditingChanged,
+        nameField_->addTarget(owner(), ControlEvent::EditingChanged,
                               [this](Control& control) { textFieldDidChange(static_cast<TextField&>(control)); });
     }
     return nameField_;
@@ -89,7 +89,10 @@ void KYRenameController::updateUserName() {
         return;
     }
     dismissKeyBoard();
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    auto answer = KYProfileSave::handlers(*this, kSavedNotice, kSavedNoticeSeconds);
-    save_ = KYUserInfo::sharedUserInfo().updateUserName(name, std::move(answer.saved), std::move(answer.failed));
+    save_.send([&] {
+        return KYUserInfo::sharedUserInfo().updateUserName(name, save_.done([this] {
+            KYOutcome::success(kSavedNotice).lasting(kSavedNoticeSeconds).thenPop().show(*this);
+        }),
+                                                           save_.failed());
+    });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/ui/text/TextField.h"
@@ -50,6 +50,5 @@ private:
 
     std::shared_ptr<KYTextField> nameField_;
     // One save at a time; leaving the screen ends it.
-    KYHttpClient::DataTask save_;
-    platform::Lifetime lifetime_;
+    KYScreenRequest save_{*this, KYScreenRequest::Overlay::Screen};
 };

@@ -41,7 +41,7 @@ const std::shared_ptr<View>& KYSettingController::footView() {
         button->setButtonStyle(KYButtonStyleLargeOutlined);
         button->setBackgroundColor(Color::clear());
         button->setTitle(kSignOutTitle);
-        button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { signOut(); });
+        button->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { signOut(); });
         footView_->addSubview(button);
     }
     return footView_;
@@ -89,7 +89,7 @@ void KYSettingController::gotoAppStore() {
 void KYSettingController::clearCache() {
     UIViewControllerKYHUD::showLoading(*this, QString());
     ImageLoader::shared().clearDisk();
-    Scheduler::main().after(kClearDelay, lifetime_.owner(), [this] {
+    Scheduler::main().after(kClearDelay, owner(), [this] {
         UIViewControllerKYHUD::hideHUD(*this);
         UIViewControllerKYHUD::showSuccess(*this, kClearedNotice);
     });

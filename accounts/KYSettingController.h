@@ -60,5 +60,4 @@ protected:
 
 private:
     std::shared_ptr<platform::View> footView_;
-    platform::Lifetime lifetime_;
 };

@@ -1,6 +1,6 @@
 #include "accounts/KYSpouseAccountController.h"
 
-#include "accounts/KYPopScreen.h"
+#include "frame/KYOutcome.h"
 #include "accounts/KYSpouseAccountModel.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIViewControllerKYHUD.h"
@@ -29,8 +29,7 @@ void KYSpouseAccountController::viewDidLoad() {
     setTitle(kTitle);
     setupUIData();
     if (KYUserInfo::sharedUserInfo().spouseUserID() == 0) {
-        UIViewControllerKYHUD::showError(*this, kNoSpouseNotice, UIViewControllerKYHUD::kDefaultDuration,
-                                         popScreenLater(weakSelf()));
+        KYOutcome::error(kNoSpouseNotice).thenPop().show(*this);
     }
 }
 
@@ -41,7 +40,7 @@ const std::shared_ptr<View>& KYSpouseAccountController::footView() {
         auto button = View::create<KYButton>(QRectF((width - kButtonWidth) / 2, kButtonTop, kButtonWidth, kButtonHeight));
         button->setButtonStyle(KYButtonStyleLargeOutlined);
         button->setTitle(kUnlinkTitle);
-        button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickRemoveRelationShip(); });
+        button->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickRemoveRelationShip(); });
         footView_->addSubview(button);
     }
     return footView_;
@@ -70,28 +69,18 @@ void KYSpouseAccountController::setupUIData() {
 void KYSpouseAccountController::clickRemoveRelationShip() {
     auto alert = KYAlertController::alertControllerWithTitle(QString(), KYAlertControllerStyle::Alert);
     alert->setMessage(kConfirmMessage);
-    alert->addAction(KYAlertAction::actionWithTitle(
-        kConfirmTitle, KYAlertActionStyle::Cancel, guarded(weakSelf(), [this](KYAlertAction&) { divorceAccount(); })));
+    alert->addAction(KYAlertAction::actionWithTitle(kConfirmTitle, KYAlertActionStyle::Cancel,
+                                                    guarded(owner(), [this](KYAlertAction&) { divorceAccount(); })));
     alert->addAction(KYAlertAction::actionWithTitle(kKeepTitle, KYAlertActionStyle::Default));
     presentViewController(alert, true);
 }
 
 void KYSpouseAccountController::divorceAccount() {
-    if (divorce_.isRunning()) {
-        return;
-    }
-    divorce_ = KYSpouseAccountModel::divorceAccountWithSpouseID(
-        KYUserInfo::sharedUserInfo().spouseUserID(),
-        guarded(weakSelf(),
-                [this] {
-                    UIViewControllerKYHUD::showSuccess(*this, kUnlinkedNotice, UIViewControllerKYHUD::kDefaultDuration,
-                                                       popScreenLater(weakSelf()));
-                }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
+    divorce_.send([&] {
+        return KYSpouseAccountModel::divorceAccountWithSpouseID(
+            KYUserInfo::sharedUserInfo().spouseUserID(),
+            divorce_.done([this] { KYOutcome::success(kUnlinkedNotice).thenPop().show(*this); }), divorce_.failed());
+    });
 }
 
 // TableViewDataSource:

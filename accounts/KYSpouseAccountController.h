@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/KYProfileToolModel.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYTableViewController.h"
 
 #include "platform/foundation/Lifetime.h"
@@ -62,6 +62,5 @@ public:
 private:
     std::vector<std::vector<KYProfileToolModel>> sections_;
     std::shared_ptr<platform::View> footView_;
-    KYHttpClient::DataTask divorce_;
-    platform::Lifetime lifetime_;
+    KYScreenRequest divorce_{*this};
 };

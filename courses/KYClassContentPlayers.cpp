@@ -20,8 +20,8 @@ std::shared_ptr<KYClassContentPlayers> KYClassContentPlayers::make() {
     auto players = std::shared_ptr<KYClassContentPlayers>(new KYClassContentPlayers());
     auto& center = NotificationCenter::defaultCenter();
     for (const QString& name : {KYPlayerView::kPlayingNotification, KYPlayerView::kFullScreenNotification}) {
-        players->lifetime_.add(center.addObserver(
-            name, guarded(players->lifetime_.owner(), [raw = players.get()](const Notification& notification) {
+        players->lifetime().add(center.addObserver(
+            name, guarded(players->lifetime().owner(), [raw = players.get()](const Notification& notification) {
                 raw->keepSinglePlayer(notification.sender);
             })));
     }

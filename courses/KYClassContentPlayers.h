@@ -28,7 +28,9 @@ class KYStructureVideoView;
 // video stops the voice and pauses the other videos, and a video that
 // starts or goes full screen anywhere in the app pauses every other video
 // of the page (the voice plays on). Made with make().
-class KYClassContentPlayers : public KYAudioPlayerDelegate, public std::enable_shared_from_this<KYClassContentPlayers> {
+class KYClassContentPlayers : public KYAudioPlayerDelegate,
+                              public platform::HasLifetime,
+                              public std::enable_shared_from_this<KYClassContentPlayers> {
 public:
     static inline const QString kVoiceFailedNotice = QStringLiteral("无法播放音频");
 
@@ -73,5 +75,4 @@ private:
     // The screen a voice that cannot play is told over.
     std::weak_ptr<platform::ViewController> voiceHost_;
     std::vector<std::shared_ptr<KYPlayerController>> videos_;
-    platform::Lifetime lifetime_;
 };

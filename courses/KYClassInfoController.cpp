@@ -31,7 +31,7 @@ void KYClassInfoController::refreshWithCouseID(quint64 courseID, quint64 suiteID
 
 void KYClassInfoController::loadData() {
     UIViewControllerKYHUD::showLoading(*this, QString());
-    const Owner owner = lifetime_.owner();
+    const Owner owner = this->owner();
     request_ = KYClassInfoModel::queryWithCourseID(
         quint64(classID_), quint64(seriesID_),
         guarded(owner,
@@ -78,8 +78,7 @@ void KYClassInfoController::loadFailed(const std::optional<QString>& message) {
         popContainer();
         return;
     }
-    UIViewControllerKYHUD::showError(*this, *message, kNoticeDuration,
-                                     guarded(lifetime_.owner(), [this] { popContainer(); }));
+    UIViewControllerKYHUD::showError(*this, *message, kNoticeDuration, guarded(owner(), [this] { popContainer(); }));
 }
 
 void KYClassInfoController::popContainer() {
@@ -90,7 +89,7 @@ void KYClassInfoController::popContainer() {
     // The stack takes no change while a push or pop runs (a load can fail
     // before the container has finished coming in): once it has ended.
     if (navigation->isTransitioning()) {
-        Scheduler::main().after(kRetryDelay, lifetime_.owner(), [this] { popContainer(); });
+        Scheduler::main().after(kRetryDelay, owner(), [this] { popContainer(); });
         return;
     }
     // The whole container leaves, with whatever page it showed, even when

@@ -70,5 +70,4 @@ private:
     std::weak_ptr<platform::GestureRecognizerDelegate> interactivePopGestureRecognizerDelegate_;
     KYHttpClient::DataTask request_;
     // Last, so it ends first.
-    platform::Lifetime lifetime_;
 };

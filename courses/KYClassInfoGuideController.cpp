@@ -71,7 +71,7 @@ const std::shared_ptr<View>& KYClassInfoGuideController::titleView() {
         button->titleLabel()->setLineBreakMode(LineBreakMode::TruncatingTail);
         button->setTitleColor(hex(KYClassPageLook::kBodyText));
         button->setTitleEdgeInsets(EdgeInsets{0, kTitleInset, 0, 0});
-        button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { sectionClick(); });
+        button->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { sectionClick(); });
         const double b = std::min(icon.size().width() + textWidth(title, kTitleFontSize) + kButtonExtra, w - 20);
         button->setFrame(QRectF((w - 20 - b) / 2, 0, b, kButtonHeight));
         titleView_->addSubview(button);
@@ -105,7 +105,7 @@ const std::shared_ptr<View>& KYClassInfoGuideController::footerView() {
         const QSizeF size = pictureSize(Look::kShareImage);
         share->setFrame(QRectF((w - size.width()) / 2, kShareTop, size.width(),
                                size.height() + Look::kButtonTextGap + Look::kShareFontSize));
-        share->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { shareClick(); });
+        share->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { shareClick(); });
         footerView_->addSubview(share);
     }
     return footerView_;
@@ -121,7 +121,7 @@ void KYClassInfoGuideController::viewDidLoad() {
 
 void KYClassInfoGuideController::loadData() {
     UIViewControllerKYHUD::showLoading(*this, QString());
-    const Owner owner = lifetime_.owner();
+    const Owner owner = this->owner();
     request_ = KYClassInfoGuideModel::queryWithCourseID(
         quint64(classID_), quint64(seriesID_),
         guarded(owner,
@@ -144,8 +144,7 @@ void KYClassInfoGuideController::loadFailed(const std::optional<QString>& messag
         popPage();
         return;
     }
-    UIViewControllerKYHUD::showError(*this, *message, kNoticeDuration,
-                                     guarded(lifetime_.owner(), [this] { popPage(); }));
+    UIViewControllerKYHUD::showError(*this, *message, kNoticeDuration, guarded(owner(), [this] { popPage(); }));
 }
 
 void KYClassInfoGuideController::popPage() {
@@ -155,7 +154,7 @@ void KYClassInfoGuideController::popPage() {
     }
     // The stack takes no change while a push or pop runs: once it has ended.
     if (navigation->isTransitioning()) {
-        Scheduler::main().after(kRetryDelay, lifetime_.owner(), [this] { popPage(); });
+        Scheduler::main().after(kRetryDelay, owner(), [this] { popPage(); });
         return;
     }
     const auto self = shared_from_this();

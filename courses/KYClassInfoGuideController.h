@@ -115,5 +115,4 @@ private:
     std::shared_ptr<KYClassContentPlayers> players_ = KYClassContentPlayers::make();
     KYHttpClient::DataTask request_;
     // Last, so it ends first.
-    platform::Lifetime lifetime_;
 };

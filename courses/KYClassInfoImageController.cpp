@@ -44,7 +44,7 @@ const std::shared_ptr<KYClassInfoImageTitleView>& KYClassInfoImageController::ti
     if (!titleView_) {
         titleView_ = View::create<KYClassInfoImageTitleView>(QRectF(0, 0, screenWidth(), kTitleHeight));
         titleView_->setModel(model());
-        titleView_->sectionButton()->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+        titleView_->sectionButton()->addTarget(owner(), ControlEvent::TouchUpInside,
                                                [this](Control&) { clickSectionButton(); });
     }
     return titleView_;
@@ -68,7 +68,7 @@ const std::shared_ptr<Button>& KYClassInfoImageController::collectionButton() {
         collectionButton_->setFrame(QRectF((screenWidth() - kButtonsSpan) / 2, kButtonsTop, kCollectWidth,
                                            size.height() + Look::kButtonTextGap + Look::kShareFontSize));
         collectionButton_->setSelected(model()->isCollection());
-        collectionButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+        collectionButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                      [this](Control&) { clickCollectionButton(); });
     }
     return collectionButton_;
@@ -80,7 +80,7 @@ const std::shared_ptr<Button>& KYClassInfoImageController::shareButton() {
         const QSizeF size = pictureSize(Look::kShareImage);
         shareButton_->setFrame(QRectF(collectionButton()->frame().right() + kShareGap, kButtonsTop, size.width(),
                                       size.height() + Look::kButtonTextGap + Look::kShareFontSize));
-        shareButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickShareButton(); });
+        shareButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickShareButton(); });
     }
     return shareButton_;
 }
@@ -137,7 +137,7 @@ const std::shared_ptr<Button>& KYClassInfoImageController::backButton() {
         backButton_ = View::create<Button>();
         backButton_->setFrame(Look::kOwnBackFrame);
         backButton_->setImage(Image::named(QString::fromLatin1(Look::kOwnBackImage)));
-        backButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
+        backButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
         setBackArrow(backButton_);
     }
     return backButton_;

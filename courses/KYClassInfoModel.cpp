@@ -1,7 +1,7 @@
 #include "courses/KYClassInfoModel.h"
 
 #include "courses/KYCourseModel.h"
-#include "courses/KYCourseRequest.h"
+#include "frame/KYRequest.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/NSURLKYAdditions.h"
@@ -131,15 +131,14 @@ void KYClassInfoModel::insertRecord(KYClassInfoRecordModel::Pointer record) {
 
 KYHttpClient::DataTask KYClassInfoModel::queryWithCourseID(quint64 courseID, quint64 suiteID, Success success,
                                                            Failure failure) {
-    return course_request::get(
-        QStringLiteral("/api/course/detail"),
-        Json::object({{QStringLiteral("id"), courseID}, {QStringLiteral("suite_id"), suiteID}}),
+    return KYRequest::send(
+        api::classDetail, Json::object({{QStringLiteral("id"), courseID}, {QStringLiteral("suite_id"), suiteID}}),
         [success = std::move(success)](const Json& answer) {
             if (success) {
                 success(withJSON<KYClassInfoModel>(answer));
             }
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)));
 }
 
 // --- Guide -----------------------------------------------------------------------
@@ -157,13 +156,12 @@ void KYClassInfoGuideModel::initWithJSON(const Json& json) {
 
 KYHttpClient::DataTask KYClassInfoGuideModel::queryWithCourseID(quint64 courseID, quint64 suiteID, Success success,
                                                                 Failure failure) {
-    return course_request::get(
-        QStringLiteral("/api/course/guide_detail"),
-        Json::object({{QStringLiteral("id"), courseID}, {QStringLiteral("suite_id"), suiteID}}),
+    return KYRequest::send(
+        api::guideDetail, Json::object({{QStringLiteral("id"), courseID}, {QStringLiteral("suite_id"), suiteID}}),
         [success = std::move(success)](const Json& answer) {
             if (success) {
                 success(withJSON<KYClassInfoGuideModel>(answer));
             }
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)));
 }

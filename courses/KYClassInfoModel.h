@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYRequest.h"
 #include "courses/KYStructureModel.h"
 #include "frame/KYBaseModel.h"
 #include "frame/KYGender.h"
@@ -78,7 +79,7 @@ private:
 class KYClassInfoModel : public KYBaseModel {
 public:
     using Success = std::function<void(std::shared_ptr<KYClassInfoModel> info)>;
-    using Failure = std::function<void(const std::optional<QString>& message)>;
+    using Failure = KYRequest::MessageFailed;
     using Records = std::vector<KYClassInfoRecordModel::Pointer>;
 
     static constexpr int kLearnerSizeCode = 0;

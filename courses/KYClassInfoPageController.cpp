@@ -64,9 +64,7 @@ std::shared_ptr<KYClassInfoPageController> KYClassInfoPageController::sharedPage
 void KYClassInfoPageController::viewDidLoad() {
     KYTableViewController::viewDidLoad();
     taskFinish_ = KYClassInfoRecordModel::taskFinishNotification().observe(
-        guarded(lifetime_.owner(), [this](const KYClassInfoRecordModel::Pointer& record) {
-            taskFinishNotification(record);
-        }));
+        guarded(owner(), [this](const KYClassInfoRecordModel::Pointer& record) { taskFinishNotification(record); }));
 }
 
 // The bottom bar.
@@ -91,8 +89,7 @@ const std::shared_ptr<Button>& KYClassInfoPageController::joinTaskButton() {
         joinTaskButton_->titleLabel()->setFont(Font::system(Look::kButtonFontSize));
         joinTaskButton_->setTitleEdgeInsets(EdgeInsets{0, Look::kJoinTitleInset, 0, 0});
         joinTaskButton_->setAdjustsImageWhenHighlighted(false);
-        joinTaskButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                                   [this](Control&) { clickJoinTaskButton(); });
+        joinTaskButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickJoinTaskButton(); });
     }
     return joinTaskButton_;
 }
@@ -104,8 +101,7 @@ const std::shared_ptr<Button>& KYClassInfoPageController::targetButton() {
         targetButton_->setBackgroundColor(hex(Look::kTargetColor));
         targetButton_->titleLabel()->setFont(Font::system(Look::kButtonFontSize));
         targetButton_->setAdjustsImageWhenHighlighted(false);
-        targetButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                                 [this](Control&) { clickTargetButton(); });
+        targetButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickTargetButton(); });
         updateTargetButton();
     }
     return targetButton_;
@@ -203,7 +199,7 @@ void KYClassInfoPageController::clickCollectionButton() {
     const bool collected = model_->isCollection();
     const auto button = collectButton();
     button->setSelected(!collected);
-    const Owner owner = lifetime_.owner();
+    const Owner owner = this->owner();
     collectRequest_ = KYCourseModel::courseWithCollected(
         !collected, model_->courseID(), model_->suiteID(),
         guarded(owner,

@@ -114,5 +114,4 @@ private:
 
 protected:
     // The pages' guarded actions and observers. Last, so it ends first.
-    platform::Lifetime lifetime_;
 };

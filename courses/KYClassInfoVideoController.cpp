@@ -64,7 +64,7 @@ const std::shared_ptr<KYClassInfoTitleView>& KYClassInfoVideoController::titleVi
         QRectF frame = titleView_->frame();
         frame.setHeight(titleView_->viewHeight());
         titleView_->setFrame(frame);
-        const Owner owner = lifetime_.owner();
+        const Owner owner = this->owner();
         titleView_->sectionButton()->addTarget(owner, ControlEvent::TouchUpInside,
                                                [this](Control&) { clickSectionButton(); });
         titleView_->collectionButton()->addTarget(owner, ControlEvent::TouchUpInside,
@@ -103,7 +103,7 @@ const std::shared_ptr<Button>& KYClassInfoVideoController::backButton() {
         backButton_ = View::create<Button>();
         backButton_->setFrame(Look::kBackFrame);
         backButton_->setImage(Image::named(QString::fromLatin1(Look::kBackImage)));
-        backButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
+        backButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
         setBackArrow(backButton_);
     }
     return backButton_;
@@ -120,7 +120,7 @@ const std::shared_ptr<ImageView>& KYClassInfoVideoController::videoCover() {
         videoCover_->setImageURL(model()->videoCoverURL());
         videoCover_->setUserInteractionEnabled(true);
         auto tap = std::make_shared<TapGestureRecognizer>();
-        tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { addMediaController(); });
+        tap->addTarget(owner(), [this](GestureRecognizer&) { addMediaController(); });
         videoCover_->addGestureRecognizer(tap);
         auto play = View::create<Button>();
         play->setBackgroundImage(Image::named(QString::fromLatin1(Look::kCoverPlayImage)));

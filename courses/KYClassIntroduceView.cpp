@@ -163,7 +163,7 @@ void KYClassIntroduceView::handleDetailImage(const std::vector<std::shared_ptr<K
         }
         auto tap = std::make_shared<TapGestureRecognizer>();
         const int tag = view->tag();
-        tap->addTarget(lifetime_.owner(), [this, tag](GestureRecognizer&) { imageClick(tag); });
+        tap->addTarget(owner(), [this, tag](GestureRecognizer&) { imageClick(tag); });
         view->addGestureRecognizer(tap);
         strip->addSubview(view);
         photoViews_.push_back(view);

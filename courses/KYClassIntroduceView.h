@@ -72,5 +72,4 @@ private:
     double viewHeight_ = 0;
     std::shared_ptr<platform::View> underLine_;
     std::vector<std::shared_ptr<platform::ImageView>> photoViews_;
-    platform::Lifetime lifetime_;
 };

@@ -79,7 +79,7 @@ double KYClassListController::allPlansSeriesRowHeight() {
 
 void KYClassListController::viewDidLoad() {
     KYViewController::viewDidLoad();
-    lifetime_.add(KYCourseModel::courseCollectionNotification().observe(
+    lifetime().add(KYCourseModel::courseCollectionNotification().observe(
         [this](const KYCourseCollectionNotificationModel& change) { courseCollectionChanged(change); }));
     view()->addSubview(backScrollView());
     backScrollView()->addSubview(collectTable());
@@ -110,7 +110,7 @@ std::shared_ptr<SegmentedControl> KYClassListController::titleSegment() {
         titleSegment_->setWidth(Look::kSegmentWidth / 2, 1);
         titleSegment_->setTintColor(colorWithHex(KYPalette::kAccent));
         titleSegment_->setSelectedSegmentIndex(1);
-        titleSegment_->addTarget(lifetime_.owner(), ControlEvent::ValueChanged,
+        titleSegment_->addTarget(owner(), ControlEvent::ValueChanged,
                                  [this](Control&) { segmentedControlValueChanged(); });
     }
     return titleSegment_;
@@ -142,7 +142,7 @@ std::shared_ptr<TableView> KYClassListController::makeTable(double x) {
     table->setDataSource(self);
     table->setDelegate(self);
     UIViewControllerKYPullRefresh::initPullRefreshWithScrollView(
-        *this, *table, lifetime_.owner(), UIViewControllerKYPullRefresh::PageAction{[this] { loadMore(); }});
+        *this, *table, owner(), UIViewControllerKYPullRefresh::PageAction{[this] { loadMore(); }});
     return table;
 }
 
@@ -234,7 +234,7 @@ void KYClassListController::queryCollection() {
     }
     collectionRequest_ = KYClassListModel::queryCollectionWithPage(
         page,
-        guarded(weakSelf(),
+        guarded(owner(),
                 [this, page](List entries, bool hasMore) {
                     auto table = collectTable();
                     pageEnded(*table, page == 1);
@@ -262,7 +262,7 @@ void KYClassListController::queryCollection() {
                     table->reloadData();
                     collectionPage_ += 1;
                 }),
-        guarded(weakSelf(), [this, page](const std::optional<QString>& message) {
+        guarded(owner(), [this, page](const std::optional<QString>& message) {
             pageEnded(*collectTable(), page == 1);
             if (message) {
                 UIViewControllerKYHUD::showToast(*this, *message);
@@ -278,37 +278,37 @@ void KYClassListController::queryCourse() {
     if (page == 1) {
         UIViewControllerKYHUD::showLoading(*this, QString());
     }
-    courseRequest_ = KYClassListModel::queryCourseWithPage(
-        page,
-        guarded(weakSelf(),
-                [this, page](List recommend, List other, bool hasMore) {
-                    auto table = moreClassTable();
-                    pageEnded(*table, page == 1);
-                    if (page == 1) {
-                        table->setBackgroundColor(colorWithHex(Look::kPageColor));
-                        noMoreView()->removeFromSuperview();
-                    }
-                    if (recommend.empty() && other.empty()) {
-                        if (!expertCourses_ && courses_.empty()) {
-                            showEmpty(*table, noMoreView());
-                        }
-                        table->refreshFooter()->setHidden(true);
-                        return;
-                    }
-                    table->refreshFooter()->setHidden(!hasMore);
-                    if (!recommend.empty() && page == 1) {
-                        expertCourses_ = std::move(recommend);
-                    }
-                    courses_.insert(courses_.end(), other.begin(), other.end());
-                    table->reloadData();
-                    coursePage_ += 1;
-                }),
-        guarded(weakSelf(), [this, page](const std::optional<QString>& message) {
-            pageEnded(*moreClassTable(), page == 1);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
+    courseRequest_ =
+        KYClassListModel::queryCourseWithPage(page,
+                                              guarded(owner(),
+                                                      [this, page](List recommend, List other, bool hasMore) {
+                                                          auto table = moreClassTable();
+                                                          pageEnded(*table, page == 1);
+                                                          if (page == 1) {
+                                                              table->setBackgroundColor(colorWithHex(Look::kPageColor));
+                                                              noMoreView()->removeFromSuperview();
+                                                          }
+                                                          if (recommend.empty() && other.empty()) {
+                                                              if (!expertCourses_ && courses_.empty()) {
+                                                                  showEmpty(*table, noMoreView());
+                                                              }
+                                                              table->refreshFooter()->setHidden(true);
+                                                              return;
+                                                          }
+                                                          table->refreshFooter()->setHidden(!hasMore);
+                                                          if (!recommend.empty() && page == 1) {
+                                                              expertCourses_ = std::move(recommend);
+                                                          }
+                                                          courses_.insert(courses_.end(), other.begin(), other.end());
+                                                          table->reloadData();
+                                                          coursePage_ += 1;
+                                                      }),
+                                              guarded(owner(), [this, page](const std::optional<QString>& message) {
+                                                  pageEnded(*moreClassTable(), page == 1);
+                                                  if (message) {
+                                                      UIViewControllerKYHUD::showToast(*this, *message);
+                                                  }
+                                              }));
 }
 
 void KYClassListController::loadMore() {

@@ -120,5 +120,4 @@ private:
     KYHttpClient::DataTask collectionRequest_;
     KYHttpClient::DataTask courseRequest_;
     // Observers and the guarded actions of the views. Last, so it ends first.
-    platform::Lifetime lifetime_;
 };

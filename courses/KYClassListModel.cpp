@@ -1,6 +1,6 @@
 #include "courses/KYClassListModel.h"
 
-#include "courses/KYCourseRequest.h"
+#include "frame/KYRequest.h"
 
 using platform::Json;
 
@@ -51,24 +51,24 @@ Json pageParameters(const char* tab, quint64 page) {
 
 KYHttpClient::DataTask KYClassListModel::queryCollectionWithPage(quint64 page, CollectionSuccess success,
                                                                  Failure failure) {
-    return course_request::get(
-        QStringLiteral("/api/course/list"), pageParameters("collection", page),
+    return KYRequest::send(
+        api::courseList, pageParameters("collection", page),
         [success = std::move(success)](const Json& answer) {
             if (success) {
                 success(listWithArray(answer["collection"]), flagForJSON(answer["has_more"]));
             }
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)));
 }
 
 KYHttpClient::DataTask KYClassListModel::queryCourseWithPage(quint64 page, CourseSuccess success, Failure failure) {
-    return course_request::get(
-        QStringLiteral("/api/course/list"), pageParameters("more", page),
+    return KYRequest::send(
+        api::courseList, pageParameters("more", page),
         [success = std::move(success)](const Json& answer) {
             if (success) {
                 success(listWithArray(answer["recommend"]), listWithArray(answer["other"]),
                         flagForJSON(answer["has_more"]));
             }
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)));
 }

@@ -65,8 +65,7 @@ const std::shared_ptr<Button>& KYClassSectionController::closeButton() {
         closeButton_ = View::create<Button>();
         closeButton_->setFrame(QRectF(Look::kCardWidth - Look::kCloseSize, 0, Look::kCloseSize, Look::kCloseSize));
         closeButton_->setImage(Image::named(QString::fromLatin1(Look::kCloseImage)));
-        closeButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                                [this](Control&) { dismissController(); });
+        closeButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { dismissController(); });
     }
     return closeButton_;
 }
@@ -105,7 +104,7 @@ void KYClassSectionController::viewDidLoad() {
 
 void KYClassSectionController::loadData() {
     KYLoading::showLoading(QString(), tableView());
-    const Owner owner = lifetime_.owner();
+    const Owner owner = this->owner();
     request_ = KYClassSectionModel::queryWithSuiteID(
         suiteID_,
         guarded(owner,
@@ -124,7 +123,7 @@ void KYClassSectionController::loadFailed(const std::optional<QString>& message)
         return;
     }
     UIViewControllerKYHUD::showError(*this, *message, Look::kNoticeDuration,
-                                     guarded(lifetime_.owner(), [this] { dismissController(); }));
+                                     guarded(owner(), [this] { dismissController(); }));
 }
 
 // ViewControllerTransitioning:
@@ -193,7 +192,7 @@ void KYClassSectionController::didSelectRowAtIndexPath(TableView&, const IndexPa
     const std::shared_ptr<KYBaseModel> picked = (*courses_)[size_t(indexPath.row)];
     // Not from inside the table's selection callback: the sheet goes first,
     // and the opener hears of the pick only once it has left the screen.
-    Scheduler::main().async(lifetime_.owner(), [this, picked] {
+    Scheduler::main().async(owner(), [this, picked] {
         auto keep = shared_from_this();
         dismissViewController(true, [keep, picked] {
             auto* sheet = static_cast<KYClassSectionController*>(keep.get());

@@ -108,5 +108,4 @@ private:
     std::shared_ptr<platform::View> headerView_;
     std::shared_ptr<platform::Button> closeButton_;
     KYHttpClient::DataTask request_;
-    platform::Lifetime lifetime_;
 };

@@ -98,8 +98,8 @@ void KYClassSeriesController::viewWillLayoutSubviews() {
 void KYClassSeriesController::loadData() {
     UIViewControllerKYHUD::showLoading(*this, QString());
     load_ = KYSeriesCourseModel::querySeriesCourseWithID(
-        quint64(seriesID_), guarded(weakSelf(), [this](std::shared_ptr<KYSeriesCourseModel> model) { loaded(model); }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
+        quint64(seriesID_), guarded(owner(), [this](std::shared_ptr<KYSeriesCourseModel> model) { loaded(model); }),
+        guarded(owner(), [this](const std::optional<QString>& message) {
             UIViewControllerKYHUD::hideHUD(*this);
             if (message) {
                 UIViewControllerKYHUD::showToast(*this, *message);
@@ -113,7 +113,7 @@ void KYClassSeriesController::loaded(std::shared_ptr<KYSeriesCourseModel> model)
     footButton_ = View::create<Button>();
     footButton_->setBackgroundColor(colorWithHex(Look::kJoinColor));
     footButton_->setTitle(Look::kJoinTitle);
-    footButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickJoinButton(); });
+    footButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickJoinButton(); });
     view()->addSubview(footButton_);
     view()->setNeedsLayout();
     tableView()->setHidden(false);
@@ -166,7 +166,7 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
     buttonTitle(*shareButton_);
     shareButton_->setFrame(QRectF(width - shareSize.width() - Header::kButtonRight, coverBottom - shareSize.height() / 2,
                                   shareSize.width(), shareSize.height() + Header::kButtonTextRoom));
-    shareButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickShareButton(); });
+    shareButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickShareButton(); });
 
     const Image collect = Image::named(Header::kCollectImage);
     collectButton_ = View::create<StackedButton>();
@@ -179,8 +179,7 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
                                     shareButton_->frame().y(), Header::kCollectWidth,
                                     collect.size().height() + Header::kButtonTextRoom));
     collectButton_->setSelected(model_->collected());
-    collectButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                              [this](Control&) { clickCollectionButton(); });
+    collectButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickCollectionButton(); });
 
     headView_->addSubview(imageView_);
     headView_->addSubview(collectButton_);
@@ -246,7 +245,7 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
         openButton_->setImage(Image::named(Header::kCloseImage), ControlState::Selected);
         openButton_->setImageEdgeInsets(EdgeInsets{-2.5, 0, 0, 0});
         openButton_->setClipsToBounds(true);
-        openButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickOpenButton(); });
+        openButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickOpenButton(); });
         headView_->addSubview(openButton_);
         y = openButton_->frame().bottom() + (tall ? 0 : Header::kSummaryGap);
     }
@@ -283,11 +282,14 @@ void KYClassSeriesController::clickCollectionButton() {
     const bool collected = model_->collected();
     collectButton_->setSelected(!collected);
     collect_ = KYCourseModel::courseWithCollected(
-        !collected, model_->courseID(), 0, guarded(weakSelf(), [this, collected] {
-            model_->setCollected(!collected);
-            UIViewControllerKYHUD::showSuccess(*this, collected ? Look::kUncollectedNotice : Look::kCollectedNotice);
-        }),
-        guarded(weakSelf(), [this, collected](const std::optional<QString>& message) {
+        !collected, model_->courseID(), 0,
+        guarded(owner(),
+                [this, collected] {
+                    model_->setCollected(!collected);
+                    UIViewControllerKYHUD::showSuccess(*this,
+                                                       collected ? Look::kUncollectedNotice : Look::kCollectedNotice);
+                }),
+        guarded(owner(), [this, collected](const std::optional<QString>& message) {
             collectButton_->setSelected(collected);
             if (message) {
                 UIViewControllerKYHUD::showError(*this, *message);

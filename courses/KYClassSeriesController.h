@@ -100,5 +100,4 @@ private:
     KYHttpClient::DataTask load_;
     // One collect or uncollect at a time: a second tap waits for the answer.
     KYHttpClient::DataTask collect_;
-    platform::Lifetime lifetime_;
 };

@@ -1,6 +1,6 @@
 #include "courses/KYCourseModel.h"
 
-#include "courses/KYCourseRequest.h"
+#include "frame/KYRequest.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSURLKYAdditions.h"
 #include "platform/foundation/Scheduler.h"
@@ -18,10 +18,10 @@ const QString kMotherRole = QStringLiteral("female");
 
 // A form POST of one of the course actions. On code 0 the success block
 // runs, then `announce` (when given); any other code gives the message.
-KYHttpClient::DataTask postAction(const QString& path, const Json& parameters, KYCourseModel::Success success,
+KYHttpClient::DataTask postAction(const api::Endpoint& endpoint, const Json& parameters, KYCourseModel::Success success,
                                   KYCourseModel::Failure failure, std::function<void()> announce = nullptr) {
-    return course_request::request(
-        QStringLiteral("POST"), path, false, parameters,
+    return KYRequest::send(
+        endpoint, parameters,
         [success = std::move(success), announce = std::move(announce)](const Json&) {
             if (success) {
                 success();
@@ -30,7 +30,7 @@ KYHttpClient::DataTask postAction(const QString& path, const Json& parameters, K
                 announce();
             }
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)));
 }
 
 } // namespace
@@ -112,15 +112,13 @@ KYHttpClient::DataTask KYCourseModel::courseWithCollected(bool collected, quint6
     change.collect = collected;
     change.courseID = courseID;
     change.suiteID = suiteID;
-    return postAction(collected ? QStringLiteral("/api/course/collect") : QStringLiteral("/api/course/uncollect"),
-                      parameters, std::move(success), std::move(failure),
+    return postAction(collected ? api::collect : api::uncollect, parameters, std::move(success), std::move(failure),
                       [change] { courseCollectionNotification().post(change); });
 }
 
 KYHttpClient::DataTask KYCourseModel::deleteTaskWithID(quint64 taskID, Success success, Failure failure) {
-    return postAction(QStringLiteral("/api/course/remove_task"),
-                      Json::object({{QStringLiteral("accompany_task_id"), taskID}}), std::move(success),
-                      std::move(failure));
+    return postAction(api::removeTask, Json::object({{QStringLiteral("accompany_task_id"), taskID}}),
+                      std::move(success), std::move(failure));
 }
 
 KYHttpClient::DataTask KYCourseModel::assignTaskWithID(quint64 taskID, bool spouse, Success success,
@@ -137,8 +135,8 @@ KYHttpClient::DataTask KYCourseModel::assignTaskWithID(quint64 taskID, bool spou
         });
         return {};
     }
-    return postAction(QStringLiteral("/api/course/assign_task"),
-                      Json::object({{QStringLiteral("accompany_task_id"), taskID},
-                                    {QStringLiteral("assigned_to"), assignee}}),
-                      std::move(success), std::move(failure));
+    return postAction(
+        api::assignTask,
+        Json::object({{QStringLiteral("accompany_task_id"), taskID}, {QStringLiteral("assigned_to"), assignee}}),
+        std::move(success), std::move(failure));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYRequest.h"
 #include "frame/KYBaseModel.h"
 #include "frame/KYGender.h"
 #include "frame/KYHttpClient.h"
@@ -37,7 +38,7 @@ public:
     using Success = std::function<void()>;
     // The service's message (never empty), or nothing after a transport
     // failure, which the client has already broadcast.
-    using Failure = std::function<void(const std::optional<QString>& message)>;
+    using Failure = KYRequest::MessageFailed;
 
     // Image size codes of the three pictures.
     static constexpr int kSharePictureSize = 1;

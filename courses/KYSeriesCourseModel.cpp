@@ -1,7 +1,7 @@
 #include "courses/KYSeriesCourseModel.h"
 
 #include "courses/KYClassListModel.h"
-#include "courses/KYCourseRequest.h"
+#include "frame/KYRequest.h"
 #include "courses/KYStructureTextModel.h"
 
 using platform::Json;
@@ -77,23 +77,23 @@ void KYSeriesCourseModel::initWithJSON(const Json& json) {
 
 KYHttpClient::DataTask KYSeriesCourseModel::querySeriesCourseWithID(quint64 seriesID, Success success,
                                                                     Failure failure) {
-    return course_request::get(
-        QStringLiteral("/api/course/suite_detail"), Json::object({{QStringLiteral("id"), seriesID}}),
+    return KYRequest::send(
+        api::seriesDetail, Json::object({{QStringLiteral("id"), seriesID}}),
         [success = std::move(success)](const Json& answer) {
             if (success) {
                 success(withJSON<KYSeriesCourseModel>(answer));
             }
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)));
 }
 
 KYHttpClient::DataTask KYClassSectionModel::queryWithSuiteID(quint64 seriesID, Success success, Failure failure) {
-    return course_request::get(
-        QStringLiteral("/api/course/sub_list"), Json::object({{QStringLiteral("suite_id"), seriesID}}),
+    return KYRequest::send(
+        api::seriesClasses, Json::object({{QStringLiteral("suite_id"), seriesID}}),
         [success = std::move(success)](const Json& answer) {
             if (success) {
                 success(KYSeriesRowsForAnswer(answer));
             }
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)));
 }

@@ -53,8 +53,7 @@ KYStructureAudioView::KYStructureAudioView(const QRectF& frame)
     addSubview(timeLabel_);
     voiceButton_ = View::create<platform::Button>(platform::ButtonType::Custom);
     voiceButton_->setBackgroundColor(platform::Color::clear());
-    voiceButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
-                            [this](platform::Control&) { click(); });
+    voiceButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside, [this](platform::Control&) { click(); });
     addSubview(voiceButton_);
     layoutRow();
 }

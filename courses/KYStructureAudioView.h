@@ -76,5 +76,4 @@ private:
     std::shared_ptr<KYStructureAudioModel> model_;
     qint64 status_ = KYStructureAudioStatusIdle;
     double second_ = 0;
-    platform::Lifetime lifetime_;
 };

@@ -24,7 +24,7 @@ KYStructureImageView::KYStructureImageView(const QRectF& frame) : View(frame) {
     imageView_->setClipsToBounds(true);
     imageView_->setUserInteractionEnabled(true);
     auto tap = std::make_shared<platform::TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer&) { click(); });
+    tap->addTarget(owner(), [this](platform::GestureRecognizer&) { click(); });
     imageView_->addGestureRecognizer(tap);
     addSubview(imageView_);
 }

@@ -46,5 +46,4 @@ private:
     std::shared_ptr<platform::ImageView> imageView_;
     std::weak_ptr<KYStructureImageViewDelegate> delegate_;
     std::shared_ptr<KYStructureImageModel> model_;
-    platform::Lifetime lifetime_;
 };

@@ -35,8 +35,7 @@ KYStructureLinkView::KYStructureLinkView(const QRectF& frame) : View(frame) {
     linkButton_->titleLabel()->setNumberOfLines(0);
     linkButton_->titleLabel()->setLineBreakMode(platform::LineBreakMode::WordWrap);
     linkButton_->titleLabel()->setFont(platform::Font::system(kLinkFontSize));
-    linkButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
-                           [this](platform::Control&) { click(); });
+    linkButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside, [this](platform::Control&) { click(); });
     addSubview(linkButton_);
 }
 

@@ -43,5 +43,4 @@ private:
     std::shared_ptr<platform::Button> linkButton_;
     std::weak_ptr<KYStructureLinkViewDelegate> delegate_;
     std::shared_ptr<KYStructureTextModel> model_;
-    platform::Lifetime lifetime_;
 };

@@ -17,7 +17,7 @@ KYStructureVideoView::KYStructureVideoView(const QRectF& frame) : View(frame) {
     playIcon_ = View::create<platform::ImageView>(platform::Image::named(QString::fromLatin1(kVideoPlayIcon)));
     addSubview(playIcon_);
     auto tap = std::make_shared<platform::TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer&) { click(); });
+    tap->addTarget(owner(), [this](platform::GestureRecognizer&) { click(); });
     addGestureRecognizer(tap);
 }
 

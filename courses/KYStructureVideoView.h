@@ -48,5 +48,4 @@ private:
     std::shared_ptr<platform::ImageView> playIcon_;
     std::weak_ptr<KYStructureVideoViewDelegate> delegate_;
     std::shared_ptr<KYStructureVideoModel> model_;
-    platform::Lifetime lifetime_;
 };

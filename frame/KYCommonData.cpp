@@ -1,5 +1,6 @@
 #include "frame/KYCommonData.h"
 
+#include "frame/KYRequest.h"
 #include "frame/KYHttpClient.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/NSURLKYAdditions.h"
@@ -10,8 +11,6 @@
 #include <cmath>
 
 namespace {
-
-const char* const kInitInfoPath = "api/common/init_info";
 
 double deviceTime() {
     return platform::Date::now().timeIntervalSince1970();
@@ -33,16 +32,10 @@ void KYCommonData::setServerTimestampOffset(qint64 serverTime) {
 
 void KYCommonData::queryInitInfo() {
     // The app's own start-up work: it runs for as long as this object.
-    KYHttpClient::sharedClient()
-        .requestWithMethod(QStringLiteral("GET"), NSURLKYAdditions::apiURLWithPath(QString::fromLatin1(kInitInfoPath)),
-                           true, platform::Json(),
-                           [this](int code, const QString&, const platform::Json& data) {
-                               if (code == 0) {
-                                   parseJSON(data);
-                               }
-                           },
-                           nullptr)
-        .detach(lifetime_.owner());
+    KYRequest::send(
+        api::initInfo, platform::Json(), [this](const platform::Json& data) { parseJSON(data); }, nullptr,
+        KYRequest::Errors::Quiet)
+        .detach(lifetime().owner());
 }
 
 void KYCommonData::parseJSON(const platform::Json& json) {

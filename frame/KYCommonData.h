@@ -7,7 +7,7 @@
 
 // The service's clock, learnt once at start from its init info, and the
 // longest user name the app accepts. One shared object. Main thread only.
-class KYCommonData {
+class KYCommonData : public platform::HasLifetime {
 public:
     static KYCommonData& shareInstance();
 
@@ -40,5 +40,4 @@ private:
 
     qint64 serverTimestampOffset_ = 0;
     quint64 maxUserNameLength_ = kMaxUserNameLength;
-    platform::Lifetime lifetime_;
 };

@@ -51,7 +51,6 @@ FormParams formParams(const Json& parameters) {
     return params;
 }
 
-
 } // namespace
 
 struct KYHttpClient::DataTask::State {
@@ -239,9 +238,10 @@ KYHttpClient::DataTask KYHttpClient::send(const HttpRequest& request, bool broad
         }
     };
     state->request = HttpClient::shared().send(
-        timed, platform::guarded(lifetime_.owner(), [this, state, broadcastFailures, ignoreError,
-                                                     success = std::move(callerSuccess),
-                                                     failure = std::move(callerFailure)](const HttpResponse& response) {
+        timed,
+        platform::guarded(lifetime().owner(), [this, state, broadcastFailures, ignoreError,
+                                               success = std::move(callerSuccess),
+                                               failure = std::move(callerFailure)](const HttpResponse& response) {
             std::optional<platform::Error> error = response.error;
             Json answer;
             if (!error && (response.status < 200 || response.status > 299)) {

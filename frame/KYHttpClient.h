@@ -28,7 +28,7 @@ struct HttpResponse;
 // queue, after the broadcast of its outcome. Answers are parsed off the main
 // thread, and blocks run in the order the answers arrived. Every request
 // hands back the DataTask that owns it: dropped, it ends at once.
-class KYHttpClient {
+class KYHttpClient : public platform::HasLifetime {
 public:
     // code, effective message, the whole answer with that message under "msg".
     using Success = std::function<void(int code, const QString& msg, const platform::Json& data)>;
@@ -138,5 +138,4 @@ private:
     std::function<void()> invalidTokenHandler_;
     double timeoutSeconds_ = 30;
     qint64 maxAnswerBytes_ = 16 * 1024 * 1024;
-    platform::Lifetime lifetime_;
 };

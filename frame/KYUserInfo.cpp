@@ -557,7 +557,7 @@ void KYUserInfo::reset() {
     }
     const quint64 removed = ++fileWritesIssued_;
     auto& writer = platform::BackgroundWriter::shared();
-    writer.remove(cacheFilePath_, platform::Durability::Record, lifetime_.owner(),
+    writer.remove(cacheFilePath_, platform::Durability::Record, lifetime().owner(),
                   [this, removed](const platform::Result<void>& outcome) {
                       // The old record must not come back at the next start;
                       // a write since then has replaced it already.
@@ -567,7 +567,7 @@ void KYUserInfo::reset() {
                       const platform::Json emptyFile =
                           platform::Json::object({{kFileRecordKey, platform::Json::object()}});
                       platform::BackgroundWriter::shared().write(
-                          cacheFilePath_, emptyFile.dump(), platform::Durability::Record, lifetime_.owner(),
+                          cacheFilePath_, emptyFile.dump(), platform::Durability::Record, lifetime().owner(),
                           [](const platform::Result<void>& cleared) {
                               if (!cleared) {
                                   qWarning("KYUserInfo: the signed-out record could not be cleared on disk");
@@ -689,7 +689,7 @@ void KYUserInfo::writeFile() {
     }
     fileLeavesTokensToKeyring_ = leaveTokens;
     platform::BackgroundWriter::shared().write(
-        cacheFilePath_, file.dump(), platform::Durability::Record, lifetime_.owner(),
+        cacheFilePath_, file.dump(), platform::Durability::Record, lifetime().owner(),
         [this, written](const platform::Result<void>& outcome) {
             if (outcome) {
                 return;
@@ -705,7 +705,7 @@ void KYUserInfo::keepTokensInKeyring(const platform::Json& tokens) {
     ++keyringOperationsInFlight_;
     keyringWillHold_ = tokens;
     secrets_->write(kKeyringEntry, tokens.dump(),
-                    platform::guarded(lifetime_.owner(), [this, tokens](platform::SecretStore::Status status) {
+                    platform::guarded(lifetime().owner(), [this, tokens](platform::SecretStore::Status status) {
                         keyringAnswered(status == platform::SecretStore::Status::Ok
                                             ? std::optional<platform::Json>(tokens)
                                             : std::nullopt);
@@ -715,8 +715,7 @@ void KYUserInfo::keepTokensInKeyring(const platform::Json& tokens) {
 void KYUserInfo::clearKeyring() {
     ++keyringOperationsInFlight_;
     keyringWillHold_ = platform::Json::object();
-    secrets_->remove(kKeyringEntry,
-                     platform::guarded(lifetime_.owner(), [this](platform::SecretStore::Status status) {
+    secrets_->remove(kKeyringEntry, platform::guarded(lifetime().owner(), [this](platform::SecretStore::Status status) {
                          keyringAnswered(status == platform::SecretStore::Status::NoKeyring
                                              ? std::nullopt
                                              : std::optional<platform::Json>(platform::Json::object()));
@@ -741,76 +740,55 @@ void KYUserInfo::keyringAnswered(std::optional<platform::Json> holds) {
 KYHttpClient::DataTask KYUserInfo::refreshUserInfo(std::function<void(const platform::Json&)> success,
                                                    Failure failure) {
     const quint64 startedIn = generation_;
-    return KYHttpClient::sharedClient().get(
-        NSURLKYAdditions::apiURLWithPath(QStringLiteral("/api/account/user_info")), platform::Json::object(),
-        platform::guarded(lifetime_.owner(),
-                          [this, startedIn, success, failure](int code, const QString& msg, const platform::Json& data) {
-                              if (code != 0) {
-                                  if (failure) {
-                                      failure(msg);
-                                  }
-                                  return;
-                              }
-                              const platform::Json userInfo = data[QStringLiteral("user_info")];
-                              if (isStale(startedIn)) {
-                                  // Asked for the user who has signed out since.
-                                  if (failure) {
-                                      failure(std::nullopt);
-                                  }
-                                  return;
-                              }
-                              if (userInfo.isObject()) {
-                                  updateUserInfoWithDict(userInfo, startedIn);
-                              }
-                              if (success) {
-                                  success(userInfo);
-                              }
-                          }),
-        platform::guarded(lifetime_.owner(), [failure](const platform::Error&) {
-            if (failure) {
-                failure(std::nullopt);
-            }
-        }));
+    return KYRequest::send(api::userInfo, platform::Json::object(),
+                           platform::guarded(lifetime().owner(),
+                                             [this, startedIn, success, failure](const platform::Json& data) {
+                                                 const platform::Json userInfo = data[QStringLiteral("user_info")];
+                                                 if (isStale(startedIn)) {
+                                                     // Asked for the user who has signed out since.
+                                                     if (failure) {
+                                                         failure(std::nullopt);
+                                                     }
+                                                     return;
+                                                 }
+                                                 if (userInfo.isObject()) {
+                                                     updateUserInfoWithDict(userInfo, startedIn);
+                                                 }
+                                                 if (success) {
+                                                     success(userInfo);
+                                                 }
+                                             }),
+                           platform::guarded(lifetime().owner(), KYRequest::messageOnly(failure)));
 }
 
-void KYUserInfo::refreshUserInfo() {
-    refreshUserInfo(nullptr, nullptr).detach(lifetime_.owner());
-}
+void KYUserInfo::refreshUserInfo() { refreshUserInfo(nullptr, nullptr).detach(lifetime().owner()); }
 
-KYHttpClient::DataTask KYUserInfo::postUpdate(const QString& path, const platform::Json& parameters,
+KYHttpClient::DataTask KYUserInfo::postUpdate(const api::Endpoint& endpoint, const platform::Json& parameters,
                                               const platform::Json& localCopy, std::function<void()> success,
                                               Failure failure) {
     const quint64 startedIn = generation_;
-    return KYHttpClient::sharedClient().post(
-        NSURLKYAdditions::apiURLWithPath(path), parameters,
-        platform::guarded(lifetime_.owner(),
-                          [this, startedIn, localCopy, success, failure](int code, const QString& msg,
-                                                                         const platform::Json&) {
-                              if (code != 0) {
-                                  failure(msg);
-                                  return;
-                              }
-                              if (!updateUserInfoWithDict(localCopy, startedIn)) {
-                                  failure(std::nullopt);
-                                  return;
-                              }
-                              success();
-                          }),
-        platform::guarded(lifetime_.owner(), [failure](const platform::Error&) { failure(std::nullopt); }));
+    return KYRequest::send(endpoint, parameters,
+                           platform::guarded(lifetime().owner(),
+                                             [this, startedIn, localCopy, success, failure](const platform::Json&) {
+                                                 if (!updateUserInfoWithDict(localCopy, startedIn)) {
+                                                     failure(std::nullopt);
+                                                     return;
+                                                 }
+                                                 success();
+                                             }),
+                           platform::guarded(lifetime().owner(), KYRequest::messageOnly(failure)));
 }
 
 KYHttpClient::DataTask KYUserInfo::updateUserName(const QString& name, std::function<void()> success,
                                                   Failure failure) {
     const auto change = platform::Json::object({{QStringLiteral("name"), name}});
-    return postUpdate(QStringLiteral("/api/account/update_profile"), change, change, std::move(success),
-                      std::move(failure));
+    return postUpdate(api::updateProfile, change, change, std::move(success), std::move(failure));
 }
 
 KYHttpClient::DataTask KYUserInfo::updateUserAvatar(const QString& fileID, std::function<void()> success,
                                                     Failure failure) {
     const auto change = platform::Json::object({{QStringLiteral("avatar"), fileID}});
-    return postUpdate(QStringLiteral("/api/account/update_profile"), change, change, std::move(success),
-                      std::move(failure));
+    return postUpdate(api::updateProfile, change, change, std::move(success), std::move(failure));
 }
 
 KYHttpClient::DataTask KYUserInfo::updateBabyInfoWithStatus(KYBabyStatus status, KYGender gender,
@@ -825,6 +803,5 @@ KYHttpClient::DataTask KYUserInfo::updateBabyInfoWithStatus(KYBabyStatus status,
         parameters.set(kBabyBirthdayKey, NSDateKYAdditions::dateFormat(birth, QStringLiteral("yyyy-MM-dd")));
         localCopy.set(kBabyBirthdayKey, platform::clampedInteger<qint64>(birth.timeIntervalSince1970()));
     }
-    return postUpdate(QStringLiteral("/api/account/update_baby_profile"), parameters, localCopy, std::move(success),
-                      std::move(failure));
+    return postUpdate(api::updateBabyProfile, parameters, localCopy, std::move(success), std::move(failure));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYRequest.h"
 #include "frame/KYBabyStatus.h"
 #include "frame/KYGender.h"
 #include "frame/KYHttpClient.h"
@@ -51,9 +52,9 @@ class SecretStore;
 // sign-in under way is not lost to it.
 //
 // Main thread only.
-class KYUserInfo {
+class KYUserInfo : public platform::HasLifetime {
 public:
-    using Failure = std::function<void(const std::optional<QString>& message)>;
+    using Failure = KYRequest::MessageFailed;
 
     static KYUserInfo& sharedUserInfo();
 
@@ -250,9 +251,8 @@ private:
     void keepTokensInKeyring(const platform::Json& tokens);
     void clearKeyring();
     void keyringAnswered(std::optional<platform::Json> holds);
-    KYHttpClient::DataTask postUpdate(const QString& path, const platform::Json& parameters,
-                                      const platform::Json& localCopy, std::function<void()> success,
-                                      Failure failure);
+    KYHttpClient::DataTask postUpdate(const api::Endpoint& endpoint, const platform::Json& parameters,
+                                      const platform::Json& localCopy, std::function<void()> success, Failure failure);
 
     QString cacheFilePath_;
     std::shared_ptr<platform::SecretStore> secrets_;
@@ -296,6 +296,4 @@ private:
     platform::Observable<KYGender> babyGender_{KYGenderUnknown};
     platform::Observable<quint64> babyBirth_{0};
     platform::Observable<QString> babyInfo_{QString()};
-
-    platform::Lifetime lifetime_;
 };

@@ -197,24 +197,17 @@ void KYViewController::resetPendingLoginCallbackForTesting() {
 // Login-gated navigation.
 
 void KYViewController::pushViewController(const std::shared_ptr<platform::ViewController>& controller) {
-    loginWithViewController(controller, [weak = weakSelf(), controller] {
-        const auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        controller->setHidesBottomBarWhenPushed(true);
-        if (const auto navigation = self->navigationController()) {
-            navigation->push(controller, true);
-        }
-    });
+    loginWithViewController(controller, platform::guarded(owner(), [this, controller] {
+                                controller->setHidesBottomBarWhenPushed(true);
+                                if (const auto navigation = navigationController()) {
+                                    navigation->push(controller, true);
+                                }
+                            }));
 }
 
 void KYViewController::presentViewController(const std::shared_ptr<platform::ViewController>& controller) {
-    loginWithViewController(controller, [weak = weakSelf(), controller] {
-        if (const auto self = weak.lock()) {
-            self->presentViewController(controller, true);
-        }
-    });
+    loginWithViewController(
+        controller, platform::guarded(owner(), [this, controller] { presentViewController(controller, true); }));
 }
 
 // The navigation stack.

@@ -124,7 +124,7 @@ void KYCalendarContentView::configUI() {
         day.button->setBackgroundImage(dark, ControlStates(ControlState::Selected) | ControlState::Highlighted);
         day.button->setAdjustsImageWhenHighlighted(false);
         day.button->setTag(kFirstDayTag + i);
-        day.button->addTarget(lifetime_.owner(), ControlEvent::TouchDown, [weakSelf](Control& control) {
+        day.button->addTarget(owner(), ControlEvent::TouchDown, [weakSelf](Control& control) {
             if (auto self = std::static_pointer_cast<KYCalendarContentView>(weakSelf.lock())) {
                 self->clickDayButton(static_cast<Button&>(control));
             }

@@ -135,7 +135,6 @@ private:
     std::shared_ptr<platform::Button> selectedButton_;
     std::shared_ptr<KYCalendarModel> calendarModel_;
     // Vouches for the row in its buttons' actions. Last, so it ends first.
-    platform::Lifetime lifetime_;
 };
 
 // The home screen's week strip: three week rows (last, current, next) in a

@@ -148,15 +148,14 @@ std::vector<TableViewRowAction> KYHomeController::editActionsForRowAtIndexPath(T
         if (task->taskAssignedTo() == user.userID()) {
             title = userIsFather() ? kAssignToMumTitle : kAssignToDadTitle;
         }
-        actions.push_back(TableViewRowAction{title, UIColorKYAdditions::colorWithHex(kAssignActionColor),
-                                             guarded(lifetime_.owner(), [this](const IndexPath& path) {
-                                                 assignTaskToSpouse(path);
-                                             })});
+        actions.push_back(
+            TableViewRowAction{title, UIColorKYAdditions::colorWithHex(kAssignActionColor),
+                               guarded(owner(), [this](const IndexPath& path) { assignTaskToSpouse(path); })});
     }
     if (past || isToday_) {
-        actions.push_back(TableViewRowAction{
-            kFinishTitle, kNormalActionColor,
-            guarded(lifetime_.owner(), [this](const IndexPath& path) { showFinishController(path); })});
+        actions.push_back(
+            TableViewRowAction{kFinishTitle, kNormalActionColor,
+                               guarded(owner(), [this](const IndexPath& path) { showFinishController(path); })});
     }
     return actions;
 }
@@ -172,27 +171,27 @@ void KYHomeController::assignTaskToSpouse(const IndexPath& indexPath) {
     const std::weak_ptr<KYHomeParentsTaskModel> weakTask = task;
     assignRequest_ = KYCourseModel::assignTaskWithID(
         task->taskID(), spouse,
-        guarded(weakSelf(),
+        guarded(owner(),
                 [this, spouse, weakTask] {
                     UIViewControllerKYHUD::hideHUD(*this);
                     // The father hands his task to the mother; anyone else
                     // to the father.
                     const bool toMother = spouse == userIsFather();
                     const QString name = toMother ? QStringLiteral("妈妈") : QStringLiteral("爸爸");
-                    UIViewControllerKYHUD::showSuccess(
-                        *this, kAssignedNotice.arg(name), kAssignNoticeDuration,
-                        guarded(lifetime_.owner(), [this, spouse, weakTask] {
-                            const auto task = weakTask.lock();
-                            if (!task) {
-                                return; // a home answer since has its own
-                            }
-                            const KYUserInfo& user = KYUserInfo::sharedUserInfo();
-                            task->setTaskAssignedBy(user.userID());
-                            task->setTaskAssignedTo(spouse ? user.spouseUserID() : user.userID());
-                            reloadRowOfTask(task);
-                        }));
+                    UIViewControllerKYHUD::showSuccess(*this, kAssignedNotice.arg(name), kAssignNoticeDuration,
+                                                       guarded(owner(), [this, spouse, weakTask] {
+                                                           const auto task = weakTask.lock();
+                                                           if (!task) {
+                                                               return; // a home answer since has its own
+                                                           }
+                                                           const KYUserInfo& user = KYUserInfo::sharedUserInfo();
+                                                           task->setTaskAssignedBy(user.userID());
+                                                           task->setTaskAssignedTo(spouse ? user.spouseUserID()
+                                                                                          : user.userID());
+                                                           reloadRowOfTask(task);
+                                                       }));
                 }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
+        guarded(owner(), [this](const std::optional<QString>& message) {
             UIViewControllerKYHUD::hideHUD(*this);
             if (message) {
                 UIViewControllerKYHUD::showToast(*this, *message);
@@ -209,28 +208,26 @@ void KYHomeController::showFinishController(const IndexPath& indexPath) {
     KYTargetFinishedController::initWithTaskID(task->taskID(), calendarView()->selectedDate())->present();
     report("HOME_WEEK_FINISH");
     const std::weak_ptr<KYHomeParentsTaskModel> weakTask = task;
-    Scheduler::main().after(kFinishRowReloadDelay, lifetime_.owner(), [this, weakTask] {
-        reloadRowOfTask(weakTask.lock());
-    });
+    Scheduler::main().after(kFinishRowReloadDelay, owner(), [this, weakTask] { reloadRowOfTask(weakTask.lock()); });
 }
 
 // App-wide events.
 
 void KYHomeController::observeAppEvents() {
     // Both start the pull-down, visible or not: the plan changed under it.
-    lifetime_.add(KYJoinTaskModel::joinTaskNotification().observe(
+    lifetime().add(KYJoinTaskModel::joinTaskNotification().observe(
         [this](const KYJoinTaskNotificationModel&) { tableView()->refreshHeader()->beginRefreshing(); }));
-    lifetime_.add(KYAccompanyTaskController::taskDeletedNotification().observe(
+    lifetime().add(KYAccompanyTaskController::taskDeletedNotification().observe(
         [this](const KYTaskDeletedNotificationModel&) { tableView()->refreshHeader()->beginRefreshing(); }));
-    lifetime_.add(KYClassInfoRecordModel::taskFinishNotification().observe(
-        [this](const KYClassInfoRecordModel::Pointer& record) {
+    lifetime().add(
+        KYClassInfoRecordModel::taskFinishNotification().observe([this](const KYClassInfoRecordModel::Pointer& record) {
             if (record) {
                 taskFinishNotification(*record);
             }
         }));
-    lifetime_.add(KYCourseModel::courseCollectionNotification().observe(
+    lifetime().add(KYCourseModel::courseCollectionNotification().observe(
         [this](const KYCourseCollectionNotificationModel& change) { courseCollectionNotification(change); }));
-    lifetime_.add(KYUserInfo::sharedUserInfo().spouseUserIDProperty().observe(
+    lifetime().add(KYUserInfo::sharedUserInfo().spouseUserIDProperty().observe(
         [this](const quint64&, const quint64&) { spouseChanged(); }));
 }
 
@@ -326,13 +323,12 @@ void KYHomeController::initGuideMaskView() {
         return;
     }
     if (!guide_) {
-        guide_ = std::make_shared<KYHomeGuide>(KYHomeGuide::Host{
-            [this] { return guideTasksTop(); },
-            guarded(lifetime_.owner(), [this] {
-                if (notificationPrompt()) {
-                    notificationPrompt()(*this);
-                }
-            })});
+        guide_ = std::make_shared<KYHomeGuide>(
+            KYHomeGuide::Host{[this] { return guideTasksTop(); }, guarded(owner(), [this] {
+                                  if (notificationPrompt()) {
+                                      notificationPrompt()(*this);
+                                  }
+                              })});
     }
     guide_->start(*window, KYUserInfo::sharedUserInfo().spouseUserID() != 0);
     // Stored as it starts: an interrupted guide is not shown again.

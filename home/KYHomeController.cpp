@@ -150,17 +150,18 @@ void KYHomeController::viewDidLoad() {
     navigationItem().setTitleView(titleView());
     navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(rightBarButton()));
     hub();
-    const Owner owner = lifetime_.owner();
+    const Owner owner = this->owner();
     UIViewControllerKYPullRefresh::initPullRefreshWithScrollView(
         *this, *tableView(), owner, UIViewControllerKYPullRefresh::RefreshingAction{[this] { refreshData(); }});
 
     KYUserInfo& user = KYUserInfo::sharedUserInfo();
-    lifetime_.add(user.userAvatarProperty().observe([this](const QUrl&, const QUrl&) {
+    lifetime().add(user.userAvatarProperty().observe([this](const QUrl&, const QUrl&) {
         if (headerView_) {
             headerView_->updateMyAvatar();
         }
     }));
-    lifetime_.add(KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) { hub()->setValue(0); }));
+    lifetime().add(
+        KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) { hub()->setValue(0); }));
     observeAppEvents();
 
     rebuildFromCache();
@@ -196,11 +197,9 @@ void KYHomeController::loadData(bool showOverlay) {
     }
     homeRequest_ = KYHomeModel::queryInfoWithIgnore(
         !showOverlay,
-        guarded(weakSelf(),
-                [this, showOverlay](const std::shared_ptr<KYHomeModel>& model, const Json& answer) {
-                    homeAnswered(showOverlay, model, answer);
-                }),
-        guarded(weakSelf(),
+        guarded(owner(), [this, showOverlay](const std::shared_ptr<KYHomeModel>& model,
+                                             const Json& answer) { homeAnswered(showOverlay, model, answer); }),
+        guarded(owner(),
                 [this, showOverlay](const std::optional<QString>& message) { homeFailed(showOverlay, message); }));
 }
 
@@ -265,7 +264,7 @@ void KYHomeController::loadCollectionCourse() {
     std::weak_ptr<KYHomeModel> askedFor = model_;
     collectionRequest_ = KYHomeModel::queryCollectionCourseWithPage(
         KYHomeModel::collectionPageAfter(loaded),
-        guarded(weakSelf(),
+        guarded(owner(),
                 [this, askedFor, more](KYHomeModel::Courses courses, bool hasMore) {
                     more->setEnabled(true);
                     const auto model = askedFor.lock();
@@ -277,7 +276,7 @@ void KYHomeController::loadCollectionCourse() {
                     tableView()->setTableFooterView(footer());
                     reloadTable();
                 }),
-        guarded(weakSelf(), [this, more](const std::optional<QString>& message) {
+        guarded(owner(), [this, more](const std::optional<QString>& message) {
             more->setEnabled(true);
             if (message) {
                 UIViewControllerKYHUD::showToast(*this, *message);
@@ -293,27 +292,27 @@ void KYHomeController::loadWeek(Date monday, const QString& day) {
     UIViewControllerKYHUD::showLoading(*this, QString());
     // Days of a week asked before the last home answer are still added:
     // that answer only forgot which weeks were loaded.
-    weekRequests_[day] = KYHomeModel::queryWeekTaskWithDate(
-        monday,
-        guarded(weakSelf(),
-                [this, day](std::optional<KYHomeModel::TaskDays> days) {
-                    weekRequests_.erase(day);
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    taskSummary_[day] = kLoadedMark;
-                    if (days) {
-                        for (auto& [text, tasks] : *days) {
-                            taskDict_[text] = tasks;
-                        }
-                    }
-                    calendarView()->reloadData();
-                }),
-        guarded(weakSelf(), [this, day](const std::optional<QString>& message) {
-            weekRequests_.erase(day);
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
+    weekRequests_[day] =
+        KYHomeModel::queryWeekTaskWithDate(monday,
+                                           guarded(owner(),
+                                                   [this, day](std::optional<KYHomeModel::TaskDays> days) {
+                                                       weekRequests_.erase(day);
+                                                       UIViewControllerKYHUD::hideHUD(*this);
+                                                       taskSummary_[day] = kLoadedMark;
+                                                       if (days) {
+                                                           for (auto& [text, tasks] : *days) {
+                                                               taskDict_[text] = tasks;
+                                                           }
+                                                       }
+                                                       calendarView()->reloadData();
+                                                   }),
+                                           guarded(owner(), [this, day](const std::optional<QString>& message) {
+                                               weekRequests_.erase(day);
+                                               UIViewControllerKYHUD::hideHUD(*this);
+                                               if (message) {
+                                                   UIViewControllerKYHUD::showToast(*this, *message);
+                                               }
+                                           }));
 }
 
 const KYHomeTaskDayModel::Tasks* KYHomeController::currentDayTasks() const {
@@ -356,7 +355,7 @@ std::shared_ptr<Button> KYHomeController::rightBarButton() {
         rightBarButton_ = View::create<Button>();
         rightBarButton_->setFrame(QRectF(QPointF(), image.size()));
         rightBarButton_->setImage(image);
-        rightBarButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { gotoMe(); });
+        rightBarButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { gotoMe(); });
     }
     return rightBarButton_;
 }
@@ -391,13 +390,13 @@ std::shared_ptr<KYHomeHeaderView> KYHomeController::headerView() {
         headerView_ = View::create<KYHomeHeaderView>(QRectF(0, 0, screenWidth(), height));
         const auto myModel = model_ ? model_->myHeaderModel() : nullptr;
         headerView_->setHeaderSelfModel(myModel ? myModel : std::make_shared<KYHomeHeaderModel>());
-        headerView_->selfInfoView()->avatarButton()->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+        headerView_->selfInfoView()->avatarButton()->addTarget(owner(), ControlEvent::TouchUpInside,
                                                                [this](Control&) { avatarClick(); });
         if (spouse && headerView_->partInfoView()) {
             const auto spouseModel = model_ ? model_->spouseHeaderModel() : nullptr;
             headerView_->setHeaderPartModel(spouseModel ? spouseModel : std::make_shared<KYHomeHeaderModel>());
-            headerView_->partInfoView()->avatarButton()->addTarget(
-                lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { avatarClick(); });
+            headerView_->partInfoView()->avatarButton()->addTarget(owner(), ControlEvent::TouchUpInside,
+                                                                   [this](Control&) { avatarClick(); });
         } else {
             headerView_->addSubview(invitationView());
         }
@@ -418,7 +417,7 @@ std::shared_ptr<View> KYHomeController::invitationView() {
             QRectF((width - Look::kInviteWidth) / 2, Look::kInviteTop, Look::kInviteWidth, Look::kInviteHeight));
         const bool mother = KYUserInfo::sharedUserInfo().gender() == KYGenderFemale;
         invite->setTitle(mother ? kInviteDadTitle : kInviteMumTitle);
-        invite->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { inviteSpouse(); });
+        invite->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { inviteSpouse(); });
         invitationView_->addSubview(invite);
         auto label = makeLabel(slogan(), Look::kSloganFontSize, Look::kSloganColor);
         label->setTextAlignment(TextAlignment::Center);
@@ -454,7 +453,7 @@ std::shared_ptr<View> KYHomeController::taskHeaderView() {
         auto add = View::create<Button>();
         add->setFrame(QRectF(width - Look::kAddSize, Look::kAddTop, Look::kAddSize, Look::kAddSize));
         add->setImage(Image::named(QString::fromLatin1(Look::kAddImage)));
-        add->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickAddButton(); });
+        add->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickAddButton(); });
         taskHeaderView_->addSubview(add);
         auto back = returnToday();
         const QSizeF text = back->subviews().front()->frame().size();
@@ -480,8 +479,7 @@ std::shared_ptr<Button> KYHomeController::returnToday() {
         label->setUserInteractionEnabled(false);
         returnToday_->addSubview(label);
         returnToday_->setHidden(true);
-        returnToday_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                                [this](Control&) { clickBackTodayButton(); });
+        returnToday_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackTodayButton(); });
     }
     return returnToday_;
 }
@@ -558,13 +556,13 @@ void KYHomeController::fillFooter() {
     more->setImage(Image::named(QString::fromLatin1(Look::kMoreArrow)));
     more->setImage(Image(), ControlState::Disabled);
     more->setTitleEdgeInsets(EdgeInsets{0, Look::kMoreTitleInset, 0, 0});
-    more->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { loadCollectionCourse(); });
+    more->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { loadCollectionCourse(); });
     footer->addSubview(more);
     auto add = View::create<KYButton>(QRectF(0, 0, Look::kAddFavWidth, Look::kAddFavHeight));
     add->setButtonStyle(KYButtonStyleLargeOutlined);
     add->setTag(kAddFavButtonTag);
     add->setTitle(kAddFavTitle);
-    add->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickAddFavButton(); });
+    add->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickAddFavButton(); });
     footer->addSubview(add);
 }
 

@@ -267,5 +267,4 @@ private:
     std::shared_ptr<KYHomeGuide> guide_;
     std::map<QString, KYHttpClient::DataTask> weekRequests_;
     // Observers and the guarded actions of the views. Last, so it ends first.
-    platform::Lifetime lifetime_;
 };

@@ -135,15 +135,14 @@ void KYHomeHeaderView::addRecognizers(View& panel) {
     for (const int direction : {SwipeGestureRecognizer::Left, SwipeGestureRecognizer::Right}) {
         auto swipe = std::make_shared<SwipeGestureRecognizer>();
         swipe->setDirection(direction);
-        swipe->addTarget(lifetime_.owner(), [this](GestureRecognizer& recognizer) {
+        swipe->addTarget(owner(), [this](GestureRecognizer& recognizer) {
             swipeGesture(static_cast<SwipeGestureRecognizer&>(recognizer));
         });
         panel.addGestureRecognizer(swipe);
     }
     auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](GestureRecognizer& recognizer) {
-        tapGesture(static_cast<TapGestureRecognizer&>(recognizer));
-    });
+    tap->addTarget(
+        owner(), [this](GestureRecognizer& recognizer) { tapGesture(static_cast<TapGestureRecognizer&>(recognizer)); });
     panel.addGestureRecognizer(tap);
 }
 
@@ -211,7 +210,7 @@ void KYHomeHeaderView::leftAnimation() {
             parterView_->setFrame(QRectF(Look::kStripWidth, 0, panelWidth, height));
             placeFrontBlock(*partInfoView_, panelWidth, Look::kBlockHeight);
         },
-        guarded(lifetime_.owner(), [this](bool) {
+        guarded(owner(), [this](bool) {
             setFront(*selfInfoView_, false, Look::kStripAvatarSize);
             setFront(*partInfoView_, true, Look::kAvatarSize);
         }));
@@ -242,7 +241,7 @@ void KYHomeHeaderView::rightAnimation() {
             partInfoView_->unfinishLabel()->setFrame(
                 KYHomeHeaderInfoView::figureFrame(Look::kBackAvatarX, Look::kBackFigureY, Look::kBackFigureWidth));
         },
-        guarded(lifetime_.owner(), [this](bool) {
+        guarded(owner(), [this](bool) {
             setFront(*selfInfoView_, true, Look::kAvatarSize);
             setFront(*partInfoView_, false, Look::kBackAvatarSize);
         }));

@@ -93,5 +93,4 @@ private:
     std::shared_ptr<platform::Label> titleLabel2_;
     // Vouches for the header in its recognisers' actions and its slides'
     // completions. Last, so it ends first.
-    platform::Lifetime lifetime_;
 };

@@ -1,6 +1,6 @@
 #include "home/KYHomeModel.h"
 
-#include "courses/KYCourseRequest.h"
+#include "frame/KYRequest.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
@@ -16,10 +16,10 @@ const QString kDayPattern = QStringLiteral("yyyy-MM-dd");
 constexpr QLatin1StringView kFinishedStatus("finished");
 
 // A GET of the home screen's, answered as the course requests are.
-KYHttpClient::DataTask query(const QString& path, bool ignoreError, const Json& parameters,
+KYHttpClient::DataTask query(const api::Endpoint& endpoint, bool ignoreError, const Json& parameters,
                              std::function<void(const Json& answer)> answered, KYHomeModel::Failure failure) {
-    return course_request::request(QStringLiteral("GET"), path, ignoreError, parameters, std::move(answered),
-                                   std::move(failure));
+    return KYRequest::send(endpoint, parameters, std::move(answered), KYRequest::messageOnly(std::move(failure)),
+                           ignoreError ? KYRequest::Errors::Quiet : KYRequest::Errors::Broadcast);
 }
 
 template <class Model>
@@ -144,15 +144,16 @@ KYHttpClient::DataTask KYHomeModel::queryInfoWithIgnore(
     bool ignoreError, std::function<void(const std::shared_ptr<KYHomeModel>&, const Json&)> success,
     Failure failure) {
     const quint64 generation = KYUserInfo::sharedUserInfo().generation();
-    return query(QStringLiteral("/api/course/home"), ignoreError, Json(),
-                 [generation, success = std::move(success)](const Json& answer) {
-                     auto model = std::make_shared<KYHomeModel>();
-                     model->initWithJSON(answer, generation);
-                     if (success) {
-                         success(model, answer);
-                     }
-                 },
-                 std::move(failure));
+    return query(
+        api::courseHome, ignoreError, Json(),
+        [generation, success = std::move(success)](const Json& answer) {
+            auto model = std::make_shared<KYHomeModel>();
+            model->initWithJSON(answer, generation);
+            if (success) {
+                success(model, answer);
+            }
+        },
+        std::move(failure));
 }
 
 KYHttpClient::DataTask KYHomeModel::queryWeekTaskWithDate(platform::Date date,
@@ -160,13 +161,14 @@ KYHttpClient::DataTask KYHomeModel::queryWeekTaskWithDate(platform::Date date,
                                                           Failure failure) {
     const Json parameters =
         Json::object({{QStringLiteral("current_date"), NSDateKYAdditions::dateFormat(date, kDayPattern)}});
-    return query(QStringLiteral("/api/course/weekly_tasks"), false, parameters,
-                 [success = std::move(success)](const Json& answer) {
-                     if (success) {
-                         success(parseTaskCourse(answer["task_courses"]));
-                     }
-                 },
-                 std::move(failure));
+    return query(
+        api::weeklyTasks, false, parameters,
+        [success = std::move(success)](const Json& answer) {
+            if (success) {
+                success(parseTaskCourse(answer["task_courses"]));
+            }
+        },
+        std::move(failure));
 }
 
 KYHttpClient::DataTask KYHomeModel::queryCollectionCourseWithPage(quint64 page,
@@ -175,11 +177,12 @@ KYHttpClient::DataTask KYHomeModel::queryCollectionCourseWithPage(quint64 page,
     const Json parameters = Json::object({{QStringLiteral("tab"), QStringLiteral("collection")},
                                           {QStringLiteral("page"), page},
                                           {QStringLiteral("page_size"), kCollectionPageSize}});
-    return query(QStringLiteral("/api/course/list"), false, parameters,
-                 [success = std::move(success)](const Json& answer) {
-                     if (success) {
-                         success(modelsOf<KYCourseModel>(answer["collection"]), flagForJSON(answer["has_more"]));
-                     }
-                 },
-                 std::move(failure));
+    return query(
+        api::courseList, false, parameters,
+        [success = std::move(success)](const Json& answer) {
+            if (success) {
+                success(modelsOf<KYCourseModel>(answer["collection"]), flagForJSON(answer["has_more"]));
+            }
+        },
+        std::move(failure));
 }

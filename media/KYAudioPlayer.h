@@ -37,7 +37,7 @@ public:
 // item that failed stays Failed; without an audio device a voice fails
 // rather than play in silence, without loading, as soon as the media
 // module has said so. Held by shared_ptr; main thread only.
-class KYAudioPlayer : public std::enable_shared_from_this<KYAudioPlayer> {
+class KYAudioPlayer : public platform::HasLifetime, public std::enable_shared_from_this<KYAudioPlayer> {
 public:
     KYAudioPlayer();
     // Shuts down, telling no one.
@@ -88,5 +88,4 @@ private:
     std::vector<platform::Subscription> kvo_;
     platform::Subscription itemEnd_;
     platform::Subscription audioKnown_;
-    platform::Lifetime lifetime_;
 };

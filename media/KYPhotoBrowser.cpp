@@ -281,7 +281,7 @@ void KYPhotoBrowser::preloadImage(qint64 index) {
     view()->addSubview(preload);
     preloads_.push_back(preload);
     const std::weak_ptr<platform::ImageView> weak = preload;
-    preload->setImageURL(url, {}, [this, weak, alive = lifetime_.owner()](const platform::Result<platform::Image>&) {
+    preload->setImageURL(url, {}, [this, weak, alive = owner()](const platform::Result<platform::Image>&) {
         if (alive.expired()) {
             return;
         }

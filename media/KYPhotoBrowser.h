@@ -127,5 +127,4 @@ private:
     std::shared_ptr<platform::ImageView> titleView_;
     // Pictures being preloaded into the image loader's cache.
     std::vector<std::shared_ptr<platform::ImageView>> preloads_;
-    platform::Lifetime lifetime_;
 };

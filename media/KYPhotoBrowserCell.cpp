@@ -87,10 +87,10 @@ const std::shared_ptr<platform::ScrollView>& KYPhotoBrowserCell::scrollView() {
     scrollView_->addSubview(progressBar_);
 
     singleTap_ = std::make_shared<platform::TapGestureRecognizer>();
-    singleTap_->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer&) { singleTap(); });
+    singleTap_->addTarget(owner(), [this](platform::GestureRecognizer&) { singleTap(); });
     doubleTap_ = std::make_shared<platform::TapGestureRecognizer>();
     doubleTap_->setNumberOfTapsRequired(2);
-    doubleTap_->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer& recognizer) {
+    doubleTap_->addTarget(owner(), [this](platform::GestureRecognizer& recognizer) {
         doubleTap(recognizer.locationInView(scrollView_.get()));
     });
     singleTap_->requireGestureRecognizerToFail(doubleTap_);

@@ -128,5 +128,4 @@ private:
     bool progressUsed_ = false;
     double leastProgress_ = 0;
     platform::Subscription imageLoad_;
-    platform::Lifetime lifetime_;
 };

@@ -69,7 +69,7 @@ const std::shared_ptr<platform::Button>& KYPhotoBrowserVideoPlayback::playButton
         playButton_->setFrame(QRectF((area.width() - image.size().width()) / 2,
                                      (area.height() - image.size().height()) / 2, image.size().width(),
                                      image.size().height()));
-        playButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+        playButton_->addTarget(lifetime().owner(), platform::ControlEvent::TouchUpInside,
                                [this](platform::Control&) { playButtonClick(); });
     }
     return playButton_;
@@ -93,7 +93,7 @@ const std::shared_ptr<platform::View>& KYPhotoBrowserVideoPlayback::controlPanel
     toggle->setTag(kPlayTag);
     toggle->setImage(platform::Image::named(kPauseImage));
     toggle->setImageEdgeInsets(platform::EdgeInsets{0, 5, 0, 0});
-    toggle->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+    toggle->addTarget(lifetime().owner(), platform::ControlEvent::TouchUpInside,
                       [this](platform::Control&) { togglePlay(); });
     controlPanel_->addSubview(toggle);
 
@@ -132,7 +132,7 @@ const std::shared_ptr<platform::View>& KYPhotoBrowserVideoPlayback::controlPanel
     auto pan = std::make_shared<platform::PanGestureRecognizer>();
     pan->setMinimumNumberOfTouches(1);
     pan->setMaximumNumberOfTouches(1);
-    pan->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer& recognizer) {
+    pan->addTarget(lifetime().owner(), [this](platform::GestureRecognizer& recognizer) {
         dragVideoProgress(static_cast<platform::PanGestureRecognizer&>(recognizer));
     });
     controlPanel_->addGestureRecognizer(pan);
@@ -321,7 +321,7 @@ void KYPhotoBrowserVideoPlayback::startPlayerTimer() {
     stopPlayerTimer();
     // Common mode: the bar moves on while the user scrolls or drags.
     playerTimer_ = platform::Timer::scheduled(
-        kTimerInterval, true, lifetime_.owner(), [this](platform::Timer&) { videoPlaying(); },
+        kTimerInterval, true, lifetime().owner(), [this](platform::Timer&) { videoPlaying(); },
         platform::RunLoopMode::Common);
     playerTimer_->fire();
 }

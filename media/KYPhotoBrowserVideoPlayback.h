@@ -24,7 +24,7 @@ class View;
 // into the video cache with the page's progress wheel, the player over the
 // poster and the control bar (play and pause, elapsed time, a draggable
 // position bar, duration). Owned by its page, which it talks to directly.
-class KYPhotoBrowserVideoPlayback {
+class KYPhotoBrowserVideoPlayback : public platform::HasLifetime {
 public:
     static constexpr double kControlBarHeight = 58;
     static constexpr double kTimeLabelWidth = 48;
@@ -85,5 +85,4 @@ private:
     // The download this page waits for, by its video's identifier.
     QString downloadingIdentifier_;
     bool dragEnable_ = false;
-    platform::Lifetime lifetime_;
 };

@@ -61,7 +61,7 @@ std::shared_ptr<platform::Button> barButton(const QString& title, platform::Cont
 KYPhotoPicker::KYPhotoPicker() : KYPhotoPicker(QSizeF(screen().width, screen().width)) {}
 
 KYPhotoPicker::KYPhotoPicker(const QSizeF& clipSize) : clipSize_(clipSize) {
-    lifetime_.add(platform::ApplicationState::shared().observeMemoryWarning([this] { didReceiveMemoryWarning(); }));
+    lifetime().add(platform::ApplicationState::shared().observeMemoryWarning([this] { didReceiveMemoryWarning(); }));
 }
 
 KYPhotoPicker::~KYPhotoPicker() = default;
@@ -148,7 +148,7 @@ const std::shared_ptr<platform::Button>& KYPhotoPicker::titleButton() {
         titleButton_->setTag(kTitleClosedTag);
         titleButton_->setImage(Image::named(Look::kIconPhotoDown));
         titleButton_->setAdjustsImageWhenHighlighted(false);
-        titleButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+        titleButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside,
                                 [this](platform::Control&) { titleButtonClick(); });
     }
     return titleButton_;
@@ -160,7 +160,7 @@ const std::shared_ptr<platform::View>& KYPhotoPicker::bgCoverView() {
         bgCoverView_->setBackgroundColor(UIColorKYAdditions::colorWithR(1, 0, 0, 1));
         bgCoverView_->setAlpha(0);
         auto tap = std::make_shared<platform::TapGestureRecognizer>();
-        tap->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer& recognizer) {
+        tap->addTarget(owner(), [this](platform::GestureRecognizer& recognizer) {
             if (recognizer.state() == platform::GestureRecognizer::Recognized) {
                 closeList();
             }
@@ -173,7 +173,7 @@ const std::shared_ptr<platform::View>& KYPhotoPicker::bgCoverView() {
 const std::shared_ptr<platform::Button>& KYPhotoPicker::sendButton() {
     if (!sendButton_) {
         sendButton_ = KYPhotoPickerSendButton::make(sendLabel());
-        sendButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+        sendButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside,
                                [this](platform::Control&) { sendButtonClick(); });
     }
     return sendButton_;
@@ -199,8 +199,7 @@ void KYPhotoPicker::setupBar() {
     auto cancel = barButton(kCancelTitle, platform::ContentHorizontalAlignment::Left);
     cancel->setTitleColor(colorWithHex(KYPalette::kBodyText));
     cancel->setTitleColor(colorWithHex(KYPalette::kSecondaryText), platform::ControlState::Highlighted);
-    cancel->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
-                      [this](platform::Control&) { cancelClick(); });
+    cancel->addTarget(owner(), platform::ControlEvent::TouchUpInside, [this](platform::Control&) { cancelClick(); });
     cancelItem_ = platform::BarButtonItem::withCustomView(cancel);
     navigationItem().setLeftBarButtonItem(cancelItem_);
     if (pickerType_ == KYPhotoPickerTypeSingleImageClip) {
@@ -208,7 +207,7 @@ void KYPhotoPicker::setupBar() {
             auto skipButton = barButton(kSkipTitle, platform::ContentHorizontalAlignment::Right);
             skipButton->setTitleColor(colorWithHex(KYPalette::kBodyText));
             skipButton->setTitleColor(colorWithHex(KYPalette::kSecondaryText), platform::ControlState::Highlighted);
-            skipButton->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+            skipButton->addTarget(owner(), platform::ControlEvent::TouchUpInside,
                                   [this](platform::Control&) { skip(); });
             skipItem_ = platform::BarButtonItem::withCustomView(skipButton);
             navigationItem().setRightBarButtonItem(skipItem_);
@@ -259,7 +258,7 @@ void KYPhotoPicker::accessPhotoLibrary() {
         getPhotoAlbumArray();
         break;
     case platform::AuthorizationStatus::NotDetermined:
-        platform::PhotoLibrary::requestAuthorization(lifetime_.owner(), [this](platform::AuthorizationStatus status) {
+        platform::PhotoLibrary::requestAuthorization(owner(), [this](platform::AuthorizationStatus status) {
             if (status == platform::AuthorizationStatus::Authorized) {
                 getPhotoAlbumArray();
             }
@@ -298,7 +297,7 @@ void KYPhotoPicker::getPhotoAlbumArray() {
     // The library reads its folder off the main thread; the albums and the
     // grid appear once it has.
     libraryPending_ = true;
-    platform::PhotoLibrary::shared().load(lifetime_.owner(), [this] { showAlbums(); });
+    platform::PhotoLibrary::shared().load(owner(), [this] { showAlbums(); });
 }
 
 void KYPhotoPicker::showAlbums() {
@@ -341,7 +340,7 @@ void KYPhotoPicker::handleAlbum(const platform::PhotoCollection& collection) {
     const double side = Look::kAlbumCoverSide * screen().scale;
     coverRequests_.push_back(library.requestImage(
         assets.front(), KYPhotoPickerModel::pixelSize(QSizeF(side, side)), platform::PhotoContentMode::AspectFill,
-        lifetime_.owner(), [this, collection](QImage cover) { setAlbumCover(collection, std::move(cover)); }));
+        owner(), [this, collection](QImage cover) { setAlbumCover(collection, std::move(cover)); }));
     if (collection.subtype == Subtype::SmartAlbumUserLibrary) {
         currentAlbum_ = album;
         return;
@@ -424,7 +423,7 @@ void KYPhotoPicker::closeList() {
             bgCoverView_->setAlpha(0);
             tableView_->setFrame(QRectF(0, -h, screen().width, h));
         },
-        platform::guarded(lifetime_.owner(), [this](bool) {
+        platform::guarded(owner(), [this](bool) {
             // Opened again meanwhile: it stays.
             if (isAlbumListOpen()) {
                 return;
@@ -496,7 +495,7 @@ void KYPhotoPicker::requestThumbnail(qint64 index) {
     }
     const PhotoAsset& asset = assets_.at(size_t(index));
     thumbnailRequests_[index] = platform::PhotoLibrary::shared().requestImage(
-        asset, thumbnailPixelSize(), platform::PhotoContentMode::AspectFill, lifetime_.owner(),
+        asset, thumbnailPixelSize(), platform::PhotoContentMode::AspectFill, owner(),
         [this, index, identifier = asset.localIdentifier](QImage thumbnail) {
             thumbnailArrived(index, identifier, std::move(thumbnail));
         });
@@ -718,7 +717,7 @@ void KYPhotoPicker::KYPhotoPickerPreviewControllerSendButtonDidClick(KYPhotoPick
 // Camera --------------------------------------------------------------------
 
 void KYPhotoPicker::loadFromCamera() {
-    platform::Camera::checkAvailable(lifetime_.owner(), [this](bool available) {
+    platform::Camera::checkAvailable(owner(), [this](bool available) {
         if (!available) {
             UIViewControllerKYHUD::showError(*this, kCameraFailed);
             return;
@@ -729,7 +728,7 @@ void KYPhotoPicker::loadFromCamera() {
             showAccessTip(kCameraDeniedTip);
             break;
         case platform::AuthorizationStatus::NotDetermined:
-            platform::Camera::requestAccess(lifetime_.owner(), [this](platform::AuthorizationStatus status) {
+            platform::Camera::requestAccess(owner(), [this](platform::AuthorizationStatus status) {
                 if (status == platform::AuthorizationStatus::Authorized) {
                     openCamera();
                 }

@@ -280,5 +280,4 @@ private:
     std::shared_ptr<platform::Button> sendButton_;
     std::shared_ptr<platform::Label> sendLabel_;
     // Vouches for the picker in its callbacks. Last, so it ends first.
-    platform::Lifetime lifetime_;
 };

@@ -16,7 +16,7 @@ KYPhotoPickerCollectionCell::KYPhotoPickerCollectionCell(const QRectF& frame)
     : CollectionViewCell(frame, kReuseIdentifier) {
     contentView()->addSubview(photoImageView());
     auto tap = std::make_shared<platform::TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer& recognizer) {
+    tap->addTarget(owner(), [this](platform::GestureRecognizer& recognizer) {
         if (recognizer.state() != platform::GestureRecognizer::Recognized) {
             return;
         }
@@ -57,7 +57,7 @@ const std::shared_ptr<platform::Button>& KYPhotoPickerCollectionCell::selectButt
         selectButton_->setImage(Image::named(Look::kIconUnselect), platform::ControlState::Normal);
         selectButton_->setImage(Image::named(Look::kIconSelected), platform::ControlState::Selected);
         selectButton_->setAdjustsImageWhenHighlighted(false);
-        selectButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+        selectButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside,
                                  [this](platform::Control&) { selectImage(); });
     }
     return selectButton_;

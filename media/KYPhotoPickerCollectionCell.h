@@ -80,5 +80,4 @@ private:
     std::shared_ptr<platform::View> infoView_;
     std::shared_ptr<platform::ImageView> videoIcon_;
     std::shared_ptr<platform::Label> videoTimeLabel_;
-    platform::Lifetime lifetime_;
 };

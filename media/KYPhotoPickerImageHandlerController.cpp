@@ -75,7 +75,7 @@ void KYPhotoPickerImageHandlerController::setImageAsset(AssetSource source) {
     std::function<Image()> work = [imageAtSize = asset_->imageAtSize, size = QSizeF(W, height)] {
         return imageAtSize(size);
     };
-    platform::Scheduler::main().background<Image>(std::move(work), lifetime_.owner(), [this](Image quick) {
+    platform::Scheduler::main().background<Image>(std::move(work), owner(), [this](Image quick) {
         // The full-size photo may have come first.
         if (quick.isNull() || lazyLoadType_ == 2) {
             return;
@@ -115,10 +115,11 @@ void KYPhotoPickerImageHandlerController::viewDidLoad() {
     }
     // One hop through the background pool, so the screen shows before the
     // photo is laid out and the thumbnails are filtered.
-    platform::Scheduler::main().background([] {}, lifetime_.owner(), [this] {
-        laidOut_ = true;
-        showPicture();
-    });
+    platform::Scheduler::main().background([] {}, owner(),
+                                           [this] {
+                                               laidOut_ = true;
+                                               showPicture();
+                                           });
 }
 
 void KYPhotoPickerImageHandlerController::viewWillAppear(bool animated) {
@@ -150,7 +151,7 @@ void KYPhotoPickerImageHandlerController::viewWillAppear(bool animated) {
         }
         return full;
     };
-    platform::Scheduler::main().background<Image>(std::move(work), lifetime_.owner(), [this](Image full) {
+    platform::Scheduler::main().background<Image>(std::move(work), owner(), [this](Image full) {
         image_ = std::move(full);
         lazyLoadType_ = 2;
         initZoomArea();
@@ -199,14 +200,14 @@ void KYPhotoPickerImageHandlerController::setupViews() {
     scrollView_->setBackgroundColor(platform::Color::clear());
     auto doubleTap = std::make_shared<platform::TapGestureRecognizer>();
     doubleTap->setNumberOfTapsRequired(2);
-    doubleTap->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer& recognizer) {
+    doubleTap->addTarget(owner(), [this](platform::GestureRecognizer& recognizer) {
         if (recognizer.state() == platform::GestureRecognizer::Recognized) {
             doubleClick(recognizer.locationInView(scrollView_.get()));
         }
     });
     scrollView_->addGestureRecognizer(doubleTap);
     auto pinch = std::make_shared<platform::PinchGestureRecognizer>();
-    pinch->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer& recognizer) {
+    pinch->addTarget(owner(), [this](platform::GestureRecognizer& recognizer) {
         pinchChanged(static_cast<platform::PinchGestureRecognizer&>(recognizer));
     });
     scrollView_->addGestureRecognizer(pinch);
@@ -256,7 +257,7 @@ void KYPhotoPickerImageHandlerController::setupViews() {
     backButton_ = platform::View::create<platform::Button>(platform::ButtonType::Custom);
     backButton_->setFrame(QRectF(0, 0, Look::kBackButtonSide, Look::kBackButtonSide));
     backButton_->setImage(Image::named(Look::kIconBack));
-    backButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+    backButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside,
                            [this](platform::Control&) { cancelBtnClick(); });
     bottomView_->addSubview(backButton_);
     setBackArrow(backButton_);
@@ -277,7 +278,7 @@ void KYPhotoPickerImageHandlerController::setupViews() {
     nextButton_->titleLabel()->setFont(platform::Font::system(Look::kEditorFontSize));
     nextButton_->setTitleColor(colorWithHex(KYPalette::kAccent), platform::ControlState::Normal);
     nextButton_->setTitleColor(colorWithHex(KYPalette::kSecondaryText), platform::ControlState::Disabled);
-    nextButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+    nextButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside,
                            [this](platform::Control&) { nextButtonClick(); });
     bottomView_->addSubview(nextButton_);
 }
@@ -298,7 +299,7 @@ std::shared_ptr<platform::View> KYPhotoPickerImageHandlerController::makeFilterI
         item->setShadow(shadow);
     }
     auto tap = std::make_shared<platform::TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this, tag = item->tag()](platform::GestureRecognizer& recognizer) {
+    tap->addTarget(owner(), [this, tag = item->tag()](platform::GestureRecognizer& recognizer) {
         if (recognizer.state() == platform::GestureRecognizer::Recognized) {
             filterMarkClick(tag);
         }
@@ -424,14 +425,17 @@ void KYPhotoPickerImageHandlerController::loadFilterThumbnail() {
     }
     for (size_t i = 0; i < filterViews_.size(); ++i) {
         std::weak_ptr<platform::View> weakItem = filterViews_[i];
-        platform::Scheduler::main().background([] {}, lifetime_.owner(), [this, weakItem, i] {
-            auto item = weakItem.lock();
-            auto thumbnail = item ? std::dynamic_pointer_cast<platform::ImageView>(item->viewWithTag(kItemThumbnailTag))
-                                  : nullptr;
-            if (thumbnail) {
-                thumbnail->setImage(imageWithSourceImage(filterThumbnail_, int(i)));
-            }
-        });
+        platform::Scheduler::main().background(
+            [] {}, owner(),
+            [this, weakItem, i] {
+                auto item = weakItem.lock();
+                auto thumbnail =
+                    item ? std::dynamic_pointer_cast<platform::ImageView>(item->viewWithTag(kItemThumbnailTag))
+                         : nullptr;
+                if (thumbnail) {
+                    thumbnail->setImage(imageWithSourceImage(filterThumbnail_, int(i)));
+                }
+            });
     }
 }
 
@@ -446,11 +450,12 @@ void KYPhotoPickerImageHandlerController::loadFilterWithNumber(int number) {
     // The filter itself runs on the main queue; the hop only lets the
     // indicator show first. Hops end in the order they were made, so the
     // last tap decides what shows.
-    platform::Scheduler::main().background([] {}, lifetime_.owner(), [this, number] {
-        selectImageView_->setImage(switchImageWithSourceImage(image_, number));
-        indicator_->stopAnimating();
-        indicator_->setHidden(true);
-    });
+    platform::Scheduler::main().background([] {}, owner(),
+                                           [this, number] {
+                                               selectImageView_->setImage(switchImageWithSourceImage(image_, number));
+                                               indicator_->stopAnimating();
+                                               indicator_->setHidden(true);
+                                           });
 }
 
 void KYPhotoPickerImageHandlerController::switchFilterWithTag(int tag) {

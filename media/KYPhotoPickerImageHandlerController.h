@@ -171,5 +171,4 @@ private:
     std::shared_ptr<platform::Button> nextButton_;
     // Vouches for the editor in its queued work and recognisers. Last, so
     // it ends first.
-    platform::Lifetime lifetime_;
 };

@@ -38,14 +38,14 @@ KYPhotoPickerPreviewCell::KYPhotoPickerPreviewCell(const QRectF& frame) : Collec
 
     auto doubleTapRecognizer = std::make_shared<platform::TapGestureRecognizer>();
     doubleTapRecognizer->setNumberOfTapsRequired(2);
-    doubleTapRecognizer->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer& recognizer) {
+    doubleTapRecognizer->addTarget(owner(), [this](platform::GestureRecognizer& recognizer) {
         if (recognizer.state() == platform::GestureRecognizer::Recognized) {
             doubleTap(recognizer.locationInView(imageView_.get()));
         }
     });
     scrollView_->addGestureRecognizer(doubleTapRecognizer);
     auto pinch = std::make_shared<platform::PinchGestureRecognizer>();
-    pinch->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer& recognizer) {
+    pinch->addTarget(owner(), [this](platform::GestureRecognizer& recognizer) {
         pinchChanged(static_cast<platform::PinchGestureRecognizer&>(recognizer));
     });
     scrollView_->addGestureRecognizer(pinch);
@@ -124,7 +124,7 @@ void KYPhotoPickerPreviewCell::loadImageWithThumbnail(bool thumbnail) {
     }
     auto& request = thumbnail ? quickRequest_ : fullRequest_;
     request = platform::PhotoLibrary::shared().requestImage(
-        asset_, target, platform::PhotoContentMode::AspectFit, lifetime_.owner(),
+        asset_, target, platform::PhotoContentMode::AspectFit, owner(),
         [this, thumbnail, identifier = asset_.localIdentifier](QImage picture) {
             (thumbnail ? quickRequest_ : fullRequest_).release();
             // A reused page shows another asset; the quick rendition never
@@ -177,7 +177,7 @@ void KYPhotoPickerPreviewCell::playVideo() {
         playerView_->setBackgroundColor(platform::Color::clear());
         playerView_->setPlayer(player_);
         auto tap = std::make_shared<platform::TapGestureRecognizer>();
-        tap->addTarget(lifetime_.owner(), [this](platform::GestureRecognizer& recognizer) {
+        tap->addTarget(owner(), [this](platform::GestureRecognizer& recognizer) {
             if (recognizer.state() == platform::GestureRecognizer::Recognized) {
                 toggleVideoPlay();
             }
@@ -193,7 +193,7 @@ void KYPhotoPickerPreviewCell::playVideo() {
     auto item = platform::PlayerItem::create(QUrl::fromLocalFile(asset_.filePath));
     playedToEnd_ = platform::NotificationCenter::defaultCenter().addObserver(
         platform::PlayerItem::kDidPlayToEndTimeNotification, item.get(),
-        platform::guarded(lifetime_.owner(), [this](const platform::Notification&) { playButton_->setHidden(false); }));
+        platform::guarded(owner(), [this](const platform::Notification&) { playButton_->setHidden(false); }));
     player_->replaceCurrentItem(item);
     player_->play();
 }

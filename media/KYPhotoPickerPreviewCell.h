@@ -79,5 +79,4 @@ private:
     platform::Subscription playedToEnd_;
     platform::Subscription quickRequest_;
     platform::Subscription fullRequest_;
-    platform::Lifetime lifetime_;
 };

@@ -93,7 +93,7 @@ const std::shared_ptr<platform::Button>& KYPhotoPickerPreviewController::checkbo
         checkbox_->setImage(platform::Image::named(Look::kIconUnselect), platform::ControlState::Normal);
         checkbox_->setImage(platform::Image::named(Look::kIconSelected), platform::ControlState::Selected);
         checkbox_->setAdjustsImageWhenHighlighted(false);
-        checkbox_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+        checkbox_->addTarget(owner(), platform::ControlEvent::TouchUpInside,
                              [this](platform::Control&) { selectItem(); });
     }
     return checkbox_;
@@ -109,7 +109,7 @@ const std::shared_ptr<platform::Label>& KYPhotoPickerPreviewController::sendLabe
 const std::shared_ptr<platform::Button>& KYPhotoPickerPreviewController::sendButton() {
     if (!sendButton_) {
         sendButton_ = KYPhotoPickerSendButton::make(sendLabel());
-        sendButton_->addTarget(lifetime_.owner(), platform::ControlEvent::TouchUpInside,
+        sendButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside,
                                [this](platform::Control&) { sendButtonClick(); });
     }
     return sendButton_;
@@ -139,7 +139,7 @@ void KYPhotoPickerPreviewController::viewDidLoad() {
     resetSendImageButton();
     collectionView_->layoutIfNeeded();
     collectionView_->setContentOffset(QPointF(double(currentIndex_) * collectionView_->bounds().width(), 0));
-    platform::Scheduler::main().async(lifetime_.owner(), [this] { loadCurrentElement(); });
+    platform::Scheduler::main().async(owner(), [this] { loadCurrentElement(); });
 }
 
 int KYPhotoPickerPreviewController::numberOfItemsInSection(platform::CollectionView&, int) {

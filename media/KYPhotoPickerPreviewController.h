@@ -125,5 +125,4 @@ private:
     std::shared_ptr<platform::BarButtonItem> sendItem_;
     std::shared_ptr<platform::Button> sendButton_;
     std::shared_ptr<platform::Label> sendLabel_;
-    platform::Lifetime lifetime_;
 };

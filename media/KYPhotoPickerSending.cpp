@@ -104,7 +104,7 @@ void KYPhotoPicker::sendData() {
         return images;
     };
     platform::Scheduler::main().background<std::vector<Image>>(
-        std::move(work), lifetime_.owner(), [this](std::vector<Image> images) {
+        std::move(work), owner(), [this](std::vector<Image> images) {
             if (images.empty()) {
                 UIViewControllerKYHUD::showError(*this, kPhotoFailed);
                 setLock(false);
@@ -120,7 +120,7 @@ void KYPhotoPicker::sendCameraPhoto(const Image& photo) {
     std::function<Image()> work = [photo, maxWidth = maxWidth_, quality = quality_] {
         return compressedImage(photo, maxWidth, quality);
     };
-    platform::Scheduler::main().background<Image>(std::move(work), lifetime_.owner(),
+    platform::Scheduler::main().background<Image>(std::move(work), owner(),
                                                   [this](Image image) { sendImages({std::move(image)}); });
 }
 
@@ -164,19 +164,19 @@ void KYPhotoPicker::compressVideoWithURL(const QString& source, bool cameraRecor
     }
     setLock(true);
     KYPhotoPickerModel::convertToMP4(
-        source, folder, lifetime_.owner(),
+        source, folder, owner(),
         [this, source, cameraRecording, handler](const QString& output) {
             const quint64 size = getFileSize(output);
             auto alert = KYAlertController::alertControllerWithTitle(QString(), KYAlertControllerStyle::Alert);
             alert->setMessage(kSizeQuestion.arg(sizeText(size)));
-            alert->addAction(KYAlertAction::actionWithTitle(
-                kCancelTitle, KYAlertActionStyle::Cancel, platform::guarded(lifetime_.owner(), [this](KYAlertAction&) {
-                    setLock(false);
-                    unlockPreviewController();
-                })));
+            alert->addAction(KYAlertAction::actionWithTitle(kCancelTitle, KYAlertActionStyle::Cancel,
+                                                            platform::guarded(owner(), [this](KYAlertAction&) {
+                                                                setLock(false);
+                                                                unlockPreviewController();
+                                                            })));
             alert->addAction(KYAlertAction::actionWithTitle(
                 kSendTitle, KYAlertActionStyle::Default,
-                platform::guarded(lifetime_.owner(), [this, source, cameraRecording, handler, output, size](KYAlertAction&) {
+                platform::guarded(owner(), [this, source, cameraRecording, handler, output, size](KYAlertAction&) {
                     auto finish = [this, handler, output, size] {
                         setLock(false);
                         unlockPreviewController();
@@ -191,9 +191,9 @@ void KYPhotoPicker::compressVideoWithURL(const QString& source, bool cameraRecor
                     // A recording is kept in the library whatever the answer;
                     // a failed copy is not reported.
                     platform::PhotoLibrary::requestAuthorization(
-                        lifetime_.owner(), [this, source, finish](platform::AuthorizationStatus) {
+                        owner(), [this, source, finish](platform::AuthorizationStatus) {
                             platform::PhotoLibrary::shared().createVideoAsset(
-                                source, lifetime_.owner(), [finish](platform::Result<PhotoAsset>) { finish(); });
+                                source, owner(), [finish](platform::Result<PhotoAsset>) { finish(); });
                         });
                 })));
             // Asked over whatever of the picker is in front, its preview as
@@ -231,7 +231,7 @@ void KYPhotoPicker::sendLibraryVideo(const PhotoAsset& asset) {
                                  return imageAtWidth(asset, maxWidth);
                              };
                              platform::Scheduler::main().background<Image>(
-                                 std::move(cover), lifetime_.owner(), [this, asset, path, size](Image cover) {
+                                 std::move(cover), owner(), [this, asset, path, size](Image cover) {
                                      KYPhotoPickerVideoModel video;
                                      video.duration = KYPhotoPickerSelectionRules::roundedSeconds(asset.duration);
                                      video.cover = std::move(cover);
@@ -260,17 +260,17 @@ void KYPhotoPicker::sendCameraMovie(const QString& file) {
             }
             return info;
         };
-        platform::Scheduler::main().background<RecordingInfo>(
-            std::move(read), lifetime_.owner(), [this, path, size](RecordingInfo info) {
-                KYPhotoPickerVideoModel video;
-                video.cover = std::move(info.cover);
-                video.duration = info.duration;
-                video.path = path;
-                video.size = size;
-                video.width = quint64(video.cover.size().width());
-                video.height = quint64(video.cover.size().height());
-                sendVideo(std::move(video));
-            });
+        platform::Scheduler::main().background<RecordingInfo>(std::move(read), owner(),
+                                                              [this, path, size](RecordingInfo info) {
+                                                                  KYPhotoPickerVideoModel video;
+                                                                  video.cover = std::move(info.cover);
+                                                                  video.duration = info.duration;
+                                                                  video.path = path;
+                                                                  video.size = size;
+                                                                  video.width = quint64(video.cover.size().width());
+                                                                  video.height = quint64(video.cover.size().height());
+                                                                  sendVideo(std::move(video));
+                                                              });
     });
 }
 

@@ -72,7 +72,7 @@ void KYPlayerControl::configUI() {
     slider_->setMinimumTrackTintColor(colorWithHex(kAccent));
     slider_->setMaximumTrackTintColor(colorWithHex(0x000000));
     slider_->setThumbImage(Image::named(QString::fromLatin1(kSliderThumb)));
-    slider_->addTarget(lifetime_.owner(), ControlEvent::ValueChanged, [this](Control&) { didSliderValueChanged(); });
+    slider_->addTarget(owner(), ControlEvent::ValueChanged, [this](Control&) { didSliderValueChanged(); });
     addSubview(slider_);
     layoutSubviews();
 }

@@ -71,5 +71,4 @@ private:
     std::shared_ptr<platform::Label> currentLabel_;
     std::shared_ptr<platform::Label> durationLabel_;
     platform::Subscription progress_;
-    platform::Lifetime lifetime_;
 };

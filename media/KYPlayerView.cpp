@@ -58,10 +58,6 @@ KYPlayerView::~KYPlayerView() {
     }
 }
 
-std::weak_ptr<KYPlayerView> KYPlayerView::weakSelf() {
-    return std::static_pointer_cast<KYPlayerView>(shared_from_this());
-}
-
 bool KYPlayerView::asksBeforeLoading(const QUrl& url) {
     if (isLoopback(url)) {
         return false; // no cellular data is spent on it
@@ -83,19 +79,17 @@ void KYPlayerView::configUI() {
     backButton_ = View::create<Button>();
     backButton_->setImage(named(kBackImage));
     backButton_->setHidden(true);
-    backButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
+    backButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
     addSubview(backButton_);
 
     videoControl_ = std::make_shared<KYPlayerControl>(QRectF(0, 0, bounds().width(), kBarHeight));
     videoControl_->setHidden(true);
-    videoControl_->playButton()->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                                          [this](Control&) { togglePlay(); });
-    videoControl_->fullButton()->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                                          [this](Control&) { fullOrReduction(); });
-    videoControl_->slider()->addTarget(lifetime_.owner(), ControlEvent::TouchDown,
-                                      [this](Control&) { didSliderTouchDown(); });
+    videoControl_->playButton()->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { togglePlay(); });
+    videoControl_->fullButton()->addTarget(owner(), ControlEvent::TouchUpInside,
+                                           [this](Control&) { fullOrReduction(); });
+    videoControl_->slider()->addTarget(owner(), ControlEvent::TouchDown, [this](Control&) { didSliderTouchDown(); });
     videoControl_->slider()->addTarget(
-        lifetime_.owner(), ControlEvent::TouchUpInside | ControlEvent::TouchUpOutside | ControlEvent::TouchCancel,
+        owner(), ControlEvent::TouchUpInside | ControlEvent::TouchUpOutside | ControlEvent::TouchCancel,
         [this](Control&) { didSliderDone(); });
     addSubview(videoControl_);
 
@@ -114,7 +108,7 @@ void KYPlayerView::configUI() {
     continueButton->setTitle(kContinuePlay);
     continueButton->setTitleColor(colorWithHex(kAccent));
     continueButton->titleLabel()->setFont(Font::system(kContinueFontSize));
-    continueButton->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { continuePlay(); });
+    continueButton->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { continuePlay(); });
     networkView_->addSubview(continueButton);
     addSubview(networkView_);
 
@@ -135,7 +129,7 @@ void KYPlayerView::configUI() {
     addSubview(tipsView_);
 
     auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { toggleShowControl(); });
+    tap->addTarget(owner(), [this](GestureRecognizer&) { toggleShowControl(); });
     addGestureRecognizer(tap);
     layoutSubviews();
 
@@ -272,10 +266,10 @@ void KYPlayerView::onLoadStatusChange() {
             showTips(kFailedTip);
             tipsView_->setUserInteractionEnabled(true);
             retryTap_ = std::make_shared<TapGestureRecognizer>();
-            retryTap_->addTarget(lifetime_.owner(), [this](GestureRecognizer&) {
+            retryTap_->addTarget(owner(), [this](GestureRecognizer&) {
                 // The band's own recogniser goes with the reload: not from
                 // inside its own action.
-                Scheduler::main().async(lifetime_.owner(), [this] { reload(); });
+                Scheduler::main().async(owner(), [this] { reload(); });
             });
             tipsView_->addGestureRecognizer(retryTap_);
         }
@@ -441,7 +435,7 @@ void KYPlayerView::didSliderDone() {
     if (!player_) {
         return;
     }
-    player_->seekToTime(t, guarded(lifetime_.owner(), [this](bool finished) {
+    player_->seekToTime(t, guarded(owner(), [this](bool finished) {
                             if (finished) {
                                 play();
                             } else {
@@ -509,7 +503,7 @@ void KYPlayerView::showControlView() {
             videoControl_->setAlpha(1);
             backButton_->setAlpha(1);
         },
-        guarded(lifetime_.owner(), [this](bool) {
+        guarded(owner(), [this](bool) {
             if (!shutDown_) {
                 initControlViewHiddenTimer();
             }

@@ -118,7 +118,6 @@ private:
     void removeKVO();
     void initNotification();
     void removeNotification();
-    std::weak_ptr<KYPlayerView> weakSelf();
 
     std::weak_ptr<KYPlayerViewDelegate> delegate_;
     QUrl url_;
@@ -142,5 +141,4 @@ private:
     // The item's observations, and the app's and the item's notifications.
     std::vector<platform::Subscription> kvo_;
     std::vector<platform::Subscription> notifications_;
-    platform::Lifetime lifetime_;
 };

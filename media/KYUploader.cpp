@@ -1,5 +1,6 @@
 #include "media/KYUploader.h"
 
+#include "frame/KYRequest.h"
 #include "frame/NSURLKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "platform/foundation/Scheduler.h"
@@ -132,26 +133,22 @@ void KYUploader::getUploadConfig(bool showsOverlay) {
     }
     std::erase_if(configRequests_, [](const KYHttpClient::DataTask& task) { return !task.isRunning(); });
     const std::weak_ptr<KYUploader> weak = weak_from_this();
-    configRequests_.push_back(KYHttpClient::sharedClient().get(
-        NSURLKYAdditions::apiURLWithPath(kConfigPath), parameters,
-        [weak, showsOverlay](int code, const QString& message, const Json& answer) {
+    configRequests_.push_back(KYRequest::send(
+        api::uploadConfig, parameters,
+        [weak, showsOverlay](const Json& answer) {
             if (auto self = weak.lock()) {
-                self->configAnswered(showsOverlay, code, message, answer);
+                self->configAnswered(showsOverlay, answer);
             }
         },
-        [weak, showsOverlay](const platform::Error&) {
+        [weak, showsOverlay](const KYRequest::Failure& failure) {
             // The API client announces a transport failure itself.
             if (auto self = weak.lock()) {
-                self->configFailed(showsOverlay, std::nullopt);
+                self->configFailed(showsOverlay, failure.message);
             }
         }));
 }
 
-void KYUploader::configAnswered(bool showsOverlay, int code, const QString& message, const Json& answer) {
-    if (code != 0) {
-        configFailed(showsOverlay, message);
-        return;
-    }
+void KYUploader::configAnswered(bool showsOverlay, const Json& answer) {
     if (showsOverlay) {
         if (auto screen = target()) {
             UIViewControllerKYHUD::hideHUD(*screen);

@@ -54,11 +54,9 @@ public:
 // the main thread. An upload under way keeps the uploader alive until it
 // ends; the delegate and the target are held weakly, and a gone one hears
 // and shows nothing.
-class KYUploader : public std::enable_shared_from_this<KYUploader> {
+class KYUploader : public platform::HasLifetime, public std::enable_shared_from_this<KYUploader> {
 public:
     enum Bucket : qint64 { Avatar = 0, TaskRecord = 1 };
-
-    static inline const QString kConfigPath = QStringLiteral("/api/common/upload_config");
     static constexpr int kKeysPerRequest = 12;
     static constexpr int kRefillBelow = 5;
     static constexpr double kJpegQuality = 0.8;
@@ -100,7 +98,7 @@ public:
 
 private:
     KYUploader() = default;
-    void configAnswered(bool showsOverlay, int code, const QString& message, const platform::Json& answer);
+    void configAnswered(bool showsOverlay, const platform::Json& answer);
     void configFailed(bool showsOverlay, const std::optional<QString>& message);
     void transfer(const std::shared_ptr<KYUploaderFile>& file, const QString& key, const QByteArray& jpeg);
     void fail(const std::shared_ptr<KYUploaderFile>& file, KYUploaderError error);
@@ -119,5 +117,4 @@ private:
     std::vector<KYHttpClient::DataTask> configRequests_;
     // Uploads under way, by taskID.
     std::map<QString, platform::Subscription> transfers_;
-    platform::Lifetime lifetime_;
 };

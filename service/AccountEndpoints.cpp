@@ -1,4 +1,5 @@
 #include "service/AccountEndpoints.h"
+#include "api/KYEndpoints.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -86,18 +87,19 @@ std::shared_ptr<AccountEndpoints> AccountEndpoints::install(LocalService& servic
     auto bind = [self](Answer (AccountEndpoints::*handler)(const Request&)) {
         return [self, handler](const Request& request) { return ((*self).*handler)(request); };
     };
-    service.route(QStringLiteral("/api/oauth/token"), bind(&AccountEndpoints::token));
-    service.route(QStringLiteral("/api/oauth/bind_account"), bind(&AccountEndpoints::bindAccount));
-    service.route(QStringLiteral("/api/oauth/third_party_callback"), bind(&AccountEndpoints::thirdPartyCallback));
-    service.route(QStringLiteral("/api/oauth/logout"), bind(&AccountEndpoints::logout));
-    service.route(QStringLiteral("/api/common/send_validation_code"), bind(&AccountEndpoints::sendValidationCode));
-    service.route(QStringLiteral("/api/account/user_info"),
-                  [self](const Request& request) { return self->userInfo(request); }, Access::SignedIn);
-    service.route(QStringLiteral("/api/account/update_profile"), bind(&AccountEndpoints::updateProfile),
+    service.route(QString::fromLatin1(api::token.path), bind(&AccountEndpoints::token));
+    service.route(QString::fromLatin1(api::bindAccount.path), bind(&AccountEndpoints::bindAccount));
+    service.route(QString::fromLatin1(api::thirdPartyCallback.path), bind(&AccountEndpoints::thirdPartyCallback));
+    service.route(QString::fromLatin1(api::logout.path), bind(&AccountEndpoints::logout));
+    service.route(QString::fromLatin1(api::sendValidationCode.path), bind(&AccountEndpoints::sendValidationCode));
+    service.route(
+        QString::fromLatin1(api::userInfo.path), [self](const Request& request) { return self->userInfo(request); },
+        Access::SignedIn);
+    service.route(QString::fromLatin1(api::updateProfile.path), bind(&AccountEndpoints::updateProfile),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/account/update_baby_profile"), bind(&AccountEndpoints::updateBabyProfile),
+    service.route(QString::fromLatin1(api::updateBabyProfile.path), bind(&AccountEndpoints::updateBabyProfile),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/account/filled_up_profile"), bind(&AccountEndpoints::filledUpProfile),
+    service.route(QString::fromLatin1(api::filledUpProfile.path), bind(&AccountEndpoints::filledUpProfile),
                   Access::SignedIn);
     service.setSignInGate([self](const Request& request) -> std::optional<quint64> {
         ServiceStore* const store = self->store();

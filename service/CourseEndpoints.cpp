@@ -1,4 +1,5 @@
 #include "service/CourseEndpoints.h"
+#include "api/KYEndpoints.h"
 
 #include "service/FamilyEndpoints.h"
 #include "service/JoinEndpoints.h"
@@ -108,32 +109,35 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
             return handler(*self, request, request.userId, *store);
         };
     };
-    service.route(QStringLiteral("/api/course/collect"),
+    service.route(QString::fromLatin1(api::collect.path),
                   signedIn([](CourseEndpoints& endpoints, const Request& request, quint64 userId, ServiceStore& store) {
                       return endpoints.collect(request, true, userId, store);
                   }),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/uncollect"),
+    service.route(QString::fromLatin1(api::uncollect.path),
                   signedIn([](CourseEndpoints& endpoints, const Request& request, quint64 userId, ServiceStore& store) {
                       return endpoints.collect(request, false, userId, store);
                   }),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/remove_task"), signedIn(std::mem_fn(&CourseEndpoints::removeTask)),
+    service.route(QString::fromLatin1(api::removeTask.path), signedIn(std::mem_fn(&CourseEndpoints::removeTask)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/assign_task"), signedIn(std::mem_fn(&CourseEndpoints::assignTask)),
+    service.route(QString::fromLatin1(api::assignTask.path), signedIn(std::mem_fn(&CourseEndpoints::assignTask)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/home"), signedIn(std::mem_fn(&CourseEndpoints::home)), Access::SignedIn);
-    service.route(QStringLiteral("/api/course/weekly_tasks"), signedIn(std::mem_fn(&CourseEndpoints::weeklyTasks)),
+    service.route(QString::fromLatin1(api::courseHome.path), signedIn(std::mem_fn(&CourseEndpoints::home)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/task_list"), signedIn(std::mem_fn(&CourseEndpoints::taskList)), Access::SignedIn);
-    service.route(QStringLiteral("/api/course/list"), signedIn(std::mem_fn(&CourseEndpoints::list)), Access::SignedIn);
-    service.route(QStringLiteral("/api/course/suite_detail"), signedIn(std::mem_fn(&CourseEndpoints::seriesDetail)),
+    service.route(QString::fromLatin1(api::weeklyTasks.path), signedIn(std::mem_fn(&CourseEndpoints::weeklyTasks)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/sub_list"), signedIn(std::mem_fn(&CourseEndpoints::seriesRows)),
+    service.route(QString::fromLatin1(api::taskList.path), signedIn(std::mem_fn(&CourseEndpoints::taskList)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/detail"), signedIn(std::mem_fn(&CourseEndpoints::classDetail)),
+    service.route(QString::fromLatin1(api::courseList.path), signedIn(std::mem_fn(&CourseEndpoints::list)),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/course/guide_detail"), signedIn(std::mem_fn(&CourseEndpoints::guideDetail)),
+    service.route(QString::fromLatin1(api::seriesDetail.path), signedIn(std::mem_fn(&CourseEndpoints::seriesDetail)),
+                  Access::SignedIn);
+    service.route(QString::fromLatin1(api::seriesClasses.path), signedIn(std::mem_fn(&CourseEndpoints::seriesRows)),
+                  Access::SignedIn);
+    service.route(QString::fromLatin1(api::classDetail.path), signedIn(std::mem_fn(&CourseEndpoints::classDetail)),
+                  Access::SignedIn);
+    service.route(QString::fromLatin1(api::guideDetail.path), signedIn(std::mem_fn(&CourseEndpoints::guideDetail)),
                   Access::SignedIn);
     service.route(join_endpoints::kPath,
                   signedIn([](CourseEndpoints& endpoints, const Request& request, quint64 userId, ServiceStore& store) {

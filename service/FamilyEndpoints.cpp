@@ -1,4 +1,5 @@
 #include "service/FamilyEndpoints.h"
+#include "api/KYEndpoints.h"
 
 #include <QStringList>
 
@@ -102,22 +103,22 @@ std::shared_ptr<FamilyEndpoints> FamilyEndpoints::install(LocalService& service,
     const auto route = [&](const char* path, Handler handler) {
         service.route(QString::fromLatin1(path), signedIn(std::mem_fn(handler)), Access::SignedIn);
     };
-    route("/api/matching_request/my_invite", &FamilyEndpoints::myInvite);
-    route("/api/matching_request/create", &FamilyEndpoints::create);
-    route("/api/matching_request/show", &FamilyEndpoints::show);
-    service.route(QStringLiteral("/api/matching_request/accept"),
+    route(api::myInvite.path, &FamilyEndpoints::myInvite);
+    route(api::createInvite.path, &FamilyEndpoints::create);
+    route(api::showInvite.path, &FamilyEndpoints::show);
+    service.route(QString::fromLatin1(api::acceptInvite.path),
                   signedIn([](FamilyEndpoints& endpoints, const Request& request, quint64 userId, ServiceStore& store) {
                       return endpoints.answerRequest(request, userId, store, true);
                   }),
                   Access::SignedIn);
-    service.route(QStringLiteral("/api/matching_request/reject"),
+    service.route(QString::fromLatin1(api::rejectInvite.path),
                   signedIn([](FamilyEndpoints& endpoints, const Request& request, quint64 userId, ServiceStore& store) {
                       return endpoints.answerRequest(request, userId, store, false);
                   }),
                   Access::SignedIn);
-    route("/api/account/divorce", &FamilyEndpoints::divorce);
-    route("/api/account/system_message", &FamilyEndpoints::systemMessages);
-    route("/api/account/my_home_page", &FamilyEndpoints::homePage);
+    route(api::divorce.path, &FamilyEndpoints::divorce);
+    route(api::systemMessage.path, &FamilyEndpoints::systemMessages);
+    route(api::myHomePage.path, &FamilyEndpoints::homePage);
 
     // The plain pages: the same text for everyone, so no key is needed
     // (the web view that shows them cannot send one).

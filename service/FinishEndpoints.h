@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/KYEndpoints.h"
 #include "service/LocalService.h"
 #include "service/ServiceStore.h"
 
@@ -31,12 +32,12 @@ public:
     template <typename SignedIn>
     static void addRoutes(LocalService& service, const SignedIn& signedIn) {
         const LocalService* const self = &service; // the routes live inside the service
-        service.route(QStringLiteral("/api/course/course_duration"),
+        service.route(QString::fromLatin1(api::courseDuration.path),
                       signedIn([](auto&, const Request& request, quint64 userId, ServiceStore& store) {
                           return courseDuration(request, userId, store);
                       }),
                       LocalService::Access::SignedIn);
-        service.route(QStringLiteral("/api/course/complete_task"),
+        service.route(QString::fromLatin1(api::completeTask.path),
                       signedIn([self](auto&, const Request& request, quint64 userId, ServiceStore& store) {
                           return completeTask(request, userId, store, self->now(), self->baseUrl());
                       }),

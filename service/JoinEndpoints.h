@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/KYEndpoints.h"
 #include "service/LocalService.h"
 #include "service/ServiceStore.h"
 
@@ -20,7 +21,7 @@ constexpr int kMaxTasksPerDay = 10;
 constexpr qsizetype kMaxBodyBytes = 64 * 1024;
 constexpr int kMaxItems = 100;
 
-inline const QString kPath = QStringLiteral("/api/course/add_to_task");
+inline const QString kPath = QString::fromLatin1(api::addToTask.path);
 
 // The answer for the signed-in `userId`, at the service's `now`.
 LocalService::Answer addToTask(const LocalService::Request& request, quint64 userId, ServiceStore& store, double now);

@@ -1,4 +1,5 @@
 #include "service/LocalService.h"
+#include "api/KYEndpoints.h"
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/FormEncoding.h"
@@ -413,7 +414,7 @@ std::optional<LocalService::Answer> LocalService::answer(Request request) const 
 
 void LocalService::addBuiltInRoutes() {
     // The client compares this with its own clock to learn the skew.
-    route(QStringLiteral("api/common/init_info"), [this](const Request&) {
+    route(QString::fromLatin1(api::initInfo.path), [this](const Request&) {
         const auto serverTime = static_cast<qint64>(std::floor(now()));
         return envelope(kSuccessCode, QStringLiteral("success"),
                         platform::Json::object({{QStringLiteral("server_time"), serverTime}}));

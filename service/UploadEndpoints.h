@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/KYEndpoints.h"
 #include "service/AccountEndpoints.h"
 #include "service/LocalService.h"
 #include "service/ServiceStoreHandle.h"
@@ -38,7 +39,7 @@ class QTimer;
 // start and every kSweepIntervalSeconds after.
 class UploadEndpoints : public std::enable_shared_from_this<UploadEndpoints> {
 public:
-    static inline const QString kConfigPath = QStringLiteral("/api/common/upload_config");
+    static inline const QString kConfigPath = QString::fromLatin1(api::uploadConfig.path);
     static inline const QString kUploadPath = QStringLiteral("/upload");
     static constexpr int kMaxCount = 50;
     static constexpr double kTokenLifetime = 60 * 60;

@@ -59,7 +59,6 @@ const QString kAppSecretKey = QStringLiteral("appSecret");
 const QString kAppKeyKey = QStringLiteral("appKey");
 const QString kRedirectURLKey = QStringLiteral("redirectURL");
 
-
 QString setting(const QString& key) {
     return Settings::shared().string(key);
 }
@@ -93,8 +92,8 @@ bool systemHasNotificationCenter() {
 AppDelegate::AppDelegate() {
     registerAppScreens();
     auto& state = platform::ApplicationState::shared();
-    lifetime_.add(state.observeWillEnterForeground([this] { applicationWillEnterForeground(); }));
-    lifetime_.add(state.observeMemoryWarning([this] { applicationDidReceiveMemoryWarning(); }));
+    lifetime().add(state.observeWillEnterForeground([this] { applicationWillEnterForeground(); }));
+    lifetime().add(state.observeMemoryWarning([this] { applicationDidReceiveMemoryWarning(); }));
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -107,13 +106,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Json& launchOptions) {
     // device's clock; and before the root is chosen.
     KYAuthManager::checkTokenExpiration();
     observeUserInfo();
-    lifetime_.add(KYAppEvents::pushAccepted().observe([this](const KYAppEvents::PushAccepted&) { regAPNSNotification(); }));
+    lifetime().add(
+        KYAppEvents::pushAccepted().observe([this](const KYAppEvents::PushAccepted&) { regAPNSNotification(); }));
 
     window_ = std::make_shared<platform::Window>();
     window_->setBackgroundColor(platform::Color::white());
     window_->setRootViewController(KYAuthManager::rootViewController());
     window_->makeKeyAndVisible();
-    lifetime_.add(KYAppEvents::loginStatusChange().observe([this](const KYAppEvents::LoginStatusChange& change) {
+    lifetime().add(KYAppEvents::loginStatusChange().observe([this](const KYAppEvents::LoginStatusChange& change) {
         if (!change.isLogin) {
             signedOut();
         }
@@ -147,7 +147,7 @@ void AppDelegate::didPaintFirstFrame() {
     initPatchEngine();
     // The rest in a turn of its own: together with the above it would keep
     // the first frame's next tick waiting longer than a frame.
-    platform::Scheduler::main().async(lifetime_.owner(), [this] {
+    platform::Scheduler::main().async(lifetime().owner(), [this] {
         KYCommonData::shareInstance().queryInitInfo();
         // The intro's video loads the media module: never before the first
         // frame.
@@ -208,7 +208,7 @@ void AppDelegate::setupAnalyticsAndShare() {
 
 void AppDelegate::initRemoteNotification(const Json& launchOptions) {
     auto& push = platform::PushClient::shared();
-    lifetime_.add(push.observeRegistration(
+    lifetime().add(push.observeRegistration(
         [this](const QByteArray& deviceToken) { didRegisterForRemoteNotificationsWithDeviceToken(deviceToken); }));
     push.start(setting(kAppKeySetting), launchOptions);
     push.setAlertEnabled(false);
@@ -220,7 +220,7 @@ void AppDelegate::initRemoteNotification(const Json& launchOptions) {
     // response callback by itself; older ones need it replayed.
     const Json payload = launchOptions[kLaunchRemoteNotificationKey];
     if (!systemHasNotificationCenter() && payload.isObject()) {
-        platform::Scheduler::main().after(kLaunchPushReplayDelay, lifetime_.owner(),
+        platform::Scheduler::main().after(kLaunchPushReplayDelay, lifetime().owner(),
                                           [this, payload] { didReceiveNotification(payload, true); });
     }
 }
@@ -256,7 +256,7 @@ void AppDelegate::initPatchEngine() {
     patchScriptStatus_ = PatchScriptStatus::Fetching;
     // A plain request: the script is not part of the API and gets none of
     // its header fields. Every failure is silent.
-    HttpClient::shared().send(HttpRequest::get(url), lifetime_.owner(),
+    HttpClient::shared().send(HttpRequest::get(url), lifetime().owner(),
                               [this, url, publicKey](const HttpResponse& response) {
                                   if (!hasUsableBody(response)) {
                                       finishPatch(PatchScriptStatus::Ignored);
@@ -267,34 +267,35 @@ void AppDelegate::initPatchEngine() {
 }
 
 void AppDelegate::fetchPatchSignature(const QByteArray& script, const QUrl& scriptURL, const QString& publicKey) {
-    HttpClient::shared().send(
-        HttpRequest::get(patchSignatureURL(scriptURL)), lifetime_.owner(),
-        [this, script, scriptURL, publicKey](const HttpResponse& response) {
-            if (!hasUsableBody(response)) {
-                finishPatch(PatchScriptStatus::Ignored);
-                return;
-            }
-            // Checked on the background pool: the first check loads the
-            // signature module.
-            platform::Scheduler::main().background<bool>(
-                [publicKey, script, signature = signatureBytes(response.body)] {
-                    return platform::SignatureVerifier::verifyEd25519(publicKey, script, signature);
-                },
-                lifetime_.owner(), [this, script, scriptURL](bool signedByUs) {
-                    if (signedByUs) {
-                        runPatch(script, scriptURL);
-                    } else {
-                        finishPatch(PatchScriptStatus::Ignored);
-                    }
-                });
-        });
+    HttpClient::shared().send(HttpRequest::get(patchSignatureURL(scriptURL)), lifetime().owner(),
+                              [this, script, scriptURL, publicKey](const HttpResponse& response) {
+                                  if (!hasUsableBody(response)) {
+                                      finishPatch(PatchScriptStatus::Ignored);
+                                      return;
+                                  }
+                                  // Checked on the background pool: the first check loads the
+                                  // signature module.
+                                  platform::Scheduler::main().background<bool>(
+                                      [publicKey, script, signature = signatureBytes(response.body)] {
+                                          return platform::SignatureVerifier::verifyEd25519(publicKey, script,
+                                                                                            signature);
+                                      },
+                                      lifetime().owner(),
+                                      [this, script, scriptURL](bool signedByUs) {
+                                          if (signedByUs) {
+                                              runPatch(script, scriptURL);
+                                          } else {
+                                              finishPatch(PatchScriptStatus::Ignored);
+                                          }
+                                      });
+                              });
 }
 
 void AppDelegate::runPatch(const QByteArray& script, const QUrl& scriptURL) {
     // The engine reports a script's own failures to the log; the script
     // runs on the engine's thread, and its end comes back as an event.
     patchEngine_->evaluate(QString::fromUtf8(script), scriptURL.fileName(),
-                           platform::guarded(lifetime_.owner(), [this](const platform::Result<Json>&) {
+                           platform::guarded(lifetime().owner(), [this](const platform::Result<Json>&) {
                                finishPatch(PatchScriptStatus::Evaluated);
                            }));
 }
@@ -316,12 +317,12 @@ void AppDelegate::regAPNSNotification() {
 
 void AppDelegate::observeUserInfo() {
     auto& user = KYUserInfo::sharedUserInfo();
-    lifetime_.add(user.userIDProperty().observe([](const quint64& oldID, const quint64& newID) {
+    lifetime().add(user.userIDProperty().observe([](const quint64& oldID, const quint64& newID) {
         if (KYAPNS::notificationOn()) {
             KYAPNS::setPushAlias(static_cast<qint64>(newID), static_cast<qint64>(oldID));
         }
     }));
-    lifetime_.add(user.genderProperty().observe([](const KYGender&, const KYGender&) {
+    lifetime().add(user.genderProperty().observe([](const KYGender&, const KYGender&) {
         if (KYAPNS::notificationOn()) {
             KYAPNS::setPushTagWithGender(KYUserInfo::sharedUserInfo().gender());
         }
@@ -418,14 +419,14 @@ void AppDelegate::applicationDidReceiveMemoryWarning() {
 void AppDelegate::observeInstance(platform::SingleInstance& instance) {
     using Message = platform::SingleInstance::Message;
     // Started again: the person wants to see the app.
-    lifetime_.add(instance.observeActivations([this] {
+    lifetime().add(instance.observeActivations([this] {
         if (window_) {
             window_->bringToFront();
         }
     }));
     // What a later start sends is not trusted: it is taken only in the
     // shapes the system itself would deliver.
-    lifetime_.add(instance.observeMessages([this](const Message& message) {
+    lifetime().add(instance.observeMessages([this](const Message& message) {
         if (message.kind == Message::Kind::Url) {
             openLink(message.url);
             return;

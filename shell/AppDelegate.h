@@ -23,7 +23,7 @@ class Window;
 // app-wide notifications that the root container handles. One per process,
 // made by the entry point; every subscription it makes ends with it.
 // Main thread only.
-class AppDelegate {
+class AppDelegate : public platform::HasLifetime {
 public:
     // A notification the system hands over while the app runs: its payload
     // and whether it came as a push or was scheduled by the app itself.
@@ -149,5 +149,4 @@ private:
     bool firstFramePainted_ = false;
     bool notificationCenterDelegate_ = false;
     // Last: every subscription and guarded callback ends first.
-    platform::Lifetime lifetime_;
 };

@@ -85,8 +85,7 @@ void KYAPNSController::buildPopView() {
     openButton_->setTitleColor(colorWithHex(kButtonTitleColor));
     openButton_->titleLabel()->setFont(platform::Font::system(kButtonFontSize));
     openButton_->setBackgroundColor(colorWithHex(kButtonColor));
-    openButton_->addTarget(weakSelf(), platform::ControlEvent::TouchUpInside,
-                           [this](platform::Control&) { openAPNS(); });
+    openButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside, [this](platform::Control&) { openAPNS(); });
 
     // The button's bottom is the card's, so the rounded corners clip it.
     const double cardHeight = openButton_->frame().bottom();

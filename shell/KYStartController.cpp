@@ -99,8 +99,7 @@ const std::shared_ptr<KYButton>& KYStartController::joinButton() {
                                                         bounds.height() - kFooterHeight + kButtonTop, kButtonWidth,
                                                         kButtonHeight));
         joinButton_->setTitle(kJoinTitle);
-        joinButton_->addTarget(weakSelf(), platform::ControlEvent::TouchUpInside,
-                               [this](platform::Control&) { open(); });
+        joinButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside, [this](platform::Control&) { open(); });
     }
     return joinButton_;
 }

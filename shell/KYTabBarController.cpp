@@ -36,7 +36,6 @@ namespace HUD = UIViewControllerKYHUD;
 
 namespace {
 
-
 // The in-app push alert on screen, by number (0: none). The flag is set as
 // the presentation begins, not when it completes, so that a push arriving
 // during the presentation is dropped rather than stacking a second alert.
@@ -95,7 +94,7 @@ void KYTabBarController::viewDidLoad() {
         // Nothing shows until the tokens are fresh, so that the home
         // screen's first requests carry a token that still works.
         HUD::showLoading(*this, QString());
-        KYAuthManager::authWithRefreshToken(weakSelf(), [this] {
+        KYAuthManager::authWithRefreshToken(owner(), [this] {
             // Whatever the outcome: a failed refresh is the auth manager's
             // to handle; the user still gets the app.
             HUD::hideHUD(*this);
@@ -105,8 +104,7 @@ void KYTabBarController::viewDidLoad() {
         setupAllChildViewControllers();
         // Dies with this screen: a root that replaced it within the second
         // (a sign-out, say) has no use for the old user's record.
-        Scheduler::main().after(kUserRefreshDelay, weakSelf(),
-                                [] { KYUserInfo::sharedUserInfo().refreshUserInfo(); });
+        Scheduler::main().after(kUserRefreshDelay, owner(), [] { KYUserInfo::sharedUserInfo().refreshUserInfo(); });
     }
 
     observeAppWideEvents();
@@ -209,12 +207,13 @@ void KYTabBarController::showPushAlertWithTitle(const QString& title, const QStr
         // "查看" opens the target this alert was built with: no later push
         // can change it, since every push is dropped while the alert shows.
         alert->addAction(KYAlertAction::actionWithTitle(
-            kViewButtonTitle, KYAlertActionStyle::Default, [mark, url, weak = weakSelf()](KYAlertAction&) {
+            kViewButtonTitle, KYAlertActionStyle::Default,
+            [mark, url, open = platform::guarded(owner(), [this](const platform::Json& target) {
+                            pushNotificationParams_ = target;
+                            openPush();
+                        })](KYAlertAction&) {
                 pushAlertGone(mark->alert);
-                if (const auto self = std::static_pointer_cast<KYTabBarController>(weak.lock())) {
-                    self->pushNotificationParams_ = url;
-                    self->openPush();
-                }
+                open(url);
             }));
     }
 
@@ -262,7 +261,7 @@ void KYTabBarController::universalLinkNotification(const KYAppEvents::UniversalL
     if (!target) {
         return;
     }
-    Scheduler::main().after(kUniversalLinkDelay, weakSelf(), [this, target = *target] { route(target); });
+    Scheduler::main().after(kUniversalLinkDelay, owner(), [this, target = *target] { route(target); });
 }
 
 // API errors, sign-in changes, push events
@@ -274,7 +273,7 @@ void KYTabBarController::apiErrorHandler(const KYAppEvents::APIError& error) {
     }
     // The sign-out before an invalid-token broadcast has usually replaced the
     // root already; then this screen is gone and nothing happens.
-    Scheduler::main().after(kRootReevaluationDelay, weakSelf(), [this] { updateRootViewController(); });
+    Scheduler::main().after(kRootReevaluationDelay, owner(), [this] { updateRootViewController(); });
 }
 
 void KYTabBarController::loginStatusChangeNotification(const KYAppEvents::LoginStatusChange&) {

@@ -66,12 +66,12 @@ KYAccompanyTaskCell::KYAccompanyTaskCell(TableViewCellStyle style, const QString
     deleteButton_ = View::create<Button>();
     deleteButton_->setImage(named(TaskLook::kDeleteIcon));
     deleteButton_->setHidden(true);
-    deleteButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { deleteTapped(); });
+    deleteButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { deleteTapped(); });
 
     assignButton_ = View::create<KYButton>();
     assignButton_->setButtonStyle(KYButtonStyleSmallOutlined);
     assignButton_->setHidden(true);
-    assignButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { assignTapped(); });
+    assignButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { assignTapped(); });
 
     titleLabel_ = makeLabel(TaskLook::kTitleFontSize, Look::kTitleColor);
     subtitleLabel_ = makeLabel(TaskLook::kSubtitleFontSize, Look::kGrey);

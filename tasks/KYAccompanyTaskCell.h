@@ -96,5 +96,4 @@ private:
     bool isEdit_ = false;
     KYAccompanyTaskList list_ = KYAccompanyTaskList::Mine;
     std::shared_ptr<KYAccompanyTaskModel> model_;
-    platform::Lifetime lifetime_;
 };

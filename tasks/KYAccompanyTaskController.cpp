@@ -111,7 +111,7 @@ void KYAccompanyTaskController::viewDidLoad() {
     KYViewController::viewDidLoad();
     view()->setBackgroundColor(Color::white());
     view()->addSubview(segmentedView());
-    lifetime_.add(KYUserInfo::sharedUserInfo().spouseUserIDProperty().observe(
+    lifetime().add(KYUserInfo::sharedUserInfo().spouseUserIDProperty().observe(
         [this](const quint64&, const quint64&) { segmentedView()->setSelectedIndex(kMine); }));
     loadDataWithNext(true);
 }
@@ -140,7 +140,7 @@ std::shared_ptr<TableView> KYAccompanyTaskController::makeTable() {
     table->setDataSource(self);
     table->setDelegate(self);
     UIViewControllerKYPullRefresh::initPullRefreshWithScrollView(
-        *this, *table, lifetime_.owner(), UIViewControllerKYPullRefresh::RefreshingAction{[this] { loadPrev(); }},
+        *this, *table, owner(), UIViewControllerKYPullRefresh::RefreshingAction{[this] { loadPrev(); }},
         UIViewControllerKYPullRefresh::PageAction{[this] { loadNext(); }});
     return table;
 }
@@ -167,7 +167,7 @@ std::shared_ptr<KYNoDataView> KYAccompanyTaskController::makeNoDataView(std::siz
     const ScreenMetrics screen = AppInfo::shared().screen();
     auto view = View::create<KYNoDataView>(QRectF(
         0, 0, screen.width, screen.height - kStatusBarHeight - kNavigationBarHeight - kNoDataBottomRoom));
-    const Owner owner = lifetime_.owner();
+    const Owner owner = this->owner();
     if (tab == kMine || spouseLinked()) {
         view->setTips(tab == kMine ? kNoTasks : kNoSpouseTasks);
         view->setButtonTitle(kAddTask, Image(), guarded(owner, [this] { openPlanList(); }));
@@ -230,7 +230,7 @@ bool KYAccompanyTaskController::loading() const {
 // The bar button.
 
 void KYAccompanyTaskController::initRightBarButton(bool editable) {
-    const Owner owner = lifetime_.owner();
+    const Owner owner = this->owner();
     navigationItem().setRightBarButtonItem(
         editable ? BarButtonItem::withTitle(kEdit, guarded(owner, [this](BarButtonItem&) { edit(); }))
                  : BarButtonItem::withTitle(kDone, guarded(owner, [this](BarButtonItem&) { done(); })));
@@ -271,10 +271,9 @@ void KYAccompanyTaskController::loadDataWithNext(bool next) {
     }
     request = KYAccompanyTaskListModel::queryTasksWithType(
         qint64(tabIndex), start, end,
-        guarded(weakSelf(), [this, tabIndex, next, first](Weeks weeks) {
-            weeksLoaded(tabIndex, next, first, std::move(weeks));
-        }),
-        guarded(weakSelf(), [this, tabIndex, next, first](int code, const std::optional<QString>& message) {
+        guarded(owner(),
+                [this, tabIndex, next, first](Weeks weeks) { weeksLoaded(tabIndex, next, first, std::move(weeks)); }),
+        guarded(owner(), [this, tabIndex, next, first](int code, const std::optional<QString>& message) {
             weeksFailed(tabIndex, next, first, code, message);
         }));
 }
@@ -512,7 +511,7 @@ void KYAccompanyTaskController::KYAccompanyTaskCellDeleteButtonDidClick(KYAccomp
     // Bound to the task itself: the list may move under the open alert.
     alert->addAction(KYAlertAction::actionWithTitle(
         kConfirmDelete, KYAlertActionStyle::Cancel,
-        guarded(weakSelf(), [this, tab, found](KYAlertAction&) { deleteTask(tab, found); })));
+        guarded(owner(), [this, tab, found](KYAlertAction&) { deleteTask(tab, found); })));
     alert->addAction(KYAlertAction::actionWithTitle(kKeepTask, KYAlertActionStyle::Default));
     presentViewController(alert, true);
     report("ME_ACCOMPANYTASK_DELETE");
@@ -524,20 +523,22 @@ void KYAccompanyTaskController::deleteTask(std::size_t tab, const Found& found) 
     }
     UIViewControllerKYHUD::showLoading(*this, QString());
     const quint64 taskID = found.task->taskID;
-    actionRequest_ = KYCourseModel::deleteTaskWithID(
-        taskID, guarded(weakSelf(), [this, tab, found, taskID] {
-            UIViewControllerKYHUD::hideHUD(*this);
-            deleteTaskWithListModel(*found.week, found.task);
-            tabs_[tab].table->reloadData();
-            UIViewControllerKYHUD::showSuccess(*this, kDeleted);
-            taskDeletedNotification().post(KYTaskDeletedNotificationModel{taskID});
-        }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
+    actionRequest_ = KYCourseModel::deleteTaskWithID(taskID,
+                                                     guarded(owner(),
+                                                             [this, tab, found, taskID] {
+                                                                 UIViewControllerKYHUD::hideHUD(*this);
+                                                                 deleteTaskWithListModel(*found.week, found.task);
+                                                                 tabs_[tab].table->reloadData();
+                                                                 UIViewControllerKYHUD::showSuccess(*this, kDeleted);
+                                                                 taskDeletedNotification().post(
+                                                                     KYTaskDeletedNotificationModel{taskID});
+                                                             }),
+                                                     guarded(owner(), [this](const std::optional<QString>& message) {
+                                                         UIViewControllerKYHUD::hideHUD(*this);
+                                                         if (message) {
+                                                             UIViewControllerKYHUD::showToast(*this, *message);
+                                                         }
+                                                     }));
 }
 
 void KYAccompanyTaskController::KYAccompanyTaskCellAssignButtonDidClick(KYAccompanyTaskCell&, Button&,
@@ -550,14 +551,17 @@ void KYAccompanyTaskController::KYAccompanyTaskCellAssignButtonDidClick(KYAccomp
     UIViewControllerKYHUD::showLoading(*this, QString());
     const bool toSpouse = tab == kMine;
     actionRequest_ = KYCourseModel::assignTaskWithID(
-        found.task->taskID, toSpouse, guarded(weakSelf(), [this, tab, found, toSpouse] {
-            UIViewControllerKYHUD::hideHUD(*this);
-            emptyTab(tab == kMine ? kSpouse : kMine);
-            deleteTaskWithListModel(*found.week, found.task);
-            tabs_[tab].table->reloadData();
-            UIViewControllerKYHUD::showSuccess(*this, kAssignedFormat.arg(toSpouse ? spouseWord() : userWord()));
-        }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
+        found.task->taskID, toSpouse,
+        guarded(owner(),
+                [this, tab, found, toSpouse] {
+                    UIViewControllerKYHUD::hideHUD(*this);
+                    emptyTab(tab == kMine ? kSpouse : kMine);
+                    deleteTaskWithListModel(*found.week, found.task);
+                    tabs_[tab].table->reloadData();
+                    UIViewControllerKYHUD::showSuccess(*this,
+                                                       kAssignedFormat.arg(toSpouse ? spouseWord() : userWord()));
+                }),
+        guarded(owner(), [this](const std::optional<QString>& message) {
             UIViewControllerKYHUD::hideHUD(*this);
             if (message) {
                 UIViewControllerKYHUD::showToast(*this, *message);

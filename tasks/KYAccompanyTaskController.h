@@ -170,5 +170,4 @@ private:
     // The delete or hand-over under way; one at a time.
     KYHttpClient::DataTask actionRequest_;
     // Observers and the guarded actions of the views. Last, so it ends first.
-    platform::Lifetime lifetime_;
 };

@@ -55,7 +55,7 @@ KYAccompanyTaskHeaderView::KYAccompanyTaskHeaderView() {
         addSubview(view);
     }
     auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { clickView(); });
+    tap->addTarget(owner(), [this](GestureRecognizer&) { clickView(); });
     addGestureRecognizer(tap);
 }
 

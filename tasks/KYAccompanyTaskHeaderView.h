@@ -69,5 +69,4 @@ private:
     double completeWidth_ = 0;
     double uncompleteWidth_ = 0;
     std::shared_ptr<KYAccompanyTaskListModel> model_;
-    platform::Lifetime lifetime_;
 };

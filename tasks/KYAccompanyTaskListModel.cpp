@@ -1,5 +1,6 @@
 #include "tasks/KYAccompanyTaskListModel.h"
 
+#include "frame/KYRequest.h"
 #include "frame/KYCommonData.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
@@ -112,26 +113,16 @@ KYHttpClient::DataTask KYAccompanyTaskListModel::queryTasksWithType(qint64 type,
     } else if (endTimeline != 0) {
         parameters.set(QStringLiteral("end_time_line"), endTimeline);
     }
-    // Held until the answer, released with it: exactly one block runs.
-    auto blocks = std::make_shared<std::pair<Success, Failure>>(std::move(success), std::move(failure));
-    return KYHttpClient::sharedClient().get(
-        NSURLKYAdditions::apiURLWithPath(kPath), parameters,
-        [blocks](int code, const QString& msg, const Json& answer) {
-            auto [done, failed] = std::exchange(*blocks, {});
-            if (code != 0) {
-                if (failed) {
-                    failed(code, msg);
-                }
-                return;
-            }
-            if (done) {
-                done(weeksWithArray(answer["tasks"]));
+    return KYRequest::send(
+        api::taskList, parameters,
+        [success = std::move(success)](const Json& answer) {
+            if (success) {
+                success(weeksWithArray(answer["tasks"]));
             }
         },
-        [blocks](const platform::Error&) {
-            auto failed = std::exchange(*blocks, {}).second;
-            if (failed) {
-                failed(kTransportFailureCode, std::nullopt);
+        [failure = std::move(failure)](const KYRequest::Failure& failed) {
+            if (failure) {
+                failure(failed.code, failed.message);
             }
         });
 }

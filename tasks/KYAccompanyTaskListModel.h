@@ -2,6 +2,7 @@
 
 #include "frame/KYBaseModel.h"
 #include "frame/KYHttpClient.h"
+#include "frame/KYRequest.h"
 
 #include <QString>
 #include <QUrl>
@@ -66,10 +67,9 @@ public:
     // failure, which the client has already broadcast.
     using Failure = std::function<void(int code, const std::optional<QString>& message)>;
 
-    static constexpr int kTransportFailureCode = -1;
+    static constexpr int kTransportFailureCode = KYRequest::kTransport;
     // No (more) weeks in the direction asked.
     static constexpr int kNoMoreWeeksCode = 100003;
-    static inline const QString kPath = QStringLiteral("/api/course/task_list");
 
     void initWithJSON(const platform::Json& json) override;
 

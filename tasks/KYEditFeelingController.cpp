@@ -22,11 +22,11 @@ void KYEditFeelingController::viewDidLoad() {
     KYViewController::viewDidLoad();
     setTitle(kTitle);
     navigationItem().setRightBarButtonItem(
-        BarButtonItem::withTitle(kSaveTitle, guarded(lifetime_.owner(), [this](BarButtonItem&) { save(); })));
+        BarButtonItem::withTitle(kSaveTitle, guarded(owner(), [this](BarButtonItem&) { save(); })));
     navigationItem().setLeftBarButtonItem(
-        BarButtonItem::withTitle(kCancelTitle, guarded(lifetime_.owner(), [this](BarButtonItem&) { cancel(); })));
+        BarButtonItem::withTitle(kCancelTitle, guarded(owner(), [this](BarButtonItem&) { cancel(); })));
     view()->addSubview(textView());
-    Scheduler::main().after(kFocusDelay, lifetime_.owner(), [this] { textView()->becomeFirstResponder(); });
+    Scheduler::main().after(kFocusDelay, owner(), [this] { textView()->becomeFirstResponder(); });
 }
 
 const std::shared_ptr<KYTextView>& KYEditFeelingController::textView() {
@@ -79,6 +79,6 @@ void KYEditFeelingController::showAlertController() {
     alert->setMessage(kDiscardQuestion);
     alert->addAction(KYAlertAction::actionWithTitle(kKeepTitle, KYAlertActionStyle::Cancel));
     alert->addAction(KYAlertAction::actionWithTitle(kDiscardTitle, KYAlertActionStyle::Default,
-                                                    guarded(weakSelf(), [this](KYAlertAction&) { dismissStack(); })));
+                                                    guarded(owner(), [this](KYAlertAction&) { dismissStack(); })));
     presentViewController(alert, true);
 }

@@ -60,5 +60,4 @@ private:
     std::shared_ptr<KYTextView> textView_;
     QString content_;
     std::weak_ptr<KYEditFeelingControllerDelegate> delegate_;
-    platform::Lifetime lifetime_;
 };

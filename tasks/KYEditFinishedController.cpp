@@ -76,8 +76,8 @@ void KYEditFinishedController::viewDidLoad() {
     KYViewController::viewDidLoad();
     setTitle(kTitle);
     // The keys and the mouse's back button do what this arrow does.
-    const auto backItem = BarButtonItem::withImage(
-        Image::named(kBackImageName), guarded(lifetime_.owner(), [this](BarButtonItem&) { back(); }));
+    const auto backItem =
+        BarButtonItem::withImage(Image::named(kBackImageName), guarded(owner(), [this](BarButtonItem&) { back(); }));
     navigationItem().setLeftBarButtonItem(backItem);
     setBackArrow(backItem);
     view()->addSubview(backScroll());
@@ -111,8 +111,15 @@ Image KYEditFinishedController::qrCode() const {
 }
 
 void KYEditFinishedController::takeSnapshot() {
-    UIImageKYAdditions::screenShotInView(photoView(), lifetime_.owner(),
-                                         [this](Image picture) { shareImage_ = std::move(picture); });
+    // Pictures are made in the background and may come back in any order:
+    // only the one asked for last (after the photo arrived, say) is kept.
+    const quint64 ticket = ++snapshotsAsked_;
+    UIImageKYAdditions::screenShotInView(photoView(), owner(), [this, ticket](Image picture) {
+        if (ticket == snapshotsAsked_) {
+            shareImage_ = std::move(picture);
+            snapshotTaken_ = ticket;
+        }
+    });
 }
 
 // Views ------------------------------------------------------------------------
@@ -189,7 +196,7 @@ const std::shared_ptr<View>& KYEditFinishedController::shareView() {
             button->addSubview(title);
             button->setAdjustsImageWhenHighlighted(false);
             button->setTag(int(entries[i].platform) + kShareTagBase);
-            button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+            button->addTarget(owner(), ControlEvent::TouchUpInside,
                               [this](Control& control) { share(static_cast<Button&>(control)); });
             shareView_->addSubview(button);
         }
@@ -218,7 +225,7 @@ const std::shared_ptr<ImageView>& KYEditFinishedController::picture() {
             // The poster is shared as a snapshot: take it again once the
             // photo is in (or has failed and the placeholder stays).
             picture_->setImageURL(model_->pictureURL(), Image::named(kPhotoPlaceholder),
-                                  guarded(lifetime_.owner(), [this](const Result<Image>&) { takeSnapshot(); }));
+                                  guarded(owner(), [this](const Result<Image>&) { takeSnapshot(); }));
         } else {
             picture_->setImage(Image::named(kNoPhotoImage));
         }
@@ -310,9 +317,11 @@ bool KYEditFinishedController::clickBackBarButton() {
 }
 
 void KYEditFinishedController::share(Button& button) {
-    if (shareImage_.isNull()) {
-        // Tapped before the picture taken in the background was there.
+    if (snapshotTaken_ != snapshotsAsked_ || shareImage_.isNull()) {
+        // Tapped before the latest picture asked for in the background was
+        // there: the poster as it shows now.
         shareImage_ = UIImageKYAdditions::screenShotInView(*photoView());
+        snapshotTaken_ = ++snapshotsAsked_;
     }
     auto model = std::make_shared<KYShareModel>();
     model->setImage(shareImage_);

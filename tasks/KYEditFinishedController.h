@@ -151,5 +151,7 @@ private:
     std::shared_ptr<KYTraceLabel> timeLabel_;
     std::shared_ptr<platform::View> footView_;
     platform::Image shareImage_;
-    platform::Lifetime lifetime_;
+    // The background pictures asked for, and the one shareImage_ is.
+    quint64 snapshotsAsked_ = 0;
+    quint64 snapshotTaken_ = 0;
 };

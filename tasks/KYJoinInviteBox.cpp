@@ -32,12 +32,11 @@ KYJoinInviteBox::KYJoinInviteBox(double screenWidth, const QString& otherParent,
     button_->titleLabel()->setFont(Font::system(Look::kButtonFontSize));
     button_->setCornerRadius(Look::kButtonRadius);
     button_->setClipsToBounds(true);
-    button_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                       [invite = std::move(invite)](Control&) {
-                           if (invite) {
-                               invite();
-                           }
-                       });
+    button_->addTarget(owner(), ControlEvent::TouchUpInside, [invite = std::move(invite)](Control&) {
+        if (invite) {
+            invite();
+        }
+    });
     addSubview(icon_);
     addSubview(text_);
     addSubview(button_);

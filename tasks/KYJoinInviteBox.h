@@ -35,5 +35,4 @@ private:
     std::shared_ptr<platform::ImageView> icon_;
     std::shared_ptr<platform::Label> text_;
     std::shared_ptr<platform::Button> button_;
-    platform::Lifetime lifetime_;
 };

@@ -78,7 +78,7 @@ std::shared_ptr<ImageView> KYJoinOneTaskController::makeAvatar() {
     avatar->setContentMode(ContentMode::ScaleAspectFill);
     avatar->setUserInteractionEnabled(true);
     auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](GestureRecognizer& recognizer) {
+    tap->addTarget(owner(), [this](GestureRecognizer& recognizer) {
         if (const auto view = std::dynamic_pointer_cast<ImageView>(recognizer.view())) {
             selectedItem(*view);
         }
@@ -100,12 +100,12 @@ void KYJoinOneTaskController::viewDidLoad() {
     KYViewController::viewDidLoad();
     setTitle(KYJoinLook::kTitle);
     // The keys and the mouse's back button do what this arrow does.
-    const auto backItem = BarButtonItem::withImage(
-        Image::named(KYJoinLook::kBackImage), guarded(lifetime_.owner(), [this](BarButtonItem&) { back(); }));
+    const auto backItem = BarButtonItem::withImage(Image::named(KYJoinLook::kBackImage),
+                                                   guarded(owner(), [this](BarButtonItem&) { back(); }));
     navigationItem().setLeftBarButtonItem(backItem);
     setBackArrow(backItem);
-    joinItem_ = BarButtonItem::withTitle(KYJoinLook::kJoinTitle,
-                                         guarded(lifetime_.owner(), [this](BarButtonItem&) { clickJoinTask(); }));
+    joinItem_ =
+        BarButtonItem::withTitle(KYJoinLook::kJoinTitle, guarded(owner(), [this](BarButtonItem&) { clickJoinTask(); }));
     joinItem_->setEnabled(false);
     navigationItem().setRightBarButtonItem(joinItem_);
 
@@ -124,7 +124,7 @@ void KYJoinOneTaskController::viewDidLoad() {
     taskButton_->setTitle(Look::kDayButtonTitle);
     taskButton_->setTitleColor(colorWithHex(KYJoinLook::kDayButtonColor));
     taskButton_->titleLabel()->setFont(Font::system(KYJoinLook::kDayButtonFontSize));
-    taskButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { clickTaskButton(); });
+    taskButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickTaskButton(); });
     allotLabel_ = View::create<Label>();
     allotLabel_->setText(Look::kAllotLabel);
     allotLabel_->setFont(Font::system(KYJoinLook::kDayLabelFontSize));
@@ -147,7 +147,7 @@ void KYJoinOneTaskController::viewDidLoad() {
     mumLabel_ = makeCaption(role == user.gender() ? Look::kSelfCaption + Look::kRecommended : Look::kSelfCaption);
     dadLabel_ = makeCaption(otherWord + (role == otherRole ? Look::kRecommended : QString()));
     inviteView_ = View::create<KYJoinInviteBox>(AppInfo::shared().screen().width, otherWord,
-                                                guarded(lifetime_.owner(), [this] { inviteClick(); }));
+                                                guarded(owner(), [this] { inviteClick(); }));
     inviteView_->setText((role == otherRole ? Look::kRecommendFormat : Look::kNotLinkedFormat).arg(otherWord));
     inviteView_->setHidden(true);
 

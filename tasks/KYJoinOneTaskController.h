@@ -96,5 +96,4 @@ private:
     std::shared_ptr<platform::BarButtonItem> joinItem_;
     // One join at a time; leaving the screen ends it.
     KYHttpClient::DataTask join_;
-    platform::Lifetime lifetime_;
 };

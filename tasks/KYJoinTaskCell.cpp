@@ -99,7 +99,7 @@ std::shared_ptr<Button> KYJoinTaskCell::makeAssigneeButton(const QString& title,
         UIImageKYAdditions::createImageWithColor(colorWithHex(Look::kAssigneeSelectedBackground)),
         ControlState::Selected);
     button->setAdjustsImageWhenHighlighted(false);
-    button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control& sender) { assigneeTapped(sender); });
+    button->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control& sender) { assigneeTapped(sender); });
     return button;
 }
 

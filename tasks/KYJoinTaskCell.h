@@ -79,5 +79,4 @@ private:
     std::shared_ptr<platform::View> line_;
     std::weak_ptr<KYJoinTaskCellDelegate> delegate_;
     std::shared_ptr<KYJoinTaskListModel> model_;
-    platform::Lifetime lifetime_;
 };

@@ -99,11 +99,11 @@ const std::shared_ptr<View>& KYJoinTaskController::headView() {
     dateButton_->setTitle(Look::kDayButtonTitle);
     dateButton_->setTitleColor(colorWithHex(KYJoinLook::kDayButtonColor));
     dateButton_->titleLabel()->setFont(Font::system(KYJoinLook::kDayButtonFontSize));
-    dateButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { chooseDate(); });
+    dateButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { chooseDate(); });
     headView_->addSubview(dateButton_);
     if (invite) {
         const QString other = KYFamilyWords::otherParent(user.gender());
-        inviteView_ = View::create<KYJoinInviteBox>(width, other, guarded(lifetime_.owner(), [this] { inviteClick(); }));
+        inviteView_ = View::create<KYJoinInviteBox>(width, other, guarded(owner(), [this] { inviteClick(); }));
         inviteView_->setFrame(QRectF(KYJoinLook::Invite::kInset, Look::kInviteTop,
                                      width - 2 * KYJoinLook::Invite::kInset, KYJoinLook::Invite::kHeight));
         inviteView_->setText(Look::kInviteFormat.arg(other));
@@ -116,12 +116,12 @@ void KYJoinTaskController::viewDidLoad() {
     KYTableViewController::viewDidLoad();
     setTitle(KYJoinLook::kTitle);
     // The keys and the mouse's back button do what this arrow does.
-    const auto backItem = BarButtonItem::withImage(
-        Image::named(KYJoinLook::kBackImage), guarded(lifetime_.owner(), [this](BarButtonItem&) { back(); }));
+    const auto backItem = BarButtonItem::withImage(Image::named(KYJoinLook::kBackImage),
+                                                   guarded(owner(), [this](BarButtonItem&) { back(); }));
     navigationItem().setLeftBarButtonItem(backItem);
     setBackArrow(backItem);
-    joinItem_ = BarButtonItem::withTitle(KYJoinLook::kJoinTitle,
-                                         guarded(lifetime_.owner(), [this](BarButtonItem&) { clickJoinTask(); }));
+    joinItem_ =
+        BarButtonItem::withTitle(KYJoinLook::kJoinTitle, guarded(owner(), [this](BarButtonItem&) { clickJoinTask(); }));
     joinItem_->setEnabled(false);
     navigationItem().setRightBarButtonItem(joinItem_);
     // The rows first: the header asks whether any is for the other parent.

@@ -1,5 +1,6 @@
 #include "tasks/KYJoinTaskModel.h"
 
+#include "frame/KYRequest.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/NSURLKYAdditions.h"
 
@@ -39,28 +40,18 @@ Json KYJoinTaskModel::bodyWithCourses(const std::vector<std::shared_ptr<KYJoinTa
 
 KYHttpClient::DataTask KYJoinTaskModel::joinTaskWithCourses(const std::vector<std::shared_ptr<KYJoinTaskModel>>& courses,
                                                             Success success, Failure failure) {
-    // Held until the answer and released with it, so exactly one runs.
-    auto blocks = std::make_shared<std::pair<Success, Failure>>(std::move(success), std::move(failure));
-    return KYHttpClient::sharedClient().requestWithJSON(
-        bodyWithCourses(courses), NSURLKYAdditions::apiURLWithPath(kPath),
-        [blocks](int code, const QString& msg, const Json&) {
-            auto [done, failed] = std::exchange(*blocks, {});
-            if (code != 0) {
-                if (failed) {
-                    failed(code, msg);
-                }
-                return;
-            }
+    return KYRequest::send(
+        api::addToTask, bodyWithCourses(courses),
+        [success = std::move(success)](const Json&) {
             // The home screen reloads before the calling screen reacts.
             joinTaskNotification().post(KYJoinTaskNotificationModel{});
-            if (done) {
-                done();
+            if (success) {
+                success();
             }
         },
-        [blocks](const platform::Error&) {
-            auto failed = std::exchange(*blocks, {}).second;
-            if (failed) {
-                failed(kTransportFailureCode, std::nullopt);
+        [failure = std::move(failure)](const KYRequest::Failure& failed) {
+            if (failure) {
+                failure(failed.code, failed.message);
             }
         });
 }

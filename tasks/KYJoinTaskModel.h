@@ -2,6 +2,7 @@
 
 #include "frame/KYBaseModel.h"
 #include "frame/KYHttpClient.h"
+#include "frame/KYRequest.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Event.h"
 #include "platform/foundation/Json.h"
@@ -27,11 +28,9 @@ public:
     // The service's code and message; -1 and no message after a transport
     // failure, which the client has already broadcast.
     using Failure = std::function<void(int code, const std::optional<QString>& message)>;
-
-    static inline const QString kPath = QStringLiteral("/api/course/add_to_task");
     // A day would hold more than ten tasks of one parent; nothing was added.
     static constexpr int kTooManyTasksCode = 200401;
-    static constexpr int kTransportFailureCode = -1;
+    static constexpr int kTransportFailureCode = KYRequest::kTransport;
     static inline const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
     const platform::Json& taskDict() const { return taskDict_; }

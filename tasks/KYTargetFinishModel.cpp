@@ -1,6 +1,6 @@
 #include "tasks/KYTargetFinishModel.h"
 
-#include "courses/KYCourseRequest.h"
+#include "frame/KYRequest.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/NSURLKYAdditions.h"
 #include "frame/UIImageKYQRCode.h"
@@ -43,14 +43,14 @@ KYHttpClient::DataTask KYTargetFinishModel::queryAccompanyTimeWithTaskID(quint64
                                                                          Failure failure) {
     const Json parameters = taskID != 0 ? Json::object({{QStringLiteral("accompany_task_id"), taskID}})
                                         : Json::object({{QStringLiteral("course_id"), courseID}});
-    return course_request::request(
-        QStringLiteral("GET"), kDurationPath, true, parameters,
+    return KYRequest::send(
+        api::courseDuration, parameters,
         [success = std::move(success)](const Json& answer) {
             if (success) {
                 success(unsignedForJSON(answer["duration"]));
             }
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)), KYRequest::Errors::Quiet);
 }
 
 Json KYTargetFinishModel::saveParameters(quint64 taskID, quint64 courseID, quint64 suiteID,
@@ -78,9 +78,8 @@ KYHttpClient::DataTask KYTargetFinishModel::saveWithTaskID(quint64 taskID, quint
                                                            platform::Date scheduleDate, quint64 minutes,
                                                            const QString& content, const QString& imageUUID,
                                                            std::function<void(Pointer)> success, Failure failure) {
-    return course_request::request(
-        QStringLiteral("POST"), kCompletePath, false,
-        saveParameters(taskID, courseID, suiteID, scheduleDate, minutes, content, imageUUID),
+    return KYRequest::send(
+        api::completeTask, saveParameters(taskID, courseID, suiteID, scheduleDate, minutes, content, imageUUID),
         [success = std::move(success), scheduleDate, imageUUID](const Json& answer) {
             auto model = withJSON<KYTargetFinishModel>(answer);
             model->setFinishDate(scheduleDate);
@@ -91,5 +90,5 @@ KYHttpClient::DataTask KYTargetFinishModel::saveWithTaskID(quint64 taskID, quint
                 success(std::move(model));
             }
         },
-        std::move(failure));
+        KYRequest::messageOnly(std::move(failure)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/KYRequest.h"
 #include "frame/KYBaseModel.h"
 #include "frame/KYHttpClient.h"
 #include "platform/foundation/Date.h"
@@ -21,10 +22,7 @@ class KYTargetFinishModel : public KYBaseModel {
 public:
     using Pointer = std::shared_ptr<KYTargetFinishModel>;
     // The service's message, or nothing after a transport failure.
-    using Failure = std::function<void(const std::optional<QString>& message)>;
-
-    static inline const QString kDurationPath = QStringLiteral("/api/course/course_duration");
-    static inline const QString kCompletePath = QStringLiteral("/api/course/complete_task");
+    using Failure = KYRequest::MessageFailed;
     static constexpr double kQRCodeDimension = 100;
     // The photo's address is asked at the largest list size.
     static constexpr int kPictureSize = 2;

@@ -74,21 +74,21 @@ void KYTargetFinishedController::viewDidLoad() {
     KYViewController::viewDidLoad();
     setTitle(kTitle);
     // The keys and the mouse's back button do what this arrow does.
-    const auto backItem = BarButtonItem::withImage(
-        Image::named(kBackImageName), guarded(lifetime_.owner(), [this](BarButtonItem&) { back(); }));
+    const auto backItem =
+        BarButtonItem::withImage(Image::named(kBackImageName), guarded(owner(), [this](BarButtonItem&) { back(); }));
     navigationItem().setLeftBarButtonItem(backItem);
     setBackArrow(backItem);
     navigationItem().setRightBarButtonItem(
-        BarButtonItem::withTitle(kSaveTitle, guarded(lifetime_.owner(), [this](BarButtonItem&) { submit(); })));
+        BarButtonItem::withTitle(kSaveTitle, guarded(owner(), [this](BarButtonItem&) { submit(); })));
     view()->addSubview(backScrollView());
     auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { closeKeyboard(); });
+    tap->addTarget(owner(), [this](GestureRecognizer&) { closeKeyboard(); });
     view()->addGestureRecognizer(tap);
     auto& center = NotificationCenter::defaultCenter();
-    lifetime_.add(center.addObserver(Keyboard::kWillShowNotification,
-                                     [this](const Notification& notification) { keyboardWillShow(notification); }));
-    lifetime_.add(center.addObserver(Keyboard::kWillHideNotification,
-                                     [this](const Notification&) { keyboardWillHide(); }));
+    lifetime().add(center.addObserver(Keyboard::kWillShowNotification,
+                                      [this](const Notification& notification) { keyboardWillShow(notification); }));
+    lifetime().add(
+        center.addObserver(Keyboard::kWillHideNotification, [this](const Notification&) { keyboardWillHide(); }));
     queryAccompanyTime();
     // The poster follows a save: its pictures are decoded while the form is
     // filled in, not in the push.
@@ -139,7 +139,7 @@ const std::shared_ptr<ImageView>& KYTargetFinishedController::pictureView() {
         pictureView_->setFrame(QRectF(QPointF(kCardPadding, kCardPadding), target.size()));
         pictureView_->setUserInteractionEnabled(true);
         auto tap = std::make_shared<TapGestureRecognizer>();
-        tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { choosePicture(); });
+        tap->addTarget(owner(), [this](GestureRecognizer&) { choosePicture(); });
         pictureView_->addGestureRecognizer(tap);
     }
     return pictureView_;
@@ -163,7 +163,7 @@ const std::shared_ptr<View>& KYTargetFinishedController::textView() {
         // The field only shows the feeling: a tap anywhere on the row edits it.
         auto cover = View::create<Button>();
         cover->setFrame(QRectF(0, 0, rowWidth, kFeelingRowHeight));
-        cover->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](Control&) { jumpToEditFeeling(); });
+        cover->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { jumpToEditFeeling(); });
         textView_->addSubview(cover);
     }
     return textView_;
@@ -200,8 +200,7 @@ const std::shared_ptr<Button>& KYTargetFinishedController::dateButton() {
         dateButton_->setBorderWidth(0.5);
         dateButton_->setBorderColor(colorWithHex(kBorderColor));
         dateButton_->setTitle(date_ ? NSDateKYAdditions::dateFormat(*date_, kDayFormat) : kNoDayText);
-        dateButton_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
-                               [this](Control&) { chooseAccompanyDate(); });
+        dateButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { chooseAccompanyDate(); });
     }
     return dateButton_;
 }
@@ -229,7 +228,7 @@ const std::shared_ptr<TextField>& KYTargetFinishedController::timeField() {
         timeField_->setCornerRadius(2);
         timeField_->setKeyboardType(KeyboardType::NumberPad);
         // A day has four digits of minutes at most.
-        timeField_->addTarget(lifetime_.owner(), ControlEvent::EditingChanged, [](Control& control) {
+        timeField_->addTarget(owner(), ControlEvent::EditingChanged, [](Control& control) {
             auto& field = static_cast<TextField&>(control);
             if (field.markedText().isEmpty() && field.text().size() > kMinutesDigits) {
                 field.setText(field.text().left(kMinutesDigits));
@@ -268,7 +267,7 @@ void KYTargetFinishedController::queryAccompanyTime() {
     // A late answer overwrites what was typed meanwhile; a failure shows nothing.
     proposal_ = KYTargetFinishModel::queryAccompanyTimeWithTaskID(
         taskID_, courseID_,
-        guarded(weakSelf(), [this](quint64 minutes) { timeField()->setText(QString::number(minutes)); }), {});
+        guarded(owner(), [this](quint64 minutes) { timeField()->setText(QString::number(minutes)); }), {});
 }
 
 std::optional<quint64> KYTargetFinishedController::minutes() const {
@@ -400,8 +399,8 @@ void KYTargetFinishedController::submit() {
     submitIng_ = false;
     save_ = KYTargetFinishModel::saveWithTaskID(
         taskID_, courseID_, suiteID_, *date_, *minutes, NSStringKYAdditions::trim(textField()->text()), imageUUID_,
-        guarded(weakSelf(), [this, minutes = *minutes](KYTargetFinishModel::Pointer model) { didSave(minutes, model); }),
-        guarded(weakSelf(), [this](const std::optional<QString>& message) {
+        guarded(owner(), [this, minutes = *minutes](KYTargetFinishModel::Pointer model) { didSave(minutes, model); }),
+        guarded(owner(), [this](const std::optional<QString>& message) {
             UIViewControllerKYHUD::hideHUD(*this);
             setSaveEnabled(true);
             if (message) {
@@ -440,7 +439,7 @@ void KYTargetFinishedController::showAlertController() {
     alert->setMessage(kLeaveQuestion);
     alert->addAction(KYAlertAction::actionWithTitle(kStayTitle, KYAlertActionStyle::Cancel));
     alert->addAction(KYAlertAction::actionWithTitle(kLeaveTitle, KYAlertActionStyle::Default,
-                                                    guarded(weakSelf(), [this](KYAlertAction&) { dismissFlow(); })));
+                                                    guarded(owner(), [this](KYAlertAction&) { dismissFlow(); })));
     ViewController::presentViewController(alert, true);
 }
 

@@ -181,5 +181,4 @@ private:
     QString photoTaskID_;
     KYHttpClient::DataTask proposal_;
     KYHttpClient::DataTask save_;
-    platform::Lifetime lifetime_;
 };

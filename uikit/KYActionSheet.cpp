@@ -49,7 +49,7 @@ void KYActionSheet::viewDidLoad() {
     // A tap on the dim is the cancel action, when there is one.
     auto dim = View::create(QRectF(0, 0, screen.width, screen.height));
     auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) {
+    tap->addTarget(owner(), [this](GestureRecognizer&) {
         for (size_t i = 0; i < actions_.size(); ++i) {
             if (actions_[i].style == Style::Cancel) {
                 choose(i);
@@ -82,7 +82,7 @@ void KYActionSheet::viewDidLoad() {
         button->setTitleColor(colorWithHex(actions_[index].style == Style::Destructive ? kDestructiveColor : kActionColor));
         button->titleLabel()->setFont(Font::system(
             kActionFontSize, actions_[index].style == Style::Cancel ? Font::Weight::Semibold : Font::Weight::Regular));
-        button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this, index](Control&) { choose(index); });
+        button->addTarget(owner(), ControlEvent::TouchUpInside, [this, index](Control&) { choose(index); });
         parent.addSubview(button);
         buttons_[index] = button;
     };

@@ -67,5 +67,4 @@ private:
     std::vector<Action> actions_;
     std::vector<std::shared_ptr<platform::Button>> buttons_;
     bool closing_ = false;
-    platform::Lifetime lifetime_;
 };

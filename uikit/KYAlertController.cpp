@@ -427,10 +427,10 @@ void KYAlertController::makeButton() {
             styleTextButton(*button, action);
         }
         if (action) {
-            button->addTarget(weakSelf(), ControlEvent::TouchUpInside,
+            button->addTarget(owner(), ControlEvent::TouchUpInside,
                               [this](Control& control) { footerButtonClick(static_cast<Button&>(control)); });
         } else {
-            button->addTarget(weakSelf(), ControlEvent::TouchUpInside, [this](Control&) { dismissController(); });
+            button->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { dismissController(); });
         }
         footer->addSubview(button);
         Constraints::make(button, [&](ConstraintMaker& make) {
@@ -499,7 +499,7 @@ std::shared_ptr<Button> KYAlertController::closeButton() {
         const Image image = Image::named(kCloseImageName);
         closeButton_->setImage(image, ControlState::Normal);
         closeButton_->setImage(image, ControlState::Highlighted);
-        closeButton_->addTarget(weakSelf(), ControlEvent::TouchUpInside, [this](Control&) { dismissController(); });
+        closeButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { dismissController(); });
     }
     return closeButton_;
 }

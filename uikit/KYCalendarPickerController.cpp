@@ -50,7 +50,7 @@ const std::shared_ptr<View>& KYCalendarPickerController::bannerView() {
         bannerView_->addSubview(makeButton(kCancelTitle, kButtonInset));
         bannerView_->addSubview(makeButton(kOkTitle, width - kButtonInset - kButtonWidth));
         auto tap = std::make_shared<TapGestureRecognizer>();
-        tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { bannerViewTap(); });
+        tap->addTarget(owner(), [this](GestureRecognizer&) { bannerViewTap(); });
         bannerView_->addGestureRecognizer(tap);
     }
     return bannerView_;
@@ -63,7 +63,7 @@ std::shared_ptr<Button> KYCalendarPickerController::makeButton(const QString& ti
     button->setTitleColor(colorWithHex(kButtonColor));
     button->titleLabel()->setFont(Font::system(kButtonFontSize));
     const bool isCancel = title == kCancelTitle;
-    button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this, isCancel](Control& control) {
+    button->addTarget(owner(), ControlEvent::TouchUpInside, [this, isCancel](Control& control) {
         auto& pressed = static_cast<Button&>(control);
         if (isCancel) {
             cancel(pressed);
@@ -85,7 +85,7 @@ const std::shared_ptr<DatePicker>& KYCalendarPickerController::datePicker() {
         datePicker_->setMaximumDate(now);
         datePicker_->setDate(now);
         datePicker_->setDatePickerMode(DatePickerMode::Date);
-        datePicker_->addTarget(lifetime_.owner(), ControlEvent::ValueChanged,
+        datePicker_->addTarget(owner(), ControlEvent::ValueChanged,
                                [this](Control& control) { valueChanged(static_cast<DatePicker&>(control)); });
     }
     return datePicker_;
@@ -155,7 +155,7 @@ void KYCalendarPickerController::valueChanged(DatePicker& picker) {
 void KYCalendarPickerController::viewDidLoad() {
     ViewController::viewDidLoad();
     auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { dismissController(); });
+    tap->addTarget(owner(), [this](GestureRecognizer&) { dismissController(); });
     view()->addGestureRecognizer(tap);
     view()->addSubview(pickView());
     pickView()->addSubview(datePicker());

@@ -119,5 +119,4 @@ private:
     bool closing_ = false;
     // Vouches for the sheet in its controls' and recognisers' actions.
     // Last, so it ends first.
-    platform::Lifetime lifetime_;
 };

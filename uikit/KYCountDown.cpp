@@ -38,8 +38,8 @@ void KYCountDown::stop() {
 void KYCountDown::runWithTime(double time) {
     stopTimer();
     time_ = time;
-    timer_ = Timer::scheduled(interval_, true, lifetime_.owner(), [this](Timer&) { countDownTime(); },
-                              RunLoopMode::Default);
+    timer_ = Timer::scheduled(
+        interval_, true, lifetime().owner(), [this](Timer&) { countDownTime(); }, RunLoopMode::Default);
     // The first tick may stop the countdown and let go of its timer.
     const auto timer = timer_;
     timer->fire();
@@ -74,8 +74,8 @@ void KYCountDown::runWithStartDate(Date startDate, Date endDate) {
     startDateTmp_ = now;
     const Target target = now.timeIntervalSince1970() < startDate.timeIntervalSince1970() ? Target::Start : Target::End;
     endDateTmp_ = target == Target::Start ? startDate : endDate;
-    timer_ = Timer::scheduled(interval_, true, lifetime_.owner(), [this, target](Timer&) { countDownTo(target); },
-                              RunLoopMode::Common);
+    timer_ = Timer::scheduled(
+        interval_, true, lifetime().owner(), [this, target](Timer&) { countDownTo(target); }, RunLoopMode::Common);
     const auto timer = timer_;
     timer->fire();
 }

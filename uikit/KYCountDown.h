@@ -32,7 +32,7 @@ public:
 // a number of seconds (the wait before a code can be asked for again), or
 // the time to a period's start, else to its end, by the service's clock.
 // Main thread only. Its destruction stops the timer: no report comes after.
-class KYCountDown {
+class KYCountDown : public platform::HasLifetime {
 public:
     KYCountDown();
     ~KYCountDown();
@@ -82,5 +82,4 @@ private:
     std::weak_ptr<KYCountDownDelegate> delegate_;
     qint64 type_ = 0;
     double interval_ = 1.0;
-    platform::Lifetime lifetime_;
 };

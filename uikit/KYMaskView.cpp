@@ -5,7 +5,6 @@
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 
-
 using platform::Color;
 using platform::ContentMode;
 using platform::GestureRecognizer;
@@ -30,7 +29,7 @@ void KYMaskView::initViews() {
     imageView_->setContentMode(ContentMode::ScaleAspectFill);
     addSubview(imageView_);
     tap_ = std::make_shared<TapGestureRecognizer>();
-    tap_->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { click(); });
+    tap_->addTarget(owner(), [this](GestureRecognizer&) { click(); });
     addGestureRecognizer(tap_);
 }
 

@@ -72,5 +72,4 @@ private:
     std::shared_ptr<platform::View> squareView_;
     std::shared_ptr<platform::ImageView> imageView_;
     std::shared_ptr<platform::TapGestureRecognizer> tap_;
-    platform::Lifetime lifetime_;
 };

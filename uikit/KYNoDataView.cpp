@@ -38,7 +38,7 @@ const std::shared_ptr<KYButton>& KYNoDataView::button() {
     if (!button_) {
         button_ = View::create<KYButton>();
         button_->setButtonStyle(KYButtonStyleMediumFilled);
-        button_->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside, [this](platform::Control&) { buttonClick(); });
+        button_->addTarget(owner(), ControlEvent::TouchUpInside, [this](platform::Control&) { buttonClick(); });
     }
     return button_;
 }

@@ -65,5 +65,4 @@ private:
     std::function<void()> handler_;
     QString tips_;
     platform::Image image_;
-    platform::Lifetime lifetime_;
 };

@@ -125,7 +125,7 @@ const std::shared_ptr<View>& KYPanelController::maskView() {
         maskView_ = View::create();
         maskView_->setBackgroundColor(Color::clear());
         auto tap = std::make_shared<TapGestureRecognizer>();
-        tap->addTarget(lifetime_.owner(), [this](GestureRecognizer&) { dismissController(); });
+        tap->addTarget(owner(), [this](GestureRecognizer&) { dismissController(); });
         maskView_->addGestureRecognizer(tap);
     }
     return maskView_;
@@ -260,7 +260,7 @@ void KYPanelController::makeButton() {
         button->setFrame(layout_.itemFrame(int(i)));
         button->setTag(int(i));
         button->setClipsToBounds(true);
-        button->addTarget(lifetime_.owner(), ControlEvent::TouchUpInside,
+        button->addTarget(owner(), ControlEvent::TouchUpInside,
                           [this](Control& control) { buttonClick(static_cast<Button&>(control)); });
 
         auto icon = View::create<ImageView>(Image::named(action->iconName()));

@@ -157,5 +157,4 @@ private:
     bool closing_ = false;
     // Vouches for the sheet in its buttons' and recognisers' actions. Last,
     // so it ends first.
-    platform::Lifetime lifetime_;
 };

@@ -35,7 +35,7 @@ std::shared_ptr<SegmentedControl> KYSegmentedView::segmentedControl() {
         segmentedControl_->setTitleFont(Font::system(kTitleFontSize), ControlState::Normal);
         segmentedControl_->setTitleFont(Font::system(kTitleFontSize), ControlState::Selected);
         std::weak_ptr<KYSegmentedView> weakSelf = std::static_pointer_cast<KYSegmentedView>(shared_from_this());
-        segmentedControl_->addTarget(lifetime_.owner(), ControlEvent::ValueChanged, [weakSelf](Control& control) {
+        segmentedControl_->addTarget(owner(), ControlEvent::ValueChanged, [weakSelf](Control& control) {
             if (auto self = weakSelf.lock()) {
                 self->segmentedControlChange(static_cast<SegmentedControl&>(control));
             }

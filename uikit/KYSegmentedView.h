@@ -111,5 +111,4 @@ private:
     std::weak_ptr<KYSegmentedViewDataSource> dataSource_;
     std::size_t selectedIndex_ = 0;
     // Vouches for this view in its control's action. Last, so it ends first.
-    platform::Lifetime lifetime_;
 };

@@ -114,7 +114,7 @@ KYWebViewController::KYWebViewController(const QString& url) : url_(url) {
 }
 
 KYWebViewController::~KYWebViewController() {
-    lifetime_.destroy();
+    lifetime().destroy();
     bridge_.reset();
     hidePageLoading();
     if (webview_) {
@@ -198,7 +198,7 @@ const std::shared_ptr<platform::WebProgressView>& KYWebViewController::progressV
 const std::shared_ptr<platform::BarButtonItem>& KYWebViewController::closeButton() {
     if (!closeButton_) {
         closeButton_ = platform::BarButtonItem::withTitle(
-            kCloseTitle, platform::guarded(lifetime_.owner(), [this](platform::BarButtonItem&) { close(); }));
+            kCloseTitle, platform::guarded(owner(), [this](platform::BarButtonItem&) { close(); }));
     }
     return closeButton_;
 }
@@ -207,7 +207,7 @@ const std::shared_ptr<platform::BarButtonItem>& KYWebViewController::shareButton
     if (!shareButton_) {
         shareButton_ = platform::BarButtonItem::withImage(
             platform::Image::named(kShareImageName),
-            platform::guarded(lifetime_.owner(), [this](platform::BarButtonItem&) { showPanel(); }));
+            platform::guarded(owner(), [this](platform::BarButtonItem&) { showPanel(); }));
     }
     return shareButton_;
 }
@@ -215,7 +215,7 @@ const std::shared_ptr<platform::BarButtonItem>& KYWebViewController::shareButton
 void KYWebViewController::viewDidLoad() {
     KYViewController::viewDidLoad();
     view()->addSubview(webview());
-    lifetime_.add(KYUserInfo::sharedUserInfo().userIDProperty().observe(
+    lifetime().add(KYUserInfo::sharedUserInfo().userIDProperty().observe(
         [this](const quint64&, const quint64& userID) { userDidChange(userID); }));
     isKVOInit_ = true;
     rightBarItems_ = platform::Json::array();
@@ -224,7 +224,7 @@ void KYWebViewController::viewDidLoad() {
     webview_->setDelegate(pageEvents_);
     bridge_ = std::make_unique<platform::WebBridge>(
         webview_, [](const QUrl& url) { return NSURLKYAdditions::isKYDomainURL(url); },
-        platform::guarded(lifetime_.owner(), [this](const platform::Json& data, const BridgeAnswer& answer) {
+        platform::guarded(owner(), [this](const platform::Json& data, const BridgeAnswer& answer) {
             webBridgeHandler(data, answer);
         }));
     initJSBridgeApi();
@@ -302,12 +302,12 @@ void KYWebViewController::injectAPIToWebBridge() {
     for (const QString& name : handlerNameArray_) {
         list.append(name);
     }
-    webview_->evaluateJavaScript(QStringLiteral("window.__KYLUMAPI=%1;").arg(QString::fromUtf8(list.dump())),
-                                 lifetime_.owner(), nullptr);
+    webview_->evaluateJavaScript(QStringLiteral("window.__KYLUMAPI=%1;").arg(QString::fromUtf8(list.dump())), owner(),
+                                 nullptr);
 }
 
 void KYWebViewController::webViewDidChangeURL() {
-    platform::Scheduler::main().after(kCloseButtonUpdateDelay, lifetime_.owner(), [this] { updateCloseButton(); });
+    platform::Scheduler::main().after(kCloseButtonUpdateDelay, owner(), [this] { updateCloseButton(); });
 }
 
 void KYWebViewController::webViewDidStartLoad() {
@@ -319,23 +319,23 @@ void KYWebViewController::webViewDidStartLoad() {
     panemItemCallbacks_.clear();
     navigationItem().setRightBarButtonItems({});
     hideMenuButton_ = false;
-    platform::Scheduler::main().after(kCloseButtonUpdateDelay, lifetime_.owner(), [this] { updateCloseButton(); });
+    platform::Scheduler::main().after(kCloseButtonUpdateDelay, owner(), [this] { updateCloseButton(); });
 }
 
 void KYWebViewController::webViewDidFinishLoad() {
     injectAPIToWebBridge();
-    webview_->evaluateJavaScript(QStringLiteral("document.title"), lifetime_.owner(), [this](const platform::Json& title) {
+    webview_->evaluateJavaScript(QStringLiteral("document.title"), owner(), [this](const platform::Json& title) {
         setTitle(title.isString() ? title.stringValue() : QString());
     });
     updateCloseButton();
     if (progressView()->progress() < 0.5) {
         progressView_->setProgress(0.5, true);
     }
-    platform::Scheduler::main().after(kRightBarDelay, lifetime_.owner(), [this] { initRightBarItems(); });
+    platform::Scheduler::main().after(kRightBarDelay, owner(), [this] { initRightBarItems(); });
 }
 
 void KYWebViewController::webViewDidFailLoad() {
-    platform::Scheduler::main().after(kFailedBarDelay, lifetime_.owner(), [this] { progressView()->setProgress(1.0, true); });
+    platform::Scheduler::main().after(kFailedBarDelay, owner(), [this] { progressView()->setProgress(1.0, true); });
 }
 
 void KYWebViewController::webViewDidProgress(int percent) {
@@ -373,7 +373,7 @@ void KYWebViewController::initRightBarItems() {
         const platform::Json entry = rightBarItems_.at(i);
         const QString title = entry.isObject() ? entry[QStringLiteral("title")].stringValue() : QString();
         items.push_back(platform::BarButtonItem::withTitle(
-            title, platform::guarded(lifetime_.owner(), [this, i](platform::BarButtonItem&) { rightItemClick(i); })));
+            title, platform::guarded(owner(), [this, i](platform::BarButtonItem&) { rightItemClick(i); })));
     }
     navigationItem().setRightBarButtonItems(std::move(items));
 }
@@ -457,8 +457,8 @@ void KYWebViewController::registerHandler(const QString& name, BridgeHandler han
         return;
     }
     bridge_->registerHandler(
-        name, platform::guarded(lifetime_.owner(), [this, handler = std::move(handler)](
-                                                       const platform::Json& data, const BridgeAnswer& answer) {
+        name, platform::guarded(owner(), [this, handler = std::move(handler)](const platform::Json& data,
+                                                                              const BridgeAnswer& answer) {
             // The bridge has seen an https main frame; the page must also be
             // on one of the service's own domains.
             if (!pageIsFirstParty() || !handler) {
@@ -697,7 +697,7 @@ void KYWebViewController::pageShareInfoWithType(const std::vector<qint64>& platf
     if (!webview_) {
         return;
     }
-    webview_->evaluateJavaScript(KYWebPageShareInfo::kScript, lifetime_.owner(),
+    webview_->evaluateJavaScript(KYWebPageShareInfo::kScript, owner(),
                                  [platforms, done = std::move(done)](const platform::Json& info) {
                                      done(KYWebPageShareInfo::shareModels(info, platforms));
                                  });

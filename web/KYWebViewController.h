@@ -187,5 +187,4 @@ private:
     platform::Json panelItems_ = platform::Json::object();
     std::vector<QString> panelItemKeys_;
     std::map<QString, std::shared_ptr<PanelCallback>> panemItemCallbacks_;
-    platform::Lifetime lifetime_;
 };

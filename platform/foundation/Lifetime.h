@@ -111,6 +111,28 @@ private:
     std::vector<Subscription> subscriptions_;
 };
 
+// The base of everything that keeps subscriptions: they end, and callbacks
+// guarded by its lifetime's owner stop running, when the object goes. A
+// class never declares a Lifetime of its own for this; it asks lifetime().
+// Destroyed after the deriving class's members, so a class whose members'
+// destruction could reach its own subscriptions calls lifetime().destroy()
+// first in its destructor.
+class HasLifetime {
+public:
+    HasLifetime(const HasLifetime&) = delete;
+    HasLifetime& operator=(const HasLifetime&) = delete;
+
+    Lifetime& lifetime() const { return lifetime_; }
+
+protected:
+    HasLifetime() = default;
+    ~HasLifetime() = default;
+
+private:
+    // Mutable: adding a subscription does not change what the object is.
+    mutable Lifetime lifetime_;
+};
+
 // Wraps a callback so it runs only while the owner is alive.
 template <class Fn>
 auto guarded(Owner owner, Fn fn) {

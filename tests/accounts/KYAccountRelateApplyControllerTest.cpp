@@ -1,5 +1,6 @@
 // Answering a link request and unlinking, against the local service.
 #include "tests/accounts/FamilyScreensFixture.h"
+#include "frame/KYRequest.h"
 
 #include "accounts/KYAccountRelateApplyController.h"
 #include "accounts/KYAccountRelateModel.h"
@@ -138,7 +139,7 @@ TEST_F(KYAccountRelateApplyControllerTest, TheUnlinkConfirmationSendsNothingUnle
     driver.tap(*buttonTitled(KYSpouseAccountController::kKeepTitle));
     driver.advance(1);
     EXPECT_FALSE(alert());
-    EXPECT_EQ(requestsTo(KYSpouseAccountModel::kPath), 0u);
+    EXPECT_EQ(requestsTo(KYRequest::path(api::divorce)), 0u);
     EXPECT_NE(KYUserInfo::sharedUserInfo().spouseUserID(), 0u);
 
     driver.tap(*unlink);

@@ -1,6 +1,7 @@
 // Inviting the other parent and sending a link request, against the local
 // service.
 #include "tests/accounts/FamilyScreensFixture.h"
+#include "frame/KYRequest.h"
 
 #include "accounts/KYAccountRelateController.h"
 #include "accounts/KYAccountRelateModel.h"
@@ -97,10 +98,11 @@ TEST_F(KYInviteScreensTest, PhoneChecksComeBeforeAnyRequestAndTheNumberIsSentTri
         if (c.toast) {
             EXPECT_TRUE(noticeShown(QString::fromUtf8(c.toast)));
             EXPECT_TRUE(relate->accountRelateView()->textField()->isFirstResponder());
-            EXPECT_EQ(requestsTo(KYAccountRelateModel::kPath), 0u);
+            EXPECT_EQ(requestsTo(KYRequest::path(api::createInvite)), 0u);
         } else {
-            ASSERT_TRUE(waitUntil([&] { return requestsTo(KYAccountRelateModel::kPath) == 1; }));
-            EXPECT_EQ(service.requestsTo(KYAccountRelateModel::kPath)[0]->formField("mobile_phone"), "13812345678");
+            ASSERT_TRUE(waitUntil([&] { return requestsTo(KYRequest::path(api::createInvite)) == 1; }));
+            EXPECT_EQ(service.requestsTo(KYRequest::path(api::createInvite))[0]->formField("mobile_phone"),
+                      "13812345678");
         }
         driver.advance(3);
     }

@@ -1,5 +1,6 @@
 // The personal page against the local service.
 #include "tests/accounts/FamilyScreensFixture.h"
+#include "frame/KYRequest.h"
 
 #include "accounts/KYInviteController.h"
 #include "accounts/KYMeController.h"
@@ -86,7 +87,7 @@ TEST_F(KYMeControllerTest, TheBadgeCountsUnreadMessagesAndClearsWhenTheyAreRead)
 TEST_F(KYMeControllerTest, AFailedAnswerShowsNoContactButtonAndNoMessage) {
     signIn(AccountEndpoints::kMotherPhone);
     for (const LocalService::Fault fault : {LocalService::Fault::Http500, LocalService::Fault::NotJson}) {
-        service.setFault(fault, KYMeModel::kPath);
+        service.setFault(fault, KYRequest::path(api::myHomePage));
         showPage();
         ASSERT_TRUE(waitUntil([&] { return !page->isQuerying(); }));
         driver.window().layoutIfNeededNow();

@@ -1,5 +1,6 @@
 // The message centre against the local service, and its message model.
 #include "tests/accounts/FamilyScreensFixture.h"
+#include "frame/KYRequest.h"
 
 #include "accounts/KYAccountRelateApplyController.h"
 #include "accounts/KYMessageCenterCell.h"
@@ -59,7 +60,7 @@ TEST_F(KYMessageCenterControllerTest, AFullFirstPageShowsTheFooterWhichAsksWithT
     EXPECT_TRUE(footerShown());
     EXPECT_FALSE(emptyViewShown());
     EXPECT_EQ(readPosts, 1);
-    const auto first = service.requestsTo(KYMessageCenterModel::kPath);
+    const auto first = service.requestsTo(KYRequest::path(api::systemMessage));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0]->query.queryItemValue("last_id"), "");
     EXPECT_EQ(first[0]->query.queryItemValue("page_size"), "10");
@@ -68,7 +69,7 @@ TEST_F(KYMessageCenterControllerTest, AFullFirstPageShowsTheFooterWhichAsksWithT
     const quint64 tenth = centre->messages()[9]->messageID();
     centre->tableView()->refreshFooter()->beginRefreshing();
     settle([&] { return centre->messages().size() == 12; });
-    const auto later = service.requestsTo(KYMessageCenterModel::kPath);
+    const auto later = service.requestsTo(KYRequest::path(api::systemMessage));
     ASSERT_EQ(later.size(), 2u);
     EXPECT_EQ(later[1]->query.queryItemValue("last_id"), QString::number(tenth));
     EXPECT_FALSE(footerShown()) << "no more pages";

@@ -1,4 +1,5 @@
 #include "media/KYUploader.h"
+#include "frame/KYRequest.h"
 
 #include "service/UploadEndpoints.h"
 #include "tests/accounts/FamilyScreensFixture.h"
@@ -62,7 +63,7 @@ protected:
         made->setTarget(screen);
         return made;
     }
-    size_t configRequests() const { return requestsTo(KYUploader::kConfigPath); }
+    size_t configRequests() const { return requestsTo(KYRequest::path(api::uploadConfig)); }
 
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<RootScreen> screen;
@@ -73,7 +74,7 @@ TEST_F(KYUploaderTest, TwelveKeysServeTwelveUploadsFromTheEndAndEachTakeBelowFiv
     ASSERT_TRUE(testing_support::waitUntil([&] { return subject->uuids().size() == 12; }));
     const QStringList answered = subject->uuids();
     // The refills stay unanswered, so that each one can be counted.
-    service.setFault(LocalService::Fault::Timeout, KYUploader::kConfigPath);
+    service.setFault(LocalService::Fault::Timeout, KYRequest::path(api::uploadConfig));
     QStringList tasks;
     for (int i = 1; i <= 12; ++i) {
         tasks.push_back(subject->uploadImage(photo(i * 10)));
@@ -119,13 +120,13 @@ TEST_F(KYUploaderTest, FailedRequestsKeepTheWaitingFilesForTheNextAnswer) {
     EXPECT_TRUE(subject->bucketName().isEmpty());
     QStringList tasks = {subject->uploadImage(photo(10)), subject->uploadImage(photo(20))};
     settle([&] { return noticeShown(QStringLiteral("不支持的资源类型")); });
-    EXPECT_FALSE(service.requestsTo(KYUploader::kConfigPath).front()->query.hasQueryItem("resource_type"));
+    EXPECT_FALSE(service.requestsTo(KYRequest::path(api::uploadConfig)).front()->query.hasQueryItem("resource_type"));
     EXPECT_FALSE(subject->isFetchingConfig());
     EXPECT_EQ(subject->toUploadFiles().size(), 2u);
 
     // A request that never reaches the service keeps them too.
     subject->setBucket(KYUploader::Avatar);
-    service.setFault(LocalService::Fault::Http500, KYUploader::kConfigPath);
+    service.setFault(LocalService::Fault::Http500, KYRequest::path(api::uploadConfig));
     tasks.push_back(subject->uploadImage(photo(30)));
     EXPECT_TRUE(overlayShown());
     settle([&] { return configRequests() == 2 && !subject->isFetchingConfig(); });
@@ -147,7 +148,7 @@ TEST_F(KYUploaderTest, FailedRequestsKeepTheWaitingFilesForTheNextAnswer) {
 }
 
 TEST_F(KYUploaderTest, AfterAFailedRequestTheNextPictureAsksWithTheOverlayAndTheWaitingOnesFollowInOrder) {
-    service.setFault(LocalService::Fault::Http500, KYUploader::kConfigPath);
+    service.setFault(LocalService::Fault::Http500, KYRequest::path(api::uploadConfig));
     auto subject = uploader();
     ASSERT_TRUE(testing_support::waitUntil([&] { return !subject->isFetchingConfig(); }));
     service.clearFaults();

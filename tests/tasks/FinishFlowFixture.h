@@ -5,6 +5,7 @@
 // a plain stack from which the form presents itself.
 
 #include "tasks/KYTargetFinishedController.h"
+#include "frame/KYRequest.h"
 
 #include "frame/KYUserInfo.h"
 #include "media/KYPhotoPicker.h"
@@ -96,7 +97,7 @@ protected:
         driver.snapshotPng(name + QStringLiteral(".png"));
     }
     std::vector<const LocalService::Request*> saves() const {
-        return service.requestsTo(KYTargetFinishModel::kCompletePath);
+        return service.requestsTo(KYRequest::path(api::completeTask));
     }
 
     platform::TimeZone savedZone_ = platform::TimeZone::fixed(0);

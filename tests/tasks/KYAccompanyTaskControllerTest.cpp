@@ -3,6 +3,7 @@
 // closing weeks, deleting and handing over, and the tabs.
 
 #include "tasks/KYAccompanyTaskController.h"
+#include "frame/KYRequest.h"
 
 #include "accounts/KYAuthManager.h"
 #include "courses/KYClassInfoController.h"
@@ -94,7 +95,7 @@ protected:
         driver.advance(1.0);
         driver.window().layoutIfNeededNow();
     }
-    size_t asked() const { return service.requestsTo(KYAccompanyTaskListModel::kPath).size(); }
+    size_t asked() const { return service.requestsTo(KYRequest::path(api::taskList)).size(); }
     // Pulls the table of the current tab down, or up, and waits for the answer.
     void pull(bool down) {
         const auto before = asked();
@@ -212,7 +213,7 @@ TEST_F(KYAccompanyTaskControllerTest, PagesBothWaysAndOpensAndClosesWeeks) {
     pull(true); // nothing before last week
     EXPECT_TRUE(table->refreshHeader()->isHidden());
     EXPECT_EQ(screen->myTasks().size(), 3u);
-    const auto sent = service.requestsTo(KYAccompanyTaskListModel::kPath).back();
+    const auto sent = service.requestsTo(KYRequest::path(api::taskList)).back();
     EXPECT_EQ(sent->formField("start_time_line"), QString::number(thisWeek - kWeek));
 
     // A day row opens nothing; a task row its class, but not in edit mode.
@@ -308,7 +309,7 @@ TEST_F(KYAccompanyTaskControllerTest, HandsATaskToTheMotherWhoseTabReloads) {
     const auto before = asked();
     selectTab(1);
     ASSERT_TRUE(waitUntil([&] { return !screen->spouseTasks().empty(); }));
-    EXPECT_EQ(service.requestsTo(KYAccompanyTaskListModel::kPath)[before]->formField("user_id"),
+    EXPECT_EQ(service.requestsTo(KYRequest::path(api::taskList))[before]->formField("user_id"),
               QString::number(AccountEndpoints::kMotherId));
     bool listed = false;
     for (const auto& week : screen->spouseTasks()) {

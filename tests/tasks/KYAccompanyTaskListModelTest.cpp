@@ -1,4 +1,5 @@
 #include "tasks/KYAccompanyTaskListModel.h"
+#include "frame/KYRequest.h"
 
 #include "frame/KYCommonData.h"
 #include "frame/KYUserInfo.h"
@@ -199,7 +200,7 @@ protected:
         platform::Settings::shared().set("service_base_url", service.baseUrl());
         platform::net::Reachability::shared().setStatusForTesting(
             platform::net::Reachability::Status::ReachableViaWiFi);
-        service.route(KYAccompanyTaskListModel::kPath, [this](const LocalService::Request&) { return answer; });
+        service.route(KYRequest::path(api::taskList), [this](const LocalService::Request&) { return answer; });
         KYUserInfo::sharedUserInfo().setSpouseUserID(kSpouse);
     }
 
@@ -236,9 +237,9 @@ TEST_F(KYAccompanyTaskRequestTest, SendsTheParentAndAtMostOneTimeLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.start << " " << c.end);
-        const auto before = service.requestsTo(KYAccompanyTaskListModel::kPath).size();
+        const auto before = service.requestsTo(KYRequest::path(api::taskList)).size();
         query(c.type, c.start, c.end);
-        const auto requests = service.requestsTo(KYAccompanyTaskListModel::kPath);
+        const auto requests = service.requestsTo(KYRequest::path(api::taskList));
         ASSERT_EQ(requests.size(), before + 1);
         const auto fields = requests.back()->formFields();
         const auto sent = [&](const char* name) -> std::optional<QString> {

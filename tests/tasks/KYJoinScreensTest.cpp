@@ -4,6 +4,7 @@
 // the join request, against the local service in a real window.
 
 #include "tasks/KYAccompanyTaskController.h"
+#include "frame/KYRequest.h"
 #include "tasks/KYJoinInviteBox.h"
 #include "tasks/KYJoinOneTaskController.h"
 #include "tasks/KYJoinOutcome.h"
@@ -386,7 +387,7 @@ TEST_F(KYJoinScreensTest, AJoinAnswersWithANoticeTheTenTaskAlertAMessageOrNothin
     settle();
 
     // A transport failure: "加入" again, and nothing of the screen's own.
-    service.setFault(LocalService::Fault::Http500, KYJoinTaskModel::kPath);
+    service.setFault(LocalService::Fault::Http500, KYRequest::path(api::addToTask));
     screen = join(classFor("female"), busy + 86400);
     ASSERT_TRUE(waitUntil([&] { return screen->joinItem()->isEnabled(); }));
     settle();

@@ -3,6 +3,7 @@
 // the local service.
 
 #include "tasks/KYJoinTaskModel.h"
+#include "frame/KYRequest.h"
 #include "tests/tasks/JoinFixture.h"
 
 #include "service/JoinEndpoints.h"
@@ -96,9 +97,9 @@ TEST_F(KYJoinTaskRequestTest, OutcomesReachTheCallerWithTheNotificationFirst) {
 
     const Outcome empty = join({});
     EXPECT_TRUE(empty.succeeded);
-    ASSERT_EQ(service.requestsTo(KYJoinTaskModel::kPath).size(), 1u);
-    EXPECT_EQ(service.requestsTo(KYJoinTaskModel::kPath).back()->body, QByteArray(R"({"tasks":[]})"));
-    EXPECT_EQ(service.requestsTo(KYJoinTaskModel::kPath).back()->header("content-type"), "application/json");
+    ASSERT_EQ(service.requestsTo(KYRequest::path(api::addToTask)).size(), 1u);
+    EXPECT_EQ(service.requestsTo(KYRequest::path(api::addToTask)).back()->body, QByteArray(R"({"tasks":[]})"));
+    EXPECT_EQ(service.requestsTo(KYRequest::path(api::addToTask)).back()->header("content-type"), "application/json");
     EXPECT_EQ(empty.notificationsBefore, 1) << "posted before the caller's block";
 
     const Outcome tenth = join({itemOf(101, 1, mother, busy)});
@@ -109,7 +110,7 @@ TEST_F(KYJoinTaskRequestTest, OutcomesReachTheCallerWithTheNotificationFirst) {
     EXPECT_TRUE(eleventh.message.has_value());
     EXPECT_EQ(notifications, 2) << "a refusal announces nothing";
 
-    service.setFault(LocalService::Fault::Http500, KYJoinTaskModel::kPath);
+    service.setFault(LocalService::Fault::Http500, KYRequest::path(api::addToTask));
     const Outcome broken = join({itemOf(101, 1, mother, busy + 86400)});
     EXPECT_EQ(broken.code, KYJoinTaskModel::kTransportFailureCode);
     EXPECT_FALSE(broken.message.has_value());

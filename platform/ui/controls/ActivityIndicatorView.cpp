@@ -98,7 +98,7 @@ void ActivityIndicatorView::updateTimer() {
     }
     if (!timer_) {
         timer_ = Timer::scheduled(
-            kSecondsPerTurn / kSpokeCount, true, lifetime_.owner(), [this](Timer&) { step(); }, RunLoopMode::Common);
+            kSecondsPerTurn / kSpokeCount, true, owner(), [this](Timer&) { step(); }, RunLoopMode::Common);
     }
 }
 

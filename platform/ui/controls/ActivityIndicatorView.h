@@ -56,7 +56,6 @@ private:
     bool animating_ = false;
     int step_ = 0;
     std::shared_ptr<Timer> timer_;
-    Lifetime lifetime_;
 };
 
 } // namespace platform

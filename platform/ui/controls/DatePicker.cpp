@@ -47,7 +47,7 @@ DatePicker::DatePicker(const QRectF& frame) : Control(frame), date_(Date::now())
     setOpaque(false);
     pan_ = std::make_shared<PanGestureRecognizer>();
     pan_->setMaximumNumberOfTouches(1);
-    pan_->addTarget(lifetime_.owner(), [this](GestureRecognizer& recognizer) {
+    pan_->addTarget(owner(), [this](GestureRecognizer& recognizer) {
         auto keep = weak_from_this().lock();
         panChanged(static_cast<PanGestureRecognizer&>(recognizer));
     });
@@ -351,8 +351,8 @@ void DatePicker::startFrames() {
         return;
     }
     // Common mode: the wheels turn on while the run loop tracks.
-    frameTimer_ = Timer::scheduled(kFrameInterval, true, lifetime_.owner(), [this](Timer&) { step(); },
-                                   RunLoopMode::Common);
+    frameTimer_ = Timer::scheduled(
+        kFrameInterval, true, owner(), [this](Timer&) { step(); }, RunLoopMode::Common);
 }
 
 void DatePicker::step() {

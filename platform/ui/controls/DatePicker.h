@@ -196,7 +196,6 @@ private:
     std::shared_ptr<Timer> frameTimer_;
     // Vouches for the picker in its pan's and its timer's callbacks. Last,
     // so it ends first.
-    Lifetime lifetime_;
 };
 
 } // namespace platform

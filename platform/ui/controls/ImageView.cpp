@@ -199,8 +199,8 @@ void ImageView::updateTimer() {
     // One timer per frame, each as long as its frame shows, so frames of
     // different lengths keep their own timing.
     timer_ = Timer::scheduled(
-        std::max(Timer::kMinimumInterval, frameDuration(frame_)), false, lifetime_.owner(),
-        [this](Timer&) { advanceFrame(); }, RunLoopMode::Common);
+        std::max(Timer::kMinimumInterval, frameDuration(frame_)), false, owner(), [this](Timer&) { advanceFrame(); },
+        RunLoopMode::Common);
 }
 
 void ImageView::advanceFrame() {

@@ -119,7 +119,6 @@ private:
     QUrl imageURL_;
     Subscription imageLoad_;
     bool loading_ = false;
-    Lifetime lifetime_;
 };
 
 } // namespace platform

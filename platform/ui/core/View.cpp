@@ -30,6 +30,11 @@ View::View(const QRectF& frame) {
     model_.center = frame.center();
 }
 
+Owner View::owner() const {
+    Owner self = weak_from_this();
+    return isUnset(self) ? lifetime().owner() : self;
+}
+
 View::~View() {
     for (auto& sub : subviews_) {
         sub->superview_ = nullptr;

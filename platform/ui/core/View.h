@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Lifetime.h"
 #include "platform/ui/core/Color.h"
 #include "platform/ui/core/Geometry.h"
 #include "platform/ui/core/Responder.h"
@@ -69,7 +70,7 @@ struct Shadow {
 // A rectangle on screen that draws itself and its subviews. Views are held
 // by shared_ptr: a superview owns its subviews, every other link (the
 // superview, the window) is non-owning. Create them with View::create<T>().
-class View : public Responder, public std::enable_shared_from_this<View> {
+class View : public Responder, public HasLifetime, public std::enable_shared_from_this<View> {
 public:
     template <class T = View, class... Args>
     static std::shared_ptr<T> create(Args&&... args) {
@@ -80,6 +81,11 @@ public:
     ~View() override;
     View(const View&) = delete;
     View& operator=(const View&) = delete;
+
+    // What bounds the view's callbacks: the view itself once a shared_ptr
+    // holds it (a callback running keeps it alive to its end), its
+    // lifetime's owner while it is still being made.
+    Owner owner() const;
 
     // Geometry. The frame is derived from center, bounds size and transform
     // (its bounding box in the superview); the bounds origin shifts what the

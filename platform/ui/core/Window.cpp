@@ -256,7 +256,7 @@ void Window::scheduleUpdate() {
         return;
     }
     updateScheduled_ = true;
-    Scheduler::main().async(lifetime_.owner(), [this] {
+    Scheduler::main().async(owner(), [this] {
         updateScheduled_ = false;
         layoutIfNeededNow();
         if ((!dirty_.isEmpty() || !moves_.empty()) && displayCallback_) {

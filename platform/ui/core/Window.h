@@ -167,7 +167,6 @@ private:
     int orientation_ = 1; // portrait
     std::unique_ptr<TouchDispatcher> dispatcher_;
     Responder* firstResponder_ = nullptr;
-    Lifetime lifetime_;
 };
 
 } // namespace platform

@@ -217,7 +217,7 @@ void NavigationController::beginTransition(const std::shared_ptr<Transition>& tr
         Animator::performWithoutAnimation([&] { toView->setFrame(contentFrame()); });
     }
 
-    const Owner alive = lifetime_.owner();
+    const Owner alive = owner();
     switch (appearance()) {
     case Appearance::Appeared:
         t.forwardsAppearance = true;
@@ -290,8 +290,7 @@ void NavigationController::runTransitionAnimation(double duration, bool toEnd) {
     options.curve = transition_->mode == Mode::Interactive ? AnimationCurve::EaseOut : AnimationCurve::EaseInOut;
     std::weak_ptr<Transition> running = transition_;
     Animator::animate(
-        options, [&] { showTransitionProgress(toEnd ? 1 : 0); },
-        guarded(lifetime_.owner(), [this, running, toEnd](bool) {
+        options, [&] { showTransitionProgress(toEnd ? 1 : 0); }, guarded(owner(), [this, running, toEnd](bool) {
             if (transition_ && transition_ == running.lock()) {
                 finishTransition(toEnd);
             }
@@ -368,7 +367,7 @@ bool NavigationController::backButtonTapped() {
     if (transition_ || stack_.size() < 2) {
         return true;
     }
-    const Owner alive = lifetime_.owner();
+    const Owner alive = owner();
     const auto top = stack_.back();
     if (!top->shouldPopOnBackButton()) {
         return false;
@@ -472,11 +471,11 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
         bar_->setHidden(hidden);
         return;
     }
-    Animator::animate(kBarHideDuration, apply, guarded(lifetime_.owner(), [this](bool) {
-        if (barHidden_) {
-            bar_->setHidden(true);
-        }
-    }));
+    Animator::animate(kBarHideDuration, apply, guarded(owner(), [this](bool) {
+                          if (barHidden_) {
+                              bar_->setHidden(true);
+                          }
+                      }));
 }
 
 QRectF NavigationController::contentFrame() const {
@@ -493,7 +492,7 @@ void NavigationController::refreshBar() {
 }
 
 void NavigationController::listenToItem(ViewController& controller) {
-    controller.navigationItem().setChangeHandler(guarded(lifetime_.owner(), [this] {
+    controller.navigationItem().setChangeHandler(guarded(owner(), [this] {
         if (transition_) {
             barNeedsRefresh_ = true;
         } else {
@@ -522,13 +521,13 @@ void NavigationController::loadView() {
     const ScreenMetrics screen = AppInfo::shared().screen();
     auto root = View::create<NavigationView>(QRectF(0, 0, screen.width, screen.height));
     root->setClipsToBounds(true);
-    root->onLayout = guarded(lifetime_.owner(), [this] { layoutContent(); });
+    root->onLayout = guarded(owner(), [this] { layoutContent(); });
     setView(root);
 
     bar_->setFrame(QRectF(0, barHidden_ ? -NavigationBar::kHeight : 0, screen.width, NavigationBar::kHeight));
     bar_->setHidden(barHidden_);
     // The bar may outlive this controller inside a kept view tree.
-    bar_->setBackAction([alive = lifetime_.owner(), this] { return alive.expired() || backButtonTapped(); });
+    bar_->setBackAction([alive = owner(), this] { return alive.expired() || backButtonTapped(); });
     root->addSubview(bar_);
     if (auto top = topViewController()) {
         auto topView = top->view();
@@ -539,12 +538,11 @@ void NavigationController::loadView() {
     refreshBar();
 
     auto* recognizer = static_cast<PopRecognizer*>(popRecognizer_.get());
-    recognizer->mayBegin = [this, alive = lifetime_.owner()](const QPointF& point) {
+    recognizer->mayBegin = [this, alive = owner()](const QPointF& point) {
         return !alive.expired() && interactivePopMayBegin(point);
     };
-    recognizer->addTarget(lifetime_.owner(), [this](GestureRecognizer& r) {
-        interactivePopChanged(static_cast<PanGestureRecognizer&>(r));
-    });
+    recognizer->addTarget(
+        owner(), [this](GestureRecognizer& r) { interactivePopChanged(static_cast<PanGestureRecognizer&>(r)); });
     root->addGestureRecognizer(popRecognizer_);
 }
 

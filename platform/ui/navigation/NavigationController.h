@@ -136,7 +136,6 @@ private:
     // Vouches for this controller in the callbacks it leaves with its
     // screens, its bar, its view and the animator, which may be set up
     // from its constructor. Last, so it ends first.
-    Lifetime lifetime_;
 };
 
 } // namespace platform

@@ -22,6 +22,11 @@ constexpr int kMaxChildHops = 64;
 
 ViewController::ViewController() = default;
 
+Owner ViewController::owner() const {
+    Owner self = weak_from_this();
+    return isUnset(self) ? lifetime().owner() : self;
+}
+
 ViewController::~ViewController() {
     // The view and the children may outlive their screen (a window, a
     // superview or a caller holds them).

@@ -41,6 +41,7 @@ enum class SystemQuestion { StatusBar, Orientation };
 // shared_ptr; the presenter and delegates are weak links, the parent a
 // link its parent keeps.
 class ViewController : public Responder,
+                       public HasLifetime,
                        public std::enable_shared_from_this<ViewController>,
                        public View::LayoutListener {
 public:
@@ -184,8 +185,11 @@ public:
     // Responder: the view's superview.
     Responder* nextResponder() const override;
 
-    // Weak handle for callbacks (see the house rule on re-checking self).
-    std::weak_ptr<ViewController> weakSelf() { return weak_from_this(); }
+    // What bounds the screen's callbacks: the screen itself once a
+    // shared_ptr holds it (a callback running keeps it alive to its end, so
+    // it may pop its own screen), its lifetime's owner while it is still
+    // being made.
+    Owner owner() const;
 
     // How long the built-in full-screen transitions take.
     static constexpr double kPresentDuration = 0.3;

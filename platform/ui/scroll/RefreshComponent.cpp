@@ -28,7 +28,7 @@ ScrollView* RefreshComponent::scrollView() const {
 void RefreshComponent::sendRefreshingAction() {
     // From the main queue, so the target never runs inside the scroll
     // view's own drag handling or inside the call that began refreshing.
-    Scheduler::main().async(lifetime_.owner(), [this] {
+    Scheduler::main().async(owner(), [this] {
         auto target = target_.lock();
         if (!target || !action_ || state_ != State::Refreshing) {
             return;

@@ -88,7 +88,6 @@ private:
     Owner target_;
     Action action_;
     Subscription changes_;
-    Lifetime lifetime_;
 };
 
 } // namespace platform

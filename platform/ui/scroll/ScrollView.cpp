@@ -145,8 +145,8 @@ private:
 
 ScrollView::ScrollView(const QRectF& frame) : View(frame) {
     setClipsToBounds(true);
-    pan_ = std::make_shared<DragRecognizer>(*this, lifetime_.owner());
-    pan_->addTarget(lifetime_.owner(), [this](GestureRecognizer& recognizer) {
+    pan_ = std::make_shared<DragRecognizer>(*this, owner());
+    pan_->addTarget(owner(), [this](GestureRecognizer& recognizer) {
         auto keep = weak_from_this().lock();
         panChanged(static_cast<PanGestureRecognizer&>(recognizer));
     });
@@ -718,8 +718,8 @@ void ScrollView::ensureFrameTimer() {
         return;
     }
     // Common mode: scrolling must go on while the run loop tracks.
-    frameTimer_ = Timer::scheduled(kFrameInterval, true, lifetime_.owner(), [this](Timer&) { step(); },
-                                   RunLoopMode::Common);
+    frameTimer_ = Timer::scheduled(
+        kFrameInterval, true, owner(), [this](Timer&) { step(); }, RunLoopMode::Common);
 }
 
 void ScrollView::step() {

@@ -294,7 +294,6 @@ private:
     bool holdsTracking_ = false;
     // Vouches for this scroll view in its pan's and its timer's callbacks,
     // which it sets up in its constructor. Last, so it ends first.
-    Lifetime lifetime_;
 };
 
 } // namespace platform

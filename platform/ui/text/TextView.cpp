@@ -43,7 +43,7 @@ TextView::TextView(const QRectF& frame) : ScrollView(frame), tintColor_(Button::
     });
     updateContentSize();
     tap_ = std::make_shared<TapGestureRecognizer>();
-    tap_->addTarget(lifetime_.owner(), [this](GestureRecognizer& recognizer) {
+    tap_->addTarget(owner(), [this](GestureRecognizer& recognizer) {
         if (editable_) {
             tapped(recognizer.locationInView(this));
         }

@@ -157,7 +157,6 @@ private:
     mutable std::optional<TextEngine::Layout> layout_;
     mutable double layoutWidth_ = 0;
     // Vouches for this view in its tap's action, set up in its constructor.
-    Lifetime lifetime_;
 };
 
 } // namespace platform
