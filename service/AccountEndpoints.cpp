@@ -108,11 +108,7 @@ std::shared_ptr<AccountEndpoints> AccountEndpoints::install(LocalService& servic
             // answers the store's failure itself.
             return 0;
         }
-        const auto grant = self->grantForAuthorization(store->accounts(), request.header("authorization"));
-        if (!grant) {
-            return std::nullopt;
-        }
-        return grant->userId;
+        return self->signedInUser(*store, request);
     });
     return self;
 }
@@ -501,18 +497,55 @@ std::optional<AccountEndpoints::User> AccountEndpoints::userWithPhone(AccountSto
     return store.addAccount(phone, QStringLiteral("用户") + phone.right(4));
 }
 
-std::optional<AccountStore::Grant> AccountEndpoints::grantForAuthorization(AccountStore& store,
-                                                                           const QByteArray& authorization) const {
-    const QString value = QString::fromUtf8(authorization);
+std::optional<quint64> AccountEndpoints::signedInUser(ServiceStore& store, const Request& request) {
+    const QString value = QString::fromUtf8(request.header("authorization"));
     const QString prefix = kTokenType + QLatin1Char(' ');
     if (!value.startsWith(prefix) || value.size() == prefix.size()) {
         return std::nullopt;
     }
-    auto grant = store.grantOfAccessToken(value.mid(prefix.size()));
+    const QString token = value.mid(prefix.size());
+    // Read once a request, before anything else is: it tells whether a
+    // grant found earlier still stands (a write by this service or a commit
+    // by another program moves it), and the handler whether an answer made
+    // earlier still holds.
+    const sql::Connection::ChangeMark mark = store.changeMark();
+    markedRequest_ = request.number;
+    signInMark_ = mark;
+    std::optional<AccountStore::Grant> grant;
+    if (const auto checked = checkedTokens_.find(token); checked != checkedTokens_.end()) {
+        if (mark.others >= 0 && checked->second.mark == mark) {
+            grant = checked->second.grant;
+        } else {
+            checkedTokens_.erase(checked);
+        }
+    }
+    if (!grant) {
+        grant = store.accounts().grantOfAccessToken(token);
+        if (grant && mark.others >= 0) {
+            if (checkedTokens_.size() >= kCheckedTokensKept) {
+                checkedTokens_.clear();
+            }
+            checkedTokens_.emplace(token, CheckedToken{*grant, mark});
+        }
+    }
     if (!grant || grant->expiresAt <= service_->now()) {
         return std::nullopt;
     }
-    return grant;
+    return grant->userId;
+}
+
+std::optional<sql::Connection::ChangeMark> AccountEndpoints::signInMark(const LocalService::Request& request) const {
+    if (request.number == 0 || request.number != markedRequest_) {
+        return std::nullopt;
+    }
+    return signInMark_;
+}
+
+void AccountEndpoints::setStore(std::shared_ptr<ServiceStoreHandle> store) {
+    store_ = std::move(store);
+    // Marks of one store say nothing about another.
+    checkedTokens_.clear();
+    markedRequest_ = 0;
 }
 
 bool AccountEndpoints::isRefreshTokenLive(const QString& refreshToken) const {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 // The service's accounts: OAuth sign-in by phone code or by a WeChat or QQ
 // account (binding a phone number when the account has none yet), token
@@ -86,7 +87,7 @@ public:
     const std::shared_ptr<ServiceStoreHandle>& storeHandle() const { return store_; }
     // Keeps the accounts in `store` from now on (the course side's, so
     // that both share one).
-    void setStore(std::shared_ptr<ServiceStoreHandle> store) { store_ = std::move(store); }
+    void setStore(std::shared_ptr<ServiceStoreHandle> store);
 
     // The secret every "/api/oauth/" request must carry with client id "1".
     void setClientSecret(const QString& secret) { clientSecret_ = secret; }
@@ -103,6 +104,11 @@ public:
     platform::Json userRecord(quint64 userId) const;
     // Whether a refresh token would still be honoured.
     bool isRefreshTokenLive(const QString& refreshToken) const;
+    // The store's mark as the token check read it for this request, before
+    // its handler ran; nothing when the check did not read the store for
+    // it. A handler that gives an answer again while the store stays as it
+    // was compares with this rather than reading the mark a second time.
+    std::optional<sql::Connection::ChangeMark> signInMark(const LocalService::Request& request) const;
     // Tests only, in place of reading the log: the code that would sign in
     // this phone now; empty when there is none.
     QString validationCodeFor(const QString& phone) const;
@@ -143,8 +149,9 @@ private:
     std::optional<Answer> grantFor(AccountStore& store, quint64 userId);
     // The phone's account, signing it up when it is new.
     static std::optional<User> userWithPhone(AccountStore& store, const QString& phone);
-    // The live grant of the header value's access token.
-    std::optional<AccountStore::Grant> grantForAuthorization(AccountStore& store, const QByteArray& authorization) const;
+    // The user whose live grant the request's access token is; nothing
+    // when there is none.
+    std::optional<quint64> signedInUser(ServiceStore& store, const Request& request);
     static platform::Json record(const AccountStore::Couple& couple);
 
     const LocalService* service_;
@@ -154,6 +161,19 @@ private:
     std::shared_ptr<ServiceStoreHandle> store_;
     // Short-lived: a restart only makes the user ask for a new one.
     std::map<QString, ValidationCode> codes_; // phone -> the last code sent
+    // The grants found for access tokens, each with the store's mark it
+    // was found under and given again while the mark stays: a signed-in
+    // request reads the store once, for the mark, rather than hashing its
+    // token and looking the hash up. Kept in memory only, for this run.
+    struct CheckedToken {
+        AccountStore::Grant grant;
+        sql::Connection::ChangeMark mark;
+    };
+    static constexpr std::size_t kCheckedTokensKept = 256;
+    std::unordered_map<QString, CheckedToken> checkedTokens_;
+    // The mark the token check read last, and the request it read it for.
+    quint64 markedRequest_ = 0;
+    sql::Connection::ChangeMark signInMark_;
 };
 
 // Shorthand for AccountEndpoints::install.

@@ -263,6 +263,13 @@ LocalService::Answer CourseEndpoints::assignTask(const Request& request, quint64
     return success("分配成功");
 }
 
+sql::Connection::ChangeMark CourseEndpoints::markOf(const Request& request, ServiceStore& store) const {
+    if (const auto read = accounts_->signInMark(request)) {
+        return *read;
+    }
+    return store.changeMark();
+}
+
 Json CourseEndpoints::week(ServiceStore& store, const CourseAnswers& answers, quint64 familyId,
                            qint64 weekStart) const {
     if (familyId == 0) {
@@ -281,7 +288,7 @@ LocalService::Answer CourseEndpoints::home(const Request& request, quint64 userI
     const qint64 weekStart = service_days::weekStart(now);
     // Taken before the answer is read: a change meanwhile makes the next
     // ask read again rather than keep a mark older than the answer.
-    const sql::Connection::ChangeMark mark = store.changeMark();
+    const sql::Connection::ChangeMark mark = markOf(request, store);
     const QString baseUrl = service_->baseUrl();
     if (const auto kept = homeAnswers_.find(userId); kept != homeAnswers_.end()) {
         const HomeAnswer& answer = kept->second;
@@ -326,7 +333,7 @@ LocalService::Answer CourseEndpoints::taskList(const Request& request, quint64 u
     const double now = service_->now();
     const qint64 weekStart = service_days::weekStart(now);
     // As for home: the mark is taken before the answer is read.
-    const sql::Connection::ChangeMark mark = store.changeMark();
+    const sql::Connection::ChangeMark mark = markOf(request, store);
     const QString baseUrl = service_->baseUrl();
     // Field by field: joined into one text, two questions could read alike.
     QStringList question;

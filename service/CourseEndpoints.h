@@ -93,6 +93,11 @@ private:
     // refusal.
     static std::variant<PlanStore::Task, Answer> familyTask(ServiceStore& store, const Request& request,
                                                             quint64 userId);
+    // The store's mark for a kept answer to this request: the one the
+    // token check read for it a moment ago, else one read now. Reading the
+    // mark costs a read of the file, as much as the rest of an answer given
+    // again.
+    sql::Connection::ChangeMark markOf(const Request& request, ServiceStore& store) const;
     // The family's week from `weekStart`, as a day map.
     platform::Json week(ServiceStore& store, const CourseAnswers& answers, quint64 familyId, qint64 weekStart) const;
 

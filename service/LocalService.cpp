@@ -145,6 +145,7 @@ LocalService::LocalService(QByteArray accessKey, qintptr descriptor)
     } else {
         listenError_ = server_->errorString();
     }
+    settleAddress();
     addBuiltInRoutes();
 }
 
@@ -157,12 +158,23 @@ LocalService::~LocalService() = default;
 bool LocalService::listen(const QHostAddress& address, quint16 port) {
     if (!server_->listen(address, port)) {
         port_ = 0;
+        settleAddress();
         listenError_ = server_->errorString();
         return false;
     }
     port_ = server_->port();
+    settleAddress();
     listenError_.clear();
     return true;
+}
+
+void LocalService::settleAddress() {
+    baseUrl_ = QStringLiteral("%1://%2:%3")
+                   .arg(tls_ ? QStringLiteral("https") : QStringLiteral("http"), hostName())
+                   .arg(port_);
+    const QByteArray port = QByteArray::number(port_);
+    ownHost_ = hostName().toLatin1().toLower() + ':' + port;
+    loopbackHost_ = address_.isLoopback() ? "localhost:" + port : QByteArray();
 }
 
 QString LocalService::hostName() const {
@@ -176,9 +188,7 @@ QString LocalService::hostName() const {
 }
 
 QString LocalService::baseUrl() const {
-    return QStringLiteral("%1://%2:%3")
-        .arg(tls_ ? QStringLiteral("https") : QStringLiteral("http"), hostName())
-        .arg(port_);
+    return baseUrl_;
 }
 
 bool LocalService::useTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem) {
@@ -207,10 +217,9 @@ void LocalService::admit(platform::net::HttpClient& client) const {
 
 bool LocalService::isCallerAllowed(const Request& request) const {
     const QByteArray host = request.header("host").toLower();
-    const QByteArray port = QByteArray::number(port_);
-    const bool ownName = host == hostName().toLatin1().toLower() + ':' + port ||
-                         (address_.isLoopback() && host == "localhost:" + port);
+    const bool ownName = host == ownHost_ || (!loopbackHost_.isEmpty() && host == loopbackHost_);
     if (!ownName) {
+        const QByteArray port = QByteArray::number(port_);
         const bool named = callers_ == Callers::Anyone &&
                            std::any_of(allowedHostNames_.begin(), allowedHostNames_.end(),
                                        [&](const QByteArray& name) { return host == name + ":" + port; });
@@ -372,7 +381,8 @@ LocalService::Answer LocalService::refusal() {
     return refused;
 }
 
-std::optional<LocalService::Answer> LocalService::answer(Request request) const {
+std::optional<LocalService::Answer> LocalService::answer(Request request) {
+    request.number = ++answeredCount_;
     switch (faultFor(request.path)) {
     case Fault::None:
         break;

@@ -57,6 +57,11 @@ public:
         // sign-in gate before the handler runs (0 where the gate could not
         // tell, or where there is no gate).
         quint64 userId = 0;
+        // Set as it is answered: how many requests the service had
+        // answered by then, this one included. Tells this request from
+        // every other, so that what the sign-in gate learned while checking
+        // it can serve its handler too.
+        quint64 number = 0;
 
         // The first value of a header; empty when absent.
         QByteArray header(const QByteArray& lowerName) const;
@@ -273,7 +278,7 @@ private:
     const StreamHandler* streamHandlerFor(const QString& path) const;
     // Returns nothing when the request is to be held unanswered. The
     // caller was allowed already.
-    std::optional<Answer> answer(Request request) const;
+    std::optional<Answer> answer(Request request);
     // On the header block alone.
     bool isCallerAllowed(const Request& request) const;
     bool hasCapability(const Request& request) const;
@@ -281,6 +286,8 @@ private:
     static Answer refusal();
     void record(const Request& request);
     bool listen(const QHostAddress& address, quint16 port);
+    // The address as it is now (port, TLS), once for every request.
+    void settleAddress();
     QString hostName() const;
     const Route* routeFor(const QString& path) const;
     Fault faultFor(const QString& path) const;
@@ -293,10 +300,16 @@ private:
     quint16 port_ = 0;
     QString listenError_;
     bool tls_ = false;
+    QString baseUrl_;
+    // The Host values naming this service, in lower case: its address and
+    // port, and localhost with the port (empty off loopback).
+    QByteArray ownHost_;
+    QByteArray loopbackHost_;
     std::map<QString, Route> routes_;
     std::map<QString, Route> folderRoutes_;
     std::map<QString, StreamHandler> streamRoutes_;
     SignInGate signInGate_;
+    quint64 answeredCount_ = 0;
     Fault globalFault_ = Fault::None;
     std::map<QString, Fault> pathFaults_;
     bool recordsRequests_ = false;

@@ -20,7 +20,7 @@ constexpr QByteArrayView kHeadEnd = "\r\n\r\n";
 // A file answer is read from disk this much at a time.
 constexpr qint64 kFilePieceBytes = 64 * 1024;
 
-QByteArray reasonPhrase(int status) {
+const char* reasonPhrase(int status) {
     switch (status) {
     case 200: return "OK";
     case 201: return "Created";
@@ -55,9 +55,15 @@ LocalService::Answer plainPage(int status) {
 // The status line and header fields, then the body unless it comes from a
 // file (the caller sends that as the client takes it).
 void write(QTcpSocket* socket, const LocalService::Answer& answer, bool keepAlive) {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
-    const auto field = [&out](const QByteArray& name, const QByteArray& value) {
-        out += name + ": " + value + "\r\n";
+    // Room for the usual header fields and the body, so that the answer is
+    // put together in one block.
+    constexpr qsizetype kHeadRoom = 256;
+    QByteArray out;
+    out.reserve(kHeadRoom + (answer.file ? 0 : answer.body.size()));
+    out.append("HTTP/1.1 ").append(QByteArray::number(answer.status)).append(' ').append(reasonPhrase(answer.status));
+    out.append("\r\n");
+    const auto field = [&out](QByteArrayView name, QByteArrayView value) {
+        out.append(name).append(": ").append(value).append("\r\n");
     };
     field("Content-Type", answer.contentType);
     field("Content-Length", QByteArray::number(answer.file ? answer.file->length : answer.body.size()));
@@ -81,30 +87,46 @@ struct Head {
 };
 
 // The request line and header fields, without the blank line after them.
+// Read in place, line by line (each line trimmed, which takes the '\r'
+// before its '\n'): only what the request keeps is copied.
 std::optional<Head> parseHead(QByteArrayView block) {
-    const QList<QByteArray> lines = block.toByteArray().split('\n');
-    const QList<QByteArray> requestLine = lines.front().trimmed().split(' ');
-    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
+    qsizetype lineEnd = block.indexOf('\n');
+    const QByteArrayView requestLine = (lineEnd < 0 ? block : block.first(lineEnd)).trimmed();
+    // Exactly three parts between single spaces.
+    const qsizetype firstSpace = requestLine.indexOf(' ');
+    const qsizetype secondSpace = firstSpace < 0 ? -1 : requestLine.indexOf(' ', firstSpace + 1);
+    if (secondSpace < 0 || requestLine.indexOf(' ', secondSpace + 1) >= 0) {
+        return std::nullopt;
+    }
+    const QByteArrayView version = requestLine.sliced(secondSpace + 1);
+    if (!version.startsWith("HTTP/1.")) {
         return std::nullopt;
     }
     Head head;
     LocalService::Request& request = head.request;
-    request.method = requestLine[0].toUpper();
-    const QUrl url = QUrl::fromEncoded(requestLine[1]);
+    request.method = requestLine.first(firstSpace).toByteArray().toUpper();
+    const QByteArrayView target = requestLine.sliced(firstSpace + 1, secondSpace - firstSpace - 1);
+    const QUrl url = QUrl::fromEncoded(target.toByteArray());
     if (!url.isValid()) {
         return std::nullopt;
     }
     request.path = url.path();
     request.query = QUrlQuery(url);
-    bool closeAsked = requestLine[2] == "HTTP/1.0";
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
+    bool closeAsked = version == "HTTP/1.0";
+    const qsizetype fieldCount = block.count('\n');
+    request.headers.reserve(size_t(fieldCount));
+    request.rawHeaders.reserve(size_t(fieldCount));
+    while (lineEnd >= 0) {
+        const qsizetype lineStart = lineEnd + 1;
+        lineEnd = block.indexOf('\n', lineStart);
+        const qsizetype lineSize = (lineEnd < 0 ? block.size() : lineEnd) - lineStart;
+        const QByteArrayView line = block.sliced(lineStart, lineSize).trimmed();
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0) {
             return std::nullopt;
         }
-        const QByteArray name = line.left(colon).trimmed();
-        const QByteArray value = line.mid(colon + 1).trimmed();
+        const QByteArray name = line.first(colon).trimmed().toByteArray();
+        const QByteArray value = line.sliced(colon + 1).trimmed().toByteArray();
         const QByteArray lowerName = name.toLower();
         if (lowerName == "content-length") {
             bool ok = false;

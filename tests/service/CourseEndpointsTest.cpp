@@ -1002,6 +1002,36 @@ TEST_F(CourseEndpointsTest, AHomeAnswerIsGivenAgainOnlyWhileNothingItWasMadeFrom
     EXPECT_NE(get("/api/course/home", {}, mother)["task_courses"], home["task_courses"]);
 }
 
+TEST_F(CourseEndpointsTest, AKeptAnswerReadsTheStoreOnceAndAGrantEndedSinceSignsOut) {
+    const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
+    const Json fatherGrant = grantFor(AccountEndpoints::kFatherPhone);
+    const QByteArray father = bearer(fatherGrant);
+    const auto runs = [&] { return courses->store()->statementCounts().runs; };
+    const Json home = get("/api/course/home", {}, mother);
+    ASSERT_EQ(home["code"].intValue(), 0);
+    ASSERT_EQ(get("/api/course/home", {}, father)["code"].intValue(), 0);
+    const qint64 before = runs();
+    EXPECT_EQ(get("/api/course/home", {}, mother), home);
+    EXPECT_EQ(runs() - before, 1) << "one read, the store's mark, vouches for both her token and the answer";
+
+    // Another program ends her grant: her next request is signed out,
+    // though her token was vouched for a moment ago; his still passes.
+    {
+        sql::Connection other(storePath());
+        ASSERT_TRUE(other.run(QStringLiteral("DELETE FROM grants WHERE user_id = ?"), {kMother}));
+    }
+    EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), LocalService::kInvalidTokenCode);
+    EXPECT_EQ(get("/api/course/home", {}, father)["code"].intValue(), 0);
+
+    // So does his signing out here.
+    ASSERT_EQ(post("/api/oauth/logout",
+                   {{"client_id", "1"}, {"client_secret", kSecret},
+                    {"access_token", fatherGrant["refresh_token"].stringValue()}},
+                   father)["code"].intValue(),
+              0);
+    EXPECT_EQ(get("/api/course/home", {}, father)["code"].intValue(), LocalService::kInvalidTokenCode);
+}
+
 TEST_F(CourseEndpointsTest, MediaAreServedInTheByteRangesAsked) {
     QFile file(platform::Image::resourceRoot() + "/media/voice-guide.m4a");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
