@@ -15,12 +15,17 @@
 #include "frame/KYSchemeMap.h"
 
 void registerAccountScreens() {
-    KYSchemeMap::registerScreen<KYLoginController>();
-    KYSchemeMap::registerScreen<KYInviteController>();
+    // The kit's sign-in gate opens this one, while nobody is signed in.
+    KYSchemeMap::registerScreen<KYLoginController>(
+        [](const KYRoutes::Login&) { return std::make_shared<KYLoginController>(); }, [] { return KYRoutes::Login{}; });
+    KYSchemeMap::registerScreen<KYInviteController>(
+        [](const KYRoutes::Invite&) { return std::make_shared<KYInviteController>(); },
+        [] { return KYRoutes::Invite{}; });
     KYSchemeMap::registerScreen<KYAccountRelateController>();
     KYSchemeMap::registerScreen<KYAccountRelateApplyController>();
     KYSchemeMap::registerScreen<KYSpouseAccountController>();
-    KYSchemeMap::registerScreen<KYMeController>();
+    KYSchemeMap::registerScreen<KYMeController>([](const KYRoutes::Me&) { return std::make_shared<KYMeController>(); },
+                                                [] { return KYRoutes::Me{}; });
     KYSchemeMap::registerScreen<KYSettingController>();
     KYSchemeMap::registerScreen<KYAboutController>();
     KYSchemeMap::registerScreen<KYMessageCenterController>();

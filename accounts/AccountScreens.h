@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers the screens of accounts that the router opens by name. Called
+// Registers the screens of accounts that are opened by name or by route. Called
 // once at start-up, before anything is routed.
 void registerAccountScreens();

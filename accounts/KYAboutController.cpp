@@ -1,10 +1,10 @@
 #include "accounts/KYAboutController.h"
 
 #include "frame/KYDevice.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/NSStringKYAdditions.h"
 #include "frame/NSURLKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
-#include "web/KYWebViewController.h"
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ImageView.h"
@@ -97,12 +97,12 @@ void KYAboutController::setupUIData() {
     KYProfileToolModel use;
     use.title = QStringLiteral("使用协议");
     use.destination = [] {
-        return KYWebViewController::initWithURL(NSURLKYAdditions::webURLWithPath(kUseAgreementPath));
+        return KYSchemeMap::make(KYRoutes::WebPage{NSURLKYAdditions::webURLWithPath(kUseAgreementPath)});
     };
     KYProfileToolModel privacy;
     privacy.title = QStringLiteral("隐私协议");
     privacy.destination = [] {
-        return KYWebViewController::initWithURL(NSURLKYAdditions::webURLWithPath(kPrivacyAgreementPath));
+        return KYSchemeMap::make(KYRoutes::WebPage{NSURLKYAdditions::webURLWithPath(kPrivacyAgreementPath)});
     };
     setSections({{use, privacy}});
 }

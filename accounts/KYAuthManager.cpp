@@ -5,10 +5,10 @@
 #include "frame/KYCommonData.h"
 #include "frame/KYHttpClient.h"
 #include "frame/KYRequest.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSURLKYAdditions.h"
 
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Numbers.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
@@ -296,33 +296,16 @@ void KYAuthManager::resetFromAuthForTesting() {
     fromAuth = false;
 }
 
-namespace {
-
-KYAuthManager::ScreenFactory& introFactory() {
-    static KYAuthManager::ScreenFactory factory;
-    return factory;
-}
-
-KYAuthManager::ScreenFactory& signedInFactory() {
-    static KYAuthManager::ScreenFactory factory;
-    return factory;
-}
-
-} // namespace
-
-void KYAuthManager::setRootScreenFactories(ScreenFactory intro, ScreenFactory signedIn) {
-    introFactory() = std::move(intro);
-    signedInFactory() = std::move(signedIn);
-}
-
 std::shared_ptr<platform::ViewController> KYAuthManager::rootViewController() {
-    // The shell registers both at start-up, before any root is chosen.
-    assert(introFactory() && signedInFactory());
     if (!platform::UserDefaults::standard().boolForKey(kStartInitedKey)) {
-        return introFactory()();
+        auto intro = KYSchemeMap::make(KYRoutes::Intro{});
+        assert(intro && "the shell registers the intro before any root is chosen");
+        return intro;
     }
     if (store().isLogin() && store().isSetProfile()) {
-        return signedInFactory()();
+        auto container = KYSchemeMap::make(KYRoutes::SignedIn{});
+        assert(container && "the shell registers the signed-in container before any root is chosen");
+        return container;
     }
     if (store().isLogin()) {
         return std::make_shared<platform::NavigationController>(std::make_shared<KYParentIdentityController>());

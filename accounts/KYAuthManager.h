@@ -90,12 +90,10 @@ public:
     // Tests start as a fresh run, before any sign-in screen finished.
     static void resetFromAuthForTesting();
 
-    // A new root screen for the window.
+    // A new root screen for the window. The shell's screens in that choice
+    // (the first-run intro and the signed-in container) are made by their
+    // routes.
     static std::shared_ptr<platform::ViewController> rootViewController();
-    // Start-up: how the shell's screens in that choice are made (the
-    // first-run intro and the signed-in container).
-    using ScreenFactory = std::function<std::shared_ptr<platform::ViewController>()>;
-    static void setRootScreenFactories(ScreenFactory intro, ScreenFactory signedIn);
 
     static inline const QString kLoginStatusChangeNotification = KYAppEvents::kLoginStatusChangeNotification;
     static inline const QString kLastLoginTimeKey = QStringLiteral("KYLUM_LAST_LOGINTIME");

@@ -2,6 +2,7 @@
 
 #include "accounts/KYInviteController.h"
 #include "accounts/KYMessageCenterController.h"
+#include "accounts/KYPersonalInfoController.h"
 #include "accounts/KYSettingController.h"
 #include "accounts/KYSpouseAccountController.h"
 #include "frame/KYAppEvents.h"
@@ -193,8 +194,8 @@ void KYMeController::setupUIData() {
     KYProfileToolModel tasks;
     tasks.imageName = QStringLiteral("icon_accompany");
     tasks.title = QStringLiteral("亲子任务管理");
-    // The task screens belong to the tasks: opened by their name.
-    tasks.destination = [] { return KYSchemeMap::viewControllerWithViewName(kTaskViewName); };
+    // The task screens belong to the tasks, above the accounts: made by their route.
+    tasks.destination = [] { return KYSchemeMap::make(KYRoutes::AccompanyTask{}); };
     setSections({{spouse}, {messages}, {tasks}});
 }
 
@@ -229,10 +230,7 @@ void KYMeController::jumpToSettingController() {
 }
 
 void KYMeController::jumpToInfoController() {
-    // The basic-info list, opened by its view name.
-    if (auto profile = KYSchemeMap::viewControllerWithViewName(kProfileViewName)) {
-        pushViewController(profile);
-    }
+    pushViewController(std::make_shared<KYPersonalInfoController>());
 }
 
 void KYMeController::clickBackButton() {

@@ -25,8 +25,6 @@ class View;
 class KYMeController : public KYProfileListController, public platform::GestureRecognizerDelegate {
 public:
     static inline const QString kInviteDetail = QStringLiteral("+邀请配偶加入");
-    static inline const QString kProfileViewName = QStringLiteral("profile");
-    static inline const QString kTaskViewName = QStringLiteral("accompany_task");
     static inline const QString kCellIdentifier = QStringLiteral("meCell");
     static constexpr double kHeaderHeight = 170;
     static constexpr double kAvatarSize = 50;

@@ -2,6 +2,7 @@
 
 #include "accounts/KYBabyInfoController.h"
 #include "accounts/KYRenameController.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSURLKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
@@ -14,20 +15,11 @@ using namespace platform;
 
 namespace {
 
-KYPersonalInfoController::PhotoPickerFactory& pickerFactory() {
-    static KYPersonalInfoController::PhotoPickerFactory factory;
-    return factory;
-}
-
 // The rows, by section and row.
 constexpr int kAvatarRow = 0;
 constexpr int kPhoneRow = 2;
 
 } // namespace
-
-void KYPersonalInfoController::setPhotoPickerFactory(PhotoPickerFactory factory) {
-    pickerFactory() = std::move(factory);
-}
 
 KYPersonalInfoController::KYPersonalInfoController() : KYProfileListController(kCellIdentifier) {}
 
@@ -107,17 +99,9 @@ void KYPersonalInfoController::didSelectRowWithoutDestination(const IndexPath& i
 }
 
 void KYPersonalInfoController::showImagePicker() {
-    if (!pickerFactory()) {
-        auto picker = std::make_shared<KYPhotoPicker>();
-        picker->setDelegate(std::shared_ptr<KYPhotoPickerDelegate>(shared_from_this(),
-                                                                   static_cast<KYPhotoPickerDelegate*>(this)));
-        picker->presentInViewController(shared_from_this());
-        return;
-    }
-    auto picker = pickerFactory()(guarded(owner(), [this](const Image& image) { photoPickerDidClipImage(image); }));
-    if (picker) {
-        presentViewController(picker, true);
-    }
+    KYSchemeMap::open(KYRoutes::PhotoPicker{std::shared_ptr<KYPhotoPickerDelegate>(
+                          shared_from_this(), static_cast<KYPhotoPickerDelegate*>(this))},
+                      *this);
 }
 
 void KYPersonalInfoController::KYPhotoPickerDidClipImage(KYPhotoPicker&, const Image& image) {

@@ -30,14 +30,6 @@ public:
     static constexpr double kAvatarTop = 15;
     static constexpr double kAvatarRightInset = 70;
 
-    // The avatar row presents the photo picker: one picture, cropped to a
-    // square as wide as the screen. A factory set here presents its own
-    // screen instead and hands the picture to `didClip`; null goes back to
-    // the picker.
-    using PhotoPickerFactory =
-        std::function<std::shared_ptr<platform::ViewController>(std::function<void(const platform::Image&)> didClip)>;
-    static void setPhotoPickerFactory(PhotoPickerFactory factory);
-
     KYPersonalInfoController();
     ~KYPersonalInfoController() override;
     // Routing: needs no parameters and always opens.

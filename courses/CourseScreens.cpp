@@ -7,8 +7,16 @@
 #include "frame/KYSchemeMap.h"
 
 void registerCourseScreens() {
-    KYSchemeMap::registerScreen<KYClassListController>();
-    KYSchemeMap::registerScreen<KYClassSeriesController>();
+    KYSchemeMap::registerScreen<KYClassListController>(
+        [](const KYRoutes::ClassList& route) { return std::make_shared<KYClassListController>(route.tab); },
+        [] { return KYRoutes::ClassList{}; });
+    KYSchemeMap::registerScreen<KYClassSeriesController>(
+        [](const KYRoutes::ClassSeries& route) { return std::make_shared<KYClassSeriesController>(route.seriesID); },
+        [] { return KYRoutes::ClassSeries{1}; });
     KYSchemeMap::registerScreen<KYClassInfoGuideController>();
-    KYSchemeMap::registerScreen<KYClassInfoController>();
+    KYSchemeMap::registerScreen<KYClassInfoController>(
+        [](const KYRoutes::ClassInfo& route) {
+            return std::make_shared<KYClassInfoController>(route.courseID, route.suiteID);
+        },
+        [] { return KYRoutes::ClassInfo{1, 1}; });
 }

@@ -11,18 +11,16 @@
 #include "media/KYPlayerController.h"
 #include "media/KYPlayerView.h"
 
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/navigation/ViewController.h"
 
 using namespace platform;
 
 std::shared_ptr<KYClassContentPlayers> KYClassContentPlayers::make() {
     auto players = std::shared_ptr<KYClassContentPlayers>(new KYClassContentPlayers());
-    auto& center = NotificationCenter::defaultCenter();
-    for (const QString& name : {KYPlayerView::kPlayingNotification, KYPlayerView::kFullScreenNotification}) {
-        players->lifetime().add(center.addObserver(
-            name, guarded(players->lifetime().owner(), [raw = players.get()](const Notification& notification) {
-                raw->keepSinglePlayer(notification.sender);
+    for (const auto* event : {&KYPlayerView::playingNotification(), &KYPlayerView::fullScreenNotification()}) {
+        players->lifetime().add(event->observe(
+            guarded(players->lifetime().owner(), [raw = players.get()](const KYPlayerViewEvent& happened) {
+                raw->keepSinglePlayer(happened.view.lock().get());
             })));
     }
     return players;
@@ -99,9 +97,9 @@ void KYClassContentPlayers::stopVideo() {
     }
 }
 
-void KYClassContentPlayers::keepSinglePlayer(const void* sender) {
+void KYClassContentPlayers::keepSinglePlayer(const KYPlayerView* playing) {
     for (const auto& video : videos_) {
-        if (video->playerView().get() != sender) {
+        if (video->playerView().get() != playing) {
             video->playerView()->pause();
         }
     }

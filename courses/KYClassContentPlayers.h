@@ -16,6 +16,7 @@ class ViewController;
 class KYPhotoBrowserDelegate;
 class KYPhotoBrowserModel;
 class KYPlayerController;
+class KYPlayerView;
 class KYStructureAudioModel;
 class KYStructureAudioView;
 class KYStructureTextModel;
@@ -61,8 +62,9 @@ public:
                         const std::vector<std::shared_ptr<KYPhotoBrowserModel>>& models, quint64 selectedIndex);
     void stopAudio();
     void stopVideo();
-    // Pauses every video of the page but the one whose player view is `sender`.
-    void keepSinglePlayer(const void* sender);
+    // Pauses every video of the page but the one whose player view is
+    // `playing` (none of them when it is another page's, or gone).
+    void keepSinglePlayer(const KYPlayerView* playing);
 
     // KYAudioPlayerDelegate:
     void KYAudioPlayer(::KYAudioPlayer& player, qint64 statusDidChange) override;

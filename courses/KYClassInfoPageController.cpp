@@ -7,7 +7,7 @@
 #include "courses/KYClassPageLook.h"
 #include "courses/KYClassPageViews.h"
 #include "courses/KYCourseModel.h"
-#include "courses/KYCourseTaskScreens.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "uikit/KYPanel.h"
 
@@ -236,16 +236,12 @@ void KYClassInfoPageController::clickShareButton() {
 }
 
 void KYClassInfoPageController::clickJoinTaskButton() {
-    if (const auto& open = KYCourseTaskScreens::shared().joinOneClass) {
-        open(model_);
-    }
+    KYSchemeMap::open(KYRoutes::JoinOneClass{model_}, *this);
     report("COURSEDETAIL_ADDTASK_CLICK");
 }
 
 void KYClassInfoPageController::clickTargetButton() {
-    if (const auto& open = KYCourseTaskScreens::shared().markDone) {
-        open(model_->courseID(), model_->suiteID());
-    }
+    KYSchemeMap::open(KYRoutes::MarkClassDone{model_->courseID(), model_->suiteID()}, *this);
     report("COURSEDETAIL_FINISH_CLICK");
 }
 

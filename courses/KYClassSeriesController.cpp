@@ -5,7 +5,7 @@
 #include "courses/KYClassSeriesCell.h"
 #include "courses/KYClassSeriesGuideCell.h"
 #include "courses/KYClassSeriesLook.h"
-#include "courses/KYCourseTaskScreens.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
@@ -316,9 +316,7 @@ void KYClassSeriesController::clickJoinButton() {
     if (!model_) {
         return;
     }
-    if (const auto& joinSeries = KYCourseTaskScreens::shared().joinSeries) {
-        joinSeries(model_);
-    }
+    KYSchemeMap::open(KYRoutes::JoinSeries{model_}, *this);
     Analytics::shared().event(Look::kJoinEvent);
 }
 

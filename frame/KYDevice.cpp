@@ -3,7 +3,6 @@
 #include "frame/KYAppEvents.h"
 
 #include "platform/foundation/AppInfo.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/net/Reachability.h"
 
 namespace {

@@ -3,7 +3,6 @@
 
 #include "frame/KYDevice.h"
 
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Origin.h"

@@ -1,5 +1,8 @@
 #include "frame/KYSchemeMap.h"
 
+#include "platform/foundation/TypeName.h"
+#include "platform/ui/navigation/NavigationController.h"
+
 #include <QtDebug>
 
 #include <algorithm>
@@ -14,7 +17,17 @@ std::map<QString, KYSchemeMap::Factory>& factories() {
     return table;
 }
 
+std::vector<KYSchemeMap::Registration>& registered() {
+    static std::vector<KYSchemeMap::Registration> list;
+    return list;
+}
+
 } // namespace
+
+const platform::Json KYSchemeMap::kSampleParams =
+    platform::Json::object({{QStringLiteral("id"), QStringLiteral("1")},
+                            {QStringLiteral("sid"), QStringLiteral("1")},
+                            {QStringLiteral("url"), QStringLiteral("https://example.com")}});
 
 const std::map<QString, QString>& KYSchemeMap::maps() {
     static const std::map<QString, QString> table = {
@@ -56,16 +69,6 @@ KYSchemeMap::Factory KYSchemeMap::factoryForClassName(const QString& className) 
     return found == factories().end() ? Factory() : found->second;
 }
 
-std::shared_ptr<KYViewController> KYSchemeMap::viewControllerWithViewName(const QString& viewName,
-                                                                          const platform::Json& params) {
-    const auto name = maps().find(viewName);
-    if (name == maps().end()) {
-        return nullptr;
-    }
-    const Factory factory = factoryForClassName(name->second);
-    return factory ? factory(params.isObject() ? params : platform::Json::object()) : nullptr;
-}
-
 QStringList KYSchemeMap::viewNamesWithoutScreen() {
     QStringList names;
     for (const auto& [viewName, className] : maps()) {
@@ -84,4 +87,56 @@ void KYSchemeMap::registerFactory(const QString& className, Factory factory) {
     }
     assert(listed && "a screen registered for routing that no view names");
     factories()[className] = std::move(factory);
+}
+
+void KYSchemeMap::addRegistration(Registration registration) {
+    auto& list = registered();
+    const auto same = std::ranges::find(list, registration.route, &Registration::route);
+    if (same != list.end()) {
+        *same = std::move(registration);
+    } else {
+        list.push_back(std::move(registration));
+    }
+}
+
+const std::vector<KYSchemeMap::Registration>& KYSchemeMap::registrations() {
+    return registered();
+}
+
+QString KYSchemeMap::viewNameOf(const QString& className) {
+    const auto found = std::ranges::find(maps(), className, [](const auto& entry) { return entry.second; });
+    return found == maps().end() ? className : found->first;
+}
+
+QString KYSchemeMap::routeName(const std::type_info& route) {
+    return platform::demangledTypeName(route);
+}
+
+void KYSchemeMap::warnUnregistered(const std::type_info& route) {
+    qWarning().noquote() << "KYSchemeMap: no screen registered the route" << routeName(route);
+}
+
+void KYSchemeMap::show(KYRoutes::Show show, const std::shared_ptr<platform::ViewController>& screen,
+                       KYViewController& from) {
+    if (!screen) {
+        return;
+    }
+    switch (show) {
+    case KYRoutes::Show::Push:
+        from.pushViewController(screen);
+        return;
+    case KYRoutes::Show::OwnStack:
+        from.platform::ViewController::presentViewController(std::make_shared<platform::NavigationController>(screen),
+                                                             true);
+        return;
+    case KYRoutes::Show::Flow:
+        KYRoutes::presentFlow(screen);
+        return;
+    case KYRoutes::Show::Presented:
+        from.platform::ViewController::presentViewController(screen, true);
+        return;
+    case KYRoutes::Show::Placed:
+        break;
+    }
+    assert(false && "a placed screen is put in place by its opener");
 }

@@ -164,10 +164,11 @@ void KYSchemeUrl::openFallback(const QString& fallbackUrl, const std::shared_ptr
 }
 
 void KYSchemeUrl::openUrl(const QString& address, const std::shared_ptr<ViewController>& controller) {
-    if (address.isEmpty() || !controller || !webPageFactory_) {
+    if (address.isEmpty() || !controller) {
         return;
     }
-    auto web = webPageFactory_(address);
+    // The web screen belongs to the web subsystem, above the kit: made by its route.
+    auto web = KYSchemeMap::make(KYRoutes::WebPage{address});
     if (!web) {
         return;
     }

@@ -30,8 +30,6 @@ class ViewController;
 // leads nowhere.
 //
 // Main thread only. The router keeps no screen it opens.
-class KYViewController;
-
 class KYSchemeUrl {
 public:
     // What the router accepts: text or a dictionary (any other JSON kind
@@ -79,18 +77,14 @@ public:
     // not change the answer.
     QStringList tabBarRootViewControllerNames(const platform::NavigationController& navigationController) const;
 
-    // Start-up: the web subsystem says how a web screen is made for an
-    // address, and the shell where the signed-in container's stack is (none
-    // while the signed-in container is not the key window's root).
-    using WebPageFactory = std::function<std::shared_ptr<KYViewController>(const QString& url)>;
+    // Start-up: the shell says where the signed-in container's stack is
+    // (none while the signed-in container is not the key window's root).
     using RootStackProvider = std::function<std::shared_ptr<platform::NavigationController>()>;
-    void setWebPageFactory(WebPageFactory factory) { webPageFactory_ = std::move(factory); }
     void setRootStackProvider(RootStackProvider provider) { rootStackProvider_ = std::move(provider); }
 
 private:
     KYSchemeUrl() = default;
 
-    WebPageFactory webPageFactory_;
     RootStackProvider rootStackProvider_;
 
     void openView(const QString& address, const QString& fallbackUrl,

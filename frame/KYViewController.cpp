@@ -5,7 +5,6 @@
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TypeName.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/core/Image.h"
@@ -159,14 +158,8 @@ void KYViewController::loginWithViewController(const std::shared_ptr<platform::V
 }
 
 void KYViewController::presentLoginController() {
-    // The router knows the sign-in screen; the kit does not.
-    auto login = KYSchemeMap::viewControllerWithViewName(QStringLiteral("login"));
-    if (!login) {
-        qWarning() << "KYViewController: no sign-in screen is registered";
-        return;
-    }
-    auto navigation = std::make_shared<platform::NavigationController>(std::move(login));
-    platform::ViewController::presentViewController(navigation, true);
+    // The sign-in screen belongs to the accounts, above the kit: opened by its route.
+    KYSchemeMap::open(KYRoutes::Login{}, *this);
 }
 
 void KYViewController::fireInnerCallback() {

@@ -13,10 +13,6 @@
 #include <memory>
 #include <typeinfo>
 
-namespace platform {
-struct Notification;
-}
-
 // The base of the app's screens. Every screen gets the app's navigation-bar
 // look when it loads its view, reports a page view named by its class to
 // the analytics client while it is on screen, knows whether it is visible,

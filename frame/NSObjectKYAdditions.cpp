@@ -1,21 +1,18 @@
 #include "frame/NSObjectKYAdditions.h"
 
-#include <any>
-#include <string>
-
 namespace NSObjectKYAdditions {
 
 namespace {
-const std::string kObjectIDKey = "KYObjectID";
+const platform::AssociationKey<QString> kObjectIDKey{"KYObjectID"};
 }
 
 std::optional<QString> objectID(const platform::Object& object) {
-    const auto* tag = std::any_cast<QString>(&object.associatedValue(kObjectIDKey));
+    const QString* tag = object.associated(kObjectIDKey);
     return tag ? std::optional<QString>(*tag) : std::nullopt;
 }
 
 void setObjectID(platform::Object& object, std::optional<QString> objectID) {
-    object.setAssociatedValue(kObjectIDKey, objectID ? std::any(std::move(*objectID)) : std::any());
+    object.setAssociated(kObjectIDKey, std::move(objectID));
 }
 
 } // namespace NSObjectKYAdditions

@@ -5,6 +5,7 @@
 #include "home/KYHomeController.h"
 
 void registerHomeScreens() {
-    KYSchemeMap::registerScreen<KYHomeController>();
+    KYSchemeMap::registerScreen<KYHomeController>(
+        [](const KYRoutes::Home&) { return std::make_shared<KYHomeController>(); }, [] { return KYRoutes::Home{}; });
     KYHomeCache::removeOnSignOut();
 }

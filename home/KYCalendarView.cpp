@@ -109,7 +109,6 @@ void KYCalendarContentView::configUI() {
     const double height = bounds().height();
     const Image normal = UIImageKYAdditions::createImageWithColor(UIColorKYAdditions::colorWithHex(kNormalHex));
     const Image dark = UIImageKYAdditions::createImageWithColor(UIColorKYAdditions::colorWithHex(kSelectedHex));
-    const std::weak_ptr<View> weakSelf = weak_from_this();
     const double dayLabelTop = kWeekLabelTop + kWeekLabelHeight + kDayLabelGap;
     const int count = int(std::min<size_t>(kDayCount, contentArray_.size()));
 
@@ -124,11 +123,8 @@ void KYCalendarContentView::configUI() {
         day.button->setBackgroundImage(dark, ControlStates(ControlState::Selected) | ControlState::Highlighted);
         day.button->setAdjustsImageWhenHighlighted(false);
         day.button->setTag(kFirstDayTag + i);
-        day.button->addTarget(owner(), ControlEvent::TouchDown, [weakSelf](Control& control) {
-            if (auto self = std::static_pointer_cast<KYCalendarContentView>(weakSelf.lock())) {
-                self->clickDayButton(static_cast<Button&>(control));
-            }
-        });
+        day.button->addTarget(owner(), ControlEvent::TouchDown,
+                              [this](Control& control) { clickDayButton(static_cast<Button&>(control)); });
         addSubview(day.button);
         day.weekLabel = whiteLabel(QRectF(x, kWeekLabelTop, dayWidth, kWeekLabelHeight), QString(), kWeekFontSize);
         addSubview(day.weekLabel);

@@ -4,10 +4,8 @@
 
 #include "home/KYHomeController.h"
 
-#include "courses/KYClassInfoController.h"
-#include "courses/KYClassListController.h"
-#include "courses/KYClassSeriesController.h"
 #include "frame/KYAppEvents.h"
+#include "frame/KYSchemeMap.h"
 #include "platform/ui/controls/Button.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
@@ -15,7 +13,6 @@
 #include "home/KYHomeGuide.h"
 #include "tasks/KYAccompanyTaskController.h"
 #include "tasks/KYJoinTaskModel.h"
-#include "tasks/KYTargetFinishedController.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
@@ -36,11 +33,6 @@ void report(const char* event) {
     Analytics::shared().event(QString::fromLatin1(event));
 }
 
-KYHomeController::NotificationPrompt& notificationPrompt() {
-    static KYHomeController::NotificationPrompt prompt;
-    return prompt;
-}
-
 // The plain grey of an action that is not destructive.
 const Color kNormalActionColor = Color::grey(0.78);
 
@@ -50,10 +42,6 @@ bool userIsFather() {
 
 } // namespace
 
-void KYHomeController::setNotificationPrompt(NotificationPrompt prompt) {
-    notificationPrompt() = std::move(prompt);
-}
-
 // Opening screens.
 
 void KYHomeController::gotoCourseDetail(const std::shared_ptr<KYCourseModel>& course) {
@@ -61,15 +49,14 @@ void KYHomeController::gotoCourseDetail(const std::shared_ptr<KYCourseModel>& co
         return;
     }
     if (course->courseType() != KYCourseTypeSingle) {
-        pushViewController(std::make_shared<KYClassSeriesController>(qint64(course->courseID())));
+        KYSchemeMap::open(KYRoutes::ClassSeries{qint64(course->courseID())}, *this);
     } else {
-        pushViewController(
-            std::make_shared<KYClassInfoController>(qint64(course->courseID()), qint64(course->suiteID())));
+        KYSchemeMap::open(KYRoutes::ClassInfo{qint64(course->courseID()), qint64(course->suiteID())}, *this);
     }
 }
 
 void KYHomeController::pushPlanList(int tab) {
-    pushViewController(std::make_shared<KYClassListController>(tab));
+    KYSchemeMap::open(KYRoutes::ClassList{tab}, *this);
 }
 
 void KYHomeController::clickAddButton() {
@@ -205,7 +192,7 @@ void KYHomeController::showFinishController(const IndexPath& indexPath) {
     if (!task) {
         return;
     }
-    KYTargetFinishedController::initWithTaskID(task->taskID(), calendarView()->selectedDate())->present();
+    KYSchemeMap::open(KYRoutes::MarkTaskDone{task->taskID(), calendarView()->selectedDate()}, *this);
     report("HOME_WEEK_FINISH");
     const std::weak_ptr<KYHomeParentsTaskModel> weakTask = task;
     Scheduler::main().after(kFinishRowReloadDelay, owner(), [this, weakTask] { reloadRowOfTask(weakTask.lock()); });
@@ -323,12 +310,9 @@ void KYHomeController::initGuideMaskView() {
         return;
     }
     if (!guide_) {
-        guide_ = std::make_shared<KYHomeGuide>(
-            KYHomeGuide::Host{[this] { return guideTasksTop(); }, guarded(owner(), [this] {
-                                  if (notificationPrompt()) {
-                                      notificationPrompt()(*this);
-                                  }
-                              })});
+        guide_ = std::make_shared<KYHomeGuide>(KYHomeGuide::Host{
+            [this] { return guideTasksTop(); },
+            guarded(owner(), [this] { KYSchemeMap::open(KYRoutes::PushPrompt{}, *this); })});
     }
     guide_->start(*window, KYUserInfo::sharedUserInfo().spouseUserID() != 0);
     // Stored as it starts: an interrupted guide is not shown again.

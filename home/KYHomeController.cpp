@@ -361,16 +361,12 @@ std::shared_ptr<Button> KYHomeController::rightBarButton() {
 }
 
 void KYHomeController::gotoMe() {
-    if (auto me = KYSchemeMap::viewControllerWithViewName(QStringLiteral("me"))) {
-        pushViewController(me);
-    }
+    KYSchemeMap::open(KYRoutes::Me{}, *this);
     report("HOME_NAV_ME");
 }
 
 void KYHomeController::inviteSpouse() {
-    if (auto invite = KYSchemeMap::viewControllerWithViewName(QStringLiteral("invite"))) {
-        pushViewController(invite);
-    }
+    KYSchemeMap::open(KYRoutes::Invite{}, *this);
     report("HOME_HEADER_INVITE");
 }
 

@@ -160,12 +160,6 @@ public:
     void initGuideMaskView();
     const std::shared_ptr<KYHomeGuide>& guide() const { return guide_; }
 
-    // How the screen asks for the notification prompt once the guide has
-    // shown the parent tasks: the prompt belongs to the app above. Unset,
-    // nothing is asked.
-    using NotificationPrompt = std::function<void(KYViewController& presenter)>;
-    static void setNotificationPrompt(NotificationPrompt prompt);
-
     // Heights.
     static double bannerRowHeight();
     static constexpr double kTaskRowHeight = 90;

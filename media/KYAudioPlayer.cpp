@@ -1,6 +1,5 @@
 #include "media/KYAudioPlayer.h"
 
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/Player.h"
 
 using namespace platform;
@@ -47,8 +46,7 @@ void KYAudioPlayer::playWithURL(const QUrl& url) {
     setStatus(KYAudioPlayerStatusLoading);
     auto item = PlayerItem::create(url);
     player_->replaceCurrentItem(item);
-    itemEnd_ = NotificationCenter::defaultCenter().addObserver(
-        PlayerItem::kDidPlayToEndTimeNotification, item.get(), [this](const Notification&) { playToEndTimeNotification(); });
+    itemEnd_ = item->observeDidPlayToEnd([this] { playToEndTimeNotification(); });
     player_->play();
     initKVO();
     // The first player waits for the media module; its answer may be that

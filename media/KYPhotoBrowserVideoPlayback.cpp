@@ -7,7 +7,6 @@
 #include "frame/UIColorKYAdditions.h"
 
 #include "platform/foundation/AppInfo.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Timer.h"
 #include "platform/media/Player.h"
@@ -262,12 +261,11 @@ void KYPhotoBrowserVideoPlayback::playVideoWithPath(const QUrl& url) {
             mediaReady();
         }
     });
-    itemEnded_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::PlayerItem::kDidPlayToEndTimeNotification, item.get(), [this](const platform::Notification&) {
-            if (playerView_->superview()) {
-                playbackFinished();
-            }
-        });
+    itemEnded_ = item->observeDidPlayToEnd([this] {
+        if (playerView_->superview()) {
+            playbackFinished();
+        }
+    });
     player_->replaceCurrentItem(item);
     player_->play();
 }

@@ -5,7 +5,6 @@
 
 #include "frame/UIColorKYAdditions.h"
 #include "platform/foundation/AppInfo.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
 #include "platform/ui/controls/Button.h"
@@ -191,9 +190,8 @@ void KYPhotoPickerPreviewCell::playVideo() {
     }
     layoutPlayer();
     auto item = platform::PlayerItem::create(QUrl::fromLocalFile(asset_.filePath));
-    playedToEnd_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::PlayerItem::kDidPlayToEndTimeNotification, item.get(),
-        platform::guarded(owner(), [this](const platform::Notification&) { playButton_->setHidden(false); }));
+    playedToEnd_ =
+        item->observeDidPlayToEnd(platform::guarded(owner(), [this] { playButton_->setHidden(false); }));
     player_->replaceCurrentItem(item);
     player_->play();
 }

@@ -3,7 +3,6 @@
 #include "frame/UIColorKYAdditions.h"
 #include "media/KYPlayerControl.h"
 #include "media/KYPlayerLook.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
@@ -40,6 +39,16 @@ bool isLoopback(const QUrl& url) {
 }
 
 } // namespace
+
+const Event<KYPlayerViewEvent>& KYPlayerView::playingNotification() {
+    static const Event<KYPlayerViewEvent> event{QStringLiteral("KYPlayerPlayingNotification")};
+    return event;
+}
+
+const Event<KYPlayerViewEvent>& KYPlayerView::fullScreenNotification() {
+    static const Event<KYPlayerViewEvent> event{QStringLiteral("KYPlayerFullScreenNotification")};
+    return event;
+}
 
 KYPlayerView::KYPlayerView(QUrl url, const QRectF& frame) : View(frame), url_(std::move(url)) {
     configUI();
@@ -229,8 +238,7 @@ void KYPlayerView::initKVO() {
     kvo_.push_back(item->observePlaybackBufferEmpty([this](bool) { onPlaybackBufferEmpty(); }));
     kvo_.push_back(item->observePlaybackLikelyToKeepUp([this](bool) { onPlaybackLikelyToKeepUp(); }));
     // Only this view's own item ends it.
-    kvo_.push_back(NotificationCenter::defaultCenter().addObserver(
-        PlayerItem::kDidPlayToEndTimeNotification, item.get(), [this](const Notification&) { playToEndTimeNotification(); }));
+    kvo_.push_back(item->observeDidPlayToEnd([this] { playToEndTimeNotification(); }));
     kvoInited_ = true;
 }
 
@@ -361,8 +369,8 @@ void KYPlayerView::onPlay() {
     videoControl_->setPlaying(true);
     handleScreenLightUpOrPutOut(true);
     initControlViewHiddenTimer();
-    const auto keep = shared_from_this();
-    NotificationCenter::defaultCenter().post(kPlayingNotification, keep);
+    const auto keep = shared_from_this(); // alive while its observers hear it
+    playingNotification().postFrom(this, {std::static_pointer_cast<KYPlayerView>(shared_from_this())});
 }
 
 void KYPlayerView::onPause() {
@@ -453,7 +461,7 @@ void KYPlayerView::fullOrReduction() {
         delegate->KYPlayerViewScreenRotate(button->isSelected());
     }
     if (button->isSelected()) {
-        NotificationCenter::defaultCenter().post(kFullScreenNotification, keep);
+        fullScreenNotification().postFrom(this, {std::static_pointer_cast<KYPlayerView>(shared_from_this())});
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Event.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/core/View.h"
@@ -18,6 +19,12 @@ class TapGestureRecognizer;
 } // namespace platform
 
 class KYPlayerControl;
+class KYPlayerView;
+
+// What the player views' events carry: the view it happened to.
+struct KYPlayerViewEvent {
+    std::weak_ptr<KYPlayerView> view;
+};
 
 // Hears the player view's full-screen and back buttons; both optional.
 class KYPlayerViewDelegate {
@@ -34,13 +41,13 @@ public:
 // screen and the control bar (KYPlayerControl), which hides 3 s after the
 // last touch. It starts loading when made and plays by itself once the
 // video is ready. While it plays the screen stays awake. Every start of
-// playback posts kPlayingNotification and every switch to full screen
-// kFullScreenNotification, with the view as the object, so that a page
-// pauses its other videos. The owner calls shutdown() before letting go.
+// playback posts playingNotification and every switch to full screen
+// fullScreenNotification, naming the view, so that a page pauses its other
+// videos. The owner calls shutdown() before letting go.
 class KYPlayerView : public platform::View {
 public:
-    static inline const QString kPlayingNotification = QStringLiteral("KYPlayerPlayingNotification");
-    static inline const QString kFullScreenNotification = QStringLiteral("KYPlayerFullScreenNotification");
+    static const platform::Event<KYPlayerViewEvent>& playingNotification();
+    static const platform::Event<KYPlayerViewEvent>& fullScreenNotification();
 
     // An address, an address as text, or a picture; anything else (the
     // empty state) hides the poster.

@@ -1,12 +1,11 @@
 #include "shell/AppScreens.h"
 
 #include "accounts/AccountScreens.h"
-#include "accounts/KYAuthManager.h"
 #include "courses/CourseScreens.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYSchemeUrl.h"
 #include "home/HomeScreens.h"
-#include "home/KYHomeController.h"
+#include "media/MediaScreens.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "shell/KYAPNS.h"
@@ -44,6 +43,22 @@ void checkEveryViewReachesAScreen() {
     assert(agreed && "the router's view table and the registered screens disagree");
 }
 
+// The shell's own screens, which the accounts' root choice and the home
+// guide open.
+void registerShellScreens() {
+    KYSchemeMap::registerScreen<KYStartController>(
+        [](const KYRoutes::Intro&) { return std::make_shared<KYStartController>(); }, [] { return KYRoutes::Intro{}; });
+    KYSchemeMap::registerScreen<KYTabBarController>(
+        [](const KYRoutes::SignedIn&) { return std::make_shared<KYTabBarController>(); },
+        [] { return KYRoutes::SignedIn{}; });
+    // Until the person has answered it.
+    KYSchemeMap::registerScreen<KYAPNSController>(
+        [](const KYRoutes::PushPrompt&) {
+            return KYAPNS::initStatus() == KYAPNS::NotAsked ? KYAPNSController::create() : nullptr;
+        },
+        [] { return KYRoutes::PushPrompt{}; });
+}
+
 } // namespace
 
 const QStringList& viewsWithoutScreen() {
@@ -52,19 +67,13 @@ const QStringList& viewsWithoutScreen() {
 }
 
 void registerAppScreens() {
+    registerMediaScreens();
     registerWebScreens();
     registerAccountScreens();
     registerCourseScreens();
     registerTaskScreens();
     registerHomeScreens();
-    // The home guide ends on the push prompt, until the user has accepted it.
-    KYHomeController::setNotificationPrompt([](KYViewController& presenter) {
-        if (KYAPNS::initStatus() == KYAPNS::NotAsked) {
-            presenter.presentViewController(KYAPNSController::create(), true);
-        }
-    });
-    KYAuthManager::setRootScreenFactories([] { return std::make_shared<KYStartController>(); },
-                                          [] { return std::make_shared<KYTabBarController>(); });
+    registerShellScreens();
     KYSchemeUrl::sharedInstance().setRootStackProvider([]() -> std::shared_ptr<platform::NavigationController> {
         const platform::Window* window = platform::Window::keyWindow();
         const auto container =

@@ -2,12 +2,14 @@
 
 #include <QStringList>
 
-// Wires the app's screens together at start-up: every subsystem registers
-// the screens the router opens by name, and the shell gives the root choice
-// and the router its own screens. Then it checks that every view of the
-// router's table reaches a screen, apart from viewsWithoutScreen(); a miss
-// is logged as an error and asserted. Called once before the first root
-// screen is chosen; calling it again changes nothing.
+// Wires the app's screens together at start-up, the one place the registry
+// of screens is filled: every subsystem registers its screens (by view name
+// for links, by typed route for code), the shell its own, and the shell
+// tells the router where the signed-in stack is. Then it checks that every
+// view of the router's table reaches a screen, apart from
+// viewsWithoutScreen(); a miss is logged as an error and asserted. Called
+// once before the first root screen is chosen; calling it again changes
+// nothing.
 void registerAppScreens();
 
 // The views of the router's table whose screens this version of the app

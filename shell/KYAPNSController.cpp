@@ -5,7 +5,6 @@
 #include "frame/KYAppEvents.h"
 #include "frame/UIColorKYAdditions.h"
 #include "platform/foundation/AppInfo.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Color.h"
 #include "platform/ui/text/Font.h"

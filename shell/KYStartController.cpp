@@ -4,7 +4,6 @@
 #include "frame/UIColorKYAdditions.h"
 #include "uikit/KYButton.h"
 
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
@@ -131,9 +130,7 @@ void KYStartController::startVideo() {
     auto player = platform::Player::create(item);
     playerController()->setPlayer(player);
     player->play();
-    videoLifetime_.add(platform::NotificationCenter::defaultCenter().addObserver(
-        platform::PlayerItem::kDidPlayToEndTimeNotification, item.get(),
-        [this](const platform::Notification&) { playbackFinished(); }));
+    videoLifetime_.add(item->observeDidPlayToEnd([this] { playbackFinished(); }));
     videoLifetime_.add(item->observeStatus([this](platform::PlayerItem::Status status) {
         if (status == platform::PlayerItem::Status::Failed) {
             videoFailed();

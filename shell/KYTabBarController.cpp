@@ -2,6 +2,7 @@
 
 #include "accounts/KYAuthManager.h"
 #include "frame/KYHttpClient.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/KYSchemeUrl.h"
 #include "frame/KYUserActivity.h"
 #include "frame/KYUserInfo.h"
@@ -9,8 +10,6 @@
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
-#include "home/KYHomeController.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/ApplicationState.h"
@@ -22,12 +21,11 @@
 
 #include <QUrl>
 
-#include <any>
+#include <cassert>
 #include <optional>
 
 using platform::Json;
 using platform::NavigationController;
-using platform::Notification;
 using platform::Scheduler;
 using platform::ViewController;
 using NSDictionaryKYSafeObjectForKey::safeObjectForKey;
@@ -124,7 +122,9 @@ void KYTabBarController::setupAllChildViewControllers() {
     if (navigation()) {
         return;
     }
-    const auto stack = std::make_shared<NavigationController>(std::make_shared<KYHomeController>());
+    auto home = KYSchemeMap::make(KYRoutes::Home{});
+    assert(home && "the home screen is registered before the signed-in container is made");
+    const auto stack = std::make_shared<NavigationController>(std::move(home));
     addChildViewController(stack);
     const auto stackView = stack->view();
     stackView->setFrame(view()->bounds());
@@ -149,7 +149,7 @@ void KYTabBarController::observeAppWideEvents() {
     // The subscriptions are members: they end with this screen, and a
     // handler never outlives it.
     const auto observe = [this](const auto& event, auto handler) {
-        using Payload = std::decay_t<decltype(*event.payloadOf(Notification{}))>;
+        using Payload = typename std::decay_t<decltype(event)>::PayloadType;
         observers_.push_back(event.observe([this, handler](const Payload& payload) { (this->*handler)(payload); }));
     };
     observe(KYAppEvents::pushReceived(), &KYTabBarController::pushNotificationHandler);

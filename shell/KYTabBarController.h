@@ -13,7 +13,6 @@
 
 namespace platform {
 class NavigationController;
-struct Notification;
 } // namespace platform
 
 // The window's root screen while a user with a filled-in profile is signed

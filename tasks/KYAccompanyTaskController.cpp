@@ -1,7 +1,5 @@
 #include "tasks/KYAccompanyTaskController.h"
 
-#include "courses/KYClassInfoController.h"
-#include "courses/KYClassListController.h"
 #include "courses/KYCourseModel.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
@@ -203,15 +201,11 @@ std::shared_ptr<KYNoDataView> KYAccompanyTaskController::spouseNoDataView() {
 }
 
 void KYAccompanyTaskController::openPlanList() {
-    pushViewController(std::make_shared<KYClassListController>());
+    KYSchemeMap::open(KYRoutes::ClassList{}, *this);
 }
 
 void KYAccompanyTaskController::openInvite() {
-    // The invite screen belongs to the accounts, below this layer's reach
-    // but for its view name.
-    if (auto invite = KYSchemeMap::viewControllerWithViewName(QStringLiteral("invite"))) {
-        pushViewController(invite);
-    }
+    KYSchemeMap::open(KYRoutes::Invite{}, *this);
 }
 
 std::size_t KYAccompanyTaskController::selectedTab() {
@@ -457,8 +451,7 @@ void KYAccompanyTaskController::didSelectRowAtIndexPath(TableView& tableView, co
     if (!found.task) {
         return;
     }
-    pushViewController(std::make_shared<KYClassInfoController>(qint64(found.task->courseID),
-                                                                qint64(found.task->suiteID)));
+    KYSchemeMap::open(KYRoutes::ClassInfo{qint64(found.task->courseID), qint64(found.task->suiteID)}, *this);
 }
 
 // KYAccompanyTaskHeaderViewDelegate:

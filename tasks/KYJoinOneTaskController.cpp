@@ -1,7 +1,7 @@
 #include "tasks/KYJoinOneTaskController.h"
 
 #include "accounts/KYFamilyWords.h"
-#include "accounts/KYInviteController.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
@@ -242,6 +242,6 @@ void KYJoinOneTaskController::clickJoinTask() {
 }
 
 void KYJoinOneTaskController::inviteClick() {
-    pushViewController(std::make_shared<KYInviteController>());
+    KYSchemeMap::open(KYRoutes::Invite{}, *this);
     Analytics::shared().event(KYJoinLook::kInviteEvent);
 }

@@ -1,7 +1,7 @@
 #include "tasks/KYJoinTaskController.h"
 
 #include "accounts/KYFamilyWords.h"
-#include "accounts/KYInviteController.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
@@ -179,7 +179,7 @@ void KYJoinTaskController::clickJoinTask() {
 }
 
 void KYJoinTaskController::inviteClick() {
-    pushViewController(std::make_shared<KYInviteController>());
+    KYSchemeMap::open(KYRoutes::Invite{}, *this);
     Analytics::shared().event(KYJoinLook::kInviteEvent);
 }
 

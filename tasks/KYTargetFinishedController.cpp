@@ -4,6 +4,7 @@
 
 #include "courses/KYClassInfoModel.h"
 #include "frame/KYCommonData.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/NSStringKYAdditions.h"
@@ -15,7 +16,6 @@
 #include "uikit/KYAlertController.h"
 
 #include "platform/foundation/AppInfo.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/DatePicker.h"
 #include "platform/ui/controls/ImageView.h"
@@ -84,11 +84,10 @@ void KYTargetFinishedController::viewDidLoad() {
     auto tap = std::make_shared<TapGestureRecognizer>();
     tap->addTarget(owner(), [this](GestureRecognizer&) { closeKeyboard(); });
     view()->addGestureRecognizer(tap);
-    auto& center = NotificationCenter::defaultCenter();
-    lifetime().add(center.addObserver(Keyboard::kWillShowNotification,
-                                      [this](const Notification& notification) { keyboardWillShow(notification); }));
+    lifetime().add(Keyboard::observe(KeyboardEvent::WillShow,
+                                    [this](const KeyboardTransition& transition) { keyboardWillShow(transition); }));
     lifetime().add(
-        center.addObserver(Keyboard::kWillHideNotification, [this](const Notification&) { keyboardWillHide(); }));
+        Keyboard::observe(KeyboardEvent::WillHide, [this](const KeyboardTransition&) { keyboardWillHide(); }));
     queryAccompanyTime();
     // The poster follows a save: its pictures are decoded while the form is
     // filled in, not in the push.
@@ -324,10 +323,9 @@ void KYTargetFinishedController::KYEditFeelingControllerCompleteEdit(const QStri
 // Photo --------------------------------------------------------------------------
 
 void KYTargetFinishedController::choosePicture() {
-    auto picker = std::make_shared<KYPhotoPicker>();
-    picker->setDelegate(
-        std::shared_ptr<KYPhotoPickerDelegate>(shared_from_this(), static_cast<KYPhotoPickerDelegate*>(this)));
-    picker->presentInViewController(shared_from_this());
+    KYSchemeMap::open(KYRoutes::PhotoPicker{std::shared_ptr<KYPhotoPickerDelegate>(
+                          shared_from_this(), static_cast<KYPhotoPickerDelegate*>(this))},
+                      *this);
 }
 
 void KYTargetFinishedController::KYPhotoPickerDidClipImage(KYPhotoPicker&, const Image& image) {
@@ -451,8 +449,8 @@ void KYTargetFinishedController::closeKeyboard() {
     }
 }
 
-void KYTargetFinishedController::keyboardWillShow(const Notification& notification) {
-    const double keyboard = notification.userInfo[Keyboard::kFrameEndKey]["height"].doubleValue();
+void KYTargetFinishedController::keyboardWillShow(const KeyboardTransition& transition) {
+    const double keyboard = transition.frameEnd.height();
     const double screen = AppInfo::shared().screen().height;
     const double offset = keyboard > 0 ? timeField()->frame().bottom() -
                                              (screen - kNavigationAndStatusHeight - keyboard) + kKeyboardGap

@@ -19,6 +19,7 @@
 namespace platform {
 class Button;
 class ImageView;
+struct KeyboardTransition;
 class Label;
 class ScrollView;
 class TextField;
@@ -28,8 +29,9 @@ class View;
 // The form "标记完成": records a companionship task as done with a photo, a
 // feeling, the day and the minutes, then continues to the finish poster on
 // the same navigation stack. Opened for a planned task (its id and day) or
-// for a class done without one (class and series, no day); the caller makes
-// it with one of the two makers and calls present().
+// for a class done without one (class and series, no day); other folders
+// open it by its routes (KYRoutes::MarkTaskDone, MarkClassDone), which make
+// it with one of the two makers and present it.
 //
 // The photo is uploaded the moment it is picked; a save made while it is
 // on its way waits for it. Only the newest photo counts: an older upload
@@ -154,7 +156,7 @@ private:
     std::optional<quint64> minutes() const;
     void setSaveEnabled(bool enabled);
     void dismissFlow();
-    void keyboardWillShow(const platform::Notification& notification);
+    void keyboardWillShow(const platform::KeyboardTransition& transition);
     void keyboardWillHide();
     void moveForm(double y);
     void didSave(quint64 minutes, const KYTargetFinishModel::Pointer& model);

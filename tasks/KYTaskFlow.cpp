@@ -1,19 +1,12 @@
 #include "tasks/KYTaskFlow.h"
 
-#include "platform/ui/core/Window.h"
+#include "frame/KYRoutes.h"
 #include "platform/ui/navigation/NavigationController.h"
 
 namespace KYTaskFlow {
 
 std::shared_ptr<platform::NavigationController> present(const std::shared_ptr<platform::ViewController>& screen) {
-    platform::Window* const window = platform::Window::keyWindow();
-    const auto root = window ? window->rootViewController() : nullptr;
-    if (!root) {
-        return nullptr;
-    }
-    auto navigation = std::make_shared<platform::NavigationController>(screen);
-    root->presentViewController(navigation, true);
-    return navigation;
+    return KYRoutes::presentFlow(screen);
 }
 
 void dismiss(platform::ViewController& screen) {

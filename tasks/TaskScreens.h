@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers the screens of companionship tasks that the router opens by name. Called
+// Registers the screens of companionship tasks that are opened by name or by route. Called
 // once at start-up, before anything is routed.
 void registerTaskScreens();

@@ -34,11 +34,8 @@ std::shared_ptr<SegmentedControl> KYSegmentedView::segmentedControl() {
         segmentedControl_->setTintColor(UIColorKYAdditions::colorWithHex(kTintHex));
         segmentedControl_->setTitleFont(Font::system(kTitleFontSize), ControlState::Normal);
         segmentedControl_->setTitleFont(Font::system(kTitleFontSize), ControlState::Selected);
-        std::weak_ptr<KYSegmentedView> weakSelf = std::static_pointer_cast<KYSegmentedView>(shared_from_this());
-        segmentedControl_->addTarget(owner(), ControlEvent::ValueChanged, [weakSelf](Control& control) {
-            if (auto self = weakSelf.lock()) {
-                self->segmentedControlChange(static_cast<SegmentedControl&>(control));
-            }
+        segmentedControl_->addTarget(owner(), ControlEvent::ValueChanged, [this](Control& control) {
+            segmentedControlChange(static_cast<SegmentedControl&>(control));
         });
     }
     return segmentedControl_;

@@ -3,7 +3,6 @@
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/text/TextEngine.h"
 
 #include <QPainter>
@@ -12,15 +11,11 @@
 
 using platform::Color;
 using platform::Font;
-using platform::NotificationCenter;
 using platform::TextAlignment;
 using UIColorKYAdditions::colorWithHex;
 
 KYTextView::KYTextView(const QRectF& frame) : platform::TextView(frame) {
-    // Only this view's own changes: the base posts them with itself as sender.
-    const platform::TextView* self = this;
-    textChanges_ = NotificationCenter::defaultCenter().addObserver(
-        kTextDidChangeNotification, self, [this](const platform::Notification&) { textChanged(); });
+    textChanges_ = observeTextDidChange([this] { textChanged(); });
 }
 
 Font KYTextView::myFont() const {

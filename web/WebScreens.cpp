@@ -1,11 +1,10 @@
 #include "web/WebScreens.h"
 
-#include "web/KYWebViewController.h"
-#include "frame/KYSchemeUrl.h"
 #include "frame/KYSchemeMap.h"
+#include "web/KYWebViewController.h"
 
 void registerWebScreens() {
-    KYSchemeMap::registerScreen<KYWebViewController>();
-    KYSchemeUrl::sharedInstance().setWebPageFactory(
-        [](const QString& url) -> std::shared_ptr<KYViewController> { return KYWebViewController::initWithURL(url); });
+    KYSchemeMap::registerScreen<KYWebViewController>(
+        [](const KYRoutes::WebPage& route) { return KYWebViewController::initWithURL(route.url); },
+        [] { return KYRoutes::WebPage{QStringLiteral("https://example.com")}; });
 }

@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers the screens of web pages that the router opens by name. Called
+// Registers the screens of web pages that are opened by name or by route. Called
 // once at start-up, before anything is routed.
 void registerWebScreens();

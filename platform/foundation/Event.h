@@ -22,6 +22,7 @@ namespace platform {
 template <class Payload>
 class Event {
 public:
+    using PayloadType = Payload;
     using Handler = std::function<void(const Payload&)>;
 
     explicit Event(QString name) : name_(std::move(name)) {}

@@ -40,6 +40,11 @@ Subscription PlayerItem::observeLoadedTimeRanges(std::function<void(const std::v
         });
 }
 
+Subscription PlayerItem::observeDidPlayToEnd(std::function<void()> handler) {
+    return NotificationCenter::defaultCenter().addObserver(
+        kDidPlayToEndTimeNotification, this, [handler = std::move(handler)](const Notification&) { handler(); });
+}
+
 // The playback's reports, taken to the main queue: a report may end the
 // player (an observer that lets go of it), which must not happen inside the
 // backend's own signal.

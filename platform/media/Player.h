@@ -59,6 +59,8 @@ public:
     Subscription observePlaybackBufferEmpty(std::function<void(bool)> handler);
     Subscription observePlaybackLikelyToKeepUp(std::function<void(bool)> handler);
     Subscription observeLoadedTimeRanges(std::function<void(const std::vector<MediaTimeRange>&)> handler);
+    // kDidPlayToEndTimeNotification for this item alone.
+    Subscription observeDidPlayToEnd(std::function<void()> handler);
 
 private:
     friend class Player;

@@ -6,7 +6,6 @@
 #include "accounts/KYAccountRelateModel.h"
 #include "accounts/KYSpouseAccountController.h"
 #include "accounts/KYSpouseAccountModel.h"
-#include "frame/KYSchemeMap.h"
 #include "uikit/KYAlertController.h"
 
 #include "platform/ui/controls/Button.h"
@@ -89,7 +88,7 @@ TEST_F(KYAccountRelateApplyControllerTest, AcceptingLinksTheParentsAndBringsInTh
     ASSERT_NE(id, 0u);
     ASSERT_EQ(KYUserInfo::sharedUserInfo().spouseUserID(), 0u);
     const auto screen = std::dynamic_pointer_cast<KYAccountRelateApplyController>(
-        KYSchemeMap::viewControllerWithViewName("account_invited", Json::object({{"id", QString::number(id)}})));
+        KYAccountRelateApplyController::initWithParams(Json::object({{"id", QString::number(id)}})));
     ASSERT_TRUE(screen);
     show(screen);
     settle([&] { return screen->applyView() != nullptr; });

@@ -1,6 +1,7 @@
 #include "accounts/KYBabyInfoController.h"
 #include "accounts/KYPersonalInfoController.h"
 #include "accounts/KYRenameController.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/NSDateKYAdditions.h"
 #include "media/KYPhotoPicker.h"
 #include "media/KYPhotoPickerCollectionCell.h"
@@ -215,16 +216,21 @@ TEST_F(KYProfileScreensTest, ThePickerOffersTheStagesRangeAndCancelGoesBackToThe
 // photo and closes, as the picker does after its crop.
 class SquarePicker : public platform::ViewController {
 public:
-    explicit SquarePicker(std::function<void(const platform::Image&)> didClip) : didClip_(std::move(didClip)) {}
+    explicit SquarePicker(std::weak_ptr<KYPhotoPickerDelegate> delegate) : delegate_(std::move(delegate)) {}
     void viewDidAppear(bool animated) override {
         platform::ViewController::viewDidAppear(animated);
         QImage square(300, 300, QImage::Format_RGB32);
         square.fill(QColor(230, 120, 40));
-        dismissViewController(true, [didClip = didClip_, square] { didClip(platform::Image(square)); });
+        // The delegate hears of a picker; this one is never shown.
+        dismissViewController(true, [delegate = delegate_, square, picker = std::make_shared<KYPhotoPicker>()] {
+            if (const auto heard = delegate.lock()) {
+                heard->KYPhotoPickerDidClipImage(*picker, platform::Image(square));
+            }
+        });
     }
 
 private:
-    std::function<void(const platform::Image&)> didClip_;
+    std::weak_ptr<KYPhotoPickerDelegate> delegate_;
 };
 
 QColor centreOf(const platform::ImageView& view) {
@@ -239,8 +245,8 @@ bool isColourful(const platform::ImageView& view) {
 }
 
 TEST_F(KYProfileScreensTest, APickedSquareBecomesTheAvatarAndStaysAfterARestart) {
-    KYPersonalInfoController::setPhotoPickerFactory(
-        [](std::function<void(const platform::Image&)> didClip) { return std::make_shared<SquarePicker>(didClip); });
+    auto picker = KYSchemeMap::replaceForTesting<KYRoutes::PhotoPicker>(
+        [](const KYRoutes::PhotoPicker& route) { return std::make_shared<SquarePicker>(route.delegate); });
     info = show(std::make_shared<KYPersonalInfoController>());
     driver.window().layoutIfNeededNow();
     EXPECT_EQ(detailAt(0, 1), KYUserInfo::sharedUserInfo().userName());
@@ -264,7 +270,7 @@ TEST_F(KYProfileScreensTest, APickedSquareBecomesTheAvatarAndStaysAfterARestart)
         return centre.red() > 200 && centre.green() > 90 && centre.green() < 150 && centre.blue() < 70;
     });
     driver.snapshotPng(QStringLiteral("KYPersonalInfoController-avatar.png"));
-    KYPersonalInfoController::setPhotoPickerFactory({});
+    picker.reset();
 
     // A new list, as after a restart, shows it; so does the father's record of his spouse.
     info = show(std::make_shared<KYPersonalInfoController>());

@@ -9,7 +9,7 @@
 #include "courses/KYClassGuideKeys.h"
 #include "courses/KYClassInfoController.h"
 #include "courses/KYClassInfoModel.h"
-#include "courses/KYCourseTaskScreens.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/KYLoading.h"
 #include "frame/KYViewController.h"
 #include "platform/foundation/Scheduler.h"
@@ -54,13 +54,16 @@ protected:
         platform::Analytics::setShared(analytics);
         platform::ImageLoader::shared().purgeMemory();
         setGuideKeys(true, true, true);
-        auto& screens = KYCourseTaskScreens::shared();
-        screens.joinOneClass = [this](const std::shared_ptr<KYClassInfoModel>& model) {
-            opened << QStringLiteral("join %1").arg(model->courseID());
-        };
-        screens.markDone = [this](quint64 courseID, quint64 suiteID) {
-            opened << QStringLiteral("done %1 %2").arg(courseID).arg(suiteID);
-        };
+        joinOneClass = KYSchemeMap::replaceForTesting<KYRoutes::JoinOneClass>(
+            [this](const KYRoutes::JoinOneClass& route) -> std::shared_ptr<platform::ViewController> {
+                opened << QStringLiteral("join %1").arg(route.model->courseID());
+                return nullptr;
+            });
+        markDone = KYSchemeMap::replaceForTesting<KYRoutes::MarkClassDone>(
+            [this](const KYRoutes::MarkClassDone& route) -> std::shared_ptr<platform::ViewController> {
+                opened << QStringLiteral("done %1 %2").arg(route.courseID).arg(route.suiteID);
+                return nullptr;
+            });
         root = std::make_shared<RootScreen>();
         navigation = std::make_shared<platform::NavigationController>(root);
         driver.window().setRootViewController(navigation);
@@ -71,7 +74,8 @@ protected:
         KYLoading::hideLoading();
         navigation.reset();
         root.reset();
-        KYCourseTaskScreens::shared() = KYCourseTaskScreens();
+        joinOneClass.reset();
+        markDone.reset();
         platform::Scheduler::main().runUntilIdle();
         platform::Analytics::setShared(nullptr);
         setGuideKeys(false, false, false);
@@ -148,6 +152,9 @@ protected:
     std::shared_ptr<RootScreen> root;
     std::shared_ptr<platform::NavigationController> navigation;
     QStringList opened;
+    // The task screens the pages open, told apart in `opened` instead.
+    platform::Subscription joinOneClass;
+    platform::Subscription markDone;
 };
 
 } // namespace class_pages

@@ -13,7 +13,6 @@
 #include "media/KYPhotoBrowser.h"
 #include "media/KYPlayerController.h"
 #include "media/KYPlayerView.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/Player.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/HeadsUpView.h"
@@ -333,8 +332,7 @@ TEST_F(KYClassContentPagesTest, OneVideoAtATimeAndLeavingSilencesThePageForGood)
     first->playerView()->play();
     ASSERT_TRUE(play([&] { return playing(first); }));
     EXPECT_FALSE(playing(second));
-    const auto elsewhere = std::make_shared<int>(0);
-    platform::NotificationCenter::defaultCenter().post(KYPlayerView::kPlayingNotification, elsewhere);
+    KYPlayerView::playingNotification().post(KYPlayerViewEvent{}); // a player of no video here
     EXPECT_FALSE(playing(first));
     EXPECT_FALSE(playing(second));
 

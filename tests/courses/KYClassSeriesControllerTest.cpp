@@ -7,7 +7,7 @@
 #include "courses/KYClassSeriesCell.h"
 #include "courses/KYClassSeriesController.h"
 #include "courses/KYClassSeriesGuideCell.h"
-#include "courses/KYCourseTaskScreens.h"
+#include "frame/KYSchemeMap.h"
 #include "frame/KYLoading.h"
 #include "tests/courses/LocalCourseService.h"
 #include "tests/support/UiDriver.h"
@@ -43,12 +43,14 @@ protected:
         // The join guide has shown: it would take every tap. Its own test
         // starts without it.
         platform::UserDefaults::standard().setObject(Json(kGuideKey), kGuideKey);
-        KYCourseTaskScreens::shared().joinSeries = [this](const std::shared_ptr<KYSeriesCourseModel>& model) {
-            joined.push_back(model);
-        };
+        joinSeries = KYSchemeMap::replaceForTesting<KYRoutes::JoinSeries>(
+            [this](const KYRoutes::JoinSeries& route) -> std::shared_ptr<platform::ViewController> {
+                joined.push_back(route.model);
+                return nullptr;
+            });
     }
     void TearDown() override {
-        KYCourseTaskScreens::shared().joinSeries = nullptr;
+        joinSeries.reset();
         driver.window().setRootViewController(std::make_shared<platform::ViewController>());
         page.reset();
         KYLoading::hideLoading();
@@ -99,6 +101,7 @@ protected:
     std::shared_ptr<KYClassSeriesController> page;
     std::shared_ptr<platform::RecordingAnalytics> analytics;
     std::vector<std::shared_ptr<KYSeriesCourseModel>> joined;
+    platform::Subscription joinSeries;
 };
 
 } // namespace

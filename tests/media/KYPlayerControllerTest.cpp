@@ -8,7 +8,6 @@
 #include "media/KYPlayerLook.h"
 #include "media/KYPlayerView.h"
 #include "platform/foundation/AppInfo.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/controls/Button.h"
@@ -51,11 +50,10 @@ protected:
         driver.advance(0);
         ASSERT_TRUE(playerView()->isPlaying());
         engine().take();
-        fullScreenPosts = NotificationCenter::defaultCenter().addObserver(
-            KYPlayerView::kFullScreenNotification, nullptr, [this](const Notification& n) {
-                EXPECT_EQ(n.sender, playerView().get());
-                ++fullScreens;
-            });
+        fullScreenPosts = KYPlayerView::fullScreenNotification().observe([this](const KYPlayerViewEvent& event) {
+            EXPECT_EQ(event.view.lock(), playerView());
+            ++fullScreens;
+        });
     }
     void TearDown() override {
         Device::current().resetForTesting();

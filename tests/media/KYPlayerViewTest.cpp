@@ -56,8 +56,11 @@ public:
     KYPlayerView& open(const QUrl& url) {
         view = View::create<KYPlayerView>(url, kPlayerFrame);
         root->addSubview(view);
-        playing = NotificationCenter::defaultCenter().addObserver(
-            KYPlayerView::kPlayingNotification, view.get(), [this](const Notification&) { ++playingPosts; });
+        playing = KYPlayerView::playingNotification().observe([this](const KYPlayerViewEvent& event) {
+            if (event.view.lock() == view) {
+                ++playingPosts;
+            }
+        });
         driver.advance(0);
         return *view;
     }

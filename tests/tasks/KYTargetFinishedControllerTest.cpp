@@ -1,7 +1,8 @@
 #include "tests/tasks/FinishFlowFixture.h"
 
 #include "courses/KYClassInfoModel.h"
-#include "courses/KYCourseTaskScreens.h"
+#include "frame/KYSchemeMap.h"
+#include "tasks/KYTaskFlow.h"
 #include "tasks/TaskScreens.h"
 #include "frame/KYCommonData.h"
 #include "platform/foundation/DeviceClock.h"
@@ -232,6 +233,29 @@ TEST_F(KYTargetFinishedControllerTest, TheMinutesFieldRisesTenAboveTheKeyboardAn
     EXPECT_EQ(form->backScrollView()->frame().top(), 0);
 }
 
+// The form hears the keyboard only while it lives: once it has gone, a
+// keyboard coming up elsewhere reaches nothing of it (the sanitizers would
+// catch a handler on a freed form).
+TEST_F(KYTargetFinishedControllerTest, AFormThatHasGoneHearsNoKeyboard) {
+    std::weak_ptr<KYTargetFinishedController> gone;
+    {
+        const auto form = classForm();
+        gone = form;
+        KYTaskFlow::dismiss(*form);
+        driver.advance(kPresent);
+    }
+    platform::Scheduler::main().runUntilIdle();
+    ASSERT_TRUE(gone.expired());
+
+    const auto field = platform::View::create<platform::TextField>(QRectF(20, 100, 200, 30));
+    driver.window().rootViewController()->view()->addSubview(field);
+    field->becomeFirstResponder();
+    driver.advance(KYTargetFinishedController::kKeyboardAnimation + 0.05);
+    EXPECT_TRUE(platform::Keyboard::of(driver.window()).isVisible());
+    field->resignFirstResponder();
+    field->removeFromSuperview();
+}
+
 TEST_F(KYTargetFinishedControllerTest, APlannedTaskIsRecordedWithPhotoFeelingAndMinutesAndAnnounced) {
     const PlanStore::Task task = pendingTask();
     const Date day = Date::fromTimeIntervalSince1970(double(task.day));
@@ -336,10 +360,10 @@ TEST_F(KYTargetFinishedControllerTest, TheDaySheetRunsAYearBackFromTheServicesNo
 }
 
 TEST_F(KYTargetFinishedControllerTest, AClassPageOpensTheFormThroughTheTaskScreensOpener) {
-    const auto saved = KYCourseTaskScreens::shared().markDone;
     registerTaskScreens();
-    ASSERT_TRUE(KYCourseTaskScreens::shared().markDone);
-    KYCourseTaskScreens::shared().markDone(kClass, kSeries);
+    // Opened from a screen of the class pages' layer, which knows the form by its route only.
+    const auto classPage = std::make_shared<KYViewController>();
+    KYSchemeMap::open(KYRoutes::MarkClassDone{kClass, kSeries}, *classPage);
     driver.advance(kPresent);
     const auto flow = std::dynamic_pointer_cast<platform::NavigationController>(stack->presentedViewController());
     ASSERT_TRUE(flow) << "presented from the root screen of the key window";
@@ -348,5 +372,4 @@ TEST_F(KYTargetFinishedControllerTest, AClassPageOpensTheFormThroughTheTaskScree
     EXPECT_EQ(form->courseID(), kClass);
     EXPECT_EQ(form->suiteID(), kSeries);
     EXPECT_EQ(form->taskID(), 0u);
-    KYCourseTaskScreens::shared().markDone = saved;
 }

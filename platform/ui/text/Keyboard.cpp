@@ -12,7 +12,7 @@ namespace {
 
 // The window keeps its keyboard among its associated values, so the
 // keyboard (and any notification it still owes) ends with the window.
-const std::string kAssociationKey = "platform.Keyboard";
+const AssociationKey<std::shared_ptr<Keyboard>> kAssociationKey{"platform.Keyboard"};
 
 Json frameJson(const QRectF& frame) {
     return Json::object({{"x", frame.x()}, {"y", frame.y()}, {"width", frame.width()}, {"height", frame.height()}});
@@ -26,11 +26,11 @@ QRectF offscreen(const QRectF& frame, const ScreenMetrics& screen) {
 } // namespace
 
 Keyboard& Keyboard::of(Window& window) {
-    if (const auto* held = std::any_cast<std::shared_ptr<Keyboard>>(&window.associatedValue(kAssociationKey))) {
+    if (const auto* held = window.associated(kAssociationKey)) {
         return **held;
     }
     auto keyboard = std::shared_ptr<Keyboard>(new Keyboard(window));
-    window.setAssociatedValue(kAssociationKey, keyboard);
+    window.setAssociated(kAssociationKey, std::optional(keyboard));
     return *keyboard;
 }
 
@@ -85,6 +85,32 @@ QRectF Keyboard::frameFromUserInfo(const Notification& notification, const QStri
     const Json frame = notification.userInfo[key];
     return QRectF(frame["x"].doubleValue(), frame["y"].doubleValue(), frame["width"].doubleValue(),
                   frame["height"].doubleValue());
+}
+
+Subscription Keyboard::observe(KeyboardEvent event, std::function<void(const KeyboardTransition&)> handler) {
+    assert(handler);
+    const QString* name = nullptr;
+    switch (event) {
+    case KeyboardEvent::WillShow:
+        name = &kWillShowNotification;
+        break;
+    case KeyboardEvent::DidShow:
+        name = &kDidShowNotification;
+        break;
+    case KeyboardEvent::WillHide:
+        name = &kWillHideNotification;
+        break;
+    case KeyboardEvent::DidHide:
+        name = &kDidHideNotification;
+        break;
+    }
+    return NotificationCenter::defaultCenter().addObserver(
+        *name, [handler = std::move(handler)](const Notification& notification) {
+            handler(KeyboardTransition{frameFromUserInfo(notification, kFrameBeginKey),
+                                       frameFromUserInfo(notification, kFrameEndKey),
+                                       notification.userInfo[kDurationKey].doubleValue(),
+                                       int(notification.userInfo[kCurveKey].intValue())});
+        });
 }
 
 Keyboard::Handover::Handover(Keyboard& keyboard) : keyboard_(keyboard) {

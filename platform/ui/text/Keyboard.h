@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 struct Notification;
@@ -17,6 +19,18 @@ enum class KeyboardType { Default, NumberPad };
 
 // What the return key says. A label only: the control decides what Return does.
 enum class ReturnKeyType { Default, Go, Next, Search, Send, Done };
+
+// The keyboard's notifications, for typed observers.
+enum class KeyboardEvent { WillShow, DidShow, WillHide, DidHide };
+
+// What a keyboard notification's user info says: where the keyboard is
+// before and after, in window points, and how it moves there.
+struct KeyboardTransition {
+    QRectF frameBegin;
+    QRectF frameEnd;
+    double duration = 0;
+    int curve = 0;
+};
 
 // The desktop has no on-screen keyboard, so this stands in for the phone's:
 // it posts the show and hide notifications screens lay themselves out by,
@@ -82,6 +96,9 @@ public:
 
     // Reads a frame from a notification's user info (kFrameEndKey, ...).
     static QRectF frameFromUserInfo(const Notification& notification, const QString& key);
+    // Hears one of the keyboard notifications, of every window, with its
+    // user info read; the observer ends with the subscription.
+    static Subscription observe(KeyboardEvent event, std::function<void(const KeyboardTransition&)> handler);
 
 private:
     explicit Keyboard(Window& window);

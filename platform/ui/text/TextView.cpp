@@ -53,6 +53,12 @@ TextView::TextView(const QRectF& frame) : ScrollView(frame), tintColor_(Button::
 
 TextView::~TextView() = default;
 
+Subscription TextView::observeTextDidChange(std::function<void()> handler) {
+    const TextView* self = this;
+    return NotificationCenter::defaultCenter().addObserver(
+        kTextDidChangeNotification, self, [handler = std::move(handler)](const Notification&) { handler(); });
+}
+
 // Content
 
 void TextView::setText(const QString& text) {

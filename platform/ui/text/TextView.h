@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,10 @@ public:
 
     explicit TextView(const QRectF& frame = QRectF());
     ~TextView() override;
+
+    // kTextDidChangeNotification of this view alone; the observer ends
+    // with the subscription.
+    Subscription observeTextDidChange(std::function<void()> handler);
 
     const QString& text() const { return input_.text(); }
     // From code: the caret goes to the end, nothing is reported. Virtual,

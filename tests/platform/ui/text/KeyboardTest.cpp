@@ -123,3 +123,48 @@ TEST(Keyboard, AHideOvertakesAPendingDidShow) {
     EXPECT_EQ(log.didShow.count(), 0u) << "it never finished showing";
     EXPECT_EQ(log.didHide.count(), 1u);
 }
+
+// The typed observers: each hears its own notification, read from the
+// same user info the named ones carry, and nothing once its subscription
+// has ended.
+TEST(Keyboard, ATypedObserverHearsItsNotificationReadAndNothingOnceItEnds) {
+    Scene scene;
+    KeyboardLog log;
+    struct Heard {
+        KeyboardEvent event;
+        KeyboardTransition transition;
+    };
+    std::vector<Heard> heard;
+    std::vector<Subscription> observers;
+    for (const KeyboardEvent event :
+         {KeyboardEvent::WillShow, KeyboardEvent::DidShow, KeyboardEvent::WillHide, KeyboardEvent::DidHide}) {
+        observers.push_back(Keyboard::observe(
+            event, [&heard, event](const KeyboardTransition& transition) { heard.push_back({event, transition}); }));
+    }
+    scene.first->setKeyboardType(KeyboardType::NumberPad);
+    scene.first->becomeFirstResponder();
+    Scheduler::main().advance(1);
+    scene.first->resignFirstResponder();
+    Scheduler::main().advance(1);
+
+    const Notification* named[] = {&log.willShow.posted.at(0), &log.didShow.posted.at(0), &log.willHide.posted.at(0),
+                                   &log.didHide.posted.at(0)};
+    const KeyboardEvent order[] = {KeyboardEvent::WillShow, KeyboardEvent::DidShow, KeyboardEvent::WillHide,
+                                   KeyboardEvent::DidHide};
+    ASSERT_EQ(heard.size(), 4u);
+    for (size_t i = 0; i < heard.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[i].event, order[i]);
+        EXPECT_EQ(heard[i].transition.frameBegin, Keyboard::frameFromUserInfo(*named[i], Keyboard::kFrameBeginKey));
+        EXPECT_EQ(heard[i].transition.frameEnd, Keyboard::frameFromUserInfo(*named[i], Keyboard::kFrameEndKey));
+        EXPECT_EQ(heard[i].transition.duration, Keyboard::kAnimationDuration);
+        EXPECT_EQ(heard[i].transition.curve, Keyboard::kAnimationCurve);
+    }
+    EXPECT_EQ(heard[0].transition.frameEnd, Keyboard::frameFor(scene.window->screen(), KeyboardType::NumberPad));
+
+    observers.clear();
+    scene.first->becomeFirstResponder();
+    Scheduler::main().advance(1);
+    EXPECT_EQ(log.willShow.count(), 2u);
+    EXPECT_EQ(heard.size(), 4u);
+}

@@ -1,0 +1,145 @@
+// Every screen the registry lists, made from its registration's sample and
+// shown as its route shows it, in a real window with the mother signed in
+// against the local service; once left, nothing of it stays alive. The
+// screens come from the registry, so a screen registered the usual way is
+// walked as soon as it is registered.
+#include "frame/KYLoading.h"
+#include "frame/KYRoutes.h"
+#include "frame/KYSchemeMap.h"
+#include "frame/KYViewController.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/Analytics.h"
+#include "platform/testing/RecordingAnalytics.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "shell/AppScreens.h"
+#include "shell/KYAPNS.h"
+#include "tests/courses/LocalCourseService.h"
+#include "tests/support/UiDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <memory>
+
+using KYRoutes::Show;
+using platform::NavigationController;
+using platform::ViewController;
+using testing_support::UiDriver;
+
+namespace {
+
+// The screen the others open over.
+class RootScreen : public KYViewController {
+public:
+    RootScreen() { setIsNeedLogin(false); }
+};
+
+class EveryScreenTest : public LocalCourseServiceTest {
+protected:
+    void SetUp() override {
+        LocalCourseServiceTest::SetUp();
+        platform::Analytics::setShared(std::make_shared<platform::RecordingAnalytics>());
+        // The push prompt shows only to a person who has not answered it.
+        platform::UserDefaults::standard().removeObjectForKey(KYAPNS::kInitedKey);
+        placeRoot();
+    }
+    void TearDown() override {
+        driver.window().setRootViewController(std::make_shared<ViewController>());
+        KYLoading::hideLoading();
+        navigation.reset();
+        root.reset();
+        platform::Scheduler::main().runUntilIdle();
+        platform::Analytics::setShared(nullptr);
+        LocalCourseServiceTest::TearDown();
+    }
+
+    void placeRoot() {
+        root = std::make_shared<RootScreen>();
+        navigation = std::make_shared<NavigationController>(root);
+        driver.window().setRootViewController(navigation);
+        driver.window().layoutIfNeededNow();
+    }
+    // Lets pushes, presentations, their animations and what a screen
+    // loads as it opens come to an end.
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            driver.advance(0.1);
+        }
+        driver.window().layoutIfNeededNow();
+    }
+
+    // Shows `screen` as its route does, from the root screen.
+    void show(Show how, const std::shared_ptr<ViewController>& screen) {
+        switch (how) {
+        case Show::Push:
+            root->pushViewController(screen);
+            break;
+        case Show::OwnStack:
+            root->platform::ViewController::presentViewController(std::make_shared<NavigationController>(screen),
+                                                                  true);
+            break;
+        case Show::Flow:
+            KYRoutes::presentFlow(screen);
+            break;
+        case Show::Presented:
+            root->platform::ViewController::presentViewController(screen, true);
+            break;
+        case Show::Placed:
+            // An app's screen goes in at the root of a stack, as the home
+            // screen does; a container goes in as it is.
+            driver.window().setRootViewController(
+                std::dynamic_pointer_cast<KYViewController>(screen) ? std::make_shared<NavigationController>(screen)
+                                                                    : screen);
+            break;
+        }
+    }
+
+    // Back to the root screen alone.
+    void leave() {
+        if (driver.window().rootViewController() != navigation) {
+            placeRoot();
+        }
+        if (navigation->presentedViewController()) {
+            navigation->dismissViewController(false);
+        }
+        navigation->popToRoot(false);
+        settle();
+        KYLoading::hideLoading();
+        platform::Scheduler::main().runUntilIdle();
+    }
+
+    UiDriver driver;
+    std::shared_ptr<RootScreen> root;
+    std::shared_ptr<NavigationController> navigation;
+};
+
+} // namespace
+
+TEST_F(EveryScreenTest, EveryRegisteredScreenShowsAsItsRouteSaysAndIsGoneOnceLeft) {
+    QStringList walked;
+    for (const KYSchemeMap::Registration& registration : KYSchemeMap::registrations()) {
+        SCOPED_TRACE(registration.route.toStdString());
+        std::weak_ptr<ViewController> gone;
+        {
+            const auto screen = registration.makeSample();
+            ASSERT_TRUE(screen) << "made from its sample";
+            const ViewController& made = *screen;
+            EXPECT_EQ(KYViewController::classNameOf(typeid(made)), registration.className);
+            gone = screen;
+            show(registration.show, screen);
+            settle();
+            EXPECT_TRUE(screen->isViewLoaded() && screen->view()->window()) << "on screen";
+        }
+        leave();
+        EXPECT_TRUE(gone.expired()) << "nothing keeps it once left";
+        walked << registration.className;
+    }
+    // Every view of the router's table opens one of them.
+    for (const auto& [viewName, className] : KYSchemeMap::maps()) {
+        if (!viewsWithoutScreen().contains(viewName)) {
+            EXPECT_TRUE(walked.contains(className)) << viewName.toStdString();
+        }
+    }
+}
