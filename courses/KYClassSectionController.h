@@ -36,7 +36,7 @@ public:
 // closes; a transport failure closes it at once (the client announces it).
 //
 //   auto sheet = KYClassSectionController::initWithSuiteID(suiteID);
-//   sheet->setDelegate(weakSelf);
+//   sheet->setDelegate(delegate); // held weakly
 //   sheet->setCurrentCourseID(courseID);
 //   page.presentViewController(sheet, true);
 class KYClassSectionController : public KYViewController,

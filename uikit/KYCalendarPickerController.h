@@ -47,7 +47,7 @@ public:
 // day they showed before opening in customData(), to go back to on cancel.
 //
 //   auto sheet = KYCalendarPickerController::create();
-//   sheet->setDelegate(weakSelf);
+//   sheet->setDelegate(delegate); // held weakly
 //   sheet->datePicker()->setMaximumDate(...);
 //   screen->presentViewController(sheet, true);
 class KYCalendarPickerController : public platform::ViewController, public platform::ViewControllerTransitioning {
