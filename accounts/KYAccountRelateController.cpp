@@ -2,6 +2,7 @@
 
 #include "accounts/KYAccountRelateModel.h"
 #include "frame/KYAppEvents.h"
+#include "frame/KYOutcome.h"
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 
@@ -55,7 +56,7 @@ void KYAccountRelateController::blur() {
 }
 
 void KYAccountRelateController::submit() {
-    if (request_.isRunning() || isSent()) {
+    if (isSent()) {
         return;
     }
     const QString mobile = NSStringKYAdditions::trim(accountRelateView()->textField()->text());
@@ -69,20 +70,17 @@ void KYAccountRelateController::submit() {
         focus();
         return;
     }
-    blur();
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    request_ = KYAccountRelateModel::relateWithMobile(mobile,
-                                                      guarded(owner(),
-                                                              [this] {
-                                                                  UIViewControllerKYHUD::hideHUD(*this);
-                                                                  relateSuccess();
-                                                              }),
-                                                      guarded(owner(), [this](const std::optional<QString>& message) {
-                                                          UIViewControllerKYHUD::hideHUD(*this);
-                                                          if (message) {
-                                                              UIViewControllerKYHUD::showError(*this, *message);
-                                                          }
-                                                      }));
+    request_.send([&] {
+        blur();
+        // The service's refusal shows as an error, not a toast.
+        return KYAccountRelateModel::relateWithMobile(
+            mobile, request_.done([this] { relateSuccess(); }),
+            request_.done([this](const std::optional<QString>& message) {
+                if (message) {
+                    KYOutcome::error(*message).show(*this);
+                }
+            }));
+    });
 }
 
 void KYAccountRelateController::relateSuccess() {

@@ -2,7 +2,7 @@
 
 #include "accounts/KYAccountRelateResultView.h"
 #include "accounts/KYAccountRelateView.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 
 #include "platform/foundation/Lifetime.h"
@@ -42,5 +42,5 @@ public:
 private:
     std::shared_ptr<KYAccountRelateView> accountRelateView_;
     std::shared_ptr<KYAccountRelateResultView> resultView_;
-    KYHttpClient::DataTask request_;
+    KYScreenRequest request_{*this, KYScreenRequest::Overlay::Screen};
 };

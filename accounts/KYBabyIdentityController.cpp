@@ -2,6 +2,7 @@
 
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYIdentityModel.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYPalette.h"
 #include "frame/KYUserInfo.h"
 #include "accounts/KYBabyDateSheet.h"
@@ -77,34 +78,30 @@ void KYBabyIdentityController::KYBabyIdentityViewDateSettingButtonDidClick(KYBab
 void KYBabyIdentityController::KYBabyIdentityViewFinishButtonDidClick(KYBabyIdentityView&, platform::Button&,
                                                                      qint64 babyType, qint64 babyGender,
                                                                      const QString&) {
-    if (save_.isRunning()) {
-        return;
-    }
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    // The chosen day as a date, not the view's text of it.
-    save_ = KYIdentityModel::saveInfoWithParentType(
-        parentType_, babyType, babyGender, date_,
-        platform::guarded(owner(),
-                          [this, startedIn = KYUserInfo::sharedUserInfo().generation()] { identitySaved(startedIn); }),
-        platform::guarded(owner(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message && !message->isEmpty()) {
-                UIViewControllerKYHUD::showError(*this, *message);
-            }
-        }));
-}
-
-void KYBabyIdentityController::identitySaved(quint64 startedIn) {
     // The record is reloaded as part of the same save: leaving the screen
     // ends it too.
-    save_ = KYUserInfo::sharedUserInfo().refreshUserInfo(
-        platform::guarded(owner(),
-                          [this](const platform::Json&) {
-                              UIViewControllerKYHUD::hideHUD(*this);
-                              showChosenRoot();
-                          }),
-        platform::guarded(owner(), [this, startedIn](const std::optional<QString>&) {
-            UIViewControllerKYHUD::hideHUD(*this);
+    save_.send([&] {
+        return KYHttpClient::DataTask::sequence([&](const KYHttpClient::DataTask::Next& next) {
+            // The chosen day as a date, not the view's text of it.
+            return KYIdentityModel::saveInfoWithParentType(
+                parentType_, babyType, babyGender, date_,
+                platform::guarded(owner(),
+                                  [this, next, startedIn = KYUserInfo::sharedUserInfo().generation()] {
+                                      next(reloadRecord(startedIn));
+                                  }),
+                save_.done([this](const std::optional<QString>& message) {
+                    if (message && !message->isEmpty()) {
+                        KYOutcome::error(*message).show(*this);
+                    }
+                }));
+        });
+    });
+}
+
+KYHttpClient::DataTask KYBabyIdentityController::reloadRecord(quint64 startedIn) {
+    return KYUserInfo::sharedUserInfo().refreshUserInfo(
+        save_.done([this](const platform::Json&) { showChosenRoot(); }),
+        save_.done([this, startedIn](const std::optional<QString>&) {
             // The identity is saved: say so in the record, so that the root
             // chosen next is the signed-in one. Not for a user who was
             // signed out meanwhile: that store is somebody else's (or

@@ -4,6 +4,7 @@
 #include "frame/KYAppEvents.h"
 #include "frame/KYGender.h"
 #include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 #include "uikit/KYCalendarPickerController.h"
 
@@ -51,14 +52,15 @@ public:
     void viewDidLoad() override;
 
 private:
-    // startedIn: the store's generation when the save left.
-    void identitySaved(quint64 startedIn);
+    // The second step of a save; startedIn: the store's generation when
+    // the save left.
+    KYHttpClient::DataTask reloadRecord(quint64 startedIn);
     void showChosenRoot();
 
     qint64 parentType_;
     std::optional<platform::Date> date_;
     std::shared_ptr<KYBabyIdentityView> identityView_;
     // The save and the reload of the record after it, ended with the screen.
-    KYHttpClient::DataTask save_;
+    KYScreenRequest save_{*this, KYScreenRequest::Overlay::Screen};
     platform::Subscription apiErrorSubscription_;
 };

@@ -3,6 +3,7 @@
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYLoginDetailController.h"
 #include "accounts/KYLoginFlow.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYPalette.h"
 #include "frame/KYSchemeUrl.h"
 #include "frame/KYUserInfo.h"
@@ -165,22 +166,15 @@ void KYLoginController::invokeAuthRequest(SocialAuthClient::Platform platform) {
 
 void KYLoginController::invokeLUMAuthWithPlatformType(SocialAuthClient::Platform platform,
                                                       const SocialAuthClient::Response& response) {
-    if (signIn_.isRunning()) {
-        return;
-    }
-    UIViewControllerKYHUD::showLoading(*this, QString());
     const KYOAuthType type = platform == SocialAuthClient::Platform::QQ ? KYOAuthType::QQ : KYOAuthType::WeChat;
-    signIn_ = KYAuthManager::authWithOAuthType(
-        type, response.accessToken, response.openId,
-        platform::guarded(owner(),
-                          [this](const QString& tempToken) {
-                              UIViewControllerKYHUD::hideHUD(*this);
-                              pushViewController(KYLoginDetailController::initWithToken(tempToken));
-                          }),
-        platform::guarded(owner(), [this](bool success, const platform::Json& record) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            loginCompletion(success, record);
-        }));
+    signIn_.send([&] {
+        return KYAuthManager::authWithOAuthType(
+            type, response.accessToken, response.openId,
+            signIn_.done([this](const QString& tempToken) {
+                pushViewController(KYLoginDetailController::initWithToken(tempToken));
+            }),
+            signIn_.done([this](bool success, const platform::Json& record) { loginCompletion(success, record); }));
+    });
 }
 
 void KYLoginController::loginCompletion(bool success, const platform::Json& loginInfo) {
@@ -190,44 +184,37 @@ void KYLoginController::loginCompletion(bool success, const platform::Json& logi
 // KYLoginViewDelegate:
 
 void KYLoginController::KYLoginViewClickSmsAuthButton(KYLoginView&, platform::Button&, const QString& mobile) {
-    if (codeRequest_.isRunning()) {
-        return;
-    }
-    codeRequest_ = KYAuthManager::sendSMSValidationCodeWithMobile(
-        mobile, platform::guarded(owner(), [this](bool success, const QString& msg) {
-            if (!success) {
-                KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
-            }
-        }));
+    codeRequest_.send([&] {
+        return KYAuthManager::sendSMSValidationCodeWithMobile(
+            mobile, codeRequest_.done([this](bool success, const QString& msg) {
+                if (!success) {
+                    KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
+                }
+            }));
+    });
 }
 
 void KYLoginController::KYLoginViewClickVoiceAuthButton(KYLoginView&, platform::Button&, const QString& mobile) {
-    if (codeRequest_.isRunning()) {
-        return;
-    }
-    codeRequest_ = KYAuthManager::sendVoiceValidationCodeWithMobile(
-        mobile, platform::guarded(owner(), [this](bool success, const QString& msg) {
-            if (success) {
-                UIViewControllerKYHUD::showSuccess(*this, kVoiceCallNotice);
-            } else {
-                KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
-            }
-        }));
+    codeRequest_.send([&] {
+        return KYAuthManager::sendVoiceValidationCodeWithMobile(
+            mobile, codeRequest_.done([this](bool success, const QString& msg) {
+                if (success) {
+                    KYOutcome::success(kVoiceCallNotice).show(*this);
+                } else {
+                    KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
+                }
+            }));
+    });
 }
 
 void KYLoginController::KYLoginViewClickLoginButton(KYLoginView&, platform::Button&, const QString& mobile,
                                                     const QString& code) {
-    if (signIn_.isRunning()) {
-        return;
-    }
-    endKeyBoard();
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    signIn_ =
-        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, QString(),
-                                         platform::guarded(owner(), [this](bool success, const platform::Json& record) {
-                                             UIViewControllerKYHUD::hideHUD(*this);
-                                             loginCompletion(success, record);
-                                         }));
+    signIn_.send([&] {
+        endKeyBoard();
+        return KYAuthManager::authWithGrantType(
+            KYGrantType::ValidationCode, mobile, code, QString(),
+            signIn_.done([this](bool success, const platform::Json& record) { loginCompletion(success, record); }));
+    });
 }
 
 void KYLoginController::KYLoginViewClickRegisterButton(KYLoginView&, platform::Button&) {

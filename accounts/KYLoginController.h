@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/KYLoginView.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 
 #include "platform/foundation/Json.h"
@@ -95,6 +95,6 @@ private:
     std::shared_ptr<platform::Button> wechatButton_;
     std::shared_ptr<platform::Button> qqButton_;
     // One request per purpose, ended with the screen.
-    KYHttpClient::DataTask codeRequest_;
-    KYHttpClient::DataTask signIn_;
+    KYScreenRequest codeRequest_{*this};
+    KYScreenRequest signIn_{*this, KYScreenRequest::Overlay::Screen};
 };

@@ -3,7 +3,7 @@
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYLoginController.h"
 #include "accounts/KYLoginFlow.h"
-#include "frame/UIViewControllerKYHUD.h"
+#include "frame/KYOutcome.h"
 #include "uikit/KYTextField.h"
 
 #include "platform/foundation/AppInfo.h"
@@ -40,46 +40,38 @@ void KYLoginDetailController::endKeyBoard() {
 // KYLoginViewDelegate:
 
 void KYLoginDetailController::KYLoginViewClickSmsAuthButton(KYLoginView&, platform::Button&, const QString& mobile) {
-    if (codeRequest_.isRunning()) {
-        return;
-    }
-    codeRequest_ = KYAuthManager::sendSMSValidationCodeWithMobile(
-        mobile, platform::guarded(owner(), [this](bool success, const QString& msg) {
-            if (!success) {
-                KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
-            }
-        }));
+    codeRequest_.send([&] {
+        return KYAuthManager::sendSMSValidationCodeWithMobile(
+            mobile, codeRequest_.done([this](bool success, const QString& msg) {
+                if (!success) {
+                    KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
+                }
+            }));
+    });
 }
 
 void KYLoginDetailController::KYLoginViewClickVoiceAuthButton(KYLoginView&, platform::Button&,
                                                               const QString& mobile) {
-    if (codeRequest_.isRunning()) {
-        return;
-    }
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    codeRequest_ = KYAuthManager::sendVoiceValidationCodeWithMobile(
-        mobile, platform::guarded(owner(), [this](bool success, const QString& msg) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (success) {
-                UIViewControllerKYHUD::showSuccess(*this, KYLoginController::kVoiceCallNotice);
-            } else {
-                KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
-            }
-        }));
+    // Only a call keeps the person waiting here.
+    codeRequest_.send(KYScreenRequest::Overlay::Screen, [&] {
+        return KYAuthManager::sendVoiceValidationCodeWithMobile(
+            mobile, codeRequest_.done([this](bool success, const QString& msg) {
+                if (success) {
+                    KYOutcome::success(KYLoginController::kVoiceCallNotice).show(*this);
+                } else {
+                    KYLoginFlow::codeRequestFailed(*this, *loginView(), msg);
+                }
+            }));
+    });
 }
 
 void KYLoginDetailController::KYLoginViewClickLoginButton(KYLoginView&, platform::Button&, const QString& mobile,
                                                           const QString& code) {
-    if (signIn_.isRunning()) {
-        return;
-    }
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    signIn_ =
-        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, mobile, code, tmpToken_,
-                                         platform::guarded(owner(), [this](bool success, const platform::Json& record) {
-                                             UIViewControllerKYHUD::hideHUD(*this);
-                                             loginCompletion(success, record);
-                                         }));
+    signIn_.send([&] {
+        return KYAuthManager::authWithGrantType(
+            KYGrantType::ValidationCode, mobile, code, tmpToken_,
+            signIn_.done([this](bool success, const platform::Json& record) { loginCompletion(success, record); }));
+    });
 }
 
 // ViewController:

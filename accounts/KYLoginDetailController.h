@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/KYLoginView.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 
 #include "platform/foundation/Json.h"
@@ -45,6 +45,6 @@ private:
     QString tmpToken_;
     std::shared_ptr<KYLoginView> loginView_;
     // One request per purpose, ended with the screen.
-    KYHttpClient::DataTask codeRequest_;
-    KYHttpClient::DataTask signIn_;
+    KYScreenRequest codeRequest_{*this};
+    KYScreenRequest signIn_{*this, KYScreenRequest::Overlay::Screen};
 };

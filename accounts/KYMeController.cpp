@@ -210,13 +210,15 @@ void KYMeController::reloadTable() {
 }
 
 void KYMeController::queryInfo() {
-    query_ = KYMeModel::queryInfo(guarded(owner(),
-                                          [this](std::shared_ptr<KYMeModel> model) {
-                                              model_ = std::move(model);
-                                              contactService_->setHidden(false);
-                                              reloadTable();
-                                          }),
-                                  [](const std::optional<QString>&) {});
+    query_.send([&] {
+        return KYMeModel::queryInfo(
+            query_.done([this](std::shared_ptr<KYMeModel> model) {
+                model_ = std::move(model);
+                contactService_->setHidden(false);
+                reloadTable();
+            }),
+            query_.done([](const std::optional<QString>&) {}));
+    });
 }
 
 void KYMeController::jumpToContactService() {

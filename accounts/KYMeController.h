@@ -2,7 +2,7 @@
 
 #include "accounts/KYMeModel.h"
 #include "accounts/KYProfileListController.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 
 #include "platform/foundation/Lifetime.h"
 #include "platform/ui/gestures/GestureRecognizer.h"
@@ -100,5 +100,5 @@ private:
     std::shared_ptr<platform::Button> settingButton_;
     // The swipe's delegate before this page took it over, to give it back.
     std::weak_ptr<platform::GestureRecognizerDelegate> interactivePopGestureRecognizerDelegate_;
-    KYHttpClient::DataTask query_;
+    KYScreenRequest query_{*this};
 };

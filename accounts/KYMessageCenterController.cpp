@@ -3,7 +3,6 @@
 #include "accounts/KYMessageCenterCell.h"
 #include "frame/KYAppEvents.h"
 #include "frame/KYSchemeUrl.h"
-#include "frame/UIViewControllerKYHUD.h"
 #include "uikit/UIViewControllerKYPullRefresh.h"
 
 #include "platform/foundation/AppInfo.h"
@@ -46,14 +45,21 @@ void KYMessageCenterController::loadData() {
 
 void KYMessageCenterController::loadMore() {
     const bool firstPage = lastID_ == 0;
-    if (firstPage && messages_.empty()) {
-        UIViewControllerKYHUD::showLoading(*this, QString());
-    }
-    query_ = KYMessageCenterModel::queryWithLastID(
-        lastID_,
-        guarded(owner(), [this, firstPage](KYMessageCenterModel::Page page,
-                                           bool hasMore) { pageArrived(firstPage, std::move(page), hasMore); }),
-        guarded(owner(), [this, firstPage](const std::optional<QString>& message) { pageFailed(firstPage, message); }));
+    // Only an empty list waits under the overlay.
+    const auto overlay =
+        firstPage && messages_.empty() ? KYScreenRequest::Overlay::Screen : KYScreenRequest::Overlay::None;
+    query_.send(overlay, [&] {
+        return KYMessageCenterModel::queryWithLastID(
+            lastID_,
+            query_.done([this, firstPage](KYMessageCenterModel::Page page, bool hasMore) {
+                pageArrived(firstPage, std::move(page), hasMore);
+            }),
+            query_.failed([this, firstPage](const std::optional<QString>&) {
+                if (!firstPage) {
+                    tableView()->refreshFooter()->endRefreshing();
+                }
+            }));
+    });
 }
 
 void KYMessageCenterController::pageArrived(bool firstPage, KYMessageCenterModel::Page page, bool hasMore) {
@@ -61,7 +67,6 @@ void KYMessageCenterController::pageArrived(bool firstPage, KYMessageCenterModel
     if (!firstPage) {
         footer->endRefreshing();
     } else {
-        UIViewControllerKYHUD::hideHUD(*this);
         messages_.clear();
         if (!page.empty()) {
             KYAppEvents::messagesRead().post({});
@@ -81,17 +86,6 @@ void KYMessageCenterController::pageArrived(bool firstPage, KYMessageCenterModel
         noDataView_->removeFromSuperview();
     }
     tableView()->reloadData();
-}
-
-void KYMessageCenterController::pageFailed(bool firstPage, const std::optional<QString>& message) {
-    if (!firstPage) {
-        tableView()->refreshFooter()->endRefreshing();
-    } else {
-        UIViewControllerKYHUD::hideHUD(*this);
-    }
-    if (message) {
-        UIViewControllerKYHUD::showToast(*this, *message);
-    }
 }
 
 // TableViewDataSource:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/KYMessageCenterModel.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYTableViewController.h"
 #include "uikit/KYNoDataView.h"
 
@@ -55,10 +55,8 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
 private:
-    void pageFailed(bool firstPage, const std::optional<QString>& message);
-
     std::vector<std::shared_ptr<KYMessageCenterModel>> messages_;
     quint64 lastID_ = 0;
     std::shared_ptr<KYNoDataView> noDataView_;
-    KYHttpClient::DataTask query_;
+    KYScreenRequest query_{*this};
 };

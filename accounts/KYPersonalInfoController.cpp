@@ -2,10 +2,10 @@
 
 #include "accounts/KYBabyInfoController.h"
 #include "accounts/KYRenameController.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSURLKYAdditions.h"
-#include "frame/UIViewControllerKYHUD.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/scroll/TableView.h"
@@ -124,23 +124,24 @@ void KYPersonalInfoController::photoPickerDidClipImage(const Image& image) {
 // KYUploaderDelegate:
 
 void KYPersonalInfoController::uploadWillStart(KYUploader&, const KYUploaderFile&) {
-    UIViewControllerKYHUD::showLoading(*this, QString());
+    // The overlay stays up from the upload to the record of its key.
+    avatarUpdate_.hold();
 }
 
 void KYPersonalInfoController::uploadDidSuccess(KYUploader&, const KYUploaderFile& file) {
     const QString key = file.UUID;
-    avatarUpdate_ = KYUserInfo::sharedUserInfo().updateUserAvatar(
-        key,
-        guarded(owner(),
-                [this, key] {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    const auto& avatar = avatarImageView();
-                    avatar->setImageURL(NSURLKYAdditions::userAvatarWithUUID(Json(key), 0), avatar->image());
-                    UIViewControllerKYHUD::showSuccess(*this, kUpdatedNotice);
-                }),
-        guarded(owner(), [this](const std::optional<QString>&) { UIViewControllerKYHUD::hideHUD(*this); }));
+    avatarUpdate_.send([&] {
+        return KYUserInfo::sharedUserInfo().updateUserAvatar(
+            key,
+            avatarUpdate_.done([this, key] {
+                const auto& avatar = avatarImageView();
+                avatar->setImageURL(NSURLKYAdditions::userAvatarWithUUID(Json(key), 0), avatar->image());
+                KYOutcome::success(kUpdatedNotice).show(*this);
+            }),
+            avatarUpdate_.done([](const std::optional<QString>&) {}));
+    });
 }
 
 void KYPersonalInfoController::uploadDidError(KYUploader&, const KYUploaderFile&, const KYUploaderError&) {
-    UIViewControllerKYHUD::hideHUD(*this);
+    avatarUpdate_.cancel();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/KYProfileListController.h"
+#include "frame/KYScreenRequest.h"
 #include "media/KYPhotoPicker.h"
 #include "media/KYUploader.h"
 #include "platform/foundation/Lifetime.h"
@@ -64,5 +65,5 @@ protected:
 private:
     std::shared_ptr<platform::ImageView> avatarImageView_;
     std::shared_ptr<KYUploader> uploader_;
-    KYHttpClient::DataTask avatarUpdate_;
+    KYScreenRequest avatarUpdate_{*this, KYScreenRequest::Overlay::Screen};
 };

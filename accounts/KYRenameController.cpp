@@ -85,11 +85,8 @@ void KYRenameController::updateUserName() {
         UIViewControllerKYHUD::showToast(*this, kEmptyNameToast);
         return;
     }
-    if (save_.isRunning()) {
-        return;
-    }
-    dismissKeyBoard();
     save_.send([&] {
+        dismissKeyBoard();
         return KYUserInfo::sharedUserInfo().updateUserName(name, save_.done([this] {
             KYOutcome::success(kSavedNotice).lasting(kSavedNoticeSeconds).thenPop().show(*this);
         }),

@@ -2,7 +2,7 @@
 
 #include "accounts/KYAboutController.h"
 #include "accounts/KYAuthManager.h"
-#include "frame/UIViewControllerKYHUD.h"
+#include "frame/KYOutcome.h"
 #include "uikit/KYActionSheet.h"
 #include "uikit/KYButton.h"
 
@@ -87,12 +87,13 @@ void KYSettingController::gotoAppStore() {
 }
 
 void KYSettingController::clearCache() {
-    UIViewControllerKYHUD::showLoading(*this, QString());
+    // No request: the overlay stays a moment for the person to see the clearing.
+    if (!clearing_.hold()) {
+        return;
+    }
     ImageLoader::shared().clearDisk();
-    Scheduler::main().after(kClearDelay, owner(), [this] {
-        UIViewControllerKYHUD::hideHUD(*this);
-        UIViewControllerKYHUD::showSuccess(*this, kClearedNotice);
-    });
+    Scheduler::main().after(kClearDelay, owner(),
+                            clearing_.done([this] { KYOutcome::success(kClearedNotice).show(*this); }));
 }
 
 void KYSettingController::signOut() {

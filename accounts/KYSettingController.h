@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/KYProfileListController.h"
+#include "frame/KYScreenRequest.h"
 
 #include "platform/foundation/Lifetime.h"
 
@@ -60,4 +61,5 @@ protected:
 
 private:
     std::shared_ptr<platform::View> footView_;
+    KYScreenRequest clearing_{*this, KYScreenRequest::Overlay::Screen};
 };

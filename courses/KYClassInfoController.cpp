@@ -3,7 +3,7 @@
 #include "courses/KYClassInfoImageController.h"
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYClassInfoVideoController.h"
-#include "frame/UIViewControllerKYHUD.h"
+#include "frame/KYOutcome.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/gestures/PanGestureRecognizer.h"
@@ -30,55 +30,55 @@ void KYClassInfoController::refreshWithCouseID(quint64 courseID, quint64 suiteID
 }
 
 void KYClassInfoController::loadData() {
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    const Owner owner = this->owner();
-    request_ = KYClassInfoModel::queryWithCourseID(
-        quint64(classID_), quint64(seriesID_),
-        guarded(owner,
-                [this](std::shared_ptr<KYClassInfoModel> model) {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    // A page put in or taken out while the container shows
-                    // appears or disappears with it.
-                    const bool shown = appearance() == Appearance::Appeared;
-                    if (const auto old = page()) {
-                        old->willMoveToParentViewController(nullptr);
-                        if (shown) {
-                            old->beginAppearanceTransition(false, false);
-                        }
-                        old->view()->removeFromSuperview();
-                        if (shown) {
-                            old->endAppearanceTransition();
-                        }
-                        old->removeFromParentViewController();
-                    }
-                    std::shared_ptr<ViewController> next;
-                    if (model->isVideoCourse()) {
-                        next = std::make_shared<KYClassInfoVideoController>(std::move(model));
-                    } else {
-                        next = std::make_shared<KYClassInfoImageController>(std::move(model));
-                    }
-                    addChildViewController(next);
-                    // The page's view loads here, which also starts its guide.
-                    const auto pageView = next->view();
+    // Another course asked for replaces the one under way.
+    request_.cancel();
+    request_.send([&] {
+        return KYClassInfoModel::queryWithCourseID(
+            quint64(classID_), quint64(seriesID_),
+            request_.done([this](std::shared_ptr<KYClassInfoModel> model) {
+                // A page put in or taken out while the container shows
+                // appears or disappears with it.
+                const bool shown = appearance() == Appearance::Appeared;
+                if (const auto old = page()) {
+                    old->willMoveToParentViewController(nullptr);
                     if (shown) {
-                        next->beginAppearanceTransition(true, false);
+                        old->beginAppearanceTransition(false, false);
                     }
-                    view()->addSubview(pageView);
+                    old->view()->removeFromSuperview();
                     if (shown) {
-                        next->endAppearanceTransition();
+                        old->endAppearanceTransition();
                     }
-                    next->didMoveToParentViewController(this);
-                }),
-        guarded(owner, [this](const std::optional<QString>& message) { loadFailed(message); }));
+                    old->removeFromParentViewController();
+                }
+                std::shared_ptr<ViewController> next;
+                if (model->isVideoCourse()) {
+                    next = std::make_shared<KYClassInfoVideoController>(std::move(model));
+                } else {
+                    next = std::make_shared<KYClassInfoImageController>(std::move(model));
+                }
+                addChildViewController(next);
+                // The page's view loads here, which also starts its guide.
+                const auto pageView = next->view();
+                if (shown) {
+                    next->beginAppearanceTransition(true, false);
+                }
+                view()->addSubview(pageView);
+                if (shown) {
+                    next->endAppearanceTransition();
+                }
+                next->didMoveToParentViewController(this);
+            }),
+            request_.done([this](const std::optional<QString>& message) { loadFailed(message); }));
+    });
 }
 
 void KYClassInfoController::loadFailed(const std::optional<QString>& message) {
-    UIViewControllerKYHUD::hideHUD(*this);
     if (!message) {
         popContainer();
         return;
     }
-    UIViewControllerKYHUD::showError(*this, *message, kNoticeDuration, guarded(owner(), [this] { popContainer(); }));
+    // An error cross, and the whole container leaves after it.
+    KYOutcome::error(*message).lasting(kNoticeDuration).show(*this, [this] { popContainer(); });
 }
 
 void KYClassInfoController::popContainer() {

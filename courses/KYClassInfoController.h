@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 
@@ -68,6 +68,6 @@ private:
     qint64 seriesID_;
     platform::Json params_;
     std::weak_ptr<platform::GestureRecognizerDelegate> interactivePopGestureRecognizerDelegate_;
-    KYHttpClient::DataTask request_;
+    KYScreenRequest request_{*this, KYScreenRequest::Overlay::Screen};
     // Last, so it ends first.
 };

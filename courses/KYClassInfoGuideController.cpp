@@ -6,8 +6,8 @@
 #include "courses/KYClassPageViews.h"
 #include "courses/KYSeriesCourseModel.h"
 #include "courses/KYStructureTextModel.h"
+#include "frame/KYOutcome.h"
 #include "frame/UIImageKYAdditions.h"
-#include "frame/UIViewControllerKYHUD.h"
 #include "uikit/KYPanel.h"
 
 #include "platform/foundation/Scheduler.h"
@@ -120,31 +120,28 @@ void KYClassInfoGuideController::viewDidLoad() {
 }
 
 void KYClassInfoGuideController::loadData() {
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    const Owner owner = this->owner();
-    request_ = KYClassInfoGuideModel::queryWithCourseID(
-        quint64(classID_), quint64(seriesID_),
-        guarded(owner,
-                [this](std::shared_ptr<KYClassInfoGuideModel> model) {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    model_ = std::move(model);
-                    tableView()->setTableHeaderView(headView());
-                    tableView()->setTableFooterView(footerView());
-                    tableView()->reloadData();
-                    if (!KYClassGuideKeys::isSet(KYClassGuideKeys::kAllClass)) {
-                        handleUserGuideView();
-                    }
-                }),
-        guarded(owner, [this](const std::optional<QString>& message) { loadFailed(message); }));
+    request_.send([&] {
+        return KYClassInfoGuideModel::queryWithCourseID(
+            quint64(classID_), quint64(seriesID_),
+            request_.done([this](std::shared_ptr<KYClassInfoGuideModel> model) {
+                model_ = std::move(model);
+                tableView()->setTableHeaderView(headView());
+                tableView()->setTableFooterView(footerView());
+                tableView()->reloadData();
+                if (!KYClassGuideKeys::isSet(KYClassGuideKeys::kAllClass)) {
+                    handleUserGuideView();
+                }
+            }),
+            request_.done([this](const std::optional<QString>& message) { loadFailed(message); }));
+    });
 }
 
 void KYClassInfoGuideController::loadFailed(const std::optional<QString>& message) {
-    UIViewControllerKYHUD::hideHUD(*this);
     if (!message) {
         popPage();
         return;
     }
-    UIViewControllerKYHUD::showError(*this, *message, kNoticeDuration, guarded(owner(), [this] { popPage(); }));
+    KYOutcome::error(*message).lasting(kNoticeDuration).show(*this, [this] { popPage(); });
 }
 
 void KYClassInfoGuideController::popPage() {

@@ -4,7 +4,7 @@
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYClassSectionController.h"
 #include "courses/KYStructureView.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYTableViewController.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "media/KYPhotoBrowser.h"
@@ -113,6 +113,6 @@ private:
     std::shared_ptr<::KYStructureView> structureView_;
     std::shared_ptr<KYMaskView> userGuideView_;
     std::shared_ptr<KYClassContentPlayers> players_ = KYClassContentPlayers::make();
-    KYHttpClient::DataTask request_;
+    KYScreenRequest request_{*this, KYScreenRequest::Overlay::Screen};
     // Last, so it ends first.
 };

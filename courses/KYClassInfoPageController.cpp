@@ -7,6 +7,7 @@
 #include "courses/KYClassPageLook.h"
 #include "courses/KYClassPageViews.h"
 #include "courses/KYCourseModel.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "uikit/KYPanel.h"
@@ -192,33 +193,31 @@ void KYClassInfoPageController::clickSectionButton() {
 
 void KYClassInfoPageController::clickCollectionButton() {
     // A second tap while the change is on its way would send it again, and
-    // a refusal of the copy would leave the button showing the wrong state.
-    if (collectRequest_.isRunning()) {
-        return;
-    }
-    const bool collected = model_->isCollection();
-    const auto button = collectButton();
-    button->setSelected(!collected);
-    const Owner owner = this->owner();
-    collectRequest_ = KYCourseModel::courseWithCollected(
-        !collected, model_->courseID(), model_->suiteID(),
-        guarded(owner,
-                [this, collected] {
-                    model_->setIsCollection(!collected);
-                    UIViewControllerKYHUD::showSuccess(*this, !collected ? kCollectedNotice : kUncollectedNotice);
-                }),
-        guarded(owner, [this, button, collected](const std::optional<QString>& message) {
-            button->setSelected(collected);
-            if (!message) {
-                return;
-            }
-            if (refusalNotice_ == RefusalNotice::Toast) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            } else {
-                UIViewControllerKYHUD::showError(*this, *message);
-            }
-        }));
-    report("COURSEDETAIL_COLLECT_CLICK");
+    // a refusal of the copy would leave the button showing the wrong state:
+    // the request refuses it.
+    collectRequest_.send([&] {
+        const bool collected = model_->isCollection();
+        const auto button = collectButton();
+        button->setSelected(!collected);
+        report("COURSEDETAIL_COLLECT_CLICK");
+        return KYCourseModel::courseWithCollected(
+            !collected, model_->courseID(), model_->suiteID(),
+            collectRequest_.done([this, collected] {
+                model_->setIsCollection(!collected);
+                KYOutcome::success(!collected ? kCollectedNotice : kUncollectedNotice).show(*this);
+            }),
+            collectRequest_.done([this, button, collected](const std::optional<QString>& message) {
+                button->setSelected(collected);
+                if (!message) {
+                    return;
+                }
+                if (refusalNotice_ == RefusalNotice::Toast) {
+                    KYOutcome::toast(*message).show(*this);
+                } else {
+                    KYOutcome::error(*message).show(*this);
+                }
+            }));
+    });
 }
 
 void KYClassInfoPageController::clickShareButton() {

@@ -2,7 +2,7 @@
 
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYClassSectionController.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYTableViewController.h"
 #include "uikit/KYMaskView.h"
 
@@ -109,7 +109,7 @@ private:
     std::shared_ptr<platform::View> finishView_;
     std::shared_ptr<KYMaskView> overlays_[3];
     RefusalNotice refusalNotice_ = RefusalNotice::Error;
-    KYHttpClient::DataTask collectRequest_;
+    KYScreenRequest collectRequest_{*this};
     platform::Subscription taskFinish_;
 
 protected:

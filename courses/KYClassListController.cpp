@@ -6,7 +6,6 @@
 #include "courses/KYHomeCollectClassCell.h"
 #include "courses/KYHomeCollectImageCell.h"
 #include "frame/UIColorKYAdditions.h"
-#include "frame/UIViewControllerKYHUD.h"
 #include "uikit/KYNoDataView.h"
 #include "uikit/UIViewControllerKYPullRefresh.h"
 
@@ -51,6 +50,12 @@ void report(const char* event) {
 
 bool sameEntry(const KYClassListModel& a, const KYClassListModel& b) {
     return a.suiteID() == b.suiteID() && a.courseID() == b.courseID();
+}
+
+// Only the first page keeps the person waiting; later ones show in the
+// list's footer.
+KYScreenRequest::Overlay firstPageOverlay(quint64 page) {
+    return page == 1 ? KYScreenRequest::Overlay::Screen : KYScreenRequest::Overlay::None;
 }
 
 } // namespace
@@ -212,9 +217,8 @@ std::shared_ptr<KYNoDataView> KYClassListController::noMoreView() {
 // Loading.
 
 void KYClassListController::pageEnded(TableView& table, bool firstPage) {
-    if (firstPage) {
-        UIViewControllerKYHUD::hideHUD(*this);
-    } else if (table.refreshFooter()) {
+    // The first page's overlay went with its request.
+    if (!firstPage && table.refreshFooter()) {
         table.refreshFooter()->endRefreshing();
     }
 }
@@ -225,90 +229,73 @@ void KYClassListController::showEmpty(TableView& table, const std::shared_ptr<KY
 }
 
 void KYClassListController::queryCollection() {
-    if (collectionRequest_.isRunning()) {
-        return; // the answer under way serves this ask too
-    }
+    // A request under way refuses the ask: its answer serves it too.
     const quint64 page = collectionPage_;
-    if (page == 1) {
-        UIViewControllerKYHUD::showLoading(*this, QString());
-    }
-    collectionRequest_ = KYClassListModel::queryCollectionWithPage(
-        page,
-        guarded(owner(),
-                [this, page](List entries, bool hasMore) {
-                    auto table = collectTable();
-                    pageEnded(*table, page == 1);
-                    if (page == 1) {
-                        table->setBackgroundColor(colorWithHex(Look::kPageColor));
-                        noCollectView()->removeFromSuperview();
+    collectionRequest_.send(firstPageOverlay(page), [&] {
+        return KYClassListModel::queryCollectionWithPage(
+            page,
+            collectionRequest_.done([this, page](List entries, bool hasMore) {
+                auto table = collectTable();
+                pageEnded(*table, page == 1);
+                if (page == 1) {
+                    table->setBackgroundColor(colorWithHex(Look::kPageColor));
+                    noCollectView()->removeFromSuperview();
+                }
+                if (entries.empty()) {
+                    if (collectionCourses_.empty()) {
+                        showEmpty(*table, noCollectView());
                     }
-                    if (entries.empty()) {
-                        if (collectionCourses_.empty()) {
-                            showEmpty(*table, noCollectView());
-                        }
-                        table->refreshFooter()->setHidden(true);
-                        return;
+                    table->refreshFooter()->setHidden(true);
+                    return;
+                }
+                table->refreshFooter()->setHidden(!hasMore);
+                // A collect made since the page before shifts the pages:
+                // what is shown already is not shown twice.
+                for (auto& entry : entries) {
+                    const bool shown = std::any_of(collectionCourses_.begin(), collectionCourses_.end(),
+                                                   [&](const auto& kept) { return sameEntry(*kept, *entry); });
+                    if (!shown) {
+                        collectionCourses_.push_back(std::move(entry));
                     }
-                    table->refreshFooter()->setHidden(!hasMore);
-                    // A collect made since the page before shifts the pages:
-                    // what is shown already is not shown twice.
-                    for (auto& entry : entries) {
-                        const bool shown = std::any_of(collectionCourses_.begin(), collectionCourses_.end(),
-                                                       [&](const auto& kept) { return sameEntry(*kept, *entry); });
-                        if (!shown) {
-                            collectionCourses_.push_back(std::move(entry));
-                        }
-                    }
-                    table->reloadData();
-                    collectionPage_ += 1;
-                }),
-        guarded(owner(), [this, page](const std::optional<QString>& message) {
-            pageEnded(*collectTable(), page == 1);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
+                }
+                table->reloadData();
+                collectionPage_ += 1;
+            }),
+            collectionRequest_.failed(
+                [this, page](const std::optional<QString>&) { pageEnded(*collectTable(), page == 1); }));
+    });
 }
 
 void KYClassListController::queryCourse() {
-    if (courseRequest_.isRunning()) {
-        return;
-    }
     const quint64 page = coursePage_;
-    if (page == 1) {
-        UIViewControllerKYHUD::showLoading(*this, QString());
-    }
-    courseRequest_ =
-        KYClassListModel::queryCourseWithPage(page,
-                                              guarded(owner(),
-                                                      [this, page](List recommend, List other, bool hasMore) {
-                                                          auto table = moreClassTable();
-                                                          pageEnded(*table, page == 1);
-                                                          if (page == 1) {
-                                                              table->setBackgroundColor(colorWithHex(Look::kPageColor));
-                                                              noMoreView()->removeFromSuperview();
-                                                          }
-                                                          if (recommend.empty() && other.empty()) {
-                                                              if (!expertCourses_ && courses_.empty()) {
-                                                                  showEmpty(*table, noMoreView());
-                                                              }
-                                                              table->refreshFooter()->setHidden(true);
-                                                              return;
-                                                          }
-                                                          table->refreshFooter()->setHidden(!hasMore);
-                                                          if (!recommend.empty() && page == 1) {
-                                                              expertCourses_ = std::move(recommend);
-                                                          }
-                                                          courses_.insert(courses_.end(), other.begin(), other.end());
-                                                          table->reloadData();
-                                                          coursePage_ += 1;
-                                                      }),
-                                              guarded(owner(), [this, page](const std::optional<QString>& message) {
-                                                  pageEnded(*moreClassTable(), page == 1);
-                                                  if (message) {
-                                                      UIViewControllerKYHUD::showToast(*this, *message);
-                                                  }
-                                              }));
+    courseRequest_.send(firstPageOverlay(page), [&] {
+        return KYClassListModel::queryCourseWithPage(
+            page,
+            courseRequest_.done([this, page](List recommend, List other, bool hasMore) {
+                auto table = moreClassTable();
+                pageEnded(*table, page == 1);
+                if (page == 1) {
+                    table->setBackgroundColor(colorWithHex(Look::kPageColor));
+                    noMoreView()->removeFromSuperview();
+                }
+                if (recommend.empty() && other.empty()) {
+                    if (!expertCourses_ && courses_.empty()) {
+                        showEmpty(*table, noMoreView());
+                    }
+                    table->refreshFooter()->setHidden(true);
+                    return;
+                }
+                table->refreshFooter()->setHidden(!hasMore);
+                if (!recommend.empty() && page == 1) {
+                    expertCourses_ = std::move(recommend);
+                }
+                courses_.insert(courses_.end(), other.begin(), other.end());
+                table->reloadData();
+                coursePage_ += 1;
+            }),
+            courseRequest_.failed(
+                [this, page](const std::optional<QString>&) { pageEnded(*moreClassTable(), page == 1); }));
+    });
 }
 
 void KYClassListController::loadMore() {

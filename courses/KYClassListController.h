@@ -1,7 +1,7 @@
 #pragma once
 
 #include "courses/KYClassListModel.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 
 #include "platform/foundation/Lifetime.h"
@@ -117,7 +117,7 @@ private:
     std::shared_ptr<platform::View> moreHeadView_;
     std::shared_ptr<KYNoDataView> noCollectView_;
     std::shared_ptr<KYNoDataView> noMoreView_;
-    KYHttpClient::DataTask collectionRequest_;
-    KYHttpClient::DataTask courseRequest_;
+    KYScreenRequest collectionRequest_{*this};
+    KYScreenRequest courseRequest_{*this};
     // Observers and the guarded actions of the views. Last, so it ends first.
 };

@@ -4,8 +4,7 @@
 #include "courses/KYClassPageViews.h"
 #include "courses/KYClassSectionCell.h"
 #include "courses/KYClassSectionControllerAnimationController.h"
-#include "frame/KYLoading.h"
-#include "frame/UIViewControllerKYHUD.h"
+#include "frame/KYOutcome.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/controls/Button.h"
@@ -103,27 +102,23 @@ void KYClassSectionController::viewDidLoad() {
 }
 
 void KYClassSectionController::loadData() {
-    KYLoading::showLoading(QString(), tableView());
-    const Owner owner = this->owner();
-    request_ = KYClassSectionModel::queryWithSuiteID(
-        suiteID_,
-        guarded(owner,
-                [this](KYSeriesRows rows) {
-                    KYLoading::hideLoading();
-                    courses_ = std::move(rows);
-                    tableView()->reloadData();
-                }),
-        guarded(owner, [this](const std::optional<QString>& message) { loadFailed(message); }));
+    request_.send([&] {
+        return KYClassSectionModel::queryWithSuiteID(
+            suiteID_,
+            request_.done([this](KYSeriesRows rows) {
+                courses_ = std::move(rows);
+                tableView()->reloadData();
+            }),
+            request_.done([this](const std::optional<QString>& message) { loadFailed(message); }));
+    });
 }
 
 void KYClassSectionController::loadFailed(const std::optional<QString>& message) {
-    KYLoading::hideLoading();
     if (!message) {
         dismissController();
         return;
     }
-    UIViewControllerKYHUD::showError(*this, *message, Look::kNoticeDuration,
-                                     guarded(owner(), [this] { dismissController(); }));
+    KYOutcome::error(*message).lasting(Look::kNoticeDuration).show(*this, [this] { dismissController(); });
 }
 
 // ViewControllerTransitioning:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "courses/KYSeriesCourseModel.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 
 #include "platform/foundation/Lifetime.h"
@@ -107,5 +107,6 @@ private:
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::View> headerView_;
     std::shared_ptr<platform::Button> closeButton_;
-    KYHttpClient::DataTask request_;
+    // Over the list: its whole content, and it stops scrolling.
+    KYScreenRequest request_{*this, [this] { return tableView(); }};
 };

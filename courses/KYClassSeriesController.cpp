@@ -5,11 +5,11 @@
 #include "courses/KYClassSeriesCell.h"
 #include "courses/KYClassSeriesGuideCell.h"
 #include "courses/KYClassSeriesLook.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
-#include "frame/UIViewControllerKYHUD.h"
 #include "uikit/KYLabel.h"
 #include "uikit/KYPanel.h"
 
@@ -96,19 +96,14 @@ void KYClassSeriesController::viewWillLayoutSubviews() {
 }
 
 void KYClassSeriesController::loadData() {
-    UIViewControllerKYHUD::showLoading(*this, QString());
-    load_ = KYSeriesCourseModel::querySeriesCourseWithID(
-        quint64(seriesID_), guarded(owner(), [this](std::shared_ptr<KYSeriesCourseModel> model) { loaded(model); }),
-        guarded(owner(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
+    load_.send([&] {
+        return KYSeriesCourseModel::querySeriesCourseWithID(
+            quint64(seriesID_), load_.done([this](std::shared_ptr<KYSeriesCourseModel> model) { loaded(model); }),
+            load_.failed());
+    });
 }
 
 void KYClassSeriesController::loaded(std::shared_ptr<KYSeriesCourseModel> model) {
-    UIViewControllerKYHUD::hideHUD(*this);
     model_ = std::move(model);
     footButton_ = View::create<Button>();
     footButton_->setBackgroundColor(colorWithHex(Look::kJoinColor));
@@ -276,26 +271,26 @@ void KYClassSeriesController::clickOpenButton() {
 }
 
 void KYClassSeriesController::clickCollectionButton() {
-    if (!model_ || collect_.isRunning()) {
+    if (!model_) {
         return;
     }
-    const bool collected = model_->collected();
-    collectButton_->setSelected(!collected);
-    collect_ = KYCourseModel::courseWithCollected(
-        !collected, model_->courseID(), 0,
-        guarded(owner(),
-                [this, collected] {
-                    model_->setCollected(!collected);
-                    UIViewControllerKYHUD::showSuccess(*this,
-                                                       collected ? Look::kUncollectedNotice : Look::kCollectedNotice);
-                }),
-        guarded(owner(), [this, collected](const std::optional<QString>& message) {
-            collectButton_->setSelected(collected);
-            if (message) {
-                UIViewControllerKYHUD::showError(*this, *message);
-            }
-        }));
-    Analytics::shared().event(Look::kCollectEvent);
+    collect_.send([&] {
+        const bool collected = model_->collected();
+        collectButton_->setSelected(!collected);
+        Analytics::shared().event(Look::kCollectEvent);
+        return KYCourseModel::courseWithCollected(
+            !collected, model_->courseID(), 0,
+            collect_.done([this, collected] {
+                model_->setCollected(!collected);
+                KYOutcome::success(collected ? Look::kUncollectedNotice : Look::kCollectedNotice).show(*this);
+            }),
+            collect_.done([this, collected](const std::optional<QString>& message) {
+                collectButton_->setSelected(collected);
+                if (message) {
+                    KYOutcome::error(*message).show(*this);
+                }
+            }));
+    });
 }
 
 void KYClassSeriesController::clickShareButton() {

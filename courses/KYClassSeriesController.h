@@ -1,7 +1,7 @@
 #pragma once
 
 #include "courses/KYSeriesCourseModel.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYTableViewController.h"
 #include "uikit/KYMaskView.h"
 
@@ -97,7 +97,7 @@ private:
     std::shared_ptr<platform::View> sectionView_;
     std::shared_ptr<platform::Button> footButton_;
     std::shared_ptr<KYMaskView> userGuideView_;
-    KYHttpClient::DataTask load_;
+    KYScreenRequest load_{*this, KYScreenRequest::Overlay::Screen};
     // One collect or uncollect at a time: a second tap waits for the answer.
-    KYHttpClient::DataTask collect_;
+    KYScreenRequest collect_{*this};
 };

@@ -4,13 +4,21 @@
 #include "frame/UIViewControllerKYHUD.h"
 #include "platform/ui/navigation/ViewController.h"
 
+#include <cassert>
+
 KYScreenRequest::KYScreenRequest(platform::ViewController& screen, Overlay overlay)
     : screen_(screen), overlay_(overlay) {}
+
+KYScreenRequest::KYScreenRequest(platform::ViewController& screen,
+                                 std::function<std::shared_ptr<platform::View>()> cover)
+    : screen_(screen), overlay_(Overlay::Cover), cover_(std::move(cover)) {
+    assert(cover_);
+}
 
 // The screen is going (this is its member): the task ends, and its view
 // takes a screen overlay with it; a window overlay is taken away here.
 KYScreenRequest::~KYScreenRequest() {
-    if (running_ && overlay_ == Overlay::Window) {
+    if (running_ && shown_ == Overlay::Window) {
         KYLoading::hideLoading();
     }
 }
@@ -18,9 +26,14 @@ KYScreenRequest::~KYScreenRequest() {
 // The blocks keep the screen alive while they run, so one may pop it.
 platform::Owner KYScreenRequest::screenOwner() const { return screen_.owner(); }
 
-void KYScreenRequest::begin() {
+void KYScreenRequest::begin(Overlay overlay) {
+    // A send taking over a hold keeps the hold's overlay.
+    if (std::exchange(held_, false) && running_) {
+        return;
+    }
     running_ = true;
-    switch (overlay_) {
+    shown_ = overlay;
+    switch (overlay) {
     case Overlay::None:
         break;
     case Overlay::Screen:
@@ -29,16 +42,29 @@ void KYScreenRequest::begin() {
     case Overlay::Window:
         UIViewControllerKYHUD::showLoadingInWindow(screen_, QString());
         break;
+    case Overlay::Cover:
+        KYLoading::showLoading(QString(), cover_());
+        break;
     }
 }
 
 void KYScreenRequest::end() {
+    held_ = false;
     if (!std::exchange(running_, false)) {
         return;
     }
-    if (overlay_ != Overlay::None) {
+    if (std::exchange(shown_, Overlay::None) != Overlay::None) {
         UIViewControllerKYHUD::hideHUD(screen_);
     }
+}
+
+bool KYScreenRequest::hold(Overlay overlay) {
+    if (isRunning()) {
+        return false;
+    }
+    begin(overlay);
+    held_ = true;
+    return true;
 }
 
 void KYScreenRequest::cancel() {

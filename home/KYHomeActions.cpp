@@ -7,9 +7,9 @@
 #include "frame/KYAppEvents.h"
 #include "frame/KYSchemeMap.h"
 #include "platform/ui/controls/Button.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
-#include "frame/UIViewControllerKYHUD.h"
 #include "home/KYHomeGuide.h"
 #include "tasks/KYAccompanyTaskController.h"
 #include "tasks/KYJoinTaskModel.h"
@@ -149,42 +149,36 @@ std::vector<TableViewRowAction> KYHomeController::editActionsForRowAtIndexPath(T
 
 void KYHomeController::assignTaskToSpouse(const IndexPath& indexPath) {
     const auto task = taskAt(indexPath);
-    if (!task || assignRequest_.isRunning()) {
+    if (!task) {
         return;
     }
-    UIViewControllerKYHUD::showLoading(*this, QString());
     const KYUserInfo& user = KYUserInfo::sharedUserInfo();
     const bool spouse = task->taskAssignedTo() == user.userID();
     const std::weak_ptr<KYHomeParentsTaskModel> weakTask = task;
-    assignRequest_ = KYCourseModel::assignTaskWithID(
-        task->taskID(), spouse,
-        guarded(owner(),
-                [this, spouse, weakTask] {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    // The father hands his task to the mother; anyone else
-                    // to the father.
-                    const bool toMother = spouse == userIsFather();
-                    const QString name = toMother ? QStringLiteral("妈妈") : QStringLiteral("爸爸");
-                    UIViewControllerKYHUD::showSuccess(*this, kAssignedNotice.arg(name), kAssignNoticeDuration,
-                                                       guarded(owner(), [this, spouse, weakTask] {
-                                                           const auto task = weakTask.lock();
-                                                           if (!task) {
-                                                               return; // a home answer since has its own
-                                                           }
-                                                           const KYUserInfo& user = KYUserInfo::sharedUserInfo();
-                                                           task->setTaskAssignedBy(user.userID());
-                                                           task->setTaskAssignedTo(spouse ? user.spouseUserID()
-                                                                                          : user.userID());
-                                                           reloadRowOfTask(task);
-                                                       }));
-                }),
-        guarded(owner(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
-    report("HOME_WEEK_ASSIGN");
+    assignRequest_.send([&] {
+        report("HOME_WEEK_ASSIGN");
+        return KYCourseModel::assignTaskWithID(
+            task->taskID(), spouse,
+            assignRequest_.done([this, spouse, weakTask] {
+                // The father hands his task to the mother; anyone else
+                // to the father.
+                const bool toMother = spouse == userIsFather();
+                const QString name = toMother ? QStringLiteral("妈妈") : QStringLiteral("爸爸");
+                KYOutcome::success(kAssignedNotice.arg(name))
+                    .lasting(kAssignNoticeDuration)
+                    .show(*this, [this, spouse, weakTask] {
+                        const auto task = weakTask.lock();
+                        if (!task) {
+                            return; // a home answer since has its own
+                        }
+                        const KYUserInfo& user = KYUserInfo::sharedUserInfo();
+                        task->setTaskAssignedBy(user.userID());
+                        task->setTaskAssignedTo(spouse ? user.spouseUserID() : user.userID());
+                        reloadRowOfTask(task);
+                    });
+            }),
+            assignRequest_.failed());
+    });
 }
 
 void KYHomeController::showFinishController(const IndexPath& indexPath) {

@@ -6,7 +6,6 @@
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
-#include "frame/UIViewControllerKYHUD.h"
 #include "home/KYHomeCache.h"
 #include "home/KYHomeExpertViewCell.h"
 #include "home/KYHomeLook.h"
@@ -189,33 +188,26 @@ void KYHomeController::refreshData() {
 }
 
 void KYHomeController::loadData(bool showOverlay) {
-    if (homeRequest_.isRunning()) {
-        return; // the answer under way serves this call too
-    }
-    if (showOverlay) {
-        UIViewControllerKYHUD::showLoading(*this, QString());
-    }
-    homeRequest_ = KYHomeModel::queryInfoWithIgnore(
-        !showOverlay,
-        guarded(owner(), [this, showOverlay](const std::shared_ptr<KYHomeModel>& model,
-                                             const Json& answer) { homeAnswered(showOverlay, model, answer); }),
-        guarded(owner(),
-                [this, showOverlay](const std::optional<QString>& message) { homeFailed(showOverlay, message); }));
+    // A request under way refuses the call: its answer serves it too.
+    homeRequest_.send(showOverlay ? KYScreenRequest::Overlay::Screen : KYScreenRequest::Overlay::None, [&] {
+        return KYHomeModel::queryInfoWithIgnore(
+            !showOverlay,
+            homeRequest_.done([this](const std::shared_ptr<KYHomeModel>& model, const Json& answer) {
+                homeAnswered(model, answer);
+            }),
+            homeRequest_.failed([this](const std::optional<QString>&) { homeFailed(); }));
+    });
 }
 
-void KYHomeController::homeEnded(bool showOverlay) {
-    if (showOverlay) {
-        UIViewControllerKYHUD::hideHUD(*this);
-    }
+void KYHomeController::homeEnded() {
     // A pull-down that came while this request ran waited for it too.
     if (const auto& header = tableView()->refreshHeader()) {
         header->endRefreshing();
     }
 }
 
-void KYHomeController::homeAnswered(bool showOverlay, const std::shared_ptr<KYHomeModel>& model,
-                                    const Json& answer) {
-    homeEnded(showOverlay);
+void KYHomeController::homeAnswered(const std::shared_ptr<KYHomeModel>& model, const Json& answer) {
+    homeEnded();
     loadDataSuccess(model);
     KYHomeCache::save(answer);
     if (UserDefaults::standard().stringForKey(kGuideKey).isEmpty()) {
@@ -223,12 +215,9 @@ void KYHomeController::homeAnswered(bool showOverlay, const std::shared_ptr<KYHo
     }
 }
 
-void KYHomeController::homeFailed(bool showOverlay, const std::optional<QString>& message) {
-    homeEnded(showOverlay);
+void KYHomeController::homeFailed() {
+    homeEnded();
     tableView()->setHidden(false);
-    if (message) {
-        UIViewControllerKYHUD::showToast(*this, *message);
-    }
 }
 
 void KYHomeController::loadDataSuccess(const std::shared_ptr<KYHomeModel>& model) {
@@ -253,66 +242,53 @@ void KYHomeController::loadDataSuccess(const std::shared_ptr<KYHomeModel>& model
 }
 
 void KYHomeController::loadCollectionCourse() {
-    if (!model_ || collectionRequest_.isRunning()) {
+    if (!model_) {
         return;
     }
-    auto more = std::static_pointer_cast<Button>(footView()->viewWithTag(kMoreButtonTag));
-    more->setEnabled(false);
-    const quint64 loaded = model_->collectionCourse() ? model_->collectionCourse()->size() : 0;
-    // The answer goes to the model it was asked for: a home answer in
-    // between brings its own first page.
-    std::weak_ptr<KYHomeModel> askedFor = model_;
-    collectionRequest_ = KYHomeModel::queryCollectionCourseWithPage(
-        KYHomeModel::collectionPageAfter(loaded),
-        guarded(owner(),
-                [this, askedFor, more](KYHomeModel::Courses courses, bool hasMore) {
-                    more->setEnabled(true);
-                    const auto model = askedFor.lock();
-                    if (!model || model != model_) {
-                        return;
-                    }
-                    model->appendCollectionCourse(courses);
-                    model->setMoreCollectionCourse(hasMore);
-                    tableView()->setTableFooterView(footer());
-                    reloadTable();
-                }),
-        guarded(owner(), [this, more](const std::optional<QString>& message) {
-            more->setEnabled(true);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
-    report("HOME_COLLECTION_MORE");
+    collectionRequest_.send([&] {
+        auto more = std::static_pointer_cast<Button>(footView()->viewWithTag(kMoreButtonTag));
+        more->setEnabled(false);
+        const quint64 loaded = model_->collectionCourse() ? model_->collectionCourse()->size() : 0;
+        report("HOME_COLLECTION_MORE");
+        // The answer goes to the model it was asked for: a home answer in
+        // between brings its own first page.
+        std::weak_ptr<KYHomeModel> askedFor = model_;
+        return KYHomeModel::queryCollectionCourseWithPage(
+            KYHomeModel::collectionPageAfter(loaded),
+            collectionRequest_.done([this, askedFor, more](KYHomeModel::Courses courses, bool hasMore) {
+                more->setEnabled(true);
+                const auto model = askedFor.lock();
+                if (!model || model != model_) {
+                    return;
+                }
+                model->appendCollectionCourse(courses);
+                model->setMoreCollectionCourse(hasMore);
+                tableView()->setTableFooterView(footer());
+                reloadTable();
+            }),
+            collectionRequest_.failed([more](const std::optional<QString>&) { more->setEnabled(true); }));
+    });
 }
 
 void KYHomeController::loadWeek(Date monday, const QString& day) {
-    if (const auto asked = weekRequests_.find(day); asked != weekRequests_.end() && asked->second.isRunning()) {
-        return;
-    }
-    UIViewControllerKYHUD::showLoading(*this, QString());
+    // One request per week at a time, each with the overlay.
+    auto& request = weekRequests_.try_emplace(day, *this, KYScreenRequest::Overlay::Screen).first->second;
     // Days of a week asked before the last home answer are still added:
     // that answer only forgot which weeks were loaded.
-    weekRequests_[day] =
-        KYHomeModel::queryWeekTaskWithDate(monday,
-                                           guarded(owner(),
-                                                   [this, day](std::optional<KYHomeModel::TaskDays> days) {
-                                                       weekRequests_.erase(day);
-                                                       UIViewControllerKYHUD::hideHUD(*this);
-                                                       taskSummary_[day] = kLoadedMark;
-                                                       if (days) {
-                                                           for (auto& [text, tasks] : *days) {
-                                                               taskDict_[text] = tasks;
-                                                           }
-                                                       }
-                                                       calendarView()->reloadData();
-                                                   }),
-                                           guarded(owner(), [this, day](const std::optional<QString>& message) {
-                                               weekRequests_.erase(day);
-                                               UIViewControllerKYHUD::hideHUD(*this);
-                                               if (message) {
-                                                   UIViewControllerKYHUD::showToast(*this, *message);
-                                               }
-                                           }));
+    request.send([&] {
+        return KYHomeModel::queryWeekTaskWithDate(
+            monday,
+            request.done([this, day](std::optional<KYHomeModel::TaskDays> days) {
+                taskSummary_[day] = kLoadedMark;
+                if (days) {
+                    for (auto& [text, tasks] : *days) {
+                        taskDict_[text] = tasks;
+                    }
+                }
+                calendarView()->reloadData();
+            }),
+            request.failed());
+    });
 }
 
 const KYHomeTaskDayModel::Tasks* KYHomeController::currentDayTasks() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYTableViewController.h"
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYCourseModel.h"
@@ -212,9 +212,9 @@ private:
     // (the expert ones whether or not today shows them); none for others.
     const KYHomeModel::Courses* coursesOfSection(int section) const;
     // What the home answer and its failure do alike.
-    void homeEnded(bool showOverlay);
-    void homeAnswered(bool showOverlay, const std::shared_ptr<KYHomeModel>& model, const platform::Json& answer);
-    void homeFailed(bool showOverlay, const std::optional<QString>& message);
+    void homeEnded();
+    void homeAnswered(const std::shared_ptr<KYHomeModel>& model, const platform::Json& answer);
+    void homeFailed();
     void loadWeek(platform::Date monday, const QString& day);
     std::shared_ptr<platform::View> sectionHeader(const QString& title, double height);
     // The task a row of the week plan shows; null for the no-task row and
@@ -255,10 +255,10 @@ private:
     // Requests in flight, one per purpose, ended with the screen: the home
     // answer, the next page of collected plans, and each week of the strip
     // by its Monday's day text.
-    KYHttpClient::DataTask homeRequest_;
-    KYHttpClient::DataTask collectionRequest_;
-    KYHttpClient::DataTask assignRequest_;
+    KYScreenRequest homeRequest_{*this};
+    KYScreenRequest collectionRequest_{*this};
+    KYScreenRequest assignRequest_{*this, KYScreenRequest::Overlay::Screen};
     std::shared_ptr<KYHomeGuide> guide_;
-    std::map<QString, KYHttpClient::DataTask> weekRequests_;
+    std::map<QString, KYScreenRequest> weekRequests_;
     // Observers and the guarded actions of the views. Last, so it ends first.
 };

@@ -1,8 +1,8 @@
 #include "media/KYUploader.h"
 
+#include "frame/KYOutcome.h"
 #include "frame/KYRequest.h"
 #include "frame/NSURLKYAdditions.h"
-#include "frame/UIViewControllerKYHUD.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/ObjectStorageClient.h"
 #include "platform/ui/core/Window.h"
@@ -123,7 +123,7 @@ void KYUploader::uploadFile(const std::shared_ptr<KYUploaderFile>& file) {
 void KYUploader::getUploadConfig(bool showsOverlay) {
     if (showsOverlay) {
         if (auto screen = target()) {
-            UIViewControllerKYHUD::showLoading(*screen, kFetchingConfigText);
+            configOverlay_.emplace(screen);
         }
     }
     fetchingConfig_ = true;
@@ -150,9 +150,7 @@ void KYUploader::getUploadConfig(bool showsOverlay) {
 
 void KYUploader::configAnswered(bool showsOverlay, const Json& answer) {
     if (showsOverlay) {
-        if (auto screen = target()) {
-            UIViewControllerKYHUD::hideHUD(*screen);
-        }
+        configOverlay_.reset();
     }
     fetchingConfig_ = false;
     token_ = answer[QStringLiteral("token")].stringValue();
@@ -168,13 +166,12 @@ void KYUploader::configAnswered(bool showsOverlay, const Json& answer) {
 }
 
 void KYUploader::configFailed(bool showsOverlay, const std::optional<QString>& message) {
-    const auto screen = target();
-    if (showsOverlay && screen) {
-        UIViewControllerKYHUD::hideHUD(*screen);
+    if (showsOverlay) {
+        configOverlay_.reset();
     }
     fetchingConfig_ = false;
-    if (message && screen) {
-        UIViewControllerKYHUD::showError(*screen, *message);
+    if (const auto screen = target(); message && screen) {
+        KYOutcome::error(*message).show(*screen);
     }
     // The waiting files stay queued: the next file asks afresh, and its
     // answer sends them all, in order.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/KYHttpClient.h"
+#include "frame/KYOverlayHold.h"
 #include "media/KYUploaderFile.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Lifetime.h"
@@ -115,6 +116,8 @@ private:
     QStringList uuids_;
     bool cancelSignal_ = false;
     std::vector<KYHttpClient::DataTask> configRequests_;
+    // The target's overlay while files wait for the keys asked for.
+    std::optional<KYOverlayHold> configOverlay_;
     // Uploads under way, by taskID.
     std::map<QString, platform::Subscription> transfers_;
 };

@@ -91,13 +91,14 @@ void KYTabBarController::viewDidLoad() {
     } else if (KYAuthManager::shouldRefreshToken()) {
         // Nothing shows until the tokens are fresh, so that the home
         // screen's first requests carry a token that still works.
-        HUD::showLoading(*this, QString());
-        KYAuthManager::authWithRefreshToken(owner(), [this] {
+        // The refresh is never cut short (the service spends the old
+        // refresh token as it answers), so the overlay is held around it.
+        tokenRefresh_.hold();
+        KYAuthManager::authWithRefreshToken(owner(), tokenRefresh_.done([this] {
             // Whatever the outcome: a failed refresh is the auth manager's
             // to handle; the user still gets the app.
-            HUD::hideHUD(*this);
             setupAllChildViewControllers();
-        });
+        }));
     } else {
         setupAllChildViewControllers();
         // Dies with this screen: a root that replaced it within the second

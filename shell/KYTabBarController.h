@@ -2,6 +2,7 @@
 
 #include "frame/KYAppEvents.h"
 #include "frame/KYSchemeUrl.h"
+#include "frame/KYScreenRequest.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/ui/navigation/ViewController.h"
@@ -116,5 +117,7 @@ private:
     void route(const KYSchemeUrl::Target& target);
 
     platform::Json pushNotificationParams_;
+    // The start-up token refresh, which nothing shows before.
+    KYScreenRequest tokenRefresh_{*this, KYScreenRequest::Overlay::Screen};
     std::vector<platform::Subscription> observers_;
 };

@@ -1,10 +1,10 @@
 #include "tasks/KYAccompanyTaskController.h"
 
 #include "courses/KYCourseModel.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
-#include "frame/UIViewControllerKYHUD.h"
 #include "tasks/KYAccompanyTaskDayCell.h"
 #include "uikit/KYAlertAction.h"
 #include "uikit/KYAlertController.h"
@@ -246,30 +246,30 @@ void KYAccompanyTaskController::done() {
 void KYAccompanyTaskController::loadDataWithNext(bool next) {
     const std::size_t tabIndex = selectedTab();
     Tab& tab = tabs_[tabIndex];
-    KYHttpClient::DataTask& request = next ? tab.nextRequest : tab.prevRequest;
-    if (request.isRunning()) {
-        return; // the answer under way serves this pull too
-    }
+    // A request under way refuses the pull: its answer serves it too.
+    KYScreenRequest& request = next ? tab.nextRequest : tab.prevRequest;
     const bool first = next && tab.weeks.empty();
-    if (first) {
-        UIViewControllerKYHUD::showLoading(*this, QString());
-    }
-    quint64 start = 0;
-    quint64 end = 0;
-    if (!tab.weeks.empty()) {
-        if (next) {
-            end = tab.weeks.back()->endTimeline;
-        } else {
-            start = tab.weeks.front()->startTimeline;
+    // Only the first page keeps the person waiting; later ones show in the
+    // list's header or footer.
+    request.send(first ? KYScreenRequest::Overlay::Screen : KYScreenRequest::Overlay::None, [&] {
+        quint64 start = 0;
+        quint64 end = 0;
+        if (!tab.weeks.empty()) {
+            if (next) {
+                end = tab.weeks.back()->endTimeline;
+            } else {
+                start = tab.weeks.front()->startTimeline;
+            }
         }
-    }
-    request = KYAccompanyTaskListModel::queryTasksWithType(
-        qint64(tabIndex), start, end,
-        guarded(owner(),
-                [this, tabIndex, next, first](Weeks weeks) { weeksLoaded(tabIndex, next, first, std::move(weeks)); }),
-        guarded(owner(), [this, tabIndex, next, first](int code, const std::optional<QString>& message) {
-            weeksFailed(tabIndex, next, first, code, message);
-        }));
+        return KYAccompanyTaskListModel::queryTasksWithType(
+            qint64(tabIndex), start, end,
+            request.done([this, tabIndex, next, first](Weeks weeks) {
+                weeksLoaded(tabIndex, next, first, std::move(weeks));
+            }),
+            request.done([this, tabIndex, next, first](int code, const std::optional<QString>& message) {
+                weeksFailed(tabIndex, next, first, code, message);
+            }));
+    });
 }
 
 void KYAccompanyTaskController::showNoData(std::size_t tabIndex) {
@@ -289,7 +289,6 @@ void KYAccompanyTaskController::weeksLoaded(std::size_t tabIndex, bool next, boo
     RefreshComponent* control = next ? static_cast<RefreshComponent*>(table->refreshFooter().get())
                                      : static_cast<RefreshComponent*>(table->refreshHeader().get());
     if (first) {
-        UIViewControllerKYHUD::hideHUD(*this);
         initRightBarButton(true);
     } else if (control) {
         control->endRefreshing();
@@ -314,9 +313,7 @@ void KYAccompanyTaskController::weeksFailed(std::size_t tabIndex, bool next, boo
     const auto& table = tab.table;
     RefreshComponent* control = next ? static_cast<RefreshComponent*>(table->refreshFooter().get())
                                      : static_cast<RefreshComponent*>(table->refreshHeader().get());
-    if (first) {
-        UIViewControllerKYHUD::hideHUD(*this);
-    } else if (control) {
+    if (!first && control) {
         control->endRefreshing();
     }
     if (code == KYAccompanyTaskListModel::kNoMoreWeeksCode) {
@@ -328,7 +325,7 @@ void KYAccompanyTaskController::weeksFailed(std::size_t tabIndex, bool next, boo
         }
     }
     if (message && !first) {
-        UIViewControllerKYHUD::showToast(*this, *message);
+        KYOutcome::toast(*message).show(*this);
     }
 }
 
@@ -511,56 +508,43 @@ void KYAccompanyTaskController::KYAccompanyTaskCellDeleteButtonDidClick(KYAccomp
 }
 
 void KYAccompanyTaskController::deleteTask(std::size_t tab, const Found& found) {
-    if (!stillListed(tab, found) || actionRequest_.isRunning()) {
+    if (!stillListed(tab, found)) {
         return;
     }
-    UIViewControllerKYHUD::showLoading(*this, QString());
     const quint64 taskID = found.task->taskID;
-    actionRequest_ = KYCourseModel::deleteTaskWithID(taskID,
-                                                     guarded(owner(),
-                                                             [this, tab, found, taskID] {
-                                                                 UIViewControllerKYHUD::hideHUD(*this);
-                                                                 deleteTaskWithListModel(*found.week, found.task);
-                                                                 tabs_[tab].table->reloadData();
-                                                                 UIViewControllerKYHUD::showSuccess(*this, kDeleted);
-                                                                 taskDeletedNotification().post(
-                                                                     KYTaskDeletedNotificationModel{taskID});
-                                                             }),
-                                                     guarded(owner(), [this](const std::optional<QString>& message) {
-                                                         UIViewControllerKYHUD::hideHUD(*this);
-                                                         if (message) {
-                                                             UIViewControllerKYHUD::showToast(*this, *message);
-                                                         }
-                                                     }));
+    actionRequest_.send([&] {
+        return KYCourseModel::deleteTaskWithID(
+            taskID,
+            actionRequest_.done([this, tab, found, taskID] {
+                deleteTaskWithListModel(*found.week, found.task);
+                tabs_[tab].table->reloadData();
+                KYOutcome::success(kDeleted).show(*this);
+                taskDeletedNotification().post(KYTaskDeletedNotificationModel{taskID});
+            }),
+            actionRequest_.failed());
+    });
 }
 
 void KYAccompanyTaskController::KYAccompanyTaskCellAssignButtonDidClick(KYAccompanyTaskCell&, Button&,
                                                                         const IndexPath& indexPath) {
     const std::size_t tab = selectedTab();
     const Found found = taskAt(tab, indexPath);
-    if (!found.task || actionRequest_.isRunning()) {
+    if (!found.task) {
         return;
     }
-    UIViewControllerKYHUD::showLoading(*this, QString());
     const bool toSpouse = tab == kMine;
-    actionRequest_ = KYCourseModel::assignTaskWithID(
-        found.task->taskID, toSpouse,
-        guarded(owner(),
-                [this, tab, found, toSpouse] {
-                    UIViewControllerKYHUD::hideHUD(*this);
-                    emptyTab(tab == kMine ? kSpouse : kMine);
-                    deleteTaskWithListModel(*found.week, found.task);
-                    tabs_[tab].table->reloadData();
-                    UIViewControllerKYHUD::showSuccess(*this,
-                                                       kAssignedFormat.arg(toSpouse ? spouseWord() : userWord()));
-                }),
-        guarded(owner(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            if (message) {
-                UIViewControllerKYHUD::showToast(*this, *message);
-            }
-        }));
-    report("ME_ACCOMPANYTASK_ASSIGN");
+    actionRequest_.send([&] {
+        report("ME_ACCOMPANYTASK_ASSIGN");
+        return KYCourseModel::assignTaskWithID(
+            found.task->taskID, toSpouse,
+            actionRequest_.done([this, tab, found, toSpouse] {
+                emptyTab(tab == kMine ? kSpouse : kMine);
+                deleteTaskWithListModel(*found.week, found.task);
+                tabs_[tab].table->reloadData();
+                KYOutcome::success(kAssignedFormat.arg(toSpouse ? spouseWord() : userWord())).show(*this);
+            }),
+            actionRequest_.failed());
+    });
 }
 
 void KYAccompanyTaskController::emptyTab(std::size_t tabIndex) {

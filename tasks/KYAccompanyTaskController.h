@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 #include "tasks/KYAccompanyTaskCell.h"
 #include "tasks/KYAccompanyTaskHeaderView.h"
@@ -138,8 +138,10 @@ private:
         std::shared_ptr<platform::TableView> table;
         std::shared_ptr<KYNoDataView> noData;
         bool noDataForSpouse = false; // the form the spouse tab's empty view was made in
-        KYHttpClient::DataTask nextRequest;
-        KYHttpClient::DataTask prevRequest;
+        KYScreenRequest nextRequest;
+        KYScreenRequest prevRequest;
+
+        explicit Tab(platform::ViewController& screen) : nextRequest(screen), prevRequest(screen) {}
     };
     // A task row found by its place: its week and the row itself.
     struct Found {
@@ -165,9 +167,9 @@ private:
     std::shared_ptr<::KYSegmentedView> segmentedView_;
     std::shared_ptr<KYSegmentedViewDataSource> segmentPages_;
     std::shared_ptr<KYSegmentedViewDelegate> segmentEvents_;
-    std::array<Tab, 2> tabs_;
+    std::array<Tab, 2> tabs_{Tab(*this), Tab(*this)};
     bool isEdit_ = false;
     // The delete or hand-over under way; one at a time.
-    KYHttpClient::DataTask actionRequest_;
+    KYScreenRequest actionRequest_{*this, KYScreenRequest::Overlay::Screen};
     // Observers and the guarded actions of the views. Last, so it ends first.
 };

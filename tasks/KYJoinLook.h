@@ -14,6 +14,9 @@ inline const QString kJoinTitle = QStringLiteral("加入");
 inline const QString kBackImage = QStringLiteral("icon_back");
 inline const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 inline const QString kInviteEvent = QStringLiteral("JOINTASK_INVITE_CLICK");
+// The notice of a join, before the join stack closes.
+inline const QString kJoinedText = QStringLiteral("加入亲子计划成功，记得提前安排好时间哦~");
+inline constexpr double kJoinedNoticeDuration = 2.0;
 // The latest day a sheet offers lies this far after the service's now.
 inline constexpr double kLatestDayAfterNow = 7776000; // 90 days
 

@@ -1,6 +1,7 @@
 #include "tasks/KYJoinOneTaskController.h"
 
 #include "accounts/KYFamilyWords.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
@@ -8,8 +9,9 @@
 #include "tasks/KYJoinDateSheet.h"
 #include "tasks/KYJoinInviteBox.h"
 #include "tasks/KYJoinLook.h"
-#include "tasks/KYJoinOutcome.h"
+#include "tasks/KYJoinTaskModel.h"
 #include "tasks/KYTaskFlow.h"
+#include "tasks/KYTooManyTasksAlert.h"
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/services/Analytics.h"
@@ -230,7 +232,7 @@ void KYJoinOneTaskController::handleJoinButton() {
 }
 
 void KYJoinOneTaskController::clickJoinTask() {
-    if (!date_ || assignedTo_ == 0 || join_.isRunning()) {
+    if (!date_ || assignedTo_ == 0) {
         return;
     }
     auto item = std::make_shared<KYJoinTaskModel>();
@@ -238,7 +240,25 @@ void KYJoinOneTaskController::clickJoinTask() {
     item->setSuiteID(model_->suiteID());
     item->setAssignedTo(assignedTo_);
     item->setScheduleDate(*date_);
-    join_ = KYJoinOutcome::join(std::static_pointer_cast<KYViewController>(shared_from_this()), joinItem_, {item});
+    join_.send([&] {
+        joinItem_->setEnabled(false);
+        return KYJoinTaskModel::joinTaskWithCourses(
+            {item},
+            join_.done([this] {
+                // The stack closes after the notice; "加入" stays off.
+                KYOutcome::success(KYJoinLook::kJoinedText)
+                    .lasting(KYJoinLook::kJoinedNoticeDuration)
+                    .show(*this, [this] { KYTaskFlow::dismiss(*this); });
+            }),
+            join_.done([this](int code, const std::optional<QString>& message) {
+                joinItem_->setEnabled(true);
+                if (code == KYJoinTaskModel::kTooManyTasksCode) {
+                    KYTooManyTasksAlert::present(std::static_pointer_cast<KYViewController>(shared_from_this()));
+                } else if (message) {
+                    KYOutcome::error(*message).show(*this);
+                }
+            }));
+    });
 }
 
 void KYJoinOneTaskController::inviteClick() {

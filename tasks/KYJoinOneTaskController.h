@@ -1,7 +1,7 @@
 #pragma once
 
 #include "courses/KYClassInfoModel.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 #include "uikit/KYCalendarPickerController.h"
 
@@ -95,5 +95,5 @@ private:
     quint64 assignedTo_ = 0;
     std::shared_ptr<platform::BarButtonItem> joinItem_;
     // One join at a time; leaving the screen ends it.
-    KYHttpClient::DataTask join_;
+    KYScreenRequest join_{*this, KYScreenRequest::Overlay::Screen};
 };

@@ -1,6 +1,7 @@
 #include "tasks/KYJoinTaskController.h"
 
 #include "accounts/KYFamilyWords.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
@@ -8,8 +9,8 @@
 #include "tasks/KYJoinDateSheet.h"
 #include "tasks/KYJoinInviteBox.h"
 #include "tasks/KYJoinLook.h"
-#include "tasks/KYJoinOutcome.h"
 #include "tasks/KYTaskFlow.h"
+#include "tasks/KYTooManyTasksAlert.h"
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/services/Analytics.h"
@@ -172,10 +173,28 @@ void KYJoinTaskController::handleTaskList() {
 }
 
 void KYJoinTaskController::clickJoinTask() {
-    if (!date_ || join_.isRunning()) {
+    if (!date_) {
         return;
     }
-    join_ = KYJoinOutcome::join(std::static_pointer_cast<KYViewController>(shared_from_this()), joinItem_, tasks());
+    join_.send([&] {
+        joinItem_->setEnabled(false);
+        return KYJoinTaskModel::joinTaskWithCourses(
+            tasks(),
+            join_.done([this] {
+                // The stack closes after the notice; "加入" stays off.
+                KYOutcome::success(KYJoinLook::kJoinedText)
+                    .lasting(KYJoinLook::kJoinedNoticeDuration)
+                    .show(*this, [this] { KYTaskFlow::dismiss(*this); });
+            }),
+            join_.done([this](int code, const std::optional<QString>& message) {
+                joinItem_->setEnabled(true);
+                if (code == KYJoinTaskModel::kTooManyTasksCode) {
+                    KYTooManyTasksAlert::present(std::static_pointer_cast<KYViewController>(shared_from_this()));
+                } else if (message) {
+                    KYOutcome::error(*message).show(*this);
+                }
+            }));
+    });
 }
 
 void KYJoinTaskController::inviteClick() {

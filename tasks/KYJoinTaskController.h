@@ -1,7 +1,7 @@
 #pragma once
 
 #include "courses/KYSeriesCourseModel.h"
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYTableViewController.h"
 #include "tasks/KYJoinTaskCell.h"
 #include "tasks/KYJoinTaskListModel.h"
@@ -93,5 +93,5 @@ private:
     std::shared_ptr<KYJoinInviteBox> inviteView_;
     std::shared_ptr<platform::BarButtonItem> joinItem_;
     // One join at a time; leaving the screen ends it.
-    KYHttpClient::DataTask join_;
+    KYScreenRequest join_{*this, KYScreenRequest::Overlay::Screen};
 };

@@ -4,6 +4,7 @@
 
 #include "courses/KYClassInfoModel.h"
 #include "frame/KYCommonData.h"
+#include "frame/KYOutcome.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSDateKYAdditions.h"
@@ -264,9 +265,12 @@ void KYTargetFinishedController::setDate(std::optional<Date> date) {
 
 void KYTargetFinishedController::queryAccompanyTime() {
     // A late answer overwrites what was typed meanwhile; a failure shows nothing.
-    proposal_ = KYTargetFinishModel::queryAccompanyTimeWithTaskID(
-        taskID_, courseID_,
-        guarded(owner(), [this](quint64 minutes) { timeField()->setText(QString::number(minutes)); }), {});
+    proposal_.send([&] {
+        return KYTargetFinishModel::queryAccompanyTimeWithTaskID(
+            taskID_, courseID_,
+            proposal_.done([this](quint64 minutes) { timeField()->setText(QString::number(minutes)); }),
+            proposal_.done([](const std::optional<QString>&) {}));
+    });
 }
 
 std::optional<quint64> KYTargetFinishedController::minutes() const {
@@ -363,10 +367,10 @@ void KYTargetFinishedController::uploadDidError(KYUploader&, const KYUploaderFil
     pictureView()->setImage(Image());
     if (submitIng_) {
         submitIng_ = false;
-        UIViewControllerKYHUD::hideHUD(*this);
+        save_.cancel();
         setSaveEnabled(true);
     }
-    UIViewControllerKYHUD::showError(*this, kUploadFailedText);
+    KYOutcome::error(kUploadFailedText).show(*this);
 }
 
 // Saving and leaving -------------------------------------------------------------
@@ -389,26 +393,29 @@ void KYTargetFinishedController::submit() {
         return;
     }
     setSaveEnabled(false);
-    UIViewControllerKYHUD::showLoading(*this, QString());
     if (uploadIng_) {
+        // The save waits under the overlay for the photo's key, then takes
+        // the overlay over.
+        save_.hold();
         submitIng_ = true;
         return;
     }
     submitIng_ = false;
-    save_ = KYTargetFinishModel::saveWithTaskID(
-        taskID_, courseID_, suiteID_, *date_, *minutes, NSStringKYAdditions::trim(textField()->text()), imageUUID_,
-        guarded(owner(), [this, minutes = *minutes](KYTargetFinishModel::Pointer model) { didSave(minutes, model); }),
-        guarded(owner(), [this](const std::optional<QString>& message) {
-            UIViewControllerKYHUD::hideHUD(*this);
-            setSaveEnabled(true);
-            if (message) {
-                UIViewControllerKYHUD::showError(*this, *message);
-            }
-        }));
+    save_.send([&] {
+        return KYTargetFinishModel::saveWithTaskID(
+            taskID_, courseID_, suiteID_, *date_, *minutes, NSStringKYAdditions::trim(textField()->text()),
+            imageUUID_,
+            save_.done([this, minutes = *minutes](KYTargetFinishModel::Pointer model) { didSave(minutes, model); }),
+            save_.done([this](const std::optional<QString>& message) {
+                setSaveEnabled(true);
+                if (message) {
+                    KYOutcome::error(*message).show(*this);
+                }
+            }));
+    });
 }
 
 void KYTargetFinishedController::didSave(quint64 minutes, const KYTargetFinishModel::Pointer& model) {
-    UIViewControllerKYHUD::hideHUD(*this);
     pushViewController(KYEditFinishedController::initWithModel(model));
     Json record = Json::object({{QStringLiteral("id"), taskID_},
                                 {QStringLiteral("schedule_date"), qint64(date_->timeIntervalSince1970())},

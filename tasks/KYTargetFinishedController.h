@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYHttpClient.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 #include "media/KYPhotoPicker.h"
 #include "media/KYUploader.h"
@@ -181,6 +181,6 @@ private:
     bool submitIng_ = false;
     // The uploader's id of the newest photo's upload.
     QString photoTaskID_;
-    KYHttpClient::DataTask proposal_;
-    KYHttpClient::DataTask save_;
+    KYScreenRequest proposal_{*this};
+    KYScreenRequest save_{*this, KYScreenRequest::Overlay::Screen};
 };

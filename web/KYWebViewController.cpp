@@ -3,7 +3,6 @@
 #include "web/KYWebPageShareInfo.h"
 
 #include "frame/KYDevice.h"
-#include "frame/KYLoading.h"
 #include "frame/KYSchemeUrl.h"
 #include "frame/KYShare.h"
 #include "frame/KYShareModel.h"
@@ -116,7 +115,6 @@ KYWebViewController::KYWebViewController(const QString& url) : url_(url) {
 KYWebViewController::~KYWebViewController() {
     lifetime().destroy();
     bridge_.reset();
-    hidePageLoading();
     if (webview_) {
         webview_->setDelegate({});
         webview_->stopLoading();
@@ -446,9 +444,7 @@ void KYWebViewController::viewDidDisappear(bool animated) {
 }
 
 void KYWebViewController::hidePageLoading() {
-    if (std::exchange(pageLoadingShown_, false)) {
-        KYLoading::hideLoading();
-    }
+    pageLoading_.cancel();
 }
 
 void KYWebViewController::registerHandler(const QString& name, BridgeHandler handler) {
@@ -524,20 +520,13 @@ void KYWebViewController::initJSBridgeApi() {
     });
     registerHandler("closeView", [this](const Json&, const BridgeAnswer&) { close(); });
     registerHandler("previewImage", objectsOnly([this](const Json& data, const BridgeAnswer&) { previewImage(data); }));
+    // The overlay shows no text: the page's hint is not read.
     registerHandler("showLoading", objectsOnly([this](const Json& data, const BridgeAnswer&) {
-        const QString hint = textOf(data["hint"]);
         const Json fullScreen = data["fullScreen"];
-        if (fullScreen.isNumber() && fullScreen.intValue() == 1) {
-            UIViewControllerKYHUD::showLoadingInWindow(*this, hint);
-        } else {
-            UIViewControllerKYHUD::showLoading(*this, hint);
-        }
-        pageLoadingShown_ = true;
+        pageLoading_.hold(fullScreen.isNumber() && fullScreen.intValue() == 1 ? KYScreenRequest::Overlay::Window
+                                                                               : KYScreenRequest::Overlay::Screen);
     }));
-    registerHandler("hideLoading", [this](const Json&, const BridgeAnswer&) {
-        pageLoadingShown_ = false;
-        UIViewControllerKYHUD::hideHUD(*this);
-    });
+    registerHandler("hideLoading", [this](const Json&, const BridgeAnswer&) { hidePageLoading(); });
     registerHandler("toast", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
         UIViewControllerKYHUD::showToast(*this, textOf(safeRead(data, "hint")), secondsOf(safeRead(data, "duration")),
                                          [answer] { answer(Json()); });

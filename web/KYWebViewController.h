@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/KYBackBarButtonProtocol.h"
+#include "frame/KYScreenRequest.h"
 #include "frame/KYViewController.h"
 #include "platform/foundation/Lifetime.h"
 
@@ -182,7 +183,8 @@ private:
     std::shared_ptr<platform::WebProgressView> progressView_;
     std::vector<QString> handlerNameArray_;
     std::unique_ptr<platform::WebBridge> bridge_;
-    bool pageLoadingShown_ = false;
+    // The overlay the page asks for, over the screen or the window.
+    KYScreenRequest pageLoading_{*this, KYScreenRequest::Overlay::Screen};
     platform::Json rightBarItems_ = platform::Json::array();
     platform::Json panelItems_ = platform::Json::object();
     std::vector<QString> panelItemKeys_;

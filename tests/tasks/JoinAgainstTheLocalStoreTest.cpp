@@ -27,8 +27,8 @@
 #include "service/SampleBusyDay.h"
 #include "service/ServiceDays.h"
 #include "tasks/KYAccompanyTaskController.h"
+#include "tasks/KYJoinLook.h"
 #include "tasks/KYJoinOneTaskController.h"
-#include "tasks/KYJoinOutcome.h"
 #include "tasks/KYJoinTaskController.h"
 #include "tests/tasks/JoinFixture.h"
 
@@ -144,7 +144,7 @@ TEST_F(JoinAgainstTheLocalStoreTest, TheMotherJoinsASeriesAndAClassAndTheTenthTa
     }
     join->joinItem()->trigger();
     ASSERT_TRUE(waitUntil([&] { return !notices().empty(); }));
-    EXPECT_EQ(notices().front(), KYJoinOutcome::kSuccessText);
+    EXPECT_EQ(notices().front(), KYJoinLook::kJoinedText);
     settle(3);
     EXPECT_FALSE(joinStack());
 

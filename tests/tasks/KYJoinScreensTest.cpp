@@ -6,8 +6,8 @@
 #include "tasks/KYAccompanyTaskController.h"
 #include "frame/KYRequest.h"
 #include "tasks/KYJoinInviteBox.h"
+#include "tasks/KYJoinLook.h"
 #include "tasks/KYJoinOneTaskController.h"
-#include "tasks/KYJoinOutcome.h"
 #include "tasks/KYJoinTaskController.h"
 #include "tests/tasks/JoinFixture.h"
 
@@ -348,7 +348,7 @@ TEST_F(KYJoinScreensTest, AJoinAnswersWithANoticeTheTenTaskAlertAMessageOrNothin
     ASSERT_TRUE(waitUntil([&] { return !notices().empty(); }));
     EXPECT_EQ(announced, 1);
     EXPECT_TRUE(noticesWhenAnnounced.empty()) << "the home screen hears of it first";
-    EXPECT_EQ(notices(), std::vector<QString>{KYJoinOutcome::kSuccessText});
+    EXPECT_EQ(notices(), std::vector<QString>{KYJoinLook::kJoinedText});
     EXPECT_FALSE(screen->joinItem()->isEnabled());
     settle(3);
     EXPECT_FALSE(joinStack());
