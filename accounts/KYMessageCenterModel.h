@@ -4,6 +4,7 @@
 #include "frame/KYBaseModel.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One system message, as the message centre shows it.
@@ -12,7 +13,7 @@ public:
     static inline const QString kPath = QStringLiteral("/api/account/system_message");
     static constexpr int kPageSize = 10;
     static inline const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    // The card's content is measured for the screen's width less this, in
+    // The card's content is measured for the list's width less this, in
     // its own font, and the card's fixed parts add kRowExtra.
     static constexpr double kContentInset = 80;
     static constexpr double kContentFontSize = 12;
@@ -24,7 +25,8 @@ public:
     const QString& title() const { return title_; }
     const QString& content() const { return content_; }
     const QString& link() const { return link_; }
-    double rowHeight() const { return rowHeight_; }
+    // The row's height in a list `listWidth` wide.
+    double rowHeight(double listWidth) const;
 
     // KYBaseModel:
     void initWithJSON(const platform::Json& json) override;
@@ -41,5 +43,6 @@ private:
     QString title_;
     QString content_;
     QString link_;
-    double rowHeight_ = kRowExtra;
+    mutable std::optional<double> measuredWidth_;
+    mutable double measuredHeight_ = kRowExtra;
 };

@@ -167,7 +167,7 @@ public:
     static void setNotificationPrompt(NotificationPrompt prompt);
 
     // Heights.
-    static double bannerRowHeight();
+    static double bannerRowHeight(double tableWidth);
     static constexpr double kTaskRowHeight = 90;
     static constexpr double kExpertRowHeight = 90;
     static constexpr double kClassRowHeight = 72;
@@ -181,6 +181,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     // TableViewDataSource:
     int numberOfSections(platform::TableView& tableView) override;
