@@ -6,16 +6,69 @@
 #include "frame/NSURLKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Color.h"
 #include "platform/ui/core/Image.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/scroll/TableView.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
+
+namespace {
+
+// The logo and the version over a rule, and the description below it,
+// wrapped at the header's width.
+class AboutHeaderView : public View {
+public:
+    explicit AboutHeaderView(const QString& text) {
+        setBackgroundColor(Color::white());
+        logo_->setImage(Image::named(QStringLiteral("icon_logo")));
+        logo_->setCornerRadius(KYAboutController::kLogoCornerRadius);
+        logo_->setClipsToBounds(true);
+        addSubview(logo_);
+        version_->setFont(Font::system(KYAboutController::kVersionFontSize));
+        version_->setTextColor(colorWithHex(KYAboutController::kTextColor));
+        version_->setTextAlignment(TextAlignment::Center);
+        version_->setText(KYAboutController::kVersionFormat.arg(KYDevice::currentDevice().appVersion()));
+        addSubview(version_);
+        rule_->setBackgroundColor(colorWithHex(KYAboutController::kRuleColor));
+        addSubview(rule_);
+        description_->setFont(Font::system(KYAboutController::kDescriptionFontSize));
+        description_->setTextColor(colorWithHex(KYAboutController::kTextColor));
+        description_->setNumberOfLines(0);
+        description_->setText(text);
+        addSubview(description_);
+    }
+
+    // View:
+    void layoutSubviews() override {
+        View::layoutSubviews();
+        using Look = KYAboutController;
+        const double width = bounds().width();
+        const QSizeF logoSize = logo_->image().size();
+        logo_->setFrame(QRectF((width - logoSize.width()) / 2, Look::kLogoTop, logoSize.width(), logoSize.height()));
+        version_->setFrame(QRectF((width - Look::kVersionWidth) / 2, logo_->frame().bottom() + Look::kVersionGap,
+                                  Look::kVersionWidth, Look::kVersionHeight));
+        rule_->setFrame(QRectF(Look::kRuleInset, version_->frame().bottom() + Look::kRuleGap,
+                               width - 2 * Look::kRuleInset, 0.5));
+        const double textWidth = width - 2 * Look::kDescriptionInset;
+        const double textHeight = NSStringKYAdditions::heightWithFont(
+            description_->text(), Font::system(Look::kDescriptionFontSize), textWidth);
+        description_->setFrame(
+            QRectF(Look::kDescriptionInset, rule_->frame().y() + Look::kDescriptionGap, textWidth, textHeight));
+    }
+
+private:
+    std::shared_ptr<ImageView> logo_ = View::create<ImageView>();
+    std::shared_ptr<Label> version_ = View::create<Label>();
+    std::shared_ptr<View> rule_ = View::create();
+    std::shared_ptr<Label> description_ = View::create<Label>();
+};
+
+} // namespace
 
 KYAboutController::KYAboutController() : KYProfileListController(QStringLiteral("aboutCell")) {}
 
@@ -41,56 +94,35 @@ void KYAboutController::viewDidLoad() {
 
 const std::shared_ptr<View>& KYAboutController::headView() {
     if (!headView_) {
-        const double width = AppInfo::shared().screen().width;
-        const QString text = description();
-        const double textWidth = width - 2 * kDescriptionInset;
-        const double textHeight = NSStringKYAdditions::heightWithFont(text, Font::system(kDescriptionFontSize), textWidth);
-        headView_ = View::create(QRectF(0, 0, width, headerHeight(width, text)));
-        headView_->setBackgroundColor(Color::white());
-
-        auto logo = View::create<ImageView>();
-        logo->setImage(Image::named(QStringLiteral("icon_logo")));
-        const QSizeF logoSize = logo->image().size();
-        logo->setFrame(QRectF((width - logoSize.width()) / 2, kLogoTop, logoSize.width(), logoSize.height()));
-        logo->setCornerRadius(kLogoCornerRadius);
-        logo->setClipsToBounds(true);
-        headView_->addSubview(logo);
-
-        auto version = View::create<Label>(QRectF((width - kVersionWidth) / 2, logo->frame().bottom() + kVersionGap,
-                                                  kVersionWidth, kVersionHeight));
-        version->setFont(Font::system(kVersionFontSize));
-        version->setTextColor(colorWithHex(kTextColor));
-        version->setTextAlignment(TextAlignment::Center);
-        version->setText(kVersionFormat.arg(KYDevice::currentDevice().appVersion()));
-        headView_->addSubview(version);
-
-        auto rule = View::create(QRectF(kRuleInset, version->frame().bottom() + kRuleGap, width - 2 * kRuleInset, 0.5));
-        rule->setBackgroundColor(colorWithHex(kRuleColor));
-        headView_->addSubview(rule);
-
-        auto label = View::create<Label>(
-            QRectF(kDescriptionInset, rule->frame().y() + kDescriptionGap, textWidth, textHeight));
-        label->setFont(Font::system(kDescriptionFontSize));
-        label->setTextColor(colorWithHex(kTextColor));
-        label->setNumberOfLines(0);
-        label->setText(text);
-        headView_->addSubview(label);
+        headView_ = View::create<AboutHeaderView>(description());
     }
     return headView_;
 }
 
 const std::shared_ptr<View>& KYAboutController::footView() {
     if (!footView_) {
-        const double width = AppInfo::shared().screen().width;
-        footView_ = View::create(QRectF(0, 0, width, kFootHeight));
-        auto label = View::create<Label>(QRectF(0, 0, width, kFootHeight));
+        footView_ = View::create(QRectF(0, 0, 0, kFootHeight));
+        auto label = View::create<Label>();
         label->setFont(Font::system(kFootFontSize));
         label->setTextColor(colorWithHex(kFootColor));
         label->setTextAlignment(TextAlignment::Center);
         label->setText(kMakerLine);
         footView_->addSubview(label);
+        Constraints::make(label, [](ConstraintMaker& make) { make.edges().equalToSuperview(); });
     }
     return footView_;
+}
+
+void KYAboutController::viewDidLayoutSubviews() {
+    KYProfileListController::viewDidLayoutSubviews();
+    // The description wraps at the list's width, which sets the header's
+    // height; the list takes a header of a new height when it is set again.
+    const double width = tableView()->bounds().width();
+    const QSizeF header(width, headerHeight(width, description()));
+    if (headView()->frame().size() != header) {
+        headView()->setFrame(QRectF(QPointF(0, 0), header));
+        tableView()->setTableHeaderView(headView());
+    }
 }
 
 void KYAboutController::setupUIData() {

@@ -48,7 +48,7 @@ public:
     // Routing: needs no parameters and always opens.
     static std::shared_ptr<KYViewController> initWithParams(const platform::Json&);
 
-    // The header's height for a screen width and a description.
+    // The header's height for a list width and a description.
     static double headerHeight(double screenWidth, const QString& description);
 
     const std::shared_ptr<platform::View>& headView();
@@ -57,7 +57,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
-
+    void viewDidLayoutSubviews() override;
 
 protected:
     // The description the header shows.

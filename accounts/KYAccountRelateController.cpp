@@ -6,7 +6,6 @@
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/core/Animator.h"
 
@@ -22,9 +21,9 @@ std::shared_ptr<KYViewController> KYAccountRelateController::initWithParams(cons
 
 const std::shared_ptr<KYAccountRelateView>& KYAccountRelateController::accountRelateView() {
     if (!accountRelateView_) {
-        const auto screen = AppInfo::shared().screen();
-        accountRelateView_ = View::create<KYAccountRelateView>(QRectF(0, 0, screen.width, screen.height));
-        accountRelateView_->button()->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { submit(); });
+        accountRelateView_ = View::create<KYAccountRelateView>(QRectF());
+        accountRelateView_->button()->addTarget(owner(), ControlEvent::TouchUpInside,
+                                                [this](Control&) { submit(); });
     }
     return accountRelateView_;
 }
@@ -41,6 +40,19 @@ void KYAccountRelateController::viewDidLoad() {
     setTitle(kTitle);
     view()->addSubview(accountRelateView());
     Scheduler::main().after(kFocusDelay, owner(), [this] { focus(); });
+}
+
+void KYAccountRelateController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    // The entry and, once sent, the confirmation over it each fill the
+    // screen; a slide under way already has the bounds as its end.
+    const QRectF bounds = view()->bounds();
+    if (accountRelateView_) {
+        accountRelateView_->setFrame(bounds);
+    }
+    if (resultView_) {
+        resultView_->setFrame(bounds);
+    }
 }
 
 void KYAccountRelateController::focus() {
@@ -86,7 +98,7 @@ void KYAccountRelateController::submit() {
 void KYAccountRelateController::relateSuccess() {
     const QRectF bounds = view()->bounds();
     const auto& result = resultView();
-    result->setFrame(QRectF(AppInfo::shared().screen().width, bounds.y(), bounds.width(), bounds.height()));
+    result->setFrame(bounds.translated(bounds.width(), 0));
     view()->addSubview(result);
     Animator::animate(
         kSlideDuration, [&] { result->setFrame(bounds); }, guarded(owner(), [this](bool) {

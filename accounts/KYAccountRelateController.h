@@ -38,6 +38,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
 private:
     std::shared_ptr<KYAccountRelateView> accountRelateView_;

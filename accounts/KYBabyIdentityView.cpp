@@ -6,7 +6,6 @@
 #include "frame/UIColorKYAdditions.h"
 #include "uikit/KYButton.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/text/Font.h"
@@ -66,44 +65,23 @@ std::shared_ptr<platform::Button> KYBabyIdentityView::genderButton(const QString
 }
 
 void KYBabyIdentityView::inintView() {
-    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
-    const double W = screen.width;
-    const double scale = screen.height / kDesignHeight;
-
-    auto title = KYIdentityChoice::centredLabel(kTitle, kTitleFontSize, KYPalette::kBodyText);
-    title->setFrame(QRectF((W - kTitleWidth) / 2, scale * kTitleTop, kTitleWidth, kTitleHeight));
-    addSubview(title);
-    auto subtitle = KYIdentityChoice::centredLabel(kSubtitle, kSubtitleFontSize, KYPalette::kSecondaryText);
-    subtitle->setFrame(
-        QRectF((W - kTitleWidth) / 2, title->frame().bottom() + kSubtitleGap, kTitleWidth, kSubtitleHeight));
-    addSubview(subtitle);
+    title_ = KYIdentityChoice::centredLabel(kTitle, kTitleFontSize, KYPalette::kBodyText);
+    addSubview(title_);
+    subtitle_ = KYIdentityChoice::centredLabel(kSubtitle, kSubtitleFontSize, KYPalette::kSecondaryText);
+    addSubview(subtitle_);
 
     auto preparing = stageButton(kPreparingTitle, kPreparingImageName, kPreparingTag);
-    preparing->setFrame(QRectF((W - 3 * kStageWidth - 2 * kStageSpacing) / 2,
-                               subtitle->frame().bottom() + scale * kStagesGap, kStageWidth, kStageHeight));
     addSubview(preparing);
-    auto expectant = stageButton(kExpectantTitle, kExpectantImageName, kExpectantTag);
-    expectant->setFrame(
-        QRectF(preparing->frame().right() + kStageSpacing, preparing->frame().top(), kStageWidth, kStageHeight));
-    addSubview(expectant);
-    auto hasChildren = stageButton(kHasChildrenTitle, kHasChildrenImageName, kHasChildrenTag);
-    hasChildren->setFrame(
-        QRectF(expectant->frame().right() + kStageSpacing, preparing->frame().top(), kStageWidth, kStageHeight));
-    addSubview(hasChildren);
+    addSubview(stageButton(kExpectantTitle, kExpectantImageName, kExpectantTag));
+    addSubview(stageButton(kHasChildrenTitle, kHasChildrenImageName, kHasChildrenTag));
 
     KYIdentityChoice::addCheckMark(*preparing, kCheckImageName, kPictureSize, kCheckMarkTag);
 
-    auto boy = genderButton(kBoyTitle, kBoyTag);
-    boy->setFrame(QRectF((W - 2 * kGenderWidth - kGenderSpacing) / 2, preparing->frame().bottom() + scale * kGendersGap,
-                         kGenderWidth, kGenderHeight));
-    addSubview(boy);
-    auto girl = genderButton(kGirlTitle, kGirlTag);
-    girl->setFrame(QRectF(boy->frame().right() + kGenderSpacing, boy->frame().top(), kGenderWidth, kGenderHeight));
-    addSubview(girl);
+    addSubview(genderButton(kBoyTitle, kBoyTag));
+    addSubview(genderButton(kGirlTitle, kGirlTag));
 
     auto date = std::make_shared<platform::Button>();
     date->setTag(kDateTag);
-    date->setFrame(QRectF((W - kDateWidth) / 2, boy->frame().bottom() + scale * kDateGap, kDateWidth, kDateHeight));
     date->setBorderWidth(kDateBorderWidth);
     date->setBorderColor(colorWithHex(KYPalette::kAccent));
     date->setCornerRadius(kDateCornerRadius);
@@ -116,14 +94,42 @@ void KYBabyIdentityView::inintView() {
                     [this](platform::Control& control) { setBabyDate(static_cast<platform::Button&>(control)); });
     addSubview(date);
 
-    auto finish = std::make_shared<KYButton>(
-        QRectF((W - kFinishWidth) / 2, date->frame().bottom() + scale * kFinishGap, kFinishWidth, kFinishHeight));
+    auto finish = std::make_shared<KYButton>();
     finish->setTag(kFinishTag);
     finish->setTitle(kFinishTitle);
     finish->setEnabled(false);
     finish->addTarget(owner(), ControlEvent::TouchUpInside,
                       [this](platform::Control& control) { doNext(static_cast<platform::Button&>(control)); });
     addSubview(finish);
+}
+
+void KYBabyIdentityView::layoutSubviews() {
+    View::layoutSubviews();
+    const double W = bounds().width();
+    const double scale = KYIdentityChoice::screenHeightScale(*this, kDesignHeight);
+    const auto preparing = viewWithTag(kPreparingTag);
+    const auto expectant = viewWithTag(kExpectantTag);
+    const auto hasChildren = viewWithTag(kHasChildrenTag);
+    const auto boy = viewWithTag(kBoyTag);
+    const auto girl = viewWithTag(kGirlTag);
+    const auto date = viewWithTag(kDateTag);
+    const auto finish = viewWithTag(kFinishTag);
+
+    title_->setFrame(QRectF((W - kTitleWidth) / 2, scale * kTitleTop, kTitleWidth, kTitleHeight));
+    subtitle_->setFrame(
+        QRectF((W - kTitleWidth) / 2, title_->frame().bottom() + kSubtitleGap, kTitleWidth, kSubtitleHeight));
+    preparing->setFrame(QRectF((W - 3 * kStageWidth - 2 * kStageSpacing) / 2,
+                               subtitle_->frame().bottom() + scale * kStagesGap, kStageWidth, kStageHeight));
+    expectant->setFrame(
+        QRectF(preparing->frame().right() + kStageSpacing, preparing->frame().top(), kStageWidth, kStageHeight));
+    hasChildren->setFrame(
+        QRectF(expectant->frame().right() + kStageSpacing, preparing->frame().top(), kStageWidth, kStageHeight));
+    boy->setFrame(QRectF((W - 2 * kGenderWidth - kGenderSpacing) / 2, preparing->frame().bottom() + scale * kGendersGap,
+                         kGenderWidth, kGenderHeight));
+    girl->setFrame(QRectF(boy->frame().right() + kGenderSpacing, boy->frame().top(), kGenderWidth, kGenderHeight));
+    date->setFrame(QRectF((W - kDateWidth) / 2, boy->frame().bottom() + scale * kDateGap, kDateWidth, kDateHeight));
+    finish->setFrame(
+        QRectF((W - kFinishWidth) / 2, date->frame().bottom() + scale * kFinishGap, kFinishWidth, kFinishHeight));
 }
 
 std::shared_ptr<platform::Button> KYBabyIdentityView::buttonWithTag(int tag) {

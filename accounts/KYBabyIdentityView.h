@@ -12,7 +12,8 @@
 
 namespace platform {
 class Button;
-}
+class Label;
+} // namespace platform
 
 class KYBabyIdentityView;
 
@@ -122,12 +123,17 @@ public:
     void setBabyDate(platform::Button& button);
     void doNext(platform::Button& button);
 
+    // View:
+    void layoutSubviews() override;
+
 private:
     void inintView();
     std::shared_ptr<platform::Button> stageButton(const QString& title, const QString& imageName, int tag);
     std::shared_ptr<platform::Button> genderButton(const QString& title, int tag);
     std::shared_ptr<platform::Button> buttonWithTag(int tag);
 
+    std::shared_ptr<platform::Label> title_;
+    std::shared_ptr<platform::Label> subtitle_;
     std::weak_ptr<KYBabyIdentityViewDelegate> delegate_;
     qint64 babyType_ = KYBabyStatusPreparing;
     qint64 babyGender_ = KYGenderMale;

@@ -6,6 +6,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
+#include "platform/ui/core/Window.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
 
@@ -32,6 +33,11 @@ private:
 } // namespace
 
 namespace KYIdentityChoice {
+
+double screenHeightScale(const platform::View& view, double designHeight) {
+    const platform::Window* screen = view.window();
+    return screen ? screen->bounds().height() / designHeight : 1;
+}
 
 std::shared_ptr<platform::Label> centredLabel(const QString& text, double fontSize, quint32 color) {
     auto label = std::make_shared<platform::Label>();

@@ -8,12 +8,18 @@
 namespace platform {
 class Button;
 class Label;
+class View;
 } // namespace platform
 
 // What the parent-role and baby-stage questions share: the centred heading
 // texts and the round pictures to choose from, ringed in the accent colour
 // once chosen.
 namespace KYIdentityChoice {
+
+// Both questions space their parts out on a tall phone: the height of the
+// screen `view` is on over the height the spacing was drawn for (1 for a
+// view in no window).
+double screenHeightScale(const platform::View& view, double designHeight);
 
 // A text centred in its frame.
 std::shared_ptr<platform::Label> centredLabel(const QString& text, double fontSize, quint32 color);

@@ -11,7 +11,6 @@
 #include "frame/UIColorKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/services/ShareClient.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
@@ -39,13 +38,7 @@ std::shared_ptr<KYViewController> KYLoginController::initWithParams(const platfo
 
 const std::shared_ptr<platform::ImageView>& KYLoginController::bannerImageView() {
     if (!bannerImageView_) {
-        const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
-        double height = screen.width * kBannerAspect;
-        if (screen.height <= kShortScreenHeight) {
-            height *= kShortBannerScale;
-        }
         bannerImageView_ = std::make_shared<platform::ImageView>(platform::Image::named(kBannerImageName));
-        bannerImageView_->setFrame(QRectF(0, 0, screen.width, height));
         bannerImageView_->setContentMode(platform::ContentMode::ScaleAspectFill);
         bannerImageView_->setClipsToBounds(true);
     }
@@ -86,11 +79,9 @@ const std::shared_ptr<platform::View>& KYLoginController::otherLoginView() {
     if (otherLoginView_) {
         return otherLoginView_;
     }
-    const double width = platform::AppInfo::shared().screen().width;
     otherLoginView_ = platform::View::create();
-    auto socialButton = [this](const QString& imageName, double x, std::function<void()> action) {
+    auto socialButton = [this](const QString& imageName, std::function<void()> action) {
         auto button = std::make_shared<platform::Button>();
-        button->setFrame(QRectF(x, kSocialButtonTop, kSocialButtonSize, kSocialButtonSize));
         button->setImage(platform::Image::named(imageName));
         button->setBorderWidth(kSocialButtonBorderWidth);
         button->setBorderColor(colorWithHex(KYPalette::kSecondaryText));
@@ -104,31 +95,45 @@ const std::shared_ptr<platform::View>& KYLoginController::otherLoginView() {
     // QQ is offered only where its app can sign in by itself.
     const bool offersQQ = platform::ShareClient::shared().isQQInstalled() &&
                           SocialAuthClient::shared().isQQSingleSignOnSupported();
-    const double wechatX = offersQQ ? (width - 2 * kSocialButtonSize - kSocialButtonGap) / 2
-                                    : (width - kSocialButtonSize) / 2;
-    wechatButton_ = socialButton(kWeChatImageName, wechatX, [this] { wechatAuthLogin(); });
+    wechatButton_ = socialButton(kWeChatImageName, [this] { wechatAuthLogin(); });
     if (offersQQ) {
-        qqButton_ = socialButton(kQQImageName, wechatButton_->frame().right() + kSocialButtonGap,
-                                 [this] { qqAuthLogin(); });
+        qqButton_ = socialButton(kQQImageName, [this] { qqAuthLogin(); });
     }
     return otherLoginView_;
 }
 
 void KYLoginController::configUI() {
-    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
     const auto& root = view();
     root->addSubview(bannerImageView());
-    const auto& form = loginView();
-    form->setFrame(QRectF(0, bannerImageView()->frame().bottom() + kFormGap, screen.width, form->viewHeight()));
-    root->addSubview(form);
-    sepLine()->setFrame(QRectF(0, screen.height - kOtherAccountsHeight, screen.width, kSeparatorHeight));
+    root->addSubview(loginView());
     root->addSubview(sepLine());
-    const QRectF rule = sepLine()->frame();
-    describeLabel()->setFrame(
-        QRectF((screen.width - kCaptionWidth) / 2, rule.bottom() - kCaptionRise, kCaptionWidth, kCaptionHeight));
-    otherLoginView()->setFrame(QRectF(0, rule.bottom(), screen.width, kOtherAccountsHeight));
     root->addSubview(otherLoginView());
     root->addSubview(describeLabel());
+}
+
+void KYLoginController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    const QSizeF screen = view()->bounds().size();
+    double bannerHeight = screen.width() * kBannerAspect;
+    if (screen.height() <= kShortScreenHeight) {
+        bannerHeight *= kShortBannerScale;
+    }
+    bannerImageView()->setFrame(QRectF(0, 0, screen.width(), bannerHeight));
+    const auto& form = loginView();
+    form->setFrame(QRectF(0, bannerImageView()->frame().bottom() + kFormGap, screen.width(), form->viewHeight()));
+    sepLine()->setFrame(QRectF(0, screen.height() - kOtherAccountsHeight, screen.width(), kSeparatorHeight));
+    const QRectF rule = sepLine()->frame();
+    describeLabel()->setFrame(
+        QRectF((screen.width() - kCaptionWidth) / 2, rule.bottom() - kCaptionRise, kCaptionWidth, kCaptionHeight));
+    otherLoginView()->setFrame(QRectF(0, rule.bottom(), screen.width(), kOtherAccountsHeight));
+    // The social buttons side by side in the middle of the row.
+    const double wechatX = qqButton_ ? (screen.width() - 2 * kSocialButtonSize - kSocialButtonGap) / 2
+                                     : (screen.width() - kSocialButtonSize) / 2;
+    wechatButton_->setFrame(QRectF(wechatX, kSocialButtonTop, kSocialButtonSize, kSocialButtonSize));
+    if (qqButton_) {
+        qqButton_->setFrame(QRectF(wechatButton_->frame().right() + kSocialButtonGap, kSocialButtonTop,
+                                   kSocialButtonSize, kSocialButtonSize));
+    }
 }
 
 void KYLoginController::endKeyBoard() {

@@ -6,7 +6,6 @@
 #include "frame/KYOutcome.h"
 #include "uikit/KYTextField.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 
@@ -79,13 +78,16 @@ void KYLoginDetailController::KYLoginViewClickLoginButton(KYLoginView&, platform
 void KYLoginDetailController::viewDidLoad() {
     KYViewController::viewDidLoad();
     setTitle(kTitle);
-    const double width = platform::AppInfo::shared().screen().width;
-    const auto& form = loginView();
-    form->setFrame(QRectF(0, kFormTop, width, form->viewHeight()));
-    view()->addSubview(form);
+    view()->addSubview(loginView());
     auto tap = std::make_shared<platform::TapGestureRecognizer>();
     tap->addTarget(owner(), [this](platform::GestureRecognizer&) { endKeyBoard(); });
     view()->addGestureRecognizer(tap);
     platform::Scheduler::main().after(kFocusDelay, owner(),
                                       [this] { loginView()->mobileField()->becomeFirstResponder(); });
+}
+
+void KYLoginDetailController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    const auto& form = loginView();
+    form->setFrame(QRectF(0, kFormTop, view()->bounds().width(), form->viewHeight()));
 }

@@ -40,6 +40,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
 private:
     QString tmpToken_;

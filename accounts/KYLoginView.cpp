@@ -7,7 +7,6 @@
 #include "uikit/KYButton.h"
 #include "uikit/KYTextField.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/text/Font.h"
@@ -28,8 +27,8 @@ std::shared_ptr<platform::Label> makeLabel(const QString& text, double fontSize,
     return label;
 }
 
-std::shared_ptr<KYTextField> makeField(const QRectF& frame, const QString& placeholder) {
-    auto field = std::make_shared<KYTextField>(frame);
+std::shared_ptr<KYTextField> makeField(const QString& placeholder) {
+    auto field = std::make_shared<KYTextField>();
     field->setPlaceholder(placeholder);
     field->setKeyboardType(platform::KeyboardType::NumberPad);
     field->setClipsToBounds(true);
@@ -55,22 +54,15 @@ KYLoginView::KYLoginView(KYLoginViewType type) : loginType_(type) {
 KYLoginView::~KYLoginView() = default;
 
 void KYLoginView::buildSubviews() {
-    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
-    const double x0 = (screen.width - kColumnWidth) / 2;
     const bool verifying = loginType_ == KYLoginViewType::VerifyPhone;
-
-    double top = 0;
     if (verifying) {
         titleLabel_ = makeLabel(kVerifyTitle, kTitleFontSize, KYPalette::kBodyText);
         titleLabel_->setTextAlignment(platform::TextAlignment::Center);
-        titleLabel_->setFrame(QRectF(x0, 0, kColumnWidth, kTitleHeight));
         addSubview(titleLabel_);
-        top = titleLabel_->frame().bottom() + kTitleGap;
     }
 
-    mobileField_ = makeField(QRectF(x0, top, kColumnWidth, kFieldHeight), kPhonePlaceholder);
-    authField_ = makeField(QRectF(x0, mobileField_->frame().bottom() + kFieldGap, kCodeFieldWidth, kFieldHeight),
-                           kCodePlaceholder);
+    mobileField_ = makeField(kPhonePlaceholder);
+    authField_ = makeField(kCodePlaceholder);
     authField_->setReturnKeyType(platform::ReturnKeyType::Done);
     for (const auto& field : {mobileField_, authField_}) {
         field->addTarget(owner(), ControlEvent::EditingChanged, [this](platform::Control& control) {
@@ -79,9 +71,7 @@ void KYLoginView::buildSubviews() {
         addSubview(field);
     }
 
-    const QRectF code = authField_->frame();
-    sendAuthButton_ = std::make_shared<KYButton>(
-        QRectF(code.right() + kSendButtonGap, code.top(), kSendButtonWidth, kSendButtonHeight));
+    sendAuthButton_ = std::make_shared<KYButton>();
     sendAuthButton_->setButtonStyle(KYButtonStyleMediumFilled);
     sendAuthButton_->setCornerRadius(kSendButtonCornerRadius);
     sendAuthButton_->setTitle(kSendCodeTitle);
@@ -92,14 +82,12 @@ void KYLoginView::buildSubviews() {
 
     // The hint: a grey question with the voice-code link at its end.
     const Font hintFont = Font::system(kHintFontSize);
-    const double w1 = NSStringKYAdditions::widthWithFont(kHintText, hintFont);
-    const double w2 = NSStringKYAdditions::widthWithFont(kVoiceCodeTitle, hintFont);
+    hintWidth_ = NSStringKYAdditions::widthWithFont(kHintText, hintFont);
+    voiceWidth_ = NSStringKYAdditions::widthWithFont(kVoiceCodeTitle, hintFont);
     desLabel_ = makeLabel(kHintText, kHintFontSize, KYPalette::kSecondaryText);
-    desLabel_->setFrame(QRectF(x0, code.bottom() + kHintGap, w1 + w2, kHintHeight));
     desLabel_->setUserInteractionEnabled(true);
     desLabel_->setHidden(true);
     voiceAuthButton_ = std::make_shared<platform::Button>();
-    voiceAuthButton_->setFrame(QRectF(w1, 0, w2, kHintHeight));
     voiceAuthButton_->setTitle(kVoiceCodeTitle);
     voiceAuthButton_->setTitleColor(colorWithHex(KYPalette::kAccent));
     voiceAuthButton_->titleLabel()->setFont(hintFont);
@@ -108,34 +96,70 @@ void KYLoginView::buildSubviews() {
     desLabel_->addSubview(voiceAuthButton_);
     addSubview(desLabel_);
 
-    const bool shortScreen = screen.height < kTallScreenHeight;
-    const double gap = !verifying && shortScreen ? kShortScreenLoginButtonGap : kLoginButtonGap;
-    loginButton_ = std::make_shared<KYButton>(
-        QRectF(x0, desLabel_->frame().bottom() + gap, kColumnWidth, kLoginButtonHeight));
+    loginButton_ = std::make_shared<KYButton>();
     loginButton_->setCornerRadius(kLoginButtonCornerRadius);
     loginButton_->setTitle(verifying ? kVerifyDoneTitle : kLoginTitle);
     loginButton_->setEnabled(false);
     loginButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](platform::Control&) { clickLoginButton(); });
     addSubview(loginButton_);
-    viewHeight_ = loginButton_->frame().bottom();
 
     if (!verifying) {
         footDescribeLabel_ = makeLabel(kAgreementText, kAgreementFontSize, KYPalette::kSecondaryText);
         footLinkLabel_ = makeLabel(kAgreementLinkText, kAgreementFontSize, KYPalette::kBodyText);
-        const double w3 = UILabelKYAdditions::widthForLabelWithHeight(*footDescribeLabel_, kAgreementHeight);
-        const double w4 = UILabelKYAdditions::widthForLabelWithHeight(*footLinkLabel_, kAgreementHeight);
-        const double y = loginButton_->frame().bottom() + kAgreementGap;
-        footDescribeLabel_->setFrame(QRectF((screen.width - (w3 + w4)) / 2, y, w3 + w4, kAgreementHeight));
-        const QRectF link(footDescribeLabel_->frame().right() - w4, y, w4, kAgreementHeight);
-        footLinkLabel_->setFrame(link);
+        agreementWidth_ = UILabelKYAdditions::widthForLabelWithHeight(*footDescribeLabel_, kAgreementHeight);
+        linkWidth_ = UILabelKYAdditions::widthForLabelWithHeight(*footLinkLabel_, kAgreementHeight);
         registerDelegateButton_ = std::make_shared<platform::Button>();
-        registerDelegateButton_->setFrame(link);
         registerDelegateButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                            [this](platform::Control&) { clickRegisterButton(); });
         addSubview(footDescribeLabel_);
         addSubview(footLinkLabel_);
         addSubview(registerDelegateButton_);
-        viewHeight_ = footDescribeLabel_->frame().bottom();
+    }
+}
+
+double KYLoginView::loginButtonGap() const {
+    // Signing in on a short phone: the screen's height, which the form's
+    // own height follows rather than sets.
+    const platform::Window* screen = window();
+    const bool shortScreen = screen && screen->bounds().height() < kTallScreenHeight;
+    return loginType_ == KYLoginViewType::Login && shortScreen ? kShortScreenLoginButtonGap : kLoginButtonGap;
+}
+
+double KYLoginView::viewHeight() const {
+    double height = (titleLabel_ ? kTitleHeight + kTitleGap : 0) + kFieldHeight + kFieldGap + kFieldHeight +
+                    kHintGap + kHintHeight + loginButtonGap() + kLoginButtonHeight;
+    if (footDescribeLabel_) {
+        height += kAgreementGap + kAgreementHeight;
+    }
+    return height;
+}
+
+void KYLoginView::layoutSubviews() {
+    View::layoutSubviews();
+    const double width = bounds().width();
+    const double x0 = (width - kColumnWidth) / 2;
+
+    double top = 0;
+    if (titleLabel_) {
+        titleLabel_->setFrame(QRectF(x0, 0, kColumnWidth, kTitleHeight));
+        top = titleLabel_->frame().bottom() + kTitleGap;
+    }
+    mobileField_->setFrame(QRectF(x0, top, kColumnWidth, kFieldHeight));
+    authField_->setFrame(QRectF(x0, mobileField_->frame().bottom() + kFieldGap, kCodeFieldWidth, kFieldHeight));
+    const QRectF code = authField_->frame();
+    sendAuthButton_->setFrame(QRectF(code.right() + kSendButtonGap, code.top(), kSendButtonWidth, kSendButtonHeight));
+    desLabel_->setFrame(QRectF(x0, code.bottom() + kHintGap, hintWidth_ + voiceWidth_, kHintHeight));
+    voiceAuthButton_->setFrame(QRectF(hintWidth_, 0, voiceWidth_, kHintHeight));
+    loginButton_->setFrame(
+        QRectF(x0, desLabel_->frame().bottom() + loginButtonGap(), kColumnWidth, kLoginButtonHeight));
+
+    if (footDescribeLabel_) {
+        const double y = loginButton_->frame().bottom() + kAgreementGap;
+        footDescribeLabel_->setFrame(
+            QRectF((width - (agreementWidth_ + linkWidth_)) / 2, y, agreementWidth_ + linkWidth_, kAgreementHeight));
+        const QRectF link(footDescribeLabel_->frame().right() - linkWidth_, y, linkWidth_, kAgreementHeight);
+        footLinkLabel_->setFrame(link);
+        registerDelegateButton_->setFrame(link);
     }
 }
 

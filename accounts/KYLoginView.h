@@ -40,8 +40,8 @@ public:
 // The phone-and-code form of the sign-in and verify-phone screens: phone
 // and code fields, the send-code button with its 30-second wait, the
 // voice-code hint, the sign-in button and (signing in) the agreement line.
-// The form is as wide as the screen; its controls sit in a 260-point
-// column in the middle.
+// Its controls sit in a 260-point column in the middle of its width; its
+// height follows from them (viewHeight()).
 class KYLoginView : public platform::View,
                     public platform::TextFieldDelegate,
                     public KYCountDownDelegate {
@@ -61,7 +61,7 @@ public:
     static constexpr double kHintHeight = 13;
     static constexpr double kHintFontSize = 12;
     static constexpr double kLoginButtonGap = 40;
-    // Signing in on a screen lower than kTallScreenHeight.
+    // Signing in in a window lower than kTallScreenHeight.
     static constexpr double kShortScreenLoginButtonGap = 20;
     static constexpr double kTallScreenHeight = 667;
     static constexpr double kLoginButtonHeight = 40;
@@ -103,7 +103,8 @@ public:
     const std::shared_ptr<KYTextField>& mobileField() const { return mobileField_; }
     KYLoginViewType loginType() const { return loginType_; }
     KYCountDown& countDown();
-    double viewHeight() const { return viewHeight_; }
+    // The height the form needs, in the window it is in.
+    double viewHeight() const;
     std::shared_ptr<KYLoginViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<KYLoginViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -125,9 +126,12 @@ public:
     bool textFieldShouldReturn(platform::TextField& field) override;
     // KYCountDownDelegate:
     void KYCountDownTime(double time, bool stop) override;
+    // View:
+    void layoutSubviews() override;
 
 private:
     void buildSubviews();
+    double loginButtonGap() const;
     QString trimmedMobile() const;
     QString trimmedCode() const;
     // Send-code pressed (by text or voice): no second request until the wait ends.
@@ -145,6 +149,10 @@ private:
     std::shared_ptr<KYTextField> authField_;
     std::shared_ptr<KYTextField> mobileField_;
     std::unique_ptr<KYCountDown> countDown_;
-    double viewHeight_ = 0;
+    // The texts' widths, measured once.
+    double hintWidth_ = 0;
+    double voiceWidth_ = 0;
+    double agreementWidth_ = 0;
+    double linkWidth_ = 0;
     std::weak_ptr<KYLoginViewDelegate> delegate_;
 };

@@ -11,12 +11,12 @@
 #include "frame/KYUserInfo.h"
 #include "frame/UIColorKYAdditions.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/gestures/PanGestureRecognizer.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/scroll/TableView.h"
 #include "platform/ui/text/Font.h"
@@ -57,6 +57,14 @@ void KYMeController::viewDidLoad() {
     queryInfo();
 }
 
+void KYMeController::viewDidLayoutSubviews() {
+    KYProfileListController::viewDidLayoutSubviews();
+    // Back and settings over the page's top corners.
+    const double width = view()->bounds().width();
+    backButton()->setFrame(QRectF(0, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
+    settingButton()->setFrame(QRectF(width - kBarButtonWidth, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
+}
+
 void KYMeController::viewWillAppear(bool animated) {
     KYProfileListController::viewWillAppear(animated);
     if (const auto navigation = navigationController()) {
@@ -94,27 +102,23 @@ void KYMeController::viewWillDisappear(bool animated) {
 
 const std::shared_ptr<ImageView>& KYMeController::headView() {
     if (!headView_) {
-        const double width = AppInfo::shared().screen().width;
         headView_ = View::create<ImageView>();
-        headView_->setFrame(QRectF(0, 0, width, kHeaderHeight));
+        headView_->setFrame(QRectF(0, 0, 0, kHeaderHeight));
         headView_->setImage(Image::named(QStringLiteral("image_profile_top")));
         headView_->setClipsToBounds(true);
         headView_->setUserInteractionEnabled(true);
 
         avatar_ = View::create<ImageView>();
-        avatar_->setFrame(QRectF((width - kAvatarSize) / 2, kAvatarTop, kAvatarSize, kAvatarSize));
         avatar_->setCornerRadius(kAvatarSize / 2);
         avatar_->setClipsToBounds(true);
         avatar_->setBorderWidth(1);
         avatar_->setBorderColor(colorWithHex(kAvatarBorderColor));
         avatar_->setContentMode(ContentMode::ScaleAspectFill);
-        nameLabel_ = View::create<Label>(
-            QRectF((width - kLabelWidth) / 2, avatar_->frame().bottom() + kNameGap, kLabelWidth, kNameHeight));
+        nameLabel_ = View::create<Label>();
         nameLabel_->setFont(Font::system(kNameFontSize));
         nameLabel_->setTextColor(colorWithHex(kNameColor));
         nameLabel_->setTextAlignment(TextAlignment::Center);
-        babyInfo_ = View::create<Label>(
-            QRectF((width - kLabelWidth) / 2, nameLabel_->frame().bottom() + kBabyGap, kLabelWidth, kBabyHeight));
+        babyInfo_ = View::create<Label>();
         babyInfo_->setFont(Font::system(kBabyFontSize));
         babyInfo_->setTextColor(colorWithHex(kBabyColor));
         babyInfo_->setTextAlignment(TextAlignment::Center);
@@ -125,25 +129,43 @@ const std::shared_ptr<ImageView>& KYMeController::headView() {
             part->addGestureRecognizer(tap);
             headView_->addSubview(part);
         }
+        // A column down the middle of the header, however wide the list.
+        Constraints::make(avatar_, [](ConstraintMaker& make) {
+            make.centerX().equalToSuperview();
+            make.top().equalToSuperview().offset(kAvatarTop);
+            make.size().equalTo(QSizeF(kAvatarSize, kAvatarSize));
+        });
+        Constraints::make(nameLabel_, [&](ConstraintMaker& make) {
+            make.centerX().equalToSuperview();
+            make.top().equalTo(avatar_->bottom()).offset(kNameGap);
+            make.size().equalTo(QSizeF(kLabelWidth, kNameHeight));
+        });
+        Constraints::make(babyInfo_, [&](ConstraintMaker& make) {
+            make.centerX().equalToSuperview();
+            make.top().equalTo(nameLabel_->bottom()).offset(kBabyGap);
+            make.size().equalTo(QSizeF(kLabelWidth, kBabyHeight));
+        });
     }
     return headView_;
 }
 
 const std::shared_ptr<View>& KYMeController::footView() {
     if (!footView_) {
-        const double width = AppInfo::shared().screen().width;
-        footView_ = View::create(QRectF(0, 0, width, kFootHeight));
+        footView_ = View::create(QRectF(0, 0, 0, kFootHeight));
         contactService_ = View::create<Button>();
         const Image picture = Image::named(QStringLiteral("button_contactService_normal"));
         contactService_->setBackgroundImage(picture);
         contactService_->titleLabel()->setFont(Font::system(kContactFontSize));
         contactService_->setTitle(kContactTitle);
         contactService_->setTitleColor(colorWithHex(kContactColor));
-        contactService_->setFrame(QRectF((width - kContactOffset) / 2, kContactTop, picture.size().width(),
-                                         picture.size().height()));
         contactService_->setHidden(true);
         contactService_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { jumpToContactService(); });
         footView_->addSubview(contactService_);
+        Constraints::make(contactService_, [&](ConstraintMaker& make) {
+            make.left().equalTo(footView_->centerX()).offset(-kContactOffset / 2);
+            make.top().equalToSuperview().offset(kContactTop);
+            make.size().equalTo(picture.size());
+        });
     }
     return footView_;
 }
@@ -151,7 +173,6 @@ const std::shared_ptr<View>& KYMeController::footView() {
 const std::shared_ptr<Button>& KYMeController::backButton() {
     if (!backButton_) {
         backButton_ = View::create<Button>();
-        backButton_->setFrame(QRectF(0, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
         backButton_->setImage(Image::named(QStringLiteral("icon_back")));
         backButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickBackButton(); });
         setBackArrow(backButton_);
@@ -161,9 +182,7 @@ const std::shared_ptr<Button>& KYMeController::backButton() {
 
 const std::shared_ptr<Button>& KYMeController::settingButton() {
     if (!settingButton_) {
-        const double width = AppInfo::shared().screen().width;
         settingButton_ = View::create<Button>();
-        settingButton_->setFrame(QRectF(width - kBarButtonWidth, kBarButtonTop, kBarButtonWidth, kBarButtonHeight));
         settingButton_->setImage(Image::named(QStringLiteral("icon_setting_cyan")));
         settingButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                   [this](Control&) { jumpToSettingController(); });

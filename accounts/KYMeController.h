@@ -44,7 +44,7 @@ public:
     static constexpr double kBarButtonHeight = 44;
     static constexpr double kFootHeight = 100;
     static constexpr double kContactTop = 30;
-    static constexpr double kContactOffset = 80; // the button sits at (W - this) / 2
+    static constexpr double kContactOffset = 80; // the button's left edge is half this before the middle
     static constexpr double kContactFontSize = 14;
     static constexpr quint32 kContactColor = 0x6ADDC0;
     static inline const QString kContactTitle = QStringLiteral("联系客服");
@@ -81,6 +81,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

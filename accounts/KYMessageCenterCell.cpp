@@ -68,7 +68,7 @@ void KYMessageCenterCell::setMessageCenterModel(std::shared_ptr<KYMessageCenterM
 void KYMessageCenterCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const double width = bounds().width();
-    const double rowHeight = model_ ? model_->rowHeight() : bounds().height();
+    const double rowHeight = model_ ? model_->rowHeight(width) : bounds().height();
     timeLabel_->setFrame(QRectF((width - kTimeWidth) / 2, kTimeTop, kTimeWidth, kTimeHeight));
     const double cardWidth = width - 2 * kCardInset;
     const double cardHeight = std::max(0.0, rowHeight - kCardTop);

@@ -5,9 +5,10 @@
 #include "frame/KYSchemeUrl.h"
 #include "uikit/UIViewControllerKYPullRefresh.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/scroll/RefreshFooter.h"
 #include "platform/ui/scroll/TableView.h"
+
+#include <algorithm>
 
 using namespace platform;
 
@@ -21,11 +22,15 @@ std::shared_ptr<KYViewController> KYMessageCenterController::initWithParams(cons
 
 const std::shared_ptr<KYNoDataView>& KYMessageCenterController::noDataView() {
     if (!noDataView_) {
-        const auto screen = AppInfo::shared().screen();
-        noDataView_ = View::create<KYNoDataView>(QRectF(0, 0, screen.width, screen.height - kNoDataInset));
+        noDataView_ = View::create<KYNoDataView>(noDataFrame());
         noDataView_->setTips(kNoDataTips);
     }
     return noDataView_;
+}
+
+QRectF KYMessageCenterController::noDataFrame() const {
+    const QSizeF list = tableView()->bounds().size();
+    return QRectF(0, 0, list.width(), std::max(0.0, list.height() - kNoDataBottomInset));
 }
 
 void KYMessageCenterController::viewDidLoad() {
@@ -36,6 +41,13 @@ void KYMessageCenterController::viewDidLoad() {
     // Until a page says more exist.
     tableView()->refreshFooter()->setHidden(true);
     loadData();
+}
+
+void KYMessageCenterController::viewDidLayoutSubviews() {
+    KYTableViewController::viewDidLayoutSubviews();
+    if (noDataView_) {
+        noDataView_->setFrame(noDataFrame());
+    }
 }
 
 void KYMessageCenterController::loadData() {
@@ -106,8 +118,8 @@ std::shared_ptr<TableViewCell> KYMessageCenterController::cellForRowAtIndexPath(
 
 // TableViewDelegate:
 
-double KYMessageCenterController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    return messages_.at(indexPath.row)->rowHeight();
+double KYMessageCenterController::heightForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
+    return messages_.at(indexPath.row)->rowHeight(table.bounds().width());
 }
 
 void KYMessageCenterController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {

@@ -21,8 +21,8 @@ public:
     static inline const QString kCellIdentifier = QStringLiteral("infoCell");
     static constexpr double kSectionFooterHeight = 20;
     static constexpr double kNoHeight = 0.01;
-    // The empty view leaves the bars and a margin: 20 + 44 + 80.
-    static constexpr double kNoDataInset = 144;
+    // The empty view covers the list but for this margin at its bottom.
+    static constexpr double kNoDataBottomInset = 80;
 
     KYMessageCenterController();
     ~KYMessageCenterController() override;
@@ -42,6 +42,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     // TableViewDataSource:
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
@@ -55,6 +56,8 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
 private:
+    QRectF noDataFrame() const;
+
     std::vector<std::shared_ptr<KYMessageCenterModel>> messages_;
     quint64 lastID_ = 0;
     std::shared_ptr<KYNoDataView> noDataView_;

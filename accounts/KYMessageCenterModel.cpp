@@ -4,7 +4,6 @@
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/NSStringKYAdditions.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Date.h"
 #include "platform/ui/text/Font.h"
 
@@ -18,8 +17,19 @@ void KYMessageCenterModel::initWithJSON(const Json& json) {
     title_ = textForJSON(json["title"]);
     content_ = textForJSON(json["content"]);
     link_ = textForJSON(json["link"]);
-    const double width = platform::AppInfo::shared().screen().width - kContentInset;
-    rowHeight_ = NSStringKYAdditions::heightWithFont(content_, platform::Font::system(kContentFontSize), width) + kRowExtra;
+    measuredWidth_.reset();
+}
+
+double KYMessageCenterModel::rowHeight(double listWidth) const {
+    // The list asks for every row's height whenever it reloads: the text is
+    // measured again only at another width.
+    if (measuredWidth_ != listWidth) {
+        measuredWidth_ = listWidth;
+        measuredHeight_ = NSStringKYAdditions::heightWithFont(content_, platform::Font::system(kContentFontSize),
+                                                              listWidth - kContentInset) +
+                          kRowExtra;
+    }
+    return measuredHeight_;
 }
 
 KYHttpClient::DataTask KYMessageCenterModel::queryWithLastID(quint64 lastID,

@@ -4,6 +4,7 @@
 #include "frame/KYBaseModel.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One system message, as the message centre shows it.
@@ -13,7 +14,7 @@ public:
 
     static constexpr int kPageSize = 10;
     static inline const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    // The card's content is measured for the screen's width less this, in
+    // The card's content is measured for the list's width less this, in
     // its own font, and the card's fixed parts add kRowExtra.
     static constexpr double kContentInset = 80;
     static constexpr double kContentFontSize = 12;
@@ -25,7 +26,8 @@ public:
     const QString& title() const { return title_; }
     const QString& content() const { return content_; }
     const QString& link() const { return link_; }
-    double rowHeight() const { return rowHeight_; }
+    // The row's height in a list `listWidth` wide.
+    double rowHeight(double listWidth) const;
 
     // KYBaseModel:
     void initWithJSON(const platform::Json& json) override;
@@ -42,5 +44,6 @@ private:
     QString title_;
     QString content_;
     QString link_;
-    double rowHeight_ = kRowExtra;
+    mutable std::optional<double> measuredWidth_;
+    mutable double measuredHeight_ = kRowExtra;
 };

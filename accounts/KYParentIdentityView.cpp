@@ -5,7 +5,6 @@
 #include "frame/KYPalette.h"
 #include "uikit/KYButton.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Label.h"
 
@@ -41,36 +40,42 @@ std::shared_ptr<platform::Button> KYParentIdentityView::roleButton(const QString
 }
 
 void KYParentIdentityView::inintView() {
-    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
-    const double W = screen.width;
-    const double scale = screen.height / kDesignHeight;
-
-    auto title = KYIdentityChoice::centredLabel(kTitle, kTitleFontSize, KYPalette::kBodyText);
-    title->setFrame(QRectF((W - kTitleWidth) / 2, scale * kTitleTop, kTitleWidth, kTitleHeight));
-    addSubview(title);
-    auto subtitle = KYIdentityChoice::centredLabel(kSubtitle, kSubtitleFontSize, KYPalette::kSecondaryText);
-    subtitle->setFrame(
-        QRectF((W - kTitleWidth) / 2, title->frame().bottom() + kSubtitleGap, kTitleWidth, kSubtitleHeight));
-    addSubview(subtitle);
+    title_ = KYIdentityChoice::centredLabel(kTitle, kTitleFontSize, KYPalette::kBodyText);
+    addSubview(title_);
+    subtitle_ = KYIdentityChoice::centredLabel(kSubtitle, kSubtitleFontSize, KYPalette::kSecondaryText);
+    addSubview(subtitle_);
 
     auto mother = roleButton(kMotherTitle, kMotherImageName, kMotherTag);
-    mother->setFrame(QRectF((W - 2 * kRoleWidth - kRoleSpacing) / 2, subtitle->frame().bottom() + scale * kRolesGap,
-                            kRoleWidth, kRoleHeight));
     addSubview(mother);
     auto father = roleButton(kFatherTitle, kFatherImageName, kFatherTag);
-    father->setFrame(QRectF(mother->frame().right() + kRoleSpacing, mother->frame().top(), kRoleWidth, kRoleHeight));
     addSubview(father);
 
     KYIdentityChoice::addCheckMark(*mother, kCheckImageName, kPictureSize, kCheckMarkTag);
 
-    auto next = std::make_shared<KYButton>(
-        QRectF((W - kNextWidth) / 2, mother->frame().bottom() + scale * kNextGap, kNextWidth, kNextHeight));
+    auto next = std::make_shared<KYButton>();
     next->setTag(kNextTag);
     next->setTitle(kNextTitle);
     next->setEnabled(false);
     next->addTarget(owner(), ControlEvent::TouchUpInside,
                     [this](platform::Control& control) { doNext(static_cast<platform::Button&>(control)); });
     addSubview(next);
+}
+
+void KYParentIdentityView::layoutSubviews() {
+    View::layoutSubviews();
+    const double W = bounds().width();
+    const double scale = KYIdentityChoice::screenHeightScale(*this, kDesignHeight);
+    const auto mother = viewWithTag(kMotherTag);
+    const auto father = viewWithTag(kFatherTag);
+    const auto next = viewWithTag(kNextTag);
+
+    title_->setFrame(QRectF((W - kTitleWidth) / 2, scale * kTitleTop, kTitleWidth, kTitleHeight));
+    subtitle_->setFrame(
+        QRectF((W - kTitleWidth) / 2, title_->frame().bottom() + kSubtitleGap, kTitleWidth, kSubtitleHeight));
+    mother->setFrame(QRectF((W - 2 * kRoleWidth - kRoleSpacing) / 2, subtitle_->frame().bottom() + scale * kRolesGap,
+                            kRoleWidth, kRoleHeight));
+    father->setFrame(QRectF(mother->frame().right() + kRoleSpacing, mother->frame().top(), kRoleWidth, kRoleHeight));
+    next->setFrame(QRectF((W - kNextWidth) / 2, mother->frame().bottom() + scale * kNextGap, kNextWidth, kNextHeight));
 }
 
 void KYParentIdentityView::doNext(platform::Button& button) {

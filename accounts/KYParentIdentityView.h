@@ -11,7 +11,8 @@
 
 namespace platform {
 class Button;
-}
+class Label;
+} // namespace platform
 
 class KYParentIdentityView;
 
@@ -77,10 +78,15 @@ public:
     void buttonTouchDown(platform::Button& button);
     void selectRole(platform::Button& button);
 
+    // View:
+    void layoutSubviews() override;
+
 private:
     void inintView();
     std::shared_ptr<platform::Button> roleButton(const QString& title, const QString& imageName, int tag);
 
+    std::shared_ptr<platform::Label> title_;
+    std::shared_ptr<platform::Label> subtitle_;
     std::weak_ptr<KYParentIdentityViewDelegate> delegate_;
     qint64 parentType_ = 0;
 };

@@ -6,8 +6,10 @@
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
 #include "frame/NSURLKYAdditions.h"
+#include "frame/UIViewControllerKYHUD.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ImageView.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/scroll/TableView.h"
 #include "platform/ui/scroll/TableViewCell.h"
 
@@ -40,9 +42,7 @@ void KYPersonalInfoController::viewDidLoad() {
 
 const std::shared_ptr<ImageView>& KYPersonalInfoController::avatarImageView() {
     if (!avatarImageView_) {
-        const double width = AppInfo::shared().screen().width;
         avatarImageView_ = View::create<ImageView>();
-        avatarImageView_->setFrame(QRectF(width - kAvatarRightInset, kAvatarTop, kAvatarSize, kAvatarSize));
         avatarImageView_->setCornerRadius(kAvatarSize / 2);
         avatarImageView_->setClipsToBounds(true);
         avatarImageView_->setContentMode(ContentMode::ScaleAspectFill);
@@ -84,7 +84,15 @@ std::shared_ptr<TableViewCell> KYPersonalInfoController::cellForRowAtIndexPath(T
     auto cell = KYProfileListController::cellForRowAtIndexPath(table, indexPath);
     const auto& avatar = avatarImageView();
     if (indexPath.section == 0 && indexPath.row == kAvatarRow) {
-        cell->addSubview(avatar);
+        if (avatar->superview() != cell) {
+            cell->addSubview(avatar);
+            // Before the arrow, however wide the row.
+            Constraints::remake(avatar, [&](ConstraintMaker& make) {
+                make.left().equalTo(cell->right()).offset(-kAvatarRightInset);
+                make.top().equalToSuperview().offset(kAvatarTop);
+                make.size().equalTo(QSizeF(kAvatarSize, kAvatarSize));
+            });
+        }
     } else if (avatar->superview() == cell) {
         // A reused cell keeps no avatar of the row it showed before.
         avatar->removeFromSuperview();

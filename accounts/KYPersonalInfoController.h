@@ -26,7 +26,7 @@ public:
     static inline const QString kUpdatedNotice = QStringLiteral("已更新");
     static inline const QString kCellIdentifier = QStringLiteral("infoCell");
     static inline const QString kAvatarPlaceholder = QStringLiteral("image_user_avatar");
-    // The avatar: its size, its top, and its left edge from the screen's right.
+    // The avatar: its size, its top, and its left edge from the row's right.
     static constexpr double kAvatarSize = 35;
     static constexpr double kAvatarTop = 15;
     static constexpr double kAvatarRightInset = 70;

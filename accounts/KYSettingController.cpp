@@ -6,12 +6,12 @@
 #include "uikit/KYActionSheet.h"
 #include "uikit/KYButton.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/core/Color.h"
 #include "platform/ui/core/ImageLoader.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/scroll/TableView.h"
 
 #include <QUrl>
@@ -35,14 +35,18 @@ void KYSettingController::viewDidLoad() {
 
 const std::shared_ptr<View>& KYSettingController::footView() {
     if (!footView_) {
-        const double width = AppInfo::shared().screen().width;
-        footView_ = View::create(QRectF(0, 0, width, kFootHeight));
-        auto button = View::create<KYButton>(QRectF((width - kButtonWidth) / 2, kButtonTop, kButtonWidth, kButtonHeight));
+        footView_ = View::create(QRectF(0, 0, 0, kFootHeight));
+        auto button = View::create<KYButton>();
         button->setButtonStyle(KYButtonStyleLargeOutlined);
         button->setBackgroundColor(Color::clear());
         button->setTitle(kSignOutTitle);
         button->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { signOut(); });
         footView_->addSubview(button);
+        Constraints::make(button, [](ConstraintMaker& make) {
+            make.centerX().equalToSuperview();
+            make.top().equalToSuperview().offset(kButtonTop);
+            make.size().equalTo(QSizeF(kButtonWidth, kButtonHeight));
+        });
     }
     return footView_;
 }

@@ -7,9 +7,9 @@
 #include "uikit/KYAlertController.h"
 #include "uikit/KYButton.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/scroll/TableView.h"
 
 using namespace platform;
@@ -35,13 +35,17 @@ void KYSpouseAccountController::viewDidLoad() {
 
 const std::shared_ptr<View>& KYSpouseAccountController::footView() {
     if (!footView_) {
-        const double width = AppInfo::shared().screen().width;
-        footView_ = View::create(QRectF(0, 0, width, kFootHeight));
-        auto button = View::create<KYButton>(QRectF((width - kButtonWidth) / 2, kButtonTop, kButtonWidth, kButtonHeight));
+        footView_ = View::create(QRectF(0, 0, 0, kFootHeight));
+        auto button = View::create<KYButton>();
         button->setButtonStyle(KYButtonStyleLargeOutlined);
         button->setTitle(kUnlinkTitle);
         button->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickRemoveRelationShip(); });
         footView_->addSubview(button);
+        Constraints::make(button, [](ConstraintMaker& make) {
+            make.centerX().equalToSuperview();
+            make.top().equalToSuperview().offset(kButtonTop);
+            make.size().equalTo(QSizeF(kButtonWidth, kButtonHeight));
+        });
     }
     return footView_;
 }

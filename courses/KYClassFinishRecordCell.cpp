@@ -30,7 +30,6 @@ KYClassFinishRecordCell::~KYClassFinishRecordCell() = default;
 
 void KYClassFinishRecordCell::configUI() {
     setSelectionStyle(TableViewCellSelectionStyle::None);
-    const double w = screenWidth();
     const QRectF badge(Look::kBadgeX, Look::kBadgeY, Look::kBadgeSize, Look::kBadgeSize);
     const double centreY = badge.center().y();
     topLine_ = rule(QRectF(Look::kLineX, 0, Look::kLineWidth, centreY), KYClassPageLook::kAccent);
@@ -44,16 +43,22 @@ void KYClassFinishRecordCell::configUI() {
     titleLabel_ = label(15, KYClassPageLook::kBodyText, QRectF(Look::kTextX, badge.top() + 5, 80, 15));
     detailLabel_ = label(12, KYClassPageLook::kSecondaryText,
                          QRectF(Look::kTextX, titleLabel_->frame().bottom() + 5, 150, 14));
-    rightLabel_ = label(12, KYClassPageLook::kSecondaryText,
-                        QRectF(w - Look::kRightWidth - 10, detailLabel_->frame().top(), Look::kRightWidth, 14));
+    rightLabel_ = label(12, KYClassPageLook::kSecondaryText);
     rightLabel_->setClipsToBounds(true);
-    line_ = rule(QRectF(Look::kTextX, Look::kHeight - KYClassPageLook::kRuleWidth, w - Look::kTextX,
-                        KYClassPageLook::kRuleWidth),
-                 KYClassPageLook::kRule);
+    line_ = rule(QRectF(), KYClassPageLook::kRule);
     for (const auto& part : std::initializer_list<std::shared_ptr<View>>{
              topLine_, underLine_, circleView_, classLabel_, titleLabel_, detailLabel_, rightLabel_, line_}) {
         contentView()->addSubview(part);
     }
+}
+
+void KYClassFinishRecordCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    // The parent's task and the rule reach the row's right end.
+    const double w = bounds().width();
+    rightLabel_->setFrame(QRectF(w - Look::kRightWidth - 10, detailLabel_->frame().top(), Look::kRightWidth, 14));
+    line_->setFrame(QRectF(Look::kTextX, Look::kHeight - KYClassPageLook::kRuleWidth, w - Look::kTextX,
+                           KYClassPageLook::kRuleWidth));
 }
 
 void KYClassFinishRecordCell::setModel(std::shared_ptr<KYClassInfoRecordModel> model) {

@@ -48,6 +48,9 @@ public:
     const std::shared_ptr<platform::View>& underLine() const { return underLine_; }
     const std::shared_ptr<platform::View>& line() const { return line_; }
 
+    // View:
+    void layoutSubviews() override;
+
 private:
     void configUI();
 

@@ -62,6 +62,7 @@ void KYClassInfoController::loadData() {
                 if (shown) {
                     next->beginAppearanceTransition(true, false);
                 }
+                pageView->setFrame(view()->bounds());
                 view()->addSubview(pageView);
                 if (shown) {
                     next->endAppearanceTransition();
@@ -70,6 +71,14 @@ void KYClassInfoController::loadData() {
             }),
             request_.done([this](const std::optional<QString>& message) { loadFailed(message); }));
     });
+}
+
+void KYClassInfoController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    // The page fills the container.
+    if (const auto shownPage = page(); shownPage && shownPage->isViewLoaded()) {
+        shownPage->view()->setFrame(view()->bounds());
+    }
 }
 
 void KYClassInfoController::loadFailed(const std::optional<QString>& message) {

@@ -15,6 +15,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Window.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/text/Font.h"
@@ -37,9 +38,6 @@ constexpr double kFooterHeight = 150;
 constexpr double kShareTop = 50;
 constexpr double kNoticeDuration = 2.0;
 constexpr double kRetryDelay = 0.05;
-// The guide's picture sits right under the title row, which lies below the
-// status and navigation bars on the screen.
-constexpr double kBarsHeight = 20 + 44;
 constexpr double kHighlightLeft = 33;
 constexpr QRectF kHighlight{0, 57, 80, 45};
 } // namespace
@@ -59,8 +57,7 @@ KYClassInfoGuideController::~KYClassInfoGuideController() {
 
 const std::shared_ptr<View>& KYClassInfoGuideController::titleView() {
     if (!titleView_) {
-        const double w = screenWidth();
-        titleView_ = View::create(QRectF(10, 0, w - 20, kTitleRowHeight));
+        titleView_ = View::create();
         auto button = View::create<Button>();
         button->setTag(kSectionButtonTag);
         const Image icon = Image::named(QString::fromLatin1(Look::kCatalogueImage));
@@ -72,41 +69,57 @@ const std::shared_ptr<View>& KYClassInfoGuideController::titleView() {
         button->setTitleColor(hex(KYClassPageLook::kBodyText));
         button->setTitleEdgeInsets(EdgeInsets{0, kTitleInset, 0, 0});
         button->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { sectionClick(); });
-        const double b = std::min(icon.size().width() + textWidth(title, kTitleFontSize) + kButtonExtra, w - 20);
-        button->setFrame(QRectF((w - 20 - b) / 2, 0, b, kButtonHeight));
         titleView_->addSubview(button);
-        titleView_->addSubview(rule(QRectF(0, kTitleRowHeight, w - 20, KYClassPageLook::kRuleWidth),
-                                    KYClassPageLook::kRule));
+        titleRule_ = rule(QRectF(), KYClassPageLook::kRule);
+        titleView_->addSubview(titleRule_);
     }
     return titleView_;
 }
 
 const std::shared_ptr<View>& KYClassInfoGuideController::headView() {
     if (!headView_) {
-        const double w = screenWidth();
-        headView_ = View::create(QRectF(0, 0, w, 0));
+        const double w = tableView()->bounds().width();
+        headView_ = View::create();
         headView_->setBackgroundColor(hex(KYClassPageLook::kWhite));
         headView_->addSubview(titleView());
-        structureView_ = View::create<::KYStructureView>(
-            QRectF(10, titleView()->frame().bottom() + kBodyGap, w - 20, 0));
+        // Made at the width it starts at: its pictures choose their
+        // placeholders by the size they are first shown at.
+        structureView_ = View::create<::KYStructureView>(QRectF(10, 0, w - 20, 0));
         structureView_->setDelegate(std::dynamic_pointer_cast<KYStructureViewDelegate>(shared_from_this()));
         structureView_->setData(model_ ? model_->structureData() : KYStructureList());
         headView_->addSubview(structureView_);
-        headView_->setFrame(QRectF(0, 0, w, structureView_->frame().bottom()));
+        layoutHeadView(w);
     }
     return headView_;
 }
 
+void KYClassInfoGuideController::layoutHeadView(double w) {
+    // The title row's button is as wide as its picture and title need, at
+    // most the row's width, centred.
+    titleView()->setFrame(QRectF(10, 0, w - 20, kTitleRowHeight));
+    const auto button = std::static_pointer_cast<Button>(titleView()->viewWithTag(kSectionButtonTag));
+    const double b = std::min(button->currentImage().size().width() + textWidth(button->currentTitle(), kTitleFontSize) +
+                                  kButtonExtra,
+                              w - 20);
+    button->setFrame(QRectF((w - 20 - b) / 2, 0, b, kButtonHeight));
+    titleRule_->setFrame(QRectF(0, kTitleRowHeight, w - 20, KYClassPageLook::kRuleWidth));
+    const double top = titleView()->frame().bottom() + kBodyGap;
+    structureView_->setFrame(QRectF(10, top, w - 20, structureView_->sizeThatFits(QSizeF(w - 20, 0)).height()));
+    headView_->setFrame(QRectF(0, 0, w, structureView_->frame().bottom()));
+}
+
 const std::shared_ptr<View>& KYClassInfoGuideController::footerView() {
     if (!footerView_) {
-        const double w = screenWidth();
-        footerView_ = View::create(QRectF(0, 0, w, kFooterHeight));
+        footerView_ = View::create(QRectF(0, 0, 0, kFooterHeight));
         auto share = pictureAboveTitleButton(Look::kShareImage, kShareTitle);
-        const QSizeF size = pictureSize(Look::kShareImage);
-        share->setFrame(QRectF((w - size.width()) / 2, kShareTop, size.width(),
-                               size.height() + Look::kButtonTextGap + Look::kShareFontSize));
         share->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { shareClick(); });
         footerView_->addSubview(share);
+        const QSizeF size = pictureSize(Look::kShareImage);
+        Constraints::make(share, [&](ConstraintMaker& make) {
+            make.centerX().equalToSuperview();
+            make.top().equalToSuperview().offset(kShareTop);
+            make.size().equalTo(QSizeF(size.width(), size.height() + Look::kButtonTextGap + Look::kShareFontSize));
+        });
     }
     return footerView_;
 }
@@ -117,6 +130,19 @@ void KYClassInfoGuideController::viewDidLoad() {
     KYTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(hex(KYClassPageLook::kWhite));
     loadData();
+}
+
+void KYClassInfoGuideController::viewDidLayoutSubviews() {
+    KYTableViewController::viewDidLayoutSubviews();
+    const double w = tableView()->bounds().width();
+    if (headView_ && headView_->frame().width() != w) {
+        // The content's height follows the width: the list takes the header anew.
+        layoutHeadView(w);
+        tableView()->setTableHeaderView(headView_);
+    }
+    if (userGuideView_ && userGuideView_->superview()) {
+        placeUserGuide();
+    }
 }
 
 void KYClassInfoGuideController::loadData() {
@@ -239,19 +265,26 @@ void KYClassInfoGuideController::handleUserGuideView() {
         return;
     }
     if (!userGuideView_) {
-        userGuideView_ = View::create<KYMaskView>(QRectF(0, 0, screenWidth(), screenHeight()));
+        userGuideView_ = View::create<KYMaskView>();
         // The page stays visible, dimmed, under the guide.
         userGuideView_->setBackgroundColor(Color::black().withAlpha(KYMaskView::kBackgroundAlpha));
         userGuideView_->setDelegate(std::dynamic_pointer_cast<KYMaskViewDelegate>(shared_from_this()));
-        const Image image = Image::named(QString::fromLatin1(Look::kCatalogueGuideImage));
-        userGuideView_->imageView()->setImage(image);
-        userGuideView_->imageView()->setFrame(
-            QRectF(QPointF(10, titleView()->frame().bottom() + kBarsHeight), image.size()));
-        const double x = titleView()->viewWithTag(kSectionButtonTag)->frame().left();
-        userGuideView_->moveShapeLayerWithRect(kHighlight.translated(x - kHighlightLeft, 0), Look::kHighlightRadius);
+        userGuideView_->imageView()->setImage(Image::named(QString::fromLatin1(Look::kCatalogueGuideImage)));
     }
+    // Over the whole window.
+    userGuideView_->setFrame(window->bounds());
     window->addSubview(userGuideView_);
+    placeUserGuide();
     KYClassGuideKeys::store(KYClassGuideKeys::kAllClass, KYClassGuideKeys::kAllClass);
+}
+
+void KYClassInfoGuideController::placeUserGuide() {
+    // The picture right under the title row, where the row is on the screen.
+    const QRectF row = titleView()->convertRectTo(titleView()->bounds(), nullptr);
+    userGuideView_->imageView()->setFrame(
+        QRectF(QPointF(10, row.bottom()), userGuideView_->imageView()->image().size()));
+    const double x = titleView()->viewWithTag(kSectionButtonTag)->frame().left();
+    userGuideView_->moveShapeLayerWithRect(kHighlight.translated(x - kHighlightLeft, 0), Look::kHighlightRadius);
 }
 
 void KYClassInfoGuideController::KYMaskViewDidClick(KYMaskView& mask) {

@@ -73,6 +73,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
@@ -99,6 +100,9 @@ public:
     void KYPhotoBrowserAppear(KYPhotoBrowser& browser) override;
 
 private:
+    // The title row and the content at the list's width; the header as tall as they are.
+    void layoutHeadView(double width);
+    void placeUserGuide();
     void loadFailed(const std::optional<QString>& message);
     void handleUserGuideView();
     void popPage();
@@ -109,6 +113,7 @@ private:
     std::optional<platform::Image> shadowImage_;
     std::shared_ptr<platform::View> headView_;
     std::shared_ptr<platform::View> titleView_;
+    std::shared_ptr<platform::View> titleRule_;
     std::shared_ptr<platform::View> footerView_;
     std::shared_ptr<::KYStructureView> structureView_;
     std::shared_ptr<KYMaskView> userGuideView_;

@@ -18,8 +18,8 @@ using namespace KYClassPageViews;
 namespace Look = KYClassPageLook::Page;
 
 namespace {
-constexpr double kTitleHeight = 45;
-// The body starts under the title block's closing rule (73.5).
+// The title block, down to its closing rule; the body starts under it.
+constexpr double kTitleHeight = 73.5;
 constexpr double kBodyTop = 45 + 40;
 constexpr double kBodyInset = 10;
 constexpr double kButtonsRowHeight = 105;
@@ -42,7 +42,7 @@ KYClassInfoImageController::~KYClassInfoImageController() {
 
 const std::shared_ptr<KYClassInfoImageTitleView>& KYClassInfoImageController::titleView() {
     if (!titleView_) {
-        titleView_ = View::create<KYClassInfoImageTitleView>(QRectF(0, 0, screenWidth(), kTitleHeight));
+        titleView_ = View::create<KYClassInfoImageTitleView>(QRectF(0, 0, tableView()->bounds().width(), kTitleHeight));
         titleView_->setModel(model());
         titleView_->sectionButton()->addTarget(owner(), ControlEvent::TouchUpInside,
                                                [this](Control&) { clickSectionButton(); });
@@ -52,7 +52,8 @@ const std::shared_ptr<KYClassInfoImageTitleView>& KYClassInfoImageController::ti
 
 const std::shared_ptr<::KYStructureView>& KYClassInfoImageController::structureView() {
     if (!structureView_) {
-        structureView_ = View::create<::KYStructureView>(QRectF(kBodyInset, kBodyTop, screenWidth() - 2 * kBodyInset, 0));
+        structureView_ = View::create<::KYStructureView>(
+            QRectF(kBodyInset, kBodyTop, tableView()->bounds().width() - 2 * kBodyInset, 0));
         structureView_->setDelegate(std::dynamic_pointer_cast<KYStructureViewDelegate>(shared_from_this()));
         structureView_->setData(model()->structureData().value_or(KYStructureList()));
     }
@@ -64,9 +65,6 @@ const std::shared_ptr<Button>& KYClassInfoImageController::collectionButton() {
         collectionButton_ = pictureAboveTitleButton(Look::kCollectImage, KYClassInfoTitleView::kCollectTitle);
         collectionButton_->setImage(Image::named(QString::fromLatin1(Look::kCollectedImage)), ControlState::Selected);
         collectionButton_->setTitle(KYClassInfoTitleView::kCollectedTitle, ControlState::Selected);
-        const QSizeF size = pictureSize(Look::kCollectImage);
-        collectionButton_->setFrame(QRectF((screenWidth() - kButtonsSpan) / 2, kButtonsTop, kCollectWidth,
-                                           size.height() + Look::kButtonTextGap + Look::kShareFontSize));
         collectionButton_->setSelected(model()->isCollection());
         collectionButton_->addTarget(owner(), ControlEvent::TouchUpInside,
                                      [this](Control&) { clickCollectionButton(); });
@@ -77,9 +75,6 @@ const std::shared_ptr<Button>& KYClassInfoImageController::collectionButton() {
 const std::shared_ptr<Button>& KYClassInfoImageController::shareButton() {
     if (!shareButton_) {
         shareButton_ = pictureAboveTitleButton(Look::kShareImage, KYClassInfoTitleView::kShareTitle);
-        const QSizeF size = pictureSize(Look::kShareImage);
-        shareButton_->setFrame(QRectF(collectionButton()->frame().right() + kShareGap, kButtonsTop, size.width(),
-                                      size.height() + Look::kButtonTextGap + Look::kShareFontSize));
         shareButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickShareButton(); });
     }
     return shareButton_;
@@ -88,29 +83,45 @@ const std::shared_ptr<Button>& KYClassInfoImageController::shareButton() {
 const std::shared_ptr<KYClassInfoParentsTryView>& KYClassInfoImageController::parentsView() {
     if (!parentsView_) {
         parentsView_ = View::create<KYClassInfoParentsTryView>(
-            QRectF(0, headViewHeight_, screenWidth(), KYClassPageLook::ParentsTry::kHeight));
+            QRectF(0, headViewHeight_, tableView()->bounds().width(), KYClassPageLook::ParentsTry::kHeight));
     }
     return parentsView_;
 }
 
 std::shared_ptr<View> KYClassInfoImageController::headView() {
-    const double w = screenWidth();
+    // The blocks stacked at the list's width.
+    const double w = tableView()->bounds().width();
     if (!headView_) {
         headView_ = View::create(QRectF(0, 0, w, 0));
         headView_->setBackgroundColor(hex(KYClassPageLook::kWhite));
         headView_->addSubview(titleView());
-        headViewHeight_ = kTitleHeight;
         headView_->addSubview(structureView());
-        headViewHeight_ = structureView()->frame().bottom();
-        collectAndShareView_ = View::create(QRectF(0, headViewHeight_, w, kButtonsRowHeight));
+        collectAndShareView_ = View::create();
         collectAndShareView_->addSubview(collectionButton());
         collectAndShareView_->addSubview(shareButton());
-        collectAndShareView_->addSubview(
-            rule(QRectF(10, kButtonsRowHeight, w - 10, KYClassPageLook::kRuleWidth), KYClassPageLook::kRule));
+        buttonsRule_ = rule(QRectF(), KYClassPageLook::kRule);
+        collectAndShareView_->addSubview(buttonsRule_);
         headView_->addSubview(collectAndShareView_);
-        headViewHeight_ = collectAndShareView_->frame().bottom();
         headView_->addSubview(parentsView());
     }
+    titleView()->setFrame(QRectF(0, 0, w, kTitleHeight));
+    const double bodyWidth = w - 2 * kBodyInset;
+    structureView()->setFrame(
+        QRectF(kBodyInset, kBodyTop, bodyWidth, structureView()->sizeThatFits(QSizeF(bodyWidth, 0)).height()));
+    headViewHeight_ = structureView()->frame().bottom();
+    collectAndShareView_->setFrame(QRectF(0, headViewHeight_, w, kButtonsRowHeight));
+    const QSizeF collect = pictureSize(Look::kCollectImage);
+    collectionButton()->setFrame(QRectF((w - kButtonsSpan) / 2, kButtonsTop, kCollectWidth,
+                                        collect.height() + Look::kButtonTextGap + Look::kShareFontSize));
+    const QSizeF share = pictureSize(Look::kShareImage);
+    shareButton()->setFrame(QRectF(collectionButton()->frame().right() + kShareGap, kButtonsTop, share.width(),
+                                   share.height() + Look::kButtonTextGap + Look::kShareFontSize));
+    buttonsRule_->setFrame(QRectF(10, kButtonsRowHeight, w - 10, KYClassPageLook::kRuleWidth));
+    headViewHeight_ = collectAndShareView_->frame().bottom();
+    QRectF parents = parentsView()->frame();
+    parents.moveTop(headViewHeight_);
+    parents.setWidth(w);
+    parentsView()->setFrame(parents);
     parentsView()->setModel(model());
     headViewHeight_ = parentsView()->frame().bottom();
     if (recordCount() > 0) {
@@ -125,7 +136,7 @@ std::shared_ptr<View> KYClassInfoImageController::headView() {
 
 const std::shared_ptr<View>& KYClassInfoImageController::navgationView() {
     if (!navgationView_) {
-        navgationView_ = View::create(QRectF(0, 0, screenWidth(), Look::kOwnBarHeight));
+        navgationView_ = View::create();
         navgationView_->setBackgroundColor(hex(KYClassPageLook::kWhite));
         navgationView_->addSubview(backButton());
     }
@@ -149,6 +160,10 @@ void KYClassInfoImageController::viewDidLoad() {
     KYClassInfoPageController::viewDidLoad();
     tableView()->setBackgroundColor(hex(KYClassPageLook::kWhite));
     view()->addSubview(navgationView());
+    Constraints::make(navgationView(), [](ConstraintMaker& make) {
+        make.top().left().right().equalToSuperview();
+        make.height().equalTo(Look::kOwnBarHeight);
+    });
     view()->addSubview(footView());
     tableView()->setTableHeaderView(headView());
     Constraints::remake(tableView(), [&](ConstraintMaker& make) {
@@ -157,6 +172,15 @@ void KYClassInfoImageController::viewDidLoad() {
         make.bottom().equalToSuperview().offset(-Look::kBarHeight);
     });
     handleuserGuideView();
+}
+
+void KYClassInfoImageController::viewDidLayoutSubviews() {
+    const double listWidth = headView_ ? headView_->frame().width() : 0;
+    KYClassInfoPageController::viewDidLayoutSubviews();
+    if (headView_ && tableView()->bounds().width() != listWidth) {
+        // The content's height follows the width: the list takes the header anew.
+        tableView()->setTableHeaderView(headView());
+    }
 }
 
 void KYClassInfoImageController::viewDidDisappear(bool animated) {

@@ -39,6 +39,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewDidDisappear(bool animated) override;
 
     // KYStructureViewDelegate:
@@ -62,6 +63,7 @@ private:
     std::shared_ptr<KYClassInfoImageTitleView> titleView_;
     std::shared_ptr<::KYStructureView> structureView_;
     std::shared_ptr<platform::View> collectAndShareView_;
+    std::shared_ptr<platform::View> buttonsRule_;
     std::shared_ptr<KYClassInfoParentsTryView> parentsView_;
     std::shared_ptr<platform::View> navgationView_;
     std::shared_ptr<platform::Button> backButton_;

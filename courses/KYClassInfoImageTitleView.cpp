@@ -67,7 +67,7 @@ void KYClassInfoImageTitleView::setModel(const std::shared_ptr<KYClassInfoModel>
 
 void KYClassInfoImageTitleView::layoutSubviews() {
     View::layoutSubviews();
-    const double w = screenWidth();
+    const double w = bounds().width();
     const double room = w - 20;
     const double tw = textWidth(titleLabel_->text(), kTitleFontSize);
     if (!model_ || model_->suiteID() == 0) {

@@ -17,6 +17,7 @@
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/core/Window.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
@@ -68,14 +69,32 @@ void KYClassInfoPageController::viewDidLoad() {
         guarded(owner(), [this](const KYClassInfoRecordModel::Pointer& record) { taskFinishNotification(record); }));
 }
 
+void KYClassInfoPageController::viewDidLayoutSubviews() {
+    KYTableViewController::viewDidLayoutSubviews();
+    const QSizeF size = view()->bounds().size();
+    if (footView_ && footView_->superview() == view()) {
+        footView_->setFrame(QRectF(0, size.height() - Look::kBarHeight, size.width(), Look::kBarHeight));
+    }
+    // A guide shown over the window follows it too.
+    for (int which = 0; which < 3; ++which) {
+        if (const auto& mask = overlays_[which]; mask && mask->superview()) {
+            placeOverlay(Overlay(which), *mask);
+        }
+    }
+}
+
 // The bottom bar.
 
 const std::shared_ptr<View>& KYClassInfoPageController::footView() {
     if (!footView_) {
-        const double w = screenWidth();
-        footView_ = View::create(QRectF(0, screenHeight() - Look::kBarHeight, w, Look::kBarHeight));
+        footView_ = View::create(QRectF(0, 0, 0, Look::kBarHeight));
         footView_->addSubview(targetButton());
         footView_->addSubview(joinTaskButton());
+        // Marking done takes the bar's width right of the join button.
+        Constraints::make(targetButton(), [](ConstraintMaker& make) {
+            make.left().equalToSuperview().offset(Look::kTargetX);
+            make.top().right().bottom().equalToSuperview();
+        });
     }
     return footView_;
 }
@@ -98,7 +117,6 @@ const std::shared_ptr<Button>& KYClassInfoPageController::joinTaskButton() {
 const std::shared_ptr<Button>& KYClassInfoPageController::targetButton() {
     if (!targetButton_) {
         targetButton_ = View::create<Button>();
-        targetButton_->setFrame(QRectF(Look::kTargetX, 0, screenWidth() - Look::kTargetX, Look::kBarHeight));
         targetButton_->setBackgroundColor(hex(Look::kTargetColor));
         targetButton_->titleLabel()->setFont(Font::system(Look::kButtonFontSize));
         targetButton_->setAdjustsImageWhenHighlighted(false);
@@ -118,28 +136,40 @@ void KYClassInfoPageController::updateTargetButton() {
 }
 
 const std::shared_ptr<View>& KYClassInfoPageController::finishView() {
-    const double w = screenWidth();
     if (!finishView_) {
-        finishView_ = View::create(QRectF(0, 0, w, Look::kFinishHeight));
+        finishView_ = View::create(QRectF(0, 0, 0, Look::kFinishHeight));
         finishView_->setBackgroundColor(hex(KYClassPageLook::kWhite));
         auto title = label(Look::kFinishTitleFontSize, KYClassPageLook::kBodyText);
         title->setTextAlignment(TextAlignment::Center);
         title->setTag(kFinishLabelTag);
         finishView_->addSubview(title);
+        Constraints::make(title, [](ConstraintMaker& make) {
+            make.centerX().equalToSuperview();
+            make.top().equalToSuperview().offset(Look::kFinishTitleTop);
+            make.width().equalTo(0.0);
+            make.height().equalTo(Look::kFinishTitleFontSize);
+        });
+        // A rule either side of the title: ending 10 points before it, and
+        // starting at its end.
         for (const int tag : {kFinishLeftRuleTag, kFinishRightRuleTag}) {
             auto line = rule(QRectF(), Look::kFinishRule);
             line->setTag(tag);
             finishView_->addSubview(line);
+            Constraints::make(line, [&](ConstraintMaker& make) {
+                if (tag == kFinishLeftRuleTag) {
+                    make.left().equalTo(title->left()).offset(-55);
+                } else {
+                    make.left().equalTo(title->right());
+                }
+                make.top().equalToSuperview().offset(Look::kFinishRuleTop);
+                make.size().equalTo(QSizeF(Look::kFinishRuleWidth, KYClassPageLook::kRuleWidth));
+            });
         }
     }
     auto title = std::static_pointer_cast<Label>(finishView_->viewWithTag(kFinishLabelTag));
     title->setText(kFinishFormat.arg(recordCount()));
     const double tw = textWidth(title->text(), Look::kFinishTitleFontSize);
-    title->setFrame(QRectF((w - tw) / 2, Look::kFinishTitleTop, tw, Look::kFinishTitleFontSize));
-    finishView_->viewWithTag(kFinishLeftRuleTag)
-        ->setFrame(QRectF(w / 2 - tw / 2 - 55, Look::kFinishRuleTop, Look::kFinishRuleWidth, KYClassPageLook::kRuleWidth));
-    finishView_->viewWithTag(kFinishRightRuleTag)
-        ->setFrame(QRectF(w / 2 + tw / 2, Look::kFinishRuleTop, Look::kFinishRuleWidth, KYClassPageLook::kRuleWidth));
+    Constraints::update(title, [&](ConstraintMaker& make) { make.width().equalTo(tw); });
     return finishView_;
 }
 
@@ -275,28 +305,33 @@ std::shared_ptr<KYMaskView> KYClassInfoPageController::shownOverlay() const {
 }
 
 void KYClassInfoPageController::showOverlay(Overlay which) {
+    auto* window = Window::keyWindow();
     auto& mask = overlays_[int(which)];
-    const double w = screenWidth();
-    const double h = screenHeight();
     if (!mask) {
-        mask = View::create<KYMaskView>(QRectF(0, 0, w, h));
+        mask = View::create<KYMaskView>();
         // The page stays visible, dimmed, under the guide.
         mask->setBackgroundColor(Color::black().withAlpha(KYMaskView::kBackgroundAlpha));
         mask->setDelegate(std::static_pointer_cast<KYMaskViewDelegate>(sharedPage()));
-        const Image image = Image::named(QString::fromLatin1(overlayPicture(which)));
-        mask->imageView()->setImage(image);
-        const QSizeF size = image.size();
-        const double top = h - Look::kBarHeight - size.height() - Look::kGuideGap;
-        if (which == Overlay::Join) {
-            mask->imageView()->setFrame(QRectF(QPointF(Look::kGuideMargin, top), size));
-        } else if (which == Overlay::Finish) {
-            mask->imageView()->setFrame(QRectF(QPointF(w - Look::kGuideMargin - size.width(), top), size));
-        } else {
-            placeCatalogueOverlay(*mask);
-        }
+        mask->imageView()->setImage(Image::named(QString::fromLatin1(overlayPicture(which))));
     }
-    if (auto* window = Window::keyWindow()) {
+    // Over the whole window.
+    if (window) {
+        mask->setFrame(window->bounds());
         window->addSubview(mask);
+    }
+    placeOverlay(which, *mask);
+}
+
+void KYClassInfoPageController::placeOverlay(Overlay which, KYMaskView& mask) {
+    const QSizeF screen = mask.bounds().size();
+    const QSizeF size = mask.imageView()->image().size();
+    const double top = screen.height() - Look::kBarHeight - size.height() - Look::kGuideGap;
+    if (which == Overlay::Join) {
+        mask.imageView()->setFrame(QRectF(QPointF(Look::kGuideMargin, top), size));
+    } else if (which == Overlay::Finish) {
+        mask.imageView()->setFrame(QRectF(QPointF(screen.width() - Look::kGuideMargin - size.width(), top), size));
+    } else {
+        placeCatalogueOverlay(mask);
     }
 }
 

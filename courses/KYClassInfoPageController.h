@@ -74,6 +74,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     // TableViewDataSource:
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
@@ -97,6 +98,8 @@ protected:
     void setRefusalNotice(RefusalNotice notice) { refusalNotice_ = notice; }
     // Shows an overlay over everything in the key window.
     void showOverlay(Overlay which);
+    // Places an overlay's picture for the size of the mask (the window's).
+    void placeOverlay(Overlay which, KYMaskView& mask);
     // Where the catalogue overlay's picture and highlight go (video page).
     virtual void placeCatalogueOverlay(KYMaskView& mask) {}
     std::shared_ptr<KYClassInfoPageController> sharedPage();

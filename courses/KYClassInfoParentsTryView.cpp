@@ -20,8 +20,7 @@ KYClassInfoParentsTryView::~KYClassInfoParentsTryView() = default;
 
 void KYClassInfoParentsTryView::configUI() {
     setClipsToBounds(true);
-    underLine_ = rule(QRectF(Look::kInset, 0, screenWidth() - Look::kInset, KYClassPageLook::kRuleWidth),
-                      KYClassPageLook::kRule);
+    underLine_ = rule(QRectF(), KYClassPageLook::kRule);
     icon_ = picture(Look::kIcon);
     titleLabel_ = label(Look::kTitleFontSize, KYClassPageLook::kSecondaryText);
     underView_ = View::create();
@@ -45,19 +44,15 @@ void KYClassInfoParentsTryView::setModel(const std::shared_ptr<KYClassInfoModel>
     // Tags are ints: past that many the avatars are off the strip anyway.
     avatarCount_ = std::min<size_t>(learners.size(), size_t(INT_MAX - Look::kAvatarTag));
     const Image placeholder = Image::named(QString::fromLatin1(Look::kAvatarPlaceholder));
-    const double shownWidth = screenWidth();
     for (size_t i = 0; i < avatarCount_; ++i) {
         auto avatar = View::create<ImageView>(placeholder);
         avatar->setTag(Look::kAvatarTag + int(i));
         avatar->setCornerRadius(Look::kAvatarSize / 2);
         avatar->setClipsToBounds(true);
-        // Avatars past the strip's right edge are clipped: none is loaded.
-        if (Look::kInset + Look::kAvatarStep * double(i) < shownWidth) {
-            avatar->setImageURL(learners[i], placeholder);
-        }
         addSubview(avatar);
         avatars_.push_back(avatar);
     }
+    loadShownAvatars();
     underLine_->setHidden(avatarCount_ == 0);
     QRectF frame = this->frame();
     frame.setHeight(avatarCount_ == 0 ? Look::kBandHeight : Look::kHeight);
@@ -65,8 +60,23 @@ void KYClassInfoParentsTryView::setModel(const std::shared_ptr<KYClassInfoModel>
     setNeedsLayout();
 }
 
+void KYClassInfoParentsTryView::loadShownAvatars() {
+    // Avatars past the strip's right edge are clipped: none is loaded until
+    // the strip grows to show it.
+    const auto& learners = model_ ? model_->learners() : std::vector<QUrl>();
+    const double shownWidth = bounds().width();
+    for (size_t i = 0; i < avatars_.size() && i < learners.size(); ++i) {
+        const auto& avatar = avatars_[i];
+        if (Look::kInset + Look::kAvatarStep * double(i) < shownWidth && avatar->imageURL() != learners[i]) {
+            avatar->setImageURL(learners[i], Image::named(QString::fromLatin1(Look::kAvatarPlaceholder)));
+        }
+    }
+}
+
 void KYClassInfoParentsTryView::layoutSubviews() {
     View::layoutSubviews();
+    loadShownAvatars();
+    underLine_->setFrame(QRectF(Look::kInset, 0, bounds().width() - Look::kInset, KYClassPageLook::kRuleWidth));
     const QSizeF size = icon_->image().size();
     const double h = bounds().height();
     // The icon's width stands in for its height in the centring.
@@ -80,5 +90,5 @@ void KYClassInfoParentsTryView::layoutSubviews() {
         avatars_[i]->setFrame(QRectF(Look::kInset + Look::kAvatarStep * double(i), avatarTop, Look::kAvatarSize,
                                      Look::kAvatarSize));
     }
-    underView_->setFrame(QRectF(0, h - Look::kBandHeight, screenWidth(), Look::kBandHeight));
+    underView_->setFrame(QRectF(0, h - Look::kBandHeight, bounds().width(), Look::kBandHeight));
 }

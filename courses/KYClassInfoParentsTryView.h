@@ -39,6 +39,7 @@ public:
     void layoutSubviews() override;
 
 private:
+    void loadShownAvatars();
     void configUI();
 
     std::shared_ptr<KYClassInfoModel> model_;

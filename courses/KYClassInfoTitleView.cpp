@@ -28,7 +28,6 @@ constexpr double kCollectGap = 18;
 
 KYClassInfoTitleView::KYClassInfoTitleView(const QRectF& frame) : View(frame) {
     setBackgroundColor(hex(KYClassPageLook::kWhite));
-    const double w = screenWidth();
     icon_ = picture(Look::kCatalogueImage, QPointF(kIconX, kIconY));
     numeratorLabel_ = label(kNumeratorFontSize, KYClassPageLook::kAccent,
                             QRectF(icon_->frame().right() + 5, kNumeratorY, 10, 20));
@@ -39,15 +38,9 @@ KYClassInfoTitleView::KYClassInfoTitleView(const QRectF& frame) : View(frame) {
     timeLabel_ = label(kTimeFontSize, KYClassPageLook::kSecondaryText);
 
     shareButton_ = pictureAboveTitleButton(Look::kShareImage, kShareTitle);
-    const QSizeF share = pictureSize(Look::kShareImage);
-    shareButton_->setFrame(QRectF(w - 10 - share.width(), kButtonTop, share.width(),
-                                  share.height() + Look::kButtonTextGap + Look::kShareFontSize));
     collectionButton_ = pictureAboveTitleButton(Look::kCollectImage, kCollectTitle);
     collectionButton_->setImage(Image::named(QString::fromLatin1(Look::kCollectedImage)), ControlState::Selected);
     collectionButton_->setTitle(kCollectedTitle, ControlState::Selected);
-    const QSizeF collect = pictureSize(Look::kCollectImage);
-    collectionButton_->setFrame(QRectF(shareButton_->frame().left() - kCollectWidth - kCollectGap, kButtonTop,
-                                       kCollectWidth, collect.height() + Look::kButtonTextGap + Look::kShareFontSize));
 
     for (const auto& part : std::initializer_list<std::shared_ptr<View>>{
              icon_, numeratorLabel_, denominator_, sectionButton_, titleLabel_, timeLabel_, collectionButton_,
@@ -60,7 +53,6 @@ KYClassInfoTitleView::~KYClassInfoTitleView() = default;
 
 void KYClassInfoTitleView::setModel(const std::shared_ptr<KYClassInfoModel>& model) {
     model_ = model;
-    const double textWidth = collectionButton_->frame().left() - 20;
     const bool inSeries = model_ && model_->suiteID() != 0;
     for (const auto& part : std::initializer_list<std::shared_ptr<View>>{icon_, numeratorLabel_, denominator_,
                                                                           sectionButton_}) {
@@ -77,13 +69,29 @@ void KYClassInfoTitleView::setModel(const std::shared_ptr<KYClassInfoModel>& mod
         denominatorFrame.setWidth(KYClassPageViews::textWidth(denominator_->text(), kDenominatorFontSize));
         denominator_->setFrame(denominatorFrame);
         sectionButton_->setFrame(QRectF(0, numerator.top(), denominatorFrame.right() + 10, numerator.height() + 5));
-        titleLabel_->setFrame(QRectF(10, icon_->frame().bottom() + 10, textWidth, 15));
-    } else {
-        titleLabel_->setFrame(QRectF(10, 22, textWidth, 15));
     }
     titleLabel_->setText(model_ ? model_->title() : QString());
     timeLabel_->setText(model_ ? model_->accompanyTime() : QString());
     collectionButton_->setSelected(model_ && model_->isCollection());
+    // The texts' lines sit at fixed heights: only their width follows the view's.
+    viewHeight_ = titleTop() + 15 + 10 + 13 + 20;
+    setNeedsLayout();
+}
+
+double KYClassInfoTitleView::titleTop() const {
+    return model_ && model_->suiteID() != 0 ? icon_->frame().bottom() + 10 : 22;
+}
+
+void KYClassInfoTitleView::layoutSubviews() {
+    View::layoutSubviews();
+    const double w = bounds().width();
+    const QSizeF share = pictureSize(Look::kShareImage);
+    shareButton_->setFrame(QRectF(w - 10 - share.width(), kButtonTop, share.width(),
+                                  share.height() + Look::kButtonTextGap + Look::kShareFontSize));
+    const QSizeF collect = pictureSize(Look::kCollectImage);
+    collectionButton_->setFrame(QRectF(shareButton_->frame().left() - kCollectWidth - kCollectGap, kButtonTop,
+                                       kCollectWidth, collect.height() + Look::kButtonTextGap + Look::kShareFontSize));
+    const double textWidth = collectionButton_->frame().left() - 20;
+    titleLabel_->setFrame(QRectF(10, titleTop(), textWidth, 15));
     timeLabel_->setFrame(QRectF(10, titleLabel_->frame().bottom() + 10, textWidth, 13));
-    viewHeight_ = timeLabel_->frame().bottom() + 20;
 }

@@ -17,7 +17,7 @@ class KYClassInfoModel;
 // The title block of a video class: in a series, the catalogue icon and the
 // class's number within it ("3" large, " / 12" small, in the accent colour)
 // as one button; the title, the minutes, and the collect and share buttons
-// at the right. setModel lays it out and sets viewHeight.
+// at the right. setModel sets viewHeight; the width is the view's.
 class KYClassInfoTitleView : public platform::View {
 public:
     static inline const QString kCollectTitle = QStringLiteral("收藏");
@@ -40,7 +40,12 @@ public:
     const std::shared_ptr<platform::Button>& collectionButton() const { return collectionButton_; }
     const std::shared_ptr<platform::Button>& shareButton() const { return shareButton_; }
 
+    // View:
+    void layoutSubviews() override;
+
 private:
+    double titleTop() const;
+
     std::shared_ptr<platform::ImageView> icon_;
     std::shared_ptr<platform::Label> titleLabel_;
     std::shared_ptr<platform::Label> numeratorLabel_;

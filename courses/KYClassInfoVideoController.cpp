@@ -19,6 +19,8 @@
 #include "platform/ui/layout/Constraints.h"
 #include "platform/ui/navigation/NavigationController.h"
 
+#include <algorithm>
+
 using namespace platform;
 using namespace KYClassPageViews;
 namespace Look = KYClassPageLook::Page;
@@ -28,20 +30,28 @@ KYClassInfoVideoController::KYClassInfoVideoController(std::shared_ptr<KYClassIn
 
 KYClassInfoVideoController::~KYClassInfoVideoController() = default;
 
-double KYClassInfoVideoController::coverHeight() {
-    return screenWidth() * 9 / 16;
+double KYClassInfoVideoController::coverHeight(double width) {
+    return width * 9 / 16;
 }
 
 // Views.
 
 std::shared_ptr<View> KYClassInfoVideoController::headView() {
-    const double w = screenWidth();
+    // The blocks stacked at the list's width.
+    const double w = tableView()->bounds().width();
     if (!headView_) {
         headView_ = View::create(QRectF(0, 0, w, 0));
         headView_->addSubview(titleView());
         headView_->addSubview(parentsTryView());
         headView_->addSubview(introduceView());
     }
+    titleView()->setFrame(QRectF(0, 0, w, titleView()->viewHeight()));
+    QRectF parents = parentsTryView()->frame();
+    parents.moveTop(titleView()->frame().bottom());
+    parents.setWidth(w);
+    parentsTryView()->setFrame(parents);
+    introduceView()->setFrame(QRectF(0, parentsTryView()->frame().bottom(), w,
+                                     introduceView()->sizeThatFits(QSizeF(w, 0)).height()));
     double bottom = introduceView()->frame().bottom();
     if (recordCount() > 0) {
         const auto& heading = finishView();
@@ -59,11 +69,8 @@ std::shared_ptr<Button> KYClassInfoVideoController::collectButton() {
 
 const std::shared_ptr<KYClassInfoTitleView>& KYClassInfoVideoController::titleView() {
     if (!titleView_) {
-        titleView_ = View::create<KYClassInfoTitleView>(QRectF(0, 0, screenWidth(), 0));
+        titleView_ = View::create<KYClassInfoTitleView>();
         titleView_->setModel(model());
-        QRectF frame = titleView_->frame();
-        frame.setHeight(titleView_->viewHeight());
-        titleView_->setFrame(frame);
         const Owner owner = this->owner();
         titleView_->sectionButton()->addTarget(owner, ControlEvent::TouchUpInside,
                                                [this](Control&) { clickSectionButton(); });
@@ -78,7 +85,7 @@ const std::shared_ptr<KYClassInfoTitleView>& KYClassInfoVideoController::titleVi
 const std::shared_ptr<KYClassInfoParentsTryView>& KYClassInfoVideoController::parentsTryView() {
     if (!parentsTryView_) {
         parentsTryView_ = View::create<KYClassInfoParentsTryView>(
-            QRectF(0, titleView()->frame().bottom(), screenWidth(), KYClassPageLook::ParentsTry::kHeight));
+            QRectF(0, 0, tableView()->bounds().width(), KYClassPageLook::ParentsTry::kHeight));
         parentsTryView_->setModel(model());
     }
     return parentsTryView_;
@@ -86,9 +93,8 @@ const std::shared_ptr<KYClassInfoParentsTryView>& KYClassInfoVideoController::pa
 
 const std::shared_ptr<::KYClassIntroduceView>& KYClassInfoVideoController::introduceView() {
     if (!introduceView_) {
-        introduceView_ = View::create<::KYClassIntroduceView>(model());
-        introduceView_->setFrame(
-            QRectF(0, parentsTryView()->frame().bottom(), screenWidth(), introduceView_->viewHeight()));
+        introduceView_ =
+            View::create<::KYClassIntroduceView>(model(), QRectF(0, 0, tableView()->bounds().width(), 0));
         const auto self = std::dynamic_pointer_cast<KYClassInfoVideoController>(shared_from_this());
         introduceView_->setDelegate(std::static_pointer_cast<KYClassIntroduceViewDelegate>(self));
         if (const auto& expert = introduceView_->expertStructureView()) {
@@ -111,10 +117,7 @@ const std::shared_ptr<Button>& KYClassInfoVideoController::backButton() {
 
 const std::shared_ptr<ImageView>& KYClassInfoVideoController::videoCover() {
     if (!videoCover_) {
-        const double w = screenWidth();
-        const double v = coverHeight();
         videoCover_ = View::create<ImageView>();
-        videoCover_->setFrame(QRectF(0, 0, w, v));
         videoCover_->setBackgroundColor(Color::black());
         videoCover_->setContentMode(ContentMode::ScaleAspectFit);
         videoCover_->setImageURL(model()->videoCoverURL());
@@ -126,9 +129,12 @@ const std::shared_ptr<ImageView>& KYClassInfoVideoController::videoCover() {
         play->setBackgroundImage(Image::named(QString::fromLatin1(Look::kCoverPlayImage)));
         play->setUserInteractionEnabled(false);
         play->setTag(Look::kCoverPlayTag);
-        play->setFrame(QRectF((w - Look::kCoverPlaySize) / 2, (v - Look::kCoverPlaySize) / 2, Look::kCoverPlaySize,
-                              Look::kCoverPlaySize));
         videoCover_->addSubview(play);
+        // In the middle of the cover, however large.
+        Constraints::make(play, [](ConstraintMaker& make) {
+            make.center().equalToSuperview();
+            make.size().equalTo(QSizeF(Look::kCoverPlaySize, Look::kCoverPlaySize));
+        });
     }
     return videoCover_;
 }
@@ -140,14 +146,25 @@ void KYClassInfoVideoController::viewDidLoad() {
     view()->addSubview(footView());
     tableView()->setTableHeaderView(headView());
     view()->addSubview(videoCover());
-    const double v = coverHeight();
-    Constraints::remake(tableView(), [&](ConstraintMaker& make) {
-        make.top().equalToSuperview().offset(v);
-        make.left().right().equalToSuperview();
-        make.bottom().equalToSuperview().offset(-Look::kBarHeight);
-    });
+    // Under the cover and above the bar: placed as the page lays out.
+    Constraints::removeAll(tableView());
     handleUserGuideView();
     view()->addSubview(backButton());
+}
+
+void KYClassInfoVideoController::viewDidLayoutSubviews() {
+    KYClassInfoPageController::viewDidLayoutSubviews();
+    const QSizeF size = view()->bounds().size();
+    const double v = coverHeight(size.width());
+    videoCover()->setFrame(QRectF(0, 0, size.width(), v));
+    tableView()->setFrame(QRectF(0, v, size.width(), std::max(0.0, size.height() - v - Look::kBarHeight)));
+    if (headView_ && headView_->frame().width() != tableView()->bounds().width()) {
+        // The blocks' heights follow the width: the list takes the header anew.
+        tableView()->setTableHeaderView(headView());
+    }
+    if (playController_ && playController_->view()->superview() == videoCover()) {
+        playController_->view()->setFrame(videoCover()->bounds());
+    }
 }
 
 void KYClassInfoVideoController::viewDidAppear(bool animated) {
@@ -178,7 +195,7 @@ void KYClassInfoVideoController::addMediaController() {
     }
     cover->setImage(Image());
     playController_ = std::make_shared<KYPlayerController>(model()->videoURL());
-    playController_->view()->setFrame(QRectF(0, 0, screenWidth(), coverHeight()));
+    playController_->view()->setFrame(cover->bounds());
     playController_->setTargetView(cover);
     playController_->playerView()->setPoster(model()->videoCoverURL());
     addChildViewController(playController_);
@@ -228,7 +245,7 @@ void KYClassInfoVideoController::handleUserGuideView() {
 }
 
 void KYClassInfoVideoController::placeCatalogueOverlay(KYMaskView& mask) {
-    const double v = coverHeight();
+    const double v = coverHeight(view()->bounds().width());
     const QSizeF size = mask.imageView()->image().size();
     mask.imageView()->setFrame(QRectF(QPointF(Look::kCatalogueGuideX, v + Look::kCatalogueGuideTop), size));
     mask.moveShapeLayerWithRect(QRectF(QPointF(Look::kCatalogueGuideX, v + Look::kCatalogueHighlightTop),

@@ -29,8 +29,8 @@ public:
     explicit KYClassInfoVideoController(std::shared_ptr<KYClassInfoModel> model);
     ~KYClassInfoVideoController() override;
 
-    // The cover's height: 9/16 of the screen's width.
-    static double coverHeight();
+    // The cover's height: 9/16 of the page's width.
+    static double coverHeight(double pageWidth);
 
     bool statusBarHidden() const { return statusBarHidden_; }
     bool videoPlaying() const { return videoPlaying_; }
@@ -53,6 +53,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;

@@ -37,8 +37,8 @@ std::shared_ptr<Label> spacedLabel(const QString& text, double fontSize, double 
 
 } // namespace
 
-KYClassIntroduceView::KYClassIntroduceView(std::shared_ptr<KYClassInfoModel> infoModel)
-    : infoModel_(std::move(infoModel)) {
+KYClassIntroduceView::KYClassIntroduceView(std::shared_ptr<KYClassInfoModel> infoModel, const QRectF& frame)
+    : View(frame), infoModel_(std::move(infoModel)) {
     configUI();
 }
 
@@ -47,7 +47,6 @@ KYClassIntroduceView::~KYClassIntroduceView() = default;
 void KYClassIntroduceView::configUI() {
     setBackgroundColor(hex(KYClassPageLook::kWhite));
     setClipsToBounds(true);
-    viewHeight_ = 0;
     if (!infoModel_) {
         return;
     }
@@ -68,33 +67,26 @@ void KYClassIntroduceView::configUI() {
     if (nonEmpty(model.classPicture())) {
         handleDetailImage(*model.classPicture());
     }
-    const bool any = nonEmpty(model.classExpert()) || nonEmpty(model.classTool()) ||
-                     nonEmpty(model.classPurpose()) || nonEmpty(model.classPoint()) ||
-                     nonEmpty(model.classPicture());
-    if (!any) {
+    if (sections_.empty()) {
         QRectF frame = this->frame();
         frame.setHeight(0);
         setFrame(frame);
-        viewHeight_ = 0;
         return;
     }
-    underLine_ = View::create(QRectF(0, viewHeight_ + Look::kBandGap, screenWidth(), Look::kBandHeight));
+    underLine_ = View::create();
     underLine_->setBackgroundColor(hex(KYClassPageLook::kBand));
     addSubview(underLine_);
-    viewHeight_ = underLine_->frame().bottom();
 }
 
-double KYClassIntroduceView::addHeading(const QString& title) {
-    auto bar = View::create<ImageView>();
-    bar->setFrame(QRectF(Look::kBarX, viewHeight_ + Look::kBarTop, Look::kBarWidth, Look::kBarHeight));
-    bar->setBackgroundColor(hex(KYClassPageLook::kAccent));
-    addSubview(bar);
-    auto heading = label(Look::kHeadingFontSize, KYClassPageLook::kBodyText,
-                         QRectF(Look::kHeadingX, viewHeight_ + Look::kHeadingTop, Look::kHeadingWidth,
-                                Look::kHeadingHeight));
-    heading->setText(title);
-    addSubview(heading);
-    return heading->frame().bottom();
+KYClassIntroduceView::Section& KYClassIntroduceView::addSection(const QString& title) {
+    Section& section = sections_.emplace_back();
+    section.bar = View::create<ImageView>();
+    section.bar->setBackgroundColor(hex(KYClassPageLook::kAccent));
+    addSubview(section.bar);
+    section.heading = label(Look::kHeadingFontSize, KYClassPageLook::kBodyText);
+    section.heading->setText(title);
+    addSubview(section.heading);
+    return section;
 }
 
 void KYClassIntroduceView::handleExpertStructureData(const KYStructureList& items, const QString& title) {
@@ -106,40 +98,35 @@ void KYClassIntroduceView::handleExpertStructureData(const KYStructureList& item
             kept.push_back(item);
         }
     }
-    const double headingBottom = addHeading(title);
-    const double w = screenWidth();
+    addSection(title);
+    // Made at the width it starts at: its pictures choose their placeholders
+    // by the size they are first shown at.
     expertStructureView_ = View::create<KYStructureView>(
-        QRectF(Look::kTextInset, headingBottom + Look::kBodyGap, w - 2 * Look::kTextInset, 0));
+        QRectF(Look::kTextInset, 0, std::max(0.0, bounds().width() - 2 * Look::kTextInset), 0));
     expertStructureView_->setTextColor(hex(KYClassPageLook::kSecondaryText));
     expertStructureView_->setTextFont(Font::system(Look::kTextFontSize));
     expertStructureView_->setData(std::move(kept));
     addSubview(expertStructureView_);
-    viewHeight_ = expertStructureView_->frame().bottom();
+    sections_.back().body = expertStructureView_;
 }
 
 void KYClassIntroduceView::handleTextData(const KYStructureList& items, const QString& title) {
-    double y = addHeading(title) + Look::kTextGap;
-    const double width = screenWidth() - 2 * Look::kTextInset;
-    const Font font = Font::system(Look::kTextFontSize);
+    Section& section = addSection(title);
     for (const auto& item : items) {
         // Pictures, voice and video have no text to show here.
         const auto text = std::dynamic_pointer_cast<KYStructureTextModel>(item);
         if (!text) {
             continue;
         }
-        y += Look::kItemGap;
-        const double t = NSStringKYAdditions::heightWithFont(text->content(), font, width, Look::kTextLineSpacing);
-        auto line = spacedLabel(text->content(), Look::kTextFontSize, Look::kTextLineSpacing,
-                                QRectF(Look::kTextInset, y, width, t));
+        auto line = spacedLabel(text->content(), Look::kTextFontSize, Look::kTextLineSpacing, QRectF());
         line->setAdjustsFontSizeToFitWidth(true);
         addSubview(line);
-        y += t;
-        viewHeight_ = y;
+        section.lines.push_back({line, text->content()});
     }
 }
 
 void KYClassIntroduceView::handleDetailImage(const std::vector<std::shared_ptr<KYClassInfoDetailImageModel>>& photos) {
-    const double headingBottom = addHeading(kPictureTitle);
+    Section& section = addSection(kPictureTitle);
     auto strip = View::create<ScrollView>();
     strip->setShowsHorizontalScrollIndicator(false);
     strip->setBounces(false);
@@ -177,9 +164,68 @@ void KYClassIntroduceView::handleDetailImage(const std::vector<std::shared_ptr<K
         right = view->frame().right();
     }
     strip->setContentSize(QSizeF(right + Look::kPhotoInset, tallest + Look::kCaptionTop));
-    strip->setFrame(QRectF(0, headingBottom + Look::kBodyGap, screenWidth(), tallest + Look::kCaptionTop));
     addSubview(strip);
-    viewHeight_ = strip->frame().bottom();
+    section.body = strip;
+    section.bodyHeight = tallest + Look::kCaptionTop;
+}
+
+KYClassIntroduceView::Layout KYClassIntroduceView::layoutFor(double width) const {
+    Layout layout;
+    if (sections_.empty()) {
+        return layout;
+    }
+    const double textWidth = width - 2 * Look::kTextInset;
+    const Font font = Font::system(Look::kTextFontSize);
+    double bottom = 0;
+    for (const Section& section : sections_) {
+        layout.frames.emplace_back(Look::kBarX, bottom + Look::kBarTop, Look::kBarWidth, Look::kBarHeight);
+        const QRectF heading(Look::kHeadingX, bottom + Look::kHeadingTop, Look::kHeadingWidth, Look::kHeadingHeight);
+        layout.frames.push_back(heading);
+        if (section.body == expertStructureView_ && expertStructureView_) {
+            const double height = expertStructureView_->sizeThatFits(QSizeF(textWidth, 0)).height();
+            layout.frames.emplace_back(Look::kTextInset, heading.bottom() + Look::kBodyGap, textWidth, height);
+            bottom = layout.frames.back().bottom();
+        } else if (section.body) {
+            layout.frames.emplace_back(0, heading.bottom() + Look::kBodyGap, width, section.bodyHeight);
+            bottom = layout.frames.back().bottom();
+        } else {
+            // A list of texts; one with none leaves the height where it was.
+            double y = heading.bottom() + Look::kTextGap;
+            for (const auto& [line, text] : section.lines) {
+                y += Look::kItemGap;
+                const double t = NSStringKYAdditions::heightWithFont(text, font, textWidth, Look::kTextLineSpacing);
+                layout.frames.emplace_back(Look::kTextInset, y, textWidth, t);
+                y += t;
+                bottom = y;
+            }
+        }
+    }
+    layout.frames.emplace_back(0, bottom + Look::kBandGap, width, Look::kBandHeight);
+    layout.height = layout.frames.back().bottom();
+    return layout;
+}
+
+QSizeF KYClassIntroduceView::sizeThatFits(const QSizeF& size) const {
+    return QSizeF(size.width(), layoutFor(size.width()).height);
+}
+
+void KYClassIntroduceView::layoutSubviews() {
+    View::layoutSubviews();
+    const Layout layout = layoutFor(bounds().width());
+    auto frame = layout.frames.begin();
+    for (const Section& section : sections_) {
+        section.bar->setFrame(*frame++);
+        section.heading->setFrame(*frame++);
+        if (section.body) {
+            section.body->setFrame(*frame++);
+        }
+        for (const auto& line : section.lines) {
+            line.first->setFrame(*frame++);
+        }
+    }
+    if (underLine_) {
+        underLine_->setFrame(*frame);
+    }
 }
 
 void KYClassIntroduceView::imageClick(int tag) {

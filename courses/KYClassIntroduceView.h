@@ -4,14 +4,17 @@
 #include "platform/foundation/Lifetime.h"
 #include "platform/ui/core/View.h"
 
+#include <QRectF>
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
 class ImageView;
-}
+class Label;
+} // namespace platform
 
 class KYClassInfoDetailImageModel;
 class KYClassInfoModel;
@@ -30,7 +33,7 @@ public:
                                       const std::vector<std::shared_ptr<platform::ImageView>>& imageViews) {}
 };
 
-// The introduction of a video class, laid out once when made: "专家介绍"
+// The introduction of a video class, laid out at its width: "专家介绍"
 // (text and pictures of the expert's content), "所需材料", "任务目的",
 // "任务要点" and "细节图" (a horizontal strip of photos, view tags 100, 101,
 // ...), each only when it has items, then a grey band. With no section at
@@ -43,7 +46,8 @@ public:
     static inline const QString kPointTitle = QStringLiteral("任务要点");
     static inline const QString kPictureTitle = QStringLiteral("细节图");
 
-    explicit KYClassIntroduceView(std::shared_ptr<KYClassInfoModel> infoModel);
+    // Built for its first width, the frame's.
+    explicit KYClassIntroduceView(std::shared_ptr<KYClassInfoModel> infoModel, const QRectF& frame = QRectF());
     ~KYClassIntroduceView() override;
 
     const std::shared_ptr<KYClassInfoModel>& infoModel() const { return infoModel_; }
@@ -51,25 +55,46 @@ public:
     void setDelegate(std::weak_ptr<KYClassIntroduceViewDelegate> delegate) { delegate_ = std::move(delegate); }
     // Absent without an expert section; the host becomes its delegate.
     const std::shared_ptr<KYStructureView>& expertStructureView() const { return expertStructureView_; }
-    double viewHeight() const { return viewHeight_; }
+    // The height it needs at its current width.
+    double viewHeight() const { return sizeThatFits(bounds().size()).height(); }
     const std::shared_ptr<platform::View>& underLine() const { return underLine_; }
     const std::vector<std::shared_ptr<platform::ImageView>>& photoViews() const { return photoViews_; }
 
     // A tap on the photo view with this tag.
     void imageClick(int tag);
 
+    // View: the sections stacked at a width.
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+    void layoutSubviews() override;
+
 private:
+    // A section: the accent bar and the heading, then its body (the expert's
+    // content or the photo strip) or its texts.
+    struct Section {
+        std::shared_ptr<platform::View> bar;
+        std::shared_ptr<platform::Label> heading;
+        std::shared_ptr<platform::View> body;
+        double bodyHeight = 0; // the photo strip's; the expert's follows the width
+        std::vector<std::pair<std::shared_ptr<platform::Label>, QString>> lines;
+    };
+    // Where everything goes at a width, in the order of the sections' views
+    // (bar, heading, body or lines), the band last; none and 0 high without
+    // any section.
+    struct Layout {
+        std::vector<QRectF> frames;
+        double height = 0;
+    };
+    Layout layoutFor(double width) const;
+    Section& addSection(const QString& title);
     void configUI();
     void handleExpertStructureData(const KYStructureList& items, const QString& title);
     void handleTextData(const KYStructureList& items, const QString& title);
     void handleDetailImage(const std::vector<std::shared_ptr<KYClassInfoDetailImageModel>>& photos);
-    // The accent bar and heading of a section, from viewHeight; answers its bottom.
-    double addHeading(const QString& title);
 
     std::shared_ptr<KYClassInfoModel> infoModel_;
     std::weak_ptr<KYClassIntroduceViewDelegate> delegate_;
     std::shared_ptr<KYStructureView> expertStructureView_;
-    double viewHeight_ = 0;
+    std::vector<Section> sections_;
     std::shared_ptr<platform::View> underLine_;
     std::vector<std::shared_ptr<platform::ImageView>> photoViews_;
 };

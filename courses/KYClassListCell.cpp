@@ -4,7 +4,6 @@
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/scroll/ScrollView.h"
@@ -39,13 +38,11 @@ KYClassListCell::KYClassListCell(TableViewCellStyle style, const QString& reuseI
 
     // Laid out for a title and a summary; nothing fills them, since the
     // banner pictures carry their plan's title already.
-    const double width = AppInfo::shared().screen().width;
     for (auto* label : {&classTitleLabel_, &contentLabel_}) {
         *label = View::create<Label>();
         (*label)->setTextColor(colorWithHex(KYPalette::kWhite));
         (*label)->setTextAlignment(TextAlignment::Center);
         (*label)->setNumberOfLines(2);
-        (*label)->setFrame(QRectF(2 * width / 3 + 10, 0, width / 3 - 20, 0));
         backImageView_->addSubview(*label);
     }
     classTitleLabel_->setFont(Font::system(15));
@@ -53,18 +50,26 @@ KYClassListCell::KYClassListCell(TableViewCellStyle style, const QString& reuseI
 
     const Image fav = Image::named(QString::fromLatin1(kFavIcon));
     favImageView_ = View::create<ImageView>(fav);
-    favImageView_->setFrame(QRectF(QPointF(width - fav.size().width(), kFavTop), fav.size()));
     backImageView_->addSubview(favImageView_);
+}
+
+void KYClassListCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    const double width = bounds().width();
+    const double bannerHeight = 2 * width / 5;
+    backImageView_->setFrame(QRectF(0, 0, width, bannerHeight));
+    tagScroll_->setFrame(QRectF(10, bannerHeight - kTagBottom - kTagHeight, 2 * width / 3 - 20, kTagHeight));
+    for (const auto& label : {classTitleLabel_, contentLabel_}) {
+        label->setFrame(QRectF(2 * width / 3 + 10, 0, width / 3 - 20, 0));
+    }
+    const QSizeF fav = favImageView_->image().size();
+    favImageView_->setFrame(QRectF(QPointF(width - fav.width(), kFavTop), fav));
 }
 
 KYClassListCell::~KYClassListCell() = default;
 
 void KYClassListCell::setModel(const std::shared_ptr<KYClassListModel>& model) {
     model_ = model;
-    const double width = AppInfo::shared().screen().width;
-    const double bannerHeight = 2 * width / 5;
-    backImageView_->setFrame(QRectF(0, 0, width, bannerHeight));
-    tagScroll_->setFrame(QRectF(10, bannerHeight - kTagBottom - kTagHeight, 2 * width / 3 - 20, kTagHeight));
     backImageView_->setImageURL(model ? model->listPicture() : QUrl(), Image::named(QString::fromLatin1(kPlaceholder)));
     setupTagScrollView();
     favImageView_->setHidden(!(model && model->collected()));

@@ -51,6 +51,9 @@ public:
     const std::shared_ptr<platform::Label>& contentLabel() const { return contentLabel_; }
     const std::shared_ptr<platform::ImageView>& favImageView() const { return favImageView_; }
 
+    // View:
+    void layoutSubviews() override;
+
 private:
     void setupTagScrollView();
 

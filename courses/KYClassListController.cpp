@@ -9,7 +9,6 @@
 #include "uikit/KYNoDataView.h"
 #include "uikit/UIViewControllerKYPullRefresh.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/controls/SegmentedControl.h"
 #include "platform/ui/core/Image.h"
@@ -28,7 +27,6 @@ namespace {
 
 namespace Look {
 inline constexpr quint32 kPageColor = 0xF3F3F3;
-inline constexpr double kBarsHeight = 64; // status and navigation bars
 inline constexpr double kSegmentWidth = 200;
 inline constexpr double kSegmentHeight = 30;
 inline constexpr double kTableHeaderHeight = 10;
@@ -39,10 +37,6 @@ inline constexpr double kHeaderFontSize = 15;
 inline constexpr const char* kNoCollectionImage = "image_nodata";
 inline constexpr const char* kNoMoreImage = "image_noCollection";
 } // namespace Look
-
-ScreenMetrics screen() {
-    return AppInfo::shared().screen();
-}
 
 void report(const char* event) {
     Analytics::shared().event(QString::fromLatin1(event));
@@ -72,15 +66,36 @@ std::shared_ptr<KYClassListController> KYClassListController::sharedSelf() {
     return std::static_pointer_cast<KYClassListController>(weak_from_this().lock());
 }
 
-double KYClassListController::collectionSeriesRowHeight() {
-    return (screen().width - 10) * 2 / 5 + 10;
+double KYClassListController::collectionSeriesRowHeight(double tableWidth) {
+    return (tableWidth - 10) * 2 / 5 + 10;
 }
 
-double KYClassListController::allPlansSeriesRowHeight() {
-    return screen().width * 2 / 5 + 10;
+double KYClassListController::allPlansSeriesRowHeight(double tableWidth) {
+    return tableWidth * 2 / 5 + 10;
 }
 
 // ViewController:
+
+void KYClassListController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    // Two pages side by side, a table each, the shown one in the window.
+    const QSizeF page = view()->bounds().size();
+    const auto& pager = backScrollView();
+    const double oldWidth = pager->bounds().width();
+    pager->setFrame(QRectF(QPointF(0, 0), page));
+    pager->setContentSize(QSizeF(2 * page.width(), page.height()));
+    collectTable()->setFrame(QRectF(QPointF(0, 0), page));
+    moreClassTable()->setFrame(QRectF(QPointF(page.width(), 0), page));
+    // Pages of a new width: the tab shown stays in view.
+    if (page.width() != oldWidth) {
+        pager->setContentOffset(QPointF(type_ != 0 ? page.width() : 0, 0));
+    }
+    for (const auto& empty : {noCollectView_, noMoreView_}) {
+        if (empty) {
+            empty->setFrame(QRectF(QPointF(0, 0), page));
+        }
+    }
+}
 
 void KYClassListController::viewDidLoad() {
     KYViewController::viewDidLoad();
@@ -93,7 +108,6 @@ void KYClassListController::viewDidLoad() {
     navigationItem().setTitleView(titleSegment());
     const bool collection = type_ == 0;
     titleSegment()->setSelectedSegmentIndex(collection ? 0 : 1);
-    backScrollView()->setContentOffset(QPointF(collection ? 0 : screen().width, 0));
     collectTable()->setScrollsToTop(collection);
     moreClassTable()->setScrollsToTop(!collection);
     if (collection) {
@@ -123,24 +137,19 @@ std::shared_ptr<SegmentedControl> KYClassListController::titleSegment() {
 
 std::shared_ptr<ScrollView> KYClassListController::backScrollView() {
     if (!backScrollView_) {
-        const ScreenMetrics metrics = screen();
-        const double height = metrics.height - Look::kBarsHeight;
-        backScrollView_ = View::create<ScrollView>(QRectF(0, 0, metrics.width, height));
+        backScrollView_ = View::create<ScrollView>();
         backScrollView_->setPagingEnabled(true);
         backScrollView_->setShowsHorizontalScrollIndicator(false);
         backScrollView_->setBounces(false);
         backScrollView_->setScrollsToTop(false);
-        backScrollView_->setContentSize(QSizeF(2 * metrics.width, height));
         backScrollView_->setBackgroundColor(colorWithHex(Look::kPageColor));
         backScrollView_->setDelegate(std::static_pointer_cast<ScrollViewDelegate>(sharedSelf()));
     }
     return backScrollView_;
 }
 
-std::shared_ptr<TableView> KYClassListController::makeTable(double x) {
-    const ScreenMetrics metrics = screen();
-    auto table = View::create<TableView>(QRectF(x, 0, metrics.width, metrics.height - Look::kBarsHeight),
-                                         TableViewStyle::Grouped);
+std::shared_ptr<TableView> KYClassListController::makeTable() {
+    auto table = View::create<TableView>(QRectF(), TableViewStyle::Grouped);
     table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
     table->setBackgroundColor(colorWithHex(Look::kPageColor));
     const auto self = sharedSelf();
@@ -153,8 +162,8 @@ std::shared_ptr<TableView> KYClassListController::makeTable(double x) {
 
 std::shared_ptr<TableView> KYClassListController::collectTable() {
     if (!collectTable_) {
-        collectTable_ = makeTable(0);
-        auto strip = View::create(QRectF(0, 0, screen().width, Look::kTableHeaderHeight));
+        collectTable_ = makeTable();
+        auto strip = View::create(QRectF(0, 0, 0, Look::kTableHeaderHeight));
         strip->setBackgroundColor(colorWithHex(KYPalette::kWhite));
         collectTable_->setTableHeaderView(strip);
     }
@@ -163,13 +172,13 @@ std::shared_ptr<TableView> KYClassListController::collectTable() {
 
 std::shared_ptr<TableView> KYClassListController::moreClassTable() {
     if (!moreClassTable_) {
-        moreClassTable_ = makeTable(screen().width);
+        moreClassTable_ = makeTable();
     }
     return moreClassTable_;
 }
 
 std::shared_ptr<View> KYClassListController::makeSectionHeader(const QString& title) {
-    auto header = View::create(QRectF(0, 0, screen().width, kSectionHeaderHeight));
+    auto header = View::create(QRectF(0, 0, 0, kSectionHeaderHeight));
     header->setBackgroundColor(colorWithHex(KYPalette::kWhite));
     auto bar = View::create(Look::kAccentBar);
     bar->setBackgroundColor(colorWithHex(KYPalette::kAccent));
@@ -198,7 +207,7 @@ std::shared_ptr<View> KYClassListController::moreHeadView() {
 
 std::shared_ptr<KYNoDataView> KYClassListController::noCollectView() {
     if (!noCollectView_) {
-        noCollectView_ = View::create<KYNoDataView>(view()->bounds());
+        noCollectView_ = View::create<KYNoDataView>(QRectF(QPointF(0, 0), view()->bounds().size()));
         noCollectView_->setImage(Image::named(QString::fromLatin1(Look::kNoCollectionImage)));
         noCollectView_->setTips(kNoCollection);
     }
@@ -207,7 +216,7 @@ std::shared_ptr<KYNoDataView> KYClassListController::noCollectView() {
 
 std::shared_ptr<KYNoDataView> KYClassListController::noMoreView() {
     if (!noMoreView_) {
-        noMoreView_ = View::create<KYNoDataView>(view()->bounds());
+        noMoreView_ = View::create<KYNoDataView>(QRectF(QPointF(0, 0), view()->bounds().size()));
         noMoreView_->setImage(Image::named(QString::fromLatin1(Look::kNoMoreImage)));
         noMoreView_->setTips(kNoMore);
     }
@@ -324,7 +333,7 @@ void KYClassListController::setType(qint64 type) {
 
 void KYClassListController::segmentedControlValueChanged() {
     const bool all = titleSegment()->selectedSegmentIndex() == 1;
-    backScrollView()->animateContentOffset(QPointF(all ? screen().width : 0, 0));
+    backScrollView()->animateContentOffset(QPointF(all ? backScrollView()->bounds().width() : 0, 0));
     setType(all ? 1 : 0);
 }
 
@@ -332,7 +341,10 @@ void KYClassListController::scrollViewDidScroll(ScrollView& scrollView) {
     if (&scrollView != backScrollView_.get()) {
         return;
     }
-    const double width = screen().width;
+    const double width = scrollView.bounds().width();
+    if (width <= 0) {
+        return;
+    }
     const int page = int(std::floor((scrollView.contentOffset().x() + width / 2) / width));
     if ((page == 0 || page == 1) && titleSegment()->selectedSegmentIndex() != page) {
         titleSegment()->setSelectedSegmentIndex(page);
@@ -343,7 +355,11 @@ void KYClassListController::scrollViewDidEndDecelerating(ScrollView& scrollView)
     if (&scrollView != backScrollView_.get()) {
         return;
     }
-    const int page = int(std::floor(scrollView.contentOffset().x() / screen().width));
+    const double width = scrollView.bounds().width();
+    if (width <= 0) {
+        return;
+    }
+    const int page = int(std::floor(scrollView.contentOffset().x() / width));
     if (page == 0 || page == 1) {
         setType(page);
     }
@@ -393,7 +409,8 @@ double KYClassListController::heightForRowAtIndexPath(TableView& tableView, cons
     if (entry->courseType() == KYCourseTypeSingle) {
         return kClassRowHeight;
     }
-    return isCollectTable(tableView) ? collectionSeriesRowHeight() : allPlansSeriesRowHeight();
+    const double width = tableView.bounds().width();
+    return isCollectTable(tableView) ? collectionSeriesRowHeight(width) : allPlansSeriesRowHeight(width);
 }
 
 double KYClassListController::heightForHeaderInSection(TableView& tableView, int section) {

@@ -71,12 +71,13 @@ public:
     void loadMore();
     void segmentedControlValueChanged();
 
-    // Row heights at the main screen's width.
-    static double collectionSeriesRowHeight();
-    static double allPlansSeriesRowHeight();
+    // Row heights in a table of the width.
+    static double collectionSeriesRowHeight(double tableWidth);
+    static double allPlansSeriesRowHeight(double tableWidth);
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     // TableViewDataSource:
     int numberOfSections(platform::TableView& tableView) override;
@@ -97,7 +98,7 @@ private:
     std::shared_ptr<KYClassListController> sharedSelf();
     bool isCollectTable(const platform::TableView& tableView) const { return &tableView == collectTable_.get(); }
     const List* listOf(platform::TableView& tableView, int section) const;
-    std::shared_ptr<platform::TableView> makeTable(double x);
+    std::shared_ptr<platform::TableView> makeTable();
     std::shared_ptr<platform::View> makeSectionHeader(const QString& title);
     void pageEnded(platform::TableView& table, bool firstPage);
     void showEmpty(platform::TableView& table, const std::shared_ptr<KYNoDataView>& empty);

@@ -4,7 +4,6 @@
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
@@ -14,14 +13,6 @@
 using namespace platform;
 
 namespace KYClassPageViews {
-
-double screenWidth() {
-    return AppInfo::shared().screen().width;
-}
-
-double screenHeight() {
-    return AppInfo::shared().screen().height;
-}
 
 Color hex(quint32 rgb) {
     return UIColorKYAdditions::colorWithHex(rgb);

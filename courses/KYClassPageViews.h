@@ -19,8 +19,6 @@ class Label;
 // every label and rule of them is made the same way.
 namespace KYClassPageViews {
 
-double screenWidth();
-double screenHeight();
 platform::Color hex(quint32 rgb);
 std::shared_ptr<platform::Label> label(double fontSize, quint32 color, const QRectF& frame = QRectF());
 std::shared_ptr<platform::View> rule(const QRectF& frame, quint32 color);

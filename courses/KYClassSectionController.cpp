@@ -32,9 +32,7 @@ KYClassSectionController::~KYClassSectionController() = default;
 
 const std::shared_ptr<TableView>& KYClassSectionController::tableView() {
     if (!tableView_) {
-        const QRectF frame((screenWidth() - Look::kCardWidth) / 2, screenHeight(), Look::kCardWidth,
-                           Look::kCardHeight);
-        tableView_ = View::create<TableView>(frame, TableViewStyle::Plain);
+        tableView_ = View::create<TableView>(QRectF(0, 0, Look::kCardWidth, Look::kCardHeight), TableViewStyle::Plain);
         tableView_->setBackgroundColor(hex(KYClassPageLook::kWhite));
         tableView_->setCornerRadius(Look::kCardCornerRadius);
         tableView_->setClipsToBounds(true);
@@ -99,6 +97,18 @@ void KYClassSectionController::viewDidLoad() {
     tableView()->setDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
     view()->addSubview(tableView());
     loadData();
+}
+
+QRectF KYClassSectionController::cardFrame(const QRectF& bounds, CardPlace place) {
+    const double top = place == CardPlace::Shown ? (bounds.height() - Look::kCardHeight) / 2 : bounds.height();
+    return QRectF((bounds.width() - Look::kCardWidth) / 2, top, Look::kCardWidth, Look::kCardHeight);
+}
+
+void KYClassSectionController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    // Where the card comes to rest, or has gone: a slide under way already
+    // has that as its end.
+    tableView()->setFrame(cardFrame(view()->bounds(), isBeingDismissed() ? CardPlace::Below : CardPlace::Shown));
 }
 
 void KYClassSectionController::loadData() {

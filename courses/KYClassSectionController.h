@@ -62,6 +62,10 @@ public:
 
     // The card (made just below the screen) and its title bar, made on first use.
     const std::shared_ptr<platform::TableView>& tableView();
+    // The card in a view of those bounds: in the middle, or just below them
+    // (before it comes in and as it leaves).
+    enum class CardPlace { Shown, Below };
+    static QRectF cardFrame(const QRectF& bounds, CardPlace place);
     const std::shared_ptr<platform::View>& headerView();
     const std::shared_ptr<platform::Button>& closeButton();
 
@@ -72,6 +76,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
 
     // ViewControllerTransitioning:

@@ -1,7 +1,6 @@
 #include "courses/KYClassSectionControllerAnimationController.h"
 
 #include "courses/KYClassPageLook.h"
-#include "courses/KYClassPageViews.h"
 #include "courses/KYClassSectionController.h"
 
 #include "platform/ui/core/Animator.h"
@@ -27,16 +26,17 @@ void KYClassSectionControllerAnimationController::animateTransition(const std::s
     }
     const auto view = sheet->view();
     const auto card = sheet->tableView();
-    QRectF target = card->frame();
-    const double screenHeight = KYClassPageViews::screenHeight();
+    QRectF target;
     if (presenting) {
         const auto container = context->containerView();
         view->setFrame(container->bounds());
         container->addSubview(view);
-        target.moveTop((screenHeight - target.height()) / 2);
+        // Up from below the screen.
+        card->setFrame(KYClassSectionController::cardFrame(view->bounds(), KYClassSectionController::CardPlace::Below));
+        target = KYClassSectionController::cardFrame(view->bounds(), KYClassSectionController::CardPlace::Shown);
         view->setBackgroundColor(Color::black().withAlpha(0));
     } else {
-        target.moveTop(screenHeight);
+        target = KYClassSectionController::cardFrame(view->bounds(), KYClassSectionController::CardPlace::Below);
     }
     AnimationOptions options;
     options.duration = Look::kSpringDuration;

@@ -4,7 +4,6 @@
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/scroll/TableView.h"
@@ -51,24 +50,29 @@ void KYClassSeriesCell::setModel(const std::shared_ptr<KYCourseListItemModel>& m
     if (!model) {
         return;
     }
-    // The row is laid out here, from its model: every frame follows from
-    // the icon's size and the texts' widths.
-    const double width = AppInfo::shared().screen().width;
-    const Image picture = Image::named(model->isVideoCourse() ? Look::kVideoIcon : Look::kPictureIcon);
-    const QSizeF p = picture.size();
-    const double y0 = (p.height() + 25) / 2;
-    icon_->setImage(picture);
-    icon_->setFrame(QRectF(Look::kIconLeft, y0, p.width(), p.height()));
+    icon_->setImage(Image::named(model->isVideoCourse() ? Look::kVideoIcon : Look::kPictureIcon));
     title_->setText(model->section());
-    const double titleX = icon_->frame().right() + Look::kIconGap;
-    title_->setFrame(QRectF(titleX, y0, NSStringKYAdditions::widthWithFont(model->section(), title_->font()),
-                            Look::kTitleHeight));
     detailLabel_->setText(model->title());
+    timeLabel_->setText(Look::kMinutesFormat.arg(model->duration()));
+    setNeedsLayout();
+}
+
+void KYClassSeriesCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    if (!model_) {
+        return;
+    }
+    // Every frame follows from the icon's size and the texts' widths.
+    const double width = bounds().width();
+    const QSizeF p = icon_->image().size();
+    const double y0 = (p.height() + 25) / 2;
+    icon_->setFrame(QRectF(Look::kIconLeft, y0, p.width(), p.height()));
+    const double titleX = icon_->frame().right() + Look::kIconGap;
+    title_->setFrame(QRectF(titleX, y0, NSStringKYAdditions::widthWithFont(title_->text(), title_->font()),
+                            Look::kTitleHeight));
     detailLabel_->setFrame(QRectF(titleX, title_->frame().bottom() + Look::kDetailGap,
                                   width - titleX - Look::kDetailRightRoom, Look::kTitleHeight));
-    const QString minutes = Look::kMinutesFormat.arg(model->duration());
-    timeLabel_->setText(minutes);
-    const double w = NSStringKYAdditions::widthWithFont(minutes, timeLabel_->font());
+    const double w = NSStringKYAdditions::widthWithFont(timeLabel_->text(), timeLabel_->font());
     timeLabel_->setFrame(QRectF(width - w - Look::kRight, icon_->frame().y(), w, Look::kTimeHeight));
     const QSizeF arrow = rightIcon_->image().size();
     rightIcon_->setFrame(

@@ -37,6 +37,9 @@ public:
     const std::shared_ptr<platform::ImageView>& rightIcon() const { return rightIcon_; }
     const std::shared_ptr<platform::View>& lineView() const { return lineView_; }
 
+    // View:
+    void layoutSubviews() override;
+
 private:
     std::shared_ptr<KYCourseListItemModel> model_;
     std::shared_ptr<platform::ImageView> icon_;

@@ -13,7 +13,6 @@
 #include "uikit/KYLabel.h"
 #include "uikit/KYPanel.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/controls/Button.h"
@@ -35,10 +34,6 @@ namespace Look = KYClassSeriesLook;
 namespace Header = KYClassSeriesLook::Header;
 
 namespace {
-
-double screenWidth() {
-    return AppInfo::shared().screen().width;
-}
 
 Font summaryFont() {
     return Font::system(Header::kSummaryFontSize);
@@ -89,9 +84,17 @@ void KYClassSeriesController::viewDidLoad() {
 
 void KYClassSeriesController::viewWillLayoutSubviews() {
     KYTableViewController::viewWillLayoutSubviews();
+    const QRectF bounds = view()->bounds();
     if (footButton_) {
-        const QRectF bounds = view()->bounds();
         footButton_->setFrame(QRectF(0, bounds.height() - Look::kJoinHeight, bounds.width(), Look::kJoinHeight));
+    }
+    if (headView_ && headView_->frame().width() != bounds.width()) {
+        // The summary wraps at the new width: the list takes the header anew.
+        layoutHeadView(bounds.width());
+        tableView()->setTableHeaderView(headView_);
+    }
+    if (userGuideView_ && userGuideView_->superview()) {
+        placeUserGuide();
     }
 }
 
@@ -119,14 +122,14 @@ void KYClassSeriesController::loaded(std::shared_ptr<KYSeriesCourseModel> model)
     }
 }
 
-double KYClassSeriesController::closedSummaryHeight() {
+double KYClassSeriesController::closedSummaryHeight(double pageWidth) {
     // Two lines as this platform's fonts set them, spacing included.
     return NSStringKYAdditions::heightWithFont(QStringLiteral("一\n一"), summaryFont(),
-                                               screenWidth() - 2 * Header::kSummaryInset, Header::kSummaryLineSpacing);
+                                               pageWidth - 2 * Header::kSummaryInset, Header::kSummaryLineSpacing);
 }
 
-double KYClassSeriesController::summaryHeight() const {
-    return NSStringKYAdditions::heightWithFont(model_->summary(), summaryFont(), screenWidth() - 2 * Header::kSummaryInset,
+double KYClassSeriesController::summaryHeight(double pageWidth) const {
+    return NSStringKYAdditions::heightWithFont(model_->summary(), summaryFont(), pageWidth - 2 * Header::kSummaryInset,
                                                Header::kSummaryLineSpacing);
 }
 
@@ -134,13 +137,10 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
     if (headView_ || !model_) {
         return headView_;
     }
-    const double width = screenWidth();
-    const double coverBottom = 2 * width / 5;
     headView_ = View::create();
     headView_->setBackgroundColor(colorWithHex(KYPalette::kWhite));
 
     imageView_ = View::create<ImageView>();
-    imageView_->setFrame(QRectF(0, 0, width, coverBottom));
     imageView_->setContentMode(ContentMode::ScaleAspectFill);
     imageView_->setClipsToBounds(true);
     imageView_->setImageURL(model_->picture(), Image::named(Header::kCoverPlaceholder));
@@ -153,14 +153,11 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
         button.titleLabel()->setTextAlignment(TextAlignment::Center);
     };
     const Image share = Image::named(Header::kShareImage);
-    const QSizeF shareSize = share.size();
     shareButton_ = View::create<StackedButton>();
     shareButton_->setImage(share);
     shareButton_->setImage(share, ControlState::Selected);
     shareButton_->setTitle(Header::kShareTitle);
     buttonTitle(*shareButton_);
-    shareButton_->setFrame(QRectF(width - shareSize.width() - Header::kButtonRight, coverBottom - shareSize.height() / 2,
-                                  shareSize.width(), shareSize.height() + Header::kButtonTextRoom));
     shareButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickShareButton(); });
 
     const Image collect = Image::named(Header::kCollectImage);
@@ -170,9 +167,6 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
     collectButton_->setTitle(Header::kCollectTitle);
     collectButton_->setTitle(Header::kCollectedTitle, ControlState::Selected);
     buttonTitle(*collectButton_);
-    collectButton_->setFrame(QRectF(shareButton_->frame().x() - Header::kCollectWidth - Header::kCollectGap,
-                                    shareButton_->frame().y(), Header::kCollectWidth,
-                                    collect.size().height() + Header::kButtonTextRoom));
     collectButton_->setSelected(model_->collected());
     collectButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickCollectionButton(); });
 
@@ -180,20 +174,18 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
     headView_->addSubview(collectButton_);
     headView_->addSubview(shareButton_);
 
-    auto bar = View::create(
-        QRectF(Header::kBarLeft, coverBottom + Header::kBarBelowCover, Header::kBarWidth, Header::kBarHeight));
-    bar->setBackgroundColor(colorWithHex(Header::kBarColor));
-    headView_->addSubview(bar);
-    auto title = View::create<Label>(QRectF(Header::kTitleLeft, coverBottom + Header::kTitleBelowCover,
-                                            collectButton_->frame().x() - Header::kTitleRightGap, Header::kTitleHeight));
-    title->setFont(Font::system(Header::kTitleFontSize));
-    title->setTextColor(colorWithHex(Header::kTitleColor));
-    title->setText(model_->title());
-    headView_->addSubview(title);
+    titleBar_ = View::create();
+    titleBar_->setBackgroundColor(colorWithHex(Header::kBarColor));
+    headView_->addSubview(titleBar_);
+    titleLabel_ = View::create<Label>();
+    titleLabel_->setFont(Font::system(Header::kTitleFontSize));
+    titleLabel_->setTextColor(colorWithHex(Header::kTitleColor));
+    titleLabel_->setText(model_->title());
+    headView_->addSubview(titleLabel_);
 
     const bool hasTags = model_->tags().has_value() && !model_->tags()->isEmpty();
     const double tagHeight = hasTags ? Header::kTagHeight : 0;
-    auto strip = View::create<ScrollView>(QRectF(0, bar->frame().bottom() + tagHeight, width, tagHeight));
+    auto strip = View::create<ScrollView>();
     strip->setTag(Header::kTagStripTag);
     strip->setShowsHorizontalScrollIndicator(false);
     strip->setScrollsToTop(false);
@@ -216,11 +208,8 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
     tagStrip_ = strip;
     headView_->addSubview(strip);
 
-    double y = strip->frame().bottom() + Header::kSummaryGap;
     if (!model_->summary().isEmpty()) {
-        const double s = summaryHeight();
-        summaryLabel_ = View::create<KYLabel>(QRectF(Header::kSummaryInset, y, width - 2 * Header::kSummaryInset,
-                                                     std::min(s, closedSummaryHeight())));
+        summaryLabel_ = View::create<KYLabel>();
         summaryLabel_->setTag(Header::kSummaryTag);
         TextAttributes attributes;
         attributes.paragraph = ParagraphStyle{Header::kSummaryLineSpacing};
@@ -231,41 +220,66 @@ const std::shared_ptr<View>& KYClassSeriesController::headView() {
         summaryLabel_->setNumberOfLines(Header::kSummaryClosedLines);
         summaryLabel_->setVerticalTextAlignment(KYVerticalTextAlignmentTop);
         headView_->addSubview(summaryLabel_);
-        const bool tall = s > closedSummaryHeight();
         openButton_ = View::create<Button>();
         openButton_->setTag(Header::kOpenTag);
-        openButton_->setFrame(
-            QRectF(0, summaryLabel_->frame().bottom(), width, tall ? Header::kOpenFirstHeight : 0));
         openButton_->setImage(Image::named(Header::kOpenImage));
         openButton_->setImage(Image::named(Header::kCloseImage), ControlState::Selected);
         openButton_->setImageEdgeInsets(EdgeInsets{-2.5, 0, 0, 0});
         openButton_->setClipsToBounds(true);
         openButton_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickOpenButton(); });
         headView_->addSubview(openButton_);
-        y = openButton_->frame().bottom() + (tall ? 0 : Header::kSummaryGap);
     }
-    gapView_ = View::create(QRectF(0, y, width, Header::kGapHeight));
+    gapView_ = View::create();
     gapView_->setTag(Header::kGapTag);
     gapView_->setBackgroundColor(colorWithHex(Header::kGapColor));
     headView_->addSubview(gapView_);
-    headView_->setFrame(QRectF(0, 0, width, gapView_->frame().bottom()));
+    layoutHeadView(tableView()->bounds().width());
     return headView_;
+}
+
+void KYClassSeriesController::layoutHeadView(double width) {
+    const double coverBottom = 2 * width / 5;
+    imageView_->setFrame(QRectF(0, 0, width, coverBottom));
+    const QSizeF shareSize = shareButton_->imageForState(ControlState::Normal).size();
+    shareButton_->setFrame(QRectF(width - shareSize.width() - Header::kButtonRight, coverBottom - shareSize.height() / 2,
+                                  shareSize.width(), shareSize.height() + Header::kButtonTextRoom));
+    collectButton_->setFrame(QRectF(shareButton_->frame().x() - Header::kCollectWidth - Header::kCollectGap,
+                                    shareButton_->frame().y(), Header::kCollectWidth,
+                                    collectButton_->imageForState(ControlState::Normal).size().height() +
+                                        Header::kButtonTextRoom));
+    titleBar_->setFrame(
+        QRectF(Header::kBarLeft, coverBottom + Header::kBarBelowCover, Header::kBarWidth, Header::kBarHeight));
+    titleLabel_->setFrame(QRectF(Header::kTitleLeft, coverBottom + Header::kTitleBelowCover,
+                                 collectButton_->frame().x() - Header::kTitleRightGap, Header::kTitleHeight));
+    const double tagHeight = tagStrip_->contentSize().height();
+    tagStrip_->setFrame(QRectF(0, titleBar_->frame().bottom() + tagHeight, width, tagHeight));
+
+    double y = tagStrip_->frame().bottom() + Header::kSummaryGap;
+    if (summaryLabel_) {
+        // Closed to two lines at first; the arrow row is a little taller
+        // until it is first used.
+        const double s = summaryHeight(width);
+        const double closed = closedSummaryHeight(width);
+        const bool opened = openButton_->isSelected();
+        const double shown = opened ? s : openUsed_ ? closed : std::min(s, closed);
+        summaryLabel_->setFrame(QRectF(Header::kSummaryInset, y, width - 2 * Header::kSummaryInset, shown));
+        const bool tall = s > closed;
+        const double openHeight = openUsed_ ? Header::kOpenHeight : tall ? Header::kOpenFirstHeight : 0;
+        openButton_->setFrame(QRectF(0, summaryLabel_->frame().bottom(), width, openHeight));
+        y = openButton_->frame().bottom() + (tall || openUsed_ ? 0 : Header::kSummaryGap);
+    }
+    gapView_->setFrame(QRectF(0, y, width, Header::kGapHeight));
+    headView_->setFrame(QRectF(0, 0, width, gapView_->frame().bottom()));
 }
 
 void KYClassSeriesController::clickOpenButton() {
     if (!openButton_ || !summaryLabel_) {
         return;
     }
-    const double width = screenWidth();
     openButton_->setSelected(!openButton_->isSelected());
-    const bool opened = openButton_->isSelected();
-    summaryLabel_->setNumberOfLines(opened ? 0 : Header::kSummaryClosedLines);
-    const double height = opened ? summaryHeight() : closedSummaryHeight();
-    summaryLabel_->setFrame(QRectF(Header::kSummaryInset, tagStrip_->frame().bottom() + Header::kSummaryGap,
-                                   width - 2 * Header::kSummaryInset, height));
-    openButton_->setFrame(QRectF(0, summaryLabel_->frame().bottom(), width, Header::kOpenHeight));
-    gapView_->setFrame(QRectF(gapView_->frame().x(), openButton_->frame().bottom(), width, Header::kGapHeight));
-    headView_->setFrame(QRectF(0, 0, width, gapView_->frame().bottom()));
+    openUsed_ = true;
+    summaryLabel_->setNumberOfLines(openButton_->isSelected() ? 0 : Header::kSummaryClosedLines);
+    layoutHeadView(headView_->frame().width());
     tableView()->setTableHeaderView(headView_);
     tableView()->reloadData();
 }
@@ -320,17 +334,21 @@ void KYClassSeriesController::handleUserGuideView() {
     if (!window) {
         return;
     }
-    const ScreenMetrics screen = AppInfo::shared().screen();
-    userGuideView_ = View::create<KYMaskView>(QRectF(0, 0, screen.width, screen.height));
+    // Over the whole window, pointing at the join button.
+    userGuideView_ = View::create<KYMaskView>(window->bounds());
     userGuideView_->setDelegate(std::dynamic_pointer_cast<KYClassSeriesController>(shared_from_this()));
-    const Image picture = Image::named(QStringLiteral("image_guide_joinTask"));
-    const QSizeF size = picture.size();
-    userGuideView_->imageView()->setImage(picture);
-    userGuideView_->imageView()->setFrame(QRectF((screen.width - size.width()) / 2,
-                                                 screen.height - Look::kJoinHeight - 10 - size.height(), size.width(),
-                                                 size.height()));
+    userGuideView_->imageView()->setImage(Image::named(QStringLiteral("image_guide_joinTask")));
+    placeUserGuide();
     window->addSubview(userGuideView_);
     UserDefaults::standard().setObject(Json(Look::kGuideKey), Look::kGuideKey);
+}
+
+void KYClassSeriesController::placeUserGuide() {
+    const QSizeF screen = userGuideView_->bounds().size();
+    const QSizeF size = userGuideView_->imageView()->image().size();
+    userGuideView_->imageView()->setFrame(QRectF((screen.width() - size.width()) / 2,
+                                                 screen.height() - Look::kJoinHeight - 10 - size.height(), size.width(),
+                                                 size.height()));
 }
 
 // KYMaskViewDelegate:
@@ -379,8 +397,7 @@ const std::shared_ptr<View>& KYClassSeriesController::sectionView() {
     if (sectionView_) {
         return sectionView_;
     }
-    const double width = screenWidth();
-    sectionView_ = View::create(QRectF(0, 0, width, Look::Section::kHeight));
+    sectionView_ = View::create(QRectF(0, 0, 0, Look::Section::kHeight));
     sectionView_->setBackgroundColor(colorWithHex(KYPalette::kWhite));
     auto bar = View::create(QRectF(Header::kBarLeft, Look::Section::kBarTop, Header::kBarWidth, Header::kBarHeight));
     bar->setBackgroundColor(colorWithHex(Header::kBarColor));

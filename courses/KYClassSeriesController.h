@@ -16,6 +16,7 @@ namespace platform {
 class Button;
 class ImageView;
 class Label;
+class ScrollView;
 class View;
 } // namespace platform
 
@@ -55,7 +56,7 @@ public:
     void clickOpenButton();
     // The summary's height closed to two lines, as this platform's fonts set
     // them (taller than the 40 points a denser font needs).
-    static double closedSummaryHeight();
+    static double closedSummaryHeight(double pageWidth);
 
     // ViewController:
     void viewDidLoad() override;
@@ -81,7 +82,10 @@ private:
     void loaded(std::shared_ptr<KYSeriesCourseModel> model);
     void handleUserGuideView();
     // The summary's full height at the page's width.
-    double summaryHeight() const;
+    double summaryHeight(double pageWidth) const;
+    // The header's parts at the page's width, the summary open or closed.
+    void layoutHeadView(double width);
+    void placeUserGuide();
     const std::shared_ptr<platform::View>& sectionView();
 
     qint64 seriesID_;
@@ -90,9 +94,13 @@ private:
     std::shared_ptr<platform::ImageView> imageView_;
     std::shared_ptr<platform::Button> collectButton_;
     std::shared_ptr<platform::Button> shareButton_;
-    std::shared_ptr<platform::View> tagStrip_;
+    std::shared_ptr<platform::View> titleBar_;
+    std::shared_ptr<platform::Label> titleLabel_;
+    std::shared_ptr<platform::ScrollView> tagStrip_;
     std::shared_ptr<KYLabel> summaryLabel_;
     std::shared_ptr<platform::Button> openButton_;
+    // Whether the summary's arrow was used: its row is a little lower then.
+    bool openUsed_ = false;
     std::shared_ptr<platform::View> gapView_;
     std::shared_ptr<platform::View> sectionView_;
     std::shared_ptr<platform::Button> footButton_;

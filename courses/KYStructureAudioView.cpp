@@ -108,6 +108,10 @@ void KYStructureAudioView::setSecond(double second) {
     layoutRow();
 }
 
+QSizeF KYStructureAudioView::sizeThatFits(const QSizeF& size) const {
+    return QSizeF(size.width(), kVoiceRowHeight);
+}
+
 void KYStructureAudioView::sizeDidChange(const QSizeF& oldSize) {
     layoutRow();
 }

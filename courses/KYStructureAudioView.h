@@ -61,6 +61,7 @@ public:
     static QString timeText(double seconds);
 
     // View:
+    QSizeF sizeThatFits(const QSizeF& size) const override;
     void sizeDidChange(const QSizeF& oldSize) override;
 
 private:

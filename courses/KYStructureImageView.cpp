@@ -38,10 +38,21 @@ void KYStructureImageView::setModel(std::shared_ptr<KYStructureImageModel> model
     const platform::Image placeholder = shown.height() > kPlaceholderMinimumHeight
                                             ? platform::Image::named(QString::fromLatin1(kPicturePlaceholder))
                                             : platform::Image();
-    imageView_->setFrame(QRectF((rowWidth - shown.width()) / 2, 0, shown.width(), shown.height()));
     imageView_->setImageURL(model_ ? model_->imageURL() : QUrl(), placeholder);
     const QRectF old = frame();
     setFrame(QRectF(old.x(), old.y(), rowWidth, shown.height()));
+    layoutSubviews();
+}
+
+QSizeF KYStructureImageView::sizeThatFits(const QSizeF& size) const {
+    return QSizeF(size.width(), model_ ? displayedSize(model_->width(), model_->height(), size.width()).height() : 0);
+}
+
+void KYStructureImageView::layoutSubviews() {
+    View::layoutSubviews();
+    const double rowWidth = bounds().width();
+    const QSizeF shown = model_ ? displayedSize(model_->width(), model_->height(), rowWidth) : QSizeF(0, 0);
+    imageView_->setFrame(QRectF((rowWidth - shown.width()) / 2, 0, shown.width(), shown.height()));
 }
 
 void KYStructureImageView::click() {

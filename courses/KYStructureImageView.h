@@ -40,6 +40,10 @@ public:
     // Sizes the picture, starts loading it and makes the row as tall as it.
     void setModel(std::shared_ptr<KYStructureImageModel> model);
 
+    // View: as tall as the picture is shown at a width.
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+    void layoutSubviews() override;
+
 private:
     void click();
 

@@ -50,17 +50,24 @@ double KYStructureLinkView::heightOfText(const QString& text, double width) {
 void KYStructureLinkView::setModel(std::shared_ptr<KYStructureTextModel> model) {
     model_ = std::move(model);
     const QString text = model_ ? model_->content() : QString();
-    const double width = frame().width();
-    const double height = heightOfText(text, width);
     linkButton_->setAttributedTitle(platform::AttributedString(
         text, platform::TextAttributes{
                   .font = platform::Font::system(kLinkFontSize),
                   .foregroundColor = UIColorKYAdditions::colorWithHex(kLinkColor),
                   .paragraph = platform::ParagraphStyle{.lineSpacing = kLinkLineSpacing},
               }));
-    linkButton_->setFrame(QRectF(0, 0, width, height));
     const QRectF old = frame();
-    setFrame(QRectF(old.x(), old.y(), width, height));
+    setFrame(QRectF(old.topLeft(), sizeThatFits(old.size())));
+    linkButton_->setFrame(bounds());
+}
+
+QSizeF KYStructureLinkView::sizeThatFits(const QSizeF& size) const {
+    return QSizeF(size.width(), heightOfText(model_ ? model_->content() : QString(), size.width()));
+}
+
+void KYStructureLinkView::layoutSubviews() {
+    View::layoutSubviews();
+    linkButton_->setFrame(bounds());
 }
 
 void KYStructureLinkView::click() {

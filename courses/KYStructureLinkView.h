@@ -37,6 +37,10 @@ public:
     // The height of a link's text in a row of that width, as setModel sizes it.
     static double heightOfText(const QString& text, double width);
 
+    // View: as tall as the text at a width.
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+    void layoutSubviews() override;
+
 private:
     void click();
 

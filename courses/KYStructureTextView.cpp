@@ -32,13 +32,21 @@ void KYStructureTextView::setModel(std::shared_ptr<KYStructureTextModel> model) 
     const QString text = model_ ? model_->content() : QString();
     const platform::Font font = textFont_.value_or(defaultFont());
     const platform::Color color = textColor_.value_or(UIColorKYAdditions::colorWithHex(kTextColor));
-    const double width = frame().width();
-    const double height = heightOfText(text, font, width);
     titleLabel_->setFont(font);
     titleLabel_->setTextColor(color);
     titleLabel_->setAttributedText(platform::AttributedString(
         text, platform::TextAttributes{.paragraph = platform::ParagraphStyle{.lineSpacing = kTextLineSpacing}}));
-    titleLabel_->setFrame(QRectF(0, 0, width, height));
     const QRectF old = frame();
-    setFrame(QRectF(old.x(), old.y(), width, height));
+    setFrame(QRectF(old.topLeft(), sizeThatFits(old.size())));
+    titleLabel_->setFrame(bounds());
+}
+
+QSizeF KYStructureTextView::sizeThatFits(const QSizeF& size) const {
+    const QString text = model_ ? model_->content() : QString();
+    return QSizeF(size.width(), heightOfText(text, titleLabel_->font(), size.width()));
+}
+
+void KYStructureTextView::layoutSubviews() {
+    View::layoutSubviews();
+    titleLabel_->setFrame(bounds());
 }

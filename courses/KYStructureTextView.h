@@ -35,6 +35,10 @@ public:
     static double heightOfText(const QString& text, const platform::Font& font, double width);
     static platform::Font defaultFont();
 
+    // View: as tall as the text at a width.
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+    void layoutSubviews() override;
+
 private:
     std::shared_ptr<platform::Label> titleLabel_;
     std::shared_ptr<KYStructureTextModel> model_;

@@ -32,10 +32,20 @@ void KYStructureVideoView::setModel(std::shared_ptr<KYStructureVideoModel> model
     layoutSubviews();
 }
 
+QSizeF KYStructureVideoView::sizeThatFits(const QSizeF& size) const {
+    return QSizeF(size.width(), size.width() * kVideoAspect);
+}
+
 void KYStructureVideoView::layoutSubviews() {
     imageView_->setFrame(bounds());
     const QSizeF icon = playIcon_->image().size();
     playIcon_->setFrame(QRectF(bounds().center() - QPointF(icon.width() / 2, icon.height() / 2), icon));
+    // A player the delegate mounted here fills the row too.
+    for (const auto& view : subviews()) {
+        if (view != imageView_ && view != playIcon_) {
+            view->setFrame(bounds());
+        }
+    }
 }
 
 void KYStructureVideoView::click() {

@@ -38,7 +38,8 @@ public:
     // Loads the cover and makes the row 9/16 as tall as it is wide.
     void setModel(std::shared_ptr<KYStructureVideoModel> model);
 
-    // View:
+    // View: 9/16 as tall as it is wide.
+    QSizeF sizeThatFits(const QSizeF& size) const override;
     void layoutSubviews() override;
 
 private:

@@ -39,6 +39,25 @@ void KYStructureView::setData(std::vector<std::shared_ptr<KYStructureModel>> dat
     setFrame(QRectF(start.x(), start.y(), width, std::max(0.0, y - kItemSpacing)));
 }
 
+QSizeF KYStructureView::sizeThatFits(const QSizeF& size) const {
+    double y = 0;
+    for (const auto& item : subviews()) {
+        y += item->sizeThatFits(QSizeF(size.width(), 0)).height() + kItemSpacing;
+    }
+    return QSizeF(size.width(), std::max(0.0, y - kItemSpacing));
+}
+
+void KYStructureView::layoutSubviews() {
+    View::layoutSubviews();
+    // The items again at the view's width, each as tall as it needs there.
+    const double width = bounds().width();
+    double y = 0;
+    for (const auto& item : subviews()) {
+        item->setFrame(QRectF(QPointF(0, y), item->sizeThatFits(QSizeF(width, 0))));
+        y += item->frame().height() + kItemSpacing;
+    }
+}
+
 std::shared_ptr<platform::View> KYStructureView::itemView(const std::shared_ptr<KYStructureModel>& item,
                                                           const QRectF& frame) {
     auto self = std::static_pointer_cast<::KYStructureView>(shared_from_this());

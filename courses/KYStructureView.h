@@ -81,6 +81,9 @@ public:
     void KYStructureAudioView(::KYStructureAudioView& view, const std::shared_ptr<KYStructureAudioModel>& model) override;
     // KYStructureVideoViewDelegate:
     void KYStructureVideoView(::KYStructureVideoView& view, const std::shared_ptr<KYStructureVideoModel>& model) override;
+    // View: the stack's height at a width; the items stacked at the view's.
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+    void layoutSubviews() override;
 
 private:
     std::shared_ptr<platform::View> itemView(const std::shared_ptr<KYStructureModel>& item, const QRectF& frame);

@@ -1,14 +1,12 @@
 #include "frame/KYTableViewController.h"
 
 #include "frame/UIColorKYAdditions.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/layout/Constraints.h"
 
 using UIColorKYAdditions::colorWithHex;
 
 KYTableViewController::KYTableViewController(platform::TableViewStyle style) {
-    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
-    tableView_ = std::make_shared<platform::TableView>(QRectF(0, 0, screen.width, screen.height), style);
+    tableView_ = std::make_shared<platform::TableView>(QRectF(), style);
     tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     tableView_->setSeparatorColor(colorWithHex(kTableSeparatorColor));
     tableView_->setBackgroundColor(colorWithHex(kTableBackgroundColor));
@@ -26,6 +24,7 @@ void KYTableViewController::loadView() {
         tableView_->setDataSource(self);
         tableView_->setDelegate(self);
     }
+    tableView_->setFrame(view()->bounds());
     view()->addSubview(tableView_);
     platform::Constraints::make(tableView_, [](platform::ConstraintMaker& make) { make.edges().equalToSuperview(); });
 }

@@ -17,9 +17,8 @@ public:
     static constexpr quint32 kTableSeparatorColor = KYPalette::kRule;
     static constexpr quint32 kTableBackgroundColor = KYPalette::kPageBackground;
 
-    // The table is made here, the size of the screen; it joins the view
-    // (and takes this screen as data source and delegate) when the view
-    // loads.
+    // The table is made here; it joins the view, filling it (and takes
+    // this screen as data source and delegate), when the view loads.
     explicit KYTableViewController(platform::TableViewStyle style = platform::TableViewStyle::Grouped);
     ~KYTableViewController() override;
 

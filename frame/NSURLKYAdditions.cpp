@@ -81,8 +81,8 @@ int sizeSlot(int size) {
 
 int computeImageWidth(int slot) {
     constexpr int kBaseWidths[kSizeSlots] = {kImageWidthSmall, kImageWidthMedium, kImageWidthLarge, kImageWidthHuge};
-    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
-    return static_cast<int>(kBaseWidths[slot] * screen.width / kReferenceScreenWidth * screen.scale *
+    const platform::AppInfo& info = platform::AppInfo::shared();
+    return static_cast<int>(kBaseWidths[slot] * info.screenWidth() / kReferenceScreenWidth * info.screenScale() *
                             kImageWidthFactor);
 }
 

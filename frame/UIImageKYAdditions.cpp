@@ -4,6 +4,7 @@
 #include "platform/foundation/Numbers.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/core/View.h"
+#include "platform/ui/core/Window.h"
 
 #include <QPainter>
 
@@ -58,6 +59,11 @@ QPoint sourcePixel(ImageOrientation orientation, int x, int y, int w, int h) {
 
 } // namespace
 
+double screenScaleOf(const platform::View& view) {
+    const platform::Window* window = view.window();
+    return window ? window->scale() : platform::AppInfo::shared().screenScale();
+}
+
 Image thumbnailWithImage(const Image& image, double width) {
     if (image.isNull() || image.size().width() <= 0 || width <= 0) {
         return {};
@@ -109,7 +115,7 @@ Image fixOrientationWithImage(const Image& image, ImageOrientation orientation) 
 }
 
 Image screenShotInView(const platform::View& view) {
-    const double scale = platform::AppInfo::shared().screen().scale;
+    const double scale = screenScaleOf(view);
     QImage pixels = view.snapshot(scale);
     if (pixels.isNull()) {
         return {};
@@ -119,7 +125,7 @@ Image screenShotInView(const platform::View& view) {
 
 void screenShotInView(const std::shared_ptr<platform::View>& view, platform::Owner owner,
                       std::function<void(Image)> done) {
-    const double scale = platform::AppInfo::shared().screen().scale;
+    const double scale = screenScaleOf(*view);
     const QSize pixels = view->snapshotPixels(scale);
     platform::Scheduler::main().background<QImage>(
         [pixels, scale] { return platform::View::snapshotCanvas(pixels, scale); }, std::move(owner),

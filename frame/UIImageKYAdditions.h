@@ -36,7 +36,12 @@ platform::Image createImageWithColor(const platform::Color& color);
 // in pixels as the source is in points.
 platform::Image fixOrientationWithImage(const platform::Image& image, ImageOrientation orientation);
 
-// The view and its subviews as they look now, at the screen's scale.
+// Pixels per point of the screen the view is on: its window's, or the main
+// screen's for a view in no window. Pictures made for the view are this
+// many times their size in points.
+double screenScaleOf(const platform::View& view);
+
+// The view and its subviews as they look now, at the scale of its screen.
 platform::Image screenShotInView(const platform::View& view);
 // The same, for a picture that can wait a moment: its memory is made on a
 // background thread (a poster's takes longer than a frame), then the view,

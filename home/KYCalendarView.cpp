@@ -40,9 +40,8 @@ Date serverNow() {
     return Date::fromTimeIntervalSince1970(KYCommonData::serverTimestamp());
 }
 
-std::shared_ptr<Label> whiteLabel(const QRectF& frame, const QString& text, double fontSize) {
+std::shared_ptr<Label> whiteLabel(const QString& text, double fontSize) {
     auto label = View::create<Label>();
-    label->setFrame(frame);
     label->setText(text);
     label->setFont(Font::system(fontSize));
     label->setTextColor(UIColorKYAdditions::colorWithHex(KYCalendarContentView::kTextHex));
@@ -105,18 +104,13 @@ void KYCalendarContentView::configUI() {
     days_.clear();
     selectedButton_.reset();
 
-    const double dayWidth = bounds().width() / kDayCount;
-    const double height = bounds().height();
     const Image normal = UIImageKYAdditions::createImageWithColor(UIColorKYAdditions::colorWithHex(kNormalHex));
     const Image dark = UIImageKYAdditions::createImageWithColor(UIColorKYAdditions::colorWithHex(kSelectedHex));
-    const double dayLabelTop = kWeekLabelTop + kWeekLabelHeight + kDayLabelGap;
     const int count = int(std::min<size_t>(kDayCount, contentArray_.size()));
 
     for (int i = 0; i < count; ++i) {
-        const double x = i * dayWidth;
         DayViews day;
         day.button = View::create<Button>();
-        day.button->setFrame(QRectF(x, 0, dayWidth, height));
         day.button->setBackgroundImage(normal, ControlState::Normal);
         day.button->setBackgroundImage(dark, ControlState::Highlighted);
         day.button->setBackgroundImage(dark, ControlState::Selected);
@@ -126,9 +120,9 @@ void KYCalendarContentView::configUI() {
         day.button->addTarget(owner(), ControlEvent::TouchDown,
                               [this](Control& control) { clickDayButton(static_cast<Button&>(control)); });
         addSubview(day.button);
-        day.weekLabel = whiteLabel(QRectF(x, kWeekLabelTop, dayWidth, kWeekLabelHeight), QString(), kWeekFontSize);
+        day.weekLabel = whiteLabel(QString(), kWeekFontSize);
         addSubview(day.weekLabel);
-        day.dayLabel = whiteLabel(QRectF(x, dayLabelTop, dayWidth, kDayLabelHeight), QString(), kDayFontSize);
+        day.dayLabel = whiteLabel(QString(), kDayFontSize);
         addSubview(day.dayLabel);
         days_.push_back(std::move(day));
     }
@@ -138,13 +132,10 @@ void KYCalendarContentView::configUI() {
 // a new week (a reset, a week turn, the data source's answer) without being
 // built again.
 void KYCalendarContentView::fillDays() {
-    const double dayWidth = bounds().width() / kDayCount;
-    const double markTop = kWeekLabelTop + kWeekLabelHeight + kDayLabelGap + kDayLabelHeight + kMarkGap;
     selectedButton_.reset();
     for (size_t i = 0; i < days_.size(); ++i) {
         const KYCalendarModel& model = *contentArray_[i];
         DayViews& day = days_[i];
-        const double x = double(i) * dayWidth;
         day.weekLabel->setText(model.weekString());
         day.dayLabel->setText(model.dayString());
 
@@ -155,13 +146,10 @@ void KYCalendarContentView::fillDays() {
         // A finished day shows its icon whatever the task question said.
         if (model.isFinished()) {
             const Image finishedIcon = Image::named(kFinishedImageName);
-            auto icon = View::create<ImageView>(finishedIcon);
-            const QSizeF size = finishedIcon.size();
-            icon->setFrame(QRectF(x + (dayWidth - size.width()) / 2, markTop, size.width(), size.height()));
-            day.mark = icon;
+            day.mark = View::create<ImageView>(finishedIcon);
+            day.mark->setFrame(QRectF(QPointF(0, 0), finishedIcon.size()));
         } else if (model.hasTask()) {
-            auto dot = View::create();
-            dot->setFrame(QRectF(x + (dayWidth - kDotSize) / 2, markTop, kDotSize, kDotSize));
+            auto dot = View::create(QRectF(0, 0, kDotSize, kDotSize));
             dot->setBackgroundColor(UIColorKYAdditions::colorWithHex(kTextHex));
             dot->setCornerRadius(kDotSize / 2);
             dot->setClipsToBounds(true);
@@ -177,6 +165,31 @@ void KYCalendarContentView::fillDays() {
             selectedButton_ = day.button;
         }
     }
+    placeDays();
+}
+
+// Seven columns across the row's width.
+void KYCalendarContentView::placeDays() {
+    const double dayWidth = bounds().width() / kDayCount;
+    const double height = bounds().height();
+    const double dayLabelTop = kWeekLabelTop + kWeekLabelHeight + kDayLabelGap;
+    const double markTop = dayLabelTop + kDayLabelHeight + kMarkGap;
+    for (size_t i = 0; i < days_.size(); ++i) {
+        const DayViews& day = days_[i];
+        const double x = double(i) * dayWidth;
+        day.button->setFrame(QRectF(x, 0, dayWidth, height));
+        day.weekLabel->setFrame(QRectF(x, kWeekLabelTop, dayWidth, kWeekLabelHeight));
+        day.dayLabel->setFrame(QRectF(x, dayLabelTop, dayWidth, kDayLabelHeight));
+        if (day.mark) {
+            const QSizeF size = day.mark->frame().size();
+            day.mark->setFrame(QRectF(x + (dayWidth - size.width()) / 2, markTop, size.width(), size.height()));
+        }
+    }
+}
+
+void KYCalendarContentView::layoutSubviews() {
+    View::layoutSubviews();
+    placeDays();
 }
 
 void KYCalendarContentView::setSelectedDate(Date date) {
@@ -227,15 +240,11 @@ std::shared_ptr<KYCalendarView> KYCalendarView::create(const QRectF& frame) {
 }
 
 void KYCalendarView::configUI() {
-    const double width = bounds().width();
-    const double height = bounds().height();
     const Color green = UIColorKYAdditions::colorWithHex(kBackgroundHex);
     setBackgroundColor(green);
     auto self = std::static_pointer_cast<KYCalendarView>(shared_from_this());
 
     calendarScrollView_ = View::create<ScrollView>();
-    calendarScrollView_->setFrame(QRectF(0, 0, width, height));
-    calendarScrollView_->setContentSize(QSizeF(3 * width, height));
     calendarScrollView_->setPagingEnabled(true);
     calendarScrollView_->setShowsHorizontalScrollIndicator(false);
     calendarScrollView_->setDelegate(std::static_pointer_cast<ScrollViewDelegate>(self));
@@ -244,17 +253,38 @@ void KYCalendarView::configUI() {
     calendarScrollView_->panGestureRecognizer()->setDelaysTouchesBegan(true);
     addSubview(calendarScrollView_);
 
-    lastWeek_ = View::create<::KYCalendarContentView>(QRectF(0, 0, width, height));
-    currentWeek_ = View::create<::KYCalendarContentView>(QRectF(width, 0, width, height));
-    nextWeek_ = View::create<::KYCalendarContentView>(QRectF(2 * width, 0, width, height));
+    lastWeek_ = View::create<::KYCalendarContentView>();
+    currentWeek_ = View::create<::KYCalendarContentView>();
+    nextWeek_ = View::create<::KYCalendarContentView>();
     for (const auto& row : {lastWeek_, currentWeek_, nextWeek_}) {
         row->setBackgroundColor(green);
         calendarScrollView_->addSubview(row);
     }
     // Taps happen on the week on screen only.
     currentWeek_->setDelegate(std::static_pointer_cast<KYCalendarContentViewDelegate>(self));
-    calendarScrollView_->setContentOffset(QPointF(width, 0));
+    placeRows();
     reset();
+}
+
+// The three weeks side by side, each as large as the strip; at a new width
+// the middle one is brought back on screen.
+void KYCalendarView::placeRows() {
+    const double width = bounds().width();
+    const double height = bounds().height();
+    const double oldWidth = calendarScrollView_->bounds().width();
+    calendarScrollView_->setFrame(QRectF(0, 0, width, height));
+    calendarScrollView_->setContentSize(QSizeF(3 * width, height));
+    lastWeek_->setFrame(QRectF(0, 0, width, height));
+    currentWeek_->setFrame(QRectF(width, 0, width, height));
+    nextWeek_->setFrame(QRectF(2 * width, 0, width, height));
+    if (width != oldWidth) {
+        calendarScrollView_->setContentOffset(QPointF(width, 0));
+    }
+}
+
+void KYCalendarView::layoutSubviews() {
+    View::layoutSubviews();
+    placeRows();
 }
 
 KYCalendarWeek KYCalendarView::getWeekFromDate(Date date) {

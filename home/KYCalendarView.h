@@ -114,6 +114,9 @@ public:
     // A touch landed on a day button.
     void clickDayButton(platform::Button& button);
 
+    // View:
+    void layoutSubviews() override;
+
 private:
     // The views of one day's column; the mark (dot or icon) only when the
     // day has one.
@@ -127,6 +130,7 @@ private:
     void configUI();
     void reloadData();
     void fillDays();
+    void placeDays();
 
     std::weak_ptr<KYCalendarContentViewDelegate> delegate_;
     KYCalendarWeek contentArray_;
@@ -190,9 +194,12 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
     // KYCalendarContentViewDelegate: a tap in the middle row.
     void KYCalendarContentView(::KYCalendarContentView& view, platform::Date selectedDate) override;
+    // View:
+    void layoutSubviews() override;
 
 private:
     void configUI();
+    void placeRows();
     void fillRows(platform::Date middle);
     void fill(::KYCalendarContentView& row, platform::Date date);
     // Turns to the week the scroll view came to rest on, if another.

@@ -313,6 +313,13 @@ void KYHomeController::initGuideMaskView() {
     UserDefaults::standard().setObject(Json(QStringLiteral("1")), kGuideKey);
 }
 
+void KYHomeController::viewDidLayoutSubviews() {
+    KYTableViewController::viewDidLayoutSubviews();
+    if (guide_) {
+        guide_->placeAgain();
+    }
+}
+
 void KYHomeController::scrollViewDidEndDecelerating(ScrollView& scrollView) {
     if (guide_ && &scrollView == tableView().get()) {
         guide_->scrollViewDidEndDecelerating(scrollView, view()->bounds().height());

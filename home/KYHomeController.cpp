@@ -14,11 +14,11 @@
 #include "uikit/KYButton.h"
 #include "uikit/UIViewControllerKYPullRefresh.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/controls/BadgeView.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/navigation/NavigationItem.h"
@@ -94,10 +94,6 @@ inline constexpr double kSloganFontSize = 15;
 inline constexpr quint32 kSloganColor = KYPalette::kSecondaryText;
 } // namespace Look
 
-double screenWidth() {
-    return AppInfo::shared().screen().width;
-}
-
 std::shared_ptr<Label> makeLabel(const QString& text, double fontSize, quint32 color) {
     auto label = View::create<Label>();
     label->setFont(Font::system(fontSize));
@@ -138,8 +134,8 @@ QString KYHomeController::dayText(Date date) {
     return NSDateKYAdditions::dateFormat(date, QString::fromLatin1(kDayPattern));
 }
 
-double KYHomeController::bannerRowHeight() {
-    return (screenWidth() - 10) * 180 / 710 + 10;
+double KYHomeController::bannerRowHeight(double tableWidth) {
+    return (tableWidth - 10) * 180 / 710 + 10;
 }
 
 // ViewController:
@@ -359,7 +355,7 @@ std::shared_ptr<KYHomeHeaderView> KYHomeController::headerView() {
     if (!headerView_) {
         const bool spouse = KYUserInfo::sharedUserInfo().spouseUserID() != 0;
         const double height = spouse ? KYHomeLook::Header::kSpouseHeight : KYHomeLook::Header::kSingleHeight;
-        headerView_ = View::create<KYHomeHeaderView>(QRectF(0, 0, screenWidth(), height));
+        headerView_ = View::create<KYHomeHeaderView>(QRectF(0, 0, tableView()->bounds().width(), height));
         const auto myModel = model_ ? model_->myHeaderModel() : nullptr;
         headerView_->setHeaderSelfModel(myModel ? myModel : std::make_shared<KYHomeHeaderModel>());
         headerView_->selfInfoView()->avatarButton()->addTarget(owner(), ControlEvent::TouchUpInside,
@@ -371,6 +367,12 @@ std::shared_ptr<KYHomeHeaderView> KYHomeController::headerView() {
                                                                    [this](Control&) { avatarClick(); });
         } else {
             headerView_->addSubview(invitationView());
+            // Under the panel, across the header.
+            Constraints::make(invitationView(), [](ConstraintMaker& make) {
+                make.top().equalToSuperview().offset(KYHomeLook::Header::kSpouseHeight);
+                make.left().right().equalToSuperview();
+                make.height().equalTo(Look::kInvitationHeight);
+            });
         }
     }
     return headerView_;
@@ -378,34 +380,49 @@ std::shared_ptr<KYHomeHeaderView> KYHomeController::headerView() {
 
 std::shared_ptr<View> KYHomeController::invitationView() {
     if (!invitationView_) {
-        const double width = screenWidth();
-        invitationView_ =
-            View::create(QRectF(0, KYHomeLook::Header::kSpouseHeight, width, Look::kInvitationHeight));
+        invitationView_ = View::create();
         invitationView_->setBackgroundColor(colorWithHex(KYPalette::kWhite));
-        auto rule = View::create(QRectF(0, 0, width, Look::kRuleHeight));
+        auto rule = View::create();
         rule->setBackgroundColor(colorWithHex(Look::kRuleColor));
         invitationView_->addSubview(rule);
-        auto invite = View::create<KYButton>(
-            QRectF((width - Look::kInviteWidth) / 2, Look::kInviteTop, Look::kInviteWidth, Look::kInviteHeight));
+        auto invite = View::create<KYButton>();
         const bool mother = KYUserInfo::sharedUserInfo().gender() == KYGenderFemale;
         invite->setTitle(mother ? kInviteDadTitle : kInviteMumTitle);
         invite->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { inviteSpouse(); });
         invitationView_->addSubview(invite);
         auto label = makeLabel(slogan(), Look::kSloganFontSize, Look::kSloganColor);
         label->setTextAlignment(TextAlignment::Center);
-        label->setFrame(QRectF(0, invite->frame().bottom() + Look::kSloganGap, width, Look::kSloganHeight));
         invitationView_->addSubview(label);
+        // A rule across the top, the button in the middle and the slogan
+        // under it, however wide the list.
+        Constraints::make(rule, [](ConstraintMaker& make) {
+            make.top().left().right().equalToSuperview();
+            make.height().equalTo(Look::kRuleHeight);
+        });
+        Constraints::make(invite, [](ConstraintMaker& make) {
+            make.centerX().equalToSuperview();
+            make.top().equalToSuperview().offset(Look::kInviteTop);
+            make.size().equalTo(QSizeF(Look::kInviteWidth, Look::kInviteHeight));
+        });
+        Constraints::make(label, [&](ConstraintMaker& make) {
+            make.left().right().equalToSuperview();
+            make.top().equalTo(invite->bottom()).offset(Look::kSloganGap);
+            make.height().equalTo(Look::kSloganHeight);
+        });
     }
     return invitationView_;
 }
 
 std::shared_ptr<View> KYHomeController::sectionHeader(const QString& title, double height) {
-    const double width = screenWidth();
-    auto header = View::create(QRectF(0, 0, width, height));
+    auto header = View::create(QRectF(0, 0, 0, height));
     header->setBackgroundColor(colorWithHex(KYPalette::kWhite));
-    auto band = View::create(QRectF(0, 0, width, Look::kBandHeight));
+    auto band = View::create();
     band->setBackgroundColor(colorWithHex(Look::kBandColor));
     header->addSubview(band);
+    Constraints::make(band, [](ConstraintMaker& make) {
+        make.top().left().right().equalToSuperview();
+        make.height().equalTo(Look::kBandHeight);
+    });
     auto bar = View::create(QRectF(Look::kBarX, Look::kBarY, Look::kBarWidth, Look::kBarHeight));
     bar->setBackgroundColor(colorWithHex(Look::kAccent));
     header->addSubview(bar);
@@ -420,20 +437,32 @@ std::shared_ptr<View> KYHomeController::sectionHeader(const QString& title, doub
 
 std::shared_ptr<View> KYHomeController::taskHeaderView() {
     if (!taskHeaderView_) {
-        const double width = screenWidth();
         taskHeaderView_ = sectionHeader(kWeekPlanTitle, kTaskHeaderHeight);
         auto add = View::create<Button>();
-        add->setFrame(QRectF(width - Look::kAddSize, Look::kAddTop, Look::kAddSize, Look::kAddSize));
         add->setImage(Image::named(QString::fromLatin1(Look::kAddImage)));
         add->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickAddButton(); });
         taskHeaderView_->addSubview(add);
         auto back = returnToday();
-        const QSizeF text = back->subviews().front()->frame().size();
-        back->setFrame(QRectF(add->frame().left() - Look::kReturnTodayGap - text.width(),
-                              (Look::kTitleStripHeight - text.height()) / 2 + Look::kBandHeight, text.width(),
-                              text.height() + 2));
         taskHeaderView_->addSubview(back);
         taskHeaderView_->addSubview(calendarView());
+        // The add button at the right end, "back to today" just before it,
+        // the week strip across the header.
+        Constraints::make(add, [](ConstraintMaker& make) {
+            make.right().equalToSuperview();
+            make.top().equalToSuperview().offset(Look::kAddTop);
+            make.size().equalTo(QSizeF(Look::kAddSize, Look::kAddSize));
+        });
+        const QSizeF text = back->subviews().front()->frame().size();
+        Constraints::make(back, [&](ConstraintMaker& make) {
+            make.right().equalTo(add->left()).offset(-Look::kReturnTodayGap);
+            make.top().equalToSuperview().offset((Look::kTitleStripHeight - text.height()) / 2 + Look::kBandHeight);
+            make.size().equalTo(QSizeF(text.width(), text.height() + 2));
+        });
+        Constraints::make(calendarView(), [](ConstraintMaker& make) {
+            make.top().equalToSuperview().offset(Look::kCalendarTop);
+            make.left().right().equalToSuperview();
+            make.height().equalTo(Look::kCalendarHeight);
+        });
     }
     return taskHeaderView_;
 }
@@ -458,7 +487,8 @@ std::shared_ptr<Button> KYHomeController::returnToday() {
 
 std::shared_ptr<KYCalendarView> KYHomeController::calendarView() {
     if (!calendarView_) {
-        calendarView_ = ::KYCalendarView::create(QRectF(0, Look::kCalendarTop, screenWidth(), Look::kCalendarHeight));
+        calendarView_ = ::KYCalendarView::create(
+            QRectF(0, Look::kCalendarTop, tableView()->bounds().width(), Look::kCalendarHeight));
         auto self = sharedSelf();
         calendarView_->setDelegate(std::static_pointer_cast<KYCalendarViewDelegate>(self));
         calendarView_->setDataSource(std::static_pointer_cast<KYCalendarViewDataSource>(self));
@@ -468,7 +498,7 @@ std::shared_ptr<KYCalendarView> KYHomeController::calendarView() {
 
 std::shared_ptr<View> KYHomeController::expertHeaderView() {
     if (!expertHeaderView_) {
-        expertHeaderView_ = View::create(QRectF(0, 0, screenWidth(), kExpertHeaderHeight));
+        expertHeaderView_ = View::create(QRectF(0, 0, 0, kExpertHeaderHeight));
         expertHeaderView_->setBackgroundColor(colorWithHex(KYPalette::kWhite));
         auto icon = View::create<ImageView>(Image::named(QString::fromLatin1(Look::kExpertIcon)));
         icon->setFrame(QRectF(QPointF(Look::kExpertIconX, Look::kExpertIconY), icon->image().size()));
@@ -494,17 +524,18 @@ std::shared_ptr<View> KYHomeController::footView() {
 }
 
 std::shared_ptr<View> KYHomeController::footer() {
-    const double width = screenWidth();
+    const double width = tableView()->bounds().width();
     if (!footView_) {
         footView_ = View::create(QRectF(0, 0, width, kFooterWithMore));
         footView_->setBackgroundColor(colorWithHex(KYPalette::kWhite));
     }
     const bool hasMore = model_ && model_->moreCollectionCourse();
     if (auto more = footView_->viewWithTag(kMoreButtonTag)) {
-        more->setFrame(QRectF((width - Look::kMoreWidth) / 2, 0, Look::kMoreWidth, hasMore ? Look::kMoreHeight : 0));
-        auto add = footView_->viewWithTag(kAddFavButtonTag);
-        add->setFrame(QRectF((width - Look::kAddFavWidth) / 2, more->frame().bottom() + Look::kAddFavGap,
-                             Look::kAddFavWidth, Look::kAddFavHeight));
+        Constraints::update(more, [&](ConstraintMaker& make) { make.height().equalTo(hasMore ? Look::kMoreHeight : 0); });
+        // The buttons take their frames now, not only at the next layout:
+        // the list's footer is read as it is.
+        footView_->setNeedsLayout();
+        footView_->layoutIfNeeded();
     }
     // Only its size: where it lies is the table's business once it is the
     // table's footer (which takes a new height when set again).
@@ -536,6 +567,18 @@ void KYHomeController::fillFooter() {
     add->setTitle(kAddFavTitle);
     add->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { clickAddFavButton(); });
     footer->addSubview(add);
+    // Both in the middle: "more" (no height without more to load), then
+    // the add button under it.
+    Constraints::make(more, [](ConstraintMaker& make) {
+        make.centerX().top().equalToSuperview();
+        make.width().equalTo(Look::kMoreWidth);
+        make.height().equalTo(0.0);
+    });
+    Constraints::make(add, [&](ConstraintMaker& make) {
+        make.centerX().equalToSuperview();
+        make.top().equalTo(more->bottom()).offset(Look::kAddFavGap);
+        make.size().equalTo(QSizeF(Look::kAddFavWidth, Look::kAddFavHeight));
+    });
 }
 
 void KYHomeController::fillFooterIfNear() {
@@ -638,7 +681,7 @@ std::shared_ptr<TableViewCell> KYHomeController::cellForRowAtIndexPath(TableView
 
 // TableViewDelegate:
 
-double KYHomeController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
+double KYHomeController::heightForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
     if (indexPath.section == TaskSection) {
         return kTaskRowHeight;
     }
@@ -647,7 +690,7 @@ double KYHomeController::heightForRowAtIndexPath(TableView&, const IndexPath& in
         return kNothingHeight;
     }
     if ((*courses)[size_t(indexPath.row)]->courseType() != KYCourseTypeSingle) {
-        return bannerRowHeight();
+        return bannerRowHeight(table.bounds().width());
     }
     return indexPath.section == ExpertSection ? kExpertRowHeight : kClassRowHeight;
 }

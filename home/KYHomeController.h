@@ -161,7 +161,7 @@ public:
     const std::shared_ptr<KYHomeGuide>& guide() const { return guide_; }
 
     // Heights.
-    static double bannerRowHeight();
+    static double bannerRowHeight(double tableWidth);
     static constexpr double kTaskRowHeight = 90;
     static constexpr double kExpertRowHeight = 90;
     static constexpr double kClassRowHeight = 72;
@@ -175,6 +175,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     // TableViewDataSource:
     int numberOfSections(platform::TableView& tableView) override;

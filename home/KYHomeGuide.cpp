@@ -1,7 +1,6 @@
 #include "home/KYHomeGuide.h"
 
 #include "frame/NSObjectKYAdditions.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/core/Window.h"
@@ -36,11 +35,6 @@ inline constexpr double kCollectHighlightInset = 15;
 inline constexpr double kCollectHighlightBottom = 100;
 inline constexpr double kCollectHighlightHeight = 55;
 } // namespace Look
-
-QSizeF screenSize() {
-    const auto screen = AppInfo::shared().screen();
-    return {screen.width, screen.height};
-}
 
 } // namespace
 
@@ -81,7 +75,7 @@ KYHomeGuide::Placement KYHomeGuide::placement(const QString& step, QSizeF screen
 
 const std::shared_ptr<KYMaskView>& KYHomeGuide::guideMaskView() {
     if (!mask_) {
-        mask_ = View::create<KYMaskView>(QRectF(QPointF(), screenSize()));
+        mask_ = View::create<KYMaskView>();
         mask_->setDelegate(shared_from_this());
         show(kInviteStep);
     }
@@ -93,7 +87,7 @@ QString KYHomeGuide::step() const {
 }
 
 void KYHomeGuide::show(const QString& step) {
-    const Placement place = placement(step, screenSize(), step == kTasksStep ? host_.tasksTop() : 0);
+    const Placement place = placement(step, mask_->bounds().size(), step == kTasksStep ? host_.tasksTop() : 0);
     mask_->imageView()->setImage(Image::named(QString::fromLatin1(place.image)));
     mask_->imageView()->setFrame(place.picture);
     mask_->moveShapeLayerWithRect(place.highlight, kCornerRadius);
@@ -102,10 +96,19 @@ void KYHomeGuide::show(const QString& step) {
 
 void KYHomeGuide::start(Window& window, bool spouseLinked) {
     const auto& mask = guideMaskView();
+    // Over the whole window, the step placed for its size.
+    mask->setFrame(window.bounds());
+    show(step());
     if (spouseLinked) {
         KYMaskViewDidClick(*mask);
     }
     window.addSubview(mask);
+}
+
+void KYHomeGuide::placeAgain() {
+    if (mask_ && mask_->superview()) {
+        show(step());
+    }
 }
 
 void KYHomeGuide::KYMaskViewDidClick(KYMaskView& mask) {

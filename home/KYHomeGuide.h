@@ -45,6 +45,9 @@ public:
     // Puts the mask on the window, skipping the invitation when a spouse
     // is linked.
     void start(platform::Window& window, bool spouseLinked);
+    // The step shown (or waiting) placed again, for the mask's size and
+    // where the tasks now are: after the window or the list changed.
+    void placeAgain();
     // The collected-plans step waits for the list to rest at its end.
     void scrollViewDidEndDecelerating(const platform::ScrollView& scrollView, double viewHeight);
 

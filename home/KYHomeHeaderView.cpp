@@ -4,7 +4,6 @@
 #include "frame/UIColorKYAdditions.h"
 #include "home/KYHomeLook.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Animator.h"
 #include "platform/ui/core/Image.h"
@@ -18,10 +17,6 @@ using UIColorKYAdditions::colorWithHex;
 namespace Look = KYHomeLook::Header;
 
 namespace {
-
-double screenWidth() {
-    return AppInfo::shared().screen().width;
-}
 
 bool spouseLinked() {
     return KYUserInfo::sharedUserInfo().spouseUserID() != 0;
@@ -62,6 +57,15 @@ void placeFrontBlock(KYHomeHeaderInfoView& block, double panelWidth, double heig
         KYHomeHeaderInfoView::figureFrame(2 * Look::kFigureWidth, Look::kFigureY, Look::kFigureWidth));
 }
 
+// The block of the panel at the back: its avatar and the unfinished count
+// in the strip.
+void placeBackBlock(KYHomeHeaderInfoView& block, double height) {
+    block.setFrame(QRectF(0, Look::kBlockY, Look::kBackBlockWidth, height));
+    block.avatarButton()->setFrame(QRectF(Look::kBackAvatarX, 0, Look::kBackAvatarSize, Look::kBackAvatarSize));
+    block.unfinishLabel()->setFrame(
+        KYHomeHeaderInfoView::figureFrame(Look::kBackAvatarX, Look::kBackFigureY, Look::kBackFigureWidth));
+}
+
 // Which avatar takes touches, and its round shape at its size.
 void setFront(KYHomeHeaderInfoView& block, bool front, double avatarSize) {
     block.avatarButton()->setUserInteractionEnabled(front);
@@ -78,7 +82,6 @@ KYHomeHeaderView::~KYHomeHeaderView() = default;
 
 void KYHomeHeaderView::configUI() {
     setClipsToBounds(true);
-    const double width = screenWidth();
     const bool mother = KYUserInfo::sharedUserInfo().gender() == KYGenderFemale;
     const bool father = KYUserInfo::sharedUserInfo().gender() == KYGenderMale;
     // Blue for the father, pink for the mother; a user who gave no role
@@ -86,22 +89,16 @@ void KYHomeHeaderView::configUI() {
     const quint32 ownBorder = father ? KYHomeLook::kFatherColor : KYHomeLook::kMotherColor;
     const quint32 spouseBorder = father ? KYHomeLook::kMotherColor : KYHomeLook::kFatherColor;
     const bool withSpouse = spouseLinked();
-    const double selfWidth = withSpouse ? width - Look::kStripWidth : width;
 
     if (withSpouse) {
-        parterView_ = panel(QRectF(width - Look::kStripWidth, 0, width - Look::kStripWidth, Look::kPanelHeight));
+        parterView_ = panel(QRectF());
         target2_ = accentBar();
         target2_->setAlpha(0);
         titleLabel2_ = panelTitle(mother ? kFatherTitle : kMotherTitle);
         titleLabel2_->setAlpha(0);
-        partInfoView_ = View::create<KYHomeHeaderInfoView>(
-            QRectF(0, Look::kBlockY, Look::kBackBlockWidth, Look::kBlockHeight));
-        const auto& avatar = partInfoView_->avatarButton();
-        avatar->setBorderColor(colorWithHex(spouseBorder));
-        avatar->setFrame(QRectF(Look::kBackAvatarX, 0, Look::kBackAvatarSize, Look::kBackAvatarSize));
+        partInfoView_ = View::create<KYHomeHeaderInfoView>(QRectF());
+        partInfoView_->avatarButton()->setBorderColor(colorWithHex(spouseBorder));
         setFront(*partInfoView_, false, Look::kBackAvatarSize);
-        partInfoView_->unfinishLabel()->setFrame(
-            KYHomeHeaderInfoView::figureFrame(Look::kBackAvatarX, Look::kBackFigureY, Look::kBackFigureWidth));
         setBackFigures(*partInfoView_, 0);
         parterView_->addSubview(target2_);
         parterView_->addSubview(titleLabel2_);
@@ -110,25 +107,70 @@ void KYHomeHeaderView::configUI() {
         addSubview(parterView_);
     }
 
-    selfView_ = panel(QRectF(0, 0, selfWidth, Look::kPanelHeight));
+    selfView_ = panel(QRectF());
     selfView_->setShadow(Shadow{.color = colorWithHex(Look::kShadowColor, Look::kShadowAlpha),
                                 .offset = QSizeF(Look::kShadowOffsetX, 0),
                                 .opacity = Look::kShadowOpacity});
     target_ = accentBar();
     titleLabel_ = panelTitle(mother ? kMotherTitle : kFatherTitle);
-    selfInfoView_ = View::create<KYHomeHeaderInfoView>(
-        QRectF((selfWidth - Look::kBlockWidth) / 2, Look::kBlockY, Look::kBlockWidth, Look::kBlockHeight));
+    selfInfoView_ = View::create<KYHomeHeaderInfoView>(QRectF());
     selfInfoView_->avatarButton()->setBorderColor(colorWithHex(ownBorder));
     selfView_->addSubview(target_);
     selfView_->addSubview(titleLabel_);
     selfView_->addSubview(selfInfoView_);
     if (withSpouse) {
-        line_ = View::create(QRectF(0, Look::kLineY, selfWidth, Look::kLineHeight));
+        line_ = View::create();
         line_->setBackgroundColor(colorWithHex(Look::kAccentColor));
         selfView_->addSubview(line_);
     }
     addRecognizers(*selfView_);
     addSubview(selfView_);
+    placePanels();
+}
+
+void KYHomeHeaderView::placePanels() {
+    const double width = bounds().width();
+    const double height = bounds().height();
+    if (!parterView_) {
+        // One panel, as tall as the header once it shows figures.
+        selfView_->setFrame(QRectF(0, 0, width, headerSelfModel_ ? height : Look::kPanelHeight));
+        placeFrontBlock(*selfInfoView_, width, Look::kBlockHeight);
+        return;
+    }
+    const double panelWidth = width - Look::kStripWidth;
+    line_->setFrame(QRectF(0, Look::kLineY, panelWidth, Look::kLineHeight));
+    switch (slide_) {
+    case Slide::None:
+        // The spouse's panel waits behind the user's, only its strip showing.
+        selfView_->setFrame(QRectF(0, 0, panelWidth, headerSelfModel_ ? height : Look::kPanelHeight));
+        placeFrontBlock(*selfInfoView_, panelWidth, Look::kBlockHeight);
+        parterView_->setFrame(QRectF(panelWidth, 0, panelWidth, Look::kPanelHeight));
+        placeBackBlock(*partInfoView_, Look::kBlockHeight);
+        break;
+    case Slide::SpouseInFront:
+        // Only the user's panel's right strip stays on screen, at the left edge.
+        selfView_->setFrame(QRectF(2 * Look::kStripWidth - width, 0, panelWidth, height));
+        selfInfoView_->setFrame(
+            QRectF(width - 2 * Look::kStripWidth, Look::kBlockY, Look::kBackBlockWidth, Look::kSlidBlockHeight));
+        selfInfoView_->avatarButton()->setFrame(
+            QRectF(Look::kStripAvatarX, 0, Look::kStripAvatarSize, Look::kStripAvatarSize));
+        selfInfoView_->unfinishLabel()->setFrame(
+            KYHomeHeaderInfoView::figureFrame(0, Look::kStripFigureY, Look::kBackBlockWidth));
+        parterView_->setFrame(QRectF(Look::kStripWidth, 0, panelWidth, height));
+        placeFrontBlock(*partInfoView_, panelWidth, Look::kBlockHeight);
+        break;
+    case Slide::UserInFront:
+        selfView_->setFrame(QRectF(0, 0, panelWidth, height));
+        placeFrontBlock(*selfInfoView_, panelWidth, Look::kSlidBlockHeight);
+        parterView_->setFrame(QRectF(panelWidth, 0, Look::kStripWidth, height));
+        placeBackBlock(*partInfoView_, Look::kSlidBlockHeight);
+        break;
+    }
+}
+
+void KYHomeHeaderView::layoutSubviews() {
+    View::layoutSubviews();
+    placePanels();
 }
 
 void KYHomeHeaderView::addRecognizers(View& panel) {
@@ -154,9 +196,7 @@ void KYHomeHeaderView::setHeaderSelfModel(const std::shared_ptr<KYHomeHeaderMode
     // Stretched to the header's height where it lies: new figures (a task
     // done while the spouse's panel is in front) leave the spouse's panel
     // in front.
-    const double width = screenWidth();
-    selfView_->setFrame(
-        QRectF(selfView_->frame().x(), 0, parterView_ ? width - Look::kStripWidth : width, bounds().height()));
+    placePanels();
 }
 
 void KYHomeHeaderView::handleModelData() {
@@ -187,9 +227,6 @@ void KYHomeHeaderView::leftAnimation() {
     if (!canSlide()) {
         return;
     }
-    const double width = screenWidth();
-    const double height = bounds().height();
-    const double panelWidth = width - Look::kStripWidth;
     Animator::animate(
         Look::kSlideDuration,
         [&] {
@@ -197,18 +234,8 @@ void KYHomeHeaderView::leftAnimation() {
             target2_->setAlpha(1);
             titleLabel2_->setAlpha(1);
             setBackFigures(*partInfoView_, 1);
-
-            // Only the user's panel's right strip stays on screen, at the left edge.
-            selfView_->setFrame(QRectF(2 * Look::kStripWidth - width, 0, panelWidth, height));
-            selfInfoView_->setFrame(
-                QRectF(width - 2 * Look::kStripWidth, Look::kBlockY, Look::kBackBlockWidth, Look::kSlidBlockHeight));
-            selfInfoView_->avatarButton()->setFrame(
-                QRectF(Look::kStripAvatarX, 0, Look::kStripAvatarSize, Look::kStripAvatarSize));
-            selfInfoView_->unfinishLabel()->setFrame(
-                KYHomeHeaderInfoView::figureFrame(0, Look::kStripFigureY, Look::kBackBlockWidth));
-
-            parterView_->setFrame(QRectF(Look::kStripWidth, 0, panelWidth, height));
-            placeFrontBlock(*partInfoView_, panelWidth, Look::kBlockHeight);
+            slide_ = Slide::SpouseInFront;
+            placePanels();
         },
         guarded(owner(), [this](bool) {
             setFront(*selfInfoView_, false, Look::kStripAvatarSize);
@@ -220,9 +247,6 @@ void KYHomeHeaderView::rightAnimation() {
     if (!canSlide()) {
         return;
     }
-    const double width = screenWidth();
-    const double height = bounds().height();
-    const double panelWidth = width - Look::kStripWidth;
     Animator::animate(
         Look::kSlideDuration,
         [&] {
@@ -230,16 +254,8 @@ void KYHomeHeaderView::rightAnimation() {
             target2_->setAlpha(0);
             titleLabel2_->setAlpha(0);
             setBackFigures(*partInfoView_, 0);
-
-            selfView_->setFrame(QRectF(0, 0, panelWidth, height));
-            placeFrontBlock(*selfInfoView_, panelWidth, Look::kSlidBlockHeight);
-
-            parterView_->setFrame(QRectF(panelWidth, 0, Look::kStripWidth, height));
-            partInfoView_->setFrame(QRectF(0, Look::kBlockY, Look::kBackBlockWidth, Look::kSlidBlockHeight));
-            partInfoView_->avatarButton()->setFrame(
-                QRectF(Look::kBackAvatarX, 0, Look::kBackAvatarSize, Look::kBackAvatarSize));
-            partInfoView_->unfinishLabel()->setFrame(
-                KYHomeHeaderInfoView::figureFrame(Look::kBackAvatarX, Look::kBackFigureY, Look::kBackFigureWidth));
+            slide_ = Slide::UserInFront;
+            placePanels();
         },
         guarded(owner(), [this](bool) {
             setFront(*selfInfoView_, true, Look::kAvatarSize);

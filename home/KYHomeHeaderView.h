@@ -34,7 +34,7 @@ public:
     static inline const QString kFatherTitle = QStringLiteral("爸爸本周亲子陪伴");
 
     // The owner gives (0, 0, W, 187) with a linked spouse and (0, 0, W, 291)
-    // without; W is the screen's width.
+    // without; W is the list's width.
     explicit KYHomeHeaderView(const QRectF& frame);
     ~KYHomeHeaderView() override;
 
@@ -73,7 +73,15 @@ public:
     // A tap on the panel at the back brings it to the front.
     void tapGesture(platform::TapGestureRecognizer& recognizer);
 
+    // View:
+    void layoutSubviews() override;
+
 private:
+    // Which panel a slide brought to the front; none before the first.
+    enum class Slide { None, SpouseInFront, UserInFront };
+    // Both panels and their blocks where the slide state puts them in the
+    // header's bounds.
+    void placePanels();
     void configUI();
     void addRecognizers(platform::View& panel);
     void handleModelData();
@@ -91,6 +99,7 @@ private:
     std::shared_ptr<platform::View> parterView_;
     std::shared_ptr<platform::View> target2_;
     std::shared_ptr<platform::Label> titleLabel2_;
+    Slide slide_ = Slide::None;
     // Vouches for the header in its recognisers' actions and its slides'
     // completions. Last, so it ends first.
 };

@@ -3,7 +3,6 @@
 #include "frame/UIColorKYAdditions.h"
 #include "home/KYHomeLook.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/scroll/TableView.h"
@@ -42,20 +41,20 @@ void KYHomeParentNoDataCell::configUI() {
 
 void KYHomeParentNoDataCell::setPass(bool pass) {
     pass_ = pass;
-    // Placed across the screen's width, whatever width the row has yet.
-    const double width = AppInfo::shared().screen().width;
-    const QSizeF plus = iconView_->image().size();
-    iconView_->setFrame(QRectF((width - plus.width()) / 2, Look::kPlusTop, plus.width(), plus.height()));
     iconView_->setHidden(pass);
     setUserInteractionEnabled(!pass);
-    if (pass) {
-        label_->setText(kPastText);
-        label_->setFrame(QRectF(0, Look::kPastTextTop, width, Look::kEmptyTextHeight));
-    } else {
-        label_->setText(kAddText);
-        label_->setFrame(
-            QRectF(0, iconView_->frame().bottom() + Look::kEmptyTextGap, width, Look::kEmptyTextHeight));
-    }
+    label_->setText(pass ? kPastText : kAddText);
+    setNeedsLayout();
+}
+
+void KYHomeParentNoDataCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    // Across the row's width: the plus over its text, or the past day's text alone.
+    const double width = bounds().width();
+    const QSizeF plus = iconView_->image().size();
+    iconView_->setFrame(QRectF((width - plus.width()) / 2, Look::kPlusTop, plus.width(), plus.height()));
+    const double textTop = pass_ ? Look::kPastTextTop : iconView_->frame().bottom() + Look::kEmptyTextGap;
+    label_->setFrame(QRectF(0, textTop, width, Look::kEmptyTextHeight));
 }
 
 void KYHomeParentNoDataCell::prepareForReuse() {

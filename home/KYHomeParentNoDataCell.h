@@ -39,6 +39,7 @@ public:
 
     // TableViewCell:
     void prepareForReuse() override;
+    void layoutSubviews() override;
 
 private:
     void configUI();

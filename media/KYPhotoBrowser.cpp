@@ -2,33 +2,27 @@
 
 #include "media/KYPhotoBrowserDownloader.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Animator.h"
 #include "platform/ui/core/Window.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/text/Label.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-QSizeF mainScreenSize() {
-    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
-    return QSizeF(screen.width, screen.height);
-}
-
-} // namespace
-
 // Presenting and dismissing
 
 void KYPhotoBrowserAnimationController::animateTransition(const std::shared_ptr<platform::TransitionContext>& context) {
-    const double W = mainScreenSize().width();
+    const auto container = context->containerView();
+    // In from the right edge, and out to it.
+    const double W = container->bounds().width();
     if (animationStyle == 0) {
         const auto browser = std::dynamic_pointer_cast<KYPhotoBrowser>(context->toViewController());
         const auto view = browser->view();
-        context->containerView()->addSubview(view);
+        view->setFrame(container->bounds());
+        container->addSubview(view);
         if (browser->transtion() == KYPhotoBrowserTransitionSlide) {
             QRectF frame = view->frame();
             frame.moveLeft(W);
@@ -108,14 +102,11 @@ std::shared_ptr<platform::AnimatedTransitioning> KYPhotoBrowser::animationContro
 
 const std::shared_ptr<platform::CollectionView>& KYPhotoBrowser::collectionView() {
     if (!collectionView_) {
-        const QSizeF screen = mainScreenSize();
         platform::CollectionViewFlowLayout layout;
         layout.scrollDirection = platform::CollectionViewScrollDirection::Horizontal;
         layout.minimumInteritemSpacing = 0;
         layout.minimumLineSpacing = 0;
-        collectionView_ = platform::View::create<platform::CollectionView>(
-            QRectF(-KYPhotoBrowserCell::kPageGap, 0, screen.width() + KYPhotoBrowserCell::kPageGap, screen.height()),
-            layout);
+        collectionView_ = platform::View::create<platform::CollectionView>(pagesFrame(view()->bounds()), layout);
         collectionView_->setPagingEnabled(true);
         collectionView_->setShowsHorizontalScrollIndicator(false);
         collectionView_->setShowsVerticalScrollIndicator(false);
@@ -133,7 +124,7 @@ const std::shared_ptr<platform::CollectionView>& KYPhotoBrowser::collectionView(
 const std::shared_ptr<platform::ImageView>& KYPhotoBrowser::titleView() {
     if (!titleView_) {
         titleView_ = platform::View::create<platform::ImageView>(platform::Image::named(kTitleBackground));
-        titleView_->setFrame(QRectF(0, 0, mainScreenSize().width(), kTitleHeight));
+        titleView_->setFrame(QRectF(0, 0, view()->bounds().width(), kTitleHeight));
         titleView_->setContentMode(platform::ContentMode::ScaleAspectFill);
         auto label = platform::View::create<platform::Label>(QRectF(QPointF(), titleView_->bounds().size()));
         label->setTag(kPageLabelTag);
@@ -141,6 +132,7 @@ const std::shared_ptr<platform::ImageView>& KYPhotoBrowser::titleView() {
         label->setFont(platform::Font::boldSystem(kTitleFontSize));
         label->setTextColor(platform::Color::white());
         titleView_->addSubview(label);
+        platform::Constraints::make(label, [](platform::ConstraintMaker& make) { make.edges().equalToSuperview(); });
     }
     return titleView_;
 }
@@ -149,9 +141,24 @@ std::shared_ptr<platform::Label> KYPhotoBrowser::pageLabel() {
     return std::dynamic_pointer_cast<platform::Label>(titleView()->viewWithTag(kPageLabelTag));
 }
 
-void KYPhotoBrowser::loadView() {
-    platform::ViewController::loadView();
-    view()->setFrame(QRectF(QPointF(), mainScreenSize()));
+QRectF KYPhotoBrowser::pagesFrame(const QRectF& bounds) {
+    // Pages a gap wider than the screen, the gap off its left edge: a page
+    // swiped in keeps its distance from the one going out.
+    return QRectF(-KYPhotoBrowserCell::kPageGap, 0, bounds.width() + KYPhotoBrowserCell::kPageGap, bounds.height());
+}
+
+void KYPhotoBrowser::viewDidLayoutSubviews() {
+    platform::ViewController::viewDidLayoutSubviews();
+    const auto& pages = collectionView();
+    const double oldWidth = pages->bounds().width();
+    pages->setFrame(pagesFrame(view()->bounds()));
+    if (pages->bounds().width() != oldWidth) {
+        // Pages of a new width: the page shown stays in view.
+        pages->setContentOffset(QPointF(double(currentIndex_) * pages->bounds().width(), 0));
+    }
+    if (titleView_) {
+        titleView_->setFrame(QRectF(0, 0, view()->bounds().width(), kTitleHeight));
+    }
 }
 
 void KYPhotoBrowser::viewDidLoad() {

@@ -84,8 +84,8 @@ public:
     void preloadImage(qint64 index);
 
     // ViewController:
-    void loadView() override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
@@ -112,6 +112,8 @@ public:
     void KYPhotoBrowserCellMoviePlayerControlPanelTouchChange(KYPhotoBrowserCell& cell, bool enabled) override;
 
 private:
+    // Where the pages go in a view of those bounds.
+    static QRectF pagesFrame(const QRectF& bounds);
     friend class KYPhotoBrowserAnimationController;
     void setHideStatusBar(bool hidden) { hideStatusBar_ = hidden; }
 

@@ -6,10 +6,10 @@
 #include "frame/NSURLKYAdditions.h"
 
 #include "platform/foundation/AppDirs.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Animator.h"
 #include "platform/ui/core/ImageLoader.h"
+#include "platform/ui/core/Window.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 
 #include <QDir>
@@ -21,11 +21,6 @@
 namespace {
 
 const QString kLoadErrorImage = QStringLiteral("image_photoBrowser_loadError");
-
-QSizeF mainScreenSize() {
-    const platform::ScreenMetrics screen = platform::AppInfo::shared().screen();
-    return QSizeF(screen.width, screen.height);
-}
 
 } // namespace
 
@@ -68,11 +63,9 @@ const std::shared_ptr<platform::ScrollView>& KYPhotoBrowserCell::scrollView() {
     if (scrollView_) {
         return scrollView_;
     }
-    const QSizeF screen = mainScreenSize();
-    scrollView_ = platform::View::create<platform::ScrollView>(QRectF(kPageGap, 0, screen.width(), bounds().height()));
+    scrollView_ = platform::View::create<platform::ScrollView>(pageFrame());
     scrollView_->setShowsHorizontalScrollIndicator(false);
     scrollView_->setShowsVerticalScrollIndicator(false);
-    scrollView_->setAutoresizingMask(platform::View::FlexibleHeight);
     scrollView_->setDelegate(std::static_pointer_cast<KYPhotoBrowserCell>(shared_from_this()));
     contentView()->addSubview(scrollView_);
 
@@ -97,6 +90,27 @@ const std::shared_ptr<platform::ScrollView>& KYPhotoBrowserCell::scrollView() {
     scrollView_->addGestureRecognizer(singleTap_);
     scrollView_->addGestureRecognizer(doubleTap_);
     return scrollView_;
+}
+
+QRectF KYPhotoBrowserCell::pageFrame() const {
+    // The cell is a gap wider than the page: the gap lies at its left.
+    return QRectF(kPageGap, 0, std::max(0.0, bounds().width() - kPageGap), bounds().height());
+}
+
+void KYPhotoBrowserCell::layoutSubviews() {
+    platform::CollectionViewCell::layoutSubviews();
+    if (video_) {
+        video_->layoutInPage();
+    }
+    if (!scrollView_ || scrollView_->frame() == pageFrame()) {
+        return;
+    }
+    scrollView_->setFrame(pageFrame());
+    progressBar_->displayInView(*scrollView_);
+    // A page of another size shows its picture fitted to it again.
+    if (!isDismissing_ && !imageView_->image().isNull() && !platform::Animator::isAnimating(*imageView_)) {
+        loadImageCallback(imageView_->image());
+    }
 }
 
 const std::shared_ptr<platform::ImageView>& KYPhotoBrowserCell::imageView() {
@@ -338,7 +352,7 @@ void KYPhotoBrowserCell::singleTap() {
             scrollView_->setZoomScale(scrollView_->minimumZoomScale());
         }
         const QRectF target = container->convertRectTo(container->bounds(), nullptr);
-        const QSizeF screen = mainScreenSize();
+        const QSizeF screen = container->window()->bounds().size();
         const QSizeF size = container->frame().size();
         const bool visible = target.x() + size.width() > 0 && target.y() + size.height() > 0 &&
                              target.x() < screen.width() && target.y() < screen.height();

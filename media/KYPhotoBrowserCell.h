@@ -95,6 +95,7 @@ public:
 
     // CollectionViewCell:
     void prepareForReuse() override;
+    void layoutSubviews() override;
     // ScrollViewDelegate:
     std::shared_ptr<platform::View> viewForZoomingInScrollView(platform::ScrollView&) override;
     void scrollViewDidZoom(platform::ScrollView& scrollView) override;
@@ -102,6 +103,8 @@ public:
     std::shared_ptr<platform::View> hitTest(const QPointF& point, const platform::TouchEvent* event) override;
 
 private:
+    // Where the page's scroll view goes in the cell.
+    QRectF pageFrame() const;
     friend class KYPhotoBrowserVideoPlayback;
 
     void loadElement();

@@ -7,6 +7,7 @@
 #include "frame/UIColorKYAdditions.h"
 
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Timer.h"
 #include "platform/media/Player.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Animator.h"
 #include "platform/ui/gestures/PanGestureRecognizer.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/text/Label.h"
 
 #include <algorithm>
@@ -28,10 +30,6 @@ const QString kPauseImage = QStringLiteral("icon_player_pause");
 const QString kPlayImage = QStringLiteral("icon_player_play");
 const QString kLoadErrorImage = QStringLiteral("image_photoBrowser_loadError");
 const QString kZeroTime = QStringLiteral("00:00");
-
-double screenWidth() {
-    return platform::AppInfo::shared().screen().width;
-}
 
 std::shared_ptr<platform::Label> timeLabel(const QRectF& frame, int tag) {
     auto label = platform::View::create<platform::Label>(frame);
@@ -78,13 +76,12 @@ const std::shared_ptr<platform::View>& KYPhotoBrowserVideoPlayback::controlPanel
     if (controlPanel_) {
         return controlPanel_;
     }
-    const double W = screenWidth();
-    const double pageHeight = cell_.bounds().height();
-    controlPanel_ = platform::View::create(
-        QRectF(KYPhotoBrowserCell::kPageGap, pageHeight - kControlBarHeight, W, kControlBarHeight));
+    // Along the bottom of the page, as wide as it.
+    const QRectF page = cell_.pageFrame();
+    const double W = page.width();
+    controlPanel_ = platform::View::create(QRectF(page.left(), page.bottom() - kControlBarHeight, W, kControlBarHeight));
     controlPanel_->setBackgroundColor(platform::Color::clear());
     controlPanel_->setUserInteractionEnabled(false);
-    controlPanel_->setAutoresizingMask(platform::View::FlexibleTopMargin);
 
     const QSizeF B = platform::Image::named(kPauseImage).size();
     auto toggle = platform::View::create<platform::Button>();
@@ -127,6 +124,18 @@ const std::shared_ptr<platform::View>& KYPhotoBrowserVideoPlayback::controlPanel
 
     auto duration = timeLabel(QRectF(track->frame().right() + 5, 15, kTimeLabelWidth, rowHeight), kDurationTag);
     controlPanel_->addSubview(duration);
+    // The track takes what the times leave of the page's width.
+    platform::Constraints::make(duration, [&](platform::ConstraintMaker& make) {
+        make.right().equalToSuperview().offset(-10);
+        make.top().equalToSuperview().offset(15);
+        make.size().equalTo(QSizeF(kTimeLabelWidth, rowHeight));
+    });
+    platform::Constraints::make(track, [&](platform::ConstraintMaker& make) {
+        make.left().equalTo(elapsed->right()).offset(5);
+        make.right().equalTo(duration->left()).offset(-5);
+        make.top().equalToSuperview().offset(rowHeight * 0.5 + 15 - 0.5);
+        make.height().equalTo(0.5);
+    });
 
     auto pan = std::make_shared<platform::PanGestureRecognizer>();
     pan->setMinimumNumberOfTouches(1);
@@ -136,6 +145,18 @@ const std::shared_ptr<platform::View>& KYPhotoBrowserVideoPlayback::controlPanel
     });
     controlPanel_->addGestureRecognizer(pan);
     return controlPanel_;
+}
+
+void KYPhotoBrowserVideoPlayback::layoutInPage() {
+    const QRectF page = cell_.pageFrame();
+    if (controlPanel_) {
+        controlPanel_->setFrame(QRectF(page.left(), page.bottom() - kControlBarHeight, page.width(), kControlBarHeight));
+    }
+    if (playButton_) {
+        const QSizeF size = playButton_->currentImage().size();
+        playButton_->setFrame(QRectF((page.width() - size.width()) / 2, (page.height() - size.height()) / 2,
+                                     size.width(), size.height()));
+    }
 }
 
 std::shared_ptr<platform::View> KYPhotoBrowserVideoPlayback::panelView(int tag) {

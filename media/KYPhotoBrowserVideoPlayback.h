@@ -56,6 +56,9 @@ public:
     void updateVideoProgressAtTime(double seconds, bool animated);
     void resetPlayer();
     void stopPlayer();
+    // The control panel along the page's bottom and the play button in its
+    // middle, at the page's size.
+    void layoutInPage();
     // The thumb when `point` (in the page) lies on it while the bar shows.
     std::shared_ptr<platform::View> hitThumb(KYPhotoBrowserCell& cell, const QPointF& point);
 

@@ -8,6 +8,7 @@
 
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
+#include "frame/UIImageKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/core/Animator.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/text/Font.h"
@@ -34,12 +36,9 @@ using UIColorKYAdditions::colorWithHex;
 
 namespace {
 
-platform::ScreenMetrics screen() {
-    return platform::AppInfo::shared().screen();
-}
-
-double gridItemSide() {
-    return (screen().width - Look::kGridTotalGaps) / Look::kGridColumns;
+// Three columns across the grid's width.
+double gridItemSide(double gridWidth) {
+    return (gridWidth - Look::kGridTotalGaps) / Look::kGridColumns;
 }
 
 // The grid's thumbnails are asked for this many screens ahead of its
@@ -58,7 +57,8 @@ std::shared_ptr<platform::Button> barButton(const QString& title, platform::Cont
 
 } // namespace
 
-KYPhotoPicker::KYPhotoPicker() : KYPhotoPicker(QSizeF(screen().width, screen().width)) {}
+KYPhotoPicker::KYPhotoPicker()
+    : KYPhotoPicker(QSizeF(platform::AppInfo::shared().screenWidth(), platform::AppInfo::shared().screenWidth())) {}
 
 KYPhotoPicker::KYPhotoPicker(const QSizeF& clipSize) : clipSize_(clipSize) {
     lifetime().add(platform::ApplicationState::shared().observeMemoryWarning([this] { didReceiveMemoryWarning(); }));
@@ -88,8 +88,12 @@ void KYPhotoPicker::show() {
     }
 }
 
-QSize KYPhotoPicker::thumbnailPixelSize() const {
-    const double side = gridItemSide() * screen().scale * Look::kThumbnailPixelFactor;
+double KYPhotoPicker::itemSide() {
+    return gridItemSide(collectionView()->bounds().width());
+}
+
+QSize KYPhotoPicker::thumbnailPixelSize() {
+    const double side = itemSide() * UIImageKYAdditions::screenScaleOf(*view()) * Look::kThumbnailPixelFactor;
     return KYPhotoPickerModel::pixelSize(QSizeF(side, side));
 }
 
@@ -101,14 +105,9 @@ bool KYPhotoPicker::isAlbumListOpen() const {
 
 const std::shared_ptr<platform::CollectionView>& KYPhotoPicker::collectionView() {
     if (!collectionView_) {
-        platform::CollectionViewFlowLayout layout;
-        const double side = gridItemSide();
-        layout.itemSize = QSizeF(side, side);
-        layout.minimumInteritemSpacing = Look::kGridSpacing;
-        layout.minimumLineSpacing = Look::kGridSpacing;
-        layout.sectionInset = {Look::kGridSpacing, Look::kGridSpacing, Look::kGridSpacing, Look::kGridSpacing};
-        collectionView_ = platform::View::create<platform::CollectionView>(
-            QRectF(0, 0, screen().width, screen().height - 64), layout);
+        // Made the size of the view, which the grid fills.
+        const QRectF frame(QPointF(0, 0), view()->bounds().size());
+        collectionView_ = platform::View::create<platform::CollectionView>(frame, gridLayout(frame.width()));
         collectionView_->setAlwaysBounceVertical(true);
         collectionView_->setBackgroundColor(colorWithHex(Look::kGridBackground));
         collectionView_->registerCellFactory(KYPhotoPickerCollectionCell::kReuseIdentifier, [] {
@@ -121,10 +120,49 @@ const std::shared_ptr<platform::CollectionView>& KYPhotoPicker::collectionView()
     return collectionView_;
 }
 
+platform::CollectionViewFlowLayout KYPhotoPicker::gridLayout(double gridWidth) {
+    platform::CollectionViewFlowLayout layout;
+    const double side = gridItemSide(gridWidth);
+    layout.itemSize = QSizeF(side, side);
+    layout.minimumInteritemSpacing = Look::kGridSpacing;
+    layout.minimumLineSpacing = Look::kGridSpacing;
+    layout.sectionInset = {Look::kGridSpacing, Look::kGridSpacing, Look::kGridSpacing, Look::kGridSpacing};
+    return layout;
+}
+
+QRectF KYPhotoPicker::albumListFrame(const QSizeF& page, bool open) {
+    const double h = std::max(0.0, page.height() - Look::kAlbumListBottomRoom);
+    return QRectF(0, open ? 0 : -h, page.width(), h);
+}
+
+void KYPhotoPicker::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    const QSizeF page = view()->bounds().size();
+    const auto& grid = collectionView();
+    const double oldWidth = grid->bounds().width();
+    grid->setFrame(QRectF(QPointF(0, 0), page));
+    if (page.width() != oldWidth) {
+        grid->setLayout(gridLayout(page.width()));
+    }
+    if (tableView_) {
+        // Where an opening or closing slide under way ends already.
+        tableView_->setFrame(albumListFrame(page, isAlbumListOpen()));
+    }
+    if (bgCoverView_) {
+        bgCoverView_->setFrame(QRectF(QPointF(0, 0), page));
+    }
+    const QRectF title(0, 0, page.width() - Look::kTitleSideRoom, Look::kTitleHeight);
+    if (titleButton_ && titleButton_->frame() != title) {
+        titleButton_->setFrame(title);
+        if (const auto navigation = navigationController()) {
+            navigation->navigationBar()->setNeedsLayout();
+        }
+    }
+}
+
 const std::shared_ptr<platform::TableView>& KYPhotoPicker::tableView() {
     if (!tableView_) {
-        const double h = screen().height - Look::kAlbumListRoom;
-        tableView_ = platform::View::create<platform::TableView>(QRectF(0, -h, screen().width, h));
+        tableView_ = platform::View::create<platform::TableView>(albumListFrame(view()->bounds().size(), false));
         tableView_->setBackgroundColor(platform::Color::white());
         tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
         tableView_->setTableFooterView(platform::View::create());
@@ -142,7 +180,7 @@ const std::shared_ptr<platform::TableView>& KYPhotoPicker::tableView() {
 const std::shared_ptr<platform::Button>& KYPhotoPicker::titleButton() {
     if (!titleButton_) {
         titleButton_ = platform::View::create<platform::Button>(platform::ButtonType::Custom);
-        titleButton_->setFrame(QRectF(0, 0, screen().width - Look::kTitleSideRoom, Look::kTitleHeight));
+        titleButton_->setFrame(QRectF(0, 0, view()->bounds().width() - Look::kTitleSideRoom, Look::kTitleHeight));
         titleButton_->setTitleColor(platform::Color::black());
         titleButton_->titleLabel()->setFont(platform::Font::system(Look::kTitleFontSize));
         titleButton_->setTag(kTitleClosedTag);
@@ -156,7 +194,7 @@ const std::shared_ptr<platform::Button>& KYPhotoPicker::titleButton() {
 
 const std::shared_ptr<platform::View>& KYPhotoPicker::bgCoverView() {
     if (!bgCoverView_) {
-        bgCoverView_ = platform::View::create(QRectF(0, 0, screen().width, screen().height));
+        bgCoverView_ = platform::View::create(QRectF(QPointF(0, 0), view()->bounds().size()));
         bgCoverView_->setBackgroundColor(UIColorKYAdditions::colorWithR(1, 0, 0, 1));
         bgCoverView_->setAlpha(0);
         auto tap = std::make_shared<platform::TapGestureRecognizer>();
@@ -337,7 +375,7 @@ void KYPhotoPicker::handleAlbum(const platform::PhotoCollection& collection) {
     album.count = assets.size();
     // The cover is the album's newest asset among those the mode lists (a
     // video never stands for an album of photos), as the grid shows first.
-    const double side = Look::kAlbumCoverSide * screen().scale;
+    const double side = Look::kAlbumCoverSide * UIImageKYAdditions::screenScaleOf(*view());
     coverRequests_.push_back(library.requestImage(
         assets.front(), KYPhotoPickerModel::pixelSize(QSizeF(side, side)), platform::PhotoContentMode::AspectFill,
         owner(), [this, collection](QImage cover) { setAlbumCover(collection, std::move(cover)); }));
@@ -401,10 +439,9 @@ void KYPhotoPicker::showList() {
     tableView_->reloadData();
     titleButton()->setImage(Image::named(Look::kIconPhotoUp));
     titleButton_->setTag(kTitleOpenTag);
-    const double h = tableView_->frame().height();
-    platform::Animator::animate(Look::kListAnimationDuration, [this, h] {
+    platform::Animator::animate(Look::kListAnimationDuration, [this] {
         bgCoverView_->setAlpha(Look::kCoverOpenAlpha);
-        tableView_->setFrame(QRectF(0, 0, screen().width, h));
+        tableView_->setFrame(albumListFrame(view()->bounds().size(), true));
     });
 }
 
@@ -414,14 +451,11 @@ void KYPhotoPicker::closeList() {
     if (!tableView_ || !tableView_->superview()) {
         return;
     }
-    const double h = tableView_->frame().height();
-    std::weak_ptr<platform::View> table = tableView_;
-    std::weak_ptr<platform::View> cover = bgCoverView_;
     platform::Animator::animate(
         Look::kListAnimationDuration,
-        [this, h] {
+        [this] {
             bgCoverView_->setAlpha(0);
-            tableView_->setFrame(QRectF(0, -h, screen().width, h));
+            tableView_->setFrame(albumListFrame(view()->bounds().size(), false));
         },
         platform::guarded(owner(), [this](bool) {
             // Opened again meanwhile: it stays.
@@ -525,7 +559,7 @@ void KYPhotoPicker::prefetchThumbnails() {
     }
     const QRectF shown = grid.bounds();
     const double ahead = shown.height() * kPrefetchScreensAhead;
-    const double behind = gridItemSide() + Look::kGridSpacing;
+    const double behind = gridItemSide(grid.bounds().width()) + Look::kGridSpacing;
     const QRectF wanted = gridMovingDown_ ? shown.adjusted(0, -behind, 0, ahead) : shown.adjusted(0, -ahead, 0, behind);
     std::vector<int> items = grid.layout().itemsIn(wanted);
     // Grid item i shows asset i - 1 (the camera comes first).

@@ -132,7 +132,7 @@ public:
     bool isLocked() const { return locked_; }
     bool isAlbumListOpen() const;
     // The grid's thumbnail size in pixels (made ahead by the library).
-    QSize thumbnailPixelSize() const;
+    QSize thumbnailPixelSize();
 
     // Views.
     const std::shared_ptr<platform::CollectionView>& collectionView();
@@ -169,6 +169,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     // CollectionViewDataSource:
@@ -204,6 +205,11 @@ public:
                                                           const std::vector<qint64>& selection) override;
 
 private:
+    // The grid's item size and spacing at a width.
+    static platform::CollectionViewFlowLayout gridLayout(double gridWidth);
+    // The album list over the top of the page, or just above it when closed.
+    static QRectF albumListFrame(const QSizeF& page, bool open);
+    double itemSide();
     void setupBar();
     void accessPhotoLibrary();
     void getPhotoAlbumArray();

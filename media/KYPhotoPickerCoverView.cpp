@@ -3,13 +3,10 @@
 #include "media/KYPhotoPickerLook.h"
 
 #include "frame/UIColorKYAdditions.h"
-#include "platform/foundation/AppInfo.h"
 
 #include <QPainter>
 
 KYPhotoPickerCoverView::KYPhotoPickerCoverView() {
-    const auto screen = platform::AppInfo::shared().screen();
-    setFrame(QRectF(0, 0, screen.width, screen.height));
     setUserInteractionEnabled(false);
     setBackgroundColor(platform::Color::clear());
     setOpaque(false);

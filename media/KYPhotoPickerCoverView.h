@@ -10,7 +10,7 @@
 // takes no touches: they go to the photo under it.
 class KYPhotoPickerCoverView : public platform::View {
 public:
-    // As big as the screen, clear, no touches.
+    // Clear, and takes no touches; its owner sizes it.
     KYPhotoPickerCoverView();
 
     QRectF clipFrame() const { return clipFrame_; }

@@ -24,15 +24,6 @@ namespace Look = KYPhotoPickerLook;
 using platform::Image;
 using UIColorKYAdditions::colorWithHex;
 
-namespace {
-
-QSizeF screenSize() {
-    const auto screen = platform::AppInfo::shared().screen();
-    return QSizeF(screen.width, screen.height);
-}
-
-} // namespace
-
 const QStringList& KYPhotoPickerImageHandlerController::filterNames() {
     static const QStringList names = {QStringLiteral("原图"), QStringLiteral("暮光"), QStringLiteral("雨后"),
                                       QStringLiteral("午茶"), QStringLiteral("红豆"), QStringLiteral("绿檀"),
@@ -41,10 +32,10 @@ const QStringList& KYPhotoPickerImageHandlerController::filterNames() {
 }
 
 KYPhotoPickerImageHandlerController::KYPhotoPickerImageHandlerController()
-    : KYPhotoPickerImageHandlerController(QSizeF(screenSize().width(), screenSize().width())) {}
+    : KYPhotoPickerImageHandlerController(
+          QSizeF(platform::AppInfo::shared().screenWidth(), platform::AppInfo::shared().screenWidth())) {}
 
-KYPhotoPickerImageHandlerController::KYPhotoPickerImageHandlerController(const QSizeF& clipSize)
-    : clipFrame_(clipFrameFor(screenSize(), clipSize)) {}
+KYPhotoPickerImageHandlerController::KYPhotoPickerImageHandlerController(const QSizeF& clipSize) : clipSize_(clipSize) {}
 
 KYPhotoPickerImageHandlerController::~KYPhotoPickerImageHandlerController() = default;
 
@@ -66,7 +57,9 @@ QRectF KYPhotoPickerImageHandlerController::clipFrameFor(const QSizeF& screen, c
 
 void KYPhotoPickerImageHandlerController::setImageAsset(AssetSource source) {
     asset_ = std::move(source);
-    const double W = screenSize().width();
+    // The quick rendition is as wide as the screen: the widest the photo
+    // shows before the full one comes.
+    const double W = platform::AppInfo::shared().screenWidth();
     const QSize pixels = asset_->pixelSize;
     const double height = pixels.width() > 0 ? W * pixels.height() / pixels.width() : 0;
     if (!asset_->imageAtSize) {
@@ -180,17 +173,14 @@ void KYPhotoPickerImageHandlerController::setEditingEnabled(bool enabled) {
 // Views ------------------------------------------------------------------
 
 void KYPhotoPickerImageHandlerController::setupViews() {
-    const QSizeF screen = screenSize();
-    const double W = screen.width();
-    const double H = screen.height();
     view()->setClipsToBounds(true);
 
-    backView_ = platform::View::create(QRectF(0, 0, W, H - Look::kPanelHeight));
+    backView_ = platform::View::create();
     backView_->setClipsToBounds(true);
     backView_->setBackgroundColor(platform::Color::clear());
     view()->addSubview(backView_);
 
-    scrollView_ = platform::View::create<platform::ScrollView>(clipFrame_);
+    scrollView_ = platform::View::create<platform::ScrollView>();
     scrollView_->setDelegate(std::dynamic_pointer_cast<platform::ScrollViewDelegate>(shared_from_this()));
     scrollView_->setShowsHorizontalScrollIndicator(false);
     scrollView_->setShowsVerticalScrollIndicator(false);
@@ -218,28 +208,20 @@ void KYPhotoPickerImageHandlerController::setupViews() {
     selectImageView_->setUserInteractionEnabled(true);
     selectImageView_->setMultipleTouchEnabled(true);
     selectImageView_->setContentMode(platform::ContentMode::ScaleToFill);
-    if (clipFrame_.height() + Look::kPanelHeight > H) {
-        selectImageView_->setClipsToBounds(true);
-    }
     scrollView_->addSubview(selectImageView_);
 
     coverView_ = platform::View::create<KYPhotoPickerCoverView>();
-    coverView_->setFrame(backView_->frame());
-    coverView_->setClipFrame(clipFrame_);
     backView_->addSubview(coverView_);
 
     indicator_ = platform::View::create<platform::ActivityIndicatorView>(platform::ActivityIndicatorView::Style::White);
-    const QSizeF back = backView_->bounds().size();
-    indicator_->setFrame(QRectF((back.width() - Look::kIndicatorSide) / 2, (back.height() - Look::kIndicatorSide) / 2,
-                                Look::kIndicatorSide, Look::kIndicatorSide));
     indicator_->setHidden(true);
     backView_->addSubview(indicator_);
 
-    filterView_ = platform::View::create(QRectF(0, H - Look::kPanelHeight, W, Look::kPanelHeight));
+    filterView_ = platform::View::create();
     filterView_->setBackgroundColor(colorWithHex(KYPalette::kPageBackground));
     view()->addSubview(filterView_);
 
-    filterScrollView_ = platform::View::create<platform::ScrollView>(QRectF(0, 0, W, Look::kStripHeight));
+    filterScrollView_ = platform::View::create<platform::ScrollView>();
     filterScrollView_->setContentSize(QSizeF(Look::kStripContentWidth, Look::kStripHeight));
     filterScrollView_->setShowsHorizontalScrollIndicator(false);
     filterScrollView_->setBackgroundColor(platform::Color::clear());
@@ -250,7 +232,7 @@ void KYPhotoPickerImageHandlerController::setupViews() {
         filterViews_.push_back(item);
     }
 
-    bottomView_ = platform::View::create(QRectF(0, Look::kStripHeight, W, Look::kPanelHeight));
+    bottomView_ = platform::View::create();
     bottomView_->setBackgroundColor(platform::Color::white());
     filterView_->addSubview(bottomView_);
 
@@ -267,13 +249,9 @@ void KYPhotoPickerImageHandlerController::setupViews() {
     titleLabel_->setFont(platform::Font::system(Look::kEditorFontSize));
     titleLabel_->setTextColor(colorWithHex(KYPalette::kSecondaryText));
     titleLabel_->setTextAlignment(platform::TextAlignment::Center);
-    const double titleWidth = UILabelKYAdditions::widthForLabelWithHeight(*titleLabel_, Look::kEditorTitleHeight);
-    titleLabel_->setFrame(QRectF((W - titleWidth) / 2, Look::kEditorTitleY, titleWidth, Look::kEditorTitleHeight));
     bottomView_->addSubview(titleLabel_);
 
     nextButton_ = platform::View::create<platform::Button>(platform::ButtonType::Custom);
-    nextButton_->setFrame(QRectF(W - Look::kNextButtonRightRoom, Look::kNextButtonY, Look::kNextButtonWidth,
-                                 Look::kNextButtonHeight));
     nextButton_->setTitle(kNextTitle);
     nextButton_->titleLabel()->setFont(platform::Font::system(Look::kEditorFontSize));
     nextButton_->setTitleColor(colorWithHex(KYPalette::kAccent), platform::ControlState::Normal);
@@ -281,6 +259,36 @@ void KYPhotoPickerImageHandlerController::setupViews() {
     nextButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside,
                            [this](platform::Control&) { nextButtonClick(); });
     bottomView_->addSubview(nextButton_);
+}
+
+void KYPhotoPickerImageHandlerController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    const QSizeF screen = view()->bounds().size();
+    const double W = screen.width();
+    const double H = screen.height();
+    clipFrame_ = clipFrameFor(screen, clipSize_);
+
+    backView_->setFrame(QRectF(0, 0, W, H - Look::kPanelHeight));
+    const bool newClip = scrollView_->frame() != clipFrame_;
+    scrollView_->setFrame(clipFrame_);
+    selectImageView_->setClipsToBounds(clipFrame_.height() + Look::kPanelHeight > H);
+    coverView_->setFrame(backView_->frame());
+    coverView_->setClipFrame(clipFrame_);
+    const QSizeF back = backView_->bounds().size();
+    indicator_->setFrame(QRectF((back.width() - Look::kIndicatorSide) / 2, (back.height() - Look::kIndicatorSide) / 2,
+                                Look::kIndicatorSide, Look::kIndicatorSide));
+
+    filterView_->setFrame(QRectF(0, H - Look::kPanelHeight, W, Look::kPanelHeight));
+    filterScrollView_->setFrame(QRectF(0, 0, W, Look::kStripHeight));
+    bottomView_->setFrame(QRectF(0, Look::kStripHeight, W, Look::kPanelHeight - Look::kStripHeight));
+    const double titleWidth = UILabelKYAdditions::widthForLabelWithHeight(*titleLabel_, Look::kEditorTitleHeight);
+    titleLabel_->setFrame(QRectF((W - titleWidth) / 2, Look::kEditorTitleY, titleWidth, Look::kEditorTitleHeight));
+    nextButton_->setFrame(QRectF(W - Look::kNextButtonRightRoom, Look::kNextButtonY, Look::kNextButtonWidth,
+                                 Look::kNextButtonHeight));
+    // A frame of another size fits the photo to it again.
+    if (newClip && laidOut_) {
+        initZoomArea();
+    }
 }
 
 std::shared_ptr<platform::View> KYPhotoPickerImageHandlerController::makeFilterItem(int number) {
@@ -419,7 +427,7 @@ Image KYPhotoPickerImageHandlerController::switchImageWithSourceImage(const Imag
 
 void KYPhotoPickerImageHandlerController::loadFilterThumbnail() {
     if (filterThumbnail_.isNull()) {
-        const double scale = platform::AppInfo::shared().screen().scale;
+        const double scale = UIImageKYAdditions::screenScaleOf(*view());
         filterThumbnail_ = UIImageKYAdditions::thumbnailWithImage(previewImageWithSourceImage(image_),
                                                                   Look::kItemThumbnailSide * scale);
     }

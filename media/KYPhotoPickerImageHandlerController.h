@@ -69,7 +69,7 @@ public:
         std::function<platform::Image(const QSizeF& pixels)> imageAtSize;
     };
 
-    // A square clip frame as wide as the screen.
+    // A square clip, the size of a screen-wide picture.
     KYPhotoPickerImageHandlerController();
     explicit KYPhotoPickerImageHandlerController(const QSizeF& clipSize);
     ~KYPhotoPickerImageHandlerController() override;
@@ -95,6 +95,7 @@ public:
     // A photo of the shared library.
     void setImageAsset(const platform::PhotoAsset& asset);
 
+    // Where the clip frame is on the editor's screen, as last laid out.
     QRectF clipFrame() const { return clipFrame_; }
     // 0: the full-size photo not asked for; 1: loading; 2: in place.
     int lazyLoadType() const { return lazyLoadType_; }
@@ -128,6 +129,7 @@ public:
     // ViewController:
     bool prefersStatusBarHidden() const override { return true; }
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     // ScrollViewDelegate:
     std::shared_ptr<platform::View> viewForZoomingInScrollView(platform::ScrollView&) override;
@@ -150,6 +152,7 @@ private:
     quint64 maxWidth_ = kDefaultMaxWidth;
     platform::Image image_;
     std::optional<AssetSource> asset_;
+    QSizeF clipSize_;
     QRectF clipFrame_;
     int lazyLoadType_ = 0;
     bool laidOut_ = false;

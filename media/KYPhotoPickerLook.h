@@ -31,7 +31,7 @@ inline constexpr double kBadgePopScale = 0.5;
 inline constexpr double kBadgePopDuration = 0.2;
 
 // Album list.
-inline constexpr double kAlbumListRoom = 184; // screen height less 44, 20 and 120
+inline constexpr double kAlbumListBottomRoom = 120; // of the grid, below the open list
 inline constexpr double kAlbumRowHeight = 60;
 inline constexpr double kAlbumLabelFontSize = 14;
 inline constexpr quint32 kAlbumRule = 0xE5E5E5;
@@ -47,7 +47,7 @@ inline constexpr quint32 kInfoText = 0xDCDCDC;
 
 // Preview.
 inline constexpr double kPreviewTop = 52;
-inline constexpr double kPreviewRoom = 168; // screen height less 20, 44 and 104
+inline constexpr double kPreviewBottomRoom = 104; // below the pages, of the screen under the bar
 inline constexpr double kPageGap = 10;
 inline constexpr double kCheckboxSide = 30;
 

@@ -86,7 +86,8 @@ QRectF KYPhotoPickerPreviewCell::fitImage(const QSizeF& image, const QSizeF& pag
 }
 
 void KYPhotoPickerPreviewCell::layoutSubviews() {
-    const QRectF page(0, 0, platform::AppInfo::shared().screen().width, bounds().height());
+    // The cell is a gap wider than its page: the gap lies at its right.
+    const QRectF page(0, 0, std::max(0.0, bounds().width() - KYPhotoPickerLook::kPageGap), bounds().height());
     if (scrollView_->frame() != page) {
         scrollView_->setFrame(page);
         if (!imageView_->image().isNull() && scrollView_->zoomScale() == 1) {
@@ -114,7 +115,8 @@ void KYPhotoPickerPreviewCell::setAsset(const platform::PhotoAsset& asset) {
 void KYPhotoPickerPreviewCell::loadImageWithThumbnail(bool thumbnail) {
     QSize target = platform::PhotoLibrary::kMaximumSize;
     if (thumbnail) {
-        const double W = platform::AppInfo::shared().screen().width;
+        // The quick rendition is as wide as the screen shows a page.
+        const double W = platform::AppInfo::shared().screenWidth();
         const double h = asset_.pixelWidth > 0 ? W * asset_.pixelHeight / asset_.pixelWidth : 0;
         target = KYPhotoPickerModel::pixelSize(QSizeF(W, h));
         if (target.isEmpty()) {

@@ -7,7 +7,6 @@
 #include "media/KYPhotoPickerSelectionRules.h"
 
 #include "frame/UIColorKYAdditions.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
@@ -26,8 +25,11 @@ using UIColorKYAdditions::colorWithHex;
 
 namespace {
 
-platform::ScreenMetrics screen() {
-    return platform::AppInfo::shared().screen();
+// Pages a gap wider than the screen, below the checkbox and above the
+// bar along the bottom.
+QRectF pagesFrame(const QSizeF& screen) {
+    return QRectF(0, Look::kPreviewTop, screen.width() + Look::kPageGap,
+                  std::max(0.0, screen.height() - Look::kPreviewBottomRoom));
 }
 
 } // namespace
@@ -63,15 +65,13 @@ std::vector<qint64>& KYPhotoPickerPreviewController::mutableSelection() {
 
 const std::shared_ptr<platform::CollectionView>& KYPhotoPickerPreviewController::collectionView() {
     if (!collectionView_) {
-        const double W = screen().width;
-        const double H = screen().height;
+        const QRectF frame = pagesFrame(view()->bounds().size());
         platform::CollectionViewFlowLayout layout;
         layout.scrollDirection = platform::CollectionViewScrollDirection::Horizontal;
         layout.minimumInteritemSpacing = 0;
         layout.minimumLineSpacing = 0;
-        layout.itemSize = QSizeF(W + Look::kPageGap, H - Look::kPreviewRoom);
-        collectionView_ = platform::View::create<platform::CollectionView>(
-            QRectF(0, Look::kPreviewTop, W + Look::kPageGap, H - Look::kPreviewRoom), layout);
+        layout.itemSize = frame.size();
+        collectionView_ = platform::View::create<platform::CollectionView>(frame, layout);
         collectionView_->setPagingEnabled(true);
         collectionView_->setShowsHorizontalScrollIndicator(false);
         collectionView_->setShowsVerticalScrollIndicator(false);
@@ -89,7 +89,7 @@ const std::shared_ptr<platform::CollectionView>& KYPhotoPickerPreviewController:
 const std::shared_ptr<platform::Button>& KYPhotoPickerPreviewController::checkbox() {
     if (!checkbox_) {
         checkbox_ = platform::View::create<platform::Button>(platform::ButtonType::Custom);
-        checkbox_->setFrame(QRectF(screen().width - 41, 11, Look::kCheckboxSide, Look::kCheckboxSide));
+        checkbox_->setFrame(checkboxFrame(view()->bounds().width()));
         checkbox_->setImage(platform::Image::named(Look::kIconUnselect), platform::ControlState::Normal);
         checkbox_->setImage(platform::Image::named(Look::kIconSelected), platform::ControlState::Selected);
         checkbox_->setAdjustsImageWhenHighlighted(false);
@@ -140,6 +140,23 @@ void KYPhotoPickerPreviewController::viewDidLoad() {
     collectionView_->layoutIfNeeded();
     collectionView_->setContentOffset(QPointF(double(currentIndex_) * collectionView_->bounds().width(), 0));
     platform::Scheduler::main().async(owner(), [this] { loadCurrentElement(); });
+}
+
+QRectF KYPhotoPickerPreviewController::checkboxFrame(double screenWidth) {
+    return QRectF(screenWidth - 41, 11, Look::kCheckboxSide, Look::kCheckboxSide);
+}
+
+void KYPhotoPickerPreviewController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    const QSizeF screen = view()->bounds().size();
+    checkbox()->setFrame(checkboxFrame(screen.width()));
+    const auto& pages = collectionView();
+    const double oldWidth = pages->bounds().width();
+    pages->setFrame(pagesFrame(screen));
+    if (pages->bounds().width() != oldWidth) {
+        // Pages of a new width: the page shown stays in view.
+        pages->setContentOffset(QPointF(double(currentIndex_) * pages->bounds().width(), 0));
+    }
 }
 
 int KYPhotoPickerPreviewController::numberOfItemsInSection(platform::CollectionView&, int) {

@@ -91,6 +91,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     // CollectionViewDataSource:
     int numberOfItemsInSection(platform::CollectionView&, int section) override;
     std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView&,
@@ -104,6 +105,8 @@ public:
     void scrollViewDidEndDecelerating(platform::ScrollView&) override;
 
 private:
+    // The checkbox near the top right of a screen that wide.
+    static QRectF checkboxFrame(double screenWidth);
     // The preview's own copy, taken from the data source on first use.
     std::vector<qint64>& mutableSelection();
     void updateCheckbox();

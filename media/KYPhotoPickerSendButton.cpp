@@ -5,9 +5,9 @@
 
 #include "frame/KYPalette.h"
 #include "frame/UIColorKYAdditions.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
 
@@ -64,11 +64,12 @@ void showLock(platform::View& screenView, platform::Label& badge, bool lock) {
     indicator->startAnimating();
     badge.setText(QString());
     badge.setBackgroundColor(platform::Color::clear());
-    const auto screen = platform::AppInfo::shared().screen();
-    auto cover = platform::View::create(QRectF(0, 0, screen.width, screen.height));
+    // Over the whole screen, whatever its size.
+    auto cover = platform::View::create(screenView.bounds());
     cover->setTag(KYPhotoPicker::kLockCoverTag);
     cover->setBackgroundColor(platform::Color::clear());
     screenView.addSubview(cover);
+    platform::Constraints::make(cover, [](platform::ConstraintMaker& make) { make.edges().equalToSuperview(); });
 }
 
 } // namespace KYPhotoPickerSendButton

@@ -3,7 +3,6 @@
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 #include "media/KYPlayerLook.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/media/Player.h"
 #include "platform/ui/controls/Button.h"
@@ -36,7 +35,7 @@ std::shared_ptr<Label> timeLabel() {
 } // namespace
 
 KYPlayerControl::KYPlayerControl(const QRectF& frame)
-    : Control(QRectF(0, frame.y(), AppInfo::shared().screen().width, kBarHeight)) {
+    : Control(QRectF(0, frame.y(), frame.width(), kBarHeight)) {
     configUI();
 }
 

@@ -18,7 +18,7 @@ class Slider;
 // it attaches its own actions to the buttons and the slider.
 class KYPlayerControl : public platform::Control {
 public:
-    // As wide as the screen, at `frame`'s y.
+    // As wide as `frame`, at its y; always the bar's height.
     explicit KYPlayerControl(const QRectF& frame);
     ~KYPlayerControl() override;
 

@@ -2,7 +2,6 @@
 
 #include "media/KYPlayerControl.h"
 #include "media/KYPlayerFullScreenControllerAnimationController.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Device.h"
 
@@ -71,10 +70,21 @@ void KYPlayerFullScreenController::configDeviceOrientationObserver() {
 }
 
 void KYPlayerFullScreenController::onDeviceOrientationDidChange() {
-    if (auto playerView = playerView_.lock()) {
-        const ScreenMetrics screen = AppInfo::shared().screen();
-        playerView->setFrame(QRectF(0, 0, screen.width, screen.height));
+    // The interface has turned already: the screen is its new size.
+    layoutPlayer();
+}
+
+void KYPlayerFullScreenController::layoutPlayer() {
+    // The player fills the screen, unless it is on its way back to the page.
+    const auto playerView = playerView_.lock();
+    if (playerView && playerView->superview() == view() && !isBeingDismissed()) {
+        playerView->setFrame(view()->bounds());
     }
+}
+
+void KYPlayerFullScreenController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    layoutPlayer();
 }
 
 void KYPlayerFullScreenController::exitFullScreen() {

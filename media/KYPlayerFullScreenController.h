@@ -48,6 +48,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     bool shouldAutorotate() const override { return canAutorotate_; }
     int supportedInterfaceOrientations() const override { return platform::OrientationMaskAllButUpsideDown; }
@@ -64,6 +65,7 @@ public:
 private:
     void configDeviceOrientationObserver();
     void onDeviceOrientationDidChange();
+    void layoutPlayer();
 
     std::weak_ptr<KYPlayerFullScreenControllerDelegate> delegate_;
     std::weak_ptr<KYPlayerView> playerView_;

@@ -2,7 +2,6 @@
 
 #include "media/KYPlayerFullScreenController.h"
 #include "media/KYPlayerView.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/core/Animator.h"
 
 using namespace platform;
@@ -27,13 +26,14 @@ void KYPlayerFullScreenControllerAnimationController::animateTransition(
         if (playerView) {
             screen->setContainerRect(playerView->convertRectTo(playerView->bounds(), nullptr));
         }
-        const ScreenMetrics metrics = AppInfo::shared().screen();
+        // Out to the whole screen, turned as the container already is.
+        const QRectF screenRect = container->bounds();
         Animator::animate(
             kOrientationAnimationDuration,
             [&] {
-                view->setFrame(QRectF(0, 0, metrics.width, metrics.height));
+                view->setFrame(screenRect);
                 if (playerView) {
-                    playerView->setFrame(QRectF(0, 0, metrics.width, metrics.height));
+                    playerView->setFrame(screenRect);
                 }
             },
             complete);

@@ -5,6 +5,7 @@
 #include "frame/KYAppEvents.h"
 #include "frame/UIColorKYAdditions.h"
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Color.h"
 #include "platform/ui/text/Font.h"
@@ -93,9 +94,9 @@ void KYAPNSController::buildPopView() {
     cardView_->addSubview(featureImageView_);
     cardView_->addSubview(openButton_);
 
-    const double screenWidth = platform::AppInfo::shared().screen().width;
+    // Waiting just above the screen until it drops in.
     const double popHeight = kCardTop + cardHeight;
-    popView_->setFrame(QRectF((screenWidth - kPopWidth) / 2, -popHeight, kPopWidth, popHeight));
+    popView_->setFrame(QRectF(0, -popHeight, kPopWidth, popHeight));
     popView_->addSubview(cardView_);
     popView_->addSubview(topImageView_);
 }
@@ -109,7 +110,25 @@ void KYAPNSController::openAPNS() {
     });
 }
 
+QRectF KYAPNSController::popFrame(const QSizeF& screen, PopPlace place) const {
+    const double height = popView_->frame().height();
+    const double top = place == PopPlace::Shown ? (screen.height() - height) / 2
+                       : place == PopPlace::Gone ? -screen.height()
+                                                 : -height;
+    return QRectF((screen.width() - kPopWidth) / 2, top, kPopWidth, height);
+}
+
 // ViewController:
+
+void KYAPNSController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    // In the middle of the screen once presented; a drop under way already
+    // has its end as the card's frame.
+    const PopPlace place = isBeingDismissed()       ? PopPlace::Gone
+                           : presentingViewController() ? PopPlace::Shown
+                                                        : PopPlace::Waiting;
+    popView()->setFrame(popFrame(view()->bounds().size(), place));
+}
 
 void KYAPNSController::viewDidLoad() {
     KYViewController::viewDidLoad();

@@ -56,6 +56,10 @@ public:
     // The card and the picture above it, made on first use above the
     // screen (its bottom at the top edge).
     const std::shared_ptr<platform::View>& popView();
+    // Where the card goes on a screen of that size: waiting just above it,
+    // in its middle, or gone up a screen's height.
+    enum class PopPlace { Waiting, Shown, Gone };
+    QRectF popFrame(const QSizeF& screen, PopPlace place) const;
     // Parts of the pop view, for the transition and for tests.
     const std::shared_ptr<platform::View>& cardView();
     const std::shared_ptr<platform::Button>& openButton();
@@ -66,6 +70,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     // ViewControllerTransitioning:
     std::shared_ptr<platform::AnimatedTransitioning> animationControllerForPresented(

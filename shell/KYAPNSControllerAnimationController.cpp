@@ -1,23 +1,23 @@
 #include "shell/KYAPNSControllerAnimationController.h"
 
 #include "shell/KYAPNSController.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/core/View.h"
 
 using namespace platform;
 
 namespace {
 
-// The card comes down to the vertical centre of the screen, keeping its
-// column and size.
+// The card comes down from just above the screen to its centre, in the
+// screen's middle column.
 std::function<void()> moveCardIn(ViewController& screen) {
     auto* prompt = dynamic_cast<KYAPNSController*>(&screen);
     if (!prompt) {
         return nullptr;
     }
     const auto popView = prompt->popView();
-    QRectF target = popView->frame();
-    target.moveTop((AppInfo::shared().screen().height - target.height()) / 2);
+    const QSizeF screenSize = prompt->view()->bounds().size();
+    popView->setFrame(prompt->popFrame(screenSize, KYAPNSController::PopPlace::Waiting));
+    const QRectF target = prompt->popFrame(screenSize, KYAPNSController::PopPlace::Shown);
     return [popView, target] { popView->setFrame(target); };
 }
 
@@ -29,8 +29,7 @@ std::function<void()> moveCardOut(ViewController& screen) {
         return nullptr;
     }
     const auto popView = prompt->popView();
-    QRectF target = popView->frame();
-    target.moveTop(-prompt->view()->frame().height());
+    const QRectF target = prompt->popFrame(prompt->view()->bounds().size(), KYAPNSController::PopPlace::Gone);
     return [popView, target] { popView->setFrame(target); };
 }
 

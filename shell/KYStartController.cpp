@@ -31,11 +31,9 @@ KYStartController::~KYStartController() = default;
 
 const std::shared_ptr<platform::PlayerViewController>& KYStartController::playerController() {
     if (!playerController_) {
-        const QRectF bounds = view()->bounds();
         playerController_ = std::make_shared<platform::PlayerViewController>();
         playerController_->setVideoGravity(platform::VideoGravity::ResizeAspectFill);
         const auto& video = playerController_->view();
-        video->setFrame(QRectF(0, 0, bounds.width(), bounds.height() - kFooterHeight));
         video->setClipsToBounds(true);
         video->setBackgroundColor(platform::Color::clear());
     }
@@ -44,20 +42,16 @@ const std::shared_ptr<platform::PlayerViewController>& KYStartController::player
 
 const std::shared_ptr<platform::ScrollView>& KYStartController::footerView() {
     if (!footerView_) {
-        const QRectF bounds = view()->bounds();
-        const double width = bounds.width();
-        footerView_ = std::make_shared<platform::ScrollView>(bounds);
+        footerView_ = std::make_shared<platform::ScrollView>();
         footerView_->setBackgroundColor(platform::Color::clear());
         footerView_->setPagingEnabled(true);
-        footerView_->setContentSize(QSizeF(double(textArray_.size()) * width, kFooterHeight));
         footerView_->setShowsHorizontalScrollIndicator(false);
         footerView_->setBounces(false);
         footerView_->setDelegate(std::shared_ptr<platform::ScrollViewDelegate>(
             shared_from_this(), static_cast<platform::ScrollViewDelegate*>(this)));
         for (std::size_t i = 0; i < textArray_.size(); ++i) {
-            auto page = std::make_shared<platform::View>(
-                QRectF(double(i) * width, bounds.height() - kFooterHeight, width, kFooterHeight));
-            auto label = std::make_shared<platform::Label>(QRectF(0, kSloganTop, width, kSloganHeight));
+            auto page = std::make_shared<platform::View>();
+            auto label = std::make_shared<platform::Label>();
             label->setFont(platform::Font::system(kSloganFontSize));
             label->setTextColor(colorWithHex(kSloganColor));
             label->setTextAlignment(platform::TextAlignment::Center);
@@ -71,15 +65,9 @@ const std::shared_ptr<platform::ScrollView>& KYStartController::footerView() {
 
 const std::shared_ptr<platform::View>& KYStartController::pageView() {
     if (!pageView_) {
-        const QRectF bounds = view()->bounds();
-        const double width = bounds.width();
-        pageView_ = std::make_shared<platform::View>(
-            QRectF(0, bounds.height() - kFooterHeight + kDotRowTop, width, kDotSize));
-        const double n = double(textArray_.size());
-        const double left = (width - kDotSize * n - kDotSpacing * (n - 1)) / 2;
+        pageView_ = std::make_shared<platform::View>();
         for (std::size_t i = 0; i < textArray_.size(); ++i) {
-            auto dot = std::make_shared<platform::View>(
-                QRectF(left + (kDotSize + kDotSpacing) * double(i), 0, kDotSize, kDotSize));
+            auto dot = std::make_shared<platform::View>();
             dot->setCornerRadius(kDotSize / 2);
             dot->setBorderWidth(kDotBorderWidth);
             dot->setClipsToBounds(true);
@@ -93,10 +81,7 @@ const std::shared_ptr<platform::View>& KYStartController::pageView() {
 
 const std::shared_ptr<KYButton>& KYStartController::joinButton() {
     if (!joinButton_) {
-        const QRectF bounds = view()->bounds();
-        joinButton_ = std::make_shared<KYButton>(QRectF((bounds.width() - kButtonWidth) / 2,
-                                                        bounds.height() - kFooterHeight + kButtonTop, kButtonWidth,
-                                                        kButtonHeight));
+        joinButton_ = std::make_shared<KYButton>();
         joinButton_->setTitle(kJoinTitle);
         joinButton_->addTarget(owner(), platform::ControlEvent::TouchUpInside, [this](platform::Control&) { open(); });
     }
@@ -113,6 +98,45 @@ void KYStartController::viewDidLoad() {
     view()->addSubview(footerView());
     view()->addSubview(pageView());
     view()->addSubview(joinButton());
+    layoutPages();
+}
+
+void KYStartController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    layoutPages();
+}
+
+void KYStartController::layoutPages() {
+    // The video above the footer; the footer's slogans a page each, swiped
+    // across the whole screen; the dots and the button over the footer.
+    const QRectF bounds = view()->bounds();
+    const double width = bounds.width();
+    const double footerTop = bounds.height() - kFooterHeight;
+    playerController()->view()->setFrame(QRectF(0, 0, width, footerTop));
+
+    const auto& footer = footerView();
+    const double oldWidth = footer->bounds().width();
+    footer->setFrame(bounds);
+    footer->setContentSize(QSizeF(double(textArray_.size()) * width, kFooterHeight));
+    const auto& pages = footer->subviews();
+    for (std::size_t i = 0; i < pages.size() && i < textArray_.size(); ++i) {
+        pages[i]->setFrame(QRectF(double(i) * width, footerTop, width, kFooterHeight));
+        pages[i]->subviews().front()->setFrame(QRectF(0, kSloganTop, width, kSloganHeight));
+    }
+    if (width != oldWidth) {
+        // Pages of a new width: the slogan shown stays in view.
+        footer->setContentOffset(QPointF(double(currentPage_) * width, 0));
+    }
+
+    pageView()->setFrame(QRectF(0, footerTop + kDotRowTop, width, kDotSize));
+    const double n = double(textArray_.size());
+    const double left = (width - kDotSize * n - kDotSpacing * (n - 1)) / 2;
+    for (std::size_t i = 0; i < textArray_.size(); ++i) {
+        if (const auto dot = pageView_->viewWithTag(kDotTagBase + int(i))) {
+            dot->setFrame(QRectF(left + (kDotSize + kDotSpacing) * double(i), 0, kDotSize, kDotSize));
+        }
+    }
+    joinButton()->setFrame(QRectF((width - kButtonWidth) / 2, footerTop + kButtonTop, kButtonWidth, kButtonHeight));
 }
 
 void KYStartController::startVideo() {

@@ -84,10 +84,12 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     // ScrollViewDelegate: the lit dot follows the middle of the screen.
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
 
 private:
+    void layoutPages();
     void lightDot(std::size_t page, bool lit);
     void videoFailed();
 

@@ -11,7 +11,6 @@
 #include "uikit/KYNoDataView.h"
 #include "uikit/UIViewControllerKYPullRefresh.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/core/Image.h"
 #include "platform/ui/navigation/NavigationItem.h"
@@ -29,8 +28,7 @@ constexpr std::size_t kMine = 0;
 constexpr std::size_t kSpouse = 1;
 // The status and navigation bars above the screen's view, and the room
 // the empty view leaves below itself.
-constexpr double kStatusBarHeight = 20;
-constexpr double kNavigationBarHeight = 44;
+// The empty view leaves this much of the screen free at its bottom.
 constexpr double kNoDataBottomRoom = 80;
 constexpr const char* kAccompanyMum = "icon_accompany_mum";
 constexpr const char* kAccompanyDad = "icon_accompany_dad";
@@ -114,13 +112,26 @@ void KYAccompanyTaskController::viewDidLoad() {
     loadDataWithNext(true);
 }
 
+void KYAccompanyTaskController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    segmentedView()->setFrame(view()->bounds());
+    for (const Tab& tab : tabs_) {
+        if (tab.noData) {
+            tab.noData->setFrame(noDataFrame());
+        }
+    }
+}
+
+QRectF KYAccompanyTaskController::noDataFrame() {
+    const QSizeF screen = view()->bounds().size();
+    return QRectF(0, 0, screen.width(), std::max(0.0, screen.height() - kNoDataBottomRoom));
+}
+
 // Views.
 
 std::shared_ptr<::KYSegmentedView> KYAccompanyTaskController::segmentedView() {
     if (!segmentedView_) {
-        const ScreenMetrics screen = AppInfo::shared().screen();
-        segmentedView_ = ::KYSegmentedView::create(
-            QRectF(0, 0, screen.width, screen.height - kStatusBarHeight - kNavigationBarHeight));
+        segmentedView_ = ::KYSegmentedView::create(view()->bounds());
         // The view holds them weakly and goes with the screen.
         segmentPages_ = std::make_shared<SegmentPages>(*this);
         segmentEvents_ = std::make_shared<SegmentEvents>(*this);
@@ -162,9 +173,7 @@ std::shared_ptr<TableView> KYAccompanyTaskController::currentTableView() {
 }
 
 std::shared_ptr<KYNoDataView> KYAccompanyTaskController::makeNoDataView(std::size_t tab) {
-    const ScreenMetrics screen = AppInfo::shared().screen();
-    auto view = View::create<KYNoDataView>(QRectF(
-        0, 0, screen.width, screen.height - kStatusBarHeight - kNavigationBarHeight - kNoDataBottomRoom));
+    auto view = View::create<KYNoDataView>(noDataFrame());
     const Owner owner = this->owner();
     if (tab == kMine || spouseLinked()) {
         view->setTips(tab == kMine ? kNoTasks : kNoSpouseTasks);

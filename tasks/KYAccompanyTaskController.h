@@ -101,6 +101,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     // What the segmented view asks and tells (through two small adapters:
     // its data source and delegate share a method's name and arguments).
@@ -132,6 +133,7 @@ public:
                                                  const platform::IndexPath& indexPath) override;
 
 private:
+    QRectF noDataFrame();
     // One tab's list, table, empty view and paging requests.
     struct Tab {
         Weeks weeks;

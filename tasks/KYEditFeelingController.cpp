@@ -6,10 +6,11 @@
 #include "uikit/KYAlertController.h"
 #include "uikit/KYTextView.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/NavigationItem.h"
+
+#include <algorithm>
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
@@ -29,11 +30,17 @@ void KYEditFeelingController::viewDidLoad() {
     Scheduler::main().after(kFocusDelay, owner(), [this] { textView()->becomeFirstResponder(); });
 }
 
+void KYEditFeelingController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    // Across the screen, down to where the keyboard comes.
+    const QSizeF screen = view()->bounds().size();
+    textView()->setFrame(QRectF(kSideInset, kTop, screen.width() - 2 * kSideInset,
+                                std::max(0.0, screen.height() - kTop - kKeyboardRoom)));
+}
+
 const std::shared_ptr<KYTextView>& KYEditFeelingController::textView() {
     if (!textView_) {
-        const ScreenMetrics screen = AppInfo::shared().screen();
-        textView_ = View::create<KYTextView>(
-            QRectF(kSideInset, kTop, screen.width - 2 * kSideInset, screen.height - kHeightTaken));
+        textView_ = View::create<KYTextView>();
         textView_->setTextColor(colorWithHex(kTextColor));
         textView_->setFont(Font::system(kFontSize));
         textView_->setPlaceholder(kPlaceholder);

@@ -35,7 +35,8 @@ public:
     // bar and the keyboard leave.
     static constexpr double kSideInset = 15;
     static constexpr double kTop = 20;
-    static constexpr double kHeightTaken = 258 + 20 + 44 + 20;
+    // Left free below the text for the keyboard.
+    static constexpr double kKeyboardRoom = 258;
     static constexpr double kFontSize = 14;
     static constexpr quint32 kTextColor = 0x323332;
 
@@ -53,6 +54,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
 private:
     void dismissStack(std::function<void()> completion = {});

@@ -12,7 +12,6 @@
 #include "frame/UIImageKYQRCode.h"
 #include "uikit/KYTraceLabel.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
@@ -26,8 +25,6 @@ using namespace platform;
 using UIColorKYAdditions::colorWithHex;
 
 namespace {
-
-constexpr double kNavigationAndStatusHeight = 44 + 20;
 
 std::shared_ptr<Label> makeLabel(const QRectF& frame, double fontSize, quint32 color) {
     auto label = View::create<Label>(frame);
@@ -44,8 +41,8 @@ KYEditFinishedController::KYEditFinishedController(KYTargetFinishModel::Pointer 
 
 KYEditFinishedController::~KYEditFinishedController() = default;
 
-double KYEditFinishedController::width() const {
-    return AppInfo::shared().screen().width;
+double KYEditFinishedController::width() {
+    return view()->bounds().width();
 }
 
 std::vector<KYEditFinishedController::ShareEntry> KYEditFinishedController::shareEntries() {
@@ -85,10 +82,56 @@ void KYEditFinishedController::viewDidLoad() {
              titleLabel(), detailLabel(), leftLine(), rightLine(), shareView(), photoView()}) {
         backScroll()->addSubview(part);
     }
-    backScroll()->setContentSize(QSizeF(width(), photoView()->frame().bottom() + kBottomMargin));
+    layoutPoster();
     if (shareImage_.isNull()) {
         takeSnapshot();
     }
+}
+
+void KYEditFinishedController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    const double poster = photoView()->frame().width();
+    layoutPoster();
+    // A poster of another width is shared as it now looks.
+    if (photoView()->frame().width() != poster) {
+        takeSnapshot();
+    }
+}
+
+void KYEditFinishedController::layoutPoster() {
+    // The headline across the screen, the detail centred on its bottom
+    // between two rules, the share row, then the square poster with its
+    // footer, an inset from either edge.
+    const double W = width();
+    backScroll()->setFrame(QRectF(QPointF(0, 0), view()->bounds().size()));
+    titleLabel()->setFrame(QRectF(0, 0, W, kHeadlineHeight));
+    // Centred on a 185-point box, 190 wide: as the rules beside it assume.
+    detailLabel()->setFrame(
+        QRectF((W - 185) / 2, titleLabel()->frame().bottom() - kDetailHeight / 2, kDetailWidth, kDetailHeight));
+    const double ruleWidth = (W - kDetailWidth) / 2 - kRuleInset;
+    leftLine()->setFrame(QRectF(kRuleInset, titleLabel()->frame().bottom(), ruleWidth, 0.5));
+    rightLine()->setFrame(QRectF(detailLabel()->frame().right(), titleLabel()->frame().bottom(), ruleWidth, 0.5));
+    const auto& buttons = shareView()->subviews();
+    shareView()->setFrame(QRectF(0, detailLabel()->frame().bottom(), W, buttons.empty() ? kEmptyShareRowHeight
+                                                                                         : kShareRowHeight));
+    const std::vector<QRectF> frames = shareButtonFrames(W, int(buttons.size()));
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i]->setFrame(frames[i]);
+    }
+
+    const double side = W - 2 * kPosterInset;
+    photoView()->setFrame(QRectF(kPosterInset, shareView()->frame().bottom(), side, side + kFooterHeight));
+    picture()->setFrame(QRectF(0, 0, side, side));
+    const QSizeF logoSize = logo_->image().size();
+    logo_->setFrame(QRectF(side - logoSize.width() - kLogoRightInset, 0, logoSize.width(), logoSize.height()));
+    shadowView()->setFrame(QRectF(0, side - kBoxHeight, kBoxWidth, kBoxHeight));
+    timeLabel()->setFrame(QRectF(side - 85, side - 27, 85, 15));
+    footView()->setFrame(QRectF(0, side, side, kFooterHeight));
+    qrCodeView_->setFrame(QRectF(side - 60, 17.5, kQRCodeSide, kQRCodeSide));
+    const double textWidth = side - 60 - kTextToQRCode - 65;
+    planLabel_->setFrame(QRectF(65, 25, textWidth, 15));
+    hintLabel_->setFrame(QRectF(65, 46, textWidth, 12));
+    backScroll()->setContentSize(QSizeF(W, photoView()->frame().bottom() + kBottomMargin));
 }
 
 QString KYEditFinishedController::ownAddress() {
@@ -126,15 +169,14 @@ void KYEditFinishedController::takeSnapshot() {
 
 const std::shared_ptr<ScrollView>& KYEditFinishedController::backScroll() {
     if (!backScroll_) {
-        const ScreenMetrics screen = AppInfo::shared().screen();
-        backScroll_ = View::create<ScrollView>(QRectF(0, 0, screen.width, screen.height - kNavigationAndStatusHeight));
+        backScroll_ = View::create<ScrollView>();
     }
     return backScroll_;
 }
 
 const std::shared_ptr<Label>& KYEditFinishedController::titleLabel() {
     if (!titleLabel_) {
-        titleLabel_ = makeLabel(QRectF(0, 0, width(), kHeadlineHeight), kHeadlineFontSize, kHeadlineColor);
+        titleLabel_ = makeLabel(QRectF(), kHeadlineFontSize, kHeadlineColor);
         titleLabel_->setTextAlignment(TextAlignment::Center);
         titleLabel_->setNumberOfLines(2);
         titleLabel_->setAdjustsFontSizeToFitWidth(true);
@@ -145,10 +187,7 @@ const std::shared_ptr<Label>& KYEditFinishedController::titleLabel() {
 
 const std::shared_ptr<Label>& KYEditFinishedController::detailLabel() {
     if (!detailLabel_) {
-        // Centred on a 185-point box, 190 wide: as the rules beside it assume.
-        detailLabel_ = makeLabel(QRectF((width() - 185) / 2, titleLabel()->frame().bottom() - kDetailHeight / 2,
-                                        kDetailWidth, kDetailHeight),
-                                 kDetailFontSize, kDetailColor);
+        detailLabel_ = makeLabel(QRectF(), kDetailFontSize, kDetailColor);
         detailLabel_->setTextAlignment(TextAlignment::Center);
         detailLabel_->setText(kDetailText);
     }
@@ -157,8 +196,7 @@ const std::shared_ptr<Label>& KYEditFinishedController::detailLabel() {
 
 const std::shared_ptr<View>& KYEditFinishedController::leftLine() {
     if (!leftLine_) {
-        leftLine_ = View::create(QRectF(kRuleInset, titleLabel()->frame().bottom(),
-                                        (width() - kDetailWidth) / 2 - kRuleInset, 0.5));
+        leftLine_ = View::create();
         leftLine_->setBackgroundColor(colorWithHex(kRuleColor));
     }
     return leftLine_;
@@ -166,8 +204,7 @@ const std::shared_ptr<View>& KYEditFinishedController::leftLine() {
 
 const std::shared_ptr<View>& KYEditFinishedController::rightLine() {
     if (!rightLine_) {
-        rightLine_ = View::create(QRectF(detailLabel()->frame().right(), titleLabel()->frame().bottom(),
-                                         (width() - kDetailWidth) / 2 - kRuleInset, 0.5));
+        rightLine_ = View::create();
         rightLine_->setBackgroundColor(colorWithHex(kRuleColor));
     }
     return rightLine_;
@@ -176,12 +213,10 @@ const std::shared_ptr<View>& KYEditFinishedController::rightLine() {
 const std::shared_ptr<View>& KYEditFinishedController::shareView() {
     if (!shareView_) {
         const std::vector<ShareEntry> entries = shareEntries();
-        shareView_ = View::create(QRectF(0, detailLabel()->frame().bottom(), width(),
-                                         entries.empty() ? kEmptyShareRowHeight : kShareRowHeight));
-        const std::vector<QRectF> frames = shareButtonFrames(width(), int(entries.size()));
+        shareView_ = View::create();
         for (size_t i = 0; i < entries.size(); ++i) {
             auto button = View::create<Button>();
-            button->setFrame(frames[i]);
+            button->setFrame(QRectF(0, 0, kShareButtonWidth, kShareButtonHeight));
             // The picture at the button's width, its title under it: the
             // button's own title would share the width with the picture.
             const Image icon = Image::named(entries[i].image);
@@ -206,8 +241,7 @@ const std::shared_ptr<View>& KYEditFinishedController::shareView() {
 
 const std::shared_ptr<View>& KYEditFinishedController::photoView() {
     if (!photoView_) {
-        const double side = width() - 2 * kPosterInset;
-        photoView_ = View::create(QRectF(kPosterInset, shareView()->frame().bottom(), side, side + kFooterHeight));
+        photoView_ = View::create();
         photoView_->addSubview(picture());
         photoView_->addSubview(footView());
     }
@@ -216,9 +250,7 @@ const std::shared_ptr<View>& KYEditFinishedController::photoView() {
 
 const std::shared_ptr<ImageView>& KYEditFinishedController::picture() {
     if (!picture_) {
-        const double side = width() - 2 * kPosterInset;
         picture_ = View::create<ImageView>();
-        picture_->setFrame(QRectF(0, 0, side, side));
         picture_->setContentMode(ContentMode::ScaleAspectFill);
         picture_->setClipsToBounds(true);
         if (!model_->pictureURL().isEmpty()) {
@@ -229,10 +261,8 @@ const std::shared_ptr<ImageView>& KYEditFinishedController::picture() {
         } else {
             picture_->setImage(Image::named(kNoPhotoImage));
         }
-        auto logo = View::create<ImageView>(Image::named(kLogoImage));
-        const QSizeF logoSize = logo->image().size();
-        logo->setFrame(QRectF(side - logoSize.width() - kLogoRightInset, 0, logoSize.width(), logoSize.height()));
-        picture_->addSubview(logo);
+        logo_ = View::create<ImageView>(Image::named(kLogoImage));
+        picture_->addSubview(logo_);
         picture_->addSubview(shadowView());
         picture_->addSubview(timeLabel());
     }
@@ -241,8 +271,7 @@ const std::shared_ptr<ImageView>& KYEditFinishedController::picture() {
 
 const std::shared_ptr<View>& KYEditFinishedController::shadowView() {
     if (!shadowView_) {
-        const double side = width() - 2 * kPosterInset;
-        shadowView_ = View::create(QRectF(0, side - kBoxHeight, kBoxWidth, kBoxHeight));
+        shadowView_ = View::create();
         shadowView_->setBackgroundColor(colorWithHex(0x000000, kBoxAlpha));
         auto words = makeLabel(QRectF(15, 15, 130, 30), kBoxTextFontSize, 0xFFFFFF);
         words->setNumberOfLines(2);
@@ -263,8 +292,7 @@ const std::shared_ptr<View>& KYEditFinishedController::shadowView() {
 
 const std::shared_ptr<KYTraceLabel>& KYEditFinishedController::timeLabel() {
     if (!timeLabel_) {
-        const double side = width() - 2 * kPosterInset;
-        timeLabel_ = View::create<KYTraceLabel>(QRectF(side - 85, side - 27, 85, 15));
+        timeLabel_ = View::create<KYTraceLabel>();
         timeLabel_->setFont(Font::system(kSmallFontSize));
         timeLabel_->setTextColor(colorWithHex(0xFFFFFF));
         timeLabel_->setTextAlignment(TextAlignment::Center);
@@ -275,8 +303,7 @@ const std::shared_ptr<KYTraceLabel>& KYEditFinishedController::timeLabel() {
 
 const std::shared_ptr<View>& KYEditFinishedController::footView() {
     if (!footView_) {
-        const double side = width() - 2 * kPosterInset;
-        footView_ = View::create(QRectF(0, side, side, kFooterHeight));
+        footView_ = View::create();
         footView_->setBackgroundColor(colorWithHex(kAccent));
 
         auto avatar = View::create<ImageView>();
@@ -289,17 +316,15 @@ const std::shared_ptr<View>& KYEditFinishedController::footView() {
         avatar->setImageURL(KYUserInfo::sharedUserInfo().userAvatar(), Image::named(kAvatarPlaceholder));
         footView_->addSubview(avatar);
 
-        auto code = View::create<ImageView>(qrCode());
-        code->setFrame(QRectF(side - 60, 17.5, kQRCodeSide, kQRCodeSide));
-        footView_->addSubview(code);
+        qrCodeView_ = View::create<ImageView>(qrCode());
+        footView_->addSubview(qrCodeView_);
 
-        const double textWidth = side - 60 - kTextToQRCode - 65;
-        auto plan = makeLabel(QRectF(65, 25, textWidth, 15), kPlanFontSize, 0xFFFFFF);
-        plan->setText(kPlanFormat.arg(model_->courseName()));
-        footView_->addSubview(plan);
-        auto hint = makeLabel(QRectF(65, 46, textWidth, 12), kHintFontSize, 0xFFFFFF);
-        hint->setText(kHintText);
-        footView_->addSubview(hint);
+        planLabel_ = makeLabel(QRectF(), kPlanFontSize, 0xFFFFFF);
+        planLabel_->setText(kPlanFormat.arg(model_->courseName()));
+        footView_->addSubview(planLabel_);
+        hintLabel_ = makeLabel(QRectF(), kHintFontSize, 0xFFFFFF);
+        hintLabel_->setText(kHintText);
+        footView_->addSubview(hintLabel_);
     }
     return footView_;
 }

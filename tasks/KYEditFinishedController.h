@@ -128,6 +128,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     // KYBackBarButtonProtocol:
     bool clickBackBarButton() override;
 
@@ -136,7 +137,11 @@ private:
     // The class's code, else one of ownAddress(): the hint under it always
     // asks to scan something.
     platform::Image qrCode() const;
-    double width() const;
+    // The screen's width, which everything spans or is centred in.
+    double width();
+    // Every frame that follows from the width; the rest are set as the
+    // parts are made.
+    void layoutPoster();
 
     KYTargetFinishModel::Pointer model_;
     std::shared_ptr<platform::ScrollView> backScroll_;
@@ -150,6 +155,10 @@ private:
     std::shared_ptr<platform::View> shadowView_;
     std::shared_ptr<KYTraceLabel> timeLabel_;
     std::shared_ptr<platform::View> footView_;
+    std::shared_ptr<platform::ImageView> logo_;
+    std::shared_ptr<platform::ImageView> qrCodeView_;
+    std::shared_ptr<platform::Label> planLabel_;
+    std::shared_ptr<platform::Label> hintLabel_;
     platform::Image shareImage_;
     // The background pictures asked for, and the one shareImage_ is.
     quint64 snapshotsAsked_ = 0;

@@ -14,8 +14,7 @@ using namespace platform;
 using UIColorKYAdditions::colorWithHex;
 namespace Look = KYJoinLook::Invite;
 
-KYJoinInviteBox::KYJoinInviteBox(double screenWidth, const QString& otherParent, std::function<void()> invite)
-    : screenWidth_(screenWidth) {
+KYJoinInviteBox::KYJoinInviteBox(const QString& otherParent, std::function<void()> invite) {
     setBackgroundColor(colorWithHex(Look::kBackground));
     setCornerRadius(Look::kRadius);
     setClipsToBounds(true);
@@ -49,11 +48,14 @@ void KYJoinInviteBox::setText(const QString& text) {
 }
 
 void KYJoinInviteBox::layoutSubviews() {
-    const double width = screenWidth_ - 2 * Look::kInset;
+    // The button keeps its distance from the screen's edge, an inset past
+    // the box's.
+    const double width = bounds().width();
+    const double screenWidth = width + 2 * Look::kInset;
     const QSizeF icon = icon_->image().size();
     icon_->setFrame(QRectF(Look::kIconLeft, (Look::kHeight - icon.height()) / 2, icon.width(), icon.height()));
     text_->setFrame(QRectF(icon_->frame().right() + Look::kTextGap, Look::kTextTop,
                            width - icon.width() - Look::kTextGap - Look::kButtonReserve, Look::kTextHeight));
-    button_->setFrame(QRectF(screenWidth_ - Look::kButtonFromRight, Look::kButtonTop, Look::kButtonWidth,
+    button_->setFrame(QRectF(screenWidth - Look::kButtonFromRight, Look::kButtonTop, Look::kButtonWidth,
                              Look::kButtonHeight));
 }

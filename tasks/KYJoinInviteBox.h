@@ -20,7 +20,7 @@ class Label;
 class KYJoinInviteBox : public platform::View {
 public:
     // `otherParent` is the other parent's word ("妈妈" or "爸爸").
-    KYJoinInviteBox(double screenWidth, const QString& otherParent, std::function<void()> invite);
+    KYJoinInviteBox(const QString& otherParent, std::function<void()> invite);
     ~KYJoinInviteBox() override;
 
     const std::shared_ptr<platform::Label>& textLabel() const { return text_; }
@@ -31,7 +31,6 @@ public:
     void layoutSubviews() override;
 
 private:
-    double screenWidth_;
     std::shared_ptr<platform::ImageView> icon_;
     std::shared_ptr<platform::Label> text_;
     std::shared_ptr<platform::Button> button_;

@@ -13,7 +13,6 @@
 #include "tasks/KYTaskFlow.h"
 #include "tasks/KYTooManyTasksAlert.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
@@ -148,8 +147,7 @@ void KYJoinOneTaskController::viewDidLoad() {
     // the classes for either parent, not the mother's.
     mumLabel_ = makeCaption(role == user.gender() ? Look::kSelfCaption + Look::kRecommended : Look::kSelfCaption);
     dadLabel_ = makeCaption(otherWord + (role == otherRole ? Look::kRecommended : QString()));
-    inviteView_ = View::create<KYJoinInviteBox>(AppInfo::shared().screen().width, otherWord,
-                                                guarded(owner(), [this] { inviteClick(); }));
+    inviteView_ = View::create<KYJoinInviteBox>(otherWord, guarded(owner(), [this] { inviteClick(); }));
     inviteView_->setText((role == otherRole ? Look::kRecommendFormat : Look::kNotLinkedFormat).arg(otherWord));
     inviteView_->setHidden(true);
 

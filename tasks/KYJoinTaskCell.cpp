@@ -7,7 +7,6 @@
 #include "frame/UIImageKYAdditions.h"
 #include "tasks/KYJoinLook.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
@@ -148,7 +147,7 @@ void KYJoinTaskCell::setModel(const std::shared_ptr<KYJoinTaskListModel>& model)
 
 void KYJoinTaskCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
-    const double width = AppInfo::shared().screen().width;
+    const double width = bounds().width();
     const QRectF badge(Look::kBadgeLeft, Look::kBadgeTop, Look::kBadgeSize, Look::kBadgeSize);
     iconImage_->setFrame(badge);
     iconLabel_->setFrame(badge);

@@ -12,10 +12,10 @@
 #include "tasks/KYTaskFlow.h"
 #include "tasks/KYTooManyTasksAlert.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Image.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/scroll/TableView.h"
@@ -79,11 +79,10 @@ const std::shared_ptr<View>& KYJoinTaskController::headView() {
     if (headView_) {
         return headView_;
     }
-    const double width = AppInfo::shared().screen().width;
     const KYUserInfo& user = KYUserInfo::sharedUserInfo();
     // Decided once: linking the spouse later leaves an open screen as it is.
     const bool invite = user.spouseUserID() == 0 && existSpouseTask_;
-    headView_ = View::create(QRectF(0, 0, width, invite ? Look::kHeaderWithInviteHeight : Look::kHeaderHeight));
+    headView_ = View::create(QRectF(0, 0, 0, invite ? Look::kHeaderWithInviteHeight : Look::kHeaderHeight));
     headView_->setBackgroundColor(colorWithHex(KYPalette::kWhite));
     auto label = View::create<Label>(
         QRectF(Look::kDayLabelLeft, Look::kDayLabelTop, Look::kDayLabelWidth, Look::kDayLabelHeight));
@@ -104,11 +103,15 @@ const std::shared_ptr<View>& KYJoinTaskController::headView() {
     headView_->addSubview(dateButton_);
     if (invite) {
         const QString other = KYFamilyWords::otherParent(user.gender());
-        inviteView_ = View::create<KYJoinInviteBox>(width, other, guarded(owner(), [this] { inviteClick(); }));
-        inviteView_->setFrame(QRectF(KYJoinLook::Invite::kInset, Look::kInviteTop,
-                                     width - 2 * KYJoinLook::Invite::kInset, KYJoinLook::Invite::kHeight));
+        inviteView_ = View::create<KYJoinInviteBox>(other, guarded(owner(), [this] { inviteClick(); }));
         inviteView_->setText(Look::kInviteFormat.arg(other));
         headView_->addSubview(inviteView_);
+        // Across the header, an inset from either edge.
+        Constraints::make(inviteView_, [](ConstraintMaker& make) {
+            make.left().right().equalToSuperview().inset(KYJoinLook::Invite::kInset);
+            make.top().equalToSuperview().offset(Look::kInviteTop);
+            make.height().equalTo(KYJoinLook::Invite::kHeight);
+        });
     }
     return headView_;
 }

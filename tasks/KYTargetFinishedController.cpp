@@ -17,6 +17,7 @@
 #include "uikit/KYAlertController.h"
 
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/DatePicker.h"
 #include "platform/ui/controls/ImageView.h"
@@ -34,8 +35,6 @@ using namespace platform;
 using UIColorKYAdditions::colorWithHex;
 
 namespace {
-
-constexpr double kNavigationAndStatusHeight = 44 + 20;
 
 std::shared_ptr<Label> makeLabel(const QString& text, double fontSize, quint32 color) {
     auto label = View::create<Label>();
@@ -99,25 +98,47 @@ void KYTargetFinishedController::viewDidLoad() {
 
 const std::shared_ptr<ScrollView>& KYTargetFinishedController::backScrollView() {
     if (!backScrollView_) {
-        const ScreenMetrics screen = AppInfo::shared().screen();
-        backScrollView_ =
-            View::create<ScrollView>(QRectF(0, 0, screen.width, screen.height - kNavigationAndStatusHeight));
+        backScrollView_ = View::create<ScrollView>(QRectF(QPointF(0, 0), view()->bounds().size()));
         for (const std::shared_ptr<View>& part : std::initializer_list<std::shared_ptr<View>>{
                  imageView(), textView(), accompanyDate(), dateButton(), accompanyTime(), timeField(), minLabel()}) {
             backScrollView_->addSubview(part);
         }
-        backScrollView_->setContentSize(QSizeF(screen.width, timeField()->frame().bottom() + kBottomMargin));
+        layoutForm();
     }
     return backScrollView_;
 }
 
+void KYTargetFinishedController::layoutForm() {
+    // The form fills the screen, raised by formTop_ over the keyboard; the
+    // card is centred and the feeling's row spans it, the other rows keep
+    // to the left.
+    const QSizeF screen = view()->bounds().size();
+    const double width = screen.width();
+    backScrollView()->setFrame(QRectF(QPointF(0, formTop_), screen));
+    backScrollView_->setContentSize(QSizeF(width, timeField()->frame().bottom() + kBottomMargin));
+    QRectF card = imageView()->frame();
+    card.moveLeft((width - card.width()) / 2);
+    imageView_->setFrame(card);
+    const double rowWidth = width - 2 * kRowInset;
+    QRectF row = textView()->frame();
+    row.setWidth(rowWidth);
+    textView_->setFrame(row);
+    const QRectF field = textField()->frame();
+    textField_->setFrame(QRectF(field.topLeft(), QSizeF(rowWidth - field.left(), field.height())));
+    feelingRule_->setFrame(QRectF(0, kFeelingRowHeight - 0.5, rowWidth, 0.5));
+    feelingCover_->setFrame(QRectF(0, 0, rowWidth, kFeelingRowHeight));
+}
+
+void KYTargetFinishedController::viewDidLayoutSubviews() {
+    KYViewController::viewDidLayoutSubviews();
+    layoutForm();
+}
+
 const std::shared_ptr<View>& KYTargetFinishedController::imageView() {
     if (!imageView_) {
-        const double width = AppInfo::shared().screen().width;
         const QSizeF target = Image::named(kPhotoTargetImage).size();
         const double cardWidth = target.width() + 2 * kCardPadding;
-        imageView_ = View::create(
-            QRectF((width - cardWidth) / 2, kCardTop, cardWidth, target.height() + kCardPadding + kCaptionHeight));
+        imageView_ = View::create(QRectF(0, kCardTop, cardWidth, target.height() + kCardPadding + kCaptionHeight));
         imageView_->setBorderWidth(0.5);
         imageView_->setBorderColor(colorWithHex(kBorderColor));
         imageView_->setCornerRadius(kCardRadius);
@@ -147,24 +168,22 @@ const std::shared_ptr<ImageView>& KYTargetFinishedController::pictureView() {
 
 const std::shared_ptr<View>& KYTargetFinishedController::textView() {
     if (!textView_) {
-        const double width = AppInfo::shared().screen().width;
-        const double rowWidth = width - 2 * kRowInset;
         textView_ = View::create(
-            QRectF(kRowInset, imageView()->frame().bottom() + kFeelingRowGap, rowWidth, kFeelingRowHeight));
+            QRectF(kRowInset, imageView()->frame().bottom() + kFeelingRowGap, 0, kFeelingRowHeight));
         auto pencil = View::create<ImageView>(Image::named(kPencilImage));
         const QSizeF icon = pencil->image().size();
         pencil->setFrame(QRectF(QPointF(0, 20), icon));
         textView_->addSubview(pencil);
-        textField()->setFrame(QRectF(icon.width() + 15, 20, rowWidth - 15 - icon.width(), 15));
+        textField()->setFrame(QRectF(icon.width() + 15, 20, 0, 15));
         textView_->addSubview(textField());
-        auto rule = View::create(QRectF(0, kFeelingRowHeight - 0.5, rowWidth, 0.5));
-        rule->setBackgroundColor(colorWithHex(kBorderColor));
-        textView_->addSubview(rule);
+        feelingRule_ = View::create();
+        feelingRule_->setBackgroundColor(colorWithHex(kBorderColor));
+        textView_->addSubview(feelingRule_);
         // The field only shows the feeling: a tap anywhere on the row edits it.
-        auto cover = View::create<Button>();
-        cover->setFrame(QRectF(0, 0, rowWidth, kFeelingRowHeight));
-        cover->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { jumpToEditFeeling(); });
-        textView_->addSubview(cover);
+        feelingCover_ = View::create<Button>();
+        feelingCover_->addTarget(owner(), ControlEvent::TouchUpInside,
+                                 [this](Control&) { jumpToEditFeeling(); });
+        textView_->addSubview(feelingCover_);
     }
     return textView_;
 }
@@ -457,11 +476,10 @@ void KYTargetFinishedController::closeKeyboard() {
 }
 
 void KYTargetFinishedController::keyboardWillShow(const KeyboardTransition& transition) {
+    // The form reaches the screen's bottom, where the keyboard comes up.
     const double keyboard = transition.frameEnd.height();
-    const double screen = AppInfo::shared().screen().height;
-    const double offset = keyboard > 0 ? timeField()->frame().bottom() -
-                                             (screen - kNavigationAndStatusHeight - keyboard) + kKeyboardGap
-                                       : 0;
+    const double screen = view()->bounds().height();
+    const double offset = keyboard > 0 ? timeField()->frame().bottom() - (screen - keyboard) + kKeyboardGap : 0;
     // Up only: a field the keyboard leaves free stays where it is.
     moveForm(std::min(-offset, 0.0));
 }
@@ -471,9 +489,6 @@ void KYTargetFinishedController::keyboardWillHide() {
 }
 
 void KYTargetFinishedController::moveForm(double y) {
-    Animator::animate(kKeyboardAnimation, [this, y] {
-        QRectF frame = backScrollView()->frame();
-        frame.moveTop(y);
-        backScrollView()->setFrame(frame);
-    });
+    formTop_ = y;
+    Animator::animate(kKeyboardAnimation, [this] { layoutForm(); });
 }

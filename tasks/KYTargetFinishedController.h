@@ -138,6 +138,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     // KYCalendarPickerControllerDelegate:
     void valueChanged(KYCalendarPickerController& sheet, const KYCalendarPickerValue& value) override;
     void cancelButtonDidClick(KYCalendarPickerController& sheet, platform::Button& button) override;
@@ -151,6 +152,7 @@ public:
     void uploadDidError(KYUploader& uploader, const KYUploaderFile& file, const KYUploaderError& error) override;
 
 private:
+    void layoutForm();
     // The minutes the field holds, when they are a whole number of a day's
     // minutes at most and above 0.
     std::optional<quint64> minutes() const;
@@ -169,6 +171,10 @@ private:
     std::shared_ptr<platform::View> imageView_;
     std::shared_ptr<platform::ImageView> pictureView_;
     std::shared_ptr<platform::View> textView_;
+    std::shared_ptr<platform::View> feelingRule_;
+    std::shared_ptr<platform::Button> feelingCover_;
+    // How far the form is raised over the keyboard: 0 or less.
+    double formTop_ = 0;
     std::shared_ptr<platform::TextField> textField_;
     std::shared_ptr<platform::Label> accompanyDate_;
     std::shared_ptr<platform::Label> accompanyTime_;

@@ -2,11 +2,11 @@
 
 #include "frame/UIColorKYAdditions.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Color.h"
 #include "platform/ui/core/View.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
 
@@ -41,13 +41,10 @@ void KYActionSheet::choose(size_t index) {
 
 void KYActionSheet::viewDidLoad() {
     ViewController::viewDidLoad();
-    const auto screen = AppInfo::shared().screen();
-    const double width = screen.width - 2 * kMargin;
-    view()->setFrame(QRectF(0, 0, screen.width, screen.height));
     view()->setBackgroundColor(Color::grey(0, kDimAlpha));
 
     // A tap on the dim is the cancel action, when there is one.
-    auto dim = View::create(QRectF(0, 0, screen.width, screen.height));
+    auto dim = View::create();
     auto tap = std::make_shared<TapGestureRecognizer>();
     tap->addTarget(owner(), [this](GestureRecognizer&) {
         for (size_t i = 0; i < actions_.size(); ++i) {
@@ -59,6 +56,7 @@ void KYActionSheet::viewDidLoad() {
     });
     dim->addGestureRecognizer(tap);
     view()->addSubview(dim);
+    Constraints::make(dim, [](ConstraintMaker& make) { make.edges().equalToSuperview(); });
 
     size_t cancel = actions_.size();
     std::vector<size_t> others;
@@ -72,51 +70,65 @@ void KYActionSheet::viewDidLoad() {
     const double titleHeight = title_.isEmpty() ? 0 : kTitleHeight;
     const double groupHeight = titleHeight + kRowHeight * double(others.size());
     const double cancelHeight = cancel < actions_.size() ? kRowHeight + kMargin : 0;
-    double y = screen.height - kMargin - cancelHeight - groupHeight;
 
+    // Rows across their group, one under the other.
+    const auto addRow = [](View& parent, const std::shared_ptr<View>& row, double top, double height) {
+        parent.addSubview(row);
+        Constraints::make(row, [&](ConstraintMaker& make) {
+            make.left().right().equalToSuperview();
+            make.top().equalToSuperview().offset(top);
+            make.height().equalTo(height);
+        });
+    };
     buttons_.assign(actions_.size(), nullptr);
-    const auto makeButton = [&](size_t index, const QRectF& frame, View& parent) {
+    const auto makeButton = [&](size_t index, double top, View& parent) {
         auto button = View::create<Button>();
-        button->setFrame(frame);
         button->setTitle(actions_[index].title);
         button->setTitleColor(colorWithHex(actions_[index].style == Style::Destructive ? kDestructiveColor : kActionColor));
         button->titleLabel()->setFont(Font::system(
             kActionFontSize, actions_[index].style == Style::Cancel ? Font::Weight::Semibold : Font::Weight::Regular));
         button->addTarget(owner(), ControlEvent::TouchUpInside, [this, index](Control&) { choose(index); });
-        parent.addSubview(button);
+        addRow(parent, button, top, kRowHeight);
         buttons_[index] = button;
     };
+    // A rounded group along the bottom of the screen, a margin in from its
+    // edges, above the cancel group when there is one.
+    const auto addGroup = [&](double bottomMargin, double height) {
+        auto group = View::create();
+        group->setBackgroundColor(Color::white());
+        group->setCornerRadius(kCornerRadius);
+        group->setClipsToBounds(true);
+        view()->addSubview(group);
+        Constraints::make(group, [&](ConstraintMaker& make) {
+            make.left().right().equalToSuperview().inset(kMargin);
+            make.bottom().equalToSuperview().offset(-bottomMargin);
+            make.height().equalTo(height);
+        });
+        return group;
+    };
 
-    auto group = View::create(QRectF(kMargin, y, width, groupHeight));
-    group->setBackgroundColor(Color::white());
-    group->setCornerRadius(kCornerRadius);
-    group->setClipsToBounds(true);
-    view()->addSubview(group);
+    auto group = addGroup(kMargin + cancelHeight, groupHeight);
     double rowTop = 0;
     if (!title_.isEmpty()) {
-        auto title = View::create<Label>(QRectF(0, 0, width, kTitleHeight));
+        auto title = View::create<Label>();
         title->setText(title_);
         title->setFont(Font::system(kTitleFontSize, Font::Weight::Semibold));
         title->setTextColor(colorWithHex(kTitleColor));
         title->setTextAlignment(TextAlignment::Center);
-        group->addSubview(title);
+        addRow(*group, title, 0, kTitleHeight);
         rowTop = kTitleHeight;
     }
     for (size_t index : others) {
-        auto rule = View::create(QRectF(0, rowTop, width, 0.5));
-        rule->setBackgroundColor(colorWithHex(kRuleColor));
         if (rowTop > 0) {
-            group->addSubview(rule);
+            auto rule = View::create();
+            rule->setBackgroundColor(colorWithHex(kRuleColor));
+            addRow(*group, rule, rowTop, 0.5);
         }
-        makeButton(index, QRectF(0, rowTop, width, kRowHeight), *group);
+        makeButton(index, rowTop, *group);
         rowTop += kRowHeight;
     }
     if (cancel < actions_.size()) {
-        auto cancelGroup = View::create(QRectF(kMargin, screen.height - kMargin - kRowHeight, width, kRowHeight));
-        cancelGroup->setBackgroundColor(Color::white());
-        cancelGroup->setCornerRadius(kCornerRadius);
-        cancelGroup->setClipsToBounds(true);
-        view()->addSubview(cancelGroup);
-        makeButton(cancel, QRectF(0, 0, width, kRowHeight), *cancelGroup);
+        auto cancelGroup = addGroup(kMargin, kRowHeight);
+        makeButton(cancel, 0, *cancelGroup);
     }
 }

@@ -6,7 +6,6 @@
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/text/Label.h"
@@ -67,10 +66,6 @@ const QString kCloseImageName = QStringLiteral("button_close_heighlight");
 constexpr double kScreenMargin = 60;
 constexpr double kSmallIconOverhang = 2 * kSmallIconSize.height();
 constexpr double kCloseButtonOverhang = kCloseButtonSide;
-
-double screenHeight() {
-    return AppInfo::shared().screen().height;
-}
 
 Color dimColor() {
     return Color::black().withAlpha(KYAlertController::kDimAlpha);
@@ -212,9 +207,9 @@ void KYAlertController::addAction(const std::shared_ptr<KYAlertAction>& action) 
     actions_.push_back(action);
 }
 
-double KYAlertController::contentMaxHeight(double height) const {
+double KYAlertController::contentMaxHeight(double height, double screenHeight) const {
     const Chrome chrome = this->chrome();
-    const double limit = screenHeight() - kScreenMargin - chrome.height() - chrome.overhang;
+    const double limit = screenHeight - kScreenMargin - chrome.height() - chrome.overhang;
     return limit > height ? height : limit;
 }
 
@@ -296,6 +291,16 @@ void KYAlertController::initSubViews() {
     updateViewConstraintsIfNeeded();
 }
 
+void KYAlertController::viewWillLayoutSubviews() {
+    ViewController::viewWillLayoutSubviews();
+    // The card's limit follows the screen's height: a screen of another
+    // height takes new constraints at once.
+    if (view()->bounds().height() != constrainedScreenHeight_) {
+        setNeedsUpdateConstraints();
+        updateViewConstraintsIfNeeded();
+    }
+}
+
 void KYAlertController::relayout() {
     if (isViewLoaded()) {
         setNeedsUpdateConstraints();
@@ -304,12 +309,15 @@ void KYAlertController::relayout() {
 
 void KYAlertController::updateViewConstraints() {
     const Chrome chrome = this->chrome();
-    const double body = contentMaxHeight(contentHeight_);
+    // The alert's view is the screen it is presented on.
+    const double screenHeight = view()->bounds().height();
+    constrainedScreenHeight_ = screenHeight;
+    const double body = contentMaxHeight(contentHeight_, screenHeight);
     const double cardHeight = chrome.height() + body;
     // Until its presentation drops it in, the Closeable card waits with its
     // bottom edge on the screen's top.
     const double cardOffset =
-        style_ == KYAlertControllerStyle::Closeable && !cardCentred_ ? -(cardHeight + screenHeight()) / 2 : 0;
+        style_ == KYAlertControllerStyle::Closeable && !cardCentred_ ? -(cardHeight + screenHeight) / 2 : 0;
 
     const auto card = alertView();
     const auto header = headerLabel();

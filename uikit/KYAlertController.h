@@ -82,8 +82,8 @@ public:
 
     // The body's visible height for content of `height` points: all of it,
     // or as much as keeps the card (with what hangs over its edges) within
-    // the screen less 60 points.
-    double contentMaxHeight(double height) const;
+    // a screen `screenHeight` high less 60 points.
+    double contentMaxHeight(double height, double screenHeight) const;
 
     // Dismisses the alert (animated); taps after the first close do nothing.
     void dismissController();
@@ -105,6 +105,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
     void updateViewConstraints() override;
 
     // ViewControllerTransitioning:
@@ -141,6 +142,8 @@ private:
     double contentHeight_ = 0;
     std::vector<std::shared_ptr<KYAlertAction>> actions_;
     bool cardCentred_ = false;
+    // The screen's height the constraints were made for.
+    double constrainedScreenHeight_ = 0;
     bool closing_ = false;
 
     std::shared_ptr<platform::View> alertView_;

@@ -1,6 +1,5 @@
 #include "uikit/KYAlertControllerAnimationController.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/View.h"
 #include "platform/ui/layout/Constraints.h"
@@ -37,7 +36,7 @@ std::function<void()> moveCardOut(ViewController& screen) {
     Constraints::removeAll(close);
     QRectF cardFrame = card->frame();
     QRectF closeFrame = close->frame();
-    cardFrame.moveTop(-(cardFrame.height() + AppInfo::shared().screen().height) / 2);
+    cardFrame.moveTop(-(cardFrame.height() + alert->view()->bounds().height()) / 2);
     closeFrame.moveTop(cardFrame.bottom());
     return [card, close, cardFrame, closeFrame] {
         card->setFrame(cardFrame);

@@ -5,12 +5,12 @@
 
 #include "frame/UIColorKYAdditions.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/DatePicker.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/text/Label.h"
 
 using namespace platform;
@@ -32,23 +32,43 @@ KYCalendarPickerController::~KYCalendarPickerController() = default;
 
 const std::shared_ptr<View>& KYCalendarPickerController::pickView() {
     if (!pickView_) {
-        const ScreenMetrics screen = AppInfo::shared().screen();
-        pickView_ = View::create(QRectF(0, screen.height, screen.width, kPanelHeight));
+        pickView_ = View::create(QRectF(0, 0, 0, kPanelHeight));
         pickView_->setBackgroundColor(Color::white());
     }
     return pickView_;
 }
 
+QRectF KYCalendarPickerController::panelFrame(const QSizeF& screen, PanelPlace place) {
+    const double top = place == PanelPlace::Shown ? screen.height() - kPanelHeight : screen.height();
+    return QRectF(0, top, screen.width(), kPanelHeight);
+}
+
 const std::shared_ptr<View>& KYCalendarPickerController::bannerView() {
     if (!bannerView_) {
-        const double width = AppInfo::shared().screen().width;
-        bannerView_ = View::create(QRectF(0, 0, width, kBarHeight));
+        bannerView_ = View::create(QRectF(0, 0, 0, kBarHeight));
         bannerView_->setBackgroundColor(Color::white());
-        auto line = View::create(QRectF(0, 0, width, kLineHeight));
+        auto line = View::create();
         line->setBackgroundColor(colorWithHex(kLineColor));
         bannerView_->addSubview(line);
-        bannerView_->addSubview(makeButton(kCancelTitle, kButtonInset));
-        bannerView_->addSubview(makeButton(kOkTitle, width - kButtonInset - kButtonWidth));
+        Constraints::make(line, [](ConstraintMaker& make) {
+            make.top().left().right().equalToSuperview();
+            make.height().equalTo(kLineHeight);
+        });
+        auto cancel = makeButton(kCancelTitle);
+        bannerView_->addSubview(cancel);
+        auto ok = makeButton(kOkTitle);
+        bannerView_->addSubview(ok);
+        // The two buttons at the bar's ends.
+        Constraints::make(cancel, [](ConstraintMaker& make) {
+            make.left().equalToSuperview().offset(kButtonInset);
+            make.top().equalToSuperview();
+            make.size().equalTo(QSizeF(kButtonWidth, kBarHeight));
+        });
+        Constraints::make(ok, [](ConstraintMaker& make) {
+            make.right().equalToSuperview().offset(-kButtonInset);
+            make.top().equalToSuperview();
+            make.size().equalTo(QSizeF(kButtonWidth, kBarHeight));
+        });
         auto tap = std::make_shared<TapGestureRecognizer>();
         tap->addTarget(owner(), [this](GestureRecognizer&) { bannerViewTap(); });
         bannerView_->addGestureRecognizer(tap);
@@ -56,9 +76,8 @@ const std::shared_ptr<View>& KYCalendarPickerController::bannerView() {
     return bannerView_;
 }
 
-std::shared_ptr<Button> KYCalendarPickerController::makeButton(const QString& title, double x) {
+std::shared_ptr<Button> KYCalendarPickerController::makeButton(const QString& title) {
     auto button = View::create<Button>();
-    button->setFrame(QRectF(x, 0, kButtonWidth, kBarHeight));
     button->setTitle(title);
     button->setTitleColor(colorWithHex(kButtonColor));
     button->titleLabel()->setFont(Font::system(kButtonFontSize));
@@ -76,7 +95,7 @@ std::shared_ptr<Button> KYCalendarPickerController::makeButton(const QString& ti
 
 const std::shared_ptr<DatePicker>& KYCalendarPickerController::datePicker() {
     if (!datePicker_) {
-        datePicker_ = View::create<DatePicker>(pickView()->bounds());
+        datePicker_ = View::create<DatePicker>(QRectF(0, 0, 0, kPanelHeight));
         datePicker_->setTimeZone(TimeZone::defaultZone());
         datePicker_->setLocale(kLocale);
         datePicker_->setBackgroundColor(Color::white());
@@ -160,10 +179,24 @@ void KYCalendarPickerController::viewDidLoad() {
     view()->addSubview(pickView());
     pickView()->addSubview(datePicker());
     pickView()->addSubview(bannerView());
+    // The picker fills the panel, the bar lies across its top.
+    Constraints::make(datePicker(), [](ConstraintMaker& make) { make.edges().equalToSuperview(); });
+    Constraints::make(bannerView(), [](ConstraintMaker& make) {
+        make.top().left().right().equalToSuperview();
+        make.height().equalTo(kBarHeight);
+    });
     const auto& picker = datePicker();
     if (picker->maximumDate() && !(picker->date() < *picker->maximumDate())) {
         picker->setDate(*picker->maximumDate());
     }
+}
+
+void KYCalendarPickerController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    // Along the screen's bottom once presented; a slide under way already
+    // has its end as the panel's frame.
+    const PanelPlace place = presentingViewController() && !isBeingDismissed() ? PanelPlace::Shown : PanelPlace::Below;
+    pickView()->setFrame(panelFrame(view()->bounds().size(), place));
 }
 
 // ViewControllerTransitioning:

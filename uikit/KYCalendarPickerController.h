@@ -78,6 +78,10 @@ public:
     // defaults then: the default zone, "zh_CN", white, 1970-01-01 to now
     // (the device clock), on now, date mode.
     const std::shared_ptr<platform::View>& pickView();
+    // Where the panel goes on a screen of that size: along its bottom, or
+    // just below it (before it comes up and as it leaves).
+    enum class PanelPlace { Shown, Below };
+    static QRectF panelFrame(const QSizeF& screen, PanelPlace place);
     void setPickView(std::shared_ptr<platform::View> view) { pickView_ = std::move(view); }
     const std::shared_ptr<platform::View>& bannerView();
     void setBannerView(std::shared_ptr<platform::View> view) { bannerView_ = std::move(view); }
@@ -96,6 +100,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     // ViewControllerTransitioning:
     std::shared_ptr<platform::AnimatedTransitioning> animationControllerForPresented(
@@ -106,7 +111,7 @@ public:
 private:
     KYCalendarPickerController();
 
-    std::shared_ptr<platform::Button> makeButton(const QString& title, double x);
+    std::shared_ptr<platform::Button> makeButton(const QString& title);
     // Starts the one dismissal; `after` runs, with the sheet, once it has
     // completed.
     void close(std::function<void(KYCalendarPickerController&)> after);

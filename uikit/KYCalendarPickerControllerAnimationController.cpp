@@ -3,23 +3,23 @@
 #include "uikit/KYCalendarPickerController.h"
 #include "uikit/KYCalendarPickerLook.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/core/View.h"
 
 using namespace platform;
 
 namespace {
 
-// The panel comes up to rest on the bottom edge, the screen's full width.
+// The panel comes up from just below the screen to rest on its bottom edge,
+// the screen's full width.
 std::function<void()> movePanelIn(ViewController& screen) {
     auto* sheet = dynamic_cast<KYCalendarPickerController*>(&screen);
     if (!sheet) {
         return nullptr;
     }
     const auto panel = sheet->pickView();
-    const ScreenMetrics metrics = AppInfo::shared().screen();
-    const QRectF target(0, metrics.height - KYCalendarPickerLook::kPanelHeight, metrics.width,
-                        KYCalendarPickerLook::kPanelHeight);
+    const QSizeF screenSize = sheet->view()->bounds().size();
+    panel->setFrame(KYCalendarPickerController::panelFrame(screenSize, KYCalendarPickerController::PanelPlace::Below));
+    const QRectF target = KYCalendarPickerController::panelFrame(screenSize, KYCalendarPickerController::PanelPlace::Shown);
     return [panel, target] { panel->setFrame(target); };
 }
 
@@ -30,8 +30,8 @@ std::function<void()> movePanelOut(ViewController& screen) {
         return nullptr;
     }
     const auto panel = sheet->pickView();
-    QRectF target = panel->frame();
-    target.moveTop(AppInfo::shared().screen().height);
+    const QRectF target =
+        KYCalendarPickerController::panelFrame(sheet->view()->bounds().size(), KYCalendarPickerController::PanelPlace::Below);
     return [panel, target] { panel->setFrame(target); };
 }
 

@@ -5,7 +5,6 @@
 #include "frame/NSStringKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Image.h"
@@ -19,14 +18,6 @@
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
-
-namespace {
-
-double screenWidth() {
-    return AppInfo::shared().screen().width;
-}
-
-} // namespace
 
 // Layout
 
@@ -193,8 +184,21 @@ void KYPanelController::initSubViews() {
     updateViewConstraintsIfNeeded();
 }
 
+void KYPanelController::viewWillLayoutSubviews() {
+    ViewController::viewWillLayoutSubviews();
+    // The grid and the subtitle follow the screen's width: a screen of
+    // another width takes new constraints at once.
+    if (view()->bounds().width() != constrainedWidth_) {
+        setNeedsUpdateConstraints();
+        updateViewConstraintsIfNeeded();
+    }
+}
+
 void KYPanelController::updateViewConstraints() {
-    layout_ = layoutFor(screenWidth(), int(mutableActions_.size()), titleLabel()->text(), subtitle());
+    // The sheet's view is the screen it is presented on.
+    const double width = view()->bounds().width();
+    constrainedWidth_ = width;
+    layout_ = layoutFor(width, int(mutableActions_.size()), titleLabel()->text(), subtitle());
     titleLabel()->setHidden(!layout_.titleShown);
     subtitleLabel()->setHidden(!layout_.subtitleShown);
 
@@ -214,7 +218,7 @@ void KYPanelController::updateViewConstraints() {
     });
     Constraints::remake(panelView(), [&](ConstraintMaker& make) {
         make.left().right().equalToSuperview();
-        make.width().equalTo(screenWidth());
+        make.width().equalTo(width);
         make.height().equalTo(layout_.panelHeight);
     });
     placePanel();

@@ -124,6 +124,7 @@ public:
 
     // ViewController:
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
     void updateViewConstraints() override;
     // The sheet leaves the status bar as the screen behind has it.
     bool prefersStatusBarHidden() const override;
@@ -153,6 +154,8 @@ private:
     std::shared_ptr<platform::Label> subtitleLabel_;
     std::shared_ptr<platform::View> contentView_;
     Layout layout_;
+    // The screen's width the constraints were made for.
+    double constrainedWidth_ = 0;
     bool panelRaised_ = false;
     bool closing_ = false;
     // Vouches for the sheet in its buttons' and recognisers' actions. Last,

@@ -15,11 +15,11 @@
 #include "frame/UIViewControllerKYHUD.h"
 #include "media/KYPhotoBrowser.h"
 #include "media/KYPhotoBrowserModel.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/core/Image.h"
+#include "platform/ui/layout/Constraints.h"
 #include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/NavigationItem.h"
@@ -175,9 +175,7 @@ void KYWebViewController::prepareEngine() {
 const std::shared_ptr<platform::WebView>& KYWebViewController::webview() {
     if (!webview_) {
         useRegisteredUserAgent();
-        const auto& screen = platform::AppInfo::shared().screen();
         webview_ = platform::View::create<platform::WebView>();
-        webview_->setFrame(QRectF(0, 0, screen.width, screen.height - kStatusBarHeight - kNavigationBarHeight));
         webview_->setBackgroundColor(UIColorKYAdditions::colorWithHex(kWebBackground));
         webview_->setBounces(bounces_);
     }
@@ -212,7 +210,10 @@ const std::shared_ptr<platform::BarButtonItem>& KYWebViewController::shareButton
 
 void KYWebViewController::viewDidLoad() {
     KYViewController::viewDidLoad();
+    // The page fills the screen.
+    webview()->setFrame(view()->bounds());
     view()->addSubview(webview());
+    platform::Constraints::make(webview(), [](platform::ConstraintMaker& make) { make.edges().equalToSuperview(); });
     lifetime().add(KYUserInfo::sharedUserInfo().userIDProperty().observe(
         [this](const quint64&, const quint64& userID) { userDidChange(userID); }));
     isKVOInit_ = true;
@@ -421,6 +422,12 @@ void KYWebViewController::viewWillAppear(bool animated) {
         progressView()->setFrame(
             QRectF(0, barBounds.height() - kProgressBarHeight / 2, barBounds.width(), kProgressBarHeight));
         bar->addSubview(progressView_);
+        // Along the bar's bottom edge, however wide the bar.
+        platform::Constraints::remake(progressView_, [](platform::ConstraintMaker& make) {
+            make.left().right().equalToSuperview();
+            make.bottom().equalToSuperview().offset(kProgressBarHeight / 2);
+            make.height().equalTo(kProgressBarHeight);
+        });
     }
 }
 

@@ -34,6 +34,11 @@ public:
     // In landscape the width and height swap, as a phone's screen bounds do
     // when its interface turns.
     ScreenMetrics screen() const;
+    // The main screen's pixels per point and its width in points, as the
+    // interface stands: for choosing how large a picture to make or fetch.
+    // Layout takes its sizes from the views and their window instead.
+    double screenScale() const { return screen().scale; }
+    double screenWidth() const { return screen().width; }
     // The device pixel ratio of the monitor the app draws on: the scale
     // when the settings name none, so that the window's pixels are the
     // monitor's one for one. Without it (tests, tools) the phone's default

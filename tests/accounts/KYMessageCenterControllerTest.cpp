@@ -10,6 +10,7 @@
 #include "frame/KYAppEvents.h"
 
 #include "platform/foundation/TimeZone.h"
+#include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/scroll/RefreshFooter.h"
 #include "platform/ui/text/Label.h"
 
@@ -81,7 +82,8 @@ TEST_F(KYMessageCenterControllerTest, AFullFirstPageShowsTheFooterWhichAsksWithT
     const auto byLength = [](const auto& a, const auto& b) { return a->content().size() < b->content().size(); };
     const auto shortest = *std::min_element(messages.begin(), messages.end(), byLength);
     const auto longest = *std::max_element(messages.begin(), messages.end(), byLength);
-    EXPECT_GT(longest->rowHeight(), shortest->rowHeight() + 10);
+    const double width = centre->tableView()->bounds().width();
+    EXPECT_GT(longest->rowHeight(width), shortest->rowHeight(width) + 10);
 }
 
 TEST_F(KYMessageCenterControllerTest, AnEmptyFirstPageShowsTheEmptyViewAndPostsNothing) {
@@ -90,7 +92,8 @@ TEST_F(KYMessageCenterControllerTest, AnEmptyFirstPageShowsTheEmptyViewAndPostsN
     EXPECT_TRUE(centre->messages().empty());
     EXPECT_TRUE(emptyViewShown());
     EXPECT_EQ(centre->noDataView()->frame().height(),
-              driver.window().bounds().height() - KYMessageCenterController::kNoDataInset);
+              driver.window().bounds().height() - platform::NavigationBar::kHeight -
+                  KYMessageCenterController::kNoDataBottomInset);
     EXPECT_TRUE(driver.findByText<platform::Label>(QStringLiteral("暂无消息~")));
     EXPECT_FALSE(footerShown());
     EXPECT_EQ(readPosts, 0);
@@ -153,7 +156,7 @@ TEST(KYMessageCenterModelTest, TimesAreWrittenInTheProcessZoneWhateverTheHostsZo
         model.initWithJSON(Json::object({{"id", Json()}, {"created_at", c.createdAt}, {"title", "t"}, {"content", Json()}}));
         EXPECT_EQ(model.time(), c.time);
         EXPECT_EQ(model.messageID(), 0u);
-        EXPECT_EQ(model.rowHeight(), KYMessageCenterModel::kRowExtra);
+        EXPECT_EQ(model.rowHeight(375), KYMessageCenterModel::kRowExtra);
     }
     platform::TimeZone::setDefaultZone(saved);
 }

@@ -387,6 +387,7 @@ TEST_F(SignInScreensTest, TheBannerAndTheSignInButtonFollowTheScreenHeight) {
 
         // The verify-phone form keeps its 40 points whatever the height.
         const auto verify = KYLoginView::initWithLoginViewType(KYLoginViewType::VerifyPhone);
+        verify->layoutIfNeeded();
         EXPECT_EQ(verify->loginButton()->frame().top() - verify->desLabel()->frame().bottom(), 40);
         EXPECT_EQ(verify->viewHeight(), verify->loginButton()->frame().bottom());
         if (c.height == 568) {

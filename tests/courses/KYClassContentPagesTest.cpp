@@ -144,7 +144,7 @@ TEST_F(KYClassContentPagesTest, TheCatalogueOverlayOfAVideoPageFramesTheCatalogu
     ASSERT_TRUE(page);
     const auto mask = page->overlay(Overlay::Catalogue);
     ASSERT_TRUE(mask && mask->superview());
-    const double v = KYClassInfoVideoController::coverHeight();
+    const double v = KYClassInfoVideoController::coverHeight(page->view()->bounds().width());
     EXPECT_EQ(mask->squareView()->frame().size(), QSizeF(80, 45));
     EXPECT_EQ(mask->squareView()->frame().center(), QRectF(5, v + 10, 80, 45).center());
     EXPECT_DOUBLE_EQ(mask->imageView()->frame().top(), v + 60);

@@ -197,8 +197,9 @@ TEST_F(KYClassListControllerTest, RowsDecodeTagsMarkFavouritesAndHaveTheirHeight
     signIn(AccountEndpoints::kMotherPhone);
     show(1);
     ASSERT_TRUE(waitUntil([&] { return !screen->courses().empty() && idle(); }));
-    EXPECT_DOUBLE_EQ(KYClassListController::allPlansSeriesRowHeight(), 160);
-    EXPECT_DOUBLE_EQ(KYClassListController::collectionSeriesRowHeight(), 156);
+    const double width = screen->moreClassTable()->bounds().width();
+    EXPECT_DOUBLE_EQ(KYClassListController::allPlansSeriesRowHeight(width), 160);
+    EXPECT_DOUBLE_EQ(KYClassListController::collectionSeriesRowHeight(width), 156);
     EXPECT_DOUBLE_EQ(KYClassListController::kClassRowHeight, 72);
 
     const auto entry = KYBaseModel::withJSON<KYClassListModel>(
@@ -210,6 +211,7 @@ TEST_F(KYClassListControllerTest, RowsDecodeTagsMarkFavouritesAndHaveTheirHeight
     auto cell = platform::View::create<KYClassListCell>();
     cell->setFrame(QRectF(0, 0, 375, 160));
     cell->setModel(entry);
+    cell->layoutIfNeeded();
     const auto& tags = cell->tagScroll()->subviews();
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_EQ(std::static_pointer_cast<platform::Label>(tags[0])->text(), "亲子&阅读");

@@ -148,7 +148,9 @@ TEST_F(KYClassPageBlocksTest, TheIntroductionHasASectionPerListInItsOrderAndABan
     {
         SCOPED_TRACE("materials only");
         auto view = platform::View::create<KYClassIntroduceView>(
-            videoClass(Json::object({{"single_tool", texts({"一张大白纸。", "几支蜡笔，颜色越多越好。", "一块湿毛巾。"})}})));
+            videoClass(Json::object({{"single_tool", texts({"一张大白纸。", "几支蜡笔，颜色越多越好。", "一块湿毛巾。"})}})),
+            QRectF(0, 0, w, 0));
+        view->layoutIfNeeded();
         EXPECT_DOUBLE_EQ(view->viewHeight(), materialsHeight(*view));
         EXPECT_TRUE(view->underLine());
         EXPECT_FALSE(view->expertStructureView());
@@ -165,7 +167,9 @@ TEST_F(KYClassPageBlocksTest, TheIntroductionHasASectionPerListInItsOrderAndABan
         Json expert = texts({"许老师"});
         expert.append(Json::object({{"content_type", "voice"}, {"content", "/media/voice-tip.m4a"}, {"duration", 5}}));
         expert.append(Json::object({{"content_type", "image"}, {"content", "pic"}, {"pic_width", 256}, {"pic_height", 256}}));
-        auto view = platform::View::create<KYClassIntroduceView>(videoClass(Json::object({{"single_expert", expert}})));
+        auto view = platform::View::create<KYClassIntroduceView>(videoClass(Json::object({{"single_expert", expert}})),
+                                                                 QRectF(0, 0, w, 0));
+        view->layoutIfNeeded();
         ASSERT_TRUE(view->expertStructureView());
         const auto& shown = view->expertStructureView()->data();
         ASSERT_EQ(shown.size(), 2u);
@@ -181,7 +185,9 @@ TEST_F(KYClassPageBlocksTest, DetailPhotosStandInAStripAndATapReportsThePhotoAll
         photos.append(Json::object({{"photo_uuid", QStringLiteral("photo-%1").arg(photos.size())},
                                     {"photo_desc", QString::fromUtf8(caption)}}));
     }
-    auto view = platform::View::create<KYClassIntroduceView>(videoClass(Json::object({{"photo_albums", photos}})));
+    auto view = platform::View::create<KYClassIntroduceView>(videoClass(Json::object({{"photo_albums", photos}})),
+                                                             QRectF(0, 0, screenWidth(), 0));
+    view->layoutIfNeeded();
     platform::ScrollView* strip = nullptr;
     for (const auto& sub : view->subviews()) {
         if (auto* scroll = dynamic_cast<platform::ScrollView*>(sub.get())) {
@@ -216,6 +222,8 @@ TEST_F(KYClassPageBlocksTest, RecordRowsCountDownFromTheNewestAndTheLineRunsBetw
             auto cell = KYClassFinishRecordCell::cellWithTableView(*table, platform::IndexPath::forRow(row, 0));
             cell->setCount(quint64(count));
             cell->setModel((*model->records())[size_t(row)]);
+            cell->setFrame(QRectF(0, 0, screenWidth(), 73));
+            cell->layoutIfNeeded();
             EXPECT_EQ(cell->titleLabel()->text(), QStringLiteral("第%1次").arg(count - row));
             EXPECT_EQ(cell->topLine()->isHidden(), row == 0);
             EXPECT_EQ(cell->underLine()->isHidden(), row == count - 1);

@@ -182,7 +182,7 @@ TEST_F(KYClassSeriesControllerTest, TheArrowOpensTheWholeSummaryAndClosesItToTwo
     ASSERT_TRUE(summary && open);
     EXPECT_EQ(summary->numberOfLines(), 2);
     const double closed = summary->frame().height();
-    EXPECT_DOUBLE_EQ(closed, KYClassSeriesController::closedSummaryHeight());
+    EXPECT_DOUBLE_EQ(closed, KYClassSeriesController::closedSummaryHeight(page->view()->bounds().width()));
     EXPECT_DOUBLE_EQ(open->frame().height(), 43);
     driver.snapshotPng(QStringLiteral("SeriesPage.closed.png"));
 

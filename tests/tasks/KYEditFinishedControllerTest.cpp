@@ -133,6 +133,7 @@ TEST_F(KYEditFinishedControllerTest, SharingToWeChatSendsThePosterWithThePhotoAn
 
 TEST_F(KYEditFinishedControllerTest, TheShareRowOffersWhatIsInstalledCentredOnTheScreen) {
     Settings::shared().set("screen_width", 320);
+    driver.window().setScreenSize(QSizeF(320, driver.window().bounds().height()));
     struct Case {
         bool weChat, qq;
         std::vector<double> xs;

@@ -179,9 +179,9 @@ TEST_F(KYAlertControllerTest, VisibleBodyLimitFollowsStyleTitleAndIcon) {
         if (c.icon) {
             alert->setIcon(picture(QSizeF(60, 62)));
         }
-        EXPECT_EQ(alert->contentMaxHeight(10000), c.limit)
+        EXPECT_EQ(alert->contentMaxHeight(10000, h), c.limit)
             << "style " << int(c.style) << " title " << c.title << " icon " << c.icon;
-        EXPECT_EQ(alert->contentMaxHeight(c.limit - 1), c.limit - 1) << "content below the limit shows whole";
+        EXPECT_EQ(alert->contentMaxHeight(c.limit - 1, h), c.limit - 1) << "content below the limit shows whole";
     }
 }
 

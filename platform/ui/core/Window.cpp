@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -235,7 +236,27 @@ void Window::setInterfaceOrientation(int orientation) {
     if (landscape == isLandscape()) {
         return;
     }
-    std::swap(screen_.width, screen_.height);
+    resizeScreen(screen_.height, screen_.width);
+}
+
+void Window::setScreenSize(const QSizeF& size) {
+    assert(size.width() > 0 && size.height() > 0);
+    if (size == QSizeF(screen_.width, screen_.height)) {
+        return;
+    }
+    const bool landscape = size.width() > size.height();
+    if (landscape != isLandscape()) {
+        orientation_ = landscape ? OrientationLandscapeLeft : OrientationPortrait;
+        if (isKeyWindow()) {
+            AppInfo::shared().setScreenLandscape(landscape);
+        }
+    }
+    resizeScreen(size.width(), size.height());
+}
+
+void Window::resizeScreen(double width, double height) {
+    screen_.width = width;
+    screen_.height = height;
     const QRectF old = bounds();
     setFrame(QRectF(0, 0, screen_.width, screen_.height));
     for (const auto& view : std::vector<std::shared_ptr<View>>(subviews())) {

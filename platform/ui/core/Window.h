@@ -37,6 +37,10 @@ public:
     // Its host follows through the resize callback.
     void setInterfaceOrientation(int orientation);
     int interfaceOrientation() const { return orientation_; }
+    // Another screen of the same scale (a phone of another size): the
+    // window and what filled it take the new size, as when it turns; the
+    // orientation follows from the new width and height.
+    void setScreenSize(const QSizeF& size);
     bool isLandscape() const { return screen_.width > screen_.height; }
     void setResizeCallback(std::function<void()> callback) { resizeCallback_ = std::move(callback); }
 
@@ -153,6 +157,9 @@ private:
     // pixels: the part of its bounds on screen. None when they cannot.
     std::optional<QRect> movableArea(const View& view) const;
     void addMove(const View& view, const QRect& area, const QPoint& delta);
+    // Takes the screen's new width and height: what filled the window fills
+    // it again, everything is repainted and the host follows.
+    void resizeScreen(double width, double height);
 
     ScreenMetrics screen_;
     std::weak_ptr<View> root_;

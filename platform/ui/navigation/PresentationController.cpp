@@ -45,6 +45,21 @@ private:
     bool presenting_;
 };
 
+// The view presented screens go into. It follows the window's size; a
+// presented view that filled it fills it again at its new size, as the
+// window does with what filled it.
+class PresentationContainer final : public View {
+public:
+    void sizeDidChange(const QSizeF& oldSize) override {
+        const QRectF old(QPointF(0, 0), oldSize);
+        for (const auto& view : std::vector<std::shared_ptr<View>>(subviews())) {
+            if (view->frame() == old) {
+                view->setFrame(bounds());
+            }
+        }
+    }
+};
+
 std::shared_ptr<AnimatedTransitioning> animatorFor(bool presenting, ViewController& presented, ViewController& presenter,
                                                    bool fullScreen, bool animated) {
     if (auto delegate = presented.transitioningDelegate()) {
@@ -110,7 +125,7 @@ private:
 PresentationController::PresentationController(const std::shared_ptr<ViewController>& presenting,
                                                const std::shared_ptr<ViewController>& presented,
                                                ModalPresentationStyle style)
-    : presenting_(presenting), presented_(presented), style_(style), container_(View::create()) {
+    : presenting_(presenting), presented_(presented), style_(style), container_(View::create<PresentationContainer>()) {
     container_->setAutoresizingMask(View::FlexibleWidth | View::FlexibleHeight);
 }
 
