@@ -8,6 +8,7 @@
 #include "frame/UIColorKYAdditions.h"
 #include "tasks/KYJoinDateSheet.h"
 #include "tasks/KYJoinInviteBox.h"
+#include "tasks/KYJoinSend.h"
 #include "tasks/KYJoinLook.h"
 #include "tasks/KYTaskFlow.h"
 #include "tasks/KYTooManyTasksAlert.h"
@@ -179,25 +180,7 @@ void KYJoinTaskController::clickJoinTask() {
     if (!date_) {
         return;
     }
-    join_.send([&] {
-        joinItem_->setEnabled(false);
-        return KYJoinTaskModel::joinTaskWithCourses(
-            tasks(),
-            join_.done([this] {
-                // The stack closes after the notice; "加入" stays off.
-                KYOutcome::success(KYJoinLook::kJoinedText)
-                    .lasting(KYJoinLook::kJoinedNoticeDuration)
-                    .show(*this, [this] { KYTaskFlow::dismiss(*this); });
-            }),
-            join_.done([this](int code, const std::optional<QString>& message) {
-                joinItem_->setEnabled(true);
-                if (code == KYJoinTaskModel::kTooManyTasksCode) {
-                    KYTooManyTasksAlert::present(std::static_pointer_cast<KYViewController>(shared_from_this()));
-                } else if (message) {
-                    KYOutcome::error(*message).show(*this);
-                }
-            }));
-    });
+    sendJoin(*this, join_, joinItem_, tasks());
 }
 
 void KYJoinTaskController::inviteClick() {

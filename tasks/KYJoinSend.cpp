@@ -1,0 +1,32 @@
+#include "tasks/KYJoinSend.h"
+
+#include "frame/KYOutcome.h"
+#include "frame/KYViewController.h"
+#include "tasks/KYJoinLook.h"
+#include "tasks/KYTaskFlow.h"
+#include "tasks/KYTooManyTasksAlert.h"
+
+#include "platform/ui/navigation/NavigationItem.h"
+
+void sendJoin(KYViewController& screen, KYScreenRequest& join, const std::shared_ptr<platform::BarButtonItem>& joinItem,
+              std::vector<std::shared_ptr<KYJoinTaskModel>> items) {
+    KYViewController* const self = &screen;
+    join.send([&] {
+        joinItem->setEnabled(false);
+        return KYJoinTaskModel::joinTaskWithCourses(
+            items,
+            join.done([self] {
+                KYOutcome::success(KYJoinLook::kJoinedText)
+                    .lasting(KYJoinLook::kJoinedNoticeDuration)
+                    .show(*self, [self] { KYTaskFlow::dismiss(*self); });
+            }),
+            join.done([self, joinItem](int code, const std::optional<QString>& message) {
+                joinItem->setEnabled(true);
+                if (code == KYJoinTaskModel::kTooManyTasksCode) {
+                    KYTooManyTasksAlert::present(std::static_pointer_cast<KYViewController>(self->shared_from_this()));
+                } else if (message) {
+                    KYOutcome::error(*message).show(*self);
+                }
+            }));
+    });
+}
