@@ -1,6 +1,7 @@
 #include "accounts/KYAuthManager.h"
 #include "shell/AppDelegate.h"
 #include "shell/FirstFrame.h"
+#include "platform/diagnostics/TimerGapProbe.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AppInfo.h"
@@ -25,19 +26,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <vector>
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,108 +206,6 @@ void addBenchText(platform::Window& window, const QString& text) {
     std::_Exit(status);
 }
 
-// The longest gap between the ticks of a 1 ms timer on this thread, and
-// the most of this thread's own CPU time that went into one gap (on a busy
-// machine a gap also holds the time others had the core). The gaps over
-// kListedGapNs are listed too, in CLOCK_MONOTONIC nanoseconds with the CPUs
-// the thread was seen on before and after, so that whoever ran the process
-// can lay them over what the machine did meanwhile.
-class TimerGaps : public QObject {
-public:
-    TimerGaps() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
-    }
-    // Runs for `seconds`, then prints what it saw and ends the process.
-    void run(double seconds) {
-        clock_.start();
-        timespec monotonic{};
-        clock_gettime(CLOCK_MONOTONIC, &monotonic);
-        startNs_ = qint64(monotonic.tv_sec) * 1000000000 + monotonic.tv_nsec;
-        last_ = 0;
-        lastCpu_ = threadCpuNanoseconds();
-        lastCpuId_ = sched_getcpu();
-        timer_.start();
-        QTimer::singleShot(int(seconds * 1000), this, [this] {
-            std::printf("timer-gap-spans:");
-            for (const Listed& gap : listed_) {
-                std::printf(" %lld-%lld@%d,%d", static_cast<long long>(startNs_ + gap.from),
-                            static_cast<long long>(startNs_ + gap.to), gap.cpuBefore, gap.cpuAfter);
-            }
-            std::printf("\ntimer-gaps: max_ms=%.3f at_ms=%.1f max_cpu_ms=%.3f ticks=%lld engine_start_ms=%.3f "
-                        "engine_start_cpu_ms=%.3f\n",
-                        longest_ / 1e6, longestEnd_ / 1e6, longestCpu_ / 1e6, ticks_, engineGap_ / 1e6,
-                        engineCpu_ / 1e6);
-            std::fflush(stdout);
-            ::_exit(0);
-        });
-    }
-
-private:
-    static qint64 threadCpuNanoseconds() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
-
-    void tick() {
-        const qint64 now = clock_.nsecsElapsed();
-        const qint64 cpu = threadCpuNanoseconds();
-        const int cpuId = sched_getcpu();
-        // The web engine's start, which the app puts in the first pause
-        // after the first frame (no input, nothing moving), stops this
-        // thread for most of a second by design: told apart from the
-        // stalls a person would feel.
-        if (!engineSeen_ && platform::WebView::engineLoaded()) {
-            engineSeen_ = true;
-            engineGap_ = now - last_;
-            engineCpu_ = cpu - lastCpu_;
-            lastCpuId_ = cpuId;
-            last_ = now;
-            lastCpu_ = cpu;
-            ++ticks_;
-            return;
-        }
-        if (now - last_ > kListedGapNs) {
-            listed_.push_back({last_, now, lastCpuId_, cpuId});
-        }
-        lastCpuId_ = cpuId;
-        if (now - last_ > longest_) {
-            longest_ = now - last_;
-            longestEnd_ = now;
-        }
-        longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
-        last_ = now;
-        lastCpu_ = cpu;
-        ++ticks_;
-    }
-
-    static constexpr qint64 kListedGapNs = 4000000;
-
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 startNs_ = 0; // CLOCK_MONOTONIC when clock_ started
-    struct Listed {
-        qint64 from = 0;
-        qint64 to = 0;
-        int cpuBefore = -1;
-        int cpuAfter = -1;
-    };
-    std::vector<Listed> listed_;
-    int lastCpuId_ = -1; // where the thread ran at the last tick
-    qint64 last_ = 0;
-    qint64 lastCpu_ = 0;
-    qint64 longest_ = 0;
-    qint64 longestEnd_ = 0; // when the longest gap ended, since the first frame
-    qint64 longestCpu_ = 0;
-    long long ticks_ = 0;
-    // The gap in which the web engine started (0: it did not).
-    bool engineSeen_ = false;
-    qint64 engineGap_ = 0;
-    qint64 engineCpu_ = 0;
-};
-
 // What the first start was given is delivered as the system would: a push
 // file is the launch push, a link is opened once the app runs.
 platform::Json launchOptionsFrom(const std::vector<SingleInstance::Message>& messages) {
@@ -435,8 +329,15 @@ int main(int argc, char** argv) {
     // First in line, so that everything the first frame set off is measured.
     const char* timerGapSeconds = std::getenv(kBenchTimerGapsVariable);
     if (timerGapSeconds) {
-        auto* gaps = new TimerGaps(); // lives until the process ends
-        host.afterFirstFrame([gaps, seconds = std::atof(timerGapSeconds)] { gaps->run(seconds); });
+        auto* probe = new platform::TimerGapProbe(); // lives until the process ends
+        // The web engine's start, which the app puts in the first pause
+        // after the first frame (no input, nothing moving), stops this
+        // thread for most of a second by design: told apart from the
+        // stalls a person would feel.
+        probe->setExpectedPause("engine_start", [] { return platform::WebView::engineLoaded(); });
+        host.afterFirstFrame([probe, seconds = std::atof(timerGapSeconds)] {
+            platform::TimerGapProbe::runThenReportAndExit(probe, seconds);
+        });
     }
     if (benchText) {
         host.afterFirstFrame([] {

@@ -39,6 +39,7 @@
 #include "home/KYHomeController.h"
 #include "frame/KYTableViewController.h"
 #include "frame/KYViewController.h"
+#include "platform/diagnostics/TimerGapProbe.h"
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
@@ -86,7 +87,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -835,10 +835,11 @@ const bench::MachineStalls& machineStalls() {
     return machine;
 }
 
-// A 1 ms timer on the main thread: the longest gap between two of its ticks
-// while it runs, the same with the machine's own stalls taken out, and the
-// most of the main thread's own CPU time that went into one gap (on a busy
-// machine a gap also holds the time others had the core).
+// A 1 ms timer on the main thread (the app's own stall probe): the longest
+// gap between two of its ticks while it runs, the same with the machine's
+// own stalls taken out, and the most of the main thread's own CPU time that
+// went into one gap (on a busy machine a gap also holds the time others had
+// the core).
 class TimerGaps {
 public:
     struct Longest {
@@ -847,75 +848,25 @@ public:
         double cpuMs = 0;
     };
 
-    TimerGaps() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
     void start() {
         machineStalls();
-        longest_ = 0;
-        longestCpu_ = 0;
-        listed_.clear();
-        startNs_ = bench::MachineStalls::monotonicNs();
-        clock_.start();
-        last_ = 0;
-        lastCpu_ = threadCpuNanoseconds();
-        lastCpuId_ = sched_getcpu();
-        timer_.start();
+        probe_.start();
     }
     Longest stop() {
-        // The stretch since the last tick counts too.
-        tick();
-        timer_.stop();
-        // Only the listed gaps are looked into: an own figure under
-        // kListedGapNs reads as no long gap of the app's own.
-        qint64 own = listed_.empty() ? longest_ : 0;
-        for (const Listed& gap : listed_) {
-            own = std::max(own, gap.to - gap.from -
-                                    machineStalls().stalledNs(startNs_ + gap.from, startNs_ + gap.to,
-                                                              {gap.cpuBefore, gap.cpuAfter}));
+        probe_.stop();
+        // Only the listed gaps are looked into: an own figure under the
+        // probe's listed length reads as no long gap of the app's own.
+        const auto& listed = probe_.listedGaps();
+        qint64 own = listed.empty() ? probe_.longestNs() : 0;
+        for (const auto& gap : listed) {
+            own = std::max(own, gap.toNs - gap.fromNs -
+                                    machineStalls().stalledNs(gap.fromNs, gap.toNs, {gap.cpuBefore, gap.cpuAfter}));
         }
-        return {double(longest_) / 1e6, double(own) / 1e6, double(longestCpu_) / 1e6};
+        return {double(probe_.longestNs()) / 1e6, double(own) / 1e6, double(probe_.longestCpuNs()) / 1e6};
     }
 
 private:
-    static qint64 threadCpuNanoseconds() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
-    void tick() {
-        const qint64 now = clock_.nsecsElapsed();
-        const qint64 cpu = threadCpuNanoseconds();
-        const int cpuId = sched_getcpu();
-        if (now - last_ > kListedGapNs) {
-            listed_.push_back({last_, now, lastCpuId_, cpuId});
-        }
-        lastCpuId_ = cpuId;
-        longest_ = std::max(longest_, now - last_);
-        longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
-        last_ = now;
-        lastCpu_ = cpu;
-    }
-
-    static constexpr qint64 kListedGapNs = 4000000;
-
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 startNs_ = 0; // CLOCK_MONOTONIC when clock_ started
-    struct Listed {
-        qint64 from = 0;
-        qint64 to = 0;
-        int cpuBefore = -1; // where the thread was seen at the ticks around the gap
-        int cpuAfter = -1;
-    };
-    std::vector<Listed> listed_;
-    int lastCpuId_ = -1;
-    qint64 last_ = 0;
-    qint64 lastCpu_ = 0;
-    qint64 longest_ = 0;
-    qint64 longestCpu_ = 0;
+    platform::TimerGapProbe probe_;
 };
 
 // The longest gaps of the rounds, for one side.

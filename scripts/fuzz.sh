@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every fuzz target (fuzz/: libFuzzer with
-# AddressSanitizer and UndefinedBehaviorSanitizer, clang) into build-fuzz/,
-# and runs each for a short while, starting from its seeds in
-# fuzz/corpus/<target>/. Fails, naming the targets, when any of them finds a
-# crash, a sanitizer report or a hang; what it found is kept under
-# build-fuzz/fuzz-runs/<target>/.
+# AddressSanitizer and UndefinedBehaviorSanitizer, clang) in the sanitized
+# test tree, build-tests/ (scripts/sanitized-tree.sh; after scripts/test.sh
+# there is nothing left to build), and runs each for a short while, starting
+# from its seeds in fuzz/corpus/<target>/. Fails, naming the targets, when
+# any of them finds a crash, a sanitizer report or a hang; what it found is
+# kept under build-tests/fuzz-runs/<target>/.
 #
 #   scripts/fuzz.sh [seconds per target]        (default 30)
 #   scripts/fuzz.sh 60 json push                (only these targets)
@@ -13,9 +14,8 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 shift || true
 bash "$here/scripts/install-deps.sh"
-build="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
-CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DKYLUM_FUZZ=ON -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only"
+build="${BUILD_DIR:-$here/build-tests}"
+bash "$here/scripts/sanitized-tree.sh" "$build"
 cmake --build "$build" --target kylum_fuzz
 
 if [ $# -gt 0 ]; then

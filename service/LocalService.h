@@ -87,14 +87,14 @@ public:
             qint64 offset = 0;
             qint64 length = 0;
         };
-        std::optional<FilePart> file;
+        std::optional<FilePart> file = {};
 
         // Work too slow for the thread every client shares (decoding a
         // picture, writing a file): it runs on the service's small pool of
         // workers, and its answer is sent once it is done. It must not
         // touch the store, which belongs to the service's thread. An answer
         // with it has nothing else.
-        std::function<Answer()> later;
+        std::function<Answer()> later = {};
     };
 
     using Handler = std::function<Answer(const Request&)>;

@@ -25,7 +25,7 @@ namespace {
 // registered, would show only when someone follows a link to it.
 void checkEveryViewReachesAScreen() {
     const QStringList without = KYSchemeMap::viewNamesWithoutScreen();
-    bool agreed = true;
+    [[maybe_unused]] bool agreed = true; // read by the assert alone
     for (const QString& viewName : without) {
         if (!viewsWithoutScreen().contains(viewName)) {
             qCritical().noquote() << "router: no screen registered for the view" << viewName << "(class"

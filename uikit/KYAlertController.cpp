@@ -29,7 +29,7 @@ constexpr quint32 kCloseableHeaderColor = 0xF0F0F0;
 // Fonts.
 constexpr double kHeaderFontSize = 16;
 constexpr double kMessageFontSize = 14;
-constexpr double kButtonFontSize = 14;
+constexpr double kAlertButtonFontSize = 14;
 
 // The card and what is in it.
 constexpr int kCardWidth = 260;
@@ -426,7 +426,7 @@ void KYAlertController::makeButton() {
         const QString title = action ? action->title() : kDefaultButtonTitle;
         button->setTitle(title, ControlState::Normal);
         button->setTitle(title, ControlState::Highlighted);
-        button->titleLabel()->setFont(Font::system(kButtonFontSize));
+        button->titleLabel()->setFont(Font::system(kAlertButtonFontSize));
         button->setClipsToBounds(true);
         button->setTag(index);
         if (pills) {

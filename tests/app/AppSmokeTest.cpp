@@ -205,6 +205,35 @@ TEST(AppSmoke, TheWebEngineStartsOnlyInTheFirstPauseAfterTheFirstFrame) {
     EXPECT_GT(output.indexOf("libkylum_webengine"), painted);
 }
 
+TEST(AppSmoke, TheStallProbeSwitchPrintsTheGapsAndEndsTheApp) {
+    // The start-up benchmark's switch: from the first frame on, a 1 ms
+    // timer for the seconds given, then its figures on standard output in
+    // the form the benchmark reads, the web engine's start in the first
+    // pause counted apart, and the app ends at once.
+    const QString runtime = testing_support::testHome() + QStringLiteral("/probe-runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder(QStringLiteral("stall-probe"), true));
+    environment.insert(QStringLiteral("KYLUM_BENCH_TIMER_GAPS"), QStringLiteral("0.5"));
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList());
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; },
+                                           kEngineStartMilliseconds));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << qPrintable(QString::fromUtf8(app.readAllStandardError()));
+    const QString output = QString::fromUtf8(app.readAllStandardOutput());
+    const auto figures = QRegularExpression(QStringLiteral(
+        "timer-gap-spans:( [0-9]+-[0-9]+@-?[0-9]+,-?[0-9]+)*\ntimer-gaps: max_ms=[0-9.]+ at_ms=[0-9.]+ "
+        "max_cpu_ms=[0-9.]+ ticks=([0-9]+) engine_start_ms=[0-9.]+ engine_start_cpu_ms=[0-9.]+\n")).match(output);
+    ASSERT_TRUE(figures.hasMatch()) << qPrintable(output);
+    EXPECT_GT(figures.captured(2).toLongLong(), 0);
+}
+
 TEST(AppSmoke, NoMultimediaLibraryIsMappedOnceStarted) {
     // Qt Multimedia and the codec libraries come with the media module,
     // which the first player loads: a start that plays nothing (the intro

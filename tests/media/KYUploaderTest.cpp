@@ -21,7 +21,7 @@ public:
         QString taskID;
         QString key;
         int code = 0;
-        QString message;
+        QString message = {}; // an error's only
     };
     std::vector<Event> events;
 

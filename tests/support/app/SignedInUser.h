@@ -17,11 +17,11 @@ namespace testing_support {
 // How a signed-in record saved straight into the store looks.
 struct LocalSignIn {
     quint64 userID = 7;
-    std::optional<QString> gender;        // "gender", left out when unset
-    std::optional<bool> filledUpProfile;  // "filled_up_profile", left out when unset
+    std::optional<QString> gender = {};       // "gender", left out when unset
+    std::optional<bool> filledUpProfile = {}; // "filled_up_profile", left out when unset
     // "expires_in" as the absolute wall time this many seconds from now;
     // left out when unset. Negative for a token that has already expired.
-    std::optional<double> expiresIn;
+    std::optional<double> expiresIn = {};
     // Whether to announce the change of login status afterwards.
     bool notify = false;
 };

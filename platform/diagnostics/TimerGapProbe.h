@@ -1,0 +1,93 @@
+#pragma once
+
+// How long this thread was kept from its event loop: a 1 ms timer runs on
+// it, and the gaps between two of its ticks are the stalls a person would
+// feel. Kept apart from the rest of the platform layer (it needs Qt Core
+// only), so that a bare Qt program measured beside the app runs the very
+// same probe without linking anything else of ours.
+//
+// On a busy machine a gap also holds the time other processes had the
+// core: the probe keeps the most of this thread's own CPU time that went
+// into one gap, and lists every gap over kListedGapNs in CLOCK_MONOTONIC
+// nanoseconds with the CPUs the thread was seen on before and after it, so
+// that whoever ran the process can lay them over what the machine did
+// meanwhile.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TimerGapProbe {
+public:
+    static constexpr qint64 kListedGapNs = 4000000;
+
+    struct Gap {
+        qint64 fromNs = 0; // CLOCK_MONOTONIC
+        qint64 toNs = 0;
+        int cpuBefore = -1; // where the thread ran at the ticks around the gap
+        int cpuAfter = -1;
+    };
+
+    TimerGapProbe();
+    TimerGapProbe(const TimerGapProbe&) = delete;
+    TimerGapProbe& operator=(const TimerGapProbe&) = delete;
+
+    // A stop the program makes on purpose (the web engine's start, say):
+    // the gap at whose end `happened` first returns true is kept apart
+    // under `name` and left out of the others. Set before start().
+    void setExpectedPause(std::string name, std::function<bool()> happened);
+
+    // Starts over: forgets what an earlier run saw.
+    void start();
+    // Ends the run; the stretch since the last tick counts too.
+    void stop();
+
+    qint64 longestNs() const { return longest_; }
+    // When the longest gap ended, since start().
+    qint64 longestEndNs() const { return longestEnd_; }
+    qint64 longestCpuNs() const { return longestCpu_; }
+    long long ticks() const { return ticks_; }
+    const std::vector<Gap>& listedGaps() const { return listed_; }
+    // The expected pause's gap and its CPU time (0: it did not happen).
+    qint64 expectedPauseNs() const { return pauseGap_; }
+    qint64 expectedPauseCpuNs() const { return pauseCpu_; }
+
+    // What the start-up benchmark reads: a "timer-gap-spans:" line with the
+    // listed gaps, and a "timer-gaps:" line with the figures.
+    std::string report() const;
+
+    // From now on, for `seconds`, then prints report() to standard output
+    // and ends the process at once, without tidying up. `probe` lives until
+    // then.
+    static void runThenReportAndExit(TimerGapProbe* probe, double seconds);
+
+    static qint64 monotonicNs();
+
+private:
+    void tick();
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 startNs_ = 0; // CLOCK_MONOTONIC when clock_ started
+    std::vector<Gap> listed_; // since clock_ started
+    int lastCpuId_ = -1;
+    qint64 last_ = 0;
+    qint64 lastCpu_ = 0;
+    qint64 longest_ = 0;
+    qint64 longestEnd_ = 0;
+    qint64 longestCpu_ = 0;
+    long long ticks_ = 0;
+    std::string pauseName_;
+    std::function<bool()> pauseHappened_;
+    bool pauseSeen_ = false;
+    qint64 pauseGap_ = 0;
+    qint64 pauseCpu_ = 0;
+};
+
+} // namespace platform
