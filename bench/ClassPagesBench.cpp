@@ -374,9 +374,9 @@ private:
         enum Kind { Fill, Picture, Text } kind;
         QRectF area; // in the content
         QColor colour;
-        QImage picture;
-        std::shared_ptr<QStaticText> text;
-        QFont font;
+        QImage picture = {};
+        std::shared_ptr<QStaticText> text = {};
+        QFont font = {};
     };
 
     // Laid out once for the screen's scale. The body's texts are single
