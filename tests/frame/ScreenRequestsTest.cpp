@@ -200,16 +200,32 @@ protected:
         };
     }
 
-    // A plain screen at the root of the window's stack, with the screen
-    // pushed on it or presented over it in a stack of its own. Returns the
-    // screen, its request sent and held by the service.
-    std::shared_ptr<ViewController> open(const Screen& screen, Leaving leaving) {
+    // A new window holding a plain screen at the root of a stack.
+    void freshWindow() {
         driver = std::make_unique<UiDriver>();
         typist = std::make_unique<text_input_testing::Typist>(driver->sharedWindow());
         base = std::make_shared<KYViewController>();
         stack = std::make_shared<NavigationController>(base);
         driver->window().setRootViewController(stack);
         driver->window().layoutIfNeededNow();
+    }
+    // After a screen has been left: its requests end, nothing holds it, and
+    // past the request's time-out nothing of it runs (an answer or a failure
+    // it had left would have run by now).
+    void expectLeftForGood(const std::weak_ptr<ViewController>& weak) {
+        EXPECT_TRUE(waitUntil([&] { return service.heldRequestCount() == 0; })) << "the request is not ended";
+        EXPECT_TRUE(weak.expired()) << "something still holds the screen";
+        Scheduler::main().advance(KYHttpClient::sharedClient().timeoutSeconds() + 1);
+        flush();
+        EXPECT_EQ(errorCount, 0);
+        EXPECT_TRUE(notices().empty());
+    }
+
+    // A plain screen at the root of the window's stack, with the screen
+    // pushed on it or presented over it in a stack of its own. Returns the
+    // screen, its request sent and held by the service.
+    std::shared_ptr<ViewController> open(const Screen& screen, Leaving leaving) {
+        freshWindow();
         auto opened = screen.make();
         if (leaving == Leaving::Popped) {
             stack->push(opened, false);
@@ -307,12 +323,7 @@ protected:
     // Opens a registered screen as its route shows it, over a plain root
     // screen, every request of the API held by the service.
     std::shared_ptr<ViewController> open(const KYSchemeMap::Registration& registration) {
-        driver = std::make_unique<UiDriver>();
-        typist = std::make_unique<text_input_testing::Typist>(driver->sharedWindow());
-        base = std::make_shared<KYViewController>();
-        stack = std::make_shared<NavigationController>(base);
-        driver->window().setRootViewController(stack);
-        driver->window().layoutIfNeededNow();
+        freshWindow();
         auto screen = registration.makeSample();
         if (!screen) {
             return nullptr;
@@ -411,15 +422,7 @@ TEST_F(ScreenRequestsTest, LeavingAScreenEndsItsRequestAndNothingOfTheScreenRuns
             errorCount = 0;
 
             leave(leaving);
-            EXPECT_TRUE(waitUntil([&] { return service.heldRequestCount() == 0; })) << "the request is not ended";
-            EXPECT_TRUE(weak.expired()) << "something still holds the screen";
-
-            // Past the request's time-out: an answer or a failure the
-            // screen had left would have run by now.
-            Scheduler::main().advance(KYHttpClient::sharedClient().timeoutSeconds() + 1);
-            flush();
-            EXPECT_EQ(errorCount, 0);
-            EXPECT_TRUE(notices().empty());
+            expectLeftForGood(weak);
             EXPECT_EQ(driver->window().rootViewController(), stack);
             EXPECT_EQ(stack->topViewController(), base);
             EXPECT_EQ(base->presentedViewController(), nullptr);
@@ -515,14 +518,7 @@ TEST_F(ScreenRequestsTest, EveryRegisteredScreenEndsItsRequestsWhenLeftAndSendsN
             errorCount = 0;
         }
         leave(registration.show);
-        EXPECT_TRUE(waitUntil([&] { return service.heldRequestCount() == 0; })) << "the request is not ended";
-        EXPECT_TRUE(weak.expired()) << "something still holds the screen";
-        // Past the request's time-out: an answer or a failure the screen
-        // had left would have run by now.
-        Scheduler::main().advance(KYHttpClient::sharedClient().timeoutSeconds() + 1);
-        flush();
-        EXPECT_EQ(errorCount, 0);
-        EXPECT_TRUE(notices().empty());
+        expectLeftForGood(weak);
         driver->window().setRootViewController(std::make_shared<ViewController>());
         KYLoading::hideLoading();
     }
