@@ -2,6 +2,7 @@
 
 #include "frame/KYOutcome.h"
 #include "frame/KYUserInfo.h"
+#include "frame/KYUserInfoRequests.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/UIViewControllerKYHUD.h"
 
@@ -52,7 +53,7 @@ void KYAccountRelateApplyController::accept() {
             KYOutcome::success(kAcceptedNotice).thenPop().show(*this);
             // The spouse arrives with the reloaded record, for every
             // screen that watches it.
-            KYUserInfo::sharedUserInfo().refreshUserInfo();
+            KYUserInfoRequests::refreshUserInfo(KYUserInfo::sharedUserInfo());
         }),
                                                               answer_.failed());
     });

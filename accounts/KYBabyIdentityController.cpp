@@ -5,6 +5,7 @@
 #include "frame/KYOutcome.h"
 #include "frame/KYPalette.h"
 #include "frame/KYUserInfo.h"
+#include "frame/KYUserInfoRequests.h"
 #include "accounts/KYBabyDateSheet.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/UIColorKYAdditions.h"
@@ -99,8 +100,8 @@ void KYBabyIdentityController::KYBabyIdentityViewFinishButtonDidClick(KYBabyIden
 }
 
 KYHttpClient::DataTask KYBabyIdentityController::reloadRecord(quint64 startedIn) {
-    return KYUserInfo::sharedUserInfo().refreshUserInfo(
-        save_.done([this](const platform::Json&) { showChosenRoot(); }),
+    return KYUserInfoRequests::refreshUserInfo(
+        KYUserInfo::sharedUserInfo(), save_.done([this](const platform::Json&) { showChosenRoot(); }),
         save_.done([this, startedIn](const std::optional<QString>&) {
             // The identity is saved: say so in the record, so that the root
             // chosen next is the signed-in one. Not for a user who was

@@ -1,6 +1,7 @@
 #include "accounts/KYBabyInfoController.h"
 
 #include "frame/KYUserInfo.h"
+#include "frame/KYUserInfoRequests.h"
 #include "accounts/KYBabyDateSheet.h"
 #include "frame/KYOutcome.h"
 #include "frame/NSDateKYAdditions.h"
@@ -230,8 +231,8 @@ void KYBabyInfoController::updateBabyInfo() {
         }
     }
     save_.send([&] {
-        return KYUserInfo::sharedUserInfo().updateBabyInfoWithStatus(
-            babyStatus_, babyGender_, date_.value_or(Date()),
+        return KYUserInfoRequests::updateBabyInfoWithStatus(
+            KYUserInfo::sharedUserInfo(), babyStatus_, babyGender_, date_.value_or(Date()),
             save_.done([this] { KYOutcome::success(kSavedNotice).lasting(kSavedNoticeSeconds).thenPop().show(*this); }),
             save_.failed());
     });

@@ -5,6 +5,7 @@
 #include "frame/KYOutcome.h"
 #include "frame/KYSchemeMap.h"
 #include "frame/KYUserInfo.h"
+#include "frame/KYUserInfoRequests.h"
 #include "frame/NSURLKYAdditions.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "platform/foundation/AppInfo.h"
@@ -139,8 +140,8 @@ void KYPersonalInfoController::uploadWillStart(KYUploader&, const KYUploaderFile
 void KYPersonalInfoController::uploadDidSuccess(KYUploader&, const KYUploaderFile& file) {
     const QString key = file.UUID;
     avatarUpdate_.send([&] {
-        return KYUserInfo::sharedUserInfo().updateUserAvatar(
-            key,
+        return KYUserInfoRequests::updateUserAvatar(
+            KYUserInfo::sharedUserInfo(), key,
             avatarUpdate_.done([this, key] {
                 const auto& avatar = avatarImageView();
                 avatar->setImageURL(NSURLKYAdditions::userAvatarWithUUID(Json(key), 0), avatar->image());

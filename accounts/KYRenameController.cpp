@@ -4,6 +4,7 @@
 
 #include "frame/KYCommonData.h"
 #include "frame/KYUserInfo.h"
+#include "frame/KYUserInfoRequests.h"
 #include "frame/UIViewControllerKYHUD.h"
 #include "uikit/KYTextField.h"
 
@@ -87,7 +88,7 @@ void KYRenameController::updateUserName() {
     }
     save_.send([&] {
         dismissKeyBoard();
-        return KYUserInfo::sharedUserInfo().updateUserName(name, save_.done([this] {
+        return KYUserInfoRequests::updateUserName(KYUserInfo::sharedUserInfo(), name, save_.done([this] {
             KYOutcome::success(kSavedNotice).lasting(kSavedNoticeSeconds).thenPop().show(*this);
         }),
                                                            save_.failed());

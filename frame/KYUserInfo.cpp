@@ -1,17 +1,14 @@
 #include "frame/KYUserInfo.h"
 
 #include "frame/KYCommonData.h"
-#include "frame/KYHttpClient.h"
 #include "frame/NSDateKYAdditions.h"
 #include "frame/NSURLKYAdditions.h"
 #include "platform/foundation/AppDirs.h"
-#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Numbers.h"
 #include "platform/security/SecretStore.h"
 
-#include <QFileInfo>
 #include <QtDebug>
 
 #include <cmath>
@@ -25,19 +22,8 @@ const QString kExpiresInKey = QStringLiteral("expires_in");
 const QString kCoupleInfoKey = QStringLiteral("couple_info");
 const QString kBabyBirthdayKey = QStringLiteral("baby_birthday");
 
-// The file wraps the record so that a record whose tokens live in the keyring
-// is told apart from a signed-out one: only the marker sends us to the keyring.
-const QString kFileRecordKey = QStringLiteral("record");
-const QString kFileTokensInKeyringKey = QStringLiteral("tokens_in_keyring");
-const QString kKeyringEntry = QStringLiteral("UserInfo.tokens");
-
 constexpr int kAvatarSizeCode = 1;
 constexpr int kMonthsPerYear = 12;
-
-const QStringList& tokenKeys() {
-    static const QStringList keys{kTokenTypeKey, kAccessTokenKey, kRefreshTokenKey, kExpiresInKey};
-    return keys;
-}
 
 // Text rule: a text as it is; anything else is the empty text.
 QString safeString(const platform::Json& value) {
@@ -219,17 +205,6 @@ platform::Json recordValues(const platform::Json& record) {
     return values;
 }
 
-// The token entries a record holds (an empty object when none).
-platform::Json tokensOf(const platform::Json& record) {
-    platform::Json tokens = platform::Json::object();
-    for (const QString& key : tokenKeys()) {
-        if (record.contains(key)) {
-            tokens.set(key, record[key]);
-        }
-    }
-    return tokens;
-}
-
 } // namespace
 
 class KYUserInfo::Slot {
@@ -364,7 +339,7 @@ KYUserInfo& KYUserInfo::sharedUserInfo() {
 }
 
 KYUserInfo::KYUserInfo(QString cacheFilePath, std::shared_ptr<platform::SecretStore> secrets)
-    : cacheFilePath_(std::move(cacheFilePath)), secrets_(std::move(secrets)) {
+    : file_(std::move(cacheFilePath)), keyring_(std::move(secrets), [this] { keyringAnswered(); }) {
     addSlot(kIsLogin, isLogin_);
     addSlot(kIsSetProfile, isSetProfile_);
     addSlot(kTokenType, tokenType_);
@@ -507,7 +482,7 @@ bool KYUserInfo::updateProfileWithDict(const platform::Json& partial, std::optio
     platform::Json merged = record_;
     if (partial.isObject()) {
         for (const auto& [key, value] : partial.members()) {
-            if (!tokenKeys().contains(key)) {
+            if (!KYUserInfoKeyring::tokenKeys().contains(key)) {
                 merged.set(key, value);
             }
         }
@@ -555,34 +530,10 @@ void KYUserInfo::reset() {
     if (isLogin()) {
         ++generation_;
     }
-    const quint64 removed = ++fileWritesIssued_;
-    auto& writer = platform::BackgroundWriter::shared();
-    writer.remove(cacheFilePath_, platform::Durability::Record, lifetime().owner(),
-                  [this, removed](const platform::Result<void>& outcome) {
-                      // The old record must not come back at the next start;
-                      // a write since then has replaced it already.
-                      if (outcome || removed != fileWritesIssued_) {
-                          return;
-                      }
-                      const platform::Json emptyFile =
-                          platform::Json::object({{kFileRecordKey, platform::Json::object()}});
-                      platform::BackgroundWriter::shared().write(
-                          cacheFilePath_, emptyFile.dump(), platform::Durability::Record, lifetime().owner(),
-                          [](const platform::Result<void>& cleared) {
-                              if (!cleared) {
-                                  qWarning("KYUserInfo: the signed-out record could not be cleared on disk");
-                              }
-                          });
-                  });
-    // What writes cut short left behind may hold the signed-out user's
-    // record; swept after the removal, off the main thread.
-    writer.removeStaleTemporaries();
-    fileLeavesTokensToKeyring_ = false;
+    file_.remove();
     // The file no longer names the keyring, so whatever is left there is
     // never read again; it is removed all the same.
-    if (secrets_ && !(keyringWillHold_ && keyringWillHold_->isEmpty())) {
-        clearKeyring();
-    }
+    keyring_.clear();
     record_ = platform::Json::object();
     loadAttributesFromDictionary(record_);
 }
@@ -605,36 +556,16 @@ std::optional<std::pair<QString, QString>> KYUserInfo::authorization() const {
 
 void KYUserInfo::loadFromDisk() {
     record_ = platform::Json::object();
-    if (!platform::files::exists(cacheFilePath_)) {
+    const auto contents = file_.read();
+    if (!contents) {
         return;
     }
-    const auto data = platform::files::read(cacheFilePath_);
-    if (!data) {
-        qWarning("KYUserInfo: the record file could not be read");
-        return;
-    }
-    const auto file = platform::Json::parse(*data);
-    if (!file || !file->value(kFileRecordKey).isObject()) {
-        qWarning("KYUserInfo: the record file is not readable; starting signed out");
-        return;
-    }
-    platform::Json record = file->value(kFileRecordKey);
-    if (file->value(kFileTokensInKeyringKey).boolValue() && secrets_) {
-        fileLeavesTokensToKeyring_ = true;
-        // Start-up cannot choose its first screen without the tokens, so
-        // this one read waits for the keyring (on the keyring's own thread,
-        // never running the app's event loop).
-        const auto secret = secrets_->readSynchronously(kKeyringEntry);
-        const auto tokens = secret.status == platform::SecretStore::Status::Ok
-            ? platform::Json::parse(secret.secret)
-            : platform::Result<platform::Json>(platform::Json());
-        if (tokens && tokens->isObject()) {
-            const platform::Json held = tokensOf(*tokens);
-            for (const auto& [key, value] : held.members()) {
+    platform::Json record = contents->record;
+    if (contents->tokensInKeyring && keyring_.exists()) {
+        if (const auto tokens = keyring_.readTokens()) {
+            for (const auto& [key, value] : tokens->members()) {
                 record.set(key, value);
             }
-            keyringHolds_ = held;
-            keyringWillHold_ = held;
         } else {
             // Without its tokens the record reads as signed out; the profile
             // part stays for the next sign-in to replace.
@@ -645,163 +576,22 @@ void KYUserInfo::loadFromDisk() {
 }
 
 void KYUserInfo::writeToDisk() {
-    if (secrets_) {
-        const platform::Json tokens = tokensOf(record_);
-        if (!keyringWillHold_ || !(*keyringWillHold_ == tokens)) {
-            if (tokens.isEmpty()) {
-                clearKeyring();
-            } else {
-                keepTokensInKeyring(tokens);
-            }
-        }
-    }
+    keyring_.keep(KYUserInfoKeyring::tokensOf(record_));
     writeFile();
 }
 
 bool KYUserInfo::tokensMayLeaveTheFile() const {
-    const platform::Json tokens = tokensOf(record_);
-    return !tokens.isEmpty() && keyringOperationsInFlight_ == 0 && keyringHolds_ && *keyringHolds_ == tokens;
+    const platform::Json tokens = KYUserInfoKeyring::tokensOf(record_);
+    return !tokens.isEmpty() && keyring_.holdsExactly(tokens);
 }
 
 void KYUserInfo::writeFile() {
     const bool leaveTokens = tokensMayLeaveTheFile();
-    platform::Json record = record_;
-    if (leaveTokens) {
-        for (const QString& key : tokenKeys()) {
-            record.remove(key);
-        }
-    }
-    platform::Json file = platform::Json::object();
-    file.set(kFileRecordKey, record);
-    if (leaveTokens) {
-        file.set(kFileTokensInKeyringKey, true);
-    }
-    // The write's outcome does not change the record in memory. Reads see
-    // the file as written from now on, so it counts as leaving the tokens
-    // out until the writer says otherwise; only the latest write's outcome
-    // tells what the file holds.
-    const quint64 written = ++fileWritesIssued_;
-    const auto folder = platform::files::ensurePrivateFolder(QFileInfo(cacheFilePath_).absolutePath());
-    if (!folder) {
-        qWarning("KYUserInfo: the record file could not be written (%s)", qPrintable(folder.error().message));
-        fileLeavesTokensToKeyring_ = false;
-        return;
-    }
-    fileLeavesTokensToKeyring_ = leaveTokens;
-    platform::BackgroundWriter::shared().write(
-        cacheFilePath_, file.dump(), platform::Durability::Record, lifetime().owner(),
-        [this, written](const platform::Result<void>& outcome) {
-            if (outcome) {
-                return;
-            }
-            qWarning("KYUserInfo: the record file could not be written (%s)", qPrintable(outcome.error().message));
-            if (written == fileWritesIssued_) {
-                fileLeavesTokensToKeyring_ = false;
-            }
-        });
+    file_.write(leaveTokens ? KYUserInfoKeyring::withoutTokens(record_) : record_, leaveTokens);
 }
 
-void KYUserInfo::keepTokensInKeyring(const platform::Json& tokens) {
-    ++keyringOperationsInFlight_;
-    keyringWillHold_ = tokens;
-    secrets_->write(kKeyringEntry, tokens.dump(),
-                    platform::guarded(lifetime().owner(), [this, tokens](platform::SecretStore::Status status) {
-                        keyringAnswered(status == platform::SecretStore::Status::Ok
-                                            ? std::optional<platform::Json>(tokens)
-                                            : std::nullopt);
-                    }));
-}
-
-void KYUserInfo::clearKeyring() {
-    ++keyringOperationsInFlight_;
-    keyringWillHold_ = platform::Json::object();
-    secrets_->remove(kKeyringEntry, platform::guarded(lifetime().owner(), [this](platform::SecretStore::Status status) {
-                         keyringAnswered(status == platform::SecretStore::Status::NoKeyring
-                                             ? std::nullopt
-                                             : std::optional<platform::Json>(platform::Json::object()));
-                     }));
-}
-
-void KYUserInfo::keyringAnswered(std::optional<platform::Json> holds) {
-    --keyringOperationsInFlight_;
-    // A refused or timed-out operation leaves the keyring unknown (a late
-    // write may still land); the next save or sign-out tries again.
-    keyringHolds_ = std::move(holds);
-    if (keyringOperationsInFlight_ == 0 && !keyringHolds_) {
-        keyringWillHold_.reset();
-    }
-    if (!fileLeavesTokensToKeyring_ && tokensMayLeaveTheFile()) {
+void KYUserInfo::keyringAnswered() {
+    if (!file_.leavesTokensToKeyring() && tokensMayLeaveTheFile()) {
         writeFile();
     }
-}
-
-// MARK: - Requests
-
-KYHttpClient::DataTask KYUserInfo::refreshUserInfo(std::function<void(const platform::Json&)> success,
-                                                   Failure failure) {
-    const quint64 startedIn = generation_;
-    return KYRequest::send(api::userInfo, platform::Json::object(),
-                           platform::guarded(lifetime().owner(),
-                                             [this, startedIn, success, failure](const platform::Json& data) {
-                                                 const platform::Json userInfo = data[QStringLiteral("user_info")];
-                                                 if (isStale(startedIn)) {
-                                                     // Asked for the user who has signed out since.
-                                                     if (failure) {
-                                                         failure(std::nullopt);
-                                                     }
-                                                     return;
-                                                 }
-                                                 if (userInfo.isObject()) {
-                                                     updateUserInfoWithDict(userInfo, startedIn);
-                                                 }
-                                                 if (success) {
-                                                     success(userInfo);
-                                                 }
-                                             }),
-                           platform::guarded(lifetime().owner(), KYRequest::messageOnly(failure)));
-}
-
-void KYUserInfo::refreshUserInfo() { refreshUserInfo(nullptr, nullptr).detach(lifetime().owner()); }
-
-KYHttpClient::DataTask KYUserInfo::postUpdate(const api::Endpoint& endpoint, const platform::Json& parameters,
-                                              const platform::Json& localCopy, std::function<void()> success,
-                                              Failure failure) {
-    const quint64 startedIn = generation_;
-    return KYRequest::send(endpoint, parameters,
-                           platform::guarded(lifetime().owner(),
-                                             [this, startedIn, localCopy, success, failure](const platform::Json&) {
-                                                 if (!updateUserInfoWithDict(localCopy, startedIn)) {
-                                                     failure(std::nullopt);
-                                                     return;
-                                                 }
-                                                 success();
-                                             }),
-                           platform::guarded(lifetime().owner(), KYRequest::messageOnly(failure)));
-}
-
-KYHttpClient::DataTask KYUserInfo::updateUserName(const QString& name, std::function<void()> success,
-                                                  Failure failure) {
-    const auto change = platform::Json::object({{QStringLiteral("name"), name}});
-    return postUpdate(api::updateProfile, change, change, std::move(success), std::move(failure));
-}
-
-KYHttpClient::DataTask KYUserInfo::updateUserAvatar(const QString& fileID, std::function<void()> success,
-                                                    Failure failure) {
-    const auto change = platform::Json::object({{QStringLiteral("avatar"), fileID}});
-    return postUpdate(api::updateProfile, change, change, std::move(success), std::move(failure));
-}
-
-KYHttpClient::DataTask KYUserInfo::updateBabyInfoWithStatus(KYBabyStatus status, KYGender gender,
-                                                            platform::Date birth, std::function<void()> success,
-                                                            Failure failure) {
-    platform::Json parameters = platform::Json::object({{QStringLiteral("baby_status"), stringWithBabyStatus(status)},
-                                                        {QStringLiteral("baby_gender"), stringWithGender(gender)}});
-    platform::Json localCopy = parameters;
-    if (status == KYBabyStatusPreparing) {
-        localCopy.set(kBabyBirthdayKey, QStringLiteral("0"));
-    } else {
-        parameters.set(kBabyBirthdayKey, NSDateKYAdditions::dateFormat(birth, QStringLiteral("yyyy-MM-dd")));
-        localCopy.set(kBabyBirthdayKey, platform::clampedInteger<qint64>(birth.timeIntervalSince1970()));
-    }
-    return postUpdate(api::updateBabyProfile, parameters, localCopy, std::move(success), std::move(failure));
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "frame/KYRequest.h"
 #include "frame/KYBabyStatus.h"
 #include "frame/KYGender.h"
-#include "frame/KYHttpClient.h"
-#include "platform/foundation/Date.h"
+#include "frame/KYUserInfoFile.h"
+#include "frame/KYUserInfoKeyring.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/foundation/Observable.h"
@@ -13,7 +12,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -37,12 +35,13 @@ class SecretStore;
 // The twenty properties announce only through the store's own will/did
 // brackets (lockKeys / unlockKeys); their setters alone announce nothing.
 //
-// On disk: the record file (mode 0600, in the app's private data folder)
-// holds the record; the four token values go to the system keyring instead
-// once the keyring has confirmed that it holds them. The keyring answers
-// later, so until then (and on machines without one) the tokens stay in the
-// file: whatever a save has announced can always be read back at the next
-// start, and no update ever waits for the keyring.
+// On disk: the record file (KYUserInfoFile) holds the record; the four
+// token values go to the system keyring (KYUserInfoKeyring) instead once
+// the keyring has confirmed that it holds them. The keyring answers later,
+// so until then (and on machines without one) the tokens stay in the file:
+// whatever a save has announced can always be read back at the next start,
+// and no update ever waits for the keyring. The service requests that
+// change the record are KYUserInfoRequests.
 //
 // A sign-out of a signed-in user (`reset`) bumps `generation()`. Anything
 // that started before and finishes after it (a request's answer) passes the
@@ -54,8 +53,6 @@ class SecretStore;
 // Main thread only.
 class KYUserInfo : public platform::HasLifetime {
 public:
-    using Failure = KYRequest::MessageFailed;
-
     static KYUserInfo& sharedUserInfo();
 
     // A store of its own, for tests and tools: the record file at
@@ -166,7 +163,7 @@ public:
     // The stored record (tokens included); an empty object when there is none.
     // Never log it: it holds tokens and phone numbers.
     platform::Json userInfoDict() const { return record_; }
-    const QString& cacheFilePath() const { return cacheFilePath_; }
+    const QString& cacheFilePath() const { return file_.path(); }
 
     // Incremented by every reset of a signed-in store.
     quint64 generation() const { return generation_; }
@@ -209,21 +206,6 @@ public:
     // authorization provider.
     std::optional<std::pair<QString, QString>> authorization() const;
 
-    // Service requests, each owned by the task it returns. Success and
-    // failure run on the main queue; the store is held weakly and an answer
-    // that arrives after a reset merges nothing.
-    // GET "/api/account/user_info": merges its "user_info", then success(it).
-    KYHttpClient::DataTask refreshUserInfo(std::function<void(const platform::Json& userInfo)> success,
-                                           Failure failure);
-    // The same reload with nobody waiting for it: the store's own work,
-    // running for as long as the store.
-    void refreshUserInfo();
-    KYHttpClient::DataTask updateUserName(const QString& name, std::function<void()> success, Failure failure);
-    KYHttpClient::DataTask updateUserAvatar(const QString& fileID, std::function<void()> success, Failure failure);
-    // The birth is not sent for Preparing; the record then keeps the text "0".
-    KYHttpClient::DataTask updateBabyInfoWithStatus(KYBabyStatus status, KYGender gender, platform::Date birth,
-                                                    std::function<void()> success, Failure failure);
-
     static KYGender genderWithString(const QString& word);
     static QString stringWithGender(qint64 gender);
     static KYBabyStatus babyStatusWithString(const QString& word);
@@ -245,33 +227,16 @@ private:
     Slot* slotNamed(const QString& name) const;
     bool isStale(std::optional<quint64> startedIn) const;
     void loadFromDisk();
+    // The record to the keyring and the file.
     void writeToDisk();
     void writeFile();
     bool tokensMayLeaveTheFile() const;
-    void keepTokensInKeyring(const platform::Json& tokens);
-    void clearKeyring();
-    void keyringAnswered(std::optional<platform::Json> holds);
-    KYHttpClient::DataTask postUpdate(const api::Endpoint& endpoint, const platform::Json& parameters,
-                                      const platform::Json& localCopy, std::function<void()> success, Failure failure);
+    void keyringAnswered();
 
-    QString cacheFilePath_;
-    std::shared_ptr<platform::SecretStore> secrets_;
     platform::Json record_;
     quint64 generation_ = 0;
-    // Keyring bookkeeping. A token set is an object of the four token
-    // entries; an empty object means nothing of ours is there; nothing means
-    // not known.
-    // What the keyring holds by its answers so far.
-    std::optional<platform::Json> keyringHolds_;
-    // What it will hold once every operation started has taken effect.
-    std::optional<platform::Json> keyringWillHold_;
-    int keyringOperationsInFlight_ = 0;
-    // The file on disk (as the last write handed over leaves it) leaves
-    // the tokens to the keyring.
-    bool fileLeavesTokensToKeyring_ = false;
-    // Writes and removals of the file handed to the writer, so that only
-    // the latest one's outcome counts.
-    quint64 fileWritesIssued_ = 0;
+    KYUserInfoFile file_;
+    KYUserInfoKeyring keyring_;
 
     QStringList userInfoKeys_;
     std::vector<std::unique_ptr<Slot>> slots_;

@@ -519,20 +519,38 @@ Image KYPhotoPicker::thumbnailForIndex(qint64 index) {
     if (const Image* kept = assetImages_.find(index)) {
         return *kept;
     }
-    requestThumbnail(index);
+    requestThumbnails({index});
     return {};
 }
 
-void KYPhotoPicker::requestThumbnail(qint64 index) {
-    if (thumbnailRequests_.count(index)) {
+void KYPhotoPicker::requestThumbnails(const std::vector<qint64>& indexes) {
+    std::vector<qint64> asked;
+    std::vector<PhotoAsset> assets;
+    for (const qint64 index : indexes) {
+        if (!thumbnailRequests_.count(index)) {
+            asked.push_back(index);
+            assets.push_back(assets_.at(size_t(index)));
+        }
+    }
+    if (asked.empty()) {
         return;
     }
-    const PhotoAsset& asset = assets_.at(size_t(index));
-    thumbnailRequests_[index] = platform::PhotoLibrary::shared().requestImage(
-        asset, thumbnailPixelSize(), platform::PhotoContentMode::AspectFill, owner(),
-        [this, index, identifier = asset.localIdentifier](QImage thumbnail) {
-            thumbnailArrived(index, identifier, std::move(thumbnail));
+    std::vector<QString> identifiers;
+    for (const PhotoAsset& asset : assets) {
+        identifiers.push_back(asset.localIdentifier);
+    }
+    std::vector<platform::Subscription> requests = platform::PhotoLibrary::shared().requestImages(
+        std::move(assets), thumbnailPixelSize(), platform::PhotoContentMode::AspectFill, owner(),
+        [this, asked, identifiers = std::move(identifiers)](std::vector<std::optional<QImage>> thumbnails) {
+            for (size_t i = 0; i < asked.size(); ++i) {
+                if (thumbnails[i]) { // else given up since
+                    thumbnailArrived(asked[i], identifiers[i], std::move(*thumbnails[i]));
+                }
+            }
         });
+    for (size_t i = 0; i < asked.size(); ++i) {
+        thumbnailRequests_[asked[i]] = std::move(requests[i]);
+    }
 }
 
 void KYPhotoPicker::thumbnailArrived(qint64 index, const QString& identifier, QImage picture) {
@@ -573,12 +591,14 @@ void KYPhotoPicker::prefetchThumbnails() {
     if (!gridMovingDown_) {
         std::reverse(items.begin(), items.end());
     }
+    std::vector<qint64> missing;
     for (int item : items) {
         const qint64 index = item - 1;
         if (index >= 0 && size_t(index) < assets_.size() && !assetImages_.contains(index)) {
-            requestThumbnail(index);
+            missing.push_back(index);
         }
     }
+    requestThumbnails(missing);
 }
 
 std::shared_ptr<platform::CollectionViewCell> KYPhotoPicker::cellForItemAtIndexPath(

@@ -224,7 +224,9 @@ private:
     // The grid's thumbnail when it is in memory; else null (the cell shows
     // its empty square) and it is asked of the background.
     platform::Image thumbnailForIndex(qint64 index);
-    void requestThumbnail(qint64 index);
+    // Asks the background for those of the thumbnails not asked for yet,
+    // as one piece of work handed back at once.
+    void requestThumbnails(const std::vector<qint64>& indexes);
     void thumbnailArrived(qint64 index, const QString& identifier, QImage thumbnail);
     // Asks for the thumbnails of the rows on screen and of those about to
     // come in, in the direction the grid moves; gives up the requests for

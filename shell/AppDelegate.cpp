@@ -12,6 +12,7 @@
 #include "shell/KYTabBarController.h"
 #include "home/KYHomeController.h"
 #include "frame/KYUserInfo.h"
+#include "frame/KYUserInfoRequests.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/NSURLKYAdditions.h"
 
@@ -406,7 +407,7 @@ void AppDelegate::openLink(const QString& link) {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
-    KYUserInfo::sharedUserInfo().refreshUserInfo();
+    KYUserInfoRequests::refreshUserInfo(KYUserInfo::sharedUserInfo());
 }
 
 void AppDelegate::applicationDidReceiveMemoryWarning() {

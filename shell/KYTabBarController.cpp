@@ -6,6 +6,7 @@
 #include "frame/KYSchemeUrl.h"
 #include "frame/KYUserActivity.h"
 #include "frame/KYUserInfo.h"
+#include "frame/KYUserInfoRequests.h"
 #include "frame/KYViewController.h"
 #include "frame/NSDictionaryKYSafeObjectForKey.h"
 #include "frame/UIColorKYAdditions.h"
@@ -103,7 +104,8 @@ void KYTabBarController::viewDidLoad() {
         setupAllChildViewControllers();
         // Dies with this screen: a root that replaced it within the second
         // (a sign-out, say) has no use for the old user's record.
-        Scheduler::main().after(kUserRefreshDelay, owner(), [] { KYUserInfo::sharedUserInfo().refreshUserInfo(); });
+        Scheduler::main().after(kUserRefreshDelay, owner(),
+                                [] { KYUserInfoRequests::refreshUserInfo(KYUserInfo::sharedUserInfo()); });
     }
 
     observeAppWideEvents();
@@ -284,7 +286,7 @@ void KYTabBarController::loginStatusChangeNotification(const KYAppEvents::LoginS
 void KYTabBarController::APNSEventNotification(const KYAppEvents::PushEvent& event) {
     if (event.name == kMatchRequestAcceptedEvent) {
         // The other parent accepted: the record now has a spouse.
-        KYUserInfo::sharedUserInfo().refreshUserInfo();
+        KYUserInfoRequests::refreshUserInfo(KYUserInfo::sharedUserInfo());
     }
 }
 

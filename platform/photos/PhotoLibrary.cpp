@@ -360,28 +360,58 @@ QImage PhotoLibrary::requestImage(const PhotoAsset& asset, QSize targetSize, Pho
 
 Subscription PhotoLibrary::requestImage(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode, Owner owner,
                                        std::function<void(QImage)> done) const {
+    std::vector<Subscription> one =
+        requestImages({asset}, targetSize, mode, std::move(owner),
+                      [done = std::move(done)](std::vector<std::optional<QImage>> pictures) {
+                          if (pictures.front()) {
+                              done(std::move(*pictures.front()));
+                          }
+                      });
+    return std::move(one.front());
+}
+
+std::vector<Subscription> PhotoLibrary::requestImages(std::vector<PhotoAsset> assets, QSize targetSize,
+                                                      PhotoContentMode mode, Owner owner,
+                                                      std::function<void(std::vector<std::optional<QImage>>)> done) const {
     expectOwner(owner);
-    auto cancelled = std::make_shared<std::atomic_bool>(false);
-    auto image = std::make_shared<QImage>();
+    struct Request {
+        PhotoAsset asset;
+        std::atomic_bool cancelled{false};
+        QImage image;
+    };
+    auto requests = std::make_shared<std::vector<Request>>(assets.size());
+    std::vector<Subscription> subscriptions;
+    subscriptions.reserve(assets.size());
+    for (size_t i = 0; i < assets.size(); ++i) {
+        (*requests)[i].asset = std::move(assets[i]);
+        subscriptions.emplace_back([requests, i] { (*requests)[i].cancelled.store(true); });
+    }
     // The cache is copied: the work never reaches back into the library.
     Scheduler::main().background(
-        [cache = state_->thumbnails, asset, targetSize, mode, cancelled, image] {
-            if (cancelled->load()) {
-                return;
-            }
-            if (targetSize.isValid()) {
-                *image = cache.read(asset, targetSize, mode);
-            }
-            if (image->isNull()) {
-                *image = photo_files::renderImage(asset, targetSize, mode);
+        [cache = state_->thumbnails, requests, targetSize, mode] {
+            for (Request& request : *requests) {
+                if (request.cancelled.load()) {
+                    continue;
+                }
+                if (targetSize.isValid()) {
+                    request.image = cache.read(request.asset, targetSize, mode);
+                }
+                if (request.image.isNull()) {
+                    request.image = photo_files::renderImage(request.asset, targetSize, mode);
+                }
             }
         },
-        std::move(owner), [cancelled, image, done = std::move(done)] {
-            if (!cancelled->load()) {
-                done(std::move(*image));
+        std::move(owner), [requests, done = std::move(done)] {
+            std::vector<std::optional<QImage>> pictures(requests->size());
+            for (size_t i = 0; i < requests->size(); ++i) {
+                Request& request = (*requests)[i];
+                if (!request.cancelled.load()) {
+                    pictures[i] = std::move(request.image);
+                }
             }
+            done(std::move(pictures));
         });
-    return Subscription([cancelled] { cancelled->store(true); });
+    return subscriptions;
 }
 
 void PhotoLibrary::prepareThumbnails(const std::vector<PhotoAsset>& assets, QSize targetSize,

@@ -158,6 +158,16 @@ public:
     // nothing is decoded if it had not started).
     Subscription requestImage(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode, Owner owner,
                               std::function<void(QImage)> done) const;
+    // Several pictures as one piece of background work, handed back at
+    // once: a grid asking for a row's or a screen's thumbnails at a time
+    // wakes one thread and hears back once, not once per picture. One
+    // subscription per asset, in the order given; ending one leaves that
+    // picture out (not decoded if it had not started). `done` gets, in the
+    // same order, each picture (null when it cannot be decoded), or none
+    // for one whose subscription ended; not called if the owner died.
+    std::vector<Subscription> requestImages(std::vector<PhotoAsset> assets, QSize targetSize, PhotoContentMode mode,
+                                            Owner owner,
+                                            std::function<void(std::vector<std::optional<QImage>>)> done) const;
 
     // Makes the thumbnails of `assets` at that size and mode on background
     // threads, into the disk cache, so that requestImage at that size is a

@@ -7,6 +7,7 @@
 #include "shell/KYStartController.h"
 #include "shell/KYTabBarController.h"
 #include "frame/KYUserInfo.h"
+#include "frame/KYUserInfoRequests.h"
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -263,8 +264,9 @@ TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
     ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
     signOutFirst("/api/account/update_profile", LocalService::envelope(0, "修改成功"));
     std::optional<bool> renamed;
-    const auto rename = store().updateUserName("新名字", [&renamed] { renamed = true; },
-                                               [&renamed](const std::optional<QString>&) { renamed = false; });
+    const auto rename = KYUserInfoRequests::updateUserName(
+        store(), "新名字", [&renamed] { renamed = true; },
+        [&renamed](const std::optional<QString>&) { renamed = false; });
     ASSERT_TRUE(waitUntil([&] { return renamed.has_value(); }));
     EXPECT_EQ(renamed, false);
 
@@ -312,7 +314,7 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
         return user;
     });
 
-    store().refreshUserInfo();
+    KYUserInfoRequests::refreshUserInfo(store());
     ASSERT_TRUE(waitUntil([&] { return result.success.has_value(); }));
     ASSERT_EQ(postedBeforeCompletion, 1u) << "the refusal's sign-out came first";
     EXPECT_EQ(posted, std::vector<Json>{kSignedOut});
@@ -347,8 +349,9 @@ TEST_F(KYAuthManagerTest, AnInvalidTokenAnswerSignsOut) {
     ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
     service.setFault(LocalService::Fault::InvalidToken, "/api/account/user_info");
     std::optional<bool> refreshed;
-    const auto refresh = store().refreshUserInfo([&refreshed](const Json&) { refreshed = true; },
-                                                 [&refreshed](const std::optional<QString>&) { refreshed = false; });
+    const auto refresh = KYUserInfoRequests::refreshUserInfo(
+        store(), [&refreshed](const Json&) { refreshed = true; },
+        [&refreshed](const std::optional<QString>&) { refreshed = false; });
     ASSERT_TRUE(waitUntil([&] { return refreshed.has_value(); }));
     EXPECT_FALSE(store().isLogin());
     EXPECT_EQ(posted.back(), kSignedOut);

@@ -8,6 +8,7 @@
 #include "accounts/KYSpouseAccountController.h"
 #include "frame/KYAppEvents.h"
 #include "frame/KYTableViewCell.h"
+#include "frame/KYUserInfoRequests.h"
 
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Label.h"
@@ -63,7 +64,8 @@ TEST_F(KYMeControllerTest, TheSpouseRowTurnsWithTheLinkWithoutReopening) {
     driver.advance(0.01);
 
     // Linked again by the reloaded record: the row opens the spouse page.
-    auto reload = KYUserInfo::sharedUserInfo().refreshUserInfo([](const platform::Json&) {}, [](const auto&) {});
+    auto reload = KYUserInfoRequests::refreshUserInfo(KYUserInfo::sharedUserInfo(), [](const platform::Json&) {},
+                                                      [](const auto&) {});
     ASSERT_TRUE(waitUntil([] { return KYUserInfo::sharedUserInfo().spouseUserID() != 0; }));
     EXPECT_EQ(spouseDetail(), "");
     tapRow(*page->tableView(), 0, 0);

@@ -1,4 +1,5 @@
 #include "frame/KYUserInfo.h"
+#include "frame/KYUserInfoRequests.h"
 
 #include "frame/KYCommonData.h"
 #include "frame/KYHttpClient.h"
@@ -903,22 +904,23 @@ protected:
 TEST_F(KYUserInfoRequestTest, AnswersMergeUnlessTheUserSignedOutMeanwhile) {
     auto store = makeStore();
     bool succeeded = false;
-    const auto first = store->refreshUserInfo([&](const Json& userInfo) { succeeded = userInfo["id"] == Json(42); },
-                                              nullptr);
+    const auto first = KYUserInfoRequests::refreshUserInfo(
+        *store, [&](const Json& userInfo) { succeeded = userInfo["id"] == Json(42); }, nullptr);
     ASSERT_TRUE(testing_support::waitUntil([&] { return succeeded; }));
     EXPECT_EQ(store->userID(), 42u);
 
     ASSERT_TRUE(store->isLogin());
     bool done = false;
     std::optional<QString> message = QStringLiteral("unset");
-    const auto refresh = store->refreshUserInfo([&](const Json&) { done = true; },
-                                                [&](const std::optional<QString>& m) {
-                                                    message = m;
-                                                    done = true;
-                                                });
+    const auto refresh = KYUserInfoRequests::refreshUserInfo(
+        *store, [&](const Json&) { done = true; },
+        [&](const std::optional<QString>& m) {
+            message = m;
+            done = true;
+        });
     bool nameAnswered = false;
-    const auto rename = store->updateUserName("Late name", [&] { nameAnswered = true; },
-                                              [&](const std::optional<QString>&) { nameAnswered = true; });
+    const auto rename = KYUserInfoRequests::updateUserName(
+        *store, "Late name", [&] { nameAnswered = true; }, [&](const std::optional<QString>&) { nameAnswered = true; });
     store->reset(); // signs out while both are on their way
     ASSERT_TRUE(testing_support::waitUntil([&] { return done && nameAnswered; }));
     EXPECT_EQ(service.requests().size(), 3u);
@@ -930,9 +932,9 @@ TEST_F(KYUserInfoRequestTest, AnswersMergeUnlessTheUserSignedOutMeanwhile) {
 
     // Preparing: no birthday sent, the text "0" kept.
     done = false;
-    const auto baby = store->updateBabyInfoWithStatus(KYBabyStatusPreparing, KYGenderFemale,
-                                                      platform::Date::fromTimeIntervalSince1970(1e9),
-                                                      [&] { done = true; }, [](const std::optional<QString>&) {});
+    const auto baby = KYUserInfoRequests::updateBabyInfoWithStatus(
+        *store, KYBabyStatusPreparing, KYGenderFemale, platform::Date::fromTimeIntervalSince1970(1e9),
+        [&] { done = true; }, [](const std::optional<QString>&) {});
     ASSERT_TRUE(testing_support::waitUntil([&] { return done; }));
     EXPECT_FALSE(babyBody.contains("baby_birthday"));
     EXPECT_EQ(store->userInfoDict()["baby_birthday"], Json("0"));

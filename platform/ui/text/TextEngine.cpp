@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -15,8 +16,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace platform {
 
@@ -217,6 +222,164 @@ double alignedX(TextAlignment alignment, double available, double natural) {
     return 0;
 }
 
+// Painted text kept as pixels. A list that scrolls brings the same texts
+// into view again and again; shaping and drawing their glyphs one by one
+// each time costs several times what blending their pixels back does. A
+// text is painted once into an image at the painter's scale, pen colour
+// and place within a device pixel, and from then on that image is blended
+// where the text goes. Every text the cache can serve goes through it, the
+// first time too, so a text looks the same however often it is painted.
+// Bounded by bytes, the least recently used let go first; a layout's
+// images go when it does. Any thread may paint, so it is locked.
+class TextImages {
+public:
+    struct Key {
+        const void* layout = nullptr;
+        QRgba64 pen;
+        bool override = false; // painted in one colour
+        double scale = 1;
+        QPoint phase; // 64ths of a device pixel
+        int hints = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        QImage image;
+        QPoint origin; // device pixels from the whole pixel the text starts in
+    };
+
+    static TextImages& shared() {
+        // Never destroyed: layouts kept in other statics leave it at exit.
+        static auto* images = new TextImages();
+        return *images;
+    }
+
+    std::optional<Entry> find(const Key& key) {
+        std::lock_guard lock(mutex_);
+        auto [from, to] = byLayout_.equal_range(key.layout);
+        for (auto it = from; it != to; ++it) {
+            if (it->second->key == key) {
+                entries_.splice(entries_.begin(), entries_, it->second);
+                return *it->second;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void insert(Entry entry) {
+        const qsizetype cost = entry.image.sizeInBytes();
+        if (cost > kBudgetBytes / 8) {
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        const void* layout = entry.key.layout;
+        entries_.push_front(std::move(entry));
+        byLayout_.emplace(layout, entries_.begin());
+        bytes_ += cost;
+        while (bytes_ > kBudgetBytes) {
+            eraseLocked(std::prev(entries_.end()));
+        }
+    }
+
+    void forget(const void* layout) {
+        std::lock_guard lock(mutex_);
+        auto [from, to] = byLayout_.equal_range(layout);
+        for (auto it = from; it != to;) {
+            bytes_ -= it->second->image.sizeInBytes();
+            entries_.erase(it->second);
+            it = byLayout_.erase(it);
+        }
+    }
+
+private:
+    static constexpr qsizetype kBudgetBytes = 8 * 1024 * 1024;
+    using Entries = std::list<Entry>;
+
+    void eraseLocked(Entries::iterator entry) {
+        auto [from, to] = byLayout_.equal_range(entry->key.layout);
+        for (auto it = from; it != to; ++it) {
+            if (it->second == entry) {
+                byLayout_.erase(it);
+                break;
+            }
+        }
+        bytes_ -= entry->image.sizeInBytes();
+        entries_.erase(entry);
+    }
+
+    std::mutex mutex_;
+    Entries entries_; // most recently used first
+    std::unordered_multimap<const void*, Entries::iterator> byLayout_;
+    qsizetype bytes_ = 0;
+};
+
+// Texts larger than this on the device are painted glyph by glyph.
+constexpr qsizetype kMaxTextImagePixels = 512 * 512;
+
+// Paints a text through its kept image (made now by `paintGlyphs` with its
+// box at the origin when there is none), with its box's top-left at
+// `topLeft`; `ink` is where the glyphs may reach, in points from there.
+// False when the painter is not one whose pixels an image reproduces
+// exactly: not a raster engine, turned, skewed, or blending otherwise.
+bool paintThroughImage(const void* layout, QPainter& painter, QPointF topLeft, bool override, const QRectF& ink,
+                       const std::function<void(QPainter&)>& paintGlyphs) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QTransform device = painter.deviceTransform();
+    if (!engine || engine->type() != QPaintEngine::Raster || device.type() > QTransform::TxScale ||
+        device.m11() != device.m22() || device.m11() <= 0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return false;
+    }
+    const double scale = device.m11();
+    const QPointF at = device.map(topLeft);
+    const QPoint whole(int(std::floor(at.x())), int(std::floor(at.y())));
+    QPoint phase(int(std::lround((at.x() - whole.x()) * 64)), int(std::lround((at.y() - whole.y()) * 64)));
+    QPoint start = whole;
+    if (phase.x() == 64) {
+        phase.rx() = 0;
+        start.rx() += 1;
+    }
+    if (phase.y() == 64) {
+        phase.ry() = 0;
+        start.ry() += 1;
+    }
+    const TextImages::Key key{layout,   painter.pen().color().rgba64(), override,
+                              scale,    phase,
+                              int(painter.renderHints())};
+    std::optional<TextImages::Entry> kept = TextImages::shared().find(key);
+    if (!kept) {
+        const QPointF offset(phase.x() / 64.0, phase.y() / 64.0);
+        const QRect pixels = QRectF(ink.x() * scale + offset.x(), ink.y() * scale + offset.y(), ink.width() * scale,
+                                    ink.height() * scale)
+                                 .toAlignedRect();
+        if (pixels.isEmpty() || qsizetype(pixels.width()) * pixels.height() > kMaxTextImagePixels) {
+            return false;
+        }
+        QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter into(&image);
+            into.setRenderHints(painter.renderHints());
+            into.setPen(painter.pen());
+            into.setTransform(QTransform(scale, 0, 0, scale, offset.x() - pixels.x(), offset.y() - pixels.y()));
+            paintGlyphs(into);
+        }
+        kept = TextImages::Entry{key, std::move(image), pixels.topLeft()};
+        TextImages::shared().insert(*kept);
+    }
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    const QTransform base = painter.deviceTransform();
+    bool invertible = false;
+    const QTransform toDevice = base.inverted(&invertible);
+    if (invertible && base.type() <= QTransform::TxScale) {
+        painter.setWorldTransform(toDevice);
+        painter.drawImage(start + kept->origin, kept->image);
+    }
+    painter.restore();
+    return invertible && base.type() <= QTransform::TxScale;
+}
+
 } // namespace
 
 struct TextEngine::Layout::Piece {
@@ -283,9 +446,32 @@ struct TextEngine::Layout::Piece {
 };
 
 TextEngine::Layout::Layout() = default;
-TextEngine::Layout::Layout(Layout&&) noexcept = default;
-TextEngine::Layout& TextEngine::Layout::operator=(Layout&&) noexcept = default;
-TextEngine::Layout::~Layout() = default;
+TextEngine::Layout::Layout(Layout&& other) noexcept
+    : pieces_(std::move(other.pieces_)), unit_(other.unit_), text_(std::move(other.text_)),
+      lines_(std::move(other.lines_)), size_(other.size_), truncated_(other.truncated_),
+      heightChecked_(other.heightChecked_), cutForHeight_(other.cutForHeight_) {
+    // Images are kept by the layout's address: those of the moved-from
+    // layout no longer show what it holds.
+    TextImages::shared().forget(&other);
+}
+TextEngine::Layout& TextEngine::Layout::operator=(Layout&& other) noexcept {
+    if (this != &other) {
+        TextImages::shared().forget(this);
+        TextImages::shared().forget(&other);
+        pieces_ = std::move(other.pieces_);
+        unit_ = other.unit_;
+        text_ = std::move(other.text_);
+        lines_ = std::move(other.lines_);
+        size_ = other.size_;
+        truncated_ = other.truncated_;
+        heightChecked_ = other.heightChecked_;
+        cutForHeight_ = other.cutForHeight_;
+    }
+    return *this;
+}
+TextEngine::Layout::~Layout() {
+    TextImages::shared().forget(this);
+}
 
 void TextEngine::Layout::draw(QPainter& painter, QPointF topLeft) const {
     paint(painter, topLeft, nullptr);
@@ -303,15 +489,28 @@ void TextEngine::Layout::paint(QPainter& painter, QPointF topLeft, const QColor*
     if (color) {
         painter.setPen(*color);
     }
-    const QColor pen = painter.pen().color();
-    painter.translate(topLeft);
-    painter.scale(unit_, unit_);
-    for (const Piece& piece : pieces_) {
-        const QTextLayout& layout =
-            piece.inColor(color ? std::optional<QColor>(*color) : std::nullopt, pen);
-        for (int i = 0; i < int(piece.lines.size()); ++i) {
-            layout.lineAt(i).draw(&painter, QPointF());
+    const auto paintGlyphs = [&](QPainter& into, QPointF at) {
+        const QColor pen = into.pen().color();
+        into.translate(at);
+        into.scale(unit_, unit_);
+        for (const Piece& piece : pieces_) {
+            const QTextLayout& layout = piece.inColor(color ? std::optional<QColor>(*color) : std::nullopt, pen);
+            for (int i = 0; i < int(piece.lines.size()); ++i) {
+                layout.lineAt(i).draw(&into, QPointF());
+            }
         }
+    };
+    // Glyphs reach a little past their lines' boxes (accents, outlines,
+    // overhangs); a quarter of a line's height around it holds them.
+    QRectF ink;
+    for (const Line& line : lines_) {
+        const double margin = std::max(1.0, line.rect.height() / 4);
+        ink |= QRectF(0, line.rect.top(), std::max(line.rect.right(), size_.width()), line.rect.height())
+                   .adjusted(-margin, -margin, margin, margin);
+    }
+    if (!paintThroughImage(this, painter, topLeft, color != nullptr, ink,
+                           [&](QPainter& into) { paintGlyphs(into, QPointF()); })) {
+        paintGlyphs(painter, topLeft);
     }
     painter.restore();
 }

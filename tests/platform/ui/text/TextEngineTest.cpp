@@ -454,6 +454,39 @@ void expectSameLayout(const TextEngine::Layout& shared, const TextEngine::Layout
 
 } // namespace
 
+// Painted text is kept as pixels by the layout that painted it: a layout
+// made where another one was, or given another one's content, must paint
+// its own text, never the pixels kept for the one before.
+TEST(TextEngine, ALayoutInAnotherOnesPlacePaintsItsOwnText) {
+    const Font font = Font::system(16);
+    const QString before = kFourHan + kFourHan;
+    const QString after = kLatin;
+    const QImage expected = painted(TextEngine::layout(after, font));
+    ASSERT_NE(expected, painted(TextEngine::layout(before, font)));
+    {
+        SCOPED_TRACE("made where another one was");
+        std::optional<TextEngine::Layout> slot(TextEngine::layout(before, font));
+        (void)painted(*slot);
+        slot.reset();
+        slot.emplace(TextEngine::layout(after, font));
+        EXPECT_EQ(painted(*slot), expected);
+    }
+    {
+        SCOPED_TRACE("given another one's content");
+        TextEngine::Layout layout = TextEngine::layout(before, font);
+        (void)painted(layout);
+        layout = TextEngine::layout(after, font);
+        EXPECT_EQ(painted(layout), expected);
+    }
+    {
+        SCOPED_TRACE("moved out of");
+        TextEngine::Layout source = TextEngine::layout(after, font);
+        (void)painted(source);
+        const TextEngine::Layout moved(std::move(source));
+        EXPECT_EQ(painted(moved), expected);
+    }
+}
+
 TEST(TextEngine, SharedLayoutsAreWhatLayingOutAfreshGives) {
     // Texts alike in all but one input each, asked for one after another:
     // a cache that missed an input would hand one the other's layout.
