@@ -15,6 +15,7 @@ release="${RELEASE_BUILD_DIR:-$here/build-release}"
 trees="${KYLUM_TREES:-sanitized release}"
 
 failed=()
+digests=()
 # Builds and tests one configured tree; ctest's own report names what failed.
 # Each step's wall and CPU time goes to the log, to keep CI's cost in sight.
 build_and_test() {
@@ -31,7 +32,19 @@ build_and_test() {
   time { (cd "$tree" && ctest --output-on-failure --timeout 300 -j"$(nproc)") && ok=1 || ok=0; }
   if [ "$ok" = 0 ]; then
     failed+=("$name tests")
+    digests+=("$name=$tree")
   fi
+}
+
+# The lines that say why a test failed, gathered at the end of the log:
+# ctest prints a failing program's whole output in the middle of the run,
+# where a long log gets cut, so they are printed again last.
+failure_digest() {
+  local log="$2/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  echo "== $1: why the failing tests failed"
+  grep -n -A10 -E '^\[  FAILED  \]|: Failure$|ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|^SUMMARY: |Test timeout|Exception: ' "$log" \
+    | grep -v -E '^[0-9]+-\[ (RUN|      OK) ' | head -150 || true
 }
 
 for name in $trees; do
@@ -51,6 +64,7 @@ for name in $trees; do
   esac
 done
 if [ ${#failed[@]} -gt 0 ]; then
+  for d in "${digests[@]}"; do failure_digest "${d%%=*}" "${d#*=}"; done
   echo "FAILED: ${failed[*]}"
   exit 1
 fi

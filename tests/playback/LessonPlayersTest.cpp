@@ -1,7 +1,8 @@
 // The lesson page's players on the app's own embedded service, set up as
 // the app sets it up: its thread, its per-run key, its store opened as it
 // starts. The media are fetched with the capabilities the service puts in
-// their addresses; the main thread keeps beating meanwhile.
+// their addresses. How long the main thread goes without turning its loop
+// while they play is a figure of the stall benchmark, not of this test.
 #include "media/KYAudioPlayer.h"
 #include "media/KYPlayerView.h"
 
@@ -16,66 +17,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTimer>
-
-#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace platform;
 using testing_support::waitUntil;
 
 namespace {
 
-// Longest the main thread may go without turning its loop, on an idle
-// machine (scaled for the sanitizers' slower code).
-constexpr int kMaxStallMilliseconds = 50;
-constexpr int kBeatMilliseconds = 5;
-
-// Nanoseconds this thread has waited, runnable, for a processor (the
-// kernel's schedstat); 0 where the kernel does not say.
-qint64 runnableWaitNanoseconds() {
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields[1].toLongLong() : 0;
-}
-
-// Beats on the main thread's loop and keeps the longest gap between beats
-// that the thread itself made: the time it waited for a processor on a
-// loaded machine (other programs, the decoders) is not the app's stall.
-class Heartbeat {
-public:
-    Heartbeat() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 waited = runnableWaitNanoseconds();
-            const qint64 gap = since_.nsecsElapsed() - (waited - waited_);
-            since_.restart();
-            waited_ = waited;
-            longest_ = std::max(longest_, gap / 1'000'000);
-        });
-        waited_ = runnableWaitNanoseconds();
-        since_.start();
-        timer_.start(kBeatMilliseconds);
-    }
-    qint64 longestGap() const { return longest_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer since_;
-    qint64 waited_ = 0;
-    qint64 longest_ = 0;
-};
-
 struct Recorder : KYAudioPlayerDelegate {
     void KYAudioPlayer(::KYAudioPlayer&, qint64 status) override { seen.push_back(status); }
     std::vector<qint64> seen;
 };
 
-TEST(LessonPlayers, AVideoAndAVoiceFromTheEmbeddedServicePlayWhileTheMainThreadKeepsBeating) {
+TEST(LessonPlayers, AVideoAndAVoiceFromTheEmbeddedServicePlay) {
     const QString folder = testing_support::makeTestFolder(QStringLiteral("lesson-players"));
     EmbeddedService service(EmbeddedService::Options{folder + QStringLiteral("/service.sqlite"),
                                                      QStringLiteral("secret"),
@@ -88,7 +43,6 @@ TEST(LessonPlayers, AVideoAndAVoiceFromTheEmbeddedServicePlayWhileTheMainThreadK
     auto root = View::create();
     root->setBackgroundColor(Color::white());
     driver.setRootView(root);
-    Heartbeat heartbeat;
 
     const QString video = service.mediaAddress(CourseEndpoints::kMediaFolder + QStringLiteral("/clip-play.mp4"));
     auto view = View::create<KYPlayerView>(QUrl(video), QRectF(0, 64, 375, 211));
@@ -122,7 +76,6 @@ TEST(LessonPlayers, AVideoAndAVoiceFromTheEmbeddedServicePlayWhileTheMainThreadK
         EXPECT_EQ(recorder->seen.back(), KYAudioPlayerStatusFailed);
         EXPECT_EQ(recorder->seen.size(), recorder->seen[1] == KYAudioPlayerStatusLoading ? 3u : 2u);
     }
-    EXPECT_LE(heartbeat.longestGap(), testing_support::scaledMilliseconds(kMaxStallMilliseconds));
 
     view->shutdown();
     audio->shutdown();
