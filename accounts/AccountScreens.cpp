@@ -12,7 +12,7 @@
 #include "accounts/KYRenameController.h"
 #include "accounts/KYSettingController.h"
 #include "accounts/KYSpouseAccountController.h"
-#include "frame/KYSchemeMap.h"
+#include "kit/KYSchemeMap.h"
 
 void registerAccountScreens() {
     // The kit's sign-in gate opens this one, while nobody is signed in.

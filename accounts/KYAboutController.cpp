@@ -1,18 +1,18 @@
 #include "accounts/KYAboutController.h"
 
-#include "frame/KYDevice.h"
-#include "frame/KYSchemeMap.h"
-#include "frame/NSStringKYAdditions.h"
-#include "frame/NSURLKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
+#include "kit/KYDevice.h"
+#include "kit/KYSchemeMap.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Color.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/layout/Constraints.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Color.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/layout/Constraints.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;

@@ -1,10 +1,10 @@
 #include "accounts/KYAccountRelateApplyController.h"
 
-#include "frame/KYOutcome.h"
-#include "frame/KYUserInfo.h"
-#include "frame/KYUserInfoRequests.h"
-#include "frame/NSDictionaryKYSafeObjectForKey.h"
-#include "frame/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
+#include "kit/KYUserInfo.h"
+#include "kit/KYUserInfoRequests.h"
+#include "kit/NSDictionaryKYSafeObjectForKey.h"
+#include "kit/UIViewControllerKYHUD.h"
 
 using namespace platform;
 

@@ -2,8 +2,8 @@
 
 #include "accounts/KYAccountRelateApplyModel.h"
 #include "accounts/KYAccountRelateApplyView.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
 
 #include "platform/foundation/Lifetime.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "frame/KYRequest.h"
-#include "frame/KYBaseModel.h"
-#include "frame/KYGender.h"
+#include "kit/KYRequest.h"
+#include "kit/KYBaseModel.h"
+#include "kit/KYGender.h"
 
 #include <memory>
 

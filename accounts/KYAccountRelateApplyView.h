@@ -1,9 +1,9 @@
 #pragma once
 
 #include "accounts/KYAccountRelateApplyModel.h"
-#include "uikit/KYButton.h"
+#include "controls/KYButton.h"
 
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/View.h"
 
 #include <memory>
 

@@ -1,13 +1,13 @@
 #include "accounts/KYAccountRelateController.h"
 
 #include "accounts/KYAccountRelateModel.h"
-#include "frame/KYAppEvents.h"
-#include "frame/KYOutcome.h"
-#include "frame/NSStringKYAdditions.h"
-#include "frame/UIViewControllerKYHUD.h"
+#include "kit/KYAppEvents.h"
+#include "kit/KYOutcome.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/UIViewControllerKYHUD.h"
 
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/core/Animator.h"
+#include "platform/toolkit/core/Animator.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 
 #include <QString>
 

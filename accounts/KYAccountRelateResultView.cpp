@@ -1,11 +1,11 @@
 #include "accounts/KYAccountRelateResultView.h"
 
-#include "frame/UIColorKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;

@@ -1,13 +1,13 @@
 #include "accounts/KYAccountRelateView.h"
 
 #include "accounts/KYFamilyWords.h"
-#include "frame/KYUserInfo.h"
-#include "frame/UIColorKYAdditions.h"
+#include "kit/KYUserInfo.h"
+#include "kit/UIColorKYAdditions.h"
 
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
-#include "platform/ui/text/Keyboard.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/text/Keyboard.h"
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;

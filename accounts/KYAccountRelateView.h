@@ -1,10 +1,10 @@
 #pragma once
 
-#include "uikit/KYButton.h"
-#include "uikit/KYTextField.h"
+#include "controls/KYButton.h"
+#include "controls/KYTextField.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/View.h"
 
 #include <memory>
 

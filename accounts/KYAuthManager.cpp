@@ -2,17 +2,17 @@
 
 #include "accounts/KYLoginController.h"
 #include "accounts/KYParentIdentityController.h"
-#include "frame/KYCommonData.h"
-#include "frame/KYHttpClient.h"
-#include "frame/KYRequest.h"
-#include "frame/KYSchemeMap.h"
-#include "frame/KYUserInfo.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYCommonData.h"
+#include "kit/KYHttpClient.h"
+#include "kit/KYRequest.h"
+#include "kit/KYSchemeMap.h"
+#include "kit/KYUserInfo.h"
+#include "kit/NSURLKYAdditions.h"
 
 #include "platform/foundation/Numbers.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 
 #include <cassert>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/KYAppEvents.h"
-#include "frame/KYHttpClient.h"
+#include "kit/KYAppEvents.h"
+#include "kit/KYHttpClient.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
 

@@ -1,8 +1,8 @@
 #include "accounts/KYBabyDateSheet.h"
 
-#include "frame/NSDateKYAdditions.h"
-#include "platform/ui/controls/DatePicker.h"
-#include "uikit/KYCalendarPickerController.h"
+#include "kit/NSDateKYAdditions.h"
+#include "platform/toolkit/controls/DatePicker.h"
+#include "controls/KYCalendarPickerController.h"
 
 namespace KYBabyDateSheet {
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "accounts/KYBabyIdentityView.h"
-#include "frame/KYAppEvents.h"
-#include "frame/KYGender.h"
-#include "frame/KYHttpClient.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
-#include "uikit/KYCalendarPickerController.h"
+#include "kit/KYAppEvents.h"
+#include "kit/KYGender.h"
+#include "kit/KYHttpClient.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
+#include "controls/KYCalendarPickerController.h"
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Lifetime.h"

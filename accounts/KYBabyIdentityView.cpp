@@ -2,14 +2,14 @@
 
 #include "accounts/KYIdentityChoice.h"
 
-#include "frame/KYPalette.h"
-#include "frame/UIColorKYAdditions.h"
-#include "uikit/KYButton.h"
+#include "kit/KYPalette.h"
+#include "kit/UIColorKYAdditions.h"
+#include "controls/KYButton.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 using platform::ControlEvent;
 using platform::ControlState;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "frame/KYBabyStatus.h"
-#include "frame/KYGender.h"
+#include "kit/KYBabyStatus.h"
+#include "kit/KYGender.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/View.h"
 
 #include <QString>
 

@@ -1,19 +1,19 @@
 #include "accounts/KYBabyInfoController.h"
 
-#include "frame/KYUserInfo.h"
-#include "frame/KYUserInfoRequests.h"
+#include "kit/KYUserInfo.h"
+#include "kit/KYUserInfoRequests.h"
 #include "accounts/KYBabyDateSheet.h"
-#include "frame/KYOutcome.h"
-#include "frame/NSDateKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
-#include "frame/UIViewControllerKYHUD.h"
-#include "uikit/KYButton.h"
+#include "kit/KYOutcome.h"
+#include "kit/NSDateKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
+#include "kit/UIViewControllerKYHUD.h"
+#include "controls/KYButton.h"
 
-#include "platform/ui/controls/DatePicker.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/DatePicker.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "platform/toolkit/navigation/NavigationItem.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;

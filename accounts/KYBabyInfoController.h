@@ -1,10 +1,10 @@
 #pragma once
 
-#include "frame/KYBabyStatus.h"
-#include "frame/KYGender.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
-#include "uikit/KYCalendarPickerController.h"
+#include "kit/KYBabyStatus.h"
+#include "kit/KYGender.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
+#include "controls/KYCalendarPickerController.h"
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Lifetime.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYGender.h"
+#include "kit/KYGender.h"
 
 #include <QString>
 

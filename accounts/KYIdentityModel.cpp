@@ -1,7 +1,7 @@
 #include "accounts/KYIdentityModel.h"
 
-#include "frame/NSDateKYAdditions.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/NSDateKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 
 #include <cassert>
 #include <memory>

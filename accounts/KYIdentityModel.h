@@ -1,10 +1,10 @@
 #pragma once
 
-#include "frame/KYRequest.h"
-#include "frame/KYBabyStatus.h"
-#include "frame/KYBaseModel.h"
-#include "frame/KYGender.h"
-#include "frame/KYHttpClient.h"
+#include "kit/KYRequest.h"
+#include "kit/KYBabyStatus.h"
+#include "kit/KYBaseModel.h"
+#include "kit/KYGender.h"
+#include "kit/KYHttpClient.h"
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"

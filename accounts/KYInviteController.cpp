@@ -2,19 +2,19 @@
 
 #include "accounts/KYAccountRelateController.h"
 #include "accounts/KYFamilyWords.h"
-#include "frame/KYOutcome.h"
-#include "frame/KYAppEvents.h"
-#include "frame/KYShare.h"
-#include "frame/KYTableViewCell.h"
-#include "frame/KYUserInfo.h"
-#include "frame/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
+#include "kit/KYAppEvents.h"
+#include "kit/KYShare.h"
+#include "kit/KYTableViewCell.h"
+#include "kit/KYUserInfo.h"
+#include "kit/UIViewControllerKYHUD.h"
 
 #include "platform/services/Analytics.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace platform;
 namespace Statuses = KYInviteRequestStatuses;

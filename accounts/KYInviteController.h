@@ -1,8 +1,8 @@
 #pragma once
 
 #include "accounts/KYInviteModel.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYTableViewController.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYTableViewController.h"
 
 #include "platform/foundation/Lifetime.h"
 

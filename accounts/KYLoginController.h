@@ -1,8 +1,8 @@
 #pragma once
 
 #include "accounts/KYLoginView.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
 
 #include "platform/foundation/Json.h"
 #include "platform/services/SocialAuthClient.h"

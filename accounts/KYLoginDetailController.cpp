@@ -3,11 +3,11 @@
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYLoginController.h"
 #include "accounts/KYLoginFlow.h"
-#include "frame/KYOutcome.h"
-#include "uikit/KYTextField.h"
+#include "kit/KYOutcome.h"
+#include "controls/KYTextField.h"
 
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
 
 KYLoginDetailController::KYLoginDetailController(const QString& tmpToken) : tmpToken_(tmpToken) {
     setIsNeedLogin(false);

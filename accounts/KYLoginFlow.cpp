@@ -3,10 +3,10 @@
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYLoginController.h"
 #include "accounts/KYLoginView.h"
-#include "frame/UIViewControllerKYHUD.h"
+#include "kit/UIViewControllerKYHUD.h"
 
-#include "platform/ui/core/Window.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 
 namespace KYLoginFlow {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYViewController.h"
+#include "kit/KYViewController.h"
 
 #include "platform/foundation/Json.h"
 

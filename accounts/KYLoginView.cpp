@@ -1,17 +1,17 @@
 #include "accounts/KYLoginView.h"
 
-#include "frame/KYPalette.h"
-#include "frame/NSStringKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
-#include "frame/UILabelKYAdditions.h"
-#include "uikit/KYButton.h"
-#include "uikit/KYTextField.h"
+#include "kit/KYPalette.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
+#include "kit/UILabelKYAdditions.h"
+#include "controls/KYButton.h"
+#include "controls/KYTextField.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Keyboard.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Keyboard.h"
+#include "platform/toolkit/text/Label.h"
 
 using platform::ControlEvent;
 using platform::Font;

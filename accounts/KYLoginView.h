@@ -1,10 +1,10 @@
 #pragma once
 
-#include "uikit/KYCountDown.h"
+#include "controls/KYCountDown.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/View.h"
-#include "platform/ui/text/TextField.h"
+#include "platform/toolkit/core/View.h"
+#include "platform/toolkit/text/TextField.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 
 #include "accounts/KYMeModel.h"
 #include "accounts/KYProfileListController.h"
-#include "frame/KYScreenRequest.h"
+#include "kit/KYScreenRequest.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/gestures/GestureRecognizer.h"
+#include "platform/toolkit/gestures/GestureRecognizer.h"
 
 #include <memory>
 #include <vector>

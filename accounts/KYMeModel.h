@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/KYRequest.h"
-#include "frame/KYBaseModel.h"
+#include "kit/KYRequest.h"
+#include "kit/KYBaseModel.h"
 
 #include <memory>
 

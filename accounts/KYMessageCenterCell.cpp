@@ -1,10 +1,10 @@
 #include "accounts/KYMessageCenterCell.h"
 
-#include "frame/UIColorKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 
-#include "platform/ui/core/Color.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/core/Color.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "accounts/KYMessageCenterModel.h"
 
-#include "platform/ui/scroll/TableViewCell.h"
+#include "platform/toolkit/scroll/TableViewCell.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include "accounts/KYMessageCenterController.h"
 
 #include "accounts/KYMessageCenterCell.h"
-#include "frame/KYAppEvents.h"
-#include "frame/KYSchemeUrl.h"
-#include "uikit/UIViewControllerKYPullRefresh.h"
+#include "kit/KYAppEvents.h"
+#include "kit/KYSchemeUrl.h"
+#include "controls/UIViewControllerKYPullRefresh.h"
 
-#include "platform/ui/scroll/RefreshFooter.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/scroll/RefreshFooter.h"
+#include "platform/toolkit/scroll/TableView.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "accounts/KYMessageCenterModel.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYTableViewController.h"
-#include "uikit/KYNoDataView.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYTableViewController.h"
+#include "controls/KYNoDataView.h"
 
 #include "platform/foundation/Lifetime.h"
 

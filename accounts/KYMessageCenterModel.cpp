@@ -1,11 +1,11 @@
 #include "accounts/KYMessageCenterModel.h"
 
-#include "frame/NSDateKYAdditions.h"
-#include "frame/NSDictionaryKYSafeObjectForKey.h"
-#include "frame/NSStringKYAdditions.h"
+#include "kit/NSDateKYAdditions.h"
+#include "kit/NSDictionaryKYSafeObjectForKey.h"
+#include "kit/NSStringKYAdditions.h"
 
 #include "platform/foundation/Date.h"
-#include "platform/ui/text/Font.h"
+#include "platform/toolkit/text/Font.h"
 
 using platform::Json;
 

@@ -1,10 +1,10 @@
 #include "accounts/KYParentIdentityController.h"
 
 #include "accounts/KYBabyIdentityController.h"
-#include "frame/KYPalette.h"
-#include "frame/UIColorKYAdditions.h"
+#include "kit/KYPalette.h"
+#include "kit/UIColorKYAdditions.h"
 
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 
 KYParentIdentityController::KYParentIdentityController() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/KYParentIdentityView.h"
-#include "frame/KYViewController.h"
+#include "kit/KYViewController.h"
 
 #include <memory>
 

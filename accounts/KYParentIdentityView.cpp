@@ -2,11 +2,11 @@
 
 #include "accounts/KYIdentityChoice.h"
 
-#include "frame/KYPalette.h"
-#include "uikit/KYButton.h"
+#include "kit/KYPalette.h"
+#include "controls/KYButton.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/text/Label.h"
 
 using platform::ControlEvent;
 

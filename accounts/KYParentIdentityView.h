@@ -1,9 +1,9 @@
 #pragma once
 
-#include "frame/KYGender.h"
+#include "kit/KYGender.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/View.h"
 
 #include <QString>
 

@@ -2,17 +2,17 @@
 
 #include "accounts/KYBabyInfoController.h"
 #include "accounts/KYRenameController.h"
-#include "frame/KYOutcome.h"
-#include "frame/KYSchemeMap.h"
-#include "frame/KYUserInfo.h"
-#include "frame/KYUserInfoRequests.h"
-#include "frame/NSURLKYAdditions.h"
-#include "frame/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
+#include "kit/KYSchemeMap.h"
+#include "kit/KYUserInfo.h"
+#include "kit/KYUserInfoRequests.h"
+#include "kit/NSURLKYAdditions.h"
+#include "kit/UIViewControllerKYHUD.h"
 #include "platform/foundation/AppInfo.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/layout/Constraints.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/scroll/TableViewCell.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/layout/Constraints.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/scroll/TableViewCell.h"
 
 using namespace platform;
 

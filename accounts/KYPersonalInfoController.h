@@ -1,11 +1,11 @@
 #pragma once
 
 #include "accounts/KYProfileListController.h"
-#include "frame/KYScreenRequest.h"
+#include "kit/KYScreenRequest.h"
 #include "media/KYPhotoPicker.h"
 #include "media/KYUploader.h"
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "accounts/KYProfileListController.h"
 
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/scroll/TableView.h"
 
 using namespace platform;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/KYProfileToolModel.h"
-#include "frame/KYTableViewController.h"
+#include "kit/KYTableViewController.h"
 
 #include <QString>
 

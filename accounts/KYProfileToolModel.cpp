@@ -1,9 +1,9 @@
 #include "accounts/KYProfileToolModel.h"
 
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Label.h"
 
 std::shared_ptr<KYTableViewCell> KYProfileToolModel::cell(platform::TableView& tableView,
                                                           const QString& reuseIdentifier, Arrow arrow) const {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/KYTableViewCell.h"
-#include "frame/KYViewController.h"
+#include "kit/KYTableViewCell.h"
+#include "kit/KYViewController.h"
 
 #include <QString>
 

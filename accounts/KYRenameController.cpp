@@ -1,18 +1,18 @@
 #include "accounts/KYRenameController.h"
 
-#include "frame/KYOutcome.h"
+#include "kit/KYOutcome.h"
 
-#include "frame/KYCommonData.h"
-#include "frame/KYUserInfo.h"
-#include "frame/KYUserInfoRequests.h"
-#include "frame/UIViewControllerKYHUD.h"
-#include "uikit/KYTextField.h"
+#include "kit/KYCommonData.h"
+#include "kit/KYUserInfo.h"
+#include "kit/KYUserInfoRequests.h"
+#include "kit/UIViewControllerKYHUD.h"
+#include "controls/KYTextField.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/TextUtil.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/text/Keyboard.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "platform/toolkit/navigation/NavigationItem.h"
+#include "platform/toolkit/text/Keyboard.h"
 
 using namespace platform;
 

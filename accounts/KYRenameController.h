@@ -1,9 +1,9 @@
 #pragma once
 
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/text/TextField.h"
+#include "platform/toolkit/text/TextField.h"
 
 #include <memory>
 

@@ -2,17 +2,17 @@
 
 #include "accounts/KYAboutController.h"
 #include "accounts/KYAuthManager.h"
-#include "frame/KYOutcome.h"
-#include "uikit/KYActionSheet.h"
-#include "uikit/KYButton.h"
+#include "kit/KYOutcome.h"
+#include "controls/KYActionSheet.h"
+#include "controls/KYButton.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/UrlOpener.h"
-#include "platform/ui/core/Color.h"
-#include "platform/ui/core/ImageLoader.h"
-#include "platform/ui/layout/Constraints.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/core/Color.h"
+#include "platform/toolkit/core/ImageLoader.h"
+#include "platform/toolkit/layout/Constraints.h"
+#include "platform/toolkit/scroll/TableView.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/KYProfileListController.h"
-#include "frame/KYScreenRequest.h"
+#include "kit/KYScreenRequest.h"
 
 #include "platform/foundation/Lifetime.h"
 

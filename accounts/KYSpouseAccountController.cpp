@@ -1,16 +1,16 @@
 #include "accounts/KYSpouseAccountController.h"
 
-#include "frame/KYOutcome.h"
+#include "kit/KYOutcome.h"
 #include "accounts/KYSpouseAccountModel.h"
-#include "frame/KYUserInfo.h"
-#include "frame/UIViewControllerKYHUD.h"
-#include "uikit/KYAlertController.h"
-#include "uikit/KYButton.h"
+#include "kit/KYUserInfo.h"
+#include "kit/UIViewControllerKYHUD.h"
+#include "controls/KYAlertController.h"
+#include "controls/KYButton.h"
 
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/layout/Constraints.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/layout/Constraints.h"
+#include "platform/toolkit/scroll/TableView.h"
 
 using namespace platform;
 

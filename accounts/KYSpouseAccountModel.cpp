@@ -1,6 +1,6 @@
 #include "accounts/KYSpouseAccountModel.h"
 
-#include "frame/KYUserInfo.h"
+#include "kit/KYUserInfo.h"
 
 KYHttpClient::DataTask KYSpouseAccountModel::divorceAccountWithSpouseID(quint64 spouseID, std::function<void()> success,
                                                                         Failure failure) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 
 // Unlinks the spouse's account. No instances.
 class KYSpouseAccountModel {

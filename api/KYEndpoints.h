@@ -4,7 +4,7 @@
 
 // The service's API, once, for the app that calls it and the service that
 // answers it: every path with how it is sent. The app sends through
-// frame/KYRequest, which reads the envelope; the service routes each path
+// kit/KYRequest, which reads the envelope; the service routes each path
 // to its handler. A path is written nowhere else.
 namespace api {
 

@@ -6,9 +6,9 @@
 #include "tasks/KYEditFinishedController.h"
 #include "tasks/KYTargetFinishModel.h"
 
-#include "frame/UIImageKYQRCode.h"
+#include "kit/UIImageKYQRCode.h"
 #include "platform/foundation/AppInfo.h"
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 #include "support/BarePoster.h"
 #include "support/FrameStats.h"
 

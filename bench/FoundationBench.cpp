@@ -1,12 +1,12 @@
 // Benchmarks of the foundation pieces that list screens lean on: reading a
 // service answer, formatting days and measuring cell texts.
-#include "frame/NSStringKYAdditions.h"
+#include "kit/NSStringKYAdditions.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/testing/StreamingHttpServer.h"
-#include "platform/ui/text/Font.h"
+#include "platform/toolkit/text/Font.h"
 
 #include "support/FrameStats.h"
 

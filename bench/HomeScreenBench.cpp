@@ -4,10 +4,10 @@
 // reference paints the same primitives straight with QPainter, with the
 // work a view tree could keep between frames done up front: rounded
 // paths, pre-rounded images, pre-blurred shadows and QStaticText.
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/text/Label.h"
 #include "support/FrameStats.h"
 
 #include <benchmark/benchmark.h>

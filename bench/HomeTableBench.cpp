@@ -5,11 +5,11 @@
 // BM_QtDragScrollReference (TableBench.cpp) in the same run: bare Qt doing
 // a drag's step by hand.
 #include "home/KYHomeController.h"
-#include "frame/KYLoading.h"
+#include "kit/KYLoading.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 #include "support/FingerDrag.h"
 
 #include <benchmark/benchmark.h>

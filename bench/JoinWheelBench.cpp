@@ -3,12 +3,12 @@
 // the window at scale 2 (750x1334), as the sheet's wheel comes to rest on
 // the next day. Compare with BM_QtJoinWheelReference in the same run: bare
 // Qt re-dating sixty rows and painting the rows that show.
-#include "frame/KYUserInfo.h"
+#include "kit/KYUserInfo.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/TimeZone.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 #include "support/FrameStats.h"
 #include "tasks/KYJoinTaskController.h"
 

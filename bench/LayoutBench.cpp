@@ -1,8 +1,8 @@
 // Benchmarks of constraint layout: solving a whole screen after its
 // constraints were made again, and the common animation step of changing
 // one constant.
-#include "platform/ui/core/View.h"
-#include "platform/ui/layout/Constraints.h"
+#include "platform/toolkit/core/View.h"
+#include "platform/toolkit/layout/Constraints.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "platform/media/MediaModule.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/core/Window.h"
 #include "support/FrameStats.h"
 
 #include <benchmark/benchmark.h>

@@ -6,11 +6,11 @@
 // drawn into a 750x1334 image at the same offsets.
 #include "accounts/KYMessageCenterCell.h"
 #include "accounts/KYMessageCenterController.h"
-#include "frame/KYLoading.h"
+#include "kit/KYLoading.h"
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "platform/toolkit/scroll/TableView.h"
 #include "support/FingerDrag.h"
 
 #include <benchmark/benchmark.h>

@@ -10,8 +10,8 @@
 #include "media/KYPhotoBrowserModel.h"
 
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Window.h"
 #include "support/FrameStats.h"
 
 #include <benchmark/benchmark.h>

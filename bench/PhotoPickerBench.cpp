@@ -18,9 +18,9 @@
 #include "platform/photos/PhotoFileInfo.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PrivacyAccess.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/core/Window.h"
 #include "support/BlitScroll.h"
 #include "support/FrameStats.h"
 

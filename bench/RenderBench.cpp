@@ -1,9 +1,9 @@
 // Full-frame painting of a screen-sized window at scale 2, the cost a
 // person pays when a whole screen changes (a push, a reload).
-#include "platform/ui/core/Image.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/text/Label.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/text/Label.h"
+#include "platform/toolkit/core/Window.h"
 
 #include <benchmark/benchmark.h>
 

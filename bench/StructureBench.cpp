@@ -8,11 +8,11 @@
 #include "courses/KYStructureView.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/ImageLoader.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/text/Font.h"
-#include "service/LocalService.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/core/ImageLoader.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/text/Font.h"
+#include "service/server/LocalService.h"
 #include "support/FrameStats.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 // dragging it frame by frame, and the coast after a flick, the whole way
 // to the window's pixels, against bare Qt doing a drag's step by hand.
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/text/Label.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/text/Label.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/core/Window.h"
 
 #include "support/FrameStats.h"
 

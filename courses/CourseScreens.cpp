@@ -4,7 +4,7 @@
 #include "courses/KYClassInfoGuideController.h"
 #include "courses/KYClassListController.h"
 #include "courses/KYClassSeriesController.h"
-#include "frame/KYSchemeMap.h"
+#include "kit/KYSchemeMap.h"
 
 void registerCourseScreens() {
     KYSchemeMap::registerScreen<KYClassListController>(

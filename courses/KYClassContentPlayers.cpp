@@ -5,13 +5,13 @@
 #include "courses/KYStructureAudioView.h"
 #include "courses/KYStructureVideoModel.h"
 #include "courses/KYStructureVideoView.h"
-#include "frame/KYSchemeUrl.h"
-#include "frame/UIViewControllerKYHUD.h"
+#include "kit/KYSchemeUrl.h"
+#include "kit/UIViewControllerKYHUD.h"
 #include "media/KYPhotoBrowser.h"
 #include "media/KYPlayerController.h"
 #include "media/KYPlayerView.h"
 
-#include "platform/ui/navigation/ViewController.h"
+#include "platform/toolkit/navigation/ViewController.h"
 
 using namespace platform;
 

@@ -4,7 +4,7 @@
 #include "courses/KYClassPageLook.h"
 #include "courses/KYClassPageViews.h"
 
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace platform;
 using namespace KYClassPageViews;

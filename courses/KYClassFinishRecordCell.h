@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/scroll/TableViewCell.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/scroll/TableViewCell.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -3,11 +3,11 @@
 #include "courses/KYClassInfoImageController.h"
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYClassInfoVideoController.h"
-#include "frame/KYOutcome.h"
+#include "kit/KYOutcome.h"
 
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/gestures/PanGestureRecognizer.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/gestures/PanGestureRecognizer.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 
 using namespace platform;
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
-#include "frame/NSDictionaryKYSafeObjectForKey.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
+#include "kit/NSDictionaryKYSafeObjectForKey.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/gestures/GestureRecognizer.h"
+#include "platform/toolkit/gestures/GestureRecognizer.h"
 
 #include <QtGlobal>
 

@@ -4,14 +4,14 @@
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYClassSectionController.h"
 #include "courses/KYStructureView.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYTableViewController.h"
-#include "frame/NSDictionaryKYSafeObjectForKey.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYTableViewController.h"
+#include "kit/NSDictionaryKYSafeObjectForKey.h"
 #include "media/KYPhotoBrowser.h"
-#include "uikit/KYMaskView.h"
+#include "controls/KYMaskView.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -8,10 +8,10 @@
 #include "courses/KYClassPageViews.h"
 #include "courses/KYStructureTextModel.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/layout/Constraints.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/layout/Constraints.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 
 using namespace platform;
 using namespace KYClassPageViews;

@@ -4,12 +4,12 @@
 #include "courses/KYClassPageLook.h"
 #include "courses/KYClassPageViews.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/text/AttributedString.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/text/AttributedString.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <algorithm>
 

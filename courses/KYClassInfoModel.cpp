@@ -1,10 +1,10 @@
 #include "courses/KYClassInfoModel.h"
 
 #include "courses/KYCourseModel.h"
-#include "frame/KYRequest.h"
-#include "frame/KYUserInfo.h"
-#include "frame/NSDateKYAdditions.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYRequest.h"
+#include "kit/KYUserInfo.h"
+#include "kit/NSDateKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 
 using platform::Json;
 

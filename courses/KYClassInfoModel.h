@@ -1,11 +1,11 @@
 #pragma once
 
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 #include "courses/KYStructureModel.h"
-#include "frame/KYBaseModel.h"
-#include "frame/KYGender.h"
-#include "frame/KYHttpClient.h"
-#include "frame/KYShareModel.h"
+#include "kit/KYBaseModel.h"
+#include "kit/KYGender.h"
+#include "kit/KYHttpClient.h"
+#include "kit/KYShareModel.h"
 #include "platform/foundation/Event.h"
 
 #include <QString>

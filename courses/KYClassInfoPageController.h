@@ -2,9 +2,9 @@
 
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYClassSectionController.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYTableViewController.h"
-#include "uikit/KYMaskView.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYTableViewController.h"
+#include "controls/KYMaskView.h"
 
 #include "platform/foundation/Lifetime.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/View.h"
 
 #include <QString>
 

@@ -6,18 +6,18 @@
 #include "courses/KYClassPageLook.h"
 #include "courses/KYClassPageViews.h"
 #include "courses/KYStructureTextModel.h"
-#include "frame/KYSchemeUrl.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYSchemeUrl.h"
+#include "kit/NSURLKYAdditions.h"
 #include "media/KYPhotoBrowserModel.h"
 #include "media/KYPlayerController.h"
 #include "media/KYPlayerView.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
-#include "platform/ui/layout/Constraints.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/layout/Constraints.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 
 #include <algorithm>
 

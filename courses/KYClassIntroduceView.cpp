@@ -6,15 +6,15 @@
 #include "courses/KYStructureImageModel.h"
 #include "courses/KYStructureTextModel.h"
 #include "courses/KYStructureView.h"
-#include "frame/NSStringKYAdditions.h"
+#include "kit/NSStringKYAdditions.h"
 
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
-#include "platform/ui/scroll/ScrollView.h"
-#include "platform/ui/text/AttributedString.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/scroll/ScrollView.h"
+#include "platform/toolkit/text/AttributedString.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <algorithm>
 

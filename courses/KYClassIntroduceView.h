@@ -2,7 +2,7 @@
 
 #include "courses/KYClassInfoModel.h"
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/View.h"
 
 #include <QRectF>
 #include <QString>

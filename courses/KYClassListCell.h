@@ -2,8 +2,8 @@
 
 #include "courses/KYClassListModel.h"
 
-#include "platform/ui/scroll/IndexPath.h"
-#include "platform/ui/scroll/TableViewCell.h"
+#include "platform/toolkit/scroll/IndexPath.h"
+#include "platform/toolkit/scroll/TableViewCell.h"
 
 #include <QString>
 

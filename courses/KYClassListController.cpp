@@ -5,17 +5,17 @@
 #include "courses/KYClassSeriesController.h"
 #include "courses/KYHomeCollectClassCell.h"
 #include "courses/KYHomeCollectImageCell.h"
-#include "frame/UIColorKYAdditions.h"
-#include "uikit/KYNoDataView.h"
-#include "uikit/UIViewControllerKYPullRefresh.h"
+#include "kit/UIColorKYAdditions.h"
+#include "controls/KYNoDataView.h"
+#include "controls/UIViewControllerKYPullRefresh.h"
 
 #include "platform/services/Analytics.h"
-#include "platform/ui/controls/SegmentedControl.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/scroll/RefreshFooter.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/SegmentedControl.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/navigation/NavigationItem.h"
+#include "platform/toolkit/scroll/RefreshFooter.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <algorithm>
 #include <cmath>

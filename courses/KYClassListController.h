@@ -1,11 +1,11 @@
 #pragma once
 
 #include "courses/KYClassListModel.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/scroll/TableView.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "courses/KYClassListModel.h"
 
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 
 using platform::Json;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYPalette.h"
+#include "kit/KYPalette.h"
 
 #include <QRectF>
 #include <QSizeF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/core/Color.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/Color.h"
+#include "platform/toolkit/core/View.h"
 
 #include <QRectF>
 #include <QString>

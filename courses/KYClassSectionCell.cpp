@@ -3,12 +3,12 @@
 #include "courses/KYClassPageLook.h"
 #include "courses/KYClassPageViews.h"
 #include "courses/KYSeriesCourseModel.h"
-#include "frame/UILabelKYAdditions.h"
+#include "kit/UILabelKYAdditions.h"
 
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace platform;
 using namespace KYClassPageViews;

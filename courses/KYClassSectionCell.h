@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/scroll/TableViewCell.h"
+#include "platform/toolkit/scroll/TableViewCell.h"
 
 #include <QString>
 

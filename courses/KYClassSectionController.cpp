@@ -4,12 +4,12 @@
 #include "courses/KYClassPageViews.h"
 #include "courses/KYClassSectionCell.h"
 #include "courses/KYClassSectionControllerAnimationController.h"
-#include "frame/KYOutcome.h"
+#include "kit/KYOutcome.h"
 
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <cassert>
 

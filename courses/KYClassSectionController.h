@@ -1,12 +1,12 @@
 #pragma once
 
 #include "courses/KYSeriesCourseModel.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/navigation/ViewControllerTransitioning.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/navigation/ViewControllerTransitioning.h"
+#include "platform/toolkit/scroll/TableView.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -3,10 +3,10 @@
 #include "courses/KYClassPageLook.h"
 #include "courses/KYClassSectionController.h"
 
-#include "platform/ui/core/Animator.h"
-#include "platform/ui/core/Color.h"
-#include "platform/ui/core/View.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/core/Animator.h"
+#include "platform/toolkit/core/Color.h"
+#include "platform/toolkit/core/View.h"
+#include "platform/toolkit/scroll/TableView.h"
 
 using namespace platform;
 namespace Look = KYClassPageLook::Catalogue;

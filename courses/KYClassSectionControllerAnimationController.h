@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/navigation/ViewControllerTransitioning.h"
+#include "platform/toolkit/navigation/ViewControllerTransitioning.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "courses/KYSeriesCourseModel.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYTableViewController.h"
-#include "uikit/KYMaskView.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYTableViewController.h"
+#include "controls/KYMaskView.h"
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"

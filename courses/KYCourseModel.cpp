@@ -1,8 +1,8 @@
 #include "courses/KYCourseModel.h"
 
-#include "frame/KYRequest.h"
-#include "frame/KYUserInfo.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYRequest.h"
+#include "kit/KYUserInfo.h"
+#include "kit/NSURLKYAdditions.h"
 #include "platform/foundation/Scheduler.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "frame/KYRequest.h"
-#include "frame/KYBaseModel.h"
-#include "frame/KYGender.h"
-#include "frame/KYHttpClient.h"
+#include "kit/KYRequest.h"
+#include "kit/KYBaseModel.h"
+#include "kit/KYGender.h"
+#include "kit/KYHttpClient.h"
 #include "platform/foundation/Event.h"
 #include "platform/foundation/Json.h"
 

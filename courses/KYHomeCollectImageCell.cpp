@@ -2,10 +2,10 @@
 
 #include "courses/KYCourseRowLook.h"
 
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/layout/Constraints.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/layout/Constraints.h"
+#include "platform/toolkit/scroll/TableView.h"
 
 using namespace platform;
 namespace Look = KYCourseRowLook::Course;

@@ -1,7 +1,7 @@
 #include "courses/KYSeriesCourseModel.h"
 
 #include "courses/KYClassListModel.h"
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 #include "courses/KYStructureTextModel.h"
 
 using platform::Json;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "courses/KYCourseModel.h"
-#include "frame/KYShareModel.h"
+#include "kit/KYShareModel.h"
 
 #include <QStringList>
 

@@ -1,14 +1,14 @@
 #include "courses/KYStructureAudioView.h"
 
 #include "courses/KYStructureLook.h"
-#include "frame/NSStringKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 #include "platform/foundation/Numbers.h"
-#include "platform/ui/controls/ActivityIndicatorView.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/ActivityIndicatorView.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <cmath>
 #include <vector>

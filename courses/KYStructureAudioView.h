@@ -3,7 +3,7 @@
 #include "courses/KYStructureAudioModel.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/View.h"
 
 #include <QtGlobal>
 

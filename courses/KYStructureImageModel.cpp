@@ -1,6 +1,6 @@
 #include "courses/KYStructureImageModel.h"
 
-#include "frame/NSURLKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 
 void KYStructureImageModel::initWithJSON(const platform::Json& json) {
     KYStructureModel::initWithJSON(json);

@@ -1,8 +1,8 @@
 #include "courses/KYStructureImageView.h"
 
 #include "courses/KYStructureLook.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
 

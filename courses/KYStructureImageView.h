@@ -3,7 +3,7 @@
 #include "courses/KYStructureImageModel.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/View.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include "courses/KYStructureLinkView.h"
 
 #include "courses/KYStructureLook.h"
-#include "frame/NSStringKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/text/AttributedString.h"
-#include "platform/ui/text/Label.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/text/AttributedString.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace KYStructureLook;
 

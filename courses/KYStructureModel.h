@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYBaseModel.h"
+#include "kit/KYBaseModel.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "courses/KYStructureTextModel.h"
 
-#include "frame/KYSchemeUrl.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYSchemeUrl.h"
+#include "kit/NSURLKYAdditions.h"
 
 void KYStructureTextModel::initWithJSON(const platform::Json& json) {
     KYStructureModel::initWithJSON(json);

@@ -1,10 +1,10 @@
 #include "courses/KYStructureTextView.h"
 
 #include "courses/KYStructureLook.h"
-#include "frame/NSStringKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
-#include "platform/ui/text/AttributedString.h"
-#include "platform/ui/text/Label.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
+#include "platform/toolkit/text/AttributedString.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace KYStructureLook;
 

@@ -2,9 +2,9 @@
 
 #include "courses/KYStructureTextModel.h"
 
-#include "platform/ui/core/Color.h"
-#include "platform/ui/core/View.h"
-#include "platform/ui/text/Font.h"
+#include "platform/toolkit/core/Color.h"
+#include "platform/toolkit/core/View.h"
+#include "platform/toolkit/text/Font.h"
 
 #include <memory>
 #include <optional>

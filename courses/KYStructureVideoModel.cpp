@@ -1,6 +1,6 @@
 #include "courses/KYStructureVideoModel.h"
 
-#include "frame/NSURLKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 
 void KYStructureVideoModel::initWithJSON(const platform::Json& json) {
     KYStructureModel::initWithJSON(json);

@@ -1,10 +1,10 @@
 #include "courses/KYStructureVideoView.h"
 
 #include "courses/KYStructureLook.h"
-#include "frame/UIColorKYAdditions.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "kit/UIColorKYAdditions.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
 
 using namespace KYStructureLook;
 

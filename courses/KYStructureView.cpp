@@ -1,9 +1,9 @@
 #include "courses/KYStructureView.h"
 
 #include "courses/KYStructureLook.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 #include "media/KYPhotoBrowserModel.h"
-#include "platform/ui/controls/ImageView.h"
+#include "platform/toolkit/controls/ImageView.h"
 
 #include <algorithm>
 #include <cassert>

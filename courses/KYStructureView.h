@@ -7,9 +7,9 @@
 #include "courses/KYStructureTextView.h"
 #include "courses/KYStructureVideoView.h"
 
-#include "platform/ui/core/Color.h"
-#include "platform/ui/core/View.h"
-#include "platform/ui/text/Font.h"
+#include "platform/toolkit/core/Color.h"
+#include "platform/toolkit/core/View.h"
+#include "platform/toolkit/text/Font.h"
 
 #include <QtGlobal>
 

@@ -2,7 +2,7 @@
 // cannot bound before it decodes anything.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input = fuzzing::bytes(data, size);

@@ -3,9 +3,9 @@
 // plain one must read every text the same.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "frame/KYBaseModel.h"
-#include "frame/NSDictionaryKYSafeObjectForKey.h"
-#include "frame/NSStringKYAdditions.h"
+#include "kit/KYBaseModel.h"
+#include "kit/NSDictionaryKYSafeObjectForKey.h"
+#include "kit/NSStringKYAdditions.h"
 
 #include "platform/foundation/Json.h"
 

@@ -2,7 +2,7 @@
 // user's record and the settings. Whatever they hold, the app must start.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "frame/KYUserInfo.h"
+#include "kit/KYUserInfo.h"
 
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"

@@ -3,9 +3,9 @@
 // view with its parameters.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "frame/KYSchemeUrl.h"
-#include "frame/NSDictionaryKYSafeObjectForKey.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYSchemeUrl.h"
+#include "kit/NSDictionaryKYSafeObjectForKey.h"
+#include "kit/NSURLKYAdditions.h"
 
 #include "platform/services/SingleInstance.h"
 

@@ -3,9 +3,9 @@
 // parameters, and the address tests it makes.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "frame/KYSchemeMap.h"
-#include "frame/KYSchemeUrl.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYSchemeMap.h"
+#include "kit/KYSchemeUrl.h"
+#include "kit/NSURLKYAdditions.h"
 
 #include "platform/foundation/Settings.h"
 

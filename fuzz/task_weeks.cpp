@@ -3,7 +3,7 @@
 // the screen does with a week: its rows taken out one by one.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "frame/KYUserInfo.h"
+#include "kit/KYUserInfo.h"
 #include "tasks/KYAccompanyTaskController.h"
 #include "tasks/KYAccompanyTaskListModel.h"
 

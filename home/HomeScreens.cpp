@@ -1,6 +1,6 @@
 #include "home/HomeScreens.h"
 
-#include "frame/KYSchemeMap.h"
+#include "kit/KYSchemeMap.h"
 #include "home/KYHomeCache.h"
 #include "home/KYHomeController.h"
 

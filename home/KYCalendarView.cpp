@@ -1,18 +1,18 @@
 #include "home/KYCalendarView.h"
 
-#include "frame/KYCommonData.h"
-#include "frame/NSDateKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
-#include "frame/UIImageKYAdditions.h"
+#include "kit/KYCommonData.h"
+#include "kit/NSDateKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
+#include "kit/UIImageKYAdditions.h"
 
 #include "platform/foundation/Calendar.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/gestures/PanGestureRecognizer.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/gestures/PanGestureRecognizer.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "frame/KYBaseModel.h"
+#include "kit/KYBaseModel.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/View.h"
-#include "platform/ui/scroll/ScrollView.h"
+#include "platform/toolkit/core/View.h"
+#include "platform/toolkit/scroll/ScrollView.h"
 
 #include <QString>
 

@@ -4,12 +4,12 @@
 
 #include "home/KYHomeController.h"
 
-#include "frame/KYAppEvents.h"
-#include "frame/KYSchemeMap.h"
-#include "platform/ui/controls/Button.h"
-#include "frame/KYOutcome.h"
-#include "frame/KYUserInfo.h"
-#include "frame/UIColorKYAdditions.h"
+#include "kit/KYAppEvents.h"
+#include "kit/KYSchemeMap.h"
+#include "platform/toolkit/controls/Button.h"
+#include "kit/KYOutcome.h"
+#include "kit/KYUserInfo.h"
+#include "kit/UIColorKYAdditions.h"
 #include "home/KYHomeGuide.h"
 #include "tasks/KYAccompanyTaskController.h"
 #include "tasks/KYJoinTaskModel.h"
@@ -17,11 +17,11 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
-#include "platform/ui/controls/BadgeView.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/TextEngine.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/scroll/RefreshHeader.h"
+#include "platform/toolkit/controls/BadgeView.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/TextEngine.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/scroll/RefreshHeader.h"
 
 #include <algorithm>
 

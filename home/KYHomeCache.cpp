@@ -1,7 +1,7 @@
 #include "home/KYHomeCache.h"
 
-#include "frame/KYLocalDataManager.h"
-#include "frame/KYUserInfo.h"
+#include "kit/KYLocalDataManager.h"
+#include "kit/KYUserInfo.h"
 #include "platform/foundation/Lifetime.h"
 
 using platform::Json;

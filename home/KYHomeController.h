@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/KYScreenRequest.h"
-#include "frame/KYTableViewController.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYTableViewController.h"
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYCourseModel.h"
 #include "home/KYCalendarView.h"

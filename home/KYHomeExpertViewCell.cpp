@@ -1,14 +1,14 @@
 #include "home/KYHomeExpertViewCell.h"
 
-#include "frame/UIColorKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 #include "home/KYHomeLook.h"
 
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/layout/Constraints.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/layout/Constraints.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "courses/KYCourseModel.h"
-#include "platform/ui/scroll/IndexPath.h"
-#include "platform/ui/scroll/TableViewCell.h"
+#include "platform/toolkit/scroll/IndexPath.h"
+#include "platform/toolkit/scroll/TableViewCell.h"
 
 #include <QString>
 

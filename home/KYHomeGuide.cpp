@@ -1,10 +1,10 @@
 #include "home/KYHomeGuide.h"
 
-#include "frame/NSObjectKYAdditions.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/scroll/ScrollView.h"
+#include "kit/NSObjectKYAdditions.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/scroll/ScrollView.h"
 
 #include <cassert>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uikit/KYMaskView.h"
+#include "controls/KYMaskView.h"
 
 #include <QRectF>
 #include <QString>

@@ -1,16 +1,16 @@
 #include "home/KYHomeHeaderView.h"
 
-#include "frame/KYUserInfo.h"
-#include "frame/UIColorKYAdditions.h"
+#include "kit/KYUserInfo.h"
+#include "kit/UIColorKYAdditions.h"
 #include "home/KYHomeLook.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Animator.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/gestures/SwipeGestureRecognizer.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/core/Animator.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/gestures/SwipeGestureRecognizer.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;

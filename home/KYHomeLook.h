@@ -1,7 +1,7 @@
 #pragma once
 
 #include "courses/KYCourseRowLook.h"
-#include "frame/KYPalette.h"
+#include "kit/KYPalette.h"
 
 #include <QtGlobal>
 

@@ -1,9 +1,9 @@
 #include "home/KYHomeModel.h"
 
-#include "frame/KYRequest.h"
-#include "frame/KYUserInfo.h"
-#include "frame/NSDateKYAdditions.h"
-#include "frame/NSDictionaryKYSafeObjectForKey.h"
+#include "kit/KYRequest.h"
+#include "kit/KYUserInfo.h"
+#include "kit/NSDateKYAdditions.h"
+#include "kit/NSDictionaryKYSafeObjectForKey.h"
 
 #include <set>
 #include <utility>

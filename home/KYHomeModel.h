@@ -1,8 +1,8 @@
 #pragma once
 
 #include "courses/KYCourseModel.h"
-#include "frame/KYBaseModel.h"
-#include "frame/KYHttpClient.h"
+#include "kit/KYBaseModel.h"
+#include "kit/KYHttpClient.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
 

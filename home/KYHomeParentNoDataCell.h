@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/scroll/IndexPath.h"
-#include "platform/ui/scroll/TableViewCell.h"
+#include "platform/toolkit/scroll/IndexPath.h"
+#include "platform/toolkit/scroll/TableViewCell.h"
 
 #include <QString>
 

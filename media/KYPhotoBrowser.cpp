@@ -2,12 +2,12 @@
 
 #include "media/KYPhotoBrowserDownloader.h"
 
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Animator.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/layout/Constraints.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Animator.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/layout/Constraints.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 #include "media/KYPhotoBrowserModel.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/navigation/ViewController.h"
-#include "platform/ui/navigation/ViewControllerTransitioning.h"
-#include "platform/ui/scroll/CollectionView.h"
+#include "platform/toolkit/navigation/ViewController.h"
+#include "platform/toolkit/navigation/ViewControllerTransitioning.h"
+#include "platform/toolkit/scroll/CollectionView.h"
 
 #include <QtGlobal>
 

@@ -3,14 +3,14 @@
 #include "media/KYFanProgressBar.h"
 #include "media/KYPhotoBrowserVideoPlayback.h"
 
-#include "frame/NSURLKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 
 #include "platform/foundation/AppDirs.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Animator.h"
-#include "platform/ui/core/ImageLoader.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Animator.h"
+#include "platform/toolkit/core/ImageLoader.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
 
 #include <QDir>
 #include <QFileInfo>

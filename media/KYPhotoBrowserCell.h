@@ -3,8 +3,8 @@
 #include "media/KYPhotoBrowserModel.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/scroll/CollectionViewCell.h"
-#include "platform/ui/scroll/ScrollView.h"
+#include "platform/toolkit/scroll/CollectionViewCell.h"
+#include "platform/toolkit/scroll/ScrollView.h"
 
 #include <QRectF>
 

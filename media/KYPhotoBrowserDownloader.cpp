@@ -1,7 +1,7 @@
 #include "media/KYPhotoBrowserDownloader.h"
 
-#include "frame/NSStringKYAdditions.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 
 #include "platform/foundation/Settings.h"
 #include "platform/net/HttpClient.h"

@@ -1,12 +1,12 @@
 #include "media/KYPhotoBrowserModel.h"
 
-#include "frame/NSStringKYAdditions.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Files.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/ImageLoader.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/ImageLoader.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "frame/KYBaseModel.h"
+#include "kit/KYBaseModel.h"
 
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/core/View.h"
 
 #include <QString>
 #include <QUrl>

@@ -4,7 +4,7 @@
 #include "media/KYPhotoBrowserCell.h"
 #include "media/KYPhotoBrowserDownloader.h"
 
-#include "frame/UIColorKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -13,12 +13,12 @@
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Animator.h"
-#include "platform/ui/gestures/PanGestureRecognizer.h"
-#include "platform/ui/layout/Constraints.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Animator.h"
+#include "platform/toolkit/gestures/PanGestureRecognizer.h"
+#include "platform/toolkit/layout/Constraints.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <algorithm>
 #include <cmath>

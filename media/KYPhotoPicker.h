@@ -6,14 +6,14 @@
 #include "media/KYPhotoPickerPreviewController.h"
 #include "media/KYPhotoPickerVideoModel.h"
 
-#include "frame/KYViewController.h"
+#include "kit/KYViewController.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/foundation/LruCache.h"
 #include "platform/photos/Camera.h"
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/ui/scroll/CollectionView.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/scroll/CollectionView.h"
+#include "platform/toolkit/scroll/TableView.h"
 
 #include <QSizeF>
 #include <QString>

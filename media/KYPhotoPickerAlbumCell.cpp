@@ -2,10 +2,10 @@
 
 #include "media/KYPhotoPickerLook.h"
 
-#include "frame/UIColorKYAdditions.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "kit/UIColorKYAdditions.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 namespace Look = KYPhotoPickerLook;
 using UIColorKYAdditions::colorWithHex;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 
 #include <QString>
 #include <QtGlobal>

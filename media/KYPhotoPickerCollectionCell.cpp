@@ -2,12 +2,12 @@
 
 #include "media/KYPhotoPickerLook.h"
 
-#include "frame/UIColorKYAdditions.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "kit/UIColorKYAdditions.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 namespace Look = KYPhotoPickerLook;
 using platform::Image;

@@ -3,7 +3,7 @@
 #include "media/KYPhotoPickerCollectionCellModel.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/scroll/CollectionViewCell.h"
+#include "platform/toolkit/scroll/CollectionViewCell.h"
 
 #include <QString>
 #include <QtGlobal>

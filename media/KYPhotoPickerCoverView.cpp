@@ -2,7 +2,7 @@
 
 #include "media/KYPhotoPickerLook.h"
 
-#include "frame/UIColorKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 
 #include <QPainter>
 

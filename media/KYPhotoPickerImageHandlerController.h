@@ -4,9 +4,9 @@
 
 #include "platform/foundation/Lifetime.h"
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/navigation/ViewController.h"
-#include "platform/ui/scroll/ScrollView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/navigation/ViewController.h"
+#include "platform/toolkit/scroll/ScrollView.h"
 
 #include <QRectF>
 #include <QSize>

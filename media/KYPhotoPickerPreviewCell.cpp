@@ -3,14 +3,14 @@
 #include "media/KYPhotoPickerLook.h"
 #include "media/KYPhotoPickerModel.h"
 
-#include "frame/UIColorKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/gestures/PinchGestureRecognizer.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/gestures/PinchGestureRecognizer.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
 
 #include <QUrl>
 

@@ -2,9 +2,9 @@
 
 #include "platform/foundation/Lifetime.h"
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/scroll/CollectionViewCell.h"
-#include "platform/ui/scroll/ScrollView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/scroll/CollectionViewCell.h"
+#include "platform/toolkit/scroll/ScrollView.h"
 
 #include <QRectF>
 #include <QSizeF>

@@ -6,16 +6,16 @@
 #include "media/KYPhotoPickerSendButton.h"
 #include "media/KYPhotoPickerSelectionRules.h"
 
-#include "frame/UIColorKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/controls/ActivityIndicatorView.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Animator.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
-#include "uikit/KYAlertController.h"
+#include "platform/toolkit/controls/ActivityIndicatorView.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/core/Animator.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "platform/toolkit/navigation/NavigationItem.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
+#include "controls/KYAlertController.h"
 
 #include <algorithm>
 

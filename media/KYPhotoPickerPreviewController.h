@@ -1,9 +1,9 @@
 #pragma once
 
-#include "frame/KYViewController.h"
+#include "kit/KYViewController.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/ui/scroll/CollectionView.h"
+#include "platform/toolkit/scroll/CollectionView.h"
 
 #include <QString>
 #include <QtGlobal>

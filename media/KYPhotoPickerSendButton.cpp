@@ -3,13 +3,13 @@
 #include "media/KYPhotoPicker.h"
 #include "media/KYPhotoPickerLook.h"
 
-#include "frame/KYPalette.h"
-#include "frame/UIColorKYAdditions.h"
-#include "platform/ui/controls/ActivityIndicatorView.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/layout/Constraints.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "kit/KYPalette.h"
+#include "kit/UIColorKYAdditions.h"
+#include "platform/toolkit/controls/ActivityIndicatorView.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/layout/Constraints.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 namespace KYPhotoPickerSendButton {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 
 #include <QString>
 #include <QtGlobal>

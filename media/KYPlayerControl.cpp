@@ -1,14 +1,14 @@
 #include "media/KYPlayerControl.h"
 
-#include "frame/NSStringKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 #include "media/KYPlayerLook.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/media/Player.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/Slider.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/Slider.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <cmath>
 

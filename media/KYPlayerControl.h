@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/controls/Control.h"
+#include "platform/toolkit/controls/Control.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "media/KYPlayerController.h"
 
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/core/Window.h"
 
 using namespace platform;
 

@@ -2,7 +2,7 @@
 
 #include "media/KYPlayerFullScreenController.h"
 #include "media/KYPlayerView.h"
-#include "platform/ui/navigation/ViewController.h"
+#include "platform/toolkit/navigation/ViewController.h"
 
 #include <QUrl>
 

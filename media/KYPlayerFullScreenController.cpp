@@ -2,8 +2,8 @@
 
 #include "media/KYPlayerControl.h"
 #include "media/KYPlayerFullScreenControllerAnimationController.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Device.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/core/Device.h"
 
 using namespace platform;
 

@@ -2,8 +2,8 @@
 
 #include "media/KYPlayerView.h"
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/navigation/ViewController.h"
-#include "platform/ui/navigation/ViewControllerTransitioning.h"
+#include "platform/toolkit/navigation/ViewController.h"
+#include "platform/toolkit/navigation/ViewControllerTransitioning.h"
 
 #include <QString>
 

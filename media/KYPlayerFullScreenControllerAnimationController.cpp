@@ -2,7 +2,7 @@
 
 #include "media/KYPlayerFullScreenController.h"
 #include "media/KYPlayerView.h"
-#include "platform/ui/core/Animator.h"
+#include "platform/toolkit/core/Animator.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
 #include "media/KYPlayerView.h"
 
-#include "frame/UIColorKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 #include "media/KYPlayerControl.h"
 #include "media/KYPlayerLook.h"
 #include "platform/foundation/Scheduler.h"
@@ -9,12 +9,12 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/IdleTimer.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/controls/Slider.h"
-#include "platform/ui/core/Animator.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/controls/Slider.h"
+#include "platform/toolkit/core/Animator.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Event.h"
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/core/View.h"
 
 #include <QUrl>
 

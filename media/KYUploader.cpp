@@ -1,12 +1,12 @@
 #include "media/KYUploader.h"
 
-#include "frame/KYOutcome.h"
-#include "frame/KYRequest.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYOutcome.h"
+#include "kit/KYRequest.h"
+#include "kit/NSURLKYAdditions.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/ObjectStorageClient.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/KYHttpClient.h"
-#include "frame/KYOverlayHold.h"
+#include "kit/KYHttpClient.h"
+#include "kit/KYOverlayHold.h"
 #include "media/KYUploaderFile.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Lifetime.h"

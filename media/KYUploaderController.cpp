@@ -1,9 +1,9 @@
 #include "media/KYUploaderController.h"
 
-#include "frame/UIViewControllerKYHUD.h"
-#include "uikit/KYActionSheet.h"
-#include "uikit/KYAlertAction.h"
-#include "uikit/KYAlertController.h"
+#include "kit/UIViewControllerKYHUD.h"
+#include "controls/KYActionSheet.h"
+#include "controls/KYAlertAction.h"
+#include "controls/KYAlertController.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/photos/Camera.h"

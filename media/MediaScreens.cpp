@@ -1,6 +1,6 @@
 #include "media/MediaScreens.h"
 
-#include "frame/KYSchemeMap.h"
+#include "kit/KYSchemeMap.h"
 #include "media/KYPhotoPicker.h"
 
 void registerMediaScreens() {

@@ -2,12 +2,12 @@
 
 #include "platform/foundation/ThreadPriority.h"
 #include "platform/net/HttpClient.h"
-#include "service/AccountEndpoints.h"
-#include "service/CourseEndpoints.h"
-#include "service/LocalService.h"
-#include "service/ServiceStore.h"
-#include "service/ServiceStoreHandle.h"
-#include "service/UploadEndpoints.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/courses/CourseEndpoints.h"
+#include "service/server/LocalService.h"
+#include "service/store/ServiceStore.h"
+#include "service/store/ServiceStoreHandle.h"
+#include "service/uploads/UploadEndpoints.h"
 
 #include <QSemaphore>
 #include <QThread>

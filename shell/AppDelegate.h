@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYUserActivity.h"
+#include "kit/KYUserActivity.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
 

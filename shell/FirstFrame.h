@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/WindowHost.h"
+#include "platform/toolkit/core/WindowHost.h"
 
 #include <QByteArray>
 #include <QImage>

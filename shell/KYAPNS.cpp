@@ -1,7 +1,7 @@
 #include "shell/KYAPNS.h"
 
-#include "frame/KYGender.h"
-#include "frame/KYUserInfo.h"
+#include "kit/KYGender.h"
+#include "kit/KYUserInfo.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalNotificationCenter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYAppEvents.h"
+#include "kit/KYAppEvents.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
 

@@ -2,16 +2,16 @@
 
 #include "shell/KYAPNS.h"
 #include "shell/KYAPNSControllerAnimationController.h"
-#include "frame/KYAppEvents.h"
-#include "frame/UIColorKYAdditions.h"
+#include "kit/KYAppEvents.h"
+#include "kit/UIColorKYAdditions.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Color.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/core/Color.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/text/Label.h"
 
 using platform::Color;
 using UIColorKYAdditions::colorWithHex;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/KYViewController.h"
-#include "platform/ui/navigation/ViewControllerTransitioning.h"
+#include "kit/KYViewController.h"
+#include "platform/toolkit/navigation/ViewControllerTransitioning.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #include "shell/KYAPNSControllerAnimationController.h"
 
 #include "shell/KYAPNSController.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/View.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uikit/KYModalTransition.h"
+#include "controls/KYModalTransition.h"
 
 // The notification prompt's transition, the app's modal drop-in: after a
 // short delay the dim comes up and the card drops to the centre of the

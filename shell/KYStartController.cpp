@@ -1,18 +1,18 @@
 #include "shell/KYStartController.h"
 
 #include "accounts/KYAuthManager.h"
-#include "frame/UIColorKYAdditions.h"
-#include "uikit/KYButton.h"
+#include "kit/UIColorKYAdditions.h"
+#include "controls/KYButton.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
-#include "platform/ui/controls/Control.h"
-#include "platform/ui/core/Color.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Control.h"
+#include "platform/toolkit/core/Color.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <QFileInfo>
 #include <QtDebug>

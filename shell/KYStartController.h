@@ -1,8 +1,8 @@
 #pragma once
 
-#include "frame/KYPalette.h"
-#include "frame/KYViewController.h"
-#include "platform/ui/scroll/ScrollView.h"
+#include "kit/KYPalette.h"
+#include "kit/KYViewController.h"
+#include "platform/toolkit/scroll/ScrollView.h"
 
 #include <QString>
 #include <QtGlobal>

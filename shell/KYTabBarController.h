@@ -1,11 +1,11 @@
 #pragma once
 
-#include "frame/KYAppEvents.h"
-#include "frame/KYSchemeUrl.h"
-#include "frame/KYScreenRequest.h"
+#include "kit/KYAppEvents.h"
+#include "kit/KYSchemeUrl.h"
+#include "kit/KYScreenRequest.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/navigation/ViewController.h"
+#include "platform/toolkit/navigation/ViewController.h"
 
 #include <QString>
 

@@ -1,17 +1,17 @@
 #include "tasks/KYAccompanyTaskCell.h"
 
-#include "frame/KYUserInfo.h"
-#include "frame/NSStringKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
+#include "kit/KYUserInfo.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 #include "tasks/KYAccompanyTaskLook.h"
-#include "uikit/KYButton.h"
+#include "controls/KYButton.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "frame/KYTableViewCell.h"
+#include "kit/KYTableViewCell.h"
 #include "tasks/KYAccompanyTaskListModel.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/scroll/IndexPath.h"
+#include "platform/toolkit/scroll/IndexPath.h"
 
 #include <memory>
 

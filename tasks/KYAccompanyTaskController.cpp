@@ -1,21 +1,21 @@
 #include "tasks/KYAccompanyTaskController.h"
 
 #include "courses/KYCourseModel.h"
-#include "frame/KYOutcome.h"
-#include "frame/KYSchemeMap.h"
-#include "frame/KYUserInfo.h"
-#include "frame/UIColorKYAdditions.h"
+#include "kit/KYOutcome.h"
+#include "kit/KYSchemeMap.h"
+#include "kit/KYUserInfo.h"
+#include "kit/UIColorKYAdditions.h"
 #include "tasks/KYAccompanyTaskDayCell.h"
-#include "uikit/KYAlertAction.h"
-#include "uikit/KYAlertController.h"
-#include "uikit/KYNoDataView.h"
-#include "uikit/UIViewControllerKYPullRefresh.h"
+#include "controls/KYAlertAction.h"
+#include "controls/KYAlertController.h"
+#include "controls/KYNoDataView.h"
+#include "controls/UIViewControllerKYPullRefresh.h"
 
 #include "platform/services/Analytics.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/scroll/RefreshFooter.h"
-#include "platform/ui/scroll/RefreshHeader.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/navigation/NavigationItem.h"
+#include "platform/toolkit/scroll/RefreshFooter.h"
+#include "platform/toolkit/scroll/RefreshHeader.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
 #include "tasks/KYAccompanyTaskCell.h"
 #include "tasks/KYAccompanyTaskHeaderView.h"
 #include "tasks/KYAccompanyTaskListModel.h"
-#include "uikit/KYSegmentedView.h"
+#include "controls/KYSegmentedView.h"
 
 #include "platform/foundation/Event.h"
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/scroll/TableView.h"
 
 #include <array>
 #include <memory>

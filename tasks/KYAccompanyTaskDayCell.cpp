@@ -1,11 +1,11 @@
 #include "tasks/KYAccompanyTaskDayCell.h"
 
-#include "frame/UIColorKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 #include "tasks/KYAccompanyTaskLook.h"
 
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYTableViewCell.h"
+#include "kit/KYTableViewCell.h"
 #include "tasks/KYAccompanyTaskListModel.h"
 
 #include <memory>

@@ -1,14 +1,14 @@
 #include "tasks/KYAccompanyTaskHeaderView.h"
 
-#include "frame/NSStringKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
 #include "tasks/KYAccompanyTaskLook.h"
 
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "tasks/KYAccompanyTaskListModel.h"
 
-#include "frame/KYRequest.h"
-#include "frame/KYCommonData.h"
-#include "frame/KYUserInfo.h"
-#include "frame/NSDateKYAdditions.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYRequest.h"
+#include "kit/KYCommonData.h"
+#include "kit/KYUserInfo.h"
+#include "kit/NSDateKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "frame/KYBaseModel.h"
-#include "frame/KYHttpClient.h"
-#include "frame/KYRequest.h"
+#include "kit/KYBaseModel.h"
+#include "kit/KYHttpClient.h"
+#include "kit/KYRequest.h"
 
 #include <QString>
 #include <QUrl>

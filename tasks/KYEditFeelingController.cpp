@@ -1,14 +1,14 @@
 #include "tasks/KYEditFeelingController.h"
 
-#include "frame/NSStringKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
-#include "uikit/KYAlertAction.h"
-#include "uikit/KYAlertController.h"
-#include "uikit/KYTextView.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
+#include "controls/KYAlertAction.h"
+#include "controls/KYAlertController.h"
+#include "controls/KYTextView.h"
 
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "platform/toolkit/navigation/NavigationItem.h"
 
 #include <algorithm>
 

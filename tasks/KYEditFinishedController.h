@@ -1,9 +1,9 @@
 #pragma once
 
-#include "frame/KYBackBarButtonProtocol.h"
-#include "frame/KYViewController.h"
+#include "kit/KYBackBarButtonProtocol.h"
+#include "kit/KYViewController.h"
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 #include "tasks/KYTargetFinishModel.h"
 
 #include <QRectF>

@@ -1,10 +1,10 @@
 #include "tasks/KYJoinDateSheet.h"
 
-#include "frame/KYCommonData.h"
+#include "kit/KYCommonData.h"
 #include "tasks/KYJoinLook.h"
-#include "uikit/KYCalendarPickerController.h"
+#include "controls/KYCalendarPickerController.h"
 
-#include "platform/ui/controls/DatePicker.h"
+#include "platform/toolkit/controls/DatePicker.h"
 
 namespace KYJoinDateSheet {
 

@@ -1,14 +1,14 @@
 #include "tasks/KYJoinInviteBox.h"
 
-#include "frame/UIColorKYAdditions.h"
-#include "frame/UIImageKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
+#include "kit/UIImageKYAdditions.h"
 #include "tasks/KYJoinLook.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/View.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "courses/KYClassInfoModel.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
-#include "uikit/KYCalendarPickerController.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
+#include "controls/KYCalendarPickerController.h"
 
 #include "platform/foundation/Date.h"
 

@@ -1,12 +1,12 @@
 #include "tasks/KYJoinSend.h"
 
-#include "frame/KYOutcome.h"
-#include "frame/KYViewController.h"
+#include "kit/KYOutcome.h"
+#include "kit/KYViewController.h"
 #include "tasks/KYJoinLook.h"
 #include "tasks/KYTaskFlow.h"
 #include "tasks/KYTooManyTasksAlert.h"
 
-#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/toolkit/navigation/NavigationItem.h"
 
 void sendJoin(KYViewController& screen, KYScreenRequest& join, const std::shared_ptr<platform::BarButtonItem>& joinItem,
               std::vector<std::shared_ptr<KYJoinTaskModel>> items) {

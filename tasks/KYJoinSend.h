@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYScreenRequest.h"
+#include "kit/KYScreenRequest.h"
 #include "tasks/KYJoinTaskModel.h"
 
 #include <memory>

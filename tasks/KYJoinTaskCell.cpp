@@ -1,18 +1,18 @@
 #include "tasks/KYJoinTaskCell.h"
 
 #include "accounts/KYFamilyWords.h"
-#include "frame/KYUserInfo.h"
-#include "frame/NSDateKYAdditions.h"
-#include "frame/UIColorKYAdditions.h"
-#include "frame/UIImageKYAdditions.h"
+#include "kit/KYUserInfo.h"
+#include "kit/NSDateKYAdditions.h"
+#include "kit/UIColorKYAdditions.h"
+#include "kit/UIImageKYAdditions.h"
 #include "tasks/KYJoinLook.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;

@@ -3,8 +3,8 @@
 #include "tasks/KYJoinTaskListModel.h"
 
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/scroll/IndexPath.h"
-#include "platform/ui/scroll/TableViewCell.h"
+#include "platform/toolkit/scroll/IndexPath.h"
+#include "platform/toolkit/scroll/TableViewCell.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "courses/KYSeriesCourseModel.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYTableViewController.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYTableViewController.h"
 #include "tasks/KYJoinTaskCell.h"
 #include "tasks/KYJoinTaskListModel.h"
 #include "tasks/KYJoinTaskModel.h"
-#include "uikit/KYCalendarPickerController.h"
+#include "controls/KYCalendarPickerController.h"
 
 #include "platform/foundation/Date.h"
 

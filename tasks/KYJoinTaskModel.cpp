@@ -1,8 +1,8 @@
 #include "tasks/KYJoinTaskModel.h"
 
-#include "frame/KYRequest.h"
-#include "frame/NSDateKYAdditions.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYRequest.h"
+#include "kit/NSDateKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 
 #include <utility>
 

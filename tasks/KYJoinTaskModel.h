@@ -1,8 +1,8 @@
 #pragma once
 
-#include "frame/KYBaseModel.h"
-#include "frame/KYHttpClient.h"
-#include "frame/KYRequest.h"
+#include "kit/KYBaseModel.h"
+#include "kit/KYHttpClient.h"
+#include "kit/KYRequest.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Event.h"
 #include "platform/foundation/Json.h"

@@ -1,9 +1,9 @@
 #include "tasks/KYTargetFinishModel.h"
 
-#include "frame/KYRequest.h"
-#include "frame/NSDateKYAdditions.h"
-#include "frame/NSURLKYAdditions.h"
-#include "frame/UIImageKYQRCode.h"
+#include "kit/KYRequest.h"
+#include "kit/NSDateKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
+#include "kit/UIImageKYQRCode.h"
 
 #include <algorithm>
 

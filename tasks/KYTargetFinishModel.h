@@ -1,10 +1,10 @@
 #pragma once
 
-#include "frame/KYRequest.h"
-#include "frame/KYBaseModel.h"
-#include "frame/KYHttpClient.h"
+#include "kit/KYRequest.h"
+#include "kit/KYBaseModel.h"
+#include "kit/KYHttpClient.h"
 #include "platform/foundation/Date.h"
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 
 #include <QString>
 #include <QUrl>

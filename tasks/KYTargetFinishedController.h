@@ -1,14 +1,14 @@
 #pragma once
 
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
 #include "media/KYPhotoPicker.h"
 #include "media/KYUploader.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Lifetime.h"
 #include "tasks/KYEditFeelingController.h"
 #include "tasks/KYTargetFinishModel.h"
-#include "uikit/KYCalendarPickerController.h"
+#include "controls/KYCalendarPickerController.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #include "tasks/KYTaskFlow.h"
 
-#include "frame/KYRoutes.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "kit/KYRoutes.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 
 namespace KYTaskFlow {
 

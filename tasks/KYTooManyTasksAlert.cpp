@@ -1,8 +1,8 @@
 #include "tasks/KYTooManyTasksAlert.h"
 
-#include "frame/KYViewController.h"
+#include "kit/KYViewController.h"
 #include "tasks/KYAccompanyTaskController.h"
-#include "uikit/KYAlertController.h"
+#include "controls/KYAlertController.h"
 
 namespace KYTooManyTasksAlert {
 

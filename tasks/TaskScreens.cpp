@@ -2,7 +2,7 @@
 
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYSeriesCourseModel.h"
-#include "frame/KYSchemeMap.h"
+#include "kit/KYSchemeMap.h"
 #include "tasks/KYAccompanyTaskController.h"
 #include "tasks/KYJoinOneTaskController.h"
 #include "tasks/KYJoinTaskController.h"

@@ -1,9 +1,9 @@
 #include "web/KYWebPageShareInfo.h"
 
-#include "frame/NSStringKYAdditions.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 
 namespace KYWebPageShareInfo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/KYShareModel.h"
+#include "kit/KYShareModel.h"
 
 #include "platform/foundation/Json.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "frame/KYBackBarButtonProtocol.h"
-#include "frame/KYScreenRequest.h"
-#include "frame/KYViewController.h"
+#include "kit/KYBackBarButtonProtocol.h"
+#include "kit/KYScreenRequest.h"
+#include "kit/KYViewController.h"
 #include "platform/foundation/Lifetime.h"
 
 #include <QString>

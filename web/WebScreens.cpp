@@ -1,6 +1,6 @@
 #include "web/WebScreens.h"
 
-#include "frame/KYSchemeMap.h"
+#include "kit/KYSchemeMap.h"
 #include "web/KYWebViewController.h"
 
 void registerWebScreens() {

@@ -21,9 +21,9 @@
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
 #include "platform/net/Reachability.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/Window.h"
-#include "service/CourseEndpoints.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/core/Window.h"
+#include "service/courses/CourseEndpoints.h"
 #include "service/EmbeddedService.h"
 #include "support/FrameStats.h"
 

@@ -13,10 +13,10 @@
 // p99s.
 #include "LoopbackBench.h"
 
-#include "service/AccountEndpoints.h"
-#include "service/CourseEndpoints.h"
-#include "service/LocalService.h"
-#include "service/ServiceStore.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/courses/CourseEndpoints.h"
+#include "service/server/LocalService.h"
+#include "service/store/ServiceStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,8 +10,8 @@
 // the requests a second of each.
 #include "LoopbackBench.h"
 
-#include "service/AccountEndpoints.h"
-#include "service/ServiceStore.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/store/ServiceStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,10 +9,10 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ObjectStorageClient.h"
-#include "service/AccountEndpoints.h"
-#include "service/LocalService.h"
-#include "service/ServiceStore.h"
-#include "service/UploadEndpoints.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/server/LocalService.h"
+#include "service/store/ServiceStore.h"
+#include "service/uploads/UploadEndpoints.h"
 #include "support/MainThreadWatch.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 // would on any later day, and its refresh and pictures come from the
 // service. For the start-up benchmark only.
 #include "accounts/KYAuthManager.h"
-#include "frame/KYUserInfo.h"
+#include "kit/KYUserInfo.h"
 #include "home/KYHomeCache.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/AppInfo.h"
@@ -14,10 +14,10 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
-#include "service/AccountEndpoints.h"
-#include "service/CourseEndpoints.h"
-#include "service/LocalService.h"
-#include "service/ServiceStore.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/courses/CourseEndpoints.h"
+#include "service/server/LocalService.h"
+#include "service/store/ServiceStore.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -11,7 +11,7 @@
 //     }
 
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/core/Window.h"
 #include "support/FrameStats.h"
 
 #include <QImage>

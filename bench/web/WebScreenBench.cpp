@@ -26,12 +26,12 @@
 // engine starts for it), or makes it ahead, empty, and loads the page in
 // it a second later (warm, as the app's pause does); its first change is
 // its scene's first frame. The rounds take the four sides in turn.
-#include "frame/KYViewController.h"
+#include "kit/KYViewController.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/core/WindowHost.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/core/WindowHost.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 #include "platform/web/WebView.h"
 #include "shell/FirstFrame.h"
 #include "support/FrameStats.h"

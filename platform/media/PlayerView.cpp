@@ -1,7 +1,7 @@
 #include "platform/media/PlayerView.h"
 
 #include "platform/foundation/AppInfo.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/core/Window.h"
 
 #include <QPainter>
 

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Lifetime.h"
 #include "platform/media/Player.h"
-#include "platform/ui/core/View.h"
-#include "platform/ui/navigation/ViewController.h"
+#include "platform/toolkit/core/View.h"
+#include "platform/toolkit/navigation/ViewController.h"
 
 #include <memory>
 

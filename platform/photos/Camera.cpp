@@ -4,7 +4,7 @@
 #include "platform/media/MediaBackend.h"
 #include "platform/media/MediaModule.h"
 #include "platform/photos/PhotoFileInfo.h"
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 
 #include <QImageReader>
 

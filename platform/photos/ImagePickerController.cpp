@@ -1,11 +1,11 @@
 #include "platform/photos/ImagePickerController.h"
 
 #include "platform/photos/Camera.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/gestures/TapGestureRecognizer.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/scroll/CollectionView.h"
-#include "platform/ui/scroll/CollectionViewCell.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/gestures/TapGestureRecognizer.h"
+#include "platform/toolkit/navigation/NavigationItem.h"
+#include "platform/toolkit/scroll/CollectionView.h"
+#include "platform/toolkit/scroll/CollectionViewCell.h"
 
 #include <algorithm>
 #include <map>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 
 #include <QString>
 

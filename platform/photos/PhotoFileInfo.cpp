@@ -1,7 +1,7 @@
 #include "platform/photos/PhotoFileInfo.h"
 
 #include "platform/photos/VideoExport.h"
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "platform/photos/PhotoFileInfo.h"
 #include "platform/photos/ThumbnailCache.h"
 #include "platform/photos/VideoExport.h"
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 
 #include <QDir>
 #include <QFileInfo>

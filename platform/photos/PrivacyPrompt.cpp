@@ -1,12 +1,12 @@
 #include "platform/photos/PrivacyPrompt.h"
 
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Color.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/navigation/ViewController.h"
-#include "platform/ui/text/Font.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/core/Color.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/navigation/ViewController.h"
+#include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "platform/web/WebBridge.h"
 
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 #include "platform/web/WebView.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/web/WebProgressView.h"
 
-#include "platform/ui/core/Animator.h"
+#include "platform/toolkit/core/Animator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/ThreadPriority.h"
-#include "platform/ui/controls/ActivityIndicatorView.h"
-#include "platform/ui/core/Animator.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/controls/ActivityIndicatorView.h"
+#include "platform/toolkit/core/Animator.h"
+#include "platform/toolkit/core/Window.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

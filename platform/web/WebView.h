@@ -3,7 +3,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Lifetime.h"
-#include "platform/ui/core/View.h"
+#include "platform/toolkit/core/View.h"
 #include "platform/web/WebPageBackend.h"
 
 #include <QImage>

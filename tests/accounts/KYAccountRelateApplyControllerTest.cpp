@@ -1,15 +1,15 @@
 // Answering a link request and unlinking, against the local service.
 #include "tests/accounts/FamilyScreensFixture.h"
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 
 #include "accounts/KYAccountRelateApplyController.h"
 #include "accounts/KYAccountRelateModel.h"
 #include "accounts/KYSpouseAccountController.h"
 #include "accounts/KYSpouseAccountModel.h"
-#include "uikit/KYAlertController.h"
+#include "controls/KYAlertController.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <optional>
 

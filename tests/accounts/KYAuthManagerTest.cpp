@@ -2,12 +2,12 @@
 
 #include "accounts/KYLoginController.h"
 #include "accounts/KYParentIdentityController.h"
-#include "frame/KYCommonData.h"
-#include "frame/KYHttpClient.h"
+#include "kit/KYCommonData.h"
+#include "kit/KYHttpClient.h"
 #include "shell/KYStartController.h"
 #include "shell/KYTabBarController.h"
-#include "frame/KYUserInfo.h"
-#include "frame/KYUserInfoRequests.h"
+#include "kit/KYUserInfo.h"
+#include "kit/KYUserInfoRequests.h"
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -16,8 +16,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/security/SecretStore.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "service/AccountEndpoints.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "service/accounts/AccountEndpoints.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/app/SignedInUser.h"
 

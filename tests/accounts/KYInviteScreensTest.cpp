@@ -1,16 +1,16 @@
 // Inviting the other parent and sending a link request, against the local
 // service.
 #include "tests/accounts/FamilyScreensFixture.h"
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 
 #include "accounts/KYAccountRelateController.h"
 #include "accounts/KYAccountRelateModel.h"
 #include "accounts/KYInviteController.h"
 #include "accounts/KYInviteModel.h"
 #include "accounts/KYSpouseAccountModel.h"
-#include "frame/KYAppEvents.h"
+#include "kit/KYAppEvents.h"
 
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <optional>
 

@@ -1,17 +1,17 @@
 // The personal page against the local service.
 #include "tests/accounts/FamilyScreensFixture.h"
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 
 #include "accounts/KYInviteController.h"
 #include "accounts/KYMeController.h"
 #include "accounts/KYSettingController.h"
 #include "accounts/KYSpouseAccountController.h"
-#include "frame/KYAppEvents.h"
-#include "frame/KYTableViewCell.h"
-#include "frame/KYUserInfoRequests.h"
+#include "kit/KYAppEvents.h"
+#include "kit/KYTableViewCell.h"
+#include "kit/KYUserInfoRequests.h"
 
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace family_screens;
 using platform::NavigationController;

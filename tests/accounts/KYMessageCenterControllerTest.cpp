@@ -1,18 +1,18 @@
 // The message centre against the local service, and its message model.
 #include "tests/accounts/FamilyScreensFixture.h"
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 
 #include "accounts/KYAccountRelateApplyController.h"
 #include "accounts/KYMessageCenterCell.h"
 #include "accounts/KYMessageCenterController.h"
 #include "accounts/KYMessageCenterModel.h"
 #include "accounts/KYSettingController.h"
-#include "frame/KYAppEvents.h"
+#include "kit/KYAppEvents.h"
 
 #include "platform/foundation/TimeZone.h"
-#include "platform/ui/navigation/NavigationBar.h"
-#include "platform/ui/scroll/RefreshFooter.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/navigation/NavigationBar.h"
+#include "platform/toolkit/scroll/RefreshFooter.h"
+#include "platform/toolkit/text/Label.h"
 
 using namespace family_screens;
 using platform::Json;

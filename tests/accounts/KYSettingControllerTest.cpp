@@ -4,16 +4,16 @@
 #include "accounts/KYAboutController.h"
 #include "accounts/KYLoginController.h"
 #include "accounts/KYSettingController.h"
-#include "service/FamilyEndpoints.h"
+#include "service/family/FamilyEndpoints.h"
 #include "shell/KYTabBarController.h"
-#include "uikit/KYActionSheet.h"
+#include "controls/KYActionSheet.h"
 #include "web/KYWebViewController.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/UrlOpener.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/core/ImageLoader.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/core/ImageLoader.h"
+#include "platform/toolkit/text/Label.h"
 
 #include <optional>
 

@@ -9,11 +9,11 @@
 #include "courses/KYClassSectionController.h"
 #include "media/KYPlayerController.h"
 #include "media/KYPlayerView.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/gestures/PanGestureRecognizer.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Label.h"
-#include "service/AccountEndpoints.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/gestures/PanGestureRecognizer.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Label.h"
+#include "service/accounts/AccountEndpoints.h"
 #include "tests/courses/ClassPagesFixture.h"
 
 #include <gtest/gtest.h>

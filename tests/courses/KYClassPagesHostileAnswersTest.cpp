@@ -6,9 +6,9 @@
 #include "courses/KYClassInfoTitleView.h"
 #include "courses/KYClassInfoVideoController.h"
 #include "courses/KYClassSectionController.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Label.h"
 #include "tests/courses/ClassPagesFixture.h"
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include "courses/KYStructureAudioView.h"
 #include "media/KYAudioPlayer.h"
 #include "platform/foundation/Settings.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/scroll/TableView.h"
 #include "tests/courses/ClassPagesFixture.h"
 
 #include <gtest/gtest.h>

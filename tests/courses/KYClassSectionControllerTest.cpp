@@ -5,10 +5,10 @@
 #include "courses/KYClassSectionCell.h"
 #include "courses/KYClassSectionController.h"
 #include "courses/KYSeriesCourseModel.h"
-#include "frame/UIColorKYAdditions.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Label.h"
+#include "kit/UIColorKYAdditions.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Label.h"
 #include "tests/courses/ClassPagesFixture.h"
 
 #include <gtest/gtest.h>

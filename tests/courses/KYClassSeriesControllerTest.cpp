@@ -7,20 +7,20 @@
 #include "courses/KYClassSeriesCell.h"
 #include "courses/KYClassSeriesController.h"
 #include "courses/KYClassSeriesGuideCell.h"
-#include "frame/KYSchemeMap.h"
-#include "frame/KYLoading.h"
+#include "kit/KYSchemeMap.h"
+#include "kit/KYLoading.h"
 #include "tests/courses/LocalCourseService.h"
 #include "tests/support/UiDriver.h"
-#include "uikit/KYLabel.h"
+#include "controls/KYLabel.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/RecordingAnalytics.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/HeadsUpView.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/scroll/TableView.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/HeadsUpView.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "platform/toolkit/scroll/TableView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "courses/KYCourseModel.h"
 
-#include "frame/KYUserInfo.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYUserInfo.h"
+#include "kit/NSURLKYAdditions.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
-#include "service/LocalService.h"
+#include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/app/SignedInUser.h"
 

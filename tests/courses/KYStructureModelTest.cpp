@@ -4,7 +4,7 @@
 #include "courses/KYStructureTextModel.h"
 #include "courses/KYStructureVideoModel.h"
 
-#include "frame/NSURLKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 #include "platform/foundation/Settings.h"
 
 #include <gtest/gtest.h>

@@ -6,14 +6,14 @@
 // the app's (UTC+8) while the fixture lives.
 
 #include "accounts/KYAuthManager.h"
-#include "frame/KYCommonData.h"
+#include "kit/KYCommonData.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/net/Reachability.h"
-#include "service/AccountEndpoints.h"
-#include "service/CourseEndpoints.h"
-#include "service/LocalService.h"
-#include "service/ServiceStore.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/courses/CourseEndpoints.h"
+#include "service/server/LocalService.h"
+#include "service/store/ServiceStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/app/SignedInUser.h"
 

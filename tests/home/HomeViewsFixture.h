@@ -4,12 +4,12 @@
 // served by the local service under the image base address, and the
 // current user set to a role, with or without a linked spouse.
 
-#include "frame/KYUserInfo.h"
+#include "kit/KYUserInfo.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
-#include "platform/ui/core/ImageLoader.h"
-#include "service/LocalService.h"
+#include "platform/toolkit/core/ImageLoader.h"
+#include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/app/SignedInUser.h"
 

@@ -1,12 +1,12 @@
 #include "home/KYCalendarView.h"
 
-#include "frame/KYCommonData.h"
-#include "frame/NSDateKYAdditions.h"
+#include "kit/KYCommonData.h"
+#include "kit/NSDateKYAdditions.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/TimeZone.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/text/Label.h"
 #include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "home/KYHomeHeaderView.h"
 
-#include "frame/UIColorKYAdditions.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Animator.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/text/Label.h"
+#include "kit/UIColorKYAdditions.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Animator.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/text/Label.h"
 #include "tests/home/HomeViewsFixture.h"
 #include "tests/support/UiDriver.h"
 

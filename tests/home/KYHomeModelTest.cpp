@@ -1,10 +1,10 @@
 #include "home/KYHomeModel.h"
 
-#include "frame/KYUserInfo.h"
+#include "kit/KYUserInfo.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/net/Reachability.h"
-#include "service/LocalService.h"
+#include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/app/SignedInUser.h"
 

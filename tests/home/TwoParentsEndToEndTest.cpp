@@ -10,9 +10,9 @@
 #include "tests/home/TwoParentsWalk.h"
 
 #include "platform/foundation/Date.h"
-#include "service/AccountEndpoints.h"
+#include "service/accounts/AccountEndpoints.h"
 #include "service/ServiceDays.h"
-#include "service/ServiceStore.h"
+#include "service/store/ServiceStore.h"
 #include "tests/service/ServiceProgramProcess.h"
 #include "tests/support/TestSupport.h"
 

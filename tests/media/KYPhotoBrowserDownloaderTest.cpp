@@ -5,7 +5,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/testing/StreamingHttpServer.h"
-#include "service/LocalService.h"
+#include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

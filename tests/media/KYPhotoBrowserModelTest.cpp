@@ -1,10 +1,10 @@
 #include "media/KYPhotoBrowserModel.h"
 
-#include "frame/NSStringKYAdditions.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/NSStringKYAdditions.h"
+#include "kit/NSURLKYAdditions.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Settings.h"
-#include "platform/ui/controls/ImageView.h"
+#include "platform/toolkit/controls/ImageView.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -16,14 +16,14 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PrivacyAccess.h"
 #include "platform/photos/VideoExport.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "platform/toolkit/navigation/NavigationItem.h"
+#include "platform/toolkit/text/Label.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
-#include "uikit/KYAlertController.h"
+#include "controls/KYAlertController.h"
 
 #include <QDateTime>
 #include <QDir>

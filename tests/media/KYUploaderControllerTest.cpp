@@ -1,8 +1,8 @@
 #include "media/KYUploaderController.h"
 
-#include "service/UploadEndpoints.h"
+#include "service/uploads/UploadEndpoints.h"
 #include "tests/accounts/FamilyScreensFixture.h"
-#include "uikit/KYActionSheet.h"
+#include "controls/KYActionSheet.h"
 
 #include <QImage>
 

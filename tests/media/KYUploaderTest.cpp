@@ -1,7 +1,7 @@
 #include "media/KYUploader.h"
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 
-#include "service/UploadEndpoints.h"
+#include "service/uploads/UploadEndpoints.h"
 #include "tests/accounts/FamilyScreensFixture.h"
 
 #include <QImage>

@@ -10,11 +10,11 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/Player.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/text/Label.h"
-#include "service/LocalService.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/text/Label.h"
+#include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 

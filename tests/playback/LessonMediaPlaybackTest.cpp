@@ -8,12 +8,12 @@
 // thread free while the player waits.
 
 #include "platform/media/Player.h"
-#include "platform/ui/core/Image.h"
-#include "service/AccountEndpoints.h"
-#include "service/CourseEndpoints.h"
+#include "platform/toolkit/core/Image.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/courses/CourseEndpoints.h"
 #include "service/EmbeddedService.h"
-#include "service/LocalService.h"
-#include "service/ServiceStore.h"
+#include "service/server/LocalService.h"
+#include "service/store/ServiceStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 
 #include "platform/media/Player.h"
 #include "platform/net/Reachability.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/Window.h"
-#include "service/CourseEndpoints.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/core/Window.h"
+#include "service/courses/CourseEndpoints.h"
 #include "service/EmbeddedService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"

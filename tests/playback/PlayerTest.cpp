@@ -6,8 +6,8 @@
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
 #include "platform/testing/StreamingHttpServer.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/core/Window.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 

@@ -1,7 +1,7 @@
 // How the player view paints a picture, its decoding side scripted.
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/core/Window.h"
 #include "tests/media/ScriptedMediaEngine.h"
 #include "tests/support/UiDriver.h"
 

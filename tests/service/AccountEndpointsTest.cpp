@@ -1,4 +1,4 @@
-#include "service/AccountEndpoints.h"
+#include "service/accounts/AccountEndpoints.h"
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"

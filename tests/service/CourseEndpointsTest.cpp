@@ -1,11 +1,11 @@
-#include "service/CourseEndpoints.h"
+#include "service/courses/CourseEndpoints.h"
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 #include "service/ServiceDays.h"
-#include "service/ServicePictures.h"
-#include "service/SqlConnection.h"
+#include "service/media/ServicePictures.h"
+#include "service/store/SqlConnection.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

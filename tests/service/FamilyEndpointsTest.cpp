@@ -1,10 +1,10 @@
-#include "service/FamilyEndpoints.h"
+#include "service/family/FamilyEndpoints.h"
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
-#include "service/CourseEndpoints.h"
+#include "service/courses/CourseEndpoints.h"
 #include "service/ServiceDays.h"
-#include "service/TaskEndpoints.h"
+#include "service/tasks/TaskEndpoints.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "service/FinishEndpoints.h"
+#include "service/finish/FinishEndpoints.h"
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
-#include "service/CourseEndpoints.h"
+#include "service/courses/CourseEndpoints.h"
 #include "service/ServiceDays.h"
 #include "tests/support/TestSupport.h"
 

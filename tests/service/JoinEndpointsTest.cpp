@@ -3,11 +3,11 @@
 // tasks of one parent (counting the request's own items), and a join is
 // all or nothing.
 
-#include "service/CourseEndpoints.h"
-#include "service/JoinEndpoints.h"
-#include "service/SampleBusyDay.h"
+#include "service/courses/CourseEndpoints.h"
+#include "service/tasks/JoinEndpoints.h"
+#include "service/sample/SampleBusyDay.h"
 #include "service/ServiceDays.h"
-#include "service/SqlConnection.h"
+#include "service/store/SqlConnection.h"
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"

@@ -1,4 +1,4 @@
-#include "service/LocalService.h"
+#include "service/server/LocalService.h"
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"

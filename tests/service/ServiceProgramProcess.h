@@ -7,8 +7,8 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/net/HttpClient.h"
-#include "service/AccountEndpoints.h"
-#include "service/LocalService.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

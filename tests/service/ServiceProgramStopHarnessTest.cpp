@@ -12,10 +12,10 @@
 #include "HandUpload.h"
 #include "ServiceProgramProcess.h"
 
-#include "service/AccountEndpoints.h"
-#include "service/ServicePictures.h"
-#include "service/ServiceStore.h"
-#include "service/UploadEndpoints.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/media/ServicePictures.h"
+#include "service/store/ServiceStore.h"
+#include "service/uploads/UploadEndpoints.h"
 
 #include <gtest/gtest.h>
 

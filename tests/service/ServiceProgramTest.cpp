@@ -5,11 +5,11 @@
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/core/ImageLoader.h"
-#include "service/AccountEndpoints.h"
-#include "service/CourseEndpoints.h"
-#include "service/LocalService.h"
-#include "service/ServiceStore.h"
+#include "platform/toolkit/core/ImageLoader.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/courses/CourseEndpoints.h"
+#include "service/server/LocalService.h"
+#include "service/store/ServiceStore.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // than the writer had reported committed. The writer is
 // tests/tools/StoreBurstWriter.cpp.
 
-#include "service/AccountEndpoints.h"
-#include "service/ServiceStore.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/store/ServiceStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

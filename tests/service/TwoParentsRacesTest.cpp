@@ -5,8 +5,8 @@
 #include "ServiceProgramProcess.h"
 
 #include "platform/foundation/Date.h"
-#include "service/AccountEndpoints.h"
-#include "service/ServiceStore.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/store/ServiceStore.h"
 
 #include <gtest/gtest.h>
 

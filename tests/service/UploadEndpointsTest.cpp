@@ -1,18 +1,18 @@
-#include "service/UploadEndpoints.h"
+#include "service/uploads/UploadEndpoints.h"
 
 #include "HandUpload.h"
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ObjectStorageClient.h"
-#include "service/AccountEndpoints.h"
-#include "service/MediaEndpoints.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/media/MediaEndpoints.h"
 #include "service/ServiceDays.h"
-#include "service/ServiceStore.h"
-#include "service/ServiceStoreHandle.h"
+#include "service/store/ServiceStore.h"
+#include "service/store/ServiceStoreHandle.h"
 #include "tests/support/TestSupport.h"
 
-#include "platform/ui/core/Image.h"
+#include "platform/toolkit/core/Image.h"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 // against the local service; once left, nothing of it stays alive. The
 // screens come from the registry, so a screen registered the usual way is
 // walked as soon as it is registered.
-#include "frame/KYLoading.h"
-#include "frame/KYRoutes.h"
-#include "frame/KYSchemeMap.h"
-#include "frame/KYViewController.h"
+#include "kit/KYLoading.h"
+#include "kit/KYRoutes.h"
+#include "kit/KYSchemeMap.h"
+#include "kit/KYViewController.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "platform/testing/RecordingAnalytics.h"
-#include "platform/ui/navigation/NavigationController.h"
+#include "platform/toolkit/navigation/NavigationController.h"
 #include "shell/AppScreens.h"
 #include "shell/KYAPNS.h"
 #include "tests/courses/LocalCourseService.h"

@@ -1,9 +1,9 @@
 #include "shell/FirstFrame.h"
 
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/core/Color.h"
-#include "platform/ui/core/Window.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/core/Color.h"
+#include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/text/Label.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "shell/KYAPNS.h"
 
-#include "frame/KYUserInfo.h"
+#include "kit/KYUserInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalNotificationCenter.h"

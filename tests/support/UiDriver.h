@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/core/View.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/core/View.h"
+#include "platform/toolkit/core/Window.h"
 
 #include <QPointF>
 #include <QString>

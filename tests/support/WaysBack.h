@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/core/WindowHost.h"
+#include "platform/toolkit/core/WindowHost.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

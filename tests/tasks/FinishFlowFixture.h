@@ -5,15 +5,15 @@
 // a plain stack from which the form presents itself.
 
 #include "tasks/KYTargetFinishedController.h"
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 
-#include "frame/KYUserInfo.h"
+#include "kit/KYUserInfo.h"
 #include "media/KYPhotoPicker.h"
 #include "platform/foundation/TimeZone.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/text/TextField.h"
+#include "platform/toolkit/navigation/NavigationItem.h"
+#include "platform/toolkit/text/TextField.h"
 #include "service/ServiceDays.h"
-#include "service/UploadEndpoints.h"
+#include "service/uploads/UploadEndpoints.h"
 #include "tests/accounts/FamilyScreensFixture.h"
 
 #include <QImage>

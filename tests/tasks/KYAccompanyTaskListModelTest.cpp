@@ -1,13 +1,13 @@
 #include "tasks/KYAccompanyTaskListModel.h"
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 
-#include "frame/KYCommonData.h"
-#include "frame/KYUserInfo.h"
+#include "kit/KYCommonData.h"
+#include "kit/KYUserInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/net/Reachability.h"
-#include "service/LocalService.h"
+#include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/app/SignedInUser.h"
 

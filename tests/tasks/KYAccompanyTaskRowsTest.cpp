@@ -2,14 +2,14 @@
 #include "tasks/KYAccompanyTaskDayCell.h"
 #include "tasks/KYAccompanyTaskHeaderView.h"
 
-#include "frame/KYUserInfo.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/text/Label.h"
+#include "kit/KYUserInfo.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/text/Label.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 #include "tests/support/app/SignedInUser.h"
-#include "uikit/KYButton.h"
+#include "controls/KYButton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tests/tasks/FinishFlowFixture.h"
 
 #include "tasks/KYEditFeelingController.h"
-#include "uikit/KYAlertController.h"
-#include "uikit/KYTextView.h"
+#include "controls/KYAlertController.h"
+#include "controls/KYTextView.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,18 +1,18 @@
 #include "tests/tasks/FinishFlowFixture.h"
 
 #include "tasks/KYEditFinishedController.h"
-#include "frame/KYShareModel.h"
-#include "uikit/KYTraceLabel.h"
+#include "kit/KYShareModel.h"
+#include "controls/KYTraceLabel.h"
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/ShareClient.h"
-#include "platform/ui/controls/Button.h"
-#include "platform/ui/controls/ImageView.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/ImageView.h"
 #include "tests/support/WaysBack.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/text/Label.h"
 #include "tests/support/QrCodeReader.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 // the join request, against the local service in a real window.
 
 #include "tasks/KYAccompanyTaskController.h"
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 #include "tasks/KYJoinInviteBox.h"
 #include "tasks/KYJoinLook.h"
 #include "tasks/KYJoinOneTaskController.h"
@@ -12,12 +12,12 @@
 #include "tests/tasks/JoinFixture.h"
 
 #include "accounts/KYInviteController.h"
-#include "frame/NSDateKYAdditions.h"
-#include "platform/ui/controls/DatePicker.h"
-#include "platform/ui/controls/ImageView.h"
-#include "platform/ui/scroll/TableView.h"
-#include "platform/ui/text/Label.h"
-#include "service/SampleBusyDay.h"
+#include "kit/NSDateKYAdditions.h"
+#include "platform/toolkit/controls/DatePicker.h"
+#include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/text/Label.h"
+#include "service/sample/SampleBusyDay.h"
 
 #include <gtest/gtest.h>
 

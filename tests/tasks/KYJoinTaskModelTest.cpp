@@ -3,11 +3,11 @@
 // the local service.
 
 #include "tasks/KYJoinTaskModel.h"
-#include "frame/KYRequest.h"
+#include "kit/KYRequest.h"
 #include "tests/tasks/JoinFixture.h"
 
-#include "service/JoinEndpoints.h"
-#include "service/SampleBusyDay.h"
+#include "service/tasks/JoinEndpoints.h"
+#include "service/sample/SampleBusyDay.h"
 #include "service/ServiceDays.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 //
 //   service_store_burst_writer <store path>
 
-#include "service/AccountEndpoints.h"
-#include "service/ServiceStore.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/store/ServiceStore.h"
 
 #include <QCoreApplication>
 

@@ -3,25 +3,25 @@
 // direct shares, and pages of other sites, which are never heard.
 #include "web/KYWebViewController.h"
 
-#include "frame/KYShareModel.h"
-#include "frame/NSURLKYAdditions.h"
+#include "kit/KYShareModel.h"
+#include "kit/NSURLKYAdditions.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/ShareClient.h"
 #include "platform/testing/RecordingShareClient.h"
-#include "platform/ui/controls/HeadsUpView.h"
-#include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/text/Label.h"
+#include "platform/toolkit/controls/HeadsUpView.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "platform/toolkit/navigation/NavigationItem.h"
+#include "platform/toolkit/text/Label.h"
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebProgressView.h"
 #include "platform/web/WebView.h"
-#include "service/LocalService.h"
+#include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 #include "tests/support/app/SignedInUser.h"
 #include "tests/webengine/TestCertificate.h"
-#include "uikit/KYPanel.h"
+#include "controls/KYPanel.h"
 
 #include <gtest/gtest.h>
 

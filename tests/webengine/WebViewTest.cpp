@@ -1,10 +1,10 @@
 // The web view against pages served on loopback by the local service, with
 // the real engine.
 #include "platform/services/WebUserAgent.h"
-#include "platform/ui/controls/ActivityIndicatorView.h"
-#include "platform/ui/core/Window.h"
+#include "platform/toolkit/controls/ActivityIndicatorView.h"
+#include "platform/toolkit/core/Window.h"
 #include "platform/web/WebView.h"
-#include "service/LocalService.h"
+#include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 

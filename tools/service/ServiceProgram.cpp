@@ -9,12 +9,12 @@
 #include "TerminationSignals.h"
 
 #include "platform/foundation/DeviceClock.h"
-#include "service/AccountEndpoints.h"
-#include "service/CourseEndpoints.h"
-#include "service/UploadEndpoints.h"
-#include "service/LocalService.h"
-#include "service/ServiceStore.h"
-#include "service/ServiceStoreHandle.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/courses/CourseEndpoints.h"
+#include "service/uploads/UploadEndpoints.h"
+#include "service/server/LocalService.h"
+#include "service/store/ServiceStore.h"
+#include "service/store/ServiceStoreHandle.h"
 
 #include <QCoreApplication>
 

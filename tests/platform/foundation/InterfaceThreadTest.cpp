@@ -8,8 +8,8 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/TextUtil.h"
-#include "platform/ui/layout/Solver.h"
-#include "platform/ui/text/Font.h"
+#include "platform/toolkit/layout/Solver.h"
+#include "platform/toolkit/text/Font.h"
 
 #include "tests/support/TestSupport.h"
 

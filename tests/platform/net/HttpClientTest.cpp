@@ -3,7 +3,7 @@
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/testing/StreamingHttpServer.h"
-#include "service/LocalService.h"
+#include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

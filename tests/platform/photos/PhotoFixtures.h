@@ -3,7 +3,7 @@
 // Files for the photo library's and the export's tests: pictures written
 // by Qt's codecs (with an EXIF block of our own where a test needs one),
 // clips made by the ffmpeg tool as the tests run.
-#include "tests/platform/ui/TestImages.h"
+#include "tests/platform/toolkit/TestImages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>

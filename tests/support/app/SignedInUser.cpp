@@ -1,9 +1,9 @@
 #include "tests/support/app/SignedInUser.h"
 
 #include "accounts/KYAuthManager.h"
-#include "frame/KYHttpClient.h"
-#include "frame/KYUserInfo.h"
-#include "frame/KYViewController.h"
+#include "kit/KYHttpClient.h"
+#include "kit/KYUserInfo.h"
+#include "kit/KYViewController.h"
 #include "home/KYHomeController.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Settings.h"
@@ -11,8 +11,8 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/ShareClient.h"
-#include "service/AccountEndpoints.h"
-#include "service/LocalService.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,526 @@
+// Every screen that asks the service for something owns what it asked: the
+// request runs once at a time, and a screen that is popped or dismissed
+// while its request is under way ends it, so the service sees the
+// connection close and nothing of the screen runs afterwards. Each screen
+// in a real window, through the real HTTP stack, against the local service
+// holding the request in question. Every screen of the registry is walked;
+// the steps of the sign-in flows, which are no screens of their own, are
+// listed by hand.
+#include "accounts/KYAuthManager.h"
+#include "accounts/KYBabyIdentityController.h"
+#include "accounts/KYBabyIdentityView.h"
+#include "accounts/KYBabyInfoController.h"
+#include "accounts/KYLoginController.h"
+#include "accounts/KYLoginDetailController.h"
+#include "accounts/KYLoginView.h"
+#include "accounts/KYRenameController.h"
+#include "accounts/KYSpouseAccountController.h"
+#include "api/KYEndpoints.h"
+#include "kit/KYAppEvents.h"
+#include "kit/KYCommonData.h"
+#include "kit/KYHttpClient.h"
+#include "kit/KYLoading.h"
+#include "kit/KYRequest.h"
+#include "kit/KYRoutes.h"
+#include "kit/KYSchemeMap.h"
+#include "kit/KYUserInfo.h"
+#include "kit/KYViewController.h"
+#include "kit/NSURLKYAdditions.h"
+#include "home/KYHomeCache.h"
+#include "home/KYHomeController.h"
+#include "controls/KYButton.h"
+#include "controls/KYTextField.h"
+
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/toolkit/controls/HeadsUpView.h"
+#include "platform/toolkit/navigation/NavigationController.h"
+#include "service/accounts/AccountEndpoints.h"
+#include "service/courses/CourseEndpoints.h"
+#include "service/server/LocalService.h"
+#include "service/store/ServiceStore.h"
+#include "tests/platform/toolkit/TextInputTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
+#include "tests/support/app/SignedInUser.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+using platform::Json;
+using platform::NavigationController;
+using platform::Scheduler;
+using platform::ViewController;
+using testing_support::UiDriver;
+using testing_support::waitUntil;
+
+namespace {
+
+const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
+const QString kFlushPath = QStringLiteral("/api/test/flush");
+const QString kPhone = AccountEndpoints::kFatherPhone;
+
+// A screen that asks for something, and how a person gets it to ask.
+struct Screen {
+    const char* name;
+    // The request it makes, which the service holds.
+    QString path;
+    // Whoever the screen needs signed in, before it opens.
+    std::function<void()> prepare;
+    std::function<std::shared_ptr<ViewController>()> make;
+    // Taps what sends the request (nothing: the screen asks as it opens).
+    std::function<void(ViewController& screen)> start;
+    // The same tap again, sent to the control behind the screen's loading
+    // overlay as a second touch would.
+    std::function<void(ViewController& screen)> again;
+};
+
+enum class Leaving { Popped, Dismissed };
+
+class ScreenRequestsTest : public ::testing::Test {
+protected:
+    ScreenRequestsTest() {
+        auto& settings = platform::Settings::shared();
+        settings.set("service_base_url", service.baseUrl());
+        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
+        accounts->setClientSecret(kSecret);
+        auto opened = ServiceStore::open(testing_support::makeTestFolder("screen-requests") + "/service.sqlite",
+                                         service.now());
+        EXPECT_TRUE(opened.ok());
+        if (opened.ok()) {
+            courses =
+                CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        }
+        service.route(kFlushPath, [](const LocalService::Request&) { return LocalService::envelope(0, "ok"); });
+        platform::net::Reachability::shared().setStatusForTesting(
+            platform::net::Reachability::Status::ReachableViaWiFi);
+        KYCommonData::shareInstance().setServerTimestampOffset(0);
+        platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
+        KYViewController::resetPendingLoginCallbackForTesting();
+        KYAuthManager::resetFromAuthForTesting();
+        KYAuthManager::install();
+        KYUserInfo::sharedUserInfo().reset();
+        KYHomeCache::remove();
+        errors = KYAppEvents::apiError().observe([this](const KYAppEvents::APIError&) { ++errorCount; });
+    }
+    ~ScreenRequestsTest() override {
+        KYLoading::hideLoading();
+        typist.reset();
+        driver.reset();
+        Scheduler::main().runUntilIdle();
+        testing_support::resetSignedInApp();
+        KYHomeCache::remove();
+    }
+
+    static KYUserInfo& store() { return KYUserInfo::sharedUserInfo(); }
+
+    void typeInto(KYTextField& field, const QString& text) {
+        driver->tap(field);
+        typist->type(text);
+    }
+    // The phone and a code typed into a sign-in form.
+    void fill(KYLoginView& form, const QString& code) {
+        typeInto(*form.mobileField(), kPhone);
+        typeInto(*form.authField(), code);
+    }
+    static KYLoginView& formOf(ViewController& screen) {
+        if (auto* login = dynamic_cast<KYLoginController*>(&screen)) {
+            return *login->loginView();
+        }
+        return *dynamic_cast<KYLoginDetailController&>(screen).loginView();
+    }
+    void tapTag(int tag) {
+        const auto found = driver->findByTag(tag);
+        ASSERT_TRUE(found) << "no view with tag " << tag;
+        driver->tap(*found);
+    }
+
+    std::vector<Screen> screens() {
+        const auto signIn = [this](ViewController& screen) {
+            fill(formOf(screen), QStringLiteral("1234"));
+            driver->tap(*formOf(screen).loginButton());
+        };
+        const auto signInAgain = [](ViewController& screen) {
+            formOf(screen).loginButton()->sendActions(platform::ControlEvent::TouchUpInside);
+        };
+        const auto finish = [this](ViewController&) {
+            tapTag(KYBabyIdentityView::kPreparingTag);
+            tapTag(KYBabyIdentityView::kFinishTag);
+        };
+        const auto finishAgain = [this](ViewController&) {
+            const auto button = std::dynamic_pointer_cast<platform::Control>(
+                driver->findByTag(KYBabyIdentityView::kFinishTag));
+            ASSERT_TRUE(button);
+            button->sendActions(platform::ControlEvent::TouchUpInside);
+        };
+        const auto newParent = [this] {
+            testing_support::signInByPhone(service, *accounts, AccountEndpoints::kNewParentPhone);
+        };
+        return {
+            {"the home refresh", QStringLiteral("/api/course/home"),
+             [] { testing_support::signInLocally(); },
+             [] { return std::make_shared<KYHomeController>(); },
+             [](ViewController&) {},
+             [](ViewController& screen) { dynamic_cast<KYHomeController&>(screen).refreshData(); }},
+            {"the sign-in code request", QStringLiteral("/api/common/send_validation_code"), [] {},
+             [] { return std::make_shared<KYLoginController>(); },
+             [this](ViewController& screen) {
+                 typeInto(*formOf(screen).mobileField(), kPhone);
+                 driver->tap(*formOf(screen).sendAuthButton());
+             },
+             [](ViewController& screen) {
+                 auto& login = dynamic_cast<KYLoginController&>(screen);
+                 login.KYLoginViewClickSmsAuthButton(formOf(screen), *formOf(screen).sendAuthButton(), kPhone);
+             }},
+            {"the sign-in", QStringLiteral("/api/oauth/token"), [] {},
+             [] { return std::make_shared<KYLoginController>(); }, signIn, signInAgain},
+            {"the sign-in's record fetch", QStringLiteral("/api/account/user_info"), [] {},
+             [] { return std::make_shared<KYLoginController>(); },
+             [this](ViewController& screen) {
+                 auto& form = formOf(screen);
+                 typeInto(*form.mobileField(), kPhone);
+                 driver->tap(*form.sendAuthButton());
+                 ASSERT_TRUE(waitUntil([&] { return !accounts->validationCodeFor(kPhone).isEmpty(); }));
+                 typeInto(*form.authField(), accounts->validationCodeFor(kPhone));
+                 driver->tap(*form.loginButton());
+             },
+             signInAgain},
+            {"the verify-phone sign-in", QStringLiteral("/api/oauth/bind_account"), [] {},
+             [] { return KYLoginDetailController::initWithToken(QStringLiteral("temp-token")); }, signIn,
+             signInAgain},
+            {"the baby-stage save", QStringLiteral("/api/account/filled_up_profile"), newParent,
+             [] { return KYBabyIdentityController::initWithParentType(KYGenderFemale); }, finish, finishAgain},
+            {"the baby-stage save's record reload", QStringLiteral("/api/account/user_info"), newParent,
+             [] { return KYBabyIdentityController::initWithParentType(KYGenderFemale); }, finish, finishAgain},
+        };
+    }
+
+    // A new window holding a plain screen at the root of a stack.
+    void freshWindow() {
+        driver = std::make_unique<UiDriver>();
+        typist = std::make_unique<text_input_testing::Typist>(driver->sharedWindow());
+        base = std::make_shared<KYViewController>();
+        stack = std::make_shared<NavigationController>(base);
+        driver->window().setRootViewController(stack);
+        driver->window().layoutIfNeededNow();
+    }
+    // After a screen has been left: its requests end, nothing holds it, and
+    // past the request's time-out nothing of it runs (an answer or a failure
+    // it had left would have run by now).
+    void expectLeftForGood(const std::weak_ptr<ViewController>& weak) {
+        EXPECT_TRUE(waitUntil([&] { return service.heldRequestCount() == 0; })) << "the request is not ended";
+        EXPECT_TRUE(weak.expired()) << "something still holds the screen";
+        Scheduler::main().advance(KYHttpClient::sharedClient().timeoutSeconds() + 1);
+        flush();
+        EXPECT_EQ(errorCount, 0);
+        EXPECT_TRUE(notices().empty());
+    }
+
+    // A plain screen at the root of the window's stack, with the screen
+    // pushed on it or presented over it in a stack of its own. Returns the
+    // screen, its request sent and held by the service.
+    std::shared_ptr<ViewController> open(const Screen& screen, Leaving leaving) {
+        freshWindow();
+        auto opened = screen.make();
+        if (leaving == Leaving::Popped) {
+            stack->push(opened, false);
+        } else {
+            base->presentViewController(std::make_shared<NavigationController>(opened), false);
+        }
+        driver->window().layoutIfNeededNow();
+        driver->advance(0.05);
+        screen.start(*opened);
+        return opened;
+    }
+    void leave(Leaving leaving) {
+        if (leaving == Leaving::Popped) {
+            stack->pop(false);
+        } else {
+            base->dismissViewController(false);
+        }
+        driver->advance(0.05);
+    }
+    // One more request, answered: whatever was due before it has run.
+    void flush() {
+        bool done = false;
+        const auto request = KYHttpClient::sharedClient().get(NSURLKYAdditions::apiURLWithPath(kFlushPath), Json(),
+                                                              [&](int, const QString&, const Json&) { done = true; },
+                                                              [&](const platform::Error&) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+    std::vector<QString> notices() const {
+        std::vector<QString> texts;
+        for (const auto& hud : driver->findAllByType<platform::HeadsUpView>()) {
+            if (!hud->detailsText().isEmpty()) {
+                texts.push_back(hud->detailsText());
+            }
+        }
+        return texts;
+    }
+
+
+    // How a person makes a registered screen ask, where it does not ask as
+    // it appears, by the screen's class. A screen missing here must ask as
+    // it appears.
+    struct Asking {
+        // Makes it ask; null: it asks as it appears.
+        std::function<void(ViewController& screen)> start;
+        // The same again while the request runs; null: nothing to do twice.
+        std::function<void(ViewController& screen)> again;
+        // Why it is not covered here; null: covered.
+        const char* notCovered = nullptr;
+        // It is a screen for a parent who is not signed in.
+        bool signedOut = false;
+    };
+    std::map<QString, Asking> askings() {
+        const auto rename = [](ViewController& screen) {
+            dynamic_cast<KYRenameController&>(screen).updateUserName();
+        };
+        const auto saveBaby = [](ViewController& screen) { dynamic_cast<KYBabyInfoController&>(screen).updateBabyInfo(); };
+        const auto divorce = [](ViewController& screen) {
+            dynamic_cast<KYSpouseAccountController&>(screen).divorceAccount();
+        };
+        return {
+            {QStringLiteral("KYLoginController"),
+             {[this](ViewController& screen) {
+                  typeInto(*formOf(screen).mobileField(), kPhone);
+                  driver->tap(*formOf(screen).sendAuthButton());
+              },
+              [](ViewController& screen) {
+                  auto& login = dynamic_cast<KYLoginController&>(screen);
+                  login.KYLoginViewClickSmsAuthButton(formOf(screen), *formOf(screen).sendAuthButton(), kPhone);
+              },
+              nullptr, true}},
+            {QStringLiteral("KYHomeController"),
+             {nullptr, [](ViewController& screen) { dynamic_cast<KYHomeController&>(screen).refreshData(); }}},
+            {QStringLiteral("KYRenameController"), {rename, rename}},
+            {QStringLiteral("KYBabyInfoController"), {saveBaby, saveBaby}},
+            {QStringLiteral("KYSpouseAccountController"), {divorce, divorce}},
+            {QStringLiteral("KYAccountRelateController"),
+             {nullptr, nullptr, "its one request needs a mobile number typed into its own field first"}},
+            {QStringLiteral("KYPersonalInfoController"),
+             {nullptr, nullptr, "its request follows an upload of a picture chosen in the photo picker"}},
+            {QStringLiteral("KYSettingController"),
+             {nullptr, nullptr, "asks nothing: clearing the cache is local work, and the sign-out's request "
+                                "belongs to the sign-out, which goes on whatever the screen does"}},
+            {QStringLiteral("KYAboutController"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYWebViewController"), {nullptr, nullptr, "loads a web page, not the API"}},
+            {QStringLiteral("KYPhotoPicker"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYStartController"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYAPNSController"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYJoinOneTaskController"),
+             {nullptr, nullptr, "made from an empty sample class, which has nothing to join"}},
+            {QStringLiteral("KYJoinTaskController"),
+             {nullptr, nullptr, "made from an empty sample series, which has nothing to join"}},
+        };
+    }
+
+    // Opens a registered screen as its route shows it, over a plain root
+    // screen, every request of the API held by the service.
+    std::shared_ptr<ViewController> open(const KYSchemeMap::Registration& registration) {
+        freshWindow();
+        auto screen = registration.makeSample();
+        if (!screen) {
+            return nullptr;
+        }
+        switch (registration.show) {
+        case KYRoutes::Show::Push:
+            stack->push(screen, false);
+            break;
+        case KYRoutes::Show::OwnStack:
+            base->presentViewController(std::make_shared<NavigationController>(screen), false);
+            break;
+        case KYRoutes::Show::Flow:
+            KYRoutes::presentFlow(screen);
+            break;
+        case KYRoutes::Show::Presented:
+            base->platform::ViewController::presentViewController(screen, false);
+            break;
+        case KYRoutes::Show::Placed:
+            driver->window().setRootViewController(std::dynamic_pointer_cast<KYViewController>(screen)
+                                                       ? std::make_shared<NavigationController>(screen)
+                                                       : screen);
+            break;
+        }
+        driver->window().layoutIfNeededNow();
+        for (int i = 0; i < 10; ++i) {
+            driver->advance(0.05);
+        }
+        return screen;
+    }
+    void leave(KYRoutes::Show show) {
+        switch (show) {
+        case KYRoutes::Show::Push:
+            stack->pop(false);
+            break;
+        case KYRoutes::Show::OwnStack:
+        case KYRoutes::Show::Flow:
+        case KYRoutes::Show::Presented:
+            stack->dismissViewController(false);
+            break;
+        case KYRoutes::Show::Placed:
+            driver->window().setRootViewController(std::make_shared<ViewController>());
+            break;
+        }
+        driver->advance(0.05);
+    }
+    // The requests to the API the service has received, by path.
+    std::map<QString, std::size_t> apiRequests() const {
+        std::map<QString, std::size_t> counts;
+        for (const api::Endpoint& endpoint : api::all()) {
+            const QString path = KYRequest::path(endpoint);
+            if (const std::size_t count = service.requestsTo(path).size()) {
+                counts[path] = count;
+            }
+        }
+        return counts;
+    }
+    static std::size_t total(const std::map<QString, std::size_t>& counts) {
+        std::size_t sum = 0;
+        for (const auto& [path, count] : counts) {
+            sum += count;
+        }
+        return sum;
+    }
+    // The requests the screen has sent have all arrived and are held.
+    bool allHeld() {
+        flush();
+        const std::size_t sent = total(apiRequests());
+        return waitUntil([&] { return static_cast<std::size_t>(service.heldRequestCount()) == sent; });
+    }
+
+    LocalService service;
+    std::shared_ptr<AccountEndpoints> accounts = AccountEndpoints::install(service);
+    std::shared_ptr<CourseEndpoints> courses;
+    std::unique_ptr<UiDriver> driver;
+    std::unique_ptr<text_input_testing::Typist> typist;
+    std::shared_ptr<KYViewController> base;
+    std::shared_ptr<NavigationController> stack;
+    platform::Subscription errors;
+    int errorCount = 0;
+};
+
+} // namespace
+
+TEST_F(ScreenRequestsTest, LeavingAScreenEndsItsRequestAndNothingOfTheScreenRunsAfterwards) {
+    for (const Screen& screen : screens()) {
+        for (const Leaving leaving : {Leaving::Popped, Leaving::Dismissed}) {
+            SCOPED_TRACE(testing::Message() << screen.name << (leaving == Leaving::Popped ? ", popped" : ", dismissed"));
+            store().reset();
+            service.clearFaults();
+            screen.prepare();
+            const bool signedIn = store().isLogin();
+            const bool profileSet = store().isSetProfile();
+            service.setFault(LocalService::Fault::Timeout, screen.path);
+            std::weak_ptr<ViewController> weak = open(screen, leaving);
+            ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == 1; }));
+            errorCount = 0;
+
+            leave(leaving);
+            expectLeftForGood(weak);
+            EXPECT_EQ(driver->window().rootViewController(), stack);
+            EXPECT_EQ(stack->topViewController(), base);
+            EXPECT_EQ(base->presentedViewController(), nullptr);
+            EXPECT_EQ(store().isLogin(), signedIn);
+            EXPECT_EQ(store().isSetProfile(), profileSet);
+            driver->window().setRootViewController(std::make_shared<ViewController>());
+            KYLoading::hideLoading();
+        }
+    }
+}
+
+TEST_F(ScreenRequestsTest, ASecondTapWhileTheRequestRunsSendsNothingMore) {
+    for (const Screen& screen : screens()) {
+        SCOPED_TRACE(screen.name);
+        store().reset();
+        service.clearFaults();
+        screen.prepare();
+        service.setFault(LocalService::Fault::Timeout, screen.path);
+        service.clearRequests();
+        {
+            const auto opened = open(screen, Leaving::Popped);
+            ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == 1; }));
+            screen.again(*opened);
+            flush();
+            EXPECT_EQ(service.requestsTo(screen.path).size(), 1u);
+            EXPECT_EQ(service.heldRequestCount(), 1);
+            leave(Leaving::Popped);
+        }
+        ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == 0; }));
+        driver->window().setRootViewController(std::make_shared<ViewController>());
+        KYLoading::hideLoading();
+    }
+}
+
+TEST_F(ScreenRequestsTest, EveryRegisteredScreenEndsItsRequestsWhenLeftAndSendsNoSecondWhileOneRuns) {
+    const auto table = askings();
+    QStringList asked;
+    // One sign-in for the whole walk, restored before each screen: the
+    // service sends only so many codes to one phone in an hour.
+    Json signedIn;
+    for (const KYSchemeMap::Registration& registration : KYSchemeMap::registrations()) {
+        // Routes that the registry's own tests add, in their files' unnamed
+        // namespaces, to the same process: not screens of the app.
+        if (registration.route.contains(QStringLiteral("(anonymous namespace)"))) {
+            continue;
+        }
+        SCOPED_TRACE(registration.route.toStdString());
+        const auto entry = table.find(registration.className);
+        const Asking* asking = entry == table.end() ? nullptr : &entry->second;
+        store().reset();
+        service.clearFaults();
+        if (!asking || !asking->signedOut) {
+            if (!signedIn.isObject()) {
+                signedIn = testing_support::signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone);
+                ASSERT_TRUE(signedIn.isObject());
+            } else {
+                KYAuthManager::authSuccess(signedIn);
+                ASSERT_TRUE(store().isLogin());
+            }
+        }
+        for (const api::Endpoint& endpoint : api::all()) {
+            service.setFault(LocalService::Fault::Timeout, KYRequest::path(endpoint));
+        }
+        service.clearRequests();
+        std::weak_ptr<ViewController> weak;
+        {
+            const auto screen = open(registration);
+            ASSERT_TRUE(screen) << "made from its sample";
+            weak = screen;
+            if (asking && asking->start) {
+                asking->start(*screen);
+            }
+            const bool covered = !(asking && asking->notCovered);
+            // A request is on its way over a connection of its own: wait
+            // for it rather than for some other request's answer.
+            if (covered && !waitUntil([&] { return service.heldRequestCount() > 0; })) {
+                ADD_FAILURE() << "asks nothing as it opens: say in the table how a person makes it ask, or why "
+                                 "it cannot be covered";
+            }
+            ASSERT_TRUE(allHeld());
+            const auto sent = apiRequests();
+            if (!covered) {
+                EXPECT_TRUE(sent.empty()) << "listed as not covered (" << asking->notCovered
+                                          << "), but it asks as it opens: cover it";
+            } else if (!sent.empty()) {
+                asked << registration.className;
+            }
+            if (asking && asking->again && !sent.empty()) {
+                asking->again(*screen);
+                ASSERT_TRUE(allHeld());
+                EXPECT_TRUE(apiRequests() == sent) << "a second tap while it runs sent more";
+            }
+            errorCount = 0;
+        }
+        leave(registration.show);
+        expectLeftForGood(weak);
+        driver->window().setRootViewController(std::make_shared<ViewController>());
+        KYLoading::hideLoading();
+    }
+    EXPECT_FALSE(asked.isEmpty());
+}
