@@ -52,8 +52,8 @@ public:
         logo_->setFrame(QRectF((width - logoSize.width()) / 2, Look::kLogoTop, logoSize.width(), logoSize.height()));
         version_->setFrame(QRectF((width - Look::kVersionWidth) / 2, logo_->frame().bottom() + Look::kVersionGap,
                                   Look::kVersionWidth, Look::kVersionHeight));
-        rule_->setFrame(QRectF(Look::kRuleInset, version_->frame().bottom() + Look::kRuleGap,
-                               width - 2 * Look::kRuleInset, 0.5));
+        rule_->setFrame(
+            QRectF(Look::kRuleInset, version_->frame().bottom() + Look::kRuleGap, width - 2 * Look::kRuleInset, 0.5));
         const double textWidth = width - 2 * Look::kDescriptionInset;
         const double textHeight = NSStringKYAdditions::heightWithFont(
             description_->text(), Font::system(Look::kDescriptionFontSize), textWidth);
@@ -80,8 +80,8 @@ std::shared_ptr<KYViewController> KYAboutController::initWithParams(const Json&)
 
 double KYAboutController::headerHeight(double screenWidth, const QString& description) {
     return NSStringKYAdditions::heightWithFont(description, Font::system(kDescriptionFontSize),
-                                               screenWidth - 2 * kDescriptionInset) +
-           kHeaderExtra;
+                                               screenWidth - 2 * kDescriptionInset)
+           + kHeaderExtra;
 }
 
 void KYAboutController::viewDidLoad() {

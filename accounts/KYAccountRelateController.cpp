@@ -22,8 +22,7 @@ std::shared_ptr<KYViewController> KYAccountRelateController::initWithParams(cons
 const std::shared_ptr<KYAccountRelateView>& KYAccountRelateController::accountRelateView() {
     if (!accountRelateView_) {
         accountRelateView_ = View::create<KYAccountRelateView>(QRectF());
-        accountRelateView_->button()->addTarget(owner(), ControlEvent::TouchUpInside,
-                                                [this](Control&) { submit(); });
+        accountRelateView_->button()->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { submit(); });
     }
     return accountRelateView_;
 }
@@ -85,13 +84,12 @@ void KYAccountRelateController::submit() {
     request_.send([&] {
         blur();
         // The service's refusal shows as an error, not a toast.
-        return KYAccountRelateModel::relateWithMobile(
-            mobile, request_.done([this] { relateSuccess(); }),
-            request_.done([this](const std::optional<QString>& message) {
-                if (message) {
-                    KYOutcome::error(*message).show(*this);
-                }
-            }));
+        return KYAccountRelateModel::relateWithMobile(mobile, request_.done([this] { relateSuccess(); }),
+                                                      request_.done([this](const std::optional<QString>& message) {
+                                                          if (message) {
+                                                              KYOutcome::error(*message).show(*this);
+                                                          }
+                                                      }));
     });
 }
 

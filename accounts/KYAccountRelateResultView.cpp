@@ -32,5 +32,6 @@ void KYAccountRelateResultView::layoutSubviews() {
     const double width = bounds().width();
     const QSizeF icon = iconView_->image().size();
     iconView_->setFrame(QRectF((width - icon.width()) / 2, kIconTop, icon.width(), icon.height()));
-    label_->setFrame(QRectF((width - kLabelWidth) / 2, kIconTop + icon.height() + kLabelGap, kLabelWidth, kLabelHeight));
+    label_->setFrame(
+        QRectF((width - kLabelWidth) / 2, kIconTop + icon.height() + kLabelGap, kLabelWidth, kLabelHeight));
 }

@@ -24,7 +24,8 @@ KYAccountRelateView::KYAccountRelateView(const QRectF& frame) : View(frame) {
     textField_ = View::create<KYTextField>();
     textField_->setBackgroundColor(colorWithHex(0xFFFFFF));
     textField_->setKeyboardType(KeyboardType::NumberPad);
-    textField_->setPlaceholder(kPlaceholderFormat.arg(KYFamilyWords::otherParent(KYUserInfo::sharedUserInfo().gender())));
+    textField_->setPlaceholder(
+        kPlaceholderFormat.arg(KYFamilyWords::otherParent(KYUserInfo::sharedUserInfo().gender())));
     addSubview(textField_);
 
     button_ = View::create<KYButton>();
@@ -46,6 +47,7 @@ void KYAccountRelateView::layoutSubviews() {
     View::layoutSubviews();
     const double width = bounds().width();
     bannerView_->setFrame(QRectF(0, 0, width, kBannerHeight));
-    textField_->setFrame(QRectF((width - kFieldWidth) / 2, (kBannerHeight - kFieldHeight) / 2, kFieldWidth, kFieldHeight));
+    textField_->setFrame(
+        QRectF((width - kFieldWidth) / 2, (kBannerHeight - kFieldHeight) / 2, kFieldWidth, kFieldHeight));
     button_->setFrame(QRectF((width - kButtonWidth) / 2, kBannerHeight + kButtonGap, kButtonWidth, kButtonHeight));
 }

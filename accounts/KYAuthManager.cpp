@@ -32,9 +32,9 @@ KYUserInfo& store() {
 
 // Every "/api/oauth/" request names the app as the OAuth client.
 Json clientParameters() {
-    return Json::object({{QStringLiteral("client_id"), KYAuthManager::kClientId},
-                         {QStringLiteral("client_secret"),
-                          platform::Settings::shared().string(KYAuthManager::kClientSecretSetting)}});
+    return Json::object(
+        {{QStringLiteral("client_id"), KYAuthManager::kClientId},
+         {QStringLiteral("client_secret"), platform::Settings::shared().string(KYAuthManager::kClientSecretSetting)}});
 }
 
 qint64 serverNow() {
@@ -60,8 +60,8 @@ void KYAuthManager::install() {
 }
 
 KYHttpClient::DataTask KYAuthManager::authWithGrantType(KYGrantType grantType, const QString& username,
-                                                       const QString& code, const QString& tmpToken,
-                                                       Completion completion) {
+                                                        const QString& code, const QString& tmpToken,
+                                                        Completion completion) {
     Json parameters = clientParameters();
     parameters.set(QStringLiteral("grant_type"), QStringLiteral("validation_code"));
     parameters.set(QStringLiteral("username"), username);
@@ -87,8 +87,8 @@ KYHttpClient::DataTask KYAuthManager::authWithGrantType(KYGrantType grantType, c
 }
 
 KYHttpClient::DataTask KYAuthManager::authWithOAuthType(KYOAuthType type, const QString& accessToken,
-                                                       const QString& accountID, AccountBinding accountBinding,
-                                                       Completion completion) {
+                                                        const QString& accountID, AccountBinding accountBinding,
+                                                        Completion completion) {
     Json parameters = clientParameters();
     parameters.set(QStringLiteral("oauth_type"), oauthTypeWord(type));
     parameters.set(QStringLiteral("access_token"), accessToken);
@@ -112,19 +112,18 @@ KYHttpClient::DataTask KYAuthManager::authWithOAuthType(KYOAuthType type, const 
 }
 
 KYHttpClient::DataTask KYAuthManager::sendSMSValidationCodeWithMobile(const QString& mobile,
-                                                                     MessageCompletion completion) {
+                                                                      MessageCompletion completion) {
     return sendValidationCodeWithType(QStringLiteral("sms"), mobile, std::move(completion));
 }
 
 KYHttpClient::DataTask KYAuthManager::sendVoiceValidationCodeWithMobile(const QString& mobile,
-                                                                       MessageCompletion completion) {
+                                                                        MessageCompletion completion) {
     return sendValidationCodeWithType(QStringLiteral("voice"), mobile, std::move(completion));
 }
 
 KYHttpClient::DataTask KYAuthManager::sendValidationCodeWithType(const QString& type, const QString& mobile,
-                                                                MessageCompletion completion) {
-    const Json parameters =
-        Json::object({{QStringLiteral("type"), type}, {QStringLiteral("mobile_phone"), mobile}});
+                                                                 MessageCompletion completion) {
+    const Json parameters = Json::object({{QStringLiteral("type"), type}, {QStringLiteral("mobile_phone"), mobile}});
     return KYRequest::send(
         api::sendValidationCode, parameters,
         [completion](const Json& answer) {
@@ -144,8 +143,8 @@ Json KYAuthManager::tokenDictWithJSON(const Json& json) {
     // (0): such a token is renewed at the next chance, not dropped.
     const Json lifetime = json.value(QStringLiteral("expires_in"));
     const double expiresAt = KYCommonData::serverTimestamp() + lifetime.doubleValue();
-    const bool known = (lifetime.isNumber() || lifetime.isString()) && expiresAt >= 1
-        && expiresAt <= platform::kMaxDateSeconds;
+    const bool known =
+        (lifetime.isNumber() || lifetime.isString()) && expiresAt >= 1 && expiresAt <= platform::kMaxDateSeconds;
     const qint64 expiry = known ? platform::clampedInteger<qint64>(expiresAt) : 0;
     return Json::object({{QStringLiteral("token_type"), json.value(QStringLiteral("token_type")).stringValue()},
                          {QStringLiteral("access_token"), json.value(QStringLiteral("access_token")).stringValue()},

@@ -45,9 +45,8 @@ public:
 
     // Phone sign-in; with a temporary token, binds the phone to the social
     // account that asked for it.
-    static KYHttpClient::DataTask authWithGrantType(KYGrantType grantType, const QString& username,
-                                                    const QString& code, const QString& tmpToken,
-                                                    Completion completion);
+    static KYHttpClient::DataTask authWithGrantType(KYGrantType grantType, const QString& username, const QString& code,
+                                                    const QString& tmpToken, Completion completion);
     // Social sign-in. An account that still needs a phone runs only the
     // binding block.
     static KYHttpClient::DataTask authWithOAuthType(KYOAuthType type, const QString& accessToken,

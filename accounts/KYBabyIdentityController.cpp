@@ -54,8 +54,8 @@ void KYBabyIdentityController::viewDidLoad() {
     view()->setBackgroundColor(UIColorKYAdditions::colorWithHex(KYPalette::kWhite));
     view()->addSubview(identityView());
     // The signed-in root, which shows these elsewhere, does not exist yet.
-    apiErrorSubscription_ = KYAppEvents::apiError().observe(
-        [this](const KYAppEvents::APIError& error) { apiErrorHandler(error); });
+    apiErrorSubscription_ =
+        KYAppEvents::apiError().observe([this](const KYAppEvents::APIError& error) { apiErrorHandler(error); });
 }
 
 void KYBabyIdentityController::apiErrorHandler(const KYAppEvents::APIError& error) {
@@ -69,7 +69,7 @@ void KYBabyIdentityController::KYBabyIdentityViewSwitchBabyType(KYBabyIdentityVi
 }
 
 void KYBabyIdentityController::KYBabyIdentityViewDateSettingButtonDidClick(KYBabyIdentityView&, platform::Button&,
-                                                                          qint64 babyType) {
+                                                                           qint64 babyType) {
     auto sheet = KYBabyDateSheet::make(babyType == KYBabyStatusExpectant, date_);
     sheet->setDelegate(std::shared_ptr<KYCalendarPickerControllerDelegate>(
         shared_from_this(), static_cast<KYCalendarPickerControllerDelegate*>(this)));
@@ -77,8 +77,8 @@ void KYBabyIdentityController::KYBabyIdentityViewDateSettingButtonDidClick(KYBab
 }
 
 void KYBabyIdentityController::KYBabyIdentityViewFinishButtonDidClick(KYBabyIdentityView&, platform::Button&,
-                                                                     qint64 babyType, qint64 babyGender,
-                                                                     const QString&) {
+                                                                      qint64 babyType, qint64 babyGender,
+                                                                      const QString&) {
     // The record is reloaded as part of the same save: leaving the screen
     // ends it too.
     save_.send([&] {
@@ -107,8 +107,7 @@ KYHttpClient::DataTask KYBabyIdentityController::reloadRecord(quint64 startedIn)
             // chosen next is the signed-in one. Not for a user who was
             // signed out meanwhile: that store is somebody else's (or
             // nobody's) now.
-            KYUserInfo::sharedUserInfo().updateUserInfoSuccessWithGender(static_cast<KYGender>(parentType_),
-                                                                         startedIn);
+            KYUserInfo::sharedUserInfo().updateUserInfoSuccessWithGender(static_cast<KYGender>(parentType_), startedIn);
             showChosenRoot();
         }));
 }

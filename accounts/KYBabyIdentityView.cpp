@@ -169,9 +169,9 @@ void KYBabyIdentityView::selectRole(platform::Button& button) {
         return;
     }
     const int tag = button.tag();
-    babyType_ = tag == kPreparingTag ? KYBabyStatusPreparing
-              : tag == kExpectantTag ? KYBabyStatusExpectant
-                                     : KYBabyStatusHasChildren;
+    babyType_ = tag == kPreparingTag   ? KYBabyStatusPreparing
+                : tag == kExpectantTag ? KYBabyStatusExpectant
+                                       : KYBabyStatusHasChildren;
     for (const int other : {kPreparingTag, kExpectantTag, kHasChildrenTag}) {
         if (other == tag) {
             continue;

@@ -125,15 +125,13 @@ const std::shared_ptr<Label>& KYBabyInfoController::babyBirthLabel() {
 
 void KYBabyInfoController::configUI() {
     babyInfoLabel_ = makeLabel(kStageLabel, kStageLabelFrame);
-    for (const std::shared_ptr<View>& part :
-         std::initializer_list<std::shared_ptr<View>>{babyInfoLabel_, babygenderLabel(), babyBirthLabel(),
-                                                      preparePregnancyButton(), expectantButton(), babyButton(),
-                                                      boyButton(), girlButton(), birthdayButton()}) {
+    for (const std::shared_ptr<View>& part : std::initializer_list<std::shared_ptr<View>>{
+             babyInfoLabel_, babygenderLabel(), babyBirthLabel(), preparePregnancyButton(), expectantButton(),
+             babyButton(), boyButton(), girlButton(), birthdayButton()}) {
         view()->addSubview(part);
     }
-    for (const std::shared_ptr<View>& hidden :
-         std::initializer_list<std::shared_ptr<View>>{babygenderLabel(), babyBirthLabel(), boyButton(), girlButton(),
-                                                      birthdayButton()}) {
+    for (const std::shared_ptr<View>& hidden : std::initializer_list<std::shared_ptr<View>>{
+             babygenderLabel(), babyBirthLabel(), boyButton(), girlButton(), birthdayButton()}) {
         hidden->setHidden(true);
     }
     initDefault();

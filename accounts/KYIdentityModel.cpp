@@ -38,7 +38,8 @@ QString babyGenderWord(qint64 gender) {
 Json KYIdentityModel::parameters(qint64 parentType, qint64 babyType, qint64 babyGender,
                                  std::optional<platform::Date> babyBirth) {
     Json form = Json::object();
-    form.set(QStringLiteral("gender"), parentType == KYGenderFemale ? QStringLiteral("female") : QStringLiteral("male"));
+    form.set(QStringLiteral("gender"),
+             parentType == KYGenderFemale ? QStringLiteral("female") : QStringLiteral("male"));
     form.set(QStringLiteral("baby_status"), statusWord(babyType));
     if (babyType != KYBabyStatusPreparing) {
         // A stage with a day is only offered once a day was chosen; should
@@ -54,8 +55,8 @@ Json KYIdentityModel::parameters(qint64 parentType, qint64 babyType, qint64 baby
 }
 
 KYHttpClient::DataTask KYIdentityModel::saveInfoWithParentType(qint64 parentType, qint64 babyType, qint64 babyGender,
-                                                               std::optional<platform::Date> babyBirth,
-                                                               Success success, Failure failure) {
+                                                               std::optional<platform::Date> babyBirth, Success success,
+                                                               Failure failure) {
     assert(success && failure);
     return KYRequest::send(
         api::filledUpProfile, parameters(parentType, babyType, babyGender, babyBirth),

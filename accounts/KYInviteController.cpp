@@ -84,8 +84,7 @@ int KYInviteController::numberOfRowsInSection(TableView&, int section) {
     return section == 0 ? 2 : 1;
 }
 
-std::shared_ptr<TableViewCell> KYInviteController::cellForRowAtIndexPath(TableView& table,
-                                                                         const IndexPath& indexPath) {
+std::shared_ptr<TableViewCell> KYInviteController::cellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
     const bool subtitle = indexPath.section == 0 || linkRowOpensTheRequest();
     const QString identifier = subtitle ? QStringLiteral("inviteCell") : QStringLiteral("inviteCell_2");
     auto cell = std::dynamic_pointer_cast<KYTableViewCell>(table.dequeueReusableCellWithIdentifier(identifier));

@@ -93,8 +93,8 @@ const std::shared_ptr<platform::View>& KYLoginController::otherLoginView() {
         return button;
     };
     // QQ is offered only where its app can sign in by itself.
-    const bool offersQQ = platform::ShareClient::shared().isQQInstalled() &&
-                          SocialAuthClient::shared().isQQSingleSignOnSupported();
+    const bool offersQQ =
+        platform::ShareClient::shared().isQQInstalled() && SocialAuthClient::shared().isQQSingleSignOnSupported();
     wechatButton_ = socialButton(kWeChatImageName, [this] { wechatAuthLogin(); });
     if (offersQQ) {
         qqButton_ = socialButton(kQQImageName, [this] { qqAuthLogin(); });
@@ -174,8 +174,7 @@ void KYLoginController::invokeLUMAuthWithPlatformType(SocialAuthClient::Platform
     const KYOAuthType type = platform == SocialAuthClient::Platform::QQ ? KYOAuthType::QQ : KYOAuthType::WeChat;
     signIn_.send([&] {
         return KYAuthManager::authWithOAuthType(
-            type, response.accessToken, response.openId,
-            signIn_.done([this](const QString& tempToken) {
+            type, response.accessToken, response.openId, signIn_.done([this](const QString& tempToken) {
                 pushViewController(KYLoginDetailController::initWithToken(tempToken));
             }),
             signIn_.done([this](bool success, const platform::Json& record) { loginCompletion(success, record); }));

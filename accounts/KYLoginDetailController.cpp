@@ -49,8 +49,7 @@ void KYLoginDetailController::KYLoginViewClickSmsAuthButton(KYLoginView&, platfo
     });
 }
 
-void KYLoginDetailController::KYLoginViewClickVoiceAuthButton(KYLoginView&, platform::Button&,
-                                                              const QString& mobile) {
+void KYLoginDetailController::KYLoginViewClickVoiceAuthButton(KYLoginView&, platform::Button&, const QString& mobile) {
     // Only a call keeps the person waiting here.
     codeRequest_.send(KYScreenRequest::Overlay::Screen, [&] {
         return KYAuthManager::sendVoiceValidationCodeWithMobile(

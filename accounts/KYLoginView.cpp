@@ -126,8 +126,8 @@ double KYLoginView::loginButtonGap() const {
 }
 
 double KYLoginView::viewHeight() const {
-    double height = (titleLabel_ ? kTitleHeight + kTitleGap : 0) + kFieldHeight + kFieldGap + kFieldHeight +
-                    kHintGap + kHintHeight + loginButtonGap() + kLoginButtonHeight;
+    double height = (titleLabel_ ? kTitleHeight + kTitleGap : 0) + kFieldHeight + kFieldGap + kFieldHeight + kHintGap
+                    + kHintHeight + loginButtonGap() + kLoginButtonHeight;
     if (footDescribeLabel_) {
         height += kAgreementGap + kAgreementHeight;
     }

@@ -42,9 +42,7 @@ public:
 // voice-code hint, the sign-in button and (signing in) the agreement line.
 // Its controls sit in a 260-point column in the middle of its width; its
 // height follows from them (viewHeight()).
-class KYLoginView : public platform::View,
-                    public platform::TextFieldDelegate,
-                    public KYCountDownDelegate {
+class KYLoginView : public platform::View, public platform::TextFieldDelegate, public KYCountDownDelegate {
 public:
     static constexpr double kColumnWidth = 260;
     static constexpr double kTitleHeight = 15;

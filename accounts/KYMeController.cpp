@@ -122,7 +122,8 @@ const std::shared_ptr<ImageView>& KYMeController::headView() {
         babyInfo_->setFont(Font::system(kBabyFontSize));
         babyInfo_->setTextColor(colorWithHex(kBabyColor));
         babyInfo_->setTextAlignment(TextAlignment::Center);
-        for (const std::shared_ptr<View>& part : std::initializer_list<std::shared_ptr<View>>{avatar_, nameLabel_, babyInfo_}) {
+        for (const std::shared_ptr<View>& part :
+             std::initializer_list<std::shared_ptr<View>>{avatar_, nameLabel_, babyInfo_}) {
             part->setUserInteractionEnabled(true);
             auto tap = std::make_shared<TapGestureRecognizer>();
             tap->addTarget(owner(), [this](GestureRecognizer&) { jumpToInfoController(); });
@@ -203,8 +204,9 @@ void KYMeController::setupUIData() {
     spouse.imageName = QStringLiteral("icon_spouse");
     spouse.title = QStringLiteral("配偶账号");
     spouse.detailText = linked ? QStringLiteral("") : kInviteDetail;
-    spouse.destination = linked ? KYProfileToolModel::Destination([] { return std::make_shared<KYSpouseAccountController>(); })
-                                : KYProfileToolModel::Destination([] { return std::make_shared<KYInviteController>(); });
+    spouse.destination =
+        linked ? KYProfileToolModel::Destination([] { return std::make_shared<KYSpouseAccountController>(); })
+               : KYProfileToolModel::Destination([] { return std::make_shared<KYInviteController>(); });
     KYProfileToolModel messages;
     messages.imageName = QStringLiteral("icon_message");
     messages.title = QStringLiteral("消息中心");
@@ -230,13 +232,12 @@ void KYMeController::reloadTable() {
 
 void KYMeController::queryInfo() {
     query_.send([&] {
-        return KYMeModel::queryInfo(
-            query_.done([this](std::shared_ptr<KYMeModel> model) {
-                model_ = std::move(model);
-                contactService_->setHidden(false);
-                reloadTable();
-            }),
-            query_.done([](const std::optional<QString>&) {}));
+        return KYMeModel::queryInfo(query_.done([this](std::shared_ptr<KYMeModel> model) {
+            model_ = std::move(model);
+            contactService_->setHidden(false);
+            reloadTable();
+        }),
+                                    query_.done([](const std::optional<QString>&) {}));
     });
 }
 

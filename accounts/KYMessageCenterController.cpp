@@ -62,8 +62,7 @@ void KYMessageCenterController::loadMore() {
         firstPage && messages_.empty() ? KYScreenRequest::Overlay::Screen : KYScreenRequest::Overlay::None;
     query_.send(overlay, [&] {
         return KYMessageCenterModel::queryWithLastID(
-            lastID_,
-            query_.done([this, firstPage](KYMessageCenterModel::Page page, bool hasMore) {
+            lastID_, query_.done([this, firstPage](KYMessageCenterModel::Page page, bool hasMore) {
                 pageArrived(firstPage, std::move(page), hasMore);
             }),
             query_.failed([this, firstPage](const std::optional<QString>&) {
@@ -108,7 +107,8 @@ int KYMessageCenterController::numberOfRowsInSection(TableView&, int) {
 
 std::shared_ptr<TableViewCell> KYMessageCenterController::cellForRowAtIndexPath(TableView& table,
                                                                                 const IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<KYMessageCenterCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<KYMessageCenterCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
         cell = View::create<KYMessageCenterCell>(kCellIdentifier);
     }

@@ -26,8 +26,8 @@ double KYMessageCenterModel::rowHeight(double listWidth) const {
     if (measuredWidth_ != listWidth) {
         measuredWidth_ = listWidth;
         measuredHeight_ = NSStringKYAdditions::heightWithFont(content_, platform::Font::system(kContentFontSize),
-                                                              listWidth - kContentInset) +
-                          kRowExtra;
+                                                              listWidth - kContentInset)
+                          + kRowExtra;
     }
     return measuredHeight_;
 }
@@ -35,8 +35,9 @@ double KYMessageCenterModel::rowHeight(double listWidth) const {
 KYHttpClient::DataTask KYMessageCenterModel::queryWithLastID(quint64 lastID,
                                                              std::function<void(Page, bool hasMore)> success,
                                                              Failure failure) {
-    const Json parameters = Json::object({{QStringLiteral("page_size"), kPageSize},
-                                          {QStringLiteral("last_id"), lastID == 0 ? QString() : QString::number(lastID)}});
+    const Json parameters =
+        Json::object({{QStringLiteral("page_size"), kPageSize},
+                      {QStringLiteral("last_id"), lastID == 0 ? QString() : QString::number(lastID)}});
     return KYRequest::send(
         api::systemMessage, parameters,
         [success = std::move(success)](const Json& answer) {

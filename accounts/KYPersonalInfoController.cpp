@@ -77,11 +77,11 @@ void KYPersonalInfoController::reloadTable() {
 
 KYProfileToolModel::Arrow KYPersonalInfoController::arrowAt(const IndexPath& indexPath) const {
     return indexPath.section == 0 && indexPath.row == kPhoneRow ? KYProfileToolModel::Arrow::Hidden
-                                                                 : KYProfileToolModel::Arrow::Shown;
+                                                                : KYProfileToolModel::Arrow::Shown;
 }
 
 std::shared_ptr<TableViewCell> KYPersonalInfoController::cellForRowAtIndexPath(TableView& table,
-                                                                              const IndexPath& indexPath) {
+                                                                               const IndexPath& indexPath) {
     auto cell = KYProfileListController::cellForRowAtIndexPath(table, indexPath);
     const auto& avatar = avatarImageView();
     if (indexPath.section == 0 && indexPath.row == kAvatarRow) {
@@ -140,14 +140,12 @@ void KYPersonalInfoController::uploadWillStart(KYUploader&, const KYUploaderFile
 void KYPersonalInfoController::uploadDidSuccess(KYUploader&, const KYUploaderFile& file) {
     const QString key = file.UUID;
     avatarUpdate_.send([&] {
-        return KYUserInfoRequests::updateUserAvatar(
-            KYUserInfo::sharedUserInfo(), key,
-            avatarUpdate_.done([this, key] {
-                const auto& avatar = avatarImageView();
-                avatar->setImageURL(NSURLKYAdditions::userAvatarWithUUID(Json(key), 0), avatar->image());
-                KYOutcome::success(kUpdatedNotice).show(*this);
-            }),
-            avatarUpdate_.done([](const std::optional<QString>&) {}));
+        return KYUserInfoRequests::updateUserAvatar(KYUserInfo::sharedUserInfo(), key, avatarUpdate_.done([this, key] {
+            const auto& avatar = avatarImageView();
+            avatar->setImageURL(NSURLKYAdditions::userAvatarWithUUID(Json(key), 0), avatar->image());
+            KYOutcome::success(kUpdatedNotice).show(*this);
+        }),
+                                                    avatarUpdate_.done([](const std::optional<QString>&) {}));
     });
 }
 

@@ -18,7 +18,7 @@ int KYProfileListController::numberOfRowsInSection(TableView&, int section) {
 }
 
 std::shared_ptr<TableViewCell> KYProfileListController::cellForRowAtIndexPath(TableView& table,
-                                                                             const IndexPath& indexPath) {
+                                                                              const IndexPath& indexPath) {
     return sections_.at(indexPath.section).at(indexPath.row).cell(table, cellIdentifier_, arrowAt(indexPath));
 }
 

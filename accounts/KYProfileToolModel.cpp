@@ -7,7 +7,8 @@
 
 std::shared_ptr<KYTableViewCell> KYProfileToolModel::cell(platform::TableView& tableView,
                                                           const QString& reuseIdentifier, Arrow arrow) const {
-    auto cell = std::dynamic_pointer_cast<KYTableViewCell>(tableView.dequeueReusableCellWithIdentifier(reuseIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<KYTableViewCell>(tableView.dequeueReusableCellWithIdentifier(reuseIdentifier));
     if (!cell) {
         cell = platform::View::create<KYTableViewCell>(platform::TableViewCellStyle::Value1, reuseIdentifier);
     }

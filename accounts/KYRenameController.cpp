@@ -91,6 +91,6 @@ void KYRenameController::updateUserName() {
         return KYUserInfoRequests::updateUserName(KYUserInfo::sharedUserInfo(), name, save_.done([this] {
             KYOutcome::success(kSavedNotice).lasting(kSavedNoticeSeconds).thenPop().show(*this);
         }),
-                                                           save_.failed());
+                                                  save_.failed());
     });
 }

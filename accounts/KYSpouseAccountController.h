@@ -56,7 +56,9 @@ public:
                                                                    const platform::IndexPath& indexPath) override;
 
     // TableViewDelegate:
-    double heightForHeaderInSection(platform::TableView&, int) override { return KYProfileToolModel::kSectionHeaderHeight; }
+    double heightForHeaderInSection(platform::TableView&, int) override {
+        return KYProfileToolModel::kSectionHeaderHeight;
+    }
     double heightForFooterInSection(platform::TableView&, int) override { return KYProfileToolModel::kNoHeight; }
 
 private:

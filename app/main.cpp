@@ -140,9 +140,9 @@ std::unique_ptr<EmbeddedService> makeEmbeddedService() {
     if (!settings.contains(KYAuthManager::kClientSecretSetting)) {
         settings.set(KYAuthManager::kClientSecretSetting, randomSecret());
     }
-    auto embedded = std::make_unique<EmbeddedService>(EmbeddedService::Options{
-        ServiceStore::defaultPath(), settings.string(KYAuthManager::kClientSecretSetting),
-        platform::Image::resourceRoot() + CourseEndpoints::kMediaFolder});
+    auto embedded = std::make_unique<EmbeddedService>(
+        EmbeddedService::Options{ServiceStore::defaultPath(), settings.string(KYAuthManager::kClientSecretSetting),
+                                 platform::Image::resourceRoot() + CourseEndpoints::kMediaFolder});
     if (!embedded->isListening()) {
         std::fprintf(stderr, "kylum: the embedded service could not listen on loopback\n");
         return nullptr;
@@ -359,7 +359,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             platform::Scheduler::main().background<bool>(
                 [screen = host.firstFrame(), snapshotFile] { return saveSnapshot(screen, snapshotFile); },
-                platform::noOwner, [snapshotFile, snapshotAndExit](bool saved) {
+                platform::noOwner,
+                [snapshotFile, snapshotAndExit](bool saved) {
                     if (saved) {
                         std::printf("kylum: first screen saved to %s\n", qPrintable(snapshotFile));
                     } else {

@@ -293,18 +293,19 @@ public:
         const double inner = kWidth - 20;
         const QFont body = Font::system(kTextFontSize).qfont();
         // The title block.
-        rows_.push_back(text(QStringLiteral("4 / 12  五十张动作卡"), Font::system(16).qfont(), 0x323332,
-                             QRectF(80, 20, 215, 16)));
-        rows_.push_back(text(QStringLiteral("陪伴时长 13 分钟"), Font::system(12).qfont(), 0x818181,
-                             QRectF(140, 46, 100, 13)));
+        rows_.push_back(
+            text(QStringLiteral("4 / 12  五十张动作卡"), Font::system(16).qfont(), 0x323332, QRectF(80, 20, 215, 16)));
+        rows_.push_back(
+            text(QStringLiteral("陪伴时长 13 分钟"), Font::system(12).qfont(), 0x818181, QRectF(140, 46, 100, 13)));
         rows_.push_back(Row{Row::Fill, QRectF(10, 84, inner, 0.5), QColor(0xDCDCDC)});
-        const QImage wide = picture(QSize(750, 500), 1).scaled(QSize(int(inner * kScale), int(inner * 500 / 750 * kScale)),
-                                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QImage small = picture(QSize(200, 100), 2).scaled(QSize(400, 200), Qt::IgnoreAspectRatio,
-                                                                 Qt::SmoothTransformation);
-        const QImage cover = picture(QSize(640, 360), 3).scaled(
-            QSize(int(inner * kScale), int(inner * kVideoAspect * kScale)), Qt::IgnoreAspectRatio,
-            Qt::SmoothTransformation);
+        const QImage wide = picture(QSize(750, 500), 1)
+                                .scaled(QSize(int(inner * kScale), int(inner * 500 / 750 * kScale)),
+                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage small =
+            picture(QSize(200, 100), 2).scaled(QSize(400, 200), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage cover = picture(QSize(640, 360), 3)
+                                 .scaled(QSize(int(inner * kScale), int(inner * kVideoAspect * kScale)),
+                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QImage voiceIcon = Image::named(QString::fromLatin1(kVoiceIcon)).bitmap();
         const QImage playIcon = Image::named(QString::fromLatin1(kVideoPlayIcon)).bitmap();
         double y = 85;
@@ -325,8 +326,9 @@ public:
             case 2:
                 rows_.push_back(Row{Row::Fill, QRectF(10, y, inner, kVoiceRowHeight), QColor(0xF3F3F3)});
                 rows_.push_back(Row{Row::Picture, QRectF(10 + kVoiceIconLeft, y + 17.5, 20, 20), {}, voiceIcon});
-                rows_.push_back(text(QStringLiteral("卡片 %1 的口令").arg(card), Font::system(kVoiceLabelFontSize).qfont(),
-                                     kVoiceTitleColor, QRectF(43, y + kVoiceLabelY, 200, kVoiceLabelHeight)));
+                rows_.push_back(text(QStringLiteral("卡片 %1 的口令").arg(card),
+                                     Font::system(kVoiceLabelFontSize).qfont(), kVoiceTitleColor,
+                                     QRectF(43, y + kVoiceLabelY, 200, kVoiceLabelHeight)));
                 rows_.push_back(text(QStringLiteral("0:05"), Font::system(kVoiceLabelFontSize).qfont(), kVoiceTimeColor,
                                      QRectF(inner - 30, y + kVoiceLabelY, 30, kVoiceLabelHeight)));
                 y += kVoiceRowHeight;
@@ -338,7 +340,8 @@ public:
             default:
                 rows_.push_back(Row{Row::Picture, QRectF(10, y, inner, inner * kVideoAspect), {}, cover});
                 rows_.push_back(Row{Row::Picture,
-                                    QRectF(10 + inner / 2 - 22, y + inner * kVideoAspect / 2 - 22, 44, 44), {},
+                                    QRectF(10 + inner / 2 - 22, y + inner * kVideoAspect / 2 - 22, 44, 44),
+                                    {},
                                     playIcon});
                 y += inner * kVideoAspect;
                 break;
@@ -420,8 +423,12 @@ private:
             }
             const QRectF at = row.area.translated(0, shift);
             switch (row.kind) {
-            case Row::Fill: painter.fillRect(at, row.colour); break;
-            case Row::Picture: painter.drawImage(at, row.picture); break;
+            case Row::Fill:
+                painter.fillRect(at, row.colour);
+                break;
+            case Row::Picture:
+                painter.drawImage(at, row.picture);
+                break;
             case Row::Text:
                 painter.setFont(row.font);
                 painter.setPen(row.colour);

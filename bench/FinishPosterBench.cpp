@@ -21,9 +21,11 @@ using namespace platform;
 const QString kCourseUrl = QStringLiteral("https://kylum.example/course/103?from=poster");
 
 KYTargetFinishModel::Pointer sampleModel() {
-    auto model = KYBaseModel::withJSON<KYTargetFinishModel>(
-        Json::object({{"course_name", "亲子阅读计划"}, {"consumed_minutes", 45}, {"finish_rate", 0.5},
-                      {"equivalence_consumed_minutes", 120}, {"course_url", kCourseUrl}}));
+    auto model = KYBaseModel::withJSON<KYTargetFinishModel>(Json::object({{"course_name", "亲子阅读计划"},
+                                                                          {"consumed_minutes", 45},
+                                                                          {"finish_rate", 0.5},
+                                                                          {"equivalence_consumed_minutes", 120},
+                                                                          {"course_url", kCourseUrl}}));
     model->setFinishDate(Date::fromTimeIntervalSince1970(1'797'442'200));
     return model;
 }

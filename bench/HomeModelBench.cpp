@@ -30,7 +30,9 @@ Json course(int i, bool series) {
         {"id", 10000 + i},
         {"suite_id", series ? 0 : 300 + i % 10},
         {"course_type", series ? "suite" : "course"},
-        {"player_role", i % 3 == 0 ? "male" : i % 3 == 1 ? "female" : "any"},
+        {"player_role", i % 3 == 0   ? "male"
+                        : i % 3 == 1 ? "female"
+                                     : "any"},
         {"course_name", QStringLiteral("亲子共读：第%1课 和宝宝一起认识颜色和形状").arg(i)},
         {"suite_name", QStringLiteral("0-3岁语言启蒙：每天十五分钟")},
         {"share_picture_uuid", QStringLiteral("FqL6c0m3AbCdEfGh%1").arg(i)},
@@ -69,22 +71,24 @@ QByteArray homeAnswer100KB() {
     for (int i = 0; i < kCollected; ++i) {
         collected.append(course(2000 + i, i % 3 == 0));
     }
-    const Json statistics = Json::object({{"consumed_minutes", 135}, {"accompany_times", 9}, {"pending_tasks_count", 4}});
-    return Json::object({
-                            {"code", 0},
-                            {"msg", "ok"},
-                            {"user_info", Json::object({{"id", 7},
-                                                        {"name", "林晓"},
-                                                        {"gender", "female"},
-                                                        {"avatar", "FmAvatar7"},
-                                                        {"couple_info", Json::object({{"id", 8}, {"avatar", "FmAvatar8"}})}})},
-                            {"system_message_count", 2},
-                            {"task_statistic", Json::object({{"mine", statistics}, {"mate", statistics}})},
-                            {"task_courses", days},
-                            {"recommend_courses", picks},
-                            {"collection_courses", collected},
-                            {"has_more", true},
-                        })
+    const Json statistics =
+        Json::object({{"consumed_minutes", 135}, {"accompany_times", 9}, {"pending_tasks_count", 4}});
+    return Json::object(
+               {
+                   {"code", 0},
+                   {"msg", "ok"},
+                   {"user_info", Json::object({{"id", 7},
+                                               {"name", "林晓"},
+                                               {"gender", "female"},
+                                               {"avatar", "FmAvatar7"},
+                                               {"couple_info", Json::object({{"id", 8}, {"avatar", "FmAvatar8"}})}})},
+                   {"system_message_count", 2},
+                   {"task_statistic", Json::object({{"mine", statistics}, {"mate", statistics}})},
+                   {"task_courses", days},
+                   {"recommend_courses", picks},
+                   {"collection_courses", collected},
+                   {"has_more", true},
+               })
         .dump();
 }
 

@@ -108,9 +108,9 @@ struct Builder {
         label(banner.get(), QRectF(112, 16, 230, 22), QStringLiteral("本周亲子共读计划"), 16);
         label(banner.get(), QRectF(112, 44, 230, 16), QStringLiteral("每天十五分钟，陪宝宝认识世界"), 12, kGreyText);
         // Quick entries.
-        const QString entries[kGridItems] = {
-            QStringLiteral("绘本"), QStringLiteral("儿歌"), QStringLiteral("动画"), QStringLiteral("游戏"),
-            QStringLiteral("早教"), QStringLiteral("英语"), QStringLiteral("数学"), QStringLiteral("更多")};
+        const QString entries[kGridItems] = {QStringLiteral("绘本"), QStringLiteral("儿歌"), QStringLiteral("动画"),
+                                             QStringLiteral("游戏"), QStringLiteral("早教"), QStringLiteral("英语"),
+                                             QStringLiteral("数学"), QStringLiteral("更多")};
         for (int i = 0; i < kGridItems; ++i) {
             auto cell = box(root, QRectF(12 + (i % 4) * 88, 188 + (i / 4) * 58, 88, 56), Color::clear());
             picture(cell.get(), QRectF(26, 2, 36, 36), cover, 10);
@@ -196,9 +196,7 @@ void boxBlur(QImage& alpha, int radius) {
     auto pass = [&](bool horizontal) {
         for (int o = 0; o < (horizontal ? h : w); ++o) {
             const int n = horizontal ? w : h;
-            auto px = [&](int i) -> uchar& {
-                return horizontal ? alpha.scanLine(o)[i] : alpha.scanLine(i)[o];
-            };
+            auto px = [&](int i) -> uchar& { return horizontal ? alpha.scanLine(o)[i] : alpha.scanLine(i)[o]; };
             for (int i = 0; i < n; ++i) {
                 line[size_t(i)] = px(i);
             }
@@ -246,7 +244,9 @@ public:
                     painter.fillPath(item.path, item.color);
                 }
                 break;
-            case Item::Picture: painter.drawImage(item.rect, item.image); break;
+            case Item::Picture:
+                painter.drawImage(item.rect, item.image);
+                break;
             case Item::Text:
                 painter.setFont(item.font);
                 painter.setPen(item.color);

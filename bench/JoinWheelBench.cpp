@@ -38,9 +38,9 @@ std::shared_ptr<KYSeriesCourseModel> series() {
                                   {"duration", 10 + i % 4 * 5},
                                   {"player_role", i % 2 ? "male" : "female"}}));
     }
-    return KYBaseModel::withJSON<KYSeriesCourseModel>(Json::object(
-        {{"course_info", Json::object({{"id", 30}, {"course_type", "suite"}, {"course_name", "轮流陪"}})},
-         {"sub_courses", rows}}));
+    return KYBaseModel::withJSON<KYSeriesCourseModel>(
+        Json::object({{"course_info", Json::object({{"id", 30}, {"course_type", "suite"}, {"course_name", "轮流陪"}})},
+                      {"sub_courses", rows}}));
 }
 
 void BM_JoinWheelTurn(benchmark::State& state) {

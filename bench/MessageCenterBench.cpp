@@ -193,7 +193,8 @@ void BM_MessageCenterQtReference(benchmark::State& state) {
         painter.setPen(QPen(QColor::fromRgb(Cell::kCardBorderColor), Cell::kCardBorderWidth));
         painter.setBrush(Qt::white);
         const double half = Cell::kCardBorderWidth / 2;
-        painter.drawRoundedRect(card.adjusted(half, half, -half, -half), Cell::kCardCornerRadius, Cell::kCardCornerRadius);
+        painter.drawRoundedRect(card.adjusted(half, half, -half, -half), Cell::kCardCornerRadius,
+                                Cell::kCardCornerRadius);
         const double textLeft = card.left() + Cell::kTextInset;
         painter.setPen(QColor::fromRgb(Cell::kTitleColor));
         painter.setFont(titleFont);
@@ -226,8 +227,8 @@ void BM_MessageCenterQtReference(benchmark::State& state) {
                              size_t(line) * size_t(listBottom - listTop + shift));
             }
             // Draw the strip that came into view.
-            const QRectF strip = delta > 0 ? QRectF(0, kHeight - delta, kWidth, delta)
-                                           : QRectF(0, kListTop, kWidth, -delta);
+            const QRectF strip =
+                delta > 0 ? QRectF(0, kHeight - delta, kWidth, delta) : QRectF(0, kListTop, kWidth, -delta);
             QPainter painter(&backing);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setClipRect(strip);

@@ -57,7 +57,8 @@ const QString& libraryFolder() {
     static QTemporaryDir* folder = [] {
         auto* dir = new QTemporaryDir();
         for (int i = 0; i < kAssets; ++i) {
-            samplePhoto(i).save(dir->path() + QStringLiteral("/photo%1.jpg").arg(i, 4, 10, QLatin1Char('0')), "JPG", 85);
+            samplePhoto(i).save(dir->path() + QStringLiteral("/photo%1.jpg").arg(i, 4, 10, QLatin1Char('0')), "JPG",
+                                85);
         }
         return dir;
     }();
@@ -79,9 +80,9 @@ void dragGrid(benchmark::State& state, bool thumbnailsReady) {
     }
     if (thumbnailsReady) {
         const double side = kGridSide * 2 * 0.8;
-        library->prepareThumbnails(library->fetchAssets(library->smartAlbums().front(), {{PhotoMediaType::Image}, true}),
-                                   QSize(int(std::ceil(side - 1e-6)), int(std::ceil(side - 1e-6))),
-                                   PhotoContentMode::AspectFill);
+        library->prepareThumbnails(
+            library->fetchAssets(library->smartAlbums().front(), {{PhotoMediaType::Image}, true}),
+            QSize(int(std::ceil(side - 1e-6)), int(std::ceil(side - 1e-6))), PhotoContentMode::AspectFill);
         library->waitForThumbnails();
     }
     auto window = std::make_shared<Window>(ScreenMetrics{375, 667, 2});
@@ -190,9 +191,10 @@ void BM_QtGridScrollReference(benchmark::State& state) {
                 const int side = std::min(picture.width(), picture.height());
                 painter.drawImage(cell, picture,
                                   QRectF((picture.width() - side) / 2.0, (picture.height() - side) / 2.0, side, side));
-                painter.drawImage(QRectF(QPointF(cell.right() - 20 - ringSize.width() / 2, cell.top() + 20 - ringSize.height() / 2),
-                                         ringSize),
-                                  ring);
+                painter.drawImage(
+                    QRectF(QPointF(cell.right() - 20 - ringSize.width() / 2, cell.top() + 20 - ringSize.height() / 2),
+                           ringSize),
+                    ring);
             }
         }
     }
@@ -227,9 +229,10 @@ void BM_QtPixelLoopFilterReference(benchmark::State& state) {
                 const float r = float(qRed(p));
                 const float g = float(qGreen(p));
                 const float b = float(qBlue(p));
-                out.setPixel(x, y, qRgb(KYPhotoPickerMatrix::channelByte(r * m[0] + g * m[1] + b * m[2] + m[3]),
-                                        KYPhotoPickerMatrix::channelByte(r * m[4] + g * m[5] + b * m[6] + m[7]),
-                                        KYPhotoPickerMatrix::channelByte(r * m[8] + g * m[9] + b * m[10] + m[11])));
+                out.setPixel(x, y,
+                             qRgb(KYPhotoPickerMatrix::channelByte(r * m[0] + g * m[1] + b * m[2] + m[3]),
+                                  KYPhotoPickerMatrix::channelByte(r * m[4] + g * m[5] + b * m[6] + m[7]),
+                                  KYPhotoPickerMatrix::channelByte(r * m[8] + g * m[9] + b * m[10] + m[11])));
             }
         }
         benchmark::DoNotOptimize(out);

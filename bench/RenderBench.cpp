@@ -16,7 +16,7 @@ namespace {
 using namespace platform;
 
 constexpr double kCardHeight = 64;
-constexpr int kCards = 10;   // a screen's worth of list rows
+constexpr int kCards = 10; // a screen's worth of list rows
 constexpr int kChipsPerCard = 12;
 
 Image makeCover() {

@@ -719,8 +719,7 @@ void BM_StallScroll(benchmark::State& state) {
         runLoopFor(kSettleMs);
         const bool appOk = measure(watch, appSummary, cold, app.host->count, [&] {
             appDrag.start();
-            return runLoopUntil(
-                [&] { return appDrag.finished() && !table->isDragging() && !table->isDecelerating(); });
+            return runLoopUntil([&] { return appDrag.finished() && !table->isDragging() && !table->isDecelerating(); });
         });
         bare.window.scrollToTop();
         runLoopFor(kSettleMs);
@@ -749,8 +748,7 @@ void BM_StallRefresh(benchmark::State& state) {
     LocalService service(LocalService::Callers::KeyHolders);
     service.admit(platform::net::HttpClient::shared());
     service.route(kDiaryPath, [&](const LocalService::Request&) {
-        return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("ok"),
-                                                diaryJson(round));
+        return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("ok"), diaryJson(round));
     });
     const QString url = service.baseUrl() + '/' + kDiaryPath;
 
@@ -769,8 +767,8 @@ void BM_StallRefresh(benchmark::State& state) {
                 const QByteArray body =
                     LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("ok"), diaryJson(round)).body;
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                              "Content-Length: " +
-                              QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                              "Content-Length: "
+                              + QByteArray::number(body.size()) + "\r\n\r\n" + body);
                 socket->disconnectFromHost();
             });
         }
@@ -859,8 +857,8 @@ public:
         const auto& listed = probe_.listedGaps();
         qint64 own = listed.empty() ? probe_.longestNs() : 0;
         for (const auto& gap : listed) {
-            own = std::max(own, gap.toNs - gap.fromNs -
-                                    machineStalls().stalledNs(gap.fromNs, gap.toNs, {gap.cpuBefore, gap.cpuAfter}));
+            own = std::max(own, gap.toNs - gap.fromNs
+                                    - machineStalls().stalledNs(gap.fromNs, gap.toNs, {gap.cpuBefore, gap.cpuAfter}));
         }
         return {double(probe_.longestNs()) / 1e6, double(own) / 1e6, double(probe_.longestCpuNs()) / 1e6};
     }
@@ -919,8 +917,9 @@ struct HomeStage {
         // Her last run made the store and signed her in.
         {
             auto store = ServiceStore::open(storePath(), now);
-            if (!store || !(*store)->accounts().addGrant(AccountEndpoints::kMotherId, kAccessToken, "bench-refresh",
-                                              now + kGrantSeconds)) {
+            if (!store
+                || !(*store)->accounts().addGrant(AccountEndpoints::kMotherId, kAccessToken, "bench-refresh",
+                                                  now + kGrantSeconds)) {
                 return;
             }
         }
@@ -953,8 +952,8 @@ struct HomeStage {
         host->show();
         // Its first load (under the overlay: there is no cache), and its
         // pictures, before any round.
-        ready = runLoopUntil([this] { return host->count.frames > 0 && home->model() && !home->loading(); }) &&
-                runLoopUntil([] { return platform::ImageLoader::shared().requestsInFlight() == 0; });
+        ready = runLoopUntil([this] { return host->count.frames > 0 && home->model() && !home->loading(); })
+                && runLoopUntil([] { return platform::ImageLoader::shared().requestsInFlight() == 0; });
         runLoopFor(kSettleMs);
     }
     ~HomeStage() {
@@ -1020,8 +1019,8 @@ protected:
                     request->remove(0, end + 4);
                     const int index = path.mid(1, path.indexOf('.') - 1).toInt();
                     const QByteArray& body = pictures_[size_t(std::clamp(index, 0, count() - 1))];
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
                 });
             }
         });
@@ -1060,7 +1059,8 @@ void BM_GapHomeRefresh(benchmark::State& state) {
                     return;
                 }
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                              "Content-Length: " + QByteArray::number(bareBody.size()) + "\r\n\r\n" + bareBody);
+                              "Content-Length: "
+                              + QByteArray::number(bareBody.size()) + "\r\n\r\n" + bareBody);
                 socket->disconnectFromHost();
             });
         }
@@ -1076,8 +1076,8 @@ void BM_GapHomeRefresh(benchmark::State& state) {
         gaps.start();
         const int framesBefore = app.host->count.frames;
         app.home->refreshData();
-        const bool appOk = runLoopUntil([&] { return !app.home->loading(); }) &&
-                           runLoopUntil([&] { return app.host->count.frames > framesBefore; });
+        const bool appOk = runLoopUntil([&] { return !app.home->loading(); })
+                           && runLoopUntil([&] { return app.host->count.frames > framesBefore; });
         runLoopFor(kSettleMs);
         const TimerGaps::Longest appGap = gaps.stop();
 
@@ -1143,8 +1143,8 @@ void BM_GapHomePicturesDuringDrag(benchmark::State& state) {
         table->reloadData();
         appDrag.start();
         const bool appOk =
-            runLoopUntil([&] { return appDrag.finished() && !table->isDragging() && !table->isDecelerating(); }) &&
-            runLoopUntil([] { return platform::ImageLoader::shared().requestsInFlight() == 0; });
+            runLoopUntil([&] { return appDrag.finished() && !table->isDragging() && !table->isDecelerating(); })
+            && runLoopUntil([] { return platform::ImageLoader::shared().requestsInFlight() == 0; });
         runLoopFor(kSettleMs);
         const TimerGaps::Longest appGap = gaps.stop();
 
@@ -1165,8 +1165,8 @@ void BM_GapHomePicturesDuringDrag(benchmark::State& state) {
             });
         }
         bareDrag.start();
-        const bool bareOk = runLoopUntil(
-            [&] { return bareDrag.finished() && !bare.window.isMoving() && arrived == pictures.count(); });
+        const bool bareOk =
+            runLoopUntil([&] { return bareDrag.finished() && !bare.window.isMoving() && arrived == pictures.count(); });
         runLoopFor(kSettleMs);
         const TimerGaps::Longest bareGap = gaps.stop();
         if (!cold) {
@@ -1197,8 +1197,7 @@ BENCHMARK(BM_GapHomePicturesDuringDrag)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_GapLessonVideoFromTheEmbeddedService(benchmark::State& state) {
     constexpr int kPlayingMs = 1000;
     QTemporaryDir folder;
-    EmbeddedService service(EmbeddedService::Options{folder.path() + QStringLiteral("/service.sqlite"),
-                                                     kClientSecret,
+    EmbeddedService service(EmbeddedService::Options{folder.path() + QStringLiteral("/service.sqlite"), kClientSecret,
                                                      platform::Image::resourceRoot() + CourseEndpoints::kMediaFolder});
     service.start();
     if (!runLoopPolling([&] { return service.isServing(); })) {
@@ -1215,9 +1214,8 @@ void BM_GapLessonVideoFromTheEmbeddedService(benchmark::State& state) {
         auto item = platform::PlayerItem::create(clip);
         auto player = platform::Player::create(item);
         player->play();
-        const bool shown = runLoopUntil([&] {
-            return !player->currentFrame().isNull() || item->status() == platform::PlayerItem::Status::Failed;
-        });
+        const bool shown = runLoopUntil(
+            [&] { return !player->currentFrame().isNull() || item->status() == platform::PlayerItem::Status::Failed; });
         runLoopFor(kPlayingMs);
         player.reset();
         runLoopFor(kSettleMs);

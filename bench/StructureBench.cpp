@@ -60,8 +60,8 @@ QByteArray pngOf(QSize size, int seed) {
     return bytes;
 }
 
-const QSize kPictureSizes[kPictures] = {{750, 500}, {200, 100}, {640, 640}, {1080, 720}, {300, 400},
-                                        {100, 60},  {750, 1000}, {500, 250}, {960, 540}, {400, 400}};
+const QSize kPictureSizes[kPictures] = {{750, 500}, {200, 100},  {640, 640}, {1080, 720}, {300, 400},
+                                        {100, 60},  {750, 1000}, {500, 250}, {960, 540},  {400, 400}};
 
 // The body: every fifth item a picture (the first one on the first
 // screen), a voice, a video and some links among paragraphs.
@@ -82,9 +82,8 @@ Json makeBody() {
                                       {"duration", 95},
                                       {"resource_name", QStringLiteral("睡前故事：小熊的星星")}}));
         } else if (i == 8) {
-            body.append(Json::object({{"content_type", "video"},
-                                      {"content", "https://media.kylum.example/v.mp4"},
-                                      {"cover", "pic3"}}));
+            body.append(Json::object(
+                {{"content_type", "video"}, {"content", "https://media.kylum.example/v.mp4"}, {"cover", "pic3"}}));
         } else if (i % 7 == 4) {
             body.append(Json::object({{"content", kLink}, {"hyperlink", "kylum://course_list"}}));
         } else {
@@ -118,9 +117,8 @@ struct CachedPictures {
         for (const auto& item : items) {
             if (auto image = std::dynamic_pointer_cast<KYStructureImageModel>(item)) {
                 ++pending;
-                loads.push_back(ImageLoader::shared().load(image->imageURL(), [&pending](const Result<Image>&) {
-                    --pending;
-                }));
+                loads.push_back(
+                    ImageLoader::shared().load(image->imageURL(), [&pending](const Result<Image>&) { --pending; }));
             }
         }
         while (pending > 0) {
@@ -259,7 +257,8 @@ public:
                 item.layout->draw(&painter, frame.topLeft());
                 break;
             case 1:
-                painter.drawImage(QRectF(frame.topLeft() + QPointF(0, frame.height() / 2 - 7 - 2), QSizeF(14, 14)), icon_);
+                painter.drawImage(QRectF(frame.topLeft() + QPointF(0, frame.height() / 2 - 7 - 2), QSizeF(14, 14)),
+                                  icon_);
                 painter.setPen(QColor(0x6A, 0xDD, 0xC0));
                 item.layout->draw(&painter, frame.topLeft() + QPointF(19, 0));
                 break;

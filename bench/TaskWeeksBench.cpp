@@ -134,8 +134,8 @@ void BM_TaskWeeksDragScroll(benchmark::State& state) {
     const double now = service.now();
     {
         auto store = ServiceStore::open(path, now);
-        if (!store.ok() || !(*store)->accounts().addGrant(AccountEndpoints::kFatherId, kToken, "bench-refresh",
-                                                          now + 86400)) {
+        if (!store.ok()
+            || !(*store)->accounts().addGrant(AccountEndpoints::kFatherId, kToken, "bench-refresh", now + 86400)) {
             state.SkipWithError("the store did not open");
             return;
         }
@@ -151,7 +151,8 @@ void BM_TaskWeeksDragScroll(benchmark::State& state) {
         state.SkipWithError("the store did not open again");
         return;
     }
-    auto courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+    auto courses =
+        CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
     auto& settings = Settings::shared();
     settings.set(KYAuthManager::kClientSecretSetting, kSecret);
     settings.set("service_base_url", service.baseUrl());
@@ -159,14 +160,15 @@ void BM_TaskWeeksDragScroll(benchmark::State& state) {
     // service here shares the main thread and would draw each one there.
     settings.set("image_base_url", service.baseUrl() + QStringLiteral("/no-pictures"));
     KYAuthManager::install();
-    KYUserInfo::sharedUserInfo().saveUserInfo(Json::object({{"id", qint64(AccountEndpoints::kFatherId)},
-                                                            {"gender", "male"},
-                                                            {"filled_up_profile", true},
-                                                            {"couple_info", Json::object({{"id", qint64(AccountEndpoints::kMotherId)}})},
-                                                            {"token_type", "Bearer"},
-                                                            {"access_token", kToken},
-                                                            {"refresh_token", "bench-refresh"},
-                                                            {"expires_in", qint64(now + 86400)}}));
+    KYUserInfo::sharedUserInfo().saveUserInfo(
+        Json::object({{"id", qint64(AccountEndpoints::kFatherId)},
+                      {"gender", "male"},
+                      {"filled_up_profile", true},
+                      {"couple_info", Json::object({{"id", qint64(AccountEndpoints::kMotherId)}})},
+                      {"token_type", "Bearer"},
+                      {"access_token", kToken},
+                      {"refresh_token", "bench-refresh"},
+                      {"expires_in", qint64(now + 86400)}}));
 
     auto window = std::make_shared<Window>(ScreenMetrics{375, 667, 2});
     auto screen = std::make_shared<KYAccompanyTaskController>();
@@ -252,16 +254,17 @@ public:
         const QColor title = QColor::fromRgb(Look::kTitleColor);
         const QColor grey = QColor::fromRgb(Look::kGrey);
         const QColor rule = QColor::fromRgb(Look::kRuleColor);
-        const QString names[] = {QStringLiteral("一起搭积木"), QStringLiteral("亲子共读"), QStringLiteral("拍手歌谣"),
-                                 QStringLiteral("五十张动作卡"), QStringLiteral("小小手工"),
-                                 QStringLiteral("厨房里的颜色"), QStringLiteral("踩影子"), QStringLiteral("拼图时间")};
+        const QString names[] = {QStringLiteral("一起搭积木"), QStringLiteral("亲子共读"),
+                                 QStringLiteral("拍手歌谣"),   QStringLiteral("五十张动作卡"),
+                                 QStringLiteral("小小手工"),   QStringLiteral("厨房里的颜色"),
+                                 QStringLiteral("踩影子"),     QStringLiteral("拼图时间")};
         double y = 0;
         for (int week = 0; week < kWeeks; ++week) {
             const bool past = week < kWeeks / 2;
             const double h = Look::Header::kHeight;
             add(Part::Image, QRectF(10, y + (h - 10) / 2, 10, 10), {}, week == kWeeks / 2 ? open : closed);
-            add(Part::Text, QRectF(30, y + 19, 120, 16), title,
-                {}, QStringLiteral("%1/%2-%1/%3").arg(week % 12 + 1).arg(week % 28 + 1).arg(week % 28 + 7),
+            add(Part::Text, QRectF(30, y + 19, 120, 16), title, {},
+                QStringLiteral("%1/%2-%1/%3").arg(week % 12 + 1).arg(week % 28 + 1).arg(week % 28 + 7),
                 Look::Header::kTitleFontSize);
             add(Part::Text, QRectF(250, y + 21, 50, 13), grey, {}, QStringLiteral("完成:%1").arg(past ? 8 : 0),
                 Look::Header::kCountFontSize);
@@ -361,8 +364,12 @@ private:
             }
             const QRectF at = part.area.translated(0, shift);
             switch (part.kind) {
-            case Part::Fill: painter.fillRect(at, part.colour); break;
-            case Part::Image: painter.drawImage(at, part.picture); break;
+            case Part::Fill:
+                painter.fillRect(at, part.colour);
+                break;
+            case Part::Image:
+                painter.drawImage(at, part.picture);
+                break;
             case Part::Text:
                 painter.setFont(*part.font);
                 painter.setPen(part.colour);

@@ -84,7 +84,8 @@ void KYActionSheet::viewDidLoad() {
     const auto makeButton = [&](size_t index, double top, View& parent) {
         auto button = View::create<Button>();
         button->setTitle(actions_[index].title);
-        button->setTitleColor(colorWithHex(actions_[index].style == Style::Destructive ? kDestructiveColor : kActionColor));
+        button->setTitleColor(
+            colorWithHex(actions_[index].style == Style::Destructive ? kDestructiveColor : kActionColor));
         button->titleLabel()->setFont(Font::system(
             kActionFontSize, actions_[index].style == Style::Cancel ? Font::Weight::Semibold : Font::Weight::Regular));
         button->addTarget(owner(), ControlEvent::TouchUpInside, [this, index](Control&) { choose(index); });

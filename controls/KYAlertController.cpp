@@ -380,8 +380,8 @@ void KYAlertController::updateViewConstraints() {
 namespace {
 
 void styleTextButton(Button& button, const KYAlertAction* action) {
-    const Color color = colorWithHex(action && action->style() == KYAlertActionStyle::Default ? kAccentColor
-                                                                                              : kCancelColor);
+    const Color color =
+        colorWithHex(action && action->style() == KYAlertActionStyle::Default ? kAccentColor : kCancelColor);
     button.setTitleColor(color, ControlState::Normal);
     button.setTitleColor(color, ControlState::Highlighted);
     if (!action) {
@@ -515,7 +515,7 @@ std::shared_ptr<Button> KYAlertController::closeButton() {
 // ViewControllerTransitioning:
 
 std::shared_ptr<AnimatedTransitioning> KYAlertController::animationControllerForPresented(ViewController&,
-                                                                                         ViewController&) {
+                                                                                          ViewController&) {
     return std::make_shared<KYAlertControllerAnimationController>(KYAlertControllerAnimationController::Presenting,
                                                                   style_);
 }

@@ -109,10 +109,10 @@ public:
     void updateViewConstraints() override;
 
     // ViewControllerTransitioning:
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForPresented(
-        platform::ViewController& presented, platform::ViewController& presenting) override;
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForDismissed(
-        platform::ViewController& dismissed) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForPresented(platform::ViewController& presented, platform::ViewController& presenting) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForDismissed(platform::ViewController& dismissed) override;
 
 private:
     explicit KYAlertController(KYAlertControllerStyle style);

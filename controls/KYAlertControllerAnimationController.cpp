@@ -53,6 +53,5 @@ std::optional<KYModalTransition::Drop> dropFor(KYAlertControllerStyle alertStyle
 
 } // namespace
 
-KYAlertControllerAnimationController::KYAlertControllerAnimationController(int style,
-                                                                           KYAlertControllerStyle alertStyle)
+KYAlertControllerAnimationController::KYAlertControllerAnimationController(int style, KYAlertControllerStyle alertStyle)
     : KYModalTransition(style, dropFor(alertStyle)) {}

@@ -26,13 +26,20 @@ constexpr quint32 kWhite = 0xFFFFFF;
 
 std::optional<Look> lookOf(int style) {
     switch (style) {
-    case KYButtonStyleLargeFilled: return Look{16, kWhite, kWhite};
-    case KYButtonStyleLargeOutlined: return Look{16, KYButton::kColor, KYButton::kPressedColor};
-    case KYButtonStyleMediumFilled: return Look{14, kWhite, kWhite};
-    case KYButtonStyleMediumOutlined: return Look{14, KYButton::kColor, KYButton::kPressedColor};
-    case KYButtonStyleSmallFilled: return Look{12, kWhite, kWhite};
-    case KYButtonStyleSmallOutlined: return Look{12, KYButton::kColor, KYButton::kPressedColor};
-    default: return std::nullopt;
+    case KYButtonStyleLargeFilled:
+        return Look{16, kWhite, kWhite};
+    case KYButtonStyleLargeOutlined:
+        return Look{16, KYButton::kColor, KYButton::kPressedColor};
+    case KYButtonStyleMediumFilled:
+        return Look{14, kWhite, kWhite};
+    case KYButtonStyleMediumOutlined:
+        return Look{14, KYButton::kColor, KYButton::kPressedColor};
+    case KYButtonStyleSmallFilled:
+        return Look{12, kWhite, kWhite};
+    case KYButtonStyleSmallOutlined:
+        return Look{12, KYButton::kColor, KYButton::kPressedColor};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -70,8 +77,7 @@ void KYButton::setEnabled(bool enabled) {
     if (enabled) {
         if (buttonStyle_ & 1) {
             setBackgroundColor(colorWithHex(kColor));
-            setBackgroundImage(UIImageKYAdditions::createImageWithColor(colorWithHex(kColor)),
-                               ControlState::Normal);
+            setBackgroundImage(UIImageKYAdditions::createImageWithColor(colorWithHex(kColor)), ControlState::Normal);
             setBackgroundImage(UIImageKYAdditions::createImageWithColor(colorWithHex(kPressedColor)),
                                ControlState::Highlighted);
         } else {

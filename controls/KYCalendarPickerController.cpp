@@ -202,7 +202,7 @@ void KYCalendarPickerController::viewDidLayoutSubviews() {
 // ViewControllerTransitioning:
 
 std::shared_ptr<AnimatedTransitioning> KYCalendarPickerController::animationControllerForPresented(ViewController&,
-                                                                                                  ViewController&) {
+                                                                                                   ViewController&) {
     return std::make_shared<KYCalendarPickerControllerAnimationController>(
         KYCalendarPickerControllerAnimationController::Presenting);
 }

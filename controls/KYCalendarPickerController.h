@@ -103,10 +103,10 @@ public:
     void viewDidLayoutSubviews() override;
 
     // ViewControllerTransitioning:
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForPresented(
-        platform::ViewController& presented, platform::ViewController& presenting) override;
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForDismissed(
-        platform::ViewController& dismissed) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForPresented(platform::ViewController& presented, platform::ViewController& presenting) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForDismissed(platform::ViewController& dismissed) override;
 
 private:
     KYCalendarPickerController();

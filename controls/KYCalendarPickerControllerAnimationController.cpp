@@ -19,7 +19,8 @@ std::function<void()> movePanelIn(ViewController& screen) {
     const auto panel = sheet->pickView();
     const QSizeF screenSize = sheet->view()->bounds().size();
     panel->setFrame(KYCalendarPickerController::panelFrame(screenSize, KYCalendarPickerController::PanelPlace::Below));
-    const QRectF target = KYCalendarPickerController::panelFrame(screenSize, KYCalendarPickerController::PanelPlace::Shown);
+    const QRectF target =
+        KYCalendarPickerController::panelFrame(screenSize, KYCalendarPickerController::PanelPlace::Shown);
     return [panel, target] { panel->setFrame(target); };
 }
 
@@ -30,8 +31,8 @@ std::function<void()> movePanelOut(ViewController& screen) {
         return nullptr;
     }
     const auto panel = sheet->pickView();
-    const QRectF target =
-        KYCalendarPickerController::panelFrame(sheet->view()->bounds().size(), KYCalendarPickerController::PanelPlace::Below);
+    const QRectF target = KYCalendarPickerController::panelFrame(sheet->view()->bounds().size(),
+                                                                 KYCalendarPickerController::PanelPlace::Below);
     return [panel, target] { panel->setFrame(target); };
 }
 

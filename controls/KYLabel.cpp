@@ -10,9 +10,15 @@ void KYLabel::setVerticalTextAlignment(int alignment) {
 QRectF KYLabel::textRectForBounds(const QRectF& bounds, int numberOfLines) const {
     QRectF rect = platform::Label::textRectForBounds(bounds, numberOfLines);
     switch (verticalTextAlignment_) {
-    case KYVerticalTextAlignmentTop: rect.moveTop(bounds.top()); break;
-    case KYVerticalTextAlignmentBottom: rect.moveTop(bounds.top() + bounds.height() - rect.height()); break;
-    default: rect.moveTop(bounds.top() + (bounds.height() - rect.height()) / 2); break;
+    case KYVerticalTextAlignmentTop:
+        rect.moveTop(bounds.top());
+        break;
+    case KYVerticalTextAlignmentBottom:
+        rect.moveTop(bounds.top() + bounds.height() - rect.height());
+        break;
+    default:
+        rect.moveTop(bounds.top() + (bounds.height() - rect.height()) / 2);
+        break;
     }
     return rect;
 }

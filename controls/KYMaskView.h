@@ -10,7 +10,7 @@
 namespace platform {
 class ImageView;
 class TapGestureRecognizer;
-}
+} // namespace platform
 
 class KYMaskView;
 

@@ -80,9 +80,9 @@ void KYNoDataView::updateFrame() {
     QSizeF buttonSize(0, 0);
     const QString title = button_ ? button_->titleForState(platform::ControlState::Normal) : QString();
     if (!title.isEmpty()) {
-        buttonSize = QSizeF(std::max(NSStringKYAdditions::widthWithFont(title, Font::system(kButtonFontSize)),
-                                     kButtonMinWidth),
-                            kButtonHeight);
+        buttonSize =
+            QSizeF(std::max(NSStringKYAdditions::widthWithFont(title, Font::system(kButtonFontSize)), kButtonMinWidth),
+                   kButtonHeight);
     }
     const QSizeF imageSize = image_.size();
     headImageView_->setFrame(QRectF((width - imageSize.width()) / 2, kImageTop, imageSize.width(), imageSize.height()));

@@ -25,9 +25,9 @@ public:
     static constexpr double kButtonFontSize = 14;
     // Layout, in points.
     static constexpr double kImageTop = 75;
-    static constexpr double kTipsGap = 30;     // picture to text
-    static constexpr double kLineHeight = 20;  // per line of the text
-    static constexpr double kButtonGap = 10;   // text to button
+    static constexpr double kTipsGap = 30;    // picture to text
+    static constexpr double kLineHeight = 20; // per line of the text
+    static constexpr double kButtonGap = 10;  // text to button
     static constexpr double kButtonMinWidth = 150;
     static constexpr double kButtonHeight = 30;
 

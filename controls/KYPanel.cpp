@@ -78,8 +78,8 @@ void KYPanel::presentController(const std::shared_ptr<platform::ViewController>&
         if (found == models.end() || !KYShare::isPlatformInstalled(item.platform)) {
             continue;
         }
-        sheet->addAction(KYPanelAction::actionWithTitle(
-            item.title, item.iconName, [model = *found, controller](KYPanelAction&) {
+        sheet->addAction(
+            KYPanelAction::actionWithTitle(item.title, item.iconName, [model = *found, controller](KYPanelAction&) {
                 KYShare::shareWithData(model, controller);
             }));
     }

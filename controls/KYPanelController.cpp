@@ -228,7 +228,8 @@ void KYPanelController::updateViewConstraints() {
 
 void KYPanelController::placePanel() {
     const double offset = panelRaised_ ? -layout_.panelHeight : 0;
-    Constraints::update(panelView(), [&](ConstraintMaker& make) { make.top().equalTo(view()->bottom()).offset(offset); });
+    Constraints::update(panelView(),
+                        [&](ConstraintMaker& make) { make.top().equalTo(view()->bottom()).offset(offset); });
 }
 
 void KYPanelController::setPanelRaised(bool raised) {
@@ -337,7 +338,7 @@ void KYPanelController::dismissController() {
 // ViewControllerTransitioning:
 
 std::shared_ptr<AnimatedTransitioning> KYPanelController::animationControllerForPresented(ViewController&,
-                                                                                         ViewController&) {
+                                                                                          ViewController&) {
     return std::make_shared<KYPanelControllerAnimationController>(KYPanelControllerAnimationController::Presenting);
 }
 

@@ -130,10 +130,10 @@ public:
     bool prefersStatusBarHidden() const override;
 
     // ViewControllerTransitioning:
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForPresented(
-        platform::ViewController& presented, platform::ViewController& presenting) override;
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForDismissed(
-        platform::ViewController& dismissed) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForPresented(platform::ViewController& presented, platform::ViewController& presenting) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForDismissed(platform::ViewController& dismissed) override;
 
 private:
     KYPanelController();

@@ -42,8 +42,9 @@ void KYTextField::sizeDidChange(const QSizeF& oldSize) {
 }
 
 void KYTextField::setPlaceholder(const QString& placeholder) {
-    setAttributedPlaceholder(AttributedString(
-        placeholder, TextAttributes{.font = Font::system(kFontSize), .foregroundColor = colorWithHex(kPlaceholderColor)}));
+    setAttributedPlaceholder(
+        AttributedString(placeholder, TextAttributes{.font = Font::system(kFontSize),
+                                                     .foregroundColor = colorWithHex(kPlaceholderColor)}));
 }
 
 QRectF KYTextField::inset(const QRectF& bounds) const {

@@ -26,10 +26,10 @@ void KYTraceLabel::drawTextInRect(QPainter& painter, const QRectF& rect) {
     options.maximumHeight = rect.height() > 0 ? rect.height() : TextEngine::kUnbounded;
     options.alignment = textAlignment();
     options.truncation = platform::TextTruncation::Tail;
-    const AttributedString outlined(
-        fill->text(), TextAttributes{.foregroundColor = UIColorKYAdditions::colorWithHex(kOutlineColor),
-                                    .strokeWidth = kOutlineWidth * 100 / pointSize,
-                                    .strokeColor = UIColorKYAdditions::colorWithHex(kOutlineColor)});
+    const AttributedString outlined(fill->text(),
+                                    TextAttributes{.foregroundColor = UIColorKYAdditions::colorWithHex(kOutlineColor),
+                                                   .strokeWidth = kOutlineWidth * 100 / pointSize,
+                                                   .strokeColor = UIColorKYAdditions::colorWithHex(kOutlineColor)});
     const double width = rect.width() > 0 ? rect.width() : TextEngine::kUnbounded;
     const TextEngine::SharedLayout outline = TextEngine::shared(outlined, font(), width, options);
 

@@ -21,9 +21,8 @@ void applyText(const Json& options, QStringView key, Set set) {
 
 } // namespace
 
-void initPullRefreshWithScrollView(platform::ViewController&, platform::ScrollView& scrollView,
-                                   platform::Owner target, const Json& options, RefreshingAction refreshingAction,
-                                   PageAction pageAction) {
+void initPullRefreshWithScrollView(platform::ViewController&, platform::ScrollView& scrollView, platform::Owner target,
+                                   const Json& options, RefreshingAction refreshingAction, PageAction pageAction) {
     // The components copy the texts: the options may go once this returns.
     const bool hasOptions = options.isObject();
     if (refreshingAction.action) {

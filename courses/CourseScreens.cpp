@@ -18,5 +18,7 @@ void registerCourseScreens() {
         [](const KYRoutes::ClassInfo& route) {
             return std::make_shared<KYClassInfoController>(route.courseID, route.suiteID);
         },
-        [] { return KYRoutes::ClassInfo{1, 1}; });
+        [] {
+            return KYRoutes::ClassInfo{1, 1};
+        });
 }

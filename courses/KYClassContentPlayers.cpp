@@ -115,9 +115,15 @@ void KYClassContentPlayers::KYAudioPlayer(::KYAudioPlayer& player, qint64 status
     const auto& model = audioView_->model();
     audioView_->setSecond(length > 0 || !model ? length : double(model->second()));
     switch (status) {
-    case KYAudioPlayerStatusPlaying: audioView_->setStatus(KYStructureAudioStatusPlaying); break;
-    case KYAudioPlayerStatusLoading: audioView_->setStatus(KYStructureAudioStatusLoading); break;
-    default: audioView_->setStatus(KYStructureAudioStatusIdle); break;
+    case KYAudioPlayerStatusPlaying:
+        audioView_->setStatus(KYStructureAudioStatusPlaying);
+        break;
+    case KYAudioPlayerStatusLoading:
+        audioView_->setStatus(KYStructureAudioStatusLoading);
+        break;
+    default:
+        audioView_->setStatus(KYStructureAudioStatusIdle);
+        break;
     }
     if (status == KYAudioPlayerStatusFailed) {
         if (const auto host = voiceHost_.lock()) {

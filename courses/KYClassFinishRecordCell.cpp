@@ -11,7 +11,7 @@ using namespace KYClassPageViews;
 namespace Look = KYClassPageLook::Record;
 
 std::shared_ptr<KYClassFinishRecordCell> KYClassFinishRecordCell::cellWithTableView(TableView& tableView,
-                                                                                   const IndexPath& indexPath) {
+                                                                                    const IndexPath& indexPath) {
     auto cell = std::dynamic_pointer_cast<KYClassFinishRecordCell>(
         tableView.dequeueReusableCellWithIdentifier(kReuseIdentifier));
     if (!cell) {
@@ -33,16 +33,16 @@ void KYClassFinishRecordCell::configUI() {
     const QRectF badge(Look::kBadgeX, Look::kBadgeY, Look::kBadgeSize, Look::kBadgeSize);
     const double centreY = badge.center().y();
     topLine_ = rule(QRectF(Look::kLineX, 0, Look::kLineWidth, centreY), KYClassPageLook::kAccent);
-    underLine_ = rule(QRectF(Look::kLineX, centreY, Look::kLineWidth, Look::kHeight - centreY),
-                      KYClassPageLook::kAccent);
+    underLine_ =
+        rule(QRectF(Look::kLineX, centreY, Look::kLineWidth, Look::kHeight - centreY), KYClassPageLook::kAccent);
     circleView_ = rule(badge, KYClassPageLook::kAccent);
     circleView_->setCornerRadius(Look::kBadgeSize / 2);
     circleView_->setClipsToBounds(true);
     classLabel_ = label(12, KYClassPageLook::kWhite, QRectF(badge.left(), badge.top() + 15, badge.width(), 12));
     classLabel_->setTextAlignment(TextAlignment::Center);
     titleLabel_ = label(15, KYClassPageLook::kBodyText, QRectF(Look::kTextX, badge.top() + 5, 80, 15));
-    detailLabel_ = label(12, KYClassPageLook::kSecondaryText,
-                         QRectF(Look::kTextX, titleLabel_->frame().bottom() + 5, 150, 14));
+    detailLabel_ =
+        label(12, KYClassPageLook::kSecondaryText, QRectF(Look::kTextX, titleLabel_->frame().bottom() + 5, 150, 14));
     rightLabel_ = label(12, KYClassPageLook::kSecondaryText);
     rightLabel_->setClipsToBounds(true);
     line_ = rule(QRectF(), KYClassPageLook::kRule);

@@ -34,8 +34,7 @@ void KYClassInfoController::loadData() {
     request_.cancel();
     request_.send([&] {
         return KYClassInfoModel::queryWithCourseID(
-            quint64(classID_), quint64(seriesID_),
-            request_.done([this](std::shared_ptr<KYClassInfoModel> model) {
+            quint64(classID_), quint64(seriesID_), request_.done([this](std::shared_ptr<KYClassInfoModel> model) {
                 // A page put in or taken out while the container shows
                 // appears or disappears with it.
                 const bool shown = appearance() == Appearance::Appeared;

@@ -98,8 +98,8 @@ void KYClassInfoGuideController::layoutHeadView(double w) {
     // most the row's width, centred.
     titleView()->setFrame(QRectF(10, 0, w - 20, kTitleRowHeight));
     const auto button = std::static_pointer_cast<Button>(titleView()->viewWithTag(kSectionButtonTag));
-    const double b = std::min(button->currentImage().size().width() + textWidth(button->currentTitle(), kTitleFontSize) +
-                                  kButtonExtra,
+    const double b = std::min(button->currentImage().size().width() + textWidth(button->currentTitle(), kTitleFontSize)
+                                  + kButtonExtra,
                               w - 20);
     button->setFrame(QRectF((w - 20 - b) / 2, 0, b, kButtonHeight));
     titleRule_->setFrame(QRectF(0, kTitleRowHeight, w - 20, KYClassPageLook::kRuleWidth));
@@ -148,8 +148,7 @@ void KYClassInfoGuideController::viewDidLayoutSubviews() {
 void KYClassInfoGuideController::loadData() {
     request_.send([&] {
         return KYClassInfoGuideModel::queryWithCourseID(
-            quint64(classID_), quint64(seriesID_),
-            request_.done([this](std::shared_ptr<KYClassInfoGuideModel> model) {
+            quint64(classID_), quint64(seriesID_), request_.done([this](std::shared_ptr<KYClassInfoGuideModel> model) {
                 model_ = std::move(model);
                 tableView()->setTableHeaderView(headView());
                 tableView()->setTableFooterView(footerView());

@@ -39,7 +39,7 @@ KYClassInfoImageTitleView::KYClassInfoImageTitleView(const QRectF& frame) : View
     accompanyLabel_->setTextAlignment(TextAlignment::Center);
     line_ = rule(QRectF(), KYClassPageLook::kRule);
     for (const auto& part : std::initializer_list<std::shared_ptr<View>>{icon_, currentClassLabel_, sectionButton_,
-                                                                          titleLabel_, accompanyLabel_, line_}) {
+                                                                         titleLabel_, accompanyLabel_, line_}) {
         addSubview(part);
     }
 }
@@ -54,7 +54,8 @@ void KYClassInfoImageTitleView::setModel(const std::shared_ptr<KYClassInfoModel>
     if (inSeries) {
         const QString current = QString::number(model_->currentClass());
         const Color accent = hex(KYClassPageLook::kAccent);
-        AttributedString counter(current, TextAttributes{.font = Font::system(kCurrentFontSize), .foregroundColor = accent});
+        AttributedString counter(current,
+                                 TextAttributes{.font = Font::system(kCurrentFontSize), .foregroundColor = accent});
         counter.append(QStringLiteral(" / %1").arg(model_->classCount()),
                        TextAttributes{.font = Font::system(kCounterFontSize), .foregroundColor = accent});
         currentClassLabel_->setAttributedText(counter);
@@ -76,8 +77,8 @@ void KYClassInfoImageTitleView::layoutSubviews() {
     } else {
         const QSizeF iconSize = icon_->image().size();
         // The counter as drawn: the current number in its larger font.
-        const double kw = textWidth(QString::number(model_->currentClass()), kCurrentFontSize) +
-                          textWidth(QStringLiteral(" / %1").arg(model_->classCount()), kCounterFontSize);
+        const double kw = textWidth(QString::number(model_->currentClass()), kCurrentFontSize)
+                          + textWidth(QStringLiteral(" / %1").arg(model_->classCount()), kCounterFontSize);
         // A gap between the counter and the title, as between icon and counter.
         const double s = std::min(room, iconSize.width() + kGap + kw + kGap + tw);
         const double x0 = (w - s) / 2;

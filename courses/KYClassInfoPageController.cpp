@@ -36,9 +36,12 @@ void report(const char* event, Json attributes = Json()) {
 
 const char* overlayPicture(KYClassInfoPageController::Overlay which) {
     switch (which) {
-    case KYClassInfoPageController::Overlay::Catalogue: return Look::kCatalogueGuideImage;
-    case KYClassInfoPageController::Overlay::Join: return Look::kJoinGuideImage;
-    case KYClassInfoPageController::Overlay::Finish: return Look::kFinishGuideImage;
+    case KYClassInfoPageController::Overlay::Catalogue:
+        return Look::kCatalogueGuideImage;
+    case KYClassInfoPageController::Overlay::Join:
+        return Look::kJoinGuideImage;
+    case KYClassInfoPageController::Overlay::Finish:
+        return Look::kFinishGuideImage;
     }
     return Look::kJoinGuideImage;
 }
@@ -231,8 +234,7 @@ void KYClassInfoPageController::clickCollectionButton() {
         button->setSelected(!collected);
         report("COURSEDETAIL_COLLECT_CLICK");
         return KYCourseModel::courseWithCollected(
-            !collected, model_->courseID(), model_->suiteID(),
-            collectRequest_.done([this, collected] {
+            !collected, model_->courseID(), model_->suiteID(), collectRequest_.done([this, collected] {
                 model_->setIsCollection(!collected);
                 KYOutcome::success(!collected ? kCollectedNotice : kUncollectedNotice).show(*this);
             }),
@@ -279,8 +281,8 @@ void KYClassInfoPageController::clickTargetButton() {
 void KYClassInfoPageController::KYClassSectionController(::KYClassSectionController&,
                                                          const std::shared_ptr<KYBaseModel>& picked) {
     if (const auto guide = std::dynamic_pointer_cast<KYGuideCourseListItemModel>(picked)) {
-        pushViewController(std::make_shared<KYClassInfoGuideController>(qint64(guide->courseID()),
-                                                                        qint64(model_->suiteID())));
+        pushViewController(
+            std::make_shared<KYClassInfoGuideController>(qint64(guide->courseID()), qint64(model_->suiteID())));
         return;
     }
     const auto course = std::dynamic_pointer_cast<KYCourseListItemModel>(picked);

@@ -83,12 +83,12 @@ void KYClassInfoParentsTryView::layoutSubviews() {
     const double iconTop = (h - Look::kBandHeight - (size.width() + Look::kAvatarGap + Look::kAvatarSize)) / 2;
     icon_->setFrame(QRectF(QPointF(Look::kInset, iconTop), size));
     const double titleWidth = textWidth(titleLabel_->text(), Look::kTitleFontSize);
-    titleLabel_->setFrame(QRectF(icon_->frame().right() + Look::kTitleGap, icon_->frame().bottom() - Look::kTitleFontSize,
-                                 titleWidth, Look::kTitleFontSize));
+    titleLabel_->setFrame(QRectF(icon_->frame().right() + Look::kTitleGap,
+                                 icon_->frame().bottom() - Look::kTitleFontSize, titleWidth, Look::kTitleFontSize));
     const double avatarTop = icon_->frame().bottom() + Look::kAvatarGap;
     for (size_t i = 0; i < avatars_.size(); ++i) {
-        avatars_[i]->setFrame(QRectF(Look::kInset + Look::kAvatarStep * double(i), avatarTop, Look::kAvatarSize,
-                                     Look::kAvatarSize));
+        avatars_[i]->setFrame(
+            QRectF(Look::kInset + Look::kAvatarStep * double(i), avatarTop, Look::kAvatarSize, Look::kAvatarSize));
     }
     underView_->setFrame(QRectF(0, h - Look::kBandHeight, bounds().width(), Look::kBandHeight));
 }

@@ -29,8 +29,8 @@ constexpr double kCollectGap = 18;
 KYClassInfoTitleView::KYClassInfoTitleView(const QRectF& frame) : View(frame) {
     setBackgroundColor(hex(KYClassPageLook::kWhite));
     icon_ = picture(Look::kCatalogueImage, QPointF(kIconX, kIconY));
-    numeratorLabel_ = label(kNumeratorFontSize, KYClassPageLook::kAccent,
-                            QRectF(icon_->frame().right() + 5, kNumeratorY, 10, 20));
+    numeratorLabel_ =
+        label(kNumeratorFontSize, KYClassPageLook::kAccent, QRectF(icon_->frame().right() + 5, kNumeratorY, 10, 20));
     denominator_ = label(kDenominatorFontSize, KYClassPageLook::kAccent,
                          QRectF(numeratorLabel_->frame().right(), icon_->frame().bottom() - 14, 20, 15));
     sectionButton_ = View::create<Button>();
@@ -42,9 +42,9 @@ KYClassInfoTitleView::KYClassInfoTitleView(const QRectF& frame) : View(frame) {
     collectionButton_->setImage(Image::named(QString::fromLatin1(Look::kCollectedImage)), ControlState::Selected);
     collectionButton_->setTitle(kCollectedTitle, ControlState::Selected);
 
-    for (const auto& part : std::initializer_list<std::shared_ptr<View>>{
-             icon_, numeratorLabel_, denominator_, sectionButton_, titleLabel_, timeLabel_, collectionButton_,
-             shareButton_}) {
+    for (const auto& part :
+         std::initializer_list<std::shared_ptr<View>>{icon_, numeratorLabel_, denominator_, sectionButton_, titleLabel_,
+                                                      timeLabel_, collectionButton_, shareButton_}) {
         addSubview(part);
     }
 }
@@ -54,8 +54,8 @@ KYClassInfoTitleView::~KYClassInfoTitleView() = default;
 void KYClassInfoTitleView::setModel(const std::shared_ptr<KYClassInfoModel>& model) {
     model_ = model;
     const bool inSeries = model_ && model_->suiteID() != 0;
-    for (const auto& part : std::initializer_list<std::shared_ptr<View>>{icon_, numeratorLabel_, denominator_,
-                                                                          sectionButton_}) {
+    for (const auto& part :
+         std::initializer_list<std::shared_ptr<View>>{icon_, numeratorLabel_, denominator_, sectionButton_}) {
         part->setHidden(!inSeries);
     }
     if (inSeries) {

@@ -50,8 +50,8 @@ std::shared_ptr<View> KYClassInfoVideoController::headView() {
     parents.moveTop(titleView()->frame().bottom());
     parents.setWidth(w);
     parentsTryView()->setFrame(parents);
-    introduceView()->setFrame(QRectF(0, parentsTryView()->frame().bottom(), w,
-                                     introduceView()->sizeThatFits(QSizeF(w, 0)).height()));
+    introduceView()->setFrame(
+        QRectF(0, parentsTryView()->frame().bottom(), w, introduceView()->sizeThatFits(QSizeF(w, 0)).height()));
     double bottom = introduceView()->frame().bottom();
     if (recordCount() > 0) {
         const auto& heading = finishView();
@@ -93,8 +93,7 @@ const std::shared_ptr<KYClassInfoParentsTryView>& KYClassInfoVideoController::pa
 
 const std::shared_ptr<::KYClassIntroduceView>& KYClassInfoVideoController::introduceView() {
     if (!introduceView_) {
-        introduceView_ =
-            View::create<::KYClassIntroduceView>(model(), QRectF(0, 0, tableView()->bounds().width(), 0));
+        introduceView_ = View::create<::KYClassIntroduceView>(model(), QRectF(0, 0, tableView()->bounds().width(), 0));
         const auto self = std::dynamic_pointer_cast<KYClassInfoVideoController>(shared_from_this());
         introduceView_->setDelegate(std::static_pointer_cast<KYClassIntroduceViewDelegate>(self));
         if (const auto& expert = introduceView_->expertStructureView()) {
@@ -248,17 +247,17 @@ void KYClassInfoVideoController::placeCatalogueOverlay(KYMaskView& mask) {
     const double v = coverHeight(view()->bounds().width());
     const QSizeF size = mask.imageView()->image().size();
     mask.imageView()->setFrame(QRectF(QPointF(Look::kCatalogueGuideX, v + Look::kCatalogueGuideTop), size));
-    mask.moveShapeLayerWithRect(QRectF(QPointF(Look::kCatalogueGuideX, v + Look::kCatalogueHighlightTop),
-                                       Look::kCatalogueHighlightSize),
-                                Look::kHighlightRadius);
+    mask.moveShapeLayerWithRect(
+        QRectF(QPointF(Look::kCatalogueGuideX, v + Look::kCatalogueHighlightTop), Look::kCatalogueHighlightSize),
+        Look::kHighlightRadius);
 }
 
 // Content taps.
 
-void KYClassInfoVideoController::KYClassIntroduceView(::KYClassIntroduceView&, ImageView& tapped,
-                                                      const std::shared_ptr<KYClassInfoDetailImageModel>& model,
-                                                      const std::vector<std::shared_ptr<KYClassInfoDetailImageModel>>& models,
-                                                      const std::vector<std::shared_ptr<ImageView>>& imageViews) {
+void KYClassInfoVideoController::KYClassIntroduceView(
+    ::KYClassIntroduceView&, ImageView& tapped, const std::shared_ptr<KYClassInfoDetailImageModel>& model,
+    const std::vector<std::shared_ptr<KYClassInfoDetailImageModel>>& models,
+    const std::vector<std::shared_ptr<ImageView>>& imageViews) {
     std::vector<std::shared_ptr<KYPhotoBrowserModel>> entries;
     quint64 index = 0;
     for (size_t i = 0; i < models.size() && i < imageViews.size(); ++i) {

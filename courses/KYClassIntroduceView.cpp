@@ -28,10 +28,10 @@ namespace {
 std::shared_ptr<Label> spacedLabel(const QString& text, double fontSize, double lineSpacing, const QRectF& frame) {
     auto made = label(fontSize, KYClassPageLook::kSecondaryText, frame);
     made->setNumberOfLines(0);
-    made->setAttributedText(AttributedString(
-        text, TextAttributes{.font = Font::system(fontSize),
-                             .foregroundColor = hex(KYClassPageLook::kSecondaryText),
-                             .paragraph = ParagraphStyle{.lineSpacing = lineSpacing}}));
+    made->setAttributedText(
+        AttributedString(text, TextAttributes{.font = Font::system(fontSize),
+                                              .foregroundColor = hex(KYClassPageLook::kSecondaryText),
+                                              .paragraph = ParagraphStyle{.lineSpacing = lineSpacing}}));
     return made;
 }
 
@@ -93,8 +93,8 @@ void KYClassIntroduceView::handleExpertStructureData(const KYStructureList& item
     // Voice and video have no place in the introduction: only text and pictures.
     KYStructureList kept;
     for (const auto& item : items) {
-        if (std::dynamic_pointer_cast<KYStructureTextModel>(item) ||
-            std::dynamic_pointer_cast<KYStructureImageModel>(item)) {
+        if (std::dynamic_pointer_cast<KYStructureTextModel>(item)
+            || std::dynamic_pointer_cast<KYStructureImageModel>(item)) {
             kept.push_back(item);
         }
     }
@@ -156,8 +156,8 @@ void KYClassIntroduceView::handleDetailImage(const std::vector<std::shared_ptr<K
         photoViews_.push_back(view);
 
         const QString caption = photo ? photo->title() : QString();
-        const double c = NSStringKYAdditions::heightWithFont(caption, captionFont, Look::kPhotoWidth,
-                                                             Look::kCaptionLineSpacing);
+        const double c =
+            NSStringKYAdditions::heightWithFont(caption, captionFont, Look::kPhotoWidth, Look::kCaptionLineSpacing);
         strip->addSubview(spacedLabel(caption, Look::kCaptionFontSize, Look::kCaptionLineSpacing,
                                       QRectF(x, Look::kCaptionTop, Look::kPhotoWidth, c)));
         tallest = std::max(tallest, c);

@@ -242,8 +242,7 @@ void KYClassListController::queryCollection() {
     const quint64 page = collectionPage_;
     collectionRequest_.send(firstPageOverlay(page), [&] {
         return KYClassListModel::queryCollectionWithPage(
-            page,
-            collectionRequest_.done([this, page](List entries, bool hasMore) {
+            page, collectionRequest_.done([this, page](List entries, bool hasMore) {
                 auto table = collectTable();
                 pageEnded(*table, page == 1);
                 if (page == 1) {
@@ -279,8 +278,7 @@ void KYClassListController::queryCourse() {
     const quint64 page = coursePage_;
     courseRequest_.send(firstPageOverlay(page), [&] {
         return KYClassListModel::queryCourseWithPage(
-            page,
-            courseRequest_.done([this, page](List recommend, List other, bool hasMore) {
+            page, courseRequest_.done([this, page](List recommend, List other, bool hasMore) {
                 auto table = moreClassTable();
                 pageEnded(*table, page == 1);
                 if (page == 1) {
@@ -387,7 +385,7 @@ int KYClassListController::numberOfRowsInSection(TableView& tableView, int secti
 }
 
 std::shared_ptr<TableViewCell> KYClassListController::cellForRowAtIndexPath(TableView& tableView,
-                                                                           const IndexPath& indexPath) {
+                                                                            const IndexPath& indexPath) {
     const auto& entry = listOf(tableView, indexPath.section)->at(std::size_t(indexPath.row));
     if (entry->courseType() == KYCourseTypeSingle) {
         auto cell = KYHomeCollectClassCell::cellWithTableView(tableView, indexPath);

@@ -21,7 +21,8 @@ class SegmentedControl;
 // paged at its end, side by side in a paging area; the segments in the
 // navigation bar or a swipe change the tab. A row opens its series page or
 // its class. The all-plans rows follow collect changes made elsewhere.
-class KYClassListController : public KYViewController, public platform::TableViewDataSource,
+class KYClassListController : public KYViewController,
+                              public platform::TableViewDataSource,
                               public platform::TableViewDelegate {
 public:
     using List = KYClassListModel::List;

@@ -40,11 +40,11 @@ KYClassSectionCell::KYClassSectionCell(TableViewCellStyle style, const QString& 
     detailLabel_ = label(Look::kRowDetailFontSize, KYClassPageLook::kSecondaryText);
     timeLabel_ = label(Look::kRowTimeFontSize, KYClassPageLook::kSecondaryText);
     rightIcon_ = picture(Look::kArrowImage);
-    lineView_ = rule(QRectF(0, Look::kClassRowHeight - KYClassPageLook::kRuleWidth, kWidth,
-                            KYClassPageLook::kRuleWidth),
-                     KYClassPageLook::kRule);
-    for (const auto& part : std::initializer_list<std::shared_ptr<View>>{icon_, title_, detailLabel_, rightIcon_,
-                                                                          timeLabel_, lineView_}) {
+    lineView_ =
+        rule(QRectF(0, Look::kClassRowHeight - KYClassPageLook::kRuleWidth, kWidth, KYClassPageLook::kRuleWidth),
+             KYClassPageLook::kRule);
+    for (const auto& part :
+         std::initializer_list<std::shared_ptr<View>>{icon_, title_, detailLabel_, rightIcon_, timeLabel_, lineView_}) {
         contentView()->addSubview(part);
     }
     shade(*this, false);
@@ -84,7 +84,7 @@ void KYClassSectionCell::setCurrent(bool current) {
 }
 
 std::shared_ptr<KYClassSectionGuideCell> KYClassSectionGuideCell::cellWithTableView(TableView& tableView,
-                                                                                   const IndexPath&) {
+                                                                                    const IndexPath&) {
     if (auto cell = std::dynamic_pointer_cast<KYClassSectionGuideCell>(
             tableView.dequeueReusableCellWithIdentifier(kReuseIdentifier))) {
         return cell;
@@ -105,9 +105,10 @@ KYClassSectionGuideCell::KYClassSectionGuideCell(TableViewCellStyle style, const
     lineView_ = rule(QRectF(0, rowHeight - KYClassPageLook::kRuleWidth, kWidth, KYClassPageLook::kRuleWidth),
                      KYClassPageLook::kRule);
     const QSizeF arrow = pictureSize(Look::kArrowImage);
-    arrorView_ = picture(Look::kArrowImage,
-                         QPointF(Look::kGuideArrowRight - arrow.width(), (rowHeight - arrow.height()) / 2));
-    for (const auto& part : std::initializer_list<std::shared_ptr<View>>{iconView_, titleLabel_, lineView_, arrorView_}) {
+    arrorView_ =
+        picture(Look::kArrowImage, QPointF(Look::kGuideArrowRight - arrow.width(), (rowHeight - arrow.height()) / 2));
+    for (const auto& part :
+         std::initializer_list<std::shared_ptr<View>>{iconView_, titleLabel_, lineView_, arrorView_}) {
         contentView()->addSubview(part);
     }
     shade(*this, false);

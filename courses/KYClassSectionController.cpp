@@ -114,8 +114,7 @@ void KYClassSectionController::viewDidLayoutSubviews() {
 void KYClassSectionController::loadData() {
     request_.send([&] {
         return KYClassSectionModel::queryWithSuiteID(
-            suiteID_,
-            request_.done([this](KYSeriesRows rows) {
+            suiteID_, request_.done([this](KYSeriesRows rows) {
                 courses_ = std::move(rows);
                 tableView()->reloadData();
             }),
@@ -150,8 +149,7 @@ int KYClassSectionController::numberOfRowsInSection(TableView&, int) {
     return courses_ ? int(std::min<size_t>(courses_->size(), size_t(INT_MAX))) : 0;
 }
 
-std::shared_ptr<TableViewCell> KYClassSectionController::cellForRowAtIndexPath(TableView&,
-                                                                               const IndexPath& indexPath) {
+std::shared_ptr<TableViewCell> KYClassSectionController::cellForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     assert(courses_ && size_t(indexPath.row) < courses_->size());
     const auto& row = (*courses_)[size_t(indexPath.row)];
     // A row is shaded only when it is of the opener's kind and has its id:
@@ -172,8 +170,8 @@ std::shared_ptr<TableViewCell> KYClassSectionController::cellForRowAtIndexPath(T
 // TableViewDelegate:
 
 double KYClassSectionController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    const bool guide = courses_ && size_t(indexPath.row) < courses_->size() &&
-                       std::dynamic_pointer_cast<KYGuideCourseListItemModel>((*courses_)[size_t(indexPath.row)]);
+    const bool guide = courses_ && size_t(indexPath.row) < courses_->size()
+                       && std::dynamic_pointer_cast<KYGuideCourseListItemModel>((*courses_)[size_t(indexPath.row)]);
     return guide ? Look::kGuideRowHeight : Look::kClassRowHeight;
 }
 

@@ -80,10 +80,10 @@ public:
     void viewDidAppear(bool animated) override;
 
     // ViewControllerTransitioning:
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForPresented(
-        platform::ViewController& presented, platform::ViewController& presenting) override;
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForDismissed(
-        platform::ViewController& dismissed) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForPresented(platform::ViewController& presented, platform::ViewController& presenting) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForDismissed(platform::ViewController& dismissed) override;
 
     // TableViewDataSource:
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;

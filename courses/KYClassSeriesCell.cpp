@@ -37,8 +37,8 @@ KYClassSeriesCell::KYClassSeriesCell(TableViewCellStyle style, const QString& re
     rightIcon_ = View::create<ImageView>(Image::named(Look::kArrow));
     lineView_ = View::create();
     lineView_->setBackgroundColor(colorWithHex(Look::kRuleColor));
-    for (const auto& view : std::initializer_list<std::shared_ptr<View>>{icon_, title_, detailLabel_, timeLabel_,
-                                                                          rightIcon_, lineView_}) {
+    for (const auto& view :
+         std::initializer_list<std::shared_ptr<View>>{icon_, title_, detailLabel_, timeLabel_, rightIcon_, lineView_}) {
         contentView()->addSubview(view);
     }
 }
@@ -68,8 +68,8 @@ void KYClassSeriesCell::layoutSubviews() {
     const double y0 = (p.height() + 25) / 2;
     icon_->setFrame(QRectF(Look::kIconLeft, y0, p.width(), p.height()));
     const double titleX = icon_->frame().right() + Look::kIconGap;
-    title_->setFrame(QRectF(titleX, y0, NSStringKYAdditions::widthWithFont(title_->text(), title_->font()),
-                            Look::kTitleHeight));
+    title_->setFrame(
+        QRectF(titleX, y0, NSStringKYAdditions::widthWithFont(title_->text(), title_->font()), Look::kTitleHeight));
     detailLabel_->setFrame(QRectF(titleX, title_->frame().bottom() + Look::kDetailGap,
                                   width - titleX - Look::kDetailRightRoom, Look::kTitleHeight));
     const double w = NSStringKYAdditions::widthWithFont(timeLabel_->text(), timeLabel_->font());

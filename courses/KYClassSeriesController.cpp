@@ -241,12 +241,13 @@ void KYClassSeriesController::layoutHeadView(double width) {
     const double coverBottom = 2 * width / 5;
     imageView_->setFrame(QRectF(0, 0, width, coverBottom));
     const QSizeF shareSize = shareButton_->imageForState(ControlState::Normal).size();
-    shareButton_->setFrame(QRectF(width - shareSize.width() - Header::kButtonRight, coverBottom - shareSize.height() / 2,
-                                  shareSize.width(), shareSize.height() + Header::kButtonTextRoom));
-    collectButton_->setFrame(QRectF(shareButton_->frame().x() - Header::kCollectWidth - Header::kCollectGap,
-                                    shareButton_->frame().y(), Header::kCollectWidth,
-                                    collectButton_->imageForState(ControlState::Normal).size().height() +
-                                        Header::kButtonTextRoom));
+    shareButton_->setFrame(QRectF(width - shareSize.width() - Header::kButtonRight,
+                                  coverBottom - shareSize.height() / 2, shareSize.width(),
+                                  shareSize.height() + Header::kButtonTextRoom));
+    collectButton_->setFrame(
+        QRectF(shareButton_->frame().x() - Header::kCollectWidth - Header::kCollectGap, shareButton_->frame().y(),
+               Header::kCollectWidth,
+               collectButton_->imageForState(ControlState::Normal).size().height() + Header::kButtonTextRoom));
     titleBar_->setFrame(
         QRectF(Header::kBarLeft, coverBottom + Header::kBarBelowCover, Header::kBarWidth, Header::kBarHeight));
     titleLabel_->setFrame(QRectF(Header::kTitleLeft, coverBottom + Header::kTitleBelowCover,
@@ -293,8 +294,7 @@ void KYClassSeriesController::clickCollectionButton() {
         collectButton_->setSelected(!collected);
         Analytics::shared().event(Look::kCollectEvent);
         return KYCourseModel::courseWithCollected(
-            !collected, model_->courseID(), 0,
-            collect_.done([this, collected] {
+            !collected, model_->courseID(), 0, collect_.done([this, collected] {
                 model_->setCollected(!collected);
                 KYOutcome::success(collected ? Look::kUncollectedNotice : Look::kCollectedNotice).show(*this);
             }),

@@ -121,8 +121,7 @@ KYHttpClient::DataTask KYCourseModel::deleteTaskWithID(quint64 taskID, Success s
                       std::move(success), std::move(failure));
 }
 
-KYHttpClient::DataTask KYCourseModel::assignTaskWithID(quint64 taskID, bool spouse, Success success,
-                                                       Failure failure) {
+KYHttpClient::DataTask KYCourseModel::assignTaskWithID(quint64 taskID, bool spouse, Success success, Failure failure) {
     const KYUserInfo& user = KYUserInfo::sharedUserInfo();
     const quint64 assignee = spouse ? user.spouseUserID() : user.userID();
     if (spouse && assignee == 0) {

@@ -25,9 +25,9 @@ enum KYCourseType : qint64 {
 // series id and equal course id.
 class KYCourseCollectionNotificationModel : public KYBaseModel {
 public:
-    bool collect = false;  // true after a collect, false after an uncollect
-    quint64 courseID = 0;  // the course id sent
-    quint64 suiteID = 0;   // the series id given, 0 for none
+    bool collect = false; // true after a collect, false after an uncollect
+    quint64 courseID = 0; // the course id sent
+    quint64 suiteID = 0;  // the series id given, 0 for none
 };
 
 // The one description of a course that every list shares, read from the

@@ -16,7 +16,7 @@ namespace Line = KYCourseRowLook::CourseLine;
 namespace Look = KYCourseRowLook::Course;
 
 std::shared_ptr<KYHomeCollectClassCell> KYHomeCollectClassCell::cellWithTableView(TableView& tableView,
-                                                                                   const IndexPath&) {
+                                                                                  const IndexPath&) {
     if (auto cell = std::dynamic_pointer_cast<KYHomeCollectClassCell>(
             tableView.dequeueReusableCellWithIdentifier(kReuseIdentifier))) {
         return cell;

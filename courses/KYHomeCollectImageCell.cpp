@@ -11,7 +11,7 @@ using namespace platform;
 namespace Look = KYCourseRowLook::Course;
 
 std::shared_ptr<KYHomeCollectImageCell> KYHomeCollectImageCell::cellWithTableView(TableView& tableView,
-                                                                                   const IndexPath&) {
+                                                                                  const IndexPath&) {
     if (auto cell = std::dynamic_pointer_cast<KYHomeCollectImageCell>(
             tableView.dequeueReusableCellWithIdentifier(kReuseIdentifier))) {
         return cell;

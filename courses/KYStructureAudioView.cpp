@@ -119,14 +119,15 @@ void KYStructureAudioView::sizeDidChange(const QSizeF& oldSize) {
 void KYStructureAudioView::layoutRow() {
     const QSizeF size = bounds().size();
     const QSizeF iconSize = restingIcon().size();
-    icon_->setFrame(QRectF(kVoiceIconLeft, (size.height() - iconSize.height()) / 2, iconSize.width(), iconSize.height()));
+    icon_->setFrame(
+        QRectF(kVoiceIconLeft, (size.height() - iconSize.height()) / 2, iconSize.width(), iconSize.height()));
     const platform::Font font = platform::Font::system(kVoiceLabelFontSize);
     const double timeWidth = NSStringKYAdditions::widthWithFont(timeLabel_->text(), font);
-    timeLabel_->setFrame(QRectF(size.width() - kVoiceTimeRightMargin - timeWidth, kVoiceLabelY, timeWidth,
-                                kVoiceLabelHeight));
+    timeLabel_->setFrame(
+        QRectF(size.width() - kVoiceTimeRightMargin - timeWidth, kVoiceLabelY, timeWidth, kVoiceLabelHeight));
     const double titleX = kVoiceIconLeft + iconSize.width() + kVoiceTitleGap;
-    const double titleWidth = size.width() - iconSize.width() - timeWidth - 2 * kVoiceTitleGap - kVoiceIconLeft -
-                              kVoiceTimeRightMargin;
+    const double titleWidth =
+        size.width() - iconSize.width() - timeWidth - 2 * kVoiceTitleGap - kVoiceIconLeft - kVoiceTimeRightMargin;
     titleLabel_->setFrame(QRectF(titleX, kVoiceLabelY, std::max(0.0, titleWidth), kVoiceLabelHeight));
     voiceButton_->setFrame(QRectF(QPointF(0, 0), size));
 }

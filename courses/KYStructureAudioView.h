@@ -29,7 +29,8 @@ enum KYStructureAudioStatus : qint64 {
 class KYStructureAudioViewDelegate {
 public:
     virtual ~KYStructureAudioViewDelegate() = default;
-    virtual void KYStructureAudioView(::KYStructureAudioView& view, const std::shared_ptr<KYStructureAudioModel>& audioDidClick) = 0;
+    virtual void KYStructureAudioView(::KYStructureAudioView& view,
+                                      const std::shared_ptr<KYStructureAudioModel>& audioDidClick) = 0;
 };
 
 // A voice recording's row, always 55 high: a speaker icon (a spinner while

@@ -50,12 +50,12 @@ double KYStructureLinkView::heightOfText(const QString& text, double width) {
 void KYStructureLinkView::setModel(std::shared_ptr<KYStructureTextModel> model) {
     model_ = std::move(model);
     const QString text = model_ ? model_->content() : QString();
-    linkButton_->setAttributedTitle(platform::AttributedString(
-        text, platform::TextAttributes{
-                  .font = platform::Font::system(kLinkFontSize),
-                  .foregroundColor = UIColorKYAdditions::colorWithHex(kLinkColor),
-                  .paragraph = platform::ParagraphStyle{.lineSpacing = kLinkLineSpacing},
-              }));
+    linkButton_->setAttributedTitle(
+        platform::AttributedString(text, platform::TextAttributes{
+                                             .font = platform::Font::system(kLinkFontSize),
+                                             .foregroundColor = UIColorKYAdditions::colorWithHex(kLinkColor),
+                                             .paragraph = platform::ParagraphStyle{.lineSpacing = kLinkLineSpacing},
+                                         }));
     const QRectF old = frame();
     setFrame(QRectF(old.topLeft(), sizeThatFits(old.size())));
     linkButton_->setFrame(bounds());

@@ -17,7 +17,8 @@ class KYStructureLinkView;
 class KYStructureLinkViewDelegate {
 public:
     virtual ~KYStructureLinkViewDelegate() = default;
-    virtual void KYStructureLinkView(::KYStructureLinkView& view, const std::shared_ptr<KYStructureTextModel>& linkDidClick) = 0;
+    virtual void KYStructureLinkView(::KYStructureLinkView& view,
+                                     const std::shared_ptr<KYStructureTextModel>& linkDidClick) = 0;
 };
 
 // A text with a link: the link icon, then the text in the accent colour,

@@ -29,10 +29,18 @@ std::vector<std::shared_ptr<KYStructureModel>> KYStructureModel::dataWithArray(c
             return;
         }
         switch (typeForString(textForJSON(element["content_type"]))) {
-        case KYStructureType::Image: items.push_back(withJSON<KYStructureImageModel>(element)); break;
-        case KYStructureType::Voice: items.push_back(withJSON<KYStructureAudioModel>(element)); break;
-        case KYStructureType::Video: items.push_back(withJSON<KYStructureVideoModel>(element)); break;
-        case KYStructureType::Text: items.push_back(withJSON<KYStructureTextModel>(element)); break;
+        case KYStructureType::Image:
+            items.push_back(withJSON<KYStructureImageModel>(element));
+            break;
+        case KYStructureType::Voice:
+            items.push_back(withJSON<KYStructureAudioModel>(element));
+            break;
+        case KYStructureType::Video:
+            items.push_back(withJSON<KYStructureVideoModel>(element));
+            break;
+        case KYStructureType::Text:
+            items.push_back(withJSON<KYStructureTextModel>(element));
+            break;
         }
     });
     return items;

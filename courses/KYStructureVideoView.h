@@ -17,7 +17,8 @@ class KYStructureVideoView;
 class KYStructureVideoViewDelegate {
 public:
     virtual ~KYStructureVideoViewDelegate() = default;
-    virtual void KYStructureVideoView(::KYStructureVideoView& view, const std::shared_ptr<KYStructureVideoModel>& videoDidClick) = 0;
+    virtual void KYStructureVideoView(::KYStructureVideoView& view,
+                                      const std::shared_ptr<KYStructureVideoModel>& videoDidClick) = 0;
 };
 
 // A video's place in lesson content, 16:9 on black: its cover with a play

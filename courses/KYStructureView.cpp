@@ -126,8 +126,8 @@ void KYStructureView::KYStructureImageView(::KYStructureImageView& view, platfor
     std::vector<std::shared_ptr<KYPhotoBrowserModel>> photos;
     photos.reserve(imageModels_.size());
     for (size_t i = 0; i < imageModels_.size(); ++i) {
-        const QUrl large = NSURLKYAdditions::imageURLWithUUID(platform::Json(imageModels_[i]->UUID()),
-                                                              kBrowserImageSizeCode);
+        const QUrl large =
+            NSURLKYAdditions::imageURLWithUUID(platform::Json(imageModels_[i]->UUID()), kBrowserImageSizeCode);
         photos.push_back(KYPhotoBrowserModel::photoWithImage(shown, large.toString(), imageViews_[i]));
     }
     delegate->KYStructureView(*this, view, photos, index);

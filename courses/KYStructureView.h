@@ -78,9 +78,11 @@ public:
     void KYStructureImageView(::KYStructureImageView& view, platform::ImageView& imageView,
                               const std::shared_ptr<KYStructureImageModel>& model) override;
     // KYStructureAudioViewDelegate:
-    void KYStructureAudioView(::KYStructureAudioView& view, const std::shared_ptr<KYStructureAudioModel>& model) override;
+    void KYStructureAudioView(::KYStructureAudioView& view,
+                              const std::shared_ptr<KYStructureAudioModel>& model) override;
     // KYStructureVideoViewDelegate:
-    void KYStructureVideoView(::KYStructureVideoView& view, const std::shared_ptr<KYStructureVideoModel>& model) override;
+    void KYStructureVideoView(::KYStructureVideoView& view,
+                              const std::shared_ptr<KYStructureVideoModel>& model) override;
     // View: the stack's height at a width; the items stacked at the view's.
     QSizeF sizeThatFits(const QSizeF& size) const override;
     void layoutSubviews() override;

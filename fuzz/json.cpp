@@ -36,8 +36,8 @@ void expectSameShape(const platform::Json& a, const platform::Json& b) {
 class EveryKindModel : public KYBaseModel {
 public:
     std::vector<ArchivedProperty> archivedProperties() override {
-        return {property(QStringLiteral("text"), text), property(QStringLiteral("flag"), flag),
-                property(QStringLiteral("id"), id), property(QStringLiteral("count"), count),
+        return {property(QStringLiteral("text"), text),   property(QStringLiteral("flag"), flag),
+                property(QStringLiteral("id"), id),       property(QStringLiteral("count"), count),
                 property(QStringLiteral("ratio"), ratio), property(QStringLiteral("extra"), extra)};
     }
 

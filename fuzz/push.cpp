@@ -9,8 +9,8 @@
 
 #include "platform/services/SingleInstance.h"
 
-using platform::Json;
 using NSDictionaryKYSafeObjectForKey::safeObjectForKey;
+using platform::Json;
 
 namespace {
 

@@ -14,7 +14,7 @@
 namespace platform {
 class Button;
 class Label;
-}
+} // namespace platform
 
 // One day of the week strip: its date, its two texts and its two marks.
 class KYCalendarModel : public KYBaseModel {

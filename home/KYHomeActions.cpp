@@ -102,7 +102,8 @@ void KYHomeController::didSelectRowAtIndexPath(TableView& table, const IndexPath
         }
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -157,27 +158,25 @@ void KYHomeController::assignTaskToSpouse(const IndexPath& indexPath) {
     const std::weak_ptr<KYHomeParentsTaskModel> weakTask = task;
     assignRequest_.send([&] {
         report("HOME_WEEK_ASSIGN");
-        return KYCourseModel::assignTaskWithID(
-            task->taskID(), spouse,
-            assignRequest_.done([this, spouse, weakTask] {
-                // The father hands his task to the mother; anyone else
-                // to the father.
-                const bool toMother = spouse == userIsFather();
-                const QString name = toMother ? QStringLiteral("妈妈") : QStringLiteral("爸爸");
-                KYOutcome::success(kAssignedNotice.arg(name))
-                    .lasting(kAssignNoticeDuration)
-                    .show(*this, [this, spouse, weakTask] {
-                        const auto task = weakTask.lock();
-                        if (!task) {
-                            return; // a home answer since has its own
-                        }
-                        const KYUserInfo& user = KYUserInfo::sharedUserInfo();
-                        task->setTaskAssignedBy(user.userID());
-                        task->setTaskAssignedTo(spouse ? user.spouseUserID() : user.userID());
-                        reloadRowOfTask(task);
-                    });
-            }),
-            assignRequest_.failed());
+        return KYCourseModel::assignTaskWithID(task->taskID(), spouse, assignRequest_.done([this, spouse, weakTask] {
+            // The father hands his task to the mother; anyone else
+            // to the father.
+            const bool toMother = spouse == userIsFather();
+            const QString name = toMother ? QStringLiteral("妈妈") : QStringLiteral("爸爸");
+            KYOutcome::success(kAssignedNotice.arg(name))
+                .lasting(kAssignNoticeDuration)
+                .show(*this, [this, spouse, weakTask] {
+                    const auto task = weakTask.lock();
+                    if (!task) {
+                        return; // a home answer since has its own
+                    }
+                    const KYUserInfo& user = KYUserInfo::sharedUserInfo();
+                    task->setTaskAssignedBy(user.userID());
+                    task->setTaskAssignedTo(spouse ? user.spouseUserID() : user.userID());
+                    reloadRowOfTask(task);
+                });
+        }),
+                                               assignRequest_.failed());
     });
 }
 
@@ -253,7 +252,8 @@ void KYHomeController::taskFinishNotification(const KYClassInfoRecordModel& reco
             }
         }
         const auto& tasks = day->tasks();
-        if (matched && std::all_of(tasks.begin(), tasks.end(), [](const auto& task) { return task && task->finished(); })) {
+        if (matched
+            && std::all_of(tasks.begin(), tasks.end(), [](const auto& task) { return task && task->finished(); })) {
             day->setFinished(true);
         }
     }
@@ -304,9 +304,9 @@ void KYHomeController::initGuideMaskView() {
         return;
     }
     if (!guide_) {
-        guide_ = std::make_shared<KYHomeGuide>(KYHomeGuide::Host{
-            [this] { return guideTasksTop(); },
-            guarded(owner(), [this] { KYSchemeMap::open(KYRoutes::PushPrompt{}, *this); })});
+        guide_ = std::make_shared<KYHomeGuide>(
+            KYHomeGuide::Host{[this] { return guideTasksTop(); },
+                              guarded(owner(), [this] { KYSchemeMap::open(KYRoutes::PushPrompt{}, *this); })});
     }
     guide_->start(*window, KYUserInfo::sharedUserInfo().spouseUserID() != 0);
     // Stored as it starts: an interrupted guide is not shown again.

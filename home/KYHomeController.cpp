@@ -105,8 +105,10 @@ std::shared_ptr<Label> makeLabel(const QString& text, double fontSize, quint32 c
 QString slogan() {
     auto* random = QRandomGenerator::global();
     switch (random->bounded(3)) {
-    case 0: return QStringLiteral("孩子的快乐成长，需要父母一起的陪伴");
-    case 1: return QStringLiteral("带娃从来不是一个人的事");
+    case 0:
+        return QStringLiteral("孩子的快乐成长，需要父母一起的陪伴");
+    case 1:
+        return QStringLiteral("带娃从来不是一个人的事");
     default:
         return QStringLiteral("%1%的家庭已邀请另一半加入亲子计划").arg(90 + random->bounded(6));
     }
@@ -187,8 +189,7 @@ void KYHomeController::loadData(bool showOverlay) {
     // A request under way refuses the call: its answer serves it too.
     homeRequest_.send(showOverlay ? KYScreenRequest::Overlay::Screen : KYScreenRequest::Overlay::None, [&] {
         return KYHomeModel::queryInfoWithIgnore(
-            !showOverlay,
-            homeRequest_.done([this](const std::shared_ptr<KYHomeModel>& model, const Json& answer) {
+            !showOverlay, homeRequest_.done([this](const std::shared_ptr<KYHomeModel>& model, const Json& answer) {
                 homeAnswered(model, answer);
             }),
             homeRequest_.failed([this](const std::optional<QString>&) { homeFailed(); }));
@@ -272,18 +273,17 @@ void KYHomeController::loadWeek(Date monday, const QString& day) {
     // Days of a week asked before the last home answer are still added:
     // that answer only forgot which weeks were loaded.
     request.send([&] {
-        return KYHomeModel::queryWeekTaskWithDate(
-            monday,
-            request.done([this, day](std::optional<KYHomeModel::TaskDays> days) {
-                taskSummary_[day] = kLoadedMark;
-                if (days) {
-                    for (auto& [text, tasks] : *days) {
-                        taskDict_[text] = tasks;
-                    }
-                }
-                calendarView()->reloadData();
-            }),
-            request.failed());
+        return KYHomeModel::queryWeekTaskWithDate(monday,
+                                                  request.done([this, day](std::optional<KYHomeModel::TaskDays> days) {
+                                                      taskSummary_[day] = kLoadedMark;
+                                                      if (days) {
+                                                          for (auto& [text, tasks] : *days) {
+                                                              taskDict_[text] = tasks;
+                                                          }
+                                                      }
+                                                      calendarView()->reloadData();
+                                                  }),
+                                                  request.failed());
     });
 }
 
@@ -471,10 +471,9 @@ std::shared_ptr<Button> KYHomeController::returnToday() {
     if (!returnToday_) {
         returnToday_ = View::create<Button>();
         auto label = View::create<Label>();
-        AttributedString text(kReturnTodayTitle,
-                              TextAttributes{.font = Font::system(Look::kReturnTodayFontSize),
-                                             .foregroundColor = colorWithHex(Look::kAccent),
-                                             .underline = UnderlineStyle::Single});
+        AttributedString text(kReturnTodayTitle, TextAttributes{.font = Font::system(Look::kReturnTodayFontSize),
+                                                                .foregroundColor = colorWithHex(Look::kAccent),
+                                                                .underline = UnderlineStyle::Single});
         label->setAttributedText(text);
         label->sizeToFit();
         label->setUserInteractionEnabled(false);
@@ -531,7 +530,8 @@ std::shared_ptr<View> KYHomeController::footer() {
     }
     const bool hasMore = model_ && model_->moreCollectionCourse();
     if (auto more = footView_->viewWithTag(kMoreButtonTag)) {
-        Constraints::update(more, [&](ConstraintMaker& make) { make.height().equalTo(hasMore ? Look::kMoreHeight : 0); });
+        Constraints::update(more,
+                            [&](ConstraintMaker& make) { make.height().equalTo(hasMore ? Look::kMoreHeight : 0); });
         // The buttons take their frames now, not only at the next layout:
         // the list's footer is read as it is.
         footView_->setNeedsLayout();
@@ -539,7 +539,8 @@ std::shared_ptr<View> KYHomeController::footer() {
     }
     // Only its size: where it lies is the table's business once it is the
     // table's footer (which takes a new height when set again).
-    footView_->setFrame(QRectF(footView_->frame().topLeft(), QSizeF(width, hasMore ? kFooterWithMore : kFooterWithoutMore)));
+    footView_->setFrame(
+        QRectF(footView_->frame().topLeft(), QSizeF(width, hasMore ? kFooterWithMore : kFooterWithoutMore)));
     return footView_;
 }
 
@@ -638,10 +639,12 @@ int KYHomeController::numberOfRowsInSection(TableView&, int section) {
         const auto* tasks = currentDayTasks();
         return tasks && !tasks->empty() ? int(tasks->size()) : 1;
     }
-    case ExpertSection: return expertRowCount();
+    case ExpertSection:
+        return expertRowCount();
     case CollectionSection:
         return model_ && model_->collectionCourse() ? int(model_->collectionCourse()->size()) : 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -697,10 +700,14 @@ double KYHomeController::heightForRowAtIndexPath(TableView& table, const IndexPa
 
 double KYHomeController::heightForHeaderInSection(TableView&, int section) {
     switch (section) {
-    case TaskSection: return kTaskHeaderHeight;
-    case ExpertSection: return expertRowCount() > 0 ? kExpertHeaderHeight : kNothingHeight;
-    case CollectionSection: return kCollectionHeaderHeight;
-    default: return kNothingHeight;
+    case TaskSection:
+        return kTaskHeaderHeight;
+    case ExpertSection:
+        return expertRowCount() > 0 ? kExpertHeaderHeight : kNothingHeight;
+    case CollectionSection:
+        return kCollectionHeaderHeight;
+    default:
+        return kNothingHeight;
     }
 }
 
@@ -710,10 +717,14 @@ double KYHomeController::heightForFooterInSection(TableView&, int) {
 
 std::shared_ptr<View> KYHomeController::viewForHeaderInSection(TableView&, int section) {
     switch (section) {
-    case TaskSection: return taskHeaderView();
-    case ExpertSection: return expertRowCount() > 0 ? expertHeaderView() : nullptr;
-    case CollectionSection: return collectionHeaderView();
-    default: return nullptr;
+    case TaskSection:
+        return taskHeaderView();
+    case ExpertSection:
+        return expertRowCount() > 0 ? expertHeaderView() : nullptr;
+    case CollectionSection:
+        return collectionHeaderView();
+    default:
+        return nullptr;
     }
 }
 

@@ -37,9 +37,7 @@ class ImageView;
 // reloads quietly; a start without one waits under the loading overlay.
 // Other weeks of the strip are loaded once per home answer; a new home
 // answer forgets them all. Main thread only.
-class KYHomeController : public KYTableViewController,
-                         public KYCalendarViewDelegate,
-                         public KYCalendarViewDataSource {
+class KYHomeController : public KYTableViewController, public KYCalendarViewDelegate, public KYCalendarViewDataSource {
 public:
     enum Section { TaskSection = 0, ExpertSection = 1, CollectionSection = 2, SectionCount = 3 };
 
@@ -186,8 +184,8 @@ public:
 
     // TableViewDelegate:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
-    std::vector<platform::TableViewRowAction> editActionsForRowAtIndexPath(
-        platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+    std::vector<platform::TableViewRowAction>
+    editActionsForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;

@@ -15,8 +15,7 @@ using UIColorKYAdditions::colorWithHex;
 namespace Line = KYHomeLook::CourseLine;
 namespace Look = KYHomeLook::Course;
 
-std::shared_ptr<KYHomeExpertViewCell> KYHomeExpertViewCell::cellWithTableView(TableView& tableView,
-                                                                               const IndexPath&) {
+std::shared_ptr<KYHomeExpertViewCell> KYHomeExpertViewCell::cellWithTableView(TableView& tableView, const IndexPath&) {
     if (auto cell = std::dynamic_pointer_cast<KYHomeExpertViewCell>(
             tableView.dequeueReusableCellWithIdentifier(kReuseIdentifier))) {
         return cell;

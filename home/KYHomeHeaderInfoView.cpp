@@ -29,8 +29,8 @@ std::shared_ptr<Label> figureLabel(const QRectF& frame, bool divided) {
         // On the label's right edge, so it fades and moves with it; placed
         // in the label's box of 40, wherever the grown frame starts.
         const double boxTop = (frame.height() - Look::kFigureHeight) / 2;
-        auto divider = View::create(
-            QRectF(Look::kDividerX, boxTop + Look::kDividerY, Look::kDividerWidth, Look::kDividerHeight));
+        auto divider =
+            View::create(QRectF(Look::kDividerX, boxTop + Look::kDividerY, Look::kDividerWidth, Look::kDividerHeight));
         divider->setBackgroundColor(colorWithHex(Look::kDividerColor));
         label->addSubview(divider);
     }

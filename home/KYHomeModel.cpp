@@ -141,8 +141,7 @@ void KYHomeModel::appendCollectionCourse(const Courses& page) {
 }
 
 KYHttpClient::DataTask KYHomeModel::queryInfoWithIgnore(
-    bool ignoreError, std::function<void(const std::shared_ptr<KYHomeModel>&, const Json&)> success,
-    Failure failure) {
+    bool ignoreError, std::function<void(const std::shared_ptr<KYHomeModel>&, const Json&)> success, Failure failure) {
     const quint64 generation = KYUserInfo::sharedUserInfo().generation();
     return query(
         api::courseHome, ignoreError, Json(),
@@ -171,9 +170,8 @@ KYHttpClient::DataTask KYHomeModel::queryWeekTaskWithDate(platform::Date date,
         std::move(failure));
 }
 
-KYHttpClient::DataTask KYHomeModel::queryCollectionCourseWithPage(quint64 page,
-                                                                  std::function<void(Courses, bool)> success,
-                                                                  Failure failure) {
+KYHttpClient::DataTask
+KYHomeModel::queryCollectionCourseWithPage(quint64 page, std::function<void(Courses, bool)> success, Failure failure) {
     const Json parameters = Json::object({{QStringLiteral("tab"), QStringLiteral("collection")},
                                           {QStringLiteral("page"), page},
                                           {QStringLiteral("page_size"), kCollectionPageSize}});

@@ -149,8 +149,9 @@ public:
                                                         Failure failure);
     // GET "/api/course/list" on the collection tab. On code 0,
     // success(the page's plans, whether more exist).
-    static KYHttpClient::DataTask queryCollectionCourseWithPage(
-        quint64 page, std::function<void(Courses courses, bool hasMore)> success, Failure failure);
+    static KYHttpClient::DataTask
+    queryCollectionCourseWithPage(quint64 page, std::function<void(Courses courses, bool hasMore)> success,
+                                  Failure failure);
 
 private:
     quint64 systemMessageCount_ = 0;

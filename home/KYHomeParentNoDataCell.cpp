@@ -13,7 +13,7 @@ using namespace platform;
 namespace Look = KYHomeLook::Task;
 
 std::shared_ptr<KYHomeParentNoDataCell> KYHomeParentNoDataCell::cellWithTableView(TableView& tableView,
-                                                                                   const IndexPath&) {
+                                                                                  const IndexPath&) {
     if (auto cell = std::dynamic_pointer_cast<KYHomeParentNoDataCell>(
             tableView.dequeueReusableCellWithIdentifier(kReuseIdentifier))) {
         return cell;

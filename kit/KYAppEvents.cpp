@@ -5,9 +5,10 @@ namespace KYAppEvents {
 platform::Json APIError::userInfo() const {
     // A transport failure goes out with its code as the text "-1", as
     // observers by name have always read it.
-    auto info = platform::Json::object({{QStringLiteral("code"), code == kTransportFailure ? platform::Json(QStringLiteral("-1"))
-                                                                                            : platform::Json(code)},
-                                        {QStringLiteral("msg"), msg}});
+    auto info = platform::Json::object(
+        {{QStringLiteral("code"),
+          code == kTransportFailure ? platform::Json(QStringLiteral("-1")) : platform::Json(code)},
+         {QStringLiteral("msg"), msg}});
     if (error) {
         info.set(QStringLiteral("error"), platform::Json::object({{QStringLiteral("domain"), error->domain},
                                                                   {QStringLiteral("code"), error->code},
@@ -17,10 +18,10 @@ platform::Json APIError::userInfo() const {
 }
 
 // Made on first use and kept for the run, like the notification centre.
-#define KY_APP_EVENT(function, Payload, name)                                  \
-    const platform::Event<Payload>& function() {                               \
-        static const platform::Event<Payload> event{QStringLiteral(name)};     \
-        return event;                                                          \
+#define KY_APP_EVENT(function, Payload, name)                                                                          \
+    const platform::Event<Payload>& function() {                                                                       \
+        static const platform::Event<Payload> event{QStringLiteral(name)};                                             \
+        return event;                                                                                                  \
     }
 
 KY_APP_EVENT(loginStatusChange, LoginStatusChange, "LoginStatusChangeNotification")

@@ -9,4 +9,3 @@ enum KYBabyStatus : qint64 {
     KYBabyStatusExpectant = 1,
     KYBabyStatusHasChildren = 2,
 };
-

@@ -11,4 +11,3 @@ enum KYGender : qint64 {
     KYGenderFemale = 1,
     KYGenderMale = 2,
 };
-

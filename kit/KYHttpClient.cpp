@@ -155,7 +155,8 @@ KYHttpClient::DataTask KYHttpClient::get(const QString& url, const Json& paramet
     return requestWithMethod(QStringLiteral("GET"), url, false, parameters, std::move(success), std::move(failure));
 }
 
-KYHttpClient::DataTask KYHttpClient::post(const QString& url, const Json& parameters, Success success, Failure failure) {
+KYHttpClient::DataTask KYHttpClient::post(const QString& url, const Json& parameters, Success success,
+                                          Failure failure) {
     return requestWithMethod(QStringLiteral("POST"), url, false, parameters, std::move(success), std::move(failure));
 }
 
@@ -237,45 +238,45 @@ KYHttpClient::DataTask KYHttpClient::send(const HttpRequest& request, bool broad
         }
     };
     state->request = HttpClient::shared().send(
-        timed,
-        platform::guarded(lifetime().owner(), [this, state, broadcastFailures, ignoreError,
-                                               success = std::move(callerSuccess),
-                                               failure = std::move(callerFailure)](const HttpResponse& response) {
-            std::optional<platform::Error> error = response.error;
-            Json answer;
-            if (!error && (response.status < 200 || response.status > 299)) {
-                error = platform::Error{kErrorDomain, response.status,
-                                        QStringLiteral("HTTP status %1").arg(response.status)};
-            }
-            if (!error) {
-                const auto parsed = response.json();
-                if (parsed.ok() && parsed.value().isObject()) {
-                    answer = parsed.value();
-                } else {
-                    error = platform::Error{kErrorDomain, kBadAnswer, QStringLiteral("the answer is not a JSON object")};
-                }
-            }
-            if (error) {
-                if (broadcastFailures) {
-                    failureHandler(response, *error);
-                }
-                failure(*error);
-                return;
-            }
-            successHandler(answer, ignoreError, success);
-            state->ended = true;
-        }));
+        timed, platform::guarded(lifetime().owner(),
+                                 [this, state, broadcastFailures, ignoreError, success = std::move(callerSuccess),
+                                  failure = std::move(callerFailure)](const HttpResponse& response) {
+                                     std::optional<platform::Error> error = response.error;
+                                     Json answer;
+                                     if (!error && (response.status < 200 || response.status > 299)) {
+                                         error = platform::Error{kErrorDomain, response.status,
+                                                                 QStringLiteral("HTTP status %1").arg(response.status)};
+                                     }
+                                     if (!error) {
+                                         const auto parsed = response.json();
+                                         if (parsed.ok() && parsed.value().isObject()) {
+                                             answer = parsed.value();
+                                         } else {
+                                             error = platform::Error{kErrorDomain, kBadAnswer,
+                                                                     QStringLiteral("the answer is not a JSON object")};
+                                         }
+                                     }
+                                     if (error) {
+                                         if (broadcastFailures) {
+                                             failureHandler(response, *error);
+                                         }
+                                         failure(*error);
+                                         return;
+                                     }
+                                     successHandler(answer, ignoreError, success);
+                                     state->ended = true;
+                                 }));
     return DataTask(state);
 }
 
 void KYHttpClient::successHandler(const Json& answer, bool ignoreError, const Success& success) {
     Json data = answer;
     const qint64 wideCode = answer.value(QStringLiteral("code")).intValue();
-    const int code = static_cast<int>(std::clamp<qint64>(wideCode, std::numeric_limits<int>::min(),
-                                                         std::numeric_limits<int>::max()));
+    const int code = static_cast<int>(
+        std::clamp<qint64>(wideCode, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     const Json message = answer.value(QStringLiteral("msg"));
-    const QString msg = message.isString() && !message.stringValue().isEmpty() ? message.stringValue()
-                                                                               : kDefaultMessage;
+    const QString msg =
+        message.isString() && !message.stringValue().isEmpty() ? message.stringValue() : kDefaultMessage;
     if (code == kInvalidTokenCode) {
         // Signed out first, so that whoever shows the broadcast already
         // sees the signed-out state.

@@ -131,8 +131,8 @@ private:
     KYHttpClient() = default;
 
     std::vector<std::pair<QByteArray, QByteArray>> commonHeaders(const QUrl& url) const;
-    DataTask send(const platform::net::HttpRequest& request, bool broadcastFailures, bool ignoreError,
-                  Success success, Failure failure);
+    DataTask send(const platform::net::HttpRequest& request, bool broadcastFailures, bool ignoreError, Success success,
+                  Failure failure);
 
     AuthorizationProvider authorizationProvider_;
     std::function<void()> invalidTokenHandler_;

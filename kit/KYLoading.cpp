@@ -79,8 +79,7 @@ void KYLoading::cover(const std::shared_ptr<View>& host) {
 
     // The card stays in the middle of what is on screen of the host.
     const bool isWindow = dynamic_cast<platform::Window*>(host.get()) != nullptr;
-    wrapperView_->setCenter(
-        QPointF(size.width() / 2, offsetY + size.height() / 2 - (isWindow ? 0 : kCardLift)));
+    wrapperView_->setCenter(QPointF(size.width() / 2, offsetY + size.height() / 2 - (isWindow ? 0 : kCardLift)));
 }
 
 void KYLoading::uncover() {

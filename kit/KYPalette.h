@@ -7,9 +7,9 @@
 // these; no other colour of the app's look is written twice.
 namespace KYPalette {
 
-inline constexpr quint32 kAccent = 0x6ADDC0;           // tint of bars and controls
+inline constexpr quint32 kAccent = 0x6ADDC0; // tint of bars and controls
 inline constexpr quint32 kAccentPressed = 0x53C5A9;
-inline constexpr quint32 kBodyText = 0x323332;         // titles and body text
+inline constexpr quint32 kBodyText = 0x323332; // titles and body text
 inline constexpr quint32 kSecondaryText = 0x818181;
 inline constexpr quint32 kRule = 0xDCDCDC;
 inline constexpr quint32 kDarkRule = 0xBDBDBD;

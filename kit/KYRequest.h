@@ -42,7 +42,9 @@ KYHttpClient::DataTask send(const api::Endpoint& endpoint, const platform::Json&
                             Failed failed, Errors errors = Errors::Broadcast);
 
 // The endpoint's path, as the service's request logs name it.
-inline QString path(const api::Endpoint& endpoint) { return QString::fromLatin1(endpoint.path); }
+inline QString path(const api::Endpoint& endpoint) {
+    return QString::fromLatin1(endpoint.path);
+}
 
 // What most models hand their screens: the message alone.
 using MessageFailed = std::function<void(const std::optional<QString>& message)>;

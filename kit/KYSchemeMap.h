@@ -75,9 +75,9 @@ public:
     static void registerScreen(Make make, Sample sample) {
         using Route = std::invoke_result_t<Sample>;
         static_assert(std::is_base_of_v<platform::ViewController, Screen>, "a route opens a screen");
-        static_assert(std::is_convertible_v<std::invoke_result_t<Make, const Route&>,
-                                            std::shared_ptr<platform::ViewController>>,
-                      "a route's factory makes a screen from the route");
+        static_assert(
+            std::is_convertible_v<std::invoke_result_t<Make, const Route&>, std::shared_ptr<platform::ViewController>>,
+            "a route's factory makes a screen from the route");
         if constexpr (std::is_base_of_v<KYViewController, Screen>) {
             if constexpr (&Screen::initWithParams != &KYViewController::initWithParams) {
                 registerFactory(KYViewController::classNameOf(typeid(Screen)), &Screen::initWithParams);

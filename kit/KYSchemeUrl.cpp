@@ -35,8 +35,8 @@ QString addressOfDictionary(const Json& dictionary) {
     query.remove(kViewKey);
     // The "?" stays even with nothing after it: the query parser expects
     // nothing else.
-    return NSURLKYAdditions::appScheme() + QLatin1String("://") + dictionary[kViewKey].stringValue() + '?' +
-           NSURLKYAdditions::queryStringWithDict(query);
+    return NSURLKYAdditions::appScheme() + QLatin1String("://") + dictionary[kViewKey].stringValue() + '?'
+           + NSURLKYAdditions::queryStringWithDict(query);
 }
 
 QString addressOfText(const QString& text) {

@@ -24,7 +24,9 @@ KYScreenRequest::~KYScreenRequest() {
 }
 
 // The blocks keep the screen alive while they run, so one may pop it.
-platform::Owner KYScreenRequest::screenOwner() const { return screen_.owner(); }
+platform::Owner KYScreenRequest::screenOwner() const {
+    return screen_.owner();
+}
 
 void KYScreenRequest::begin(Overlay overlay) {
     // A send taking over a hold keeps the hold's overlay.

@@ -36,7 +36,8 @@ public:
     static inline const QString kDefaultTitle = QStringLiteral("彩云梯");
     // Longer than the limit, and never cut.
     static inline const QString kDefaultContent = QStringLiteral(
-        "彩云梯是一款专注家庭亲子陪伴方法的App工具，由星河工坊研发。彩云梯里提供各种有趣的带娃计划，妈妈可以根据实际情况进行选择，"
+        "彩云梯是一款专注家庭亲子陪伴方法的App工具，由星河工坊研发。彩云梯里提供各种有趣的带娃计划，妈妈可以根据实际情"
+        "况进行选择，"
         "并管理爸爸相应的带娃任务。和孩子一起学英语，和孩子一起锻炼，和孩子一起郊游，和孩子一起打发空闲时间，"
         "我们提倡把带娃变成一种有趣且有成就感的生活方式。");
     // The pair that marks an address as shared from the app.

@@ -61,8 +61,8 @@ void KYTableViewCell::layoutSubviews() {
 
     if (badge_ != 0) {
         const QSizeF content = contentView()->bounds().size();
-        hub()->setFrame(QRectF(content.width() - kBadgeSize - kBadgeRightMargin,
-                               (content.height() - kBadgeSize) / 2, kBadgeSize, kBadgeSize));
+        hub()->setFrame(QRectF(content.width() - kBadgeSize - kBadgeRightMargin, (content.height() - kBadgeSize) / 2,
+                               kBadgeSize, kBadgeSize));
     }
 }
 

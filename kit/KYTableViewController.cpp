@@ -36,6 +36,6 @@ int KYTableViewController::numberOfRowsInSection(platform::TableView&, int) {
 }
 
 std::shared_ptr<platform::TableViewCell> KYTableViewController::cellForRowAtIndexPath(platform::TableView&,
-                                                                                     const platform::IndexPath&) {
+                                                                                      const platform::IndexPath&) {
     return std::make_shared<platform::TableViewCell>();
 }

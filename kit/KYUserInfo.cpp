@@ -35,7 +35,7 @@ QString safeString(const platform::Json& value) {
 quint64 safeInteger(const platform::Json& value) {
     if (value.isInteger()) {
         return value.type() == platform::Json::Type::UInt ? value.uint64Value()
-                                                           : static_cast<quint64>(value.intValue());
+                                                          : static_cast<quint64>(value.intValue());
     }
     if (value.isDouble()) {
         return static_cast<quint64>(platform::clampedInteger<qint64>(value.doubleValue()));
@@ -77,7 +77,7 @@ bool safeBool(const platform::Json& value) {
         }
         const QChar first = text.front();
         return first == QLatin1Char('Y') || first == QLatin1Char('y') || first == QLatin1Char('T')
-            || first == QLatin1Char('t') || (first >= QLatin1Char('1') && first <= QLatin1Char('9'));
+               || first == QLatin1Char('t') || (first >= QLatin1Char('1') && first <= QLatin1Char('9'));
     }
     return false;
 }
@@ -115,11 +115,11 @@ const QString kBabyBirth = QStringLiteral("babyBirth");
 const QString kBabyInfo = QStringLiteral("babyInfo");
 
 const QStringList& observableNames() {
-    static const QStringList names{kIsLogin,         kIsSetProfile,     kTokenType,        kAccessToken,
-                                   kRefreshToken,    kAccessTokenExpiration, kUserID,      kUserAvatar,
-                                   kUserName,        kMobilePhone,      kGender,           kSpouseUserID,
-                                   kSpouseUserAvatar, kSpouseUserName,  kSpouseMobilePhone, kSpouseGender,
-                                   kBabyStatus,      kBabyGender,       kBabyBirth,        kBabyInfo};
+    static const QStringList names{
+        kIsLogin,          kIsSetProfile,   kTokenType,         kAccessToken,  kRefreshToken, kAccessTokenExpiration,
+        kUserID,           kUserAvatar,     kUserName,          kMobilePhone,  kGender,       kSpouseUserID,
+        kSpouseUserAvatar, kSpouseUserName, kSpouseMobilePhone, kSpouseGender, kBabyStatus,   kBabyGender,
+        kBabyBirth,        kBabyInfo};
     return names;
 }
 
@@ -190,15 +190,16 @@ platform::Json recordValues(const platform::Json& record) {
     values.set(kUserAvatar, Form<QUrl>::write(avatarURL(record[QStringLiteral("avatar")])));
     values.set(kUserName, Form<QString>::write(safeString(record[QStringLiteral("name")])));
     values.set(kMobilePhone, Form<QString>::write(safeString(record[QStringLiteral("mobile_phone")])));
-    values.set(kGender, Form<KYGender>::write(KYUserInfo::genderWithString(safeString(record[QStringLiteral("gender")]))));
+    values.set(kGender,
+               Form<KYGender>::write(KYUserInfo::genderWithString(safeString(record[QStringLiteral("gender")]))));
     values.set(kSpouseUserID, Form<quint64>::write(safeInteger(spouse[QStringLiteral("id")])));
     values.set(kSpouseUserAvatar, Form<QUrl>::write(avatarURL(spouse[QStringLiteral("avatar")])));
     values.set(kSpouseUserName, Form<QString>::write(safeString(spouse[QStringLiteral("name")])));
     values.set(kSpouseMobilePhone, Form<QString>::write(safeString(spouse[QStringLiteral("mobile_phone")])));
     values.set(kSpouseGender,
                Form<KYGender>::write(KYUserInfo::genderWithString(safeString(spouse[QStringLiteral("gender")]))));
-    values.set(kBabyStatus,
-               Form<KYBabyStatus>::write(KYUserInfo::babyStatusWithString(safeString(record[QStringLiteral("baby_status")]))));
+    values.set(kBabyStatus, Form<KYBabyStatus>::write(
+                                KYUserInfo::babyStatusWithString(safeString(record[QStringLiteral("baby_status")]))));
     values.set(kBabyGender,
                Form<KYGender>::write(KYUserInfo::genderWithString(safeString(record[QStringLiteral("baby_gender")]))));
     values.set(kBabyBirth, Form<quint64>::write(safeInteger(record[kBabyBirthdayKey])));

@@ -50,39 +50,39 @@ void KYUserInfoFile::write(const platform::Json& record, bool tokensInKeyring) {
         return;
     }
     leavesTokensToKeyring_ = tokensInKeyring;
-    platform::BackgroundWriter::shared().write(
-        path_, file.dump(), platform::Durability::Record, lifetime().owner(),
-        [this, written](const platform::Result<void>& outcome) {
-            if (outcome) {
-                return;
-            }
-            qWarning("KYUserInfo: the record file could not be written (%s)", qPrintable(outcome.error().message));
-            if (written == writesIssued_) {
-                leavesTokensToKeyring_ = false;
-            }
-        });
+    platform::BackgroundWriter::shared().write(path_, file.dump(), platform::Durability::Record, lifetime().owner(),
+                                               [this, written](const platform::Result<void>& outcome) {
+                                                   if (outcome) {
+                                                       return;
+                                                   }
+                                                   qWarning("KYUserInfo: the record file could not be written (%s)",
+                                                            qPrintable(outcome.error().message));
+                                                   if (written == writesIssued_) {
+                                                       leavesTokensToKeyring_ = false;
+                                                   }
+                                               });
 }
 
 void KYUserInfoFile::remove() {
     const quint64 removed = ++writesIssued_;
     auto& writer = platform::BackgroundWriter::shared();
-    writer.remove(path_, platform::Durability::Record, lifetime().owner(),
-                  [this, removed](const platform::Result<void>& outcome) {
-                      // The old record must not come back at the next start;
-                      // a write since then has replaced it already.
-                      if (outcome || removed != writesIssued_) {
-                          return;
-                      }
-                      const platform::Json emptyFile =
-                          platform::Json::object({{kFileRecordKey, platform::Json::object()}});
-                      platform::BackgroundWriter::shared().write(
-                          path_, emptyFile.dump(), platform::Durability::Record, lifetime().owner(),
-                          [](const platform::Result<void>& cleared) {
-                              if (!cleared) {
-                                  qWarning("KYUserInfo: the signed-out record could not be cleared on disk");
-                              }
-                          });
-                  });
+    writer.remove(
+        path_, platform::Durability::Record, lifetime().owner(),
+        [this, removed](const platform::Result<void>& outcome) {
+            // The old record must not come back at the next start;
+            // a write since then has replaced it already.
+            if (outcome || removed != writesIssued_) {
+                return;
+            }
+            const platform::Json emptyFile = platform::Json::object({{kFileRecordKey, platform::Json::object()}});
+            platform::BackgroundWriter::shared().write(
+                path_, emptyFile.dump(), platform::Durability::Record, lifetime().owner(),
+                [](const platform::Result<void>& cleared) {
+                    if (!cleared) {
+                        qWarning("KYUserInfo: the signed-out record could not be cleared on disk");
+                    }
+                });
+        });
     // What writes cut short left behind may hold the signed-out user's
     // record; swept after the removal.
     writer.removeStaleTemporaries();

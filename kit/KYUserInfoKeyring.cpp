@@ -45,8 +45,8 @@ std::optional<platform::Json> KYUserInfoKeyring::readTokens() {
     // On the keyring's own thread, never running the app's event loop.
     const auto secret = secrets_->readSynchronously(kKeyringEntry);
     const auto tokens = secret.status == platform::SecretStore::Status::Ok
-        ? platform::Json::parse(secret.secret)
-        : platform::Result<platform::Json>(platform::Json());
+                            ? platform::Json::parse(secret.secret)
+                            : platform::Result<platform::Json>(platform::Json());
     if (!tokens || !tokens->isObject()) {
         return std::nullopt;
     }

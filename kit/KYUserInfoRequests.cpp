@@ -74,8 +74,7 @@ KYHttpClient::DataTask updateUserAvatar(KYUserInfo& store, const QString& fileID
 }
 
 KYHttpClient::DataTask updateBabyInfoWithStatus(KYUserInfo& store, KYBabyStatus status, KYGender gender,
-                                                platform::Date birth, std::function<void()> success,
-                                                Failure failure) {
+                                                platform::Date birth, std::function<void()> success, Failure failure) {
     platform::Json parameters =
         platform::Json::object({{QStringLiteral("baby_status"), KYUserInfo::stringWithBabyStatus(status)},
                                 {QStringLiteral("baby_gender"), KYUserInfo::stringWithGender(gender)}});

@@ -34,7 +34,6 @@ KYHttpClient::DataTask updateUserAvatar(KYUserInfo& store, const QString& fileID
                                         Failure failure);
 // The birth is not sent for Preparing; the record then keeps the text "0".
 KYHttpClient::DataTask updateBabyInfoWithStatus(KYUserInfo& store, KYBabyStatus status, KYGender gender,
-                                                platform::Date birth, std::function<void()> success,
-                                                Failure failure);
+                                                platform::Date birth, std::function<void()> success, Failure failure);
 
 } // namespace KYUserInfoRequests

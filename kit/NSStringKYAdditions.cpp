@@ -54,8 +54,8 @@ QString htmlspecialchars(const QString& text) {
 }
 
 QString htmlspecialcharsDecode(const QString& text) {
-    return replaced(text, {{"&amp;", "&"}, {"&quot;", "\""}, {"&#039;", "'"},
-                           {"&lt;", "<"}, {"&gt;", ">"}, {"&nbsp;", " "}});
+    return replaced(text,
+                    {{"&amp;", "&"}, {"&quot;", "\""}, {"&#039;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&nbsp;", " "}});
 }
 
 bool isMobile(const QString& text) {

@@ -82,8 +82,8 @@ int sizeSlot(int size) {
 int computeImageWidth(int slot) {
     constexpr int kBaseWidths[kSizeSlots] = {kImageWidthSmall, kImageWidthMedium, kImageWidthLarge, kImageWidthHuge};
     const platform::AppInfo& info = platform::AppInfo::shared();
-    return static_cast<int>(kBaseWidths[slot] * info.screenWidth() / kReferenceScreenWidth * info.screenScale() *
-                            kImageWidthFactor);
+    return static_cast<int>(kBaseWidths[slot] * info.screenWidth() / kReferenceScreenWidth * info.screenScale()
+                            * kImageWidthFactor);
 }
 
 struct ImageAddressParts {
@@ -118,10 +118,10 @@ const ImageAddressParts& imageAddressParts() {
     });
     // No base at all gives addresses of the id alone ("/<id>?..."), made
     // the same way from an empty address.
-    parts.plainBase = parts.base.isEmpty() ||
-                      (plainText && parts.baseURL.isValid() && !parts.baseURL.scheme().isEmpty() &&
-                       !parts.baseURL.host().isEmpty() && !parts.baseURL.hasQuery() &&
-                       !parts.baseURL.hasFragment() && parts.baseURL.toString(QUrl::FullyEncoded) == parts.base);
+    parts.plainBase = parts.base.isEmpty()
+                      || (plainText && parts.baseURL.isValid() && !parts.baseURL.scheme().isEmpty()
+                          && !parts.baseURL.host().isEmpty() && !parts.baseURL.hasQuery()
+                          && !parts.baseURL.hasFragment() && parts.baseURL.toString(QUrl::FullyEncoded) == parts.base);
     parts.basePath = parts.plainBase ? parts.baseURL.path(QUrl::FullyEncoded) : QString();
     for (int slot = 0; slot < kSizeSlots; ++slot) {
         parts.widths[slot] = computeImageWidth(slot);
@@ -313,8 +313,8 @@ Json parseSchemeURL(const QString& address) {
     const QString text = NSStringKYAdditions::trim(address);
     const qsizetype prefixLength = appScheme().size() + 3; // "<scheme>://"
     const QString beforeQuery = text.left(text.indexOf('?') < 0 ? text.size() : text.indexOf('?'));
-    return Json::object({{QStringLiteral("viewName"), beforeQuery.mid(prefixLength)},
-                         {QStringLiteral("params"), paramsWithURL(text)}});
+    return Json::object(
+        {{QStringLiteral("viewName"), beforeQuery.mid(prefixLength)}, {QStringLiteral("params"), paramsWithURL(text)}});
 }
 
 Json parseSchemeURL(const QUrl& address) {

@@ -69,8 +69,7 @@ Image thumbnailWithImage(const Image& image, double width) {
         return {};
     }
     const QSizeF size(width, image.size().height() * width / image.size().width());
-    QImage canvas(pixelsCovering(size.width()), pixelsCovering(size.height()),
-                  QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(pixelsCovering(size.width()), pixelsCovering(size.height()), QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) {
         return {};
     }
@@ -146,8 +145,7 @@ Image imageWithSourceImage(const Image& image, const QSizeF& previewImageSize, c
     // The factor is in points but the cut is in pixels: a scale-2 image
     // shown at its own width is cut at half size, as callers expect.
     const double factor = image.size().width() / previewImageSize.width();
-    const QRectF scaled(rect.x() * factor, rect.y() * factor, rect.width() * factor,
-                        rect.height() * factor);
+    const QRectF scaled(rect.x() * factor, rect.y() * factor, rect.width() * factor, rect.height() * factor);
     const QRect cut = scaled.normalized().toAlignedRect() & image.bitmap().rect();
     if (cut.isEmpty()) {
         return {};

@@ -55,7 +55,6 @@ void screenShotInView(const std::shared_ptr<platform::View>& view, platform::Own
 // scaled by image width / shown width, rounded outwards, clamped to the
 // bitmap and cut from it as pixels; the result is at scale 1. Nothing under
 // the rectangle (or a preview of no width) gives a null image.
-platform::Image imageWithSourceImage(const platform::Image& image, const QSizeF& previewImageSize,
-                                     const QRectF& rect);
+platform::Image imageWithSourceImage(const platform::Image& image, const QSizeF& previewImageSize, const QRectF& rect);
 
 } // namespace UIImageKYAdditions

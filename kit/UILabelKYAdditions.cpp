@@ -53,8 +53,8 @@ double widthForLabelWithHeight(const platform::Label& label, double height) {
     return TextEngine::layout(label.text(), label.font(), TextEngine::kUnbounded, 0, options).size().width();
 }
 
-void changeLabelFont(platform::Label& label, const platform::Font& font, const platform::Color& color,
-                     int start, int length) {
+void changeLabelFont(platform::Label& label, const platform::Font& font, const platform::Color& color, int start,
+                     int length) {
     AttributedString text(label.text());
     const int from = std::clamp(start, 0, text.length());
     const int to = std::clamp(start + std::max(length, 0), from, text.length());

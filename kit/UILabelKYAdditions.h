@@ -18,8 +18,8 @@ double widthForLabelWithHeight(const platform::Label& label, double height);
 
 // Replaces the label's content with its plain text in which the UTF-16
 // range [start, start + length) (clamped to the text) has the font and colour.
-void changeLabelFont(platform::Label& label, const platform::Font& font, const platform::Color& color,
-                     int start, int length);
+void changeLabelFont(platform::Label& label, const platform::Font& font, const platform::Color& color, int start,
+                     int length);
 
 // Sets the label's text in its font with `lineSpacing` between lines and
 // any number of lines, and answers the height that text takes wrapped at `width`.

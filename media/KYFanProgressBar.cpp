@@ -19,8 +19,7 @@ KYFanProgressBar::KYFanProgressBar(double radius) : radius_(radius) {
 
 void KYFanProgressBar::displayInView(const platform::View& view) {
     const QSizeF size = view.frame().size();
-    setFrame(QRectF((size.width() - 2 * radius_) * 0.5, (size.height() - 2 * radius_) * 0.5, 2 * radius_,
-                    2 * radius_));
+    setFrame(QRectF((size.width() - 2 * radius_) * 0.5, (size.height() - 2 * radius_) * 0.5, 2 * radius_, 2 * radius_));
     moveShapeLayerToPoint(QPointF(radius_, radius_), radius_ - kRingWidth);
 }
 

@@ -51,8 +51,8 @@ void KYPhotoBrowserAnimationController::animateTransition(const std::shared_ptr<
         view->setUserInteractionEnabled(false);
         QRectF frame = view->frame();
         frame.moveLeft(W);
-        platform::Animator::animate(kDuration, [&] { view->setFrame(frame); },
-                                    [context](bool) { context->completeTransition(true); });
+        platform::Animator::animate(
+            kDuration, [&] { view->setFrame(frame); }, [context](bool) { context->completeTransition(true); });
         return;
     }
     // The page has already shrunk back or faded.
@@ -66,8 +66,8 @@ std::shared_ptr<KYPhotoBrowser> KYPhotoBrowser::initWithModel(std::shared_ptr<KY
     return initWithModelArray({std::move(model)}, 0);
 }
 
-std::shared_ptr<KYPhotoBrowser> KYPhotoBrowser::initWithModelArray(
-    std::vector<std::shared_ptr<KYPhotoBrowserModel>> medias, quint64 selectedIndex) {
+std::shared_ptr<KYPhotoBrowser>
+KYPhotoBrowser::initWithModelArray(std::vector<std::shared_ptr<KYPhotoBrowserModel>> medias, quint64 selectedIndex) {
     auto browser = std::make_shared<KYPhotoBrowser>(std::move(medias), selectedIndex);
     browser->setTransitioningDelegate(std::static_pointer_cast<platform::ViewControllerTransitioning>(browser));
     return browser;
@@ -90,13 +90,13 @@ KYPhotoBrowser::~KYPhotoBrowser() {
     }
 }
 
-std::shared_ptr<platform::AnimatedTransitioning> KYPhotoBrowser::animationControllerForPresented(
-    platform::ViewController&, platform::ViewController&) {
+std::shared_ptr<platform::AnimatedTransitioning>
+KYPhotoBrowser::animationControllerForPresented(platform::ViewController&, platform::ViewController&) {
     return std::make_shared<KYPhotoBrowserAnimationController>(0);
 }
 
-std::shared_ptr<platform::AnimatedTransitioning> KYPhotoBrowser::animationControllerForDismissed(
-    platform::ViewController&) {
+std::shared_ptr<platform::AnimatedTransitioning>
+KYPhotoBrowser::animationControllerForDismissed(platform::ViewController&) {
     return std::make_shared<KYPhotoBrowserAnimationController>(1);
 }
 
@@ -212,8 +212,8 @@ int KYPhotoBrowser::numberOfItemsInSection(platform::CollectionView&, int) {
     return int(medias_.size());
 }
 
-std::shared_ptr<platform::CollectionViewCell> KYPhotoBrowser::cellForItemAtIndexPath(
-    platform::CollectionView& view, const platform::IndexPath& indexPath) {
+std::shared_ptr<platform::CollectionViewCell>
+KYPhotoBrowser::cellForItemAtIndexPath(platform::CollectionView& view, const platform::IndexPath& indexPath) {
     auto cell = std::static_pointer_cast<KYPhotoBrowserCell>(view.dequeueReusableCell(kCellIdentifier, indexPath));
     cell->setDelegate(std::static_pointer_cast<KYPhotoBrowserCellDelegate>(
         std::static_pointer_cast<KYPhotoBrowser>(shared_from_this())));

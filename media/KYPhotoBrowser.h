@@ -18,7 +18,7 @@ class KYPhotoBrowser;
 namespace platform {
 class ImageView;
 class Label;
-}
+} // namespace platform
 
 // Hears the browser come and go; both optional.
 class KYPhotoBrowserDelegate {
@@ -91,14 +91,14 @@ public:
     void viewDidDisappear(bool animated) override;
     bool prefersStatusBarHidden() const override { return hideStatusBar_; }
     // ViewControllerTransitioning:
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForPresented(
-        platform::ViewController& presented, platform::ViewController& presenting) override;
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForDismissed(
-        platform::ViewController& dismissed) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForPresented(platform::ViewController& presented, platform::ViewController& presenting) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForDismissed(platform::ViewController& dismissed) override;
     // CollectionViewDataSource:
     int numberOfItemsInSection(platform::CollectionView&, int section) override;
     std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView& view,
-                                                                        const platform::IndexPath& indexPath) override;
+                                                                         const platform::IndexPath& indexPath) override;
     // CollectionViewDelegate:
     std::optional<QSizeF> sizeForItemAtIndexPath(platform::CollectionView& view, const platform::IndexPath&) override;
     void didEndDisplayingCell(platform::CollectionView&, platform::CollectionViewCell& cell,

@@ -354,12 +354,13 @@ void KYPhotoBrowserCell::singleTap() {
         const QRectF target = container->convertRectTo(container->bounds(), nullptr);
         const QSizeF screen = container->window()->bounds().size();
         const QSizeF size = container->frame().size();
-        const bool visible = target.x() + size.width() > 0 && target.y() + size.height() > 0 &&
-                             target.x() < screen.width() && target.y() < screen.height();
+        const bool visible = target.x() + size.width() > 0 && target.y() + size.height() > 0
+                             && target.x() < screen.width() && target.y() < screen.height();
         if (visible) {
             platform::Animator::animate(kBackgroundFadeOutDuration,
                                         [this] { setBackgroundColor(platform::Color::grey(0, 0)); });
-            platform::Animator::animate(kZoomDuration, [this, target] { imageView_->setFrame(target); }, dismissed);
+            platform::Animator::animate(
+                kZoomDuration, [this, target] { imageView_->setFrame(target); }, dismissed);
             return;
         }
     }

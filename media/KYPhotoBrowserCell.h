@@ -17,7 +17,7 @@ class KYPhotoBrowserVideoPlayback;
 namespace platform {
 class ImageView;
 class TapGestureRecognizer;
-}
+} // namespace platform
 
 // What a page tells its browser. Only the first is required.
 class KYPhotoBrowserCellDelegate {

@@ -43,8 +43,7 @@ void KYPhotoBrowserDownloader::downloadWithUrl(const QUrl& url, const QUrl& dest
 
     // A plain GET: none of the API's headers go to wherever a video lives.
     platform::net::HttpRequest request = platform::net::HttpRequest::get(url);
-    request.maxBodyBytes =
-        qint64(platform::Settings::shared().number(kMaxBytesSetting, double(kDefaultMaxBytes)));
+    request.maxBodyBytes = qint64(platform::Settings::shared().number(kMaxBytesSetting, double(kDefaultMaxBytes)));
     // A whole video over a slow network: the bound is for a transfer that
     // stalled for good, not for a long one.
     request.timeoutSeconds = kTimeoutSeconds;

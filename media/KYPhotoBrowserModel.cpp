@@ -20,19 +20,22 @@ bool isFileId(const QString& text) {
 
 } // namespace
 
-std::shared_ptr<KYPhotoBrowserModel> KYPhotoBrowserModel::photoWithImage(
-    const platform::Image& image, const QString& url, const std::shared_ptr<platform::View>& containerView) {
+std::shared_ptr<KYPhotoBrowserModel>
+KYPhotoBrowserModel::photoWithImage(const platform::Image& image, const QString& url,
+                                    const std::shared_ptr<platform::View>& containerView) {
     return modelWithImage(image ? Poster(image) : Poster(), url, containerView, KYPhotoBrowserMediaTypeImage);
 }
 
-std::shared_ptr<KYPhotoBrowserModel> KYPhotoBrowserModel::videoWithImageElement(
-    const Poster& poster, const QString& url, const std::shared_ptr<platform::View>& containerView) {
+std::shared_ptr<KYPhotoBrowserModel>
+KYPhotoBrowserModel::videoWithImageElement(const Poster& poster, const QString& url,
+                                           const std::shared_ptr<platform::View>& containerView) {
     return modelWithImage(poster, url, containerView, KYPhotoBrowserMediaTypeVideo);
 }
 
-std::shared_ptr<KYPhotoBrowserModel> KYPhotoBrowserModel::modelWithImage(
-    const Poster& image, const QString& url, const std::shared_ptr<platform::View>& containerView,
-    KYPhotoBrowserMediaType mediaType) {
+std::shared_ptr<KYPhotoBrowserModel>
+KYPhotoBrowserModel::modelWithImage(const Poster& image, const QString& url,
+                                    const std::shared_ptr<platform::View>& containerView,
+                                    KYPhotoBrowserMediaType mediaType) {
     auto model = std::make_shared<KYPhotoBrowserModel>();
     model->setMediaType(mediaType);
     if (mediaType == KYPhotoBrowserMediaTypeImage) {

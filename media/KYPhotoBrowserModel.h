@@ -43,8 +43,9 @@ public:
 
     static std::shared_ptr<KYPhotoBrowserModel> photoWithImage(const platform::Image& image, const QString& url,
                                                                const std::shared_ptr<platform::View>& containerView);
-    static std::shared_ptr<KYPhotoBrowserModel> videoWithImageElement(const Poster& poster, const QString& url,
-                                                                      const std::shared_ptr<platform::View>& containerView);
+    static std::shared_ptr<KYPhotoBrowserModel>
+    videoWithImageElement(const Poster& poster, const QString& url,
+                          const std::shared_ptr<platform::View>& containerView);
     static std::shared_ptr<KYPhotoBrowserModel> modelWithImage(const Poster& image, const QString& url,
                                                                const std::shared_ptr<platform::View>& containerView,
                                                                KYPhotoBrowserMediaType mediaType);

@@ -52,9 +52,7 @@ KYPhotoBrowserVideoPlayback::~KYPhotoBrowserVideoPlayback() {
 
 QString KYPhotoBrowserVideoPlayback::timeText(double seconds) {
     const auto whole = std::llround(std::max(seconds, 0.0));
-    return QStringLiteral("%1:%2")
-        .arg(whole / 60, 2, 10, QLatin1Char('0'))
-        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
 const std::shared_ptr<platform::Button>& KYPhotoBrowserVideoPlayback::playButton() {
@@ -79,7 +77,8 @@ const std::shared_ptr<platform::View>& KYPhotoBrowserVideoPlayback::controlPanel
     // Along the bottom of the page, as wide as it.
     const QRectF page = cell_.pageFrame();
     const double W = page.width();
-    controlPanel_ = platform::View::create(QRectF(page.left(), page.bottom() - kControlBarHeight, W, kControlBarHeight));
+    controlPanel_ =
+        platform::View::create(QRectF(page.left(), page.bottom() - kControlBarHeight, W, kControlBarHeight));
     controlPanel_->setBackgroundColor(platform::Color::clear());
     controlPanel_->setUserInteractionEnabled(false);
 
@@ -98,8 +97,8 @@ const std::shared_ptr<platform::View>& KYPhotoBrowserVideoPlayback::controlPanel
     controlPanel_->addSubview(elapsed);
 
     const double trackX = elapsed->frame().right() + 5;
-    auto track = platform::View::create(QRectF(trackX, rowHeight * 0.5 + 15 - 0.5,
-                                               W - elapsed->frame().right() - 10 - 10 - kTimeLabelWidth, 0.5));
+    auto track = platform::View::create(
+        QRectF(trackX, rowHeight * 0.5 + 15 - 0.5, W - elapsed->frame().right() - 10 - 10 - kTimeLabelWidth, 0.5));
     track->setTag(kTrackTag);
     track->setBackgroundColor(platform::Color::white());
     controlPanel_->addSubview(track);
@@ -113,8 +112,8 @@ const std::shared_ptr<platform::View>& KYPhotoBrowserVideoPlayback::controlPanel
     thumb->setFrame(QRectF(-kThumbSize / 2, -19.5, kThumbSize, kThumbSize));
     thumb->setTag(kThumbTag);
     thumb->setBackgroundColor(platform::Color::clear());
-    auto dot = platform::View::create(QRectF((kThumbSize - kThumbDotSize) / 2, (kThumbSize - kThumbDotSize) / 2,
-                                             kThumbDotSize, kThumbDotSize));
+    auto dot = platform::View::create(
+        QRectF((kThumbSize - kThumbDotSize) / 2, (kThumbSize - kThumbDotSize) / 2, kThumbDotSize, kThumbDotSize));
     dot->setBackgroundColor(platform::Color::white());
     dot->setCornerRadius(kThumbDotSize / 2);
     dot->setClipsToBounds(true);
@@ -150,7 +149,8 @@ const std::shared_ptr<platform::View>& KYPhotoBrowserVideoPlayback::controlPanel
 void KYPhotoBrowserVideoPlayback::layoutInPage() {
     const QRectF page = cell_.pageFrame();
     if (controlPanel_) {
-        controlPanel_->setFrame(QRectF(page.left(), page.bottom() - kControlBarHeight, page.width(), kControlBarHeight));
+        controlPanel_->setFrame(
+            QRectF(page.left(), page.bottom() - kControlBarHeight, page.width(), kControlBarHeight));
     }
     if (playButton_) {
         const QSizeF size = playButton_->currentImage().size();
@@ -241,9 +241,7 @@ void KYPhotoBrowserVideoPlayback::downloadVideoWithPath(const QString& address) 
     const std::weak_ptr<platform::View> weak = cell_.weak_from_this();
     // Both blocks ask whether the page still shows this video: a page
     // reused for another medium ignores them.
-    const auto stillMine = [this, weak, identifier] {
-        return weak.lock() && downloadingIdentifier_ == identifier;
-    };
+    const auto stillMine = [this, weak, identifier] { return weak.lock() && downloadingIdentifier_ == identifier; };
     KYPhotoBrowserDownloader::defaultLoader().downloadWithUrl(
         QUrl(address), KYPhotoBrowserModel::videoURLWithIdentifier(identifier),
         [this, stillMine](double fraction) {
@@ -292,7 +290,8 @@ void KYPhotoBrowserVideoPlayback::playVideoWithPath(const QUrl& url) {
 }
 
 void KYPhotoBrowserVideoPlayback::mediaReady() {
-    posterHide_ = platform::Scheduler::main().scheduleAfter(kPosterHideDelay, [this] { cell_.imageView()->setHidden(true); });
+    posterHide_ =
+        platform::Scheduler::main().scheduleAfter(kPosterHideDelay, [this] { cell_.imageView()->setHidden(true); });
     controlPanel()->setUserInteractionEnabled(true);
     startPlayerTimer();
     if (auto label = std::dynamic_pointer_cast<platform::Label>(panelView(kDurationTag))) {

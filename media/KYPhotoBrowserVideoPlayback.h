@@ -18,7 +18,7 @@ class PlayerView;
 class PanGestureRecognizer;
 class Timer;
 class View;
-}
+} // namespace platform
 
 // The video half of a photo browser page: the play button, the download
 // into the video cache with the page's progress wheel, the player over the

@@ -110,9 +110,8 @@ const std::shared_ptr<platform::CollectionView>& KYPhotoPicker::collectionView()
         collectionView_ = platform::View::create<platform::CollectionView>(frame, gridLayout(frame.width()));
         collectionView_->setAlwaysBounceVertical(true);
         collectionView_->setBackgroundColor(colorWithHex(Look::kGridBackground));
-        collectionView_->registerCellFactory(KYPhotoPickerCollectionCell::kReuseIdentifier, [] {
-            return platform::View::create<KYPhotoPickerCollectionCell>();
-        });
+        collectionView_->registerCellFactory(KYPhotoPickerCollectionCell::kReuseIdentifier,
+                                             [] { return platform::View::create<KYPhotoPickerCollectionCell>(); });
         auto self = std::dynamic_pointer_cast<KYPhotoPicker>(shared_from_this());
         collectionView_->setDataSource(std::static_pointer_cast<platform::CollectionViewDataSource>(self));
         collectionView_->setDelegate(std::static_pointer_cast<platform::CollectionViewDelegate>(self));
@@ -167,9 +166,8 @@ const std::shared_ptr<platform::TableView>& KYPhotoPicker::tableView() {
         tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
         tableView_->setTableFooterView(platform::View::create());
         tableView_->setRowHeight(Look::kAlbumRowHeight);
-        tableView_->registerCellFactory(kAlbumCellIdentifier, [] {
-            return std::make_shared<KYPhotoPickerAlbumCell>(kAlbumCellIdentifier);
-        });
+        tableView_->registerCellFactory(kAlbumCellIdentifier,
+                                        [] { return std::make_shared<KYPhotoPickerAlbumCell>(kAlbumCellIdentifier); });
         auto self = std::dynamic_pointer_cast<KYPhotoPicker>(shared_from_this());
         tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
         tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
@@ -283,8 +281,8 @@ void KYPhotoPicker::viewWillAppear(bool animated) {
 void KYPhotoPicker::viewDidAppear(bool animated) {
     KYViewController::viewDidAppear(animated);
     const auto status = platform::PhotoLibrary::authorizationStatus();
-    if (!albumInited_ &&
-        (status == platform::AuthorizationStatus::Restricted || status == platform::AuthorizationStatus::Denied)) {
+    if (!albumInited_
+        && (status == platform::AuthorizationStatus::Restricted || status == platform::AuthorizationStatus::Denied)) {
         showAccessTip(kLibraryDeniedTip);
         albumInited_ = true;
     }
@@ -361,7 +359,8 @@ void KYPhotoPicker::showAlbums() {
 
 void KYPhotoPicker::handleAlbum(const platform::PhotoCollection& collection) {
     using Subtype = platform::PhotoCollectionSubtype;
-    if (collection.subtype == Subtype::SmartAlbumAllHidden || collection.subtype == Subtype::SmartAlbumRecentlyDeleted) {
+    if (collection.subtype == Subtype::SmartAlbumAllHidden
+        || collection.subtype == Subtype::SmartAlbumRecentlyDeleted) {
         return;
     }
     auto& library = platform::PhotoLibrary::shared();
@@ -472,8 +471,9 @@ int KYPhotoPicker::numberOfRowsInSection(platform::TableView&, int) {
 }
 
 std::shared_ptr<platform::TableViewCell> KYPhotoPicker::cellForRowAtIndexPath(platform::TableView& table,
-                                                                               const platform::IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<KYPhotoPickerAlbumCell>(table.dequeueReusableCellWithIdentifier(kAlbumCellIdentifier));
+                                                                              const platform::IndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<KYPhotoPickerAlbumCell>(
+        table.dequeueReusableCellWithIdentifier(kAlbumCellIdentifier));
     if (!cell) {
         cell = std::make_shared<KYPhotoPickerAlbumCell>(kAlbumCellIdentifier);
     }
@@ -585,7 +585,8 @@ void KYPhotoPicker::prefetchThumbnails() {
     const qint64 last = items.empty() ? -1 : items.back() - 1;
     // Rows a fling went past are not waited for: their requests end (one
     // being decoded already finishes unheard).
-    std::erase_if(thumbnailRequests_, [&](const auto& request) { return request.first < first || request.first > last; });
+    std::erase_if(thumbnailRequests_,
+                  [&](const auto& request) { return request.first < first || request.first > last; });
     // In the direction of travel, so those needed first are asked first:
     // the background takes them in that order.
     if (!gridMovingDown_) {
@@ -601,8 +602,8 @@ void KYPhotoPicker::prefetchThumbnails() {
     requestThumbnails(missing);
 }
 
-std::shared_ptr<platform::CollectionViewCell> KYPhotoPicker::cellForItemAtIndexPath(
-    platform::CollectionView& grid, const platform::IndexPath& indexPath) {
+std::shared_ptr<platform::CollectionViewCell>
+KYPhotoPicker::cellForItemAtIndexPath(platform::CollectionView& grid, const platform::IndexPath& indexPath) {
     auto cell = std::static_pointer_cast<KYPhotoPickerCollectionCell>(
         grid.dequeueReusableCell(KYPhotoPickerCollectionCell::kReuseIdentifier, indexPath));
     KYPhotoPickerCollectionCellModel model;
@@ -695,7 +696,7 @@ void KYPhotoPicker::KYPhotoPickerCollectionCellCouldNotSelectItemAtIndex(KYPhoto
 }
 
 void KYPhotoPicker::KYPhotoPickerCollectionCellDidSelectItemAtIndex(KYPhotoPickerCollectionCell&, qint64 index,
-                                                                   bool selected) {
+                                                                    bool selected) {
     selectedIndexArray_.erase(std::remove(selectedIndexArray_.begin(), selectedIndexArray_.end(), index),
                               selectedIndexArray_.end());
     if (selected) {
@@ -752,7 +753,8 @@ quint64 KYPhotoPicker::maxSelectNumberForKYImagePreviewController(KYPhotoPickerP
     return maxMultiSelectPhotos_;
 }
 
-std::optional<quint64> KYPhotoPicker::maxVideoDurationForKYPhotoPickerPreviewController(KYPhotoPickerPreviewController&) {
+std::optional<quint64>
+KYPhotoPicker::maxVideoDurationForKYPhotoPickerPreviewController(KYPhotoPickerPreviewController&) {
     return Rules::kMaxVideoDuration;
 }
 
@@ -797,8 +799,8 @@ void KYPhotoPicker::loadFromCamera() {
 
 void KYPhotoPicker::openCamera() {
     platform::CameraMode mode = platform::CameraMode::Photo;
-    if (pickerType_ == KYPhotoPickerTypePhotosOrVideo && currentAlbum_ &&
-        currentAlbum_->collection.subtype == platform::PhotoCollectionSubtype::SmartAlbumVideos) {
+    if (pickerType_ == KYPhotoPickerTypePhotosOrVideo && currentAlbum_
+        && currentAlbum_->collection.subtype == platform::PhotoCollectionSubtype::SmartAlbumVideos) {
         mode = platform::CameraMode::Video;
     }
     auto capture = platform::Camera::capture(mode);

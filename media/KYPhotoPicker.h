@@ -30,7 +30,7 @@ namespace platform {
 class BarButtonItem;
 class Button;
 class Label;
-}
+} // namespace platform
 
 enum KYPhotoPickerType : qint64 {
     KYPhotoPickerTypeSingleImageClip = 0, // one photo through the crop editor
@@ -175,20 +175,20 @@ public:
     // CollectionViewDataSource:
     int numberOfItemsInSection(platform::CollectionView&, int section) override;
     std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView&,
-                                                                          const platform::IndexPath&) override;
+                                                                         const platform::IndexPath&) override;
     // ScrollViewDelegate (the grid):
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     // TableViewDataSource:
     int numberOfRowsInSection(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView&,
-                                                                    const platform::IndexPath&) override;
+                                                                   const platform::IndexPath&) override;
     // TableViewDelegate:
     void didSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
     // KYPhotoPickerCollectionCellDelegate:
     bool KYPhotoPickerCollectionCellShouldSelectItemAtIndex(KYPhotoPickerCollectionCell&, qint64 index) override;
     void KYPhotoPickerCollectionCellCouldNotSelectItemAtIndex(KYPhotoPickerCollectionCell&, qint64 index) override;
     void KYPhotoPickerCollectionCellDidSelectItemAtIndex(KYPhotoPickerCollectionCell&, qint64 index,
-                                                        bool selected) override;
+                                                         bool selected) override;
     void KYPhotoPickerCollectionCellWasTapped(KYPhotoPickerCollectionCell&, qint64 index) override;
     // KYPhotoPickerImageHandlerControllerDelegate:
     void KYPhotoPickerImageHandlerControllerDidSelectImage(KYPhotoPickerImageHandlerController&,

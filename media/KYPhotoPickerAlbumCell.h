@@ -9,7 +9,7 @@
 namespace platform {
 class ImageView;
 class Label;
-}
+} // namespace platform
 
 // A row of the picker's album list: the cover, "title（count）" and a rule.
 class KYPhotoPickerAlbumCell : public platform::TableViewCell {

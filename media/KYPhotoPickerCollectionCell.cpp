@@ -93,7 +93,8 @@ void KYPhotoPickerCollectionCell::layoutSubviews() {
         maskView_->setFrame(QRectF(0, 0, w, h));
     }
     if (selectButton_) {
-        selectButton_->setFrame(QRectF(w - Look::kSelectButtonSide, 0, Look::kSelectButtonSide, Look::kSelectButtonSide));
+        selectButton_->setFrame(
+            QRectF(w - Look::kSelectButtonSide, 0, Look::kSelectButtonSide, Look::kSelectButtonSide));
     }
     if (infoView_) {
         infoView_->setFrame(QRectF(0, h - Look::kInfoHeight, w, Look::kInfoHeight));

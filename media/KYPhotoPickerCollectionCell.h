@@ -16,7 +16,7 @@ namespace platform {
 class Button;
 class ImageView;
 class Label;
-}
+} // namespace platform
 
 // What a grid cell asks and tells the picker. Every method is optional.
 class KYPhotoPickerCollectionCellDelegate {
@@ -29,7 +29,7 @@ public:
     // Told after a refusal.
     virtual void KYPhotoPickerCollectionCellCouldNotSelectItemAtIndex(KYPhotoPickerCollectionCell&, qint64 index) {}
     virtual void KYPhotoPickerCollectionCellDidSelectItemAtIndex(KYPhotoPickerCollectionCell&, qint64 index,
-                                                                bool selected) {}
+                                                                 bool selected) {}
     // The cell itself was tapped (not its select button).
     virtual void KYPhotoPickerCollectionCellWasTapped(KYPhotoPickerCollectionCell&, qint64 index) {}
 };

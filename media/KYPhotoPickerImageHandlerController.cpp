@@ -33,9 +33,10 @@ const QStringList& KYPhotoPickerImageHandlerController::filterNames() {
 
 KYPhotoPickerImageHandlerController::KYPhotoPickerImageHandlerController()
     : KYPhotoPickerImageHandlerController(
-          QSizeF(platform::AppInfo::shared().screenWidth(), platform::AppInfo::shared().screenWidth())) {}
+        QSizeF(platform::AppInfo::shared().screenWidth(), platform::AppInfo::shared().screenWidth())) {}
 
-KYPhotoPickerImageHandlerController::KYPhotoPickerImageHandlerController(const QSizeF& clipSize) : clipSize_(clipSize) {}
+KYPhotoPickerImageHandlerController::KYPhotoPickerImageHandlerController(const QSizeF& clipSize)
+    : clipSize_(clipSize) {}
 
 KYPhotoPickerImageHandlerController::~KYPhotoPickerImageHandlerController() = default;
 
@@ -283,8 +284,8 @@ void KYPhotoPickerImageHandlerController::viewDidLayoutSubviews() {
     bottomView_->setFrame(QRectF(0, Look::kStripHeight, W, Look::kPanelHeight - Look::kStripHeight));
     const double titleWidth = UILabelKYAdditions::widthForLabelWithHeight(*titleLabel_, Look::kEditorTitleHeight);
     titleLabel_->setFrame(QRectF((W - titleWidth) / 2, Look::kEditorTitleY, titleWidth, Look::kEditorTitleHeight));
-    nextButton_->setFrame(QRectF(W - Look::kNextButtonRightRoom, Look::kNextButtonY, Look::kNextButtonWidth,
-                                 Look::kNextButtonHeight));
+    nextButton_->setFrame(
+        QRectF(W - Look::kNextButtonRightRoom, Look::kNextButtonY, Look::kNextButtonWidth, Look::kNextButtonHeight));
     // A frame of another size fits the photo to it again.
     if (newClip && laidOut_) {
         initZoomArea();
@@ -331,8 +332,8 @@ std::shared_ptr<platform::View> KYPhotoPickerImageHandlerController::makeFilterI
     label->setTextAlignment(platform::TextAlignment::Center);
     item->addSubview(label);
 
-    auto mark = platform::View::create<platform::ImageView>(number == 0 ? Image::named(Look::kIconFilterMark)
-                                                                          : Image());
+    auto mark =
+        platform::View::create<platform::ImageView>(number == 0 ? Image::named(Look::kIconFilterMark) : Image());
     mark->setFrame(QRectF(Look::kItemMarkX, Look::kItemMarkY, Look::kItemMarkSide, Look::kItemMarkSide));
     mark->setTag(kItemMarkTag);
     item->addSubview(mark);
@@ -503,5 +504,6 @@ void KYPhotoPickerImageHandlerController::nextButtonClick() {
     if (!delegate) {
         return;
     }
-    delegate->KYPhotoPickerImageHandlerControllerDidSelectImage(*this, previewImageWithSourceImage(selectImageView_->image()));
+    delegate->KYPhotoPickerImageHandlerControllerDidSelectImage(*this,
+                                                                previewImageWithSourceImage(selectImageView_->image()));
 }

@@ -29,7 +29,7 @@ class Button;
 class ImageView;
 class Label;
 class PinchGestureRecognizer;
-}
+} // namespace platform
 
 class KYPhotoPickerImageHandlerControllerDelegate {
 public:

@@ -27,7 +27,8 @@ platform::Image imageWithAsset(const platform::PhotoAsset& asset, const QSizeF& 
 }
 
 platform::Image fullImageWithAsset(const platform::PhotoAsset& asset, const platform::PhotoLibrary& library) {
-    QImage image = library.requestImage(asset, platform::PhotoLibrary::kMaximumSize, platform::PhotoContentMode::AspectFit);
+    QImage image =
+        library.requestImage(asset, platform::PhotoLibrary::kMaximumSize, platform::PhotoContentMode::AspectFit);
     if (image.isNull()) {
         return {};
     }

@@ -30,6 +30,7 @@ platform::Image fullImageWithAsset(const platform::PhotoAsset& asset,
 // `outputFolder`. Returns at once; exactly one of the two runs later on
 // the main queue, unless the owner died first.
 void convertToMP4(const QString& source, const QString& outputFolder, platform::Owner owner,
-                  std::function<void(const QString& output)> success, std::function<void(const platform::Error&)> failure);
+                  std::function<void(const QString& output)> success,
+                  std::function<void(const platform::Error&)> failure);
 
 } // namespace KYPhotoPickerModel

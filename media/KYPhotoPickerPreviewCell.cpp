@@ -192,8 +192,7 @@ void KYPhotoPickerPreviewCell::playVideo() {
     }
     layoutPlayer();
     auto item = platform::PlayerItem::create(QUrl::fromLocalFile(asset_.filePath));
-    playedToEnd_ =
-        item->observeDidPlayToEnd(platform::guarded(owner(), [this] { playButton_->setHidden(false); }));
+    playedToEnd_ = item->observeDidPlayToEnd(platform::guarded(owner(), [this] { playButton_->setHidden(false); }));
     player_->replaceCurrentItem(item);
     player_->play();
 }

@@ -17,7 +17,7 @@ class ImageView;
 class PinchGestureRecognizer;
 class Player;
 class PlayerView;
-}
+} // namespace platform
 
 // One page of the picker's preview: a photo that zooms (pinch, double
 // tap), first as a quick screen-wide rendition and then at full size, each

@@ -130,7 +130,8 @@ void KYPhotoPickerPreviewController::viewDidLoad() {
     view()->setBackgroundColor(colorWithHex(Look::kGridBackground));
     if (auto source = dataSource_.lock()) {
         maxMultiSelectPhotos_ = source->maxSelectNumberForKYImagePreviewController(*this);
-        maxVideoDuration_ = source->maxVideoDurationForKYPhotoPickerPreviewController(*this).value_or(kDefaultMaxVideoDuration);
+        maxVideoDuration_ =
+            source->maxVideoDurationForKYPhotoPickerPreviewController(*this).value_or(kDefaultMaxVideoDuration);
     }
     navigationItem().setRightBarButtonItem(sendItem());
     view()->addSubview(checkbox());
@@ -163,9 +164,11 @@ int KYPhotoPickerPreviewController::numberOfItemsInSection(platform::CollectionV
     return int(assets().size());
 }
 
-std::shared_ptr<platform::CollectionViewCell> KYPhotoPickerPreviewController::cellForItemAtIndexPath(
-    platform::CollectionView& pages, const platform::IndexPath& indexPath) {
-    auto cell = std::static_pointer_cast<KYPhotoPickerPreviewCell>(pages.dequeueReusableCell(kCellIdentifier, indexPath));
+std::shared_ptr<platform::CollectionViewCell>
+KYPhotoPickerPreviewController::cellForItemAtIndexPath(platform::CollectionView& pages,
+                                                       const platform::IndexPath& indexPath) {
+    auto cell =
+        std::static_pointer_cast<KYPhotoPickerPreviewCell>(pages.dequeueReusableCell(kCellIdentifier, indexPath));
     cell->setAsset(assets().at(size_t(indexPath.row)));
     return cell;
 }

@@ -18,13 +18,14 @@ namespace platform {
 class BarButtonItem;
 class Button;
 class Label;
-}
+} // namespace platform
 
 // Where the preview's pages and limits come from (the picker).
 class KYPhotoPickerPreviewControllerDataSource {
 public:
     virtual ~KYPhotoPickerPreviewControllerDataSource() = default;
-    virtual std::vector<platform::PhotoAsset> assetsForKYPhotoPickerPreviewController(KYPhotoPickerPreviewController&) = 0;
+    virtual std::vector<platform::PhotoAsset>
+    assetsForKYPhotoPickerPreviewController(KYPhotoPickerPreviewController&) = 0;
     virtual std::vector<qint64> selectedIndexForKYImagePreviewController(KYPhotoPickerPreviewController&) = 0;
     virtual quint64 maxSelectNumberForKYImagePreviewController(KYPhotoPickerPreviewController&) = 0;
     // None: 60 seconds.
@@ -63,7 +64,9 @@ public:
     quint64 currentIndex() const { return currentIndex_; }
     void setCurrentIndex(quint64 index) { currentIndex_ = index; }
     std::shared_ptr<KYPhotoPickerPreviewControllerDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<KYPhotoPickerPreviewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<KYPhotoPickerPreviewControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     std::shared_ptr<KYPhotoPickerPreviewControllerDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(std::weak_ptr<KYPhotoPickerPreviewControllerDataSource> dataSource) {
         dataSource_ = std::move(dataSource);
@@ -95,7 +98,7 @@ public:
     // CollectionViewDataSource:
     int numberOfItemsInSection(platform::CollectionView&, int section) override;
     std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView&,
-                                                                          const platform::IndexPath&) override;
+                                                                         const platform::IndexPath&) override;
     // CollectionViewDelegate:
     std::optional<QSizeF> sizeForItemAtIndexPath(platform::CollectionView&, const platform::IndexPath&) override;
     void didEndDisplayingCell(platform::CollectionView&, platform::CollectionViewCell&,

@@ -57,7 +57,8 @@ void showLock(platform::View& screenView, platform::Label& badge, bool lock) {
         return;
     }
     const double b = badge.bounds().width();
-    auto indicator = platform::View::create<platform::ActivityIndicatorView>(platform::ActivityIndicatorView::Style::Gray);
+    auto indicator =
+        platform::View::create<platform::ActivityIndicatorView>(platform::ActivityIndicatorView::Style::Gray);
     indicator->setFrame(QRectF(b / 4, b / 4, 10, b / 2));
     indicator->setTag(KYPhotoPicker::kLockIndicatorTag);
     badge.addSubview(indicator);

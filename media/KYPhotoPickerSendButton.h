@@ -6,7 +6,7 @@ namespace platform {
 class Button;
 class Label;
 class View;
-}
+} // namespace platform
 
 // The send button the picker and its preview both put in their bar: "发送"
 // with the selection's count in a round badge, and the lock a send holds

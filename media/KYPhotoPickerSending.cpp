@@ -36,9 +36,8 @@ namespace {
 // The picture of a library asset at `maxWidth` pixels wide (height in
 // whole-number arithmetic), aspect fit. Decodes: never on the main thread.
 Image imageAtWidth(const PhotoAsset& asset, quint64 maxWidth) {
-    const quint64 height = asset.pixelWidth > 0
-                               ? maxWidth * quint64(std::max(0, asset.pixelHeight)) / quint64(asset.pixelWidth)
-                               : 0;
+    const quint64 height =
+        asset.pixelWidth > 0 ? maxWidth * quint64(std::max(0, asset.pixelHeight)) / quint64(asset.pixelWidth) : 0;
     return KYPhotoPickerModel::imageWithAsset(asset, QSizeF(double(maxWidth), double(height)), false);
 }
 
@@ -221,27 +220,25 @@ void KYPhotoPicker::sendLibraryVideo(const PhotoAsset& asset) {
         unlockPreviewController();
         return;
     }
-    compressVideoWithURL(asset.filePath, false,
-                         [this, asset](const QString& path, quint64 size, const platform::Error* error) {
-                             if (error) {
-                                 UIViewControllerKYHUD::showError(*this, error->message);
-                                 return;
-                             }
-                             std::function<Image()> cover = [asset, maxWidth = maxWidth_] {
-                                 return imageAtWidth(asset, maxWidth);
-                             };
-                             platform::Scheduler::main().background<Image>(
-                                 std::move(cover), owner(), [this, asset, path, size](Image cover) {
-                                     KYPhotoPickerVideoModel video;
-                                     video.duration = KYPhotoPickerSelectionRules::roundedSeconds(asset.duration);
-                                     video.cover = std::move(cover);
-                                     video.path = path;
-                                     video.size = size;
-                                     video.width = quint64(video.cover.size().width());
-                                     video.height = quint64(video.cover.size().height());
-                                     sendVideo(std::move(video));
-                                 });
-                         });
+    compressVideoWithURL(
+        asset.filePath, false, [this, asset](const QString& path, quint64 size, const platform::Error* error) {
+            if (error) {
+                UIViewControllerKYHUD::showError(*this, error->message);
+                return;
+            }
+            std::function<Image()> cover = [asset, maxWidth = maxWidth_] { return imageAtWidth(asset, maxWidth); };
+            platform::Scheduler::main().background<Image>(
+                std::move(cover), owner(), [this, asset, path, size](Image cover) {
+                    KYPhotoPickerVideoModel video;
+                    video.duration = KYPhotoPickerSelectionRules::roundedSeconds(asset.duration);
+                    video.cover = std::move(cover);
+                    video.path = path;
+                    video.size = size;
+                    video.width = quint64(video.cover.size().width());
+                    video.height = quint64(video.cover.size().height());
+                    sendVideo(std::move(video));
+                });
+        });
 }
 
 void KYPhotoPicker::sendCameraMovie(const QString& file) {

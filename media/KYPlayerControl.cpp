@@ -14,8 +14,8 @@
 
 using namespace platform;
 using namespace KYPlayerLook;
-using UIColorKYAdditions::colorWithHex;
 using NSStringKYAdditions::widthWithFont;
+using UIColorKYAdditions::colorWithHex;
 
 namespace {
 
@@ -34,8 +34,7 @@ std::shared_ptr<Label> timeLabel() {
 
 } // namespace
 
-KYPlayerControl::KYPlayerControl(const QRectF& frame)
-    : Control(QRectF(0, frame.y(), frame.width(), kBarHeight)) {
+KYPlayerControl::KYPlayerControl(const QRectF& frame) : Control(QRectF(0, frame.y(), frame.width(), kBarHeight)) {
     configUI();
 }
 

@@ -105,7 +105,7 @@ void KYPlayerFullScreenController::exitFullScreen() {
 }
 
 std::shared_ptr<AnimatedTransitioning> KYPlayerFullScreenController::animationControllerForPresented(ViewController&,
-                                                                                                    ViewController&) {
+                                                                                                     ViewController&) {
     return std::make_shared<KYPlayerFullScreenControllerAnimationController>(
         KYPlayerFullScreenControllerAnimationController::Present);
 }

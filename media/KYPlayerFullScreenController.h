@@ -54,10 +54,10 @@ public:
     int supportedInterfaceOrientations() const override { return platform::OrientationMaskAllButUpsideDown; }
     int preferredInterfaceOrientationForPresentation() const { return platform::OrientationPortrait; }
     // ViewControllerTransitioning:
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForPresented(
-        platform::ViewController& presented, platform::ViewController& presenting) override;
-    std::shared_ptr<platform::AnimatedTransitioning> animationControllerForDismissed(
-        platform::ViewController& dismissed) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForPresented(platform::ViewController& presented, platform::ViewController& presenting) override;
+    std::shared_ptr<platform::AnimatedTransitioning>
+    animationControllerForDismissed(platform::ViewController& dismissed) override;
     // KYPlayerViewDelegate:
     void KYPlayerViewScreenRotate(bool rotate) override;
     void KYPlayerViewExitFullScreen(platform::Button& button) override;

@@ -34,8 +34,9 @@ bool isLoopback(const QUrl& url) {
     }
     // By its name or address only: nothing is looked up.
     const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")) ||
-           host == QLatin1String("::1") || (host.startsWith(QLatin1String("127.")) && host.count(QLatin1Char('.')) == 3);
+    return host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))
+           || host == QLatin1String("::1")
+           || (host.startsWith(QLatin1String("127.")) && host.count(QLatin1Char('.')) == 3);
 }
 
 } // namespace
@@ -72,8 +73,7 @@ bool KYPlayerView::asksBeforeLoading(const QUrl& url) {
         return false; // no cellular data is spent on it
     }
     const auto status = net::Reachability::shared().status();
-    return status == net::Reachability::Status::ReachableViaWWAN ||
-           status == net::Reachability::Status::NotReachable;
+    return status == net::Reachability::Status::ReachableViaWWAN || status == net::Reachability::Status::NotReachable;
 }
 
 // Set-up
@@ -161,8 +161,8 @@ void KYPlayerView::layoutSubviews() {
     tipsView_->setFrame(QRectF(0, (h - kTipsHeight) / 2, w, kTipsHeight));
     if (auto logo = std::dynamic_pointer_cast<ImageView>(tipsView_->viewWithTag(kTipsLabelTag + 1))) {
         const QSizeF size = logo->image().size();
-        logo->setFrame(QRectF(QPointF(w / 2, kTipsHeight / 2 - kTipsLogoRise) - QPointF(size.width() / 2, size.height() / 2),
-                              size));
+        logo->setFrame(QRectF(
+            QPointF(w / 2, kTipsHeight / 2 - kTipsLogoRise) - QPointF(size.width() / 2, size.height() / 2), size));
         if (auto tip = tipsView_->viewWithTag(kTipsLabelTag)) {
             tip->setFrame(QRectF(kTipsLabelInset, logo->frame().bottom() + kTipsLabelGap, w - 2 * kTipsLabelInset,
                                  kTipsLabelHeight));
@@ -173,7 +173,8 @@ void KYPlayerView::layoutSubviews() {
         warning->setFrame(QRectF(w / 2 - kWarningLabelWidth / 2, h / 2 - kWarningLabelRise - kWarningLabelHeight / 2,
                                  kWarningLabelWidth, kWarningLabelHeight));
         if (auto button = networkView_->viewWithTag(kContinueButtonTag)) {
-            button->setFrame(QRectF(w / 2 - kContinueWidth / 2, warning->frame().bottom(), kContinueWidth, kContinueHeight));
+            button->setFrame(
+                QRectF(w / 2 - kContinueWidth / 2, warning->frame().bottom(), kContinueWidth, kContinueHeight));
         }
     }
 }
@@ -486,8 +487,8 @@ void KYPlayerView::toggleShowControl() {
 
 void KYPlayerView::initControlViewHiddenTimer() {
     removeControlHiddenTimer();
-    hideBarTimer_ = Scheduler::main().scheduleAfter(kHideControlsSeconds, [this] { hideControlView(); },
-                                                    RunLoopMode::Default);
+    hideBarTimer_ = Scheduler::main().scheduleAfter(
+        kHideControlsSeconds, [this] { hideControlView(); }, RunLoopMode::Default);
 }
 
 void KYPlayerView::removeControlHiddenTimer() {

@@ -216,10 +216,9 @@ void KYUploader::upload(const std::shared_ptr<KYUploaderFile>& file) {
     }
     // Encoding a photo takes long enough to stall a frame: off the main thread.
     const QImage bitmap = file->imageData.bitmap();
-    platform::Scheduler::main().background<QByteArray>([bitmap] { return jpegOf(bitmap); }, platform::noOwner,
-                                             [self, file, key = *key](QByteArray jpeg) {
-                                                 self->transfer(file, key, jpeg);
-                                             });
+    platform::Scheduler::main().background<QByteArray>(
+        [bitmap] { return jpegOf(bitmap); }, platform::noOwner,
+        [self, file, key = *key](QByteArray jpeg) { self->transfer(file, key, jpeg); });
 }
 
 void KYUploader::transfer(const std::shared_ptr<KYUploaderFile>& file, const QString& key, const QByteArray& jpeg) {
@@ -248,8 +247,9 @@ void KYUploader::transfer(const std::shared_ptr<KYUploaderFile>& file, const QSt
             delegate->uploadDidSuccess(*self, *file);
         } else {
             delegate->uploadDidError(*self, *file,
-                                     KYUploaderError{NSURLKYAdditions::serviceBaseURL(), info.error ? info.error->code : info.statusCode,
-                                                     kUploadFailedText, info.error});
+                                     KYUploaderError{NSURLKYAdditions::serviceBaseURL(),
+                                                     info.error ? info.error->code : info.statusCode, kUploadFailedText,
+                                                     info.error});
         }
     };
     platform::net::ObjectStorageClient client{QUrl(NSURLKYAdditions::uploadURL())};

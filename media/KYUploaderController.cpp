@@ -11,8 +11,8 @@
 
 using namespace platform;
 
-std::shared_ptr<KYUploaderController> KYUploaderController::initWithBucket(qint64 bucket,
-                                                                         const std::shared_ptr<ViewController>& target) {
+std::shared_ptr<KYUploaderController>
+KYUploaderController::initWithBucket(qint64 bucket, const std::shared_ptr<ViewController>& target) {
     std::shared_ptr<KYUploaderController> controller(new KYUploaderController());
     controller->self_ = controller;
     controller->target_ = target;

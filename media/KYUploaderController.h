@@ -39,8 +39,8 @@ public:
     static inline const QString kCameraDenied = QStringLiteral("请在\"设置-隐私-相机\"中，允许彩云梯使用您的相机");
     static inline const QString kLibraryDenied = QStringLiteral("请在\"设置-隐私-照片\"中，允许彩云梯使用您的照片");
 
-    static std::shared_ptr<KYUploaderController> initWithBucket(qint64 bucket,
-                                                                const std::shared_ptr<platform::ViewController>& target);
+    static std::shared_ptr<KYUploaderController>
+    initWithBucket(qint64 bucket, const std::shared_ptr<platform::ViewController>& target);
 
     void setDelegate(std::weak_ptr<KYUploaderControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     const std::shared_ptr<KYUploader>& uploader() const { return uploader_; }

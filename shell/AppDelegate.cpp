@@ -83,8 +83,8 @@ QByteArray signatureBytes(const QByteArray& body) {
 // user-notification centre. Read as a number, as the system gives it:
 // "9.3.5" is 9.3.
 bool systemHasNotificationCenter() {
-    return Json(platform::AppInfo::shared().systemVersion()).doubleValue() >=
-           AppDelegate::kFirstSystemWithNotificationCenter;
+    return Json(platform::AppInfo::shared().systemVersion()).doubleValue()
+           >= AppDelegate::kFirstSystemWithNotificationCenter;
 }
 
 } // namespace
@@ -126,8 +126,8 @@ void AppDelegate::signedOut() {
     // identity screens have nobody else to bring back the sign-in screen
     // (an invalid token there signs the user out too).
     const auto stack = std::dynamic_pointer_cast<platform::NavigationController>(window_->rootViewController());
-    if (stack && !stack->viewControllers().empty() &&
-        std::dynamic_pointer_cast<KYParentIdentityController>(stack->viewControllers().front())) {
+    if (stack && !stack->viewControllers().empty()
+        && std::dynamic_pointer_cast<KYParentIdentityController>(stack->viewControllers().front())) {
         window_->setRootViewController(KYAuthManager::rootViewController());
     }
 }
@@ -309,10 +309,10 @@ void AppDelegate::regAPNSNotification() {
     }
     notificationCenterDelegate_ = true;
     // The answer changes nothing: what the user allows is up to them.
-    platform::LocalNotificationCenter::shared().requestAuthorization(
-        platform::LocalNotificationCenter::Alert | platform::LocalNotificationCenter::Sound |
-            platform::LocalNotificationCenter::Badge,
-        nullptr);
+    platform::LocalNotificationCenter::shared().requestAuthorization(platform::LocalNotificationCenter::Alert
+                                                                         | platform::LocalNotificationCenter::Sound
+                                                                         | platform::LocalNotificationCenter::Badge,
+                                                                     nullptr);
 }
 
 void AppDelegate::observeUserInfo() {
@@ -346,8 +346,8 @@ void AppDelegate::willPresentNotification(const DeliveredNotification& notificat
         didReceiveNotification(notification.payload, false);
     }
     if (completionHandler) {
-        completionHandler(platform::LocalNotificationCenter::Badge | platform::LocalNotificationCenter::Sound |
-                          platform::LocalNotificationCenter::Alert);
+        completionHandler(platform::LocalNotificationCenter::Badge | platform::LocalNotificationCenter::Sound
+                          | platform::LocalNotificationCenter::Alert);
     }
 }
 

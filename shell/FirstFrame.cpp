@@ -55,7 +55,8 @@ bool FirstFrameHost::event(QEvent* event) {
     case QEvent::InputMethod:
         lastInputAt_ = platform::Scheduler::main().now();
         break;
-    default: break;
+    default:
+        break;
     }
     return platform::WindowHost::event(event);
 }

@@ -124,8 +124,8 @@ void KYAPNS::registerLocalNotification(platform::Date fireDate, const QString& c
     notification.userInfo = userInfo;
 
     auto& center = platform::LocalNotificationCenter::shared();
-    center.requestAuthorization(platform::LocalNotificationCenter::Badge | platform::LocalNotificationCenter::Sound |
-                                    platform::LocalNotificationCenter::Alert,
+    center.requestAuthorization(platform::LocalNotificationCenter::Badge | platform::LocalNotificationCenter::Sound
+                                    | platform::LocalNotificationCenter::Alert,
                                 nullptr);
     center.schedule(std::move(notification));
 }

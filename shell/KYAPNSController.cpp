@@ -79,8 +79,7 @@ void KYAPNSController::buildPopView() {
     featureImageView_ = centredImageView(kFeatureImageName, messageLabel_->frame().bottom() + kFeatureSpacing);
 
     openButton_ = std::make_shared<platform::Button>();
-    openButton_->setFrame(
-        QRectF(0, featureImageView_->frame().bottom() + kButtonSpacing, kPopWidth, kButtonHeight));
+    openButton_->setFrame(QRectF(0, featureImageView_->frame().bottom() + kButtonSpacing, kPopWidth, kButtonHeight));
     openButton_->setTitle(kButtonTitle);
     openButton_->setTitleColor(colorWithHex(kButtonTitleColor));
     openButton_->titleLabel()->setFont(platform::Font::system(kButtonFontSize));
@@ -112,7 +111,7 @@ void KYAPNSController::openAPNS() {
 
 QRectF KYAPNSController::popFrame(const QSizeF& screen, PopPlace place) const {
     const double height = popView_->frame().height();
-    const double top = place == PopPlace::Shown ? (screen.height() - height) / 2
+    const double top = place == PopPlace::Shown  ? (screen.height() - height) / 2
                        : place == PopPlace::Gone ? -screen.height()
                                                  : -height;
     return QRectF((screen.width() - kPopWidth) / 2, top, kPopWidth, height);
@@ -124,7 +123,7 @@ void KYAPNSController::viewDidLayoutSubviews() {
     KYViewController::viewDidLayoutSubviews();
     // In the middle of the screen once presented; a drop under way already
     // has its end as the card's frame.
-    const PopPlace place = isBeingDismissed()       ? PopPlace::Gone
+    const PopPlace place = isBeingDismissed()           ? PopPlace::Gone
                            : presentingViewController() ? PopPlace::Shown
                                                         : PopPlace::Waiting;
     popView()->setFrame(popFrame(view()->bounds().size(), place));
@@ -138,12 +137,12 @@ void KYAPNSController::viewDidLoad() {
 
 // ViewControllerTransitioning:
 
-std::shared_ptr<platform::AnimatedTransitioning> KYAPNSController::animationControllerForPresented(
-    platform::ViewController&, platform::ViewController&) {
+std::shared_ptr<platform::AnimatedTransitioning>
+KYAPNSController::animationControllerForPresented(platform::ViewController&, platform::ViewController&) {
     return std::make_shared<KYAPNSControllerAnimationController>(KYAPNSControllerAnimationController::Presenting);
 }
 
-std::shared_ptr<platform::AnimatedTransitioning> KYAPNSController::animationControllerForDismissed(
-    platform::ViewController&) {
+std::shared_ptr<platform::AnimatedTransitioning>
+KYAPNSController::animationControllerForDismissed(platform::ViewController&) {
     return std::make_shared<KYAPNSControllerAnimationController>(KYAPNSControllerAnimationController::Dismissing);
 }

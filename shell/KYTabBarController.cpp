@@ -25,11 +25,11 @@
 #include <cassert>
 #include <optional>
 
+using NSDictionaryKYSafeObjectForKey::safeObjectForKey;
 using platform::Json;
 using platform::NavigationController;
 using platform::Scheduler;
 using platform::ViewController;
-using NSDictionaryKYSafeObjectForKey::safeObjectForKey;
 using UIColorKYAdditions::colorWithHex;
 namespace HUD = UIViewControllerKYHUD;
 

@@ -78,9 +78,9 @@ KYAccompanyTaskCell::KYAccompanyTaskCell(TableViewCellStyle style, const QString
     iconView_ = View::create<ImageView>();
     distributorLabel_ = makeLabel(TaskLook::kSubtitleFontSize, Look::kGrey);
 
-    for (const auto& view : std::initializer_list<std::shared_ptr<View>>{
-             pictureView_, finishView_, deleteButton_, assignButton_, titleLabel_, subtitleLabel_, iconView_,
-             distributorLabel_}) {
+    for (const auto& view :
+         std::initializer_list<std::shared_ptr<View>>{pictureView_, finishView_, deleteButton_, assignButton_,
+                                                      titleLabel_, subtitleLabel_, iconView_, distributorLabel_}) {
         content->addSubview(view);
     }
 
@@ -177,8 +177,8 @@ void KYAccompanyTaskCell::layoutSubviews() {
 
     const double subtitleTop = titleLabel_->frame().bottom() + TaskLook::kSubtitleGap;
     const double subtitleMiddle = subtitleTop + TaskLook::kSubtitleHeight / 2;
-    distributorLabel_->setFrame(QRectF(width - Look::kMargin - distributorWidth_, subtitleTop, distributorWidth_,
-                                       TaskLook::kSubtitleHeight));
+    distributorLabel_->setFrame(
+        QRectF(width - Look::kMargin - distributorWidth_, subtitleTop, distributorWidth_, TaskLook::kSubtitleHeight));
     const double assignerSide = TaskLook::kAssignerIconSize;
     iconView_->setFrame(QRectF(distributorLabel_->frame().left() - TaskLook::kAssignerIconGap - assignerSide,
                                subtitleMiddle - assignerSide / 2, assignerSide, assignerSide));

@@ -271,8 +271,7 @@ void KYAccompanyTaskController::loadDataWithNext(bool next) {
             }
         }
         return KYAccompanyTaskListModel::queryTasksWithType(
-            qint64(tabIndex), start, end,
-            request.done([this, tabIndex, next, first](Weeks weeks) {
+            qint64(tabIndex), start, end, request.done([this, tabIndex, next, first](Weeks weeks) {
                 weeksLoaded(tabIndex, next, first, std::move(weeks));
             }),
             request.done([this, tabIndex, next, first](int code, const std::optional<QString>& message) {
@@ -428,8 +427,8 @@ std::shared_ptr<TableViewCell> KYAccompanyTaskController::cellForRowAtIndexPath(
 // TableViewDelegate:
 
 double KYAccompanyTaskController::heightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-    const auto& row = tabs_[tabOf(tableView)].weeks.at(std::size_t(indexPath.section))->taskList.at(
-        std::size_t(indexPath.row));
+    const auto& row =
+        tabs_[tabOf(tableView)].weeks.at(std::size_t(indexPath.section))->taskList.at(std::size_t(indexPath.row));
     return std::holds_alternative<std::shared_ptr<KYAccompanyTaskDayModel>>(row) ? kDayRowHeight : kTaskRowHeight;
 }
 
@@ -522,15 +521,13 @@ void KYAccompanyTaskController::deleteTask(std::size_t tab, const Found& found) 
     }
     const quint64 taskID = found.task->taskID;
     actionRequest_.send([&] {
-        return KYCourseModel::deleteTaskWithID(
-            taskID,
-            actionRequest_.done([this, tab, found, taskID] {
-                deleteTaskWithListModel(*found.week, found.task);
-                tabs_[tab].table->reloadData();
-                KYOutcome::success(kDeleted).show(*this);
-                taskDeletedNotification().post(KYTaskDeletedNotificationModel{taskID});
-            }),
-            actionRequest_.failed());
+        return KYCourseModel::deleteTaskWithID(taskID, actionRequest_.done([this, tab, found, taskID] {
+            deleteTaskWithListModel(*found.week, found.task);
+            tabs_[tab].table->reloadData();
+            KYOutcome::success(kDeleted).show(*this);
+            taskDeletedNotification().post(KYTaskDeletedNotificationModel{taskID});
+        }),
+                                               actionRequest_.failed());
     });
 }
 
@@ -545,8 +542,7 @@ void KYAccompanyTaskController::KYAccompanyTaskCellAssignButtonDidClick(KYAccomp
     actionRequest_.send([&] {
         report("ME_ACCOMPANYTASK_ASSIGN");
         return KYCourseModel::assignTaskWithID(
-            found.task->taskID, toSpouse,
-            actionRequest_.done([this, tab, found, toSpouse] {
+            found.task->taskID, toSpouse, actionRequest_.done([this, tab, found, toSpouse] {
                 emptyTab(tab == kMine ? kSpouse : kMine);
                 deleteTaskWithListModel(*found.week, found.task);
                 tabs_[tab].table->reloadData();

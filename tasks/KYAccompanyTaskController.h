@@ -97,7 +97,8 @@ public:
 
     // Takes the row out of the week's list, with its day row when it was
     // the day's only task. A row not in the week changes nothing.
-    static void deleteTaskWithListModel(KYAccompanyTaskListModel& week, const std::shared_ptr<KYAccompanyTaskModel>& model);
+    static void deleteTaskWithListModel(KYAccompanyTaskListModel& week,
+                                        const std::shared_ptr<KYAccompanyTaskModel>& model);
 
     // ViewController:
     void viewDidLoad() override;

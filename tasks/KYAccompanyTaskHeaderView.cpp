@@ -34,8 +34,8 @@ std::shared_ptr<Label> makeCount(quint32 color) {
 }
 
 double countWidth(const QString& text) {
-    return NSStringKYAdditions::widthWithFont(text, Font::system(HeaderLook::kCountFontSize)) +
-           HeaderLook::kCountPadding;
+    return NSStringKYAdditions::widthWithFont(text, Font::system(HeaderLook::kCountFontSize))
+           + HeaderLook::kCountPadding;
 }
 
 } // namespace
@@ -50,8 +50,8 @@ KYAccompanyTaskHeaderView::KYAccompanyTaskHeaderView() {
     sep_->setBackgroundColor(colorWithHex(Look::kRuleColor));
     rule_ = View::create();
     rule_->setBackgroundColor(colorWithHex(Look::kRuleColor));
-    for (const auto& view : std::initializer_list<std::shared_ptr<View>>{iconView_, titleLbale_, completeLabel_,
-                                                                          sep_, uncompleteLabel_, rule_}) {
+    for (const auto& view : std::initializer_list<std::shared_ptr<View>>{iconView_, titleLbale_, completeLabel_, sep_,
+                                                                         uncompleteLabel_, rule_}) {
         addSubview(view);
     }
     auto tap = std::make_shared<TapGestureRecognizer>();
@@ -108,7 +108,7 @@ void KYAccompanyTaskHeaderView::layoutSubviews() {
     const double completeRight = future ? width - Look::kMargin : sep_->frame().left() - HeaderLook::kDividerGap;
     completeLabel_->setFrame(QRectF(completeRight - completeWidth_, 0, completeWidth_, height));
     const double titleLeft = iconView_->frame().right() + Look::kMargin;
-    titleLbale_->setFrame(QRectF(titleLeft, 0,
-                                 std::max(0.0, completeLabel_->frame().left() - Look::kMargin - titleLeft), height));
+    titleLbale_->setFrame(
+        QRectF(titleLeft, 0, std::max(0.0, completeLabel_->frame().left() - Look::kMargin - titleLeft), height));
     rule_->setFrame(QRectF(0, height - HeaderLook::kRuleHeight, width, HeaderLook::kRuleHeight));
 }

@@ -69,8 +69,8 @@ void KYAccompanyTaskDayModel::initWithJSON(const Json& json) {
     KYBaseModel::initWithJSON(json);
     const quint64 day = unsignedForJSON(json["time_line"]);
     const QString dayText = format(day, "M月d日");
-    title = format(day, "yyyyMMdd") == format(serverNow(), "yyyyMMdd") ? QStringLiteral("今天 (%1)").arg(dayText)
-                                                                       : dayText;
+    title =
+        format(day, "yyyyMMdd") == format(serverNow(), "yyyyMMdd") ? QStringLiteral("今天 (%1)").arg(dayText) : dayText;
     taskList = modelsOf<KYAccompanyTaskModel>(json["courses"]);
 }
 
@@ -104,8 +104,8 @@ KYAccompanyTaskListModel::Weeks KYAccompanyTaskListModel::weeksWithArray(const J
 }
 
 KYHttpClient::DataTask KYAccompanyTaskListModel::queryTasksWithType(qint64 type, quint64 startTimeline,
-                                                                     quint64 endTimeline, Success success,
-                                                                     Failure failure) {
+                                                                    quint64 endTimeline, Success success,
+                                                                    Failure failure) {
     const KYUserInfo& user = KYUserInfo::sharedUserInfo();
     Json parameters = Json::object({{QStringLiteral("user_id"), type != 0 ? user.spouseUserID() : user.userID()}});
     if (startTimeline != 0) {

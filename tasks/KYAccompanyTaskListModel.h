@@ -35,10 +35,10 @@ public:
     QString title;           // the series name
     QString subtitle;        // the class name
     QUrl picture;
-    QString iconName;        // empty: no icon
+    QString iconName; // empty: no icon
     quint64 assignedBy = 0;
     quint64 assignedTo = 0;
-    QString distributor;     // empty: no text
+    QString distributor; // empty: no text
 };
 
 // One day of a week: its title and its tasks.

@@ -48,8 +48,10 @@ double KYEditFinishedController::width() {
 std::vector<KYEditFinishedController::ShareEntry> KYEditFinishedController::shareEntries() {
     std::vector<ShareEntry> entries;
     if (KYShare::isPlatformInstalled(KYSharePlatforms::WechatSession)) {
-        entries.push_back({QStringLiteral("icon_share_session"), QStringLiteral("微信好友"), KYSharePlatforms::WechatSession});
-        entries.push_back({QStringLiteral("icon_share_timeline"), QStringLiteral("朋友圈"), KYSharePlatforms::WechatTimeline});
+        entries.push_back(
+            {QStringLiteral("icon_share_session"), QStringLiteral("微信好友"), KYSharePlatforms::WechatSession});
+        entries.push_back(
+            {QStringLiteral("icon_share_timeline"), QStringLiteral("朋友圈"), KYSharePlatforms::WechatTimeline});
     }
     if (KYShare::isPlatformInstalled(KYSharePlatforms::QQ)) {
         entries.push_back({QStringLiteral("icon_share_qq"), QStringLiteral("QQ"), KYSharePlatforms::QQ});
@@ -112,8 +114,8 @@ void KYEditFinishedController::layoutPoster() {
     leftLine()->setFrame(QRectF(kRuleInset, titleLabel()->frame().bottom(), ruleWidth, 0.5));
     rightLine()->setFrame(QRectF(detailLabel()->frame().right(), titleLabel()->frame().bottom(), ruleWidth, 0.5));
     const auto& buttons = shareView()->subviews();
-    shareView()->setFrame(QRectF(0, detailLabel()->frame().bottom(), W, buttons.empty() ? kEmptyShareRowHeight
-                                                                                         : kShareRowHeight));
+    shareView()->setFrame(
+        QRectF(0, detailLabel()->frame().bottom(), W, buttons.empty() ? kEmptyShareRowHeight : kShareRowHeight));
     const std::vector<QRectF> frames = shareButtonFrames(W, int(buttons.size()));
     for (size_t i = 0; i < buttons.size(); ++i) {
         buttons[i]->setFrame(frames[i]);
@@ -220,12 +222,12 @@ const std::shared_ptr<View>& KYEditFinishedController::shareView() {
             // The picture at the button's width, its title under it: the
             // button's own title would share the width with the picture.
             const Image icon = Image::named(entries[i].image);
-            button->setImage(icon.isNull() ? icon
-                                           : Image(icon.bitmap(), icon.bitmap().width() / kShareButtonWidth));
+            button->setImage(icon.isNull() ? icon : Image(icon.bitmap(), icon.bitmap().width() / kShareButtonWidth));
             button->setImageEdgeInsets(EdgeInsets{kShareButtonWidth - kShareButtonHeight, 0, 0, 0});
-            auto title = makeLabel(QRectF(-kShareTitleOverhang, kShareTitleTop, kShareButtonWidth + 2 * kShareTitleOverhang,
-                                          kShareButtonHeight - kShareTitleTop),
-                                   kShareTitleFontSize, kHeadlineColor);
+            auto title =
+                makeLabel(QRectF(-kShareTitleOverhang, kShareTitleTop, kShareButtonWidth + 2 * kShareTitleOverhang,
+                                 kShareButtonHeight - kShareTitleTop),
+                          kShareTitleFontSize, kHeadlineColor);
             title->setTextAlignment(TextAlignment::Center);
             title->setText(entries[i].title);
             button->addSubview(title);
@@ -283,7 +285,8 @@ const std::shared_ptr<View>& KYEditFinishedController::shadowView() {
         auto minutes = View::create<Label>(QRectF(15, 53 + 18 - kMinutesLineHeight / 2, 130, kMinutesLineHeight));
         const QString number = QString::number(model_->peacetime());
         AttributedString text(number, TextAttributes{Font::system(kMinutesFontSize), colorWithHex(kAccent)});
-        text.append(AttributedString(kMinutesUnit, TextAttributes{Font::system(kSmallFontSize), colorWithHex(0xFFFFFF)}));
+        text.append(
+            AttributedString(kMinutesUnit, TextAttributes{Font::system(kSmallFontSize), colorWithHex(0xFFFFFF)}));
         minutes->setAttributedText(text);
         shadowView_->addSubview(minutes);
     }

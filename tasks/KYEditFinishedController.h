@@ -18,7 +18,7 @@ class ImageView;
 class Label;
 class ScrollView;
 class View;
-}
+} // namespace platform
 class KYTraceLabel;
 
 // The finish poster: this week's minutes and completion rate over a poster

@@ -56,6 +56,6 @@ void KYJoinInviteBox::layoutSubviews() {
     icon_->setFrame(QRectF(Look::kIconLeft, (Look::kHeight - icon.height()) / 2, icon.width(), icon.height()));
     text_->setFrame(QRectF(icon_->frame().right() + Look::kTextGap, Look::kTextTop,
                            width - icon.width() - Look::kTextGap - Look::kButtonReserve, Look::kTextHeight));
-    button_->setFrame(QRectF(screenWidth - Look::kButtonFromRight, Look::kButtonTop, Look::kButtonWidth,
-                             Look::kButtonHeight));
+    button_->setFrame(
+        QRectF(screenWidth - Look::kButtonFromRight, Look::kButtonTop, Look::kButtonWidth, Look::kButtonHeight));
 }

@@ -53,8 +53,8 @@ KYJoinOneTaskController::Layout KYJoinOneTaskController::layoutFor(double width)
     layout.taskLabel = QRectF(Look::kDayLabelLeft, Look::kDayLabelTop, Look::kDayLabelWidth, Look::kDayLabelHeight);
     layout.taskButton = QRectF(layout.taskLabel.right() + KYJoinLook::kDayButtonGap, Look::kDayButtonTop,
                                Look::kDayButtonWidth, Look::kDayButtonHeight);
-    layout.allotLabel = QRectF(Look::kDayLabelLeft, layout.taskLabel.bottom() + Look::kAllotGap, Look::kAllotWidth,
-                               Look::kAllotHeight);
+    layout.allotLabel =
+        QRectF(Look::kDayLabelLeft, layout.taskLabel.bottom() + Look::kAllotGap, Look::kAllotWidth, Look::kAllotHeight);
     const double avatarTop = layout.taskButton.bottom() + Look::kAvatarGap;
     layout.myImage = QRectF(layout.taskButton.x(), avatarTop, Look::kAvatarSize, Look::kAvatarSize);
     layout.spouseImage =
@@ -152,9 +152,8 @@ void KYJoinOneTaskController::viewDidLoad() {
     inviteView_->setText((role == otherRole ? Look::kRecommendFormat : Look::kNotLinkedFormat).arg(otherWord));
     inviteView_->setHidden(true);
 
-    for (const std::shared_ptr<View>& subview :
-         std::initializer_list<std::shared_ptr<View>>{taskLabel_, taskButton_, allotLabel_, myImageView_,
-                                                      spouseImageView_, mumLabel_, dadLabel_, inviteView_}) {
+    for (const std::shared_ptr<View>& subview : std::initializer_list<std::shared_ptr<View>>{
+             taskLabel_, taskButton_, allotLabel_, myImageView_, spouseImageView_, mumLabel_, dadLabel_, inviteView_}) {
         view()->addSubview(subview);
     }
 }

@@ -14,8 +14,7 @@ void sendJoin(KYViewController& screen, KYScreenRequest& join, const std::shared
     join.send([&] {
         joinItem->setEnabled(false);
         return KYJoinTaskModel::joinTaskWithCourses(
-            items,
-            join.done([self] {
+            items, join.done([self] {
                 KYOutcome::success(KYJoinLook::kJoinedText)
                     .lasting(KYJoinLook::kJoinedNoticeDuration)
                     .show(*self, [self] { KYTaskFlow::dismiss(*self); });

@@ -19,7 +19,8 @@ using UIColorKYAdditions::colorWithHex;
 namespace Look = KYJoinLook::Row;
 
 std::shared_ptr<KYJoinTaskCell> KYJoinTaskCell::cellWithTableView(TableView& tableView, const IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<KYJoinTaskCell>(tableView.dequeueReusableCellWithIdentifier(Look::kReuseIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<KYJoinTaskCell>(tableView.dequeueReusableCellWithIdentifier(Look::kReuseIdentifier));
     if (!cell) {
         cell = View::create<KYJoinTaskCell>(TableViewCellStyle::Default, Look::kReuseIdentifier);
     }
@@ -78,7 +79,8 @@ void KYJoinTaskCell::buildAssigneeBox() {
     pill_->setCornerRadius(Look::kPillRadius);
     pill_->setClipsToBounds(true);
     leftButton_ = makeAssigneeButton(Look::kSelfTitle, Look::kSelfTag);
-    rightButton_ = makeAssigneeButton(KYFamilyWords::otherParent(KYUserInfo::sharedUserInfo().gender()), Look::kSpouseTag);
+    rightButton_ =
+        makeAssigneeButton(KYFamilyWords::otherParent(KYUserInfo::sharedUserInfo().gender()), Look::kSpouseTag);
     pill_->addSubview(leftButton_);
     pill_->addSubview(rightButton_);
     taskView_->addSubview(boxLabel_);
@@ -136,7 +138,8 @@ void KYJoinTaskCell::setModel(const std::shared_ptr<KYJoinTaskListModel>& model)
     titleLabel_->setText(model->title);
     detailLabel_->setText(KYJoinLook::Series::kDetailFormat.arg(model->duration, model->recommender));
     const bool dated = model->date.has_value();
-    iconLabel_->setText(dated ? NSDateKYAdditions::dateFormat(*model->date, KYJoinLook::Series::kBadgeFormat) : QString());
+    iconLabel_->setText(dated ? NSDateKYAdditions::dateFormat(*model->date, KYJoinLook::Series::kBadgeFormat)
+                              : QString());
     iconLabel_->setHidden(!dated);
     iconImage_->setHidden(dated);
     if (leftButton_) {

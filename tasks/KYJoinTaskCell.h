@@ -23,7 +23,8 @@ class KYJoinTaskCell;
 class KYJoinTaskCellDelegate {
 public:
     virtual ~KYJoinTaskCellDelegate() = default;
-    virtual void KYJoinTaskCellAssignedTo(KYJoinTaskCell& cell, quint64 userID, const platform::IndexPath& indexPath) = 0;
+    virtual void KYJoinTaskCellAssignedTo(KYJoinTaskCell& cell, quint64 userID,
+                                          const platform::IndexPath& indexPath) = 0;
 };
 
 // One class of the join-a-series list: its day badge (a calendar picture

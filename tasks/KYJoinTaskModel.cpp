@@ -38,8 +38,9 @@ Json KYJoinTaskModel::bodyWithCourses(const std::vector<std::shared_ptr<KYJoinTa
     return Json::object({{QStringLiteral("tasks"), std::move(tasks)}});
 }
 
-KYHttpClient::DataTask KYJoinTaskModel::joinTaskWithCourses(const std::vector<std::shared_ptr<KYJoinTaskModel>>& courses,
-                                                            Success success, Failure failure) {
+KYHttpClient::DataTask
+KYJoinTaskModel::joinTaskWithCourses(const std::vector<std::shared_ptr<KYJoinTaskModel>>& courses, Success success,
+                                     Failure failure) {
     return KYRequest::send(
         api::addToTask, bodyWithCourses(courses),
         [success = std::move(success)](const Json&) {

@@ -16,8 +16,8 @@ void KYTargetFinishModel::initWithJSON(const Json& json) {
     completeRate_ = percentForRate(json["finish_rate"]);
     peacetime_ = unsignedForJSON(json["equivalence_consumed_minutes"]);
     const Json url = checkForNull(json["course_url"]);
-    qrcode_ = url.isString() ? UIImageKYQRCode::QRCodeWithContent(url.stringValue(), kQRCodeDimension)
-                             : platform::Image();
+    qrcode_ =
+        url.isString() ? UIImageKYQRCode::QRCodeWithContent(url.stringValue(), kQRCodeDimension) : platform::Image();
 }
 
 quint64 KYTargetFinishModel::percentForRate(const Json& rate) {
@@ -53,9 +53,8 @@ KYHttpClient::DataTask KYTargetFinishModel::queryAccompanyTimeWithTaskID(quint64
         KYRequest::messageOnly(std::move(failure)), KYRequest::Errors::Quiet);
 }
 
-Json KYTargetFinishModel::saveParameters(quint64 taskID, quint64 courseID, quint64 suiteID,
-                                         platform::Date scheduleDate, quint64 minutes, const QString& content,
-                                         const QString& imageUUID) {
+Json KYTargetFinishModel::saveParameters(quint64 taskID, quint64 courseID, quint64 suiteID, platform::Date scheduleDate,
+                                         quint64 minutes, const QString& content, const QString& imageUUID) {
     Json parameters = Json::object(
         {{QStringLiteral("schedule_date"), NSDateKYAdditions::dateFormat(scheduleDate, QStringLiteral("yyyy-MM-dd"))},
          {QStringLiteral("consumed_minutes"), minutes}});

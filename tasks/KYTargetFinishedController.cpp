@@ -47,7 +47,7 @@ std::shared_ptr<Label> makeLabel(const QString& text, double fontSize, quint32 c
 } // namespace
 
 std::shared_ptr<KYTargetFinishedController> KYTargetFinishedController::initWithTaskID(quint64 taskID,
-                                                                                      platform::Date date) {
+                                                                                       platform::Date date) {
     auto form = std::make_shared<KYTargetFinishedController>();
     form->taskID_ = taskID;
     form->setDate(date);
@@ -55,7 +55,7 @@ std::shared_ptr<KYTargetFinishedController> KYTargetFinishedController::initWith
 }
 
 std::shared_ptr<KYTargetFinishedController> KYTargetFinishedController::initWithCourseID(quint64 courseID,
-                                                                                        quint64 suiteID) {
+                                                                                         quint64 suiteID) {
     auto form = std::make_shared<KYTargetFinishedController>();
     form->courseID_ = courseID;
     form->suiteID_ = suiteID;
@@ -85,7 +85,7 @@ void KYTargetFinishedController::viewDidLoad() {
     tap->addTarget(owner(), [this](GestureRecognizer&) { closeKeyboard(); });
     view()->addGestureRecognizer(tap);
     lifetime().add(Keyboard::observe(KeyboardEvent::WillShow,
-                                    [this](const KeyboardTransition& transition) { keyboardWillShow(transition); }));
+                                     [this](const KeyboardTransition& transition) { keyboardWillShow(transition); }));
     lifetime().add(
         Keyboard::observe(KeyboardEvent::WillHide, [this](const KeyboardTransition&) { keyboardWillHide(); }));
     queryAccompanyTime();
@@ -168,8 +168,8 @@ const std::shared_ptr<ImageView>& KYTargetFinishedController::pictureView() {
 
 const std::shared_ptr<View>& KYTargetFinishedController::textView() {
     if (!textView_) {
-        textView_ = View::create(
-            QRectF(kRowInset, imageView()->frame().bottom() + kFeelingRowGap, 0, kFeelingRowHeight));
+        textView_ =
+            View::create(QRectF(kRowInset, imageView()->frame().bottom() + kFeelingRowGap, 0, kFeelingRowHeight));
         auto pencil = View::create<ImageView>(Image::named(kPencilImage));
         const QSizeF icon = pencil->image().size();
         pencil->setFrame(QRectF(QPointF(0, 20), icon));
@@ -181,8 +181,7 @@ const std::shared_ptr<View>& KYTargetFinishedController::textView() {
         textView_->addSubview(feelingRule_);
         // The field only shows the feeling: a tap anywhere on the row edits it.
         feelingCover_ = View::create<Button>();
-        feelingCover_->addTarget(owner(), ControlEvent::TouchUpInside,
-                                 [this](Control&) { jumpToEditFeeling(); });
+        feelingCover_->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { jumpToEditFeeling(); });
         textView_->addSubview(feelingCover_);
     }
     return textView_;
@@ -235,9 +234,9 @@ const std::shared_ptr<Label>& KYTargetFinishedController::accompanyTime() {
 
 const std::shared_ptr<TextField>& KYTargetFinishedController::timeField() {
     if (!timeField_) {
-        timeField_ = View::create<TextField>(QRectF(accompanyTime()->frame().right() + kLabelToControl,
-                                                    dateButton()->frame().bottom() + 25, kMinutesFieldWidth,
-                                                    kControlHeight));
+        timeField_ =
+            View::create<TextField>(QRectF(accompanyTime()->frame().right() + kLabelToControl,
+                                           dateButton()->frame().bottom() + 25, kMinutesFieldWidth, kControlHeight));
         timeField_->setFont(Font::system(kFieldFontSize));
         timeField_->setTextColor(colorWithHex(kGreyText));
         timeField_->setTextAlignment(TextAlignment::Center);
@@ -422,8 +421,7 @@ void KYTargetFinishedController::submit() {
     submitIng_ = false;
     save_.send([&] {
         return KYTargetFinishModel::saveWithTaskID(
-            taskID_, courseID_, suiteID_, *date_, *minutes, NSStringKYAdditions::trim(textField()->text()),
-            imageUUID_,
+            taskID_, courseID_, suiteID_, *date_, *minutes, NSStringKYAdditions::trim(textField()->text()), imageUUID_,
             save_.done([this, minutes = *minutes](KYTargetFinishModel::Pointer model) { didSave(minutes, model); }),
             save_.done([this](const std::optional<QString>& message) {
                 setSaveEnabled(true);

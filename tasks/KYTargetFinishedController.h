@@ -24,7 +24,7 @@ class Label;
 class ScrollView;
 class TextField;
 class View;
-}
+} // namespace platform
 
 // The form "标记完成": records a companionship task as done with a photo, a
 // feeling, the day and the minutes, then continues to the finish poster on

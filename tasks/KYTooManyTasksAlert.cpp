@@ -11,8 +11,7 @@ void present(const std::shared_ptr<KYViewController>& screen) {
     alert->setMessage(kText);
     alert->addAction(KYAlertAction::actionWithTitle(kCancelTitle, KYAlertActionStyle::Cancel));
     alert->addAction(KYAlertAction::actionWithTitle(
-        kOptimiseTitle, KYAlertActionStyle::Default,
-        [weak = std::weak_ptr<KYViewController>(screen)](KYAlertAction&) {
+        kOptimiseTitle, KYAlertActionStyle::Default, [weak = std::weak_ptr<KYViewController>(screen)](KYAlertAction&) {
             if (const auto screen = weak.lock()) {
                 screen->pushViewController(std::make_shared<KYAccompanyTaskController>());
             }

@@ -27,10 +27,14 @@ void registerTaskScreens() {
         [](const KYRoutes::MarkClassDone& route) {
             return KYTargetFinishedController::initWithCourseID(route.courseID, route.suiteID);
         },
-        [] { return KYRoutes::MarkClassDone{1, 1}; });
+        [] {
+            return KYRoutes::MarkClassDone{1, 1};
+        });
     KYSchemeMap::registerScreen<KYTargetFinishedController>(
         [](const KYRoutes::MarkTaskDone& route) {
             return KYTargetFinishedController::initWithTaskID(route.taskID, route.day);
         },
-        [] { return KYRoutes::MarkTaskDone{1, platform::Date::now()}; });
+        [] {
+            return KYRoutes::MarkTaskDone{1, platform::Date::now()};
+        });
 }

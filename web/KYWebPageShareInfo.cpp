@@ -40,8 +40,8 @@ std::vector<std::shared_ptr<KYShareModel>> shareModels(const platform::Json& inf
     if (!image.isEmpty()) {
         picture = image;
     } else {
-        picture = platform::Image::named(NSURLKYAdditions::isKYDomainURL(address) ? kOwnPagePicture
-                                                                                    : kOtherPagePicture);
+        picture =
+            platform::Image::named(NSURLKYAdditions::isKYDomainURL(address) ? kOwnPagePicture : kOtherPagePicture);
     }
     std::vector<std::shared_ptr<KYShareModel>> models;
     for (KYSharePlatform platform : platforms) {

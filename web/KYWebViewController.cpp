@@ -144,7 +144,8 @@ void KYWebViewController::setParams(const platform::Json& params) {
     }
     QStringList pairs;
     for (const auto& [key, value] : params.members()) {
-        pairs << QStringLiteral("%1=%2").arg(key, value.isString() ? value.stringValue() : QString::fromUtf8(value.dump()));
+        pairs << QStringLiteral("%1=%2").arg(key,
+                                             value.isString() ? value.stringValue() : QString::fromUtf8(value.dump()));
     }
     url_ += (url_.contains('?') ? QStringLiteral("&") : QStringLiteral("?")) + pairs.join('&');
 }
@@ -255,8 +256,7 @@ QString KYWebViewController::parseURL(const QString& address) {
     const int question = base.indexOf('?');
     const QString path = question < 0 ? base : base.left(question);
     const QString query = question < 0 ? QString() : base.mid(question + 1);
-    return QStringLiteral("%1?%2&_av=%3&_p=iOS%4")
-        .arg(path, query, KYDevice::currentDevice().appVersion(), fragment);
+    return QStringLiteral("%1?%2&_av=%3&_p=iOS%4").arg(path, query, KYDevice::currentDevice().appVersion(), fragment);
 }
 
 void KYWebViewController::openURL(const QString& address) {
@@ -484,21 +484,21 @@ void KYWebViewController::login(BridgeAnswer answer) {
 void KYWebViewController::initJSBridgeApi() {
     using platform::Json;
     registerHandler("setting", objectsOnly([this](const Json& data, const BridgeAnswer&) {
-        setShowCloseButton(safeRead(data, "showCloseButton").boolValue());
-        setBounces(safeRead(data, "bounces").boolValue());
-        if (showCloseButton_) {
-            updateCloseButton();
-        } else {
-            navigationItem().setLeftBarButtonItems({});
-        }
-        const Json items = data["items"];
-        bool itemsAreEntries = items.isArray();
-        items.forEach([&](const Json& item) { itemsAreEntries = itemsAreEntries && item.isObject(); });
-        if (itemsAreEntries) {
-            rightBarItems_ = items;
-            initRightBarItems();
-        }
-    }));
+                        setShowCloseButton(safeRead(data, "showCloseButton").boolValue());
+                        setBounces(safeRead(data, "bounces").boolValue());
+                        if (showCloseButton_) {
+                            updateCloseButton();
+                        } else {
+                            navigationItem().setLeftBarButtonItems({});
+                        }
+                        const Json items = data["items"];
+                        bool itemsAreEntries = items.isArray();
+                        items.forEach([&](const Json& item) { itemsAreEntries = itemsAreEntries && item.isObject(); });
+                        if (itemsAreEntries) {
+                            rightBarItems_ = items;
+                            initRightBarItems();
+                        }
+                    }));
     registerHandler("getAppInfo", [](const Json&, const BridgeAnswer& answer) {
         const KYDevice& device = KYDevice::currentDevice();
         answer(Json::object({{"version", device.appVersion()},
@@ -509,10 +509,10 @@ void KYWebViewController::initJSBridgeApi() {
     });
     registerHandler("login", [this](const Json&, const BridgeAnswer& answer) { login(answer); });
     registerHandler("openView", objectsOnly([this](const Json& data, const BridgeAnswer&) {
-        KYSchemeUrl::sharedInstance().openSchemeUrl(KYSchemeUrl::Target(textOf(safeRead(data, "schemeUrl"))),
-                                                    textOf(safeRead(data, "url")),
-                                                    std::static_pointer_cast<KYViewController>(shared_from_this()));
-    }));
+                        KYSchemeUrl::sharedInstance().openSchemeUrl(
+                            KYSchemeUrl::Target(textOf(safeRead(data, "schemeUrl"))), textOf(safeRead(data, "url")),
+                            std::static_pointer_cast<KYViewController>(shared_from_this()));
+                    }));
     registerHandler("openInBrowser", [](const Json& data, const BridgeAnswer&) {
         // Only web addresses leave the app.
         const QUrl url(textOf(data), QUrl::StrictMode);
@@ -529,23 +529,25 @@ void KYWebViewController::initJSBridgeApi() {
     registerHandler("previewImage", objectsOnly([this](const Json& data, const BridgeAnswer&) { previewImage(data); }));
     // The overlay shows no text: the page's hint is not read.
     registerHandler("showLoading", objectsOnly([this](const Json& data, const BridgeAnswer&) {
-        const Json fullScreen = data["fullScreen"];
-        pageLoading_.hold(fullScreen.isNumber() && fullScreen.intValue() == 1 ? KYScreenRequest::Overlay::Window
-                                                                               : KYScreenRequest::Overlay::Screen);
-    }));
+                        const Json fullScreen = data["fullScreen"];
+                        pageLoading_.hold(fullScreen.isNumber() && fullScreen.intValue() == 1
+                                              ? KYScreenRequest::Overlay::Window
+                                              : KYScreenRequest::Overlay::Screen);
+                    }));
     registerHandler("hideLoading", [this](const Json&, const BridgeAnswer&) { hidePageLoading(); });
     registerHandler("toast", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
-        UIViewControllerKYHUD::showToast(*this, textOf(safeRead(data, "hint")), secondsOf(safeRead(data, "duration")),
-                                         [answer] { answer(Json()); });
-    }));
+                        UIViewControllerKYHUD::showToast(*this, textOf(safeRead(data, "hint")),
+                                                         secondsOf(safeRead(data, "duration")),
+                                                         [answer] { answer(Json()); });
+                    }));
     registerHandler("showSuccess", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
-        UIViewControllerKYHUD::showSuccess(*this, textOf(data["hint"]), secondsOf(data["duration"]),
-                                           [answer] { answer(Json()); });
-    }));
+                        UIViewControllerKYHUD::showSuccess(*this, textOf(data["hint"]), secondsOf(data["duration"]),
+                                                           [answer] { answer(Json()); });
+                    }));
     registerHandler("showError", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
-        UIViewControllerKYHUD::showError(*this, textOf(data["hint"]), secondsOf(data["duration"]),
-                                         [answer] { answer(Json()); });
-    }));
+                        UIViewControllerKYHUD::showError(*this, textOf(data["hint"]), secondsOf(data["duration"]),
+                                                         [answer] { answer(Json()); });
+                    }));
     registerHandler("isAppInstalled", [](const Json& data, const BridgeAnswer& answer) {
         std::vector<Json> addresses;
         if (data.isString()) {
@@ -569,19 +571,20 @@ void KYWebViewController::initJSBridgeApi() {
                     objectsOnly([this](const Json& data, const BridgeAnswer& answer) { setPanelItem(data, answer); }));
     registerHandler("showPanel", [this](const Json&, const BridgeAnswer&) { showPanel(); });
     registerHandler("shareToWechatSession", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
-        shareToPlatform(KYSharePlatforms::WechatSession, data, answer);
-    }));
+                        shareToPlatform(KYSharePlatforms::WechatSession, data, answer);
+                    }));
     registerHandler("shareToWechatTimeline", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
-        shareToPlatform(KYSharePlatforms::WechatTimeline, data, answer);
-    }));
-    registerHandler("shareToWeibo",
-                    [this](const Json&, const BridgeAnswer&) { UIViewControllerKYHUD::showToast(*this, kWeiboUnsupported); });
+                        shareToPlatform(KYSharePlatforms::WechatTimeline, data, answer);
+                    }));
+    registerHandler("shareToWeibo", [this](const Json&, const BridgeAnswer&) {
+        UIViewControllerKYHUD::showToast(*this, kWeiboUnsupported);
+    });
     registerHandler("shareToQQ", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
-        shareToPlatform(KYSharePlatforms::QQ, data, answer);
-    }));
+                        shareToPlatform(KYSharePlatforms::QQ, data, answer);
+                    }));
     registerHandler("shareToQZone", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
-        shareToPlatform(KYSharePlatforms::QZone, data, answer);
-    }));
+                        shareToPlatform(KYSharePlatforms::QZone, data, answer);
+                    }));
     registerHandler("showMenu", [this](const Json&, const BridgeAnswer&) {
         hideMenuButton_ = false;
         initRightBarItems();

@@ -98,8 +98,8 @@ void BM_KYPlayerViewFrame(benchmark::State& state) {
         auto root = View::create(window->bounds());
         window->setRootView(root);
         window->makeKeyAndVisible();
-        auto view = View::create<KYPlayerView>(QUrl(QStringLiteral("http://127.0.0.1:1/media/lesson.mp4")),
-                                               window->bounds());
+        auto view =
+            View::create<KYPlayerView>(QUrl(QStringLiteral("http://127.0.0.1:1/media/lesson.mp4")), window->bounds());
         root->addSubview(view);
         Scheduler::main().runUntilIdle(); // ready: playing, bar shown
         QImage canvas = window->renderImage();
@@ -127,8 +127,8 @@ BENCHMARK(BM_KYPlayerViewFrame)->Unit(benchmark::kMicrosecond);
 void BM_KYPlayerViewFrameReference(benchmark::State& state) {
     QImage canvas(kWindowPixels, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::black);
-    const QRectF place = videoRectFor(QSizeF(kVideoPixels), QRectF(QPointF(0, 0), QSizeF(kWindowPixels)),
-                                      VideoGravity::ResizeAspect);
+    const QRectF place =
+        videoRectFor(QSizeF(kVideoPixels), QRectF(QPointF(0, 0), QSizeF(kWindowPixels)), VideoGravity::ResizeAspect);
     const QImage pictures[] = {videoPicture(Qt::red).scaled(place.size().toSize()),
                                videoPicture(Qt::green).scaled(place.size().toSize())};
     bench::FrameStats stats;
@@ -179,9 +179,8 @@ double openThroughQt(const QUrl& address) {
     QVideoSink sink;
     player.setVideoSink(&sink);
     bool shown = false;
-    QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&](const QVideoFrame& frame) {
-        shown = shown || frame.isValid();
-    });
+    QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink,
+                     [&](const QVideoFrame& frame) { shown = shown || frame.isValid(); });
     player.setSource(address);
     QElapsedTimer timer;
     timer.start();

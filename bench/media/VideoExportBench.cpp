@@ -42,9 +42,11 @@ void BM_ExportFullHdClip(benchmark::State& state) {
     (void)VideoExport::probe(source);
 
     // The same settings as the export, said to the tool.
-    const QStringList reference = {"-i", source, "-vf", "scale=640:360:flags=bicubic", "-c:v", "libx264",
-                                   "-preset", "medium", "-crf", "23", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                   "-b:a", "128k", "-ar", "44100", "-movflags", "+faststart"};
+    const QStringList reference = {"-i",   source,    "-vf",       "scale=640:360:flags=bicubic",
+                                   "-c:v", "libx264", "-preset",   "medium",
+                                   "-crf", "23",      "-pix_fmt",  "yuv420p",
+                                   "-c:a", "aac",     "-b:a",      "128k",
+                                   "-ar",  "44100",   "-movflags", "+faststart"};
     std::vector<double> ours;
     std::vector<double> tool;
     int round = 0;

@@ -191,8 +191,7 @@ public:
     model->setFinishDate(platform::Date::fromTimeIntervalSince1970(1'797'442'200));
     auto poster = KYEditFinishedController::initWithModel(model);
     navigation->push(poster, true);
-    const bool settled =
-        runLoopUntil([&] { return !navigation->isTransitioning() && !poster->shareImage().isNull(); });
+    const bool settled = runLoopUntil([&] { return !navigation->isTransitioning() && !poster->shareImage().isNull(); });
     runLoopFor(kSettleMs);
     watch.stop();
     report(settled ? std::optional(longestOf(watch)) : std::nullopt);
@@ -347,8 +346,8 @@ std::optional<Longest> runChild(const char* flag) {
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     Longest longest;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(output.c_str(), "push: longest_ms=%lf cpu_ms=%lf", &longest.ms, &longest.cpuMs) != 2) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(output.c_str(), "push: longest_ms=%lf cpu_ms=%lf", &longest.ms, &longest.cpuMs) != 2) {
         return std::nullopt;
     }
     return longest;
@@ -409,8 +408,9 @@ int main(int argc, char** argv) {
                     p(side->ms, 1.0), p(side->cpuMs, 0.5), p(side->cpuMs, 0.99));
     }
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("  %-46s %9.2f %9.2f %9.2f %9.2f %9.2f   x\n", "app / reference", ratio(p(app.ms, 0.5), p(bare.ms, 0.5)),
-                ratio(p(app.ms, 0.99), p(bare.ms, 0.99)), ratio(p(app.ms, 1.0), p(bare.ms, 1.0)),
-                ratio(p(app.cpuMs, 0.5), p(bare.cpuMs, 0.5)), ratio(p(app.cpuMs, 0.99), p(bare.cpuMs, 0.99)));
+    std::printf("  %-46s %9.2f %9.2f %9.2f %9.2f %9.2f   x\n", "app / reference",
+                ratio(p(app.ms, 0.5), p(bare.ms, 0.5)), ratio(p(app.ms, 0.99), p(bare.ms, 0.99)),
+                ratio(p(app.ms, 1.0), p(bare.ms, 1.0)), ratio(p(app.cpuMs, 0.5), p(bare.cpuMs, 0.5)),
+                ratio(p(app.cpuMs, 0.99), p(bare.cpuMs, 0.99)));
     return 0;
 }

@@ -98,8 +98,8 @@ private:
 };
 
 std::string homeRequest(quint16 port) {
-    return "GET " + kHomePath.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-           "\r\nAuthorization: Bearer " + kAccessToken.toStdString() + "\r\nAccept: application/json\r\n\r\n";
+    return "GET " + kHomePath.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+           + "\r\nAuthorization: Bearer " + kAccessToken.toStdString() + "\r\nAccept: application/json\r\n\r\n";
 }
 
 // Both servers, started once for the whole run.

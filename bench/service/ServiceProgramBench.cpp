@@ -38,7 +38,8 @@ const QString kClientSecret = QStringLiteral("bench-secret-of-the-service-progra
 const QByteArray kHomePath = "/api/course/home";
 const QByteArray kTaskListPath = "/api/course/task_list";
 // Grants the bench writes into the store for the sample parents.
-const char* const kTokens[kParents] = {"benchmother000000000000000000000000000a", "benchfather000000000000000000000000000a"};
+const char* const kTokens[kParents] = {"benchmother000000000000000000000000000a",
+                                       "benchfather000000000000000000000000000a"};
 const quint64 kParentIds[kParents] = {AccountEndpoints::kMotherId, AccountEndpoints::kFatherId};
 
 // The request the app sends: task management asks for one parent's weeks,
@@ -52,8 +53,8 @@ std::string targetOf(const QByteArray& path, int parent) {
 }
 
 std::string requestOf(const QByteArray& path, quint16 port, int parent, bool withKey) {
-    std::string request = "GET " + targetOf(path, parent) + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                          "\r\nAuthorization: Bearer " + kTokens[parent] + "\r\nAccept: application/json\r\n";
+    std::string request = "GET " + targetOf(path, parent) + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+                          + "\r\nAuthorization: Bearer " + kTokens[parent] + "\r\nAccept: application/json\r\n";
     if (withKey) {
         request += "X-Service-Key: " + kAccessKey.toStdString() + "\r\n";
     }
@@ -232,12 +233,13 @@ bool seedFiles(ServiceStore& store) {
     const double now = double(QDateTime::currentSecsSinceEpoch());
     const QString token = QStringLiteral("bench-files-token");
     UploadStore& uploads = store.uploads();
-    if (!uploads.issue(token, {kParentIds[0], QStringLiteral("task_record"), now + 3600}, {kVideoKey, kPhotoKey}, now)) {
+    if (!uploads.issue(token, {kParentIds[0], QStringLiteral("task_record"), now + 3600}, {kVideoKey, kPhotoKey},
+                       now)) {
         return false;
     }
     for (const auto& [key, type] : {std::pair{kVideoKey, "video/mp4"}, std::pair{kPhotoKey, "image/jpeg"}}) {
-        if (uploads.takeKey(token, key) != UploadStore::Take::Taken ||
-            !uploads.markStored(key, QString::fromLatin1(type))) {
+        if (uploads.takeKey(token, key) != UploadStore::Take::Taken
+            || !uploads.markStored(key, QString::fromLatin1(type))) {
             return false;
         }
     }
@@ -278,8 +280,8 @@ std::string pictureRequest(quint16 port, const QString& key, int width) {
     if (width > 0) {
         target += "?imageView2/2/w/" + std::to_string(width);
     }
-    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-           "\r\nX-Service-Key: " + kAccessKey.toStdString() + "\r\n\r\n";
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+           + "\r\nX-Service-Key: " + kAccessKey.toStdString() + "\r\n\r\n";
 }
 
 // Asks and never reads.
@@ -289,8 +291,8 @@ int stalledReader(quint16 port, const std::string& request) {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -319,7 +321,9 @@ void BM_ClockWhileFilesAreServed(benchmark::State& state) {
     BareThread bare("/api/common/init_info", QByteArray::fromStdString(clockBody));
     bare.start();
     const auto clock = [&] { return runRound(port, 1, [&](int) { return clockRequest(port, true); }); };
-    const auto reference = [&] { return runRound(bare.port(), 1, [&](int) { return clockRequest(bare.port(), false); }); };
+    const auto reference = [&] {
+        return runRound(bare.port(), 1, [&](int) { return clockRequest(bare.port(), false); });
+    };
     for (auto _ : state) {
         const Round bareRound = reference();
         const Round idle = clock();
@@ -344,8 +348,8 @@ void BM_ClockWhileFilesAreServed(benchmark::State& state) {
         for (int i = 0; i < kResizes; ++i) {
             resizers.emplace_back([&, i] {
                 std::string body;
-                if (Connection(port, pictureRequest(port, kPhotoKey, 200 + 40 * i)).roundTrip(&body) &&
-                    body.size() > 100) {
+                if (Connection(port, pictureRequest(port, kPhotoKey, 200 + 40 * i)).roundTrip(&body)
+                    && body.size() > 100) {
                     ++resized;
                 }
                 lastResizeMs = std::max(lastResizeMs.load(),
@@ -361,8 +365,8 @@ void BM_ClockWhileFilesAreServed(benchmark::State& state) {
         const bool cached = Connection(port, pictureRequest(port, kPhotoKey, 200)).roundTrip(&again);
         const double cachedMs = std::chrono::duration<double, std::milli>(Clock::now() - cachedStart).count();
 
-        if (idle.failures + stalled.failures + resizing.failures + bareRound.failures != 0 || resized != kResizes ||
-            !cached) {
+        if (idle.failures + stalled.failures + resizing.failures + bareRound.failures != 0 || resized != kResizes
+            || !cached) {
             state.SkipWithError("requests failed");
             return;
         }

@@ -102,8 +102,9 @@ struct Credentials {
 };
 
 Credentials credentials(platform::net::HttpClient& client, const QString& base, int count) {
-    platform::net::HttpRequest request = platform::net::HttpRequest::get(
-        QUrl(base + UploadEndpoints::kConfigPath), {{"count", QString::number(count)}, {"resource_type", "task_record"}});
+    platform::net::HttpRequest request =
+        platform::net::HttpRequest::get(QUrl(base + UploadEndpoints::kConfigPath),
+                                        {{"count", QString::number(count)}, {"resource_type", "task_record"}});
     request.headers.emplace_back("Authorization", ("Bearer " + kAccessToken).toUtf8());
     QEventLoop loop;
     Credentials got;
@@ -126,11 +127,11 @@ double clientUpload(platform::net::HttpClient& http, const QString& address, con
     QEventLoop loop;
     bool ok = false;
     const auto start = Clock::now();
-    auto upload = storage.putData(photo, key, token, {},
-                                  [&](const platform::net::ObjectUploadInfo& info, const QString&, const platform::Json&) {
-                                      ok = info.isOK();
-                                      loop.quit();
-                                  });
+    auto upload = storage.putData(
+        photo, key, token, {}, [&](const platform::net::ObjectUploadInfo& info, const QString&, const platform::Json&) {
+            ok = info.isOK();
+            loop.quit();
+        });
     loop.exec();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return ok ? seconds : -1;
@@ -150,7 +151,8 @@ double bareUpload(QNetworkAccessManager& manager, const QString& address, const 
     field("token", token.toUtf8());
     field("key", key.toUtf8());
     QHttpPart file;
-    file.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file\"; filename=\"" + key.toUtf8() + "\"");
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   "form-data; name=\"file\"; filename=\"" + key.toUtf8() + "\"");
     file.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
     file.setBody(photo);
     form->append(file);
@@ -159,8 +161,8 @@ double bareUpload(QNetworkAccessManager& manager, const QString& address, const 
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    const bool ok = reply->error() == QNetworkReply::NoError &&
-                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    const bool ok = reply->error() == QNetworkReply::NoError
+                    && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     reply->deleteLater();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return ok ? seconds : -1;

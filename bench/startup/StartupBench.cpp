@@ -91,7 +91,7 @@ constexpr std::int64_t kMachineStallReportNs = 10000000;
 struct Side {
     std::string name;
     std::vector<std::string> command;
-    bool freshHome = false; // the app: a new home for every start
+    bool freshHome = false;   // the app: a new home for every start
     std::string templateHome; // copied into that home first, when set
     std::vector<double> millis, instructions, maxRssMb;
 };
@@ -116,8 +116,7 @@ std::string makeHome() {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // In the child, before exec: its environment.
-void prepareChild(const Side& side, const std::string& home, const std::string& text,
-                  const Environment& extra = {}) {
+void prepareChild(const Side& side, const std::string& home, const std::string& text, const Environment& extra = {}) {
     if (!getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
@@ -168,7 +167,8 @@ Run runOnce(Side& side, const std::string& text, std::vector<std::string> comman
     const std::string home = side.freshHome ? makeHome() : std::string();
     if (!side.templateHome.empty()) {
         std::filesystem::copy(side.templateHome, home,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+                              std::filesystem::copy_options::recursive
+                                  | std::filesystem::copy_options::overwrite_existing);
     }
     int go[2];
     if (pipe(go) != 0) {
@@ -267,7 +267,8 @@ std::string freshHomeFor(const Side& side) {
     const std::string home = side.freshHome ? makeHome() : std::string();
     if (!side.templateHome.empty()) {
         std::filesystem::copy(side.templateHome, home,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+                              std::filesystem::copy_options::recursive
+                                  | std::filesystem::copy_options::overwrite_existing);
     }
     return home;
 }
@@ -361,8 +362,9 @@ std::optional<Gap> longestGap(const Side& side, const std::string& text, double 
     }
     const auto output = runCaptured(side, text, command, extra);
     std::smatch match;
-    if (!output || !std::regex_search(*output, match,
-                                      std::regex("timer-gaps: max_ms=([0-9.]+) at_ms=[0-9.]+ max_cpu_ms=([0-9.]+)"))) {
+    if (!output
+        || !std::regex_search(*output, match,
+                              std::regex("timer-gaps: max_ms=([0-9.]+) at_ms=[0-9.]+ max_cpu_ms=([0-9.]+)"))) {
         return std::nullopt;
     }
     const double longest = std::stod(match[1].str());
@@ -384,11 +386,10 @@ struct SyncCalls {
 std::optional<SyncCalls> syncCallsOf(const Side& side, const std::string& text, double seconds) {
     const std::string folder = makeHome();
     const std::string log = folder + "/strace.log";
-    std::vector<std::string> command = {"/usr/bin/strace", "-f", "-qq", "-o", log, "-e",
-                                        "trace=execve,fsync,fdatasync,rename,renameat,renameat2"};
+    std::vector<std::string> command = {
+        "/usr/bin/strace", "-f", "-qq", "-o", log, "-e", "trace=execve,fsync,fdatasync,rename,renameat,renameat2"};
     command.insert(command.end(), side.command.begin(), side.command.end());
-    const Environment extra = {{"KYLUM_BENCH_FIRST_FRAME", ""},
-                               {"KYLUM_BENCH_TIMER_GAPS", std::to_string(seconds)}};
+    const Environment extra = {{"KYLUM_BENCH_FIRST_FRAME", ""}, {"KYLUM_BENCH_TIMER_GAPS", std::to_string(seconds)}};
     const bool ran = runCaptured(side, text, command, extra).has_value();
     std::ifstream in(log);
     std::optional<SyncCalls> calls;
@@ -436,10 +437,10 @@ constexpr double kDefaultExitBoundSeconds = 10;
 constexpr const char* kQuittingLine = "quitting after the first frame";
 
 struct Exit {
-    bool quit = false;   // it said it quits
-    bool hung = false;   // still there at the bound, and killed
-    bool clean = false;  // ended with status 0
-    double millis = 0;   // from its word to the end of its process
+    bool quit = false;  // it said it quits
+    bool hung = false;  // still there at the bound, and killed
+    bool clean = false; // ended with status 0
+    double millis = 0;  // from its word to the end of its process
 };
 
 double millisSince(std::chrono::steady_clock::time_point start) {
@@ -571,8 +572,7 @@ int measureExits(const std::vector<Side*>& sides, const std::string& text, int r
     for (size_t s = 0; s < sides.size(); ++s) {
         const Exits& e = exits[s];
         std::printf("  %-40s %10.2f %10.2f %10.2f %8d %8d %8d   ms\n", sides[s]->name.c_str(), p(e.millis, 0.5),
-                    p(e.millis, 0.99), *std::max_element(e.millis.begin(), e.millis.end()), e.slow, e.hung,
-                    e.unclean);
+                    p(e.millis, 0.99), *std::max_element(e.millis.begin(), e.millis.end()), e.slow, e.hung, e.unclean);
         // The reference is Qt's own exit: what it takes is no failure of the app's.
         if (sides[s]->freshHome) {
             ok = ok && e.slow == 0 && e.hung == 0 && e.unclean == 0;
@@ -675,8 +675,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", side->name.c_str());
         printRow("wall time", p(side->millis, 0.5), p(side->millis, 0.99), "ms");
         if (counted) {
-            printRow("instructions (user)", p(side->instructions, 0.5) / 1e6, p(side->instructions, 0.99) / 1e6,
-                     "M");
+            printRow("instructions (user)", p(side->instructions, 0.5) / 1e6, p(side->instructions, 0.99) / 1e6, "M");
         }
         printRow("max RSS", p(side->maxRssMb, 0.5), p(side->maxRssMb, 0.99), "MB");
     }
@@ -754,8 +753,8 @@ int main(int argc, char** argv) {
                 "thread was on or at least half of all sleepers woke late: half of them were, %lld times for\n"
                 "%.0f ms or more, during these runs; and the most of the main thread's own CPU time in one gap)\n",
                 gapSeconds, gapRuns, static_cast<long long>(stallsInRuns), kMachineStallReportNs / 1e6);
-    std::printf("  %-40s %9s %9s %9s %9s %9s %9s %9s %9s\n", "", "p50", "p99", "max", "own p50", "own p99",
-                "own max", "cpu p50", "cpu p99");
+    std::printf("  %-40s %9s %9s %9s %9s %9s %9s %9s %9s\n", "", "p50", "p99", "max", "own p50", "own p99", "own max",
+                "cpu p50", "cpu p99");
     const auto gapRow = [](const char* label, const Gaps& gaps) {
         std::printf("  %-40s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f   ms\n", label, p(gaps.ms, 0.5),
                     p(gaps.ms, 0.99), p(gaps.ms, 1.0), p(gaps.ownMs, 0.5), p(gaps.ownMs, 0.99), p(gaps.ownMs, 1.0),

@@ -125,8 +125,8 @@ const QUrl& pageUrl() {
 // page a person came for.
 bool showsPage(const QImage& image, const QRectF& page, double scale) {
     const auto near = [](QRgb seen, QColor wanted, int slack) {
-        return std::abs(qRed(seen) - wanted.red()) <= slack && std::abs(qGreen(seen) - wanted.green()) <= slack &&
-               std::abs(qBlue(seen) - wanted.blue()) <= slack;
+        return std::abs(qRed(seen) - wanted.red()) <= slack && std::abs(qGreen(seen) - wanted.green()) <= slack
+               && std::abs(qBlue(seen) - wanted.blue()) <= slack;
     };
     const QPoint probe = (page.bottomRight() - kProbeFromBottomRight * scale).toPoint();
     if (image.isNull() || !image.rect().contains(probe) || !near(image.pixel(probe), kPageColour, 3)) {
@@ -250,8 +250,8 @@ private:
         return QRectF(0, top * kScale, kScreenPoints.width() * kScale, (kScreenPoints.height() - top) * kScale);
     }
 
-    std::shared_ptr<platform::Window> window_ =
-        std::make_shared<platform::Window>(platform::ScreenMetrics{kScreenPoints.width(), kScreenPoints.height(), kScale});
+    std::shared_ptr<platform::Window> window_ = std::make_shared<platform::Window>(
+        platform::ScreenMetrics{kScreenPoints.width(), kScreenPoints.height(), kScale});
     std::shared_ptr<platform::NavigationController> nav_ =
         std::make_shared<platform::NavigationController>(std::make_shared<KYViewController>());
     platform::WindowHost host_{window_};
@@ -307,9 +307,8 @@ struct BarePage {
 std::unique_ptr<BarePage> makeBarePage() {
     QQmlComponent& component = bareComponent();
     // The page area of the web screen: below the status and navigation bars.
-    const QSizeF points(kScreenPoints.width(),
-                        kScreenPoints.height() - KYWebViewController::kStatusBarHeight -
-                            KYWebViewController::kNavigationBarHeight);
+    const QSizeF points(kScreenPoints.width(), kScreenPoints.height() - KYWebViewController::kStatusBarHeight
+                                                   - KYWebViewController::kNavigationBarHeight);
     auto page = std::make_unique<BarePage>();
     page->view.reset(qobject_cast<QQuickItem*>(component.create()));
     if (!page->view) {
@@ -391,8 +390,8 @@ struct FirstPage {
 };
 
 void printFirstPage(const char* side, const FirstPage& times) {
-    std::printf("first-page side=%s change_ms=%.2f shown_ms=%.2f loaded_ms=%.2f\n", side, times.changeMs,
-                times.shownMs, times.loadedMs);
+    std::printf("first-page side=%s change_ms=%.2f shown_ms=%.2f loaded_ms=%.2f\n", side, times.changeMs, times.shownMs,
+                times.loadedMs);
     std::fflush(stdout);
 }
 

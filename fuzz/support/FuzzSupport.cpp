@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-
 namespace fuzzing {
 
 namespace {

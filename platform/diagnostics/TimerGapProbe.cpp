@@ -30,7 +30,9 @@ void TimerGapProbe::setExpectedPause(std::string name, std::function<bool()> hap
     pauseHappened_ = std::move(happened);
 }
 
-qint64 TimerGapProbe::monotonicNs() { return nanoseconds(CLOCK_MONOTONIC); }
+qint64 TimerGapProbe::monotonicNs() {
+    return nanoseconds(CLOCK_MONOTONIC);
+}
 
 void TimerGapProbe::start() {
     listed_.clear();
@@ -91,8 +93,8 @@ std::string TimerGapProbe::report() const {
                   double(longest_) / 1e6, double(longestEnd_) / 1e6, double(longestCpu_) / 1e6, ticks_);
     text += buffer;
     if (pauseHappened_) {
-        std::snprintf(buffer, sizeof buffer, " %s_ms=%.3f %s_cpu_ms=%.3f", pauseName_.c_str(),
-                      double(pauseGap_) / 1e6, pauseName_.c_str(), double(pauseCpu_) / 1e6);
+        std::snprintf(buffer, sizeof buffer, " %s_ms=%.3f %s_cpu_ms=%.3f", pauseName_.c_str(), double(pauseGap_) / 1e6,
+                      pauseName_.c_str(), double(pauseCpu_) / 1e6);
         text += buffer;
     }
     return text + "\n";

@@ -74,7 +74,7 @@ private:
 
     QTimer timer_;
     QElapsedTimer clock_;
-    qint64 startNs_ = 0; // CLOCK_MONOTONIC when clock_ started
+    qint64 startNs_ = 0;      // CLOCK_MONOTONIC when clock_ started
     std::vector<Gap> listed_; // since clock_ started
     int lastCpuId_ = -1;
     qint64 last_ = 0;

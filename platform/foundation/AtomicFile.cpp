@@ -48,7 +48,8 @@ bool isAsciiLetterOrDigit(char c) {
 
 Error sweepError(const QString& what, const QByteArray& path, int err) {
     return Error{QStringLiteral("File"), err,
-                 QStringLiteral("%1 %2: %3").arg(what, QString::fromLocal8Bit(path), QString::fromLocal8Bit(std::strerror(err)))};
+                 QStringLiteral("%1 %2: %3")
+                     .arg(what, QString::fromLocal8Bit(path), QString::fromLocal8Bit(std::strerror(err)))};
 }
 
 struct Sweep {
@@ -132,14 +133,15 @@ AtomicFile::~AtomicFile() {
 }
 
 Error AtomicFile::failure(const QString& what, int err) const {
-    return Error{QStringLiteral("File"), err, QStringLiteral("%1 %2: %3").arg(what, path_, QString::fromLocal8Bit(std::strerror(err)))};
+    return Error{QStringLiteral("File"), err,
+                 QStringLiteral("%1 %2: %3").arg(what, path_, QString::fromLocal8Bit(std::strerror(err)))};
 }
 
 bool AtomicFile::isTemporaryName(const QByteArray& fileName) {
     const qsizetype randomAt = fileName.size() - kRandomLength;
     const qsizetype markerAt = randomAt - kTemporaryMarkerLength;
-    if (!fileName.startsWith('.') || markerAt < 1 ||
-        fileName.sliced(markerAt, kTemporaryMarkerLength) != QByteArrayView(kTemporaryMarker)) {
+    if (!fileName.startsWith('.') || markerAt < 1
+        || fileName.sliced(markerAt, kTemporaryMarkerLength) != QByteArrayView(kTemporaryMarker)) {
         return false;
     }
     for (qsizetype i = randomAt; i < fileName.size(); ++i) {
@@ -153,7 +155,8 @@ bool AtomicFile::isTemporaryName(const QByteArray& fileName) {
 Result<void> AtomicFile::open() {
     discard();
     const QFileInfo info(path_);
-    QByteArray templ = (info.absolutePath() + "/." + info.fileName()).toLocal8Bit() + kTemporaryMarker + kRandomTemplate;
+    QByteArray templ =
+        (info.absolutePath() + "/." + info.fileName()).toLocal8Bit() + kTemporaryMarker + kRandomTemplate;
     auto& live = liveTemporaries();
     const std::lock_guard lock(live.mutex);
     // mkstemp creates the file with mode 0600.

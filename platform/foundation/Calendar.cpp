@@ -138,9 +138,9 @@ Date Calendar::date(const DateComponents& c) const {
     const int month = static_cast<int>(months - year * 12) + 1;
     const int64_t days = clampedCount(daysFromCivil(year, month, 1) + c.day - 1, kMaxDays);
     const int64_t seconds = (int64_t(c.hour) * 60 + c.minute) * 60 + c.second;
-    const int64_t local = clampedCount(days * kMicrosPerDay + clampedCount(seconds, kMaxDays * 86'400) * kMicrosPerSecond
-                                           + c.nanosecond / 1000,
-                                       kMaxLocalMicros);
+    const int64_t local = clampedCount(
+        days * kMicrosPerDay + clampedCount(seconds, kMaxDays * 86'400) * kMicrosPerSecond + c.nanosecond / 1000,
+        kMaxLocalMicros);
     return dateFromLocalMicros(zone_, local);
 }
 

@@ -10,9 +10,9 @@ namespace platform {
 // A wall-clock reading of an instant in some zone.
 struct DateComponents {
     int year = 1970;
-    int month = 1;  // 1 ... 12
-    int day = 1;    // 1 ... 31
-    int hour = 0;   // 0 ... 23
+    int month = 1; // 1 ... 12
+    int day = 1;   // 1 ... 31
+    int hour = 0;  // 0 ... 23
     int minute = 0;
     int second = 0;
     int nanosecond = 0; // kept to the microsecond

@@ -18,7 +18,8 @@ constexpr QStringView kPm = u"下午";
 
 // Indexed by weekday - 1, Sunday first.
 constexpr std::array<QStringView, 7> kShortWeekdays = {u"周日", u"周一", u"周二", u"周三", u"周四", u"周五", u"周六"};
-constexpr std::array<QStringView, 7> kLongWeekdays = {u"星期日", u"星期一", u"星期二", u"星期三", u"星期四", u"星期五", u"星期六"};
+constexpr std::array<QStringView, 7> kLongWeekdays = {u"星期日", u"星期一", u"星期二", u"星期三",
+                                                      u"星期四", u"星期五", u"星期六"};
 constexpr std::array<QStringView, 7> kNarrowWeekdays = {u"日", u"一", u"二", u"三", u"四", u"五", u"六"};
 
 constexpr int kMaxDigits = 9;
@@ -56,7 +57,8 @@ void appendNumber(QString& out, int value, int width) {
 }
 
 // Reads between `minDigits` and `maxDigits` ASCII digits at `pos`.
-std::optional<int> readNumber(QStringView text, qsizetype& pos, int minDigits, int maxDigits, int* digitCount = nullptr) {
+std::optional<int> readNumber(QStringView text, qsizetype& pos, int minDigits, int maxDigits,
+                              int* digitCount = nullptr) {
     int value = 0;
     int n = 0;
     while (n < maxDigits && pos + n < text.size() && text[pos + n] >= u'0' && text[pos + n] <= u'9') {
@@ -87,8 +89,7 @@ std::optional<int> readName(QStringView text, qsizetype& pos, const std::array<Q
 
 } // namespace
 
-DateFormatter::DateFormatter(const QString& pattern, TimeZone zone)
-    : pattern_(pattern), calendar_(std::move(zone)) {
+DateFormatter::DateFormatter(const QString& pattern, TimeZone zone) : pattern_(pattern), calendar_(std::move(zone)) {
     const qsizetype size = pattern.size();
     for (qsizetype i = 0; i < size;) {
         const QChar ch = pattern[i];
@@ -152,14 +153,30 @@ QString DateFormatter::string(Date date) const {
     for (const Token& token : tokens_) {
         const int width = token.count == 1 ? 1 : token.count;
         switch (token.letter) {
-        case 0: out += token.text; break;
-        case u'y': appendNumber(out, token.count == 2 ? c.year % 100 : c.year, width); break;
-        case u'M': appendNumber(out, c.month, std::min(width, 2)); break;
-        case u'd': appendNumber(out, c.day, width); break;
-        case u'H': appendNumber(out, c.hour, width); break;
-        case u'h': appendNumber(out, c.hour % 12 == 0 ? 12 : c.hour % 12, width); break;
-        case u'm': appendNumber(out, c.minute, width); break;
-        case u's': appendNumber(out, c.second, width); break;
+        case 0:
+            out += token.text;
+            break;
+        case u'y':
+            appendNumber(out, token.count == 2 ? c.year % 100 : c.year, width);
+            break;
+        case u'M':
+            appendNumber(out, c.month, std::min(width, 2));
+            break;
+        case u'd':
+            appendNumber(out, c.day, width);
+            break;
+        case u'H':
+            appendNumber(out, c.hour, width);
+            break;
+        case u'h':
+            appendNumber(out, c.hour % 12 == 0 ? 12 : c.hour % 12, width);
+            break;
+        case u'm':
+            appendNumber(out, c.minute, width);
+            break;
+        case u's':
+            appendNumber(out, c.second, width);
+            break;
         case u'S': {
             // Leading digits of the fraction, truncated, zero padded past
             // the nanosecond.
@@ -169,8 +186,12 @@ QString DateFormatter::string(Date date) const {
             }
             break;
         }
-        case u'a': out += c.hour < 12 ? kAm : kPm; break;
-        case u'E': out += weekdayNames(token.count)[c.weekday - 1]; break;
+        case u'a':
+            out += c.hour < 12 ? kAm : kPm;
+            break;
+        case u'E':
+            out += weekdayNames(token.count)[c.weekday - 1];
+            break;
         }
     }
     return out;
@@ -213,13 +234,27 @@ std::optional<Date> DateFormatter::date(const QString& input) const {
             return std::nullopt;
         }
         switch (token.letter) {
-        case u'y': c.year = token.count == 2 && digits == 2 ? 2000 + *value : *value; break;
-        case u'M': c.month = *value; break;
-        case u'd': c.day = *value; break;
-        case u'H': hour24 = *value; break;
-        case u'h': hour12 = *value; break;
-        case u'm': c.minute = *value; break;
-        case u's': c.second = *value; break;
+        case u'y':
+            c.year = token.count == 2 && digits == 2 ? 2000 + *value : *value;
+            break;
+        case u'M':
+            c.month = *value;
+            break;
+        case u'd':
+            c.day = *value;
+            break;
+        case u'H':
+            hour24 = *value;
+            break;
+        case u'h':
+            hour12 = *value;
+            break;
+        case u'm':
+            c.minute = *value;
+            break;
+        case u's':
+            c.second = *value;
+            break;
         case u'S':
             c.nanosecond = *value;
             for (int i = digits; i < kMaxDigits; ++i) {
@@ -240,8 +275,8 @@ std::optional<Date> DateFormatter::date(const QString& input) const {
         c.hour = *hour12 % 12 + (pm ? 12 : 0);
     }
     const bool valid = c.year >= 1 && c.year <= kMaxYear && c.month >= 1 && c.month <= 12 && c.day >= 1
-        && c.day <= Calendar::daysInMonth(c.year, c.month) && c.hour >= 0 && c.hour <= 23 && c.minute >= 0
-        && c.minute <= 59 && c.second >= 0 && c.second <= 59;
+                       && c.day <= Calendar::daysInMonth(c.year, c.month) && c.hour >= 0 && c.hour <= 23
+                       && c.minute >= 0 && c.minute <= 59 && c.second >= 0 && c.second <= 59;
     if (!valid) {
         return std::nullopt;
     }

@@ -36,7 +36,9 @@ public:
     void postFrom(const void* sender, const Payload& payload,
                   NotificationCenter& center = NotificationCenter::defaultCenter()) const {
         Json userInfo;
-        if constexpr (requires { { payload.userInfo() } -> std::convertible_to<Json>; }) {
+        if constexpr (requires {
+                          { payload.userInfo() } -> std::convertible_to<Json>;
+                      }) {
             userInfo = payload.userInfo();
         }
         center.post(Notification{name_, std::any(payload), sender, std::move(userInfo)});

@@ -124,7 +124,8 @@ int openOwnFolder(int parent, const QByteArray& name, const QString& path, std::
 
 Result<QString> childPath(const QString& folder, const QString& name) {
     if (name.isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains(QChar(0))) {
-        return fileError(QStringLiteral("refused file name \"%1\": it must be a plain name inside its folder").arg(name));
+        return fileError(
+            QStringLiteral("refused file name \"%1\": it must be a plain name inside its folder").arg(name));
     }
     return folder + "/" + name;
 }
@@ -203,7 +204,7 @@ Result<QByteArray> read(const QString& path) {
     QByteArray content;
     // One byte more than the file holds, so that the read that finds its
     // end needs no more room.
-    if (struct stat st {}; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (struct stat st{}; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         content.reserve(qsizetype(st.st_size) + 1);
     }
     int failed = injectedReadError(path);

@@ -180,7 +180,9 @@ void reindex(Node& node, bool appended) {
 
 // Lenient text readers -----------------------------------------------------
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string_view skipSpaceAndSign(std::string_view text, bool* negative) {
     const auto start = text.find_first_not_of(" \t\n\v\f\r");
@@ -251,8 +253,8 @@ double textToDouble(std::string_view text) {
     bool negative = false;
     text = skipSpaceAndSign(text, &negative);
     // from_chars would also take "inf" and "nan", which are not numbers here.
-    const bool startsNumber = !text.empty()
-        && (isDigit(text[0]) || (text[0] == '.' && text.size() > 1 && isDigit(text[1])));
+    const bool startsNumber =
+        !text.empty() && (isDigit(text[0]) || (text[0] == '.' && text.size() > 1 && isDigit(text[1])));
     if (!startsNumber) {
         return 0;
     }
@@ -293,8 +295,8 @@ quint64 doubleToUInt(double value) {
 QByteArray formatDouble(double value, double integralLimit) {
     char buffer[64];
     const auto printed = std::trunc(value) == value && std::fabs(value) < integralLimit
-        ? std::to_chars(std::begin(buffer), std::end(buffer), qint64(value))
-        : std::to_chars(std::begin(buffer), std::end(buffer), value);
+                             ? std::to_chars(std::begin(buffer), std::end(buffer), qint64(value))
+                             : std::to_chars(std::begin(buffer), std::end(buffer), value);
     return QByteArray(buffer, printed.ptr - buffer);
 }
 
@@ -346,9 +348,12 @@ bool isNumber(Type type) {
 
 double asDouble(const View& value) {
     switch (value.type()) {
-    case Type::Int: return double(value.integer());
-    case Type::UInt: return double(value.unsignedInteger());
-    default: return value.real();
+    case Type::Int:
+        return double(value.integer());
+    case Type::UInt:
+        return double(value.unsignedInteger());
+    default:
+        return value.real();
     }
 }
 
@@ -360,11 +365,21 @@ Node toNode(const View& value) {
     const Type type = value.type();
     Node node = scalarNode(type);
     switch (type) {
-    case Type::Bool: node.flag = value.flag(); break;
-    case Type::Int: node.integer = value.integer(); break;
-    case Type::UInt: node.unsignedInteger = value.unsignedInteger(); break;
-    case Type::Double: node.real = value.real(); break;
-    case Type::String: node.text = std::string(value.text()); break;
+    case Type::Bool:
+        node.flag = value.flag();
+        break;
+    case Type::Int:
+        node.integer = value.integer();
+        break;
+    case Type::UInt:
+        node.unsignedInteger = value.unsignedInteger();
+        break;
+    case Type::Double:
+        node.real = value.real();
+        break;
+    case Type::String:
+        node.text = std::string(value.text());
+        break;
     case Type::Array:
     case Type::Object: {
         const size_t count = value.size();
@@ -381,7 +396,8 @@ Node toNode(const View& value) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return node;
 }
@@ -415,13 +431,27 @@ void writeString(std::string_view raw, std::string& out) {
         out.append(run, c - run);
         run = c + 1;
         switch (byte) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default: {
             const char escaped[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
             out.append(escaped, sizeof escaped);
@@ -473,11 +503,21 @@ void write(const View& value, std::string& out) {
             out += "null";
         }
         break;
-    case Type::Int: writeInteger(value.integer(), out); break;
-    case Type::UInt: writeInteger(value.unsignedInteger(), out); break;
-    case Type::String: writeString(value.text(), out); break;
-    case Type::Bool: out += value.flag() ? "true" : "false"; break;
-    default: out += "null"; break;
+    case Type::Int:
+        writeInteger(value.integer(), out);
+        break;
+    case Type::UInt:
+        writeInteger(value.unsignedInteger(), out);
+        break;
+    case Type::String:
+        writeString(value.text(), out);
+        break;
+    case Type::Bool:
+        out += value.flag() ? "true" : "false";
+        break;
+    default:
+        out += "null";
+        break;
     }
 }
 
@@ -520,9 +560,12 @@ bool equal(const View& a, const View& b) {
         }
         return true;
     }
-    case Type::String: return a.text() == b.text();
-    case Type::Bool: return a.flag() == b.flag();
-    default: return true;
+    case Type::String:
+        return a.text() == b.text();
+    case Type::Bool:
+        return a.flag() == b.flag();
+    default:
+        return true;
     }
 }
 
@@ -807,60 +850,86 @@ Json::Node& Json::mutableNode() {
 qint64 Json::intValue() const {
     const View value = view();
     switch (value.type()) {
-    case Type::Bool: return value.flag() ? 1 : 0;
-    case Type::Int: return value.integer();
-    case Type::UInt: return kInt64Max;
-    case Type::Double: return doubleToInt(value.real());
-    case Type::String: return textToInt(value.text());
-    default: return 0;
+    case Type::Bool:
+        return value.flag() ? 1 : 0;
+    case Type::Int:
+        return value.integer();
+    case Type::UInt:
+        return kInt64Max;
+    case Type::Double:
+        return doubleToInt(value.real());
+    case Type::String:
+        return textToInt(value.text());
+    default:
+        return 0;
     }
 }
 
 quint64 Json::uint64Value() const {
     const View value = view();
     switch (value.type()) {
-    case Type::Bool: return value.flag() ? 1 : 0;
-    case Type::Int: return quint64(std::max(value.integer(), qint64(0)));
-    case Type::UInt: return value.unsignedInteger();
-    case Type::Double: return doubleToUInt(value.real());
-    case Type::String: return textToUInt(value.text());
-    default: return 0;
+    case Type::Bool:
+        return value.flag() ? 1 : 0;
+    case Type::Int:
+        return quint64(std::max(value.integer(), qint64(0)));
+    case Type::UInt:
+        return value.unsignedInteger();
+    case Type::Double:
+        return doubleToUInt(value.real());
+    case Type::String:
+        return textToUInt(value.text());
+    default:
+        return 0;
     }
 }
 
 double Json::doubleValue() const {
     const View value = view();
     switch (value.type()) {
-    case Type::Bool: return value.flag() ? 1 : 0;
+    case Type::Bool:
+        return value.flag() ? 1 : 0;
     case Type::Int:
     case Type::UInt:
-    case Type::Double: return asDouble(value);
-    case Type::String: return textToDouble(value.text());
-    default: return 0;
+    case Type::Double:
+        return asDouble(value);
+    case Type::String:
+        return textToDouble(value.text());
+    default:
+        return 0;
     }
 }
 
 bool Json::boolValue() const {
     const View value = view();
     switch (value.type()) {
-    case Type::Bool: return value.flag();
+    case Type::Bool:
+        return value.flag();
     case Type::Int:
     case Type::UInt:
-    case Type::Double: return asDouble(value) != 0;
-    case Type::String: return textToBool(value.text());
-    default: return false;
+    case Type::Double:
+        return asDouble(value) != 0;
+    case Type::String:
+        return textToBool(value.text());
+    default:
+        return false;
     }
 }
 
 QString Json::stringValue() const {
     const View value = view();
     switch (value.type()) {
-    case Type::Bool: return value.flag() ? QStringLiteral("1") : QStringLiteral("0");
-    case Type::Int: return QString::number(value.integer());
-    case Type::UInt: return QString::number(value.unsignedInteger());
-    case Type::Double: return QString::fromLatin1(formatDouble(value.real(), 1e16));
-    case Type::String: return textFromUtf8(value.text());
-    default: return {};
+    case Type::Bool:
+        return value.flag() ? QStringLiteral("1") : QStringLiteral("0");
+    case Type::Int:
+        return QString::number(value.integer());
+    case Type::UInt:
+        return QString::number(value.unsignedInteger());
+    case Type::Double:
+        return QString::fromLatin1(formatDouble(value.real(), 1e16));
+    case Type::String:
+        return textFromUtf8(value.text());
+    default:
+        return {};
     }
 }
 

@@ -59,10 +59,8 @@ public:
     Json(B flag) : node_(makeBool(flag)) {}
     // Every integer type; only values above INT64_MAX report the UInt kind.
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Json(T number)
-        : node_(std::is_signed_v<T> ? makeInt(static_cast<qint64>(number))
-                                    : makeUInt(static_cast<quint64>(number))) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) Json(T number)
+        : node_(std::is_signed_v<T> ? makeInt(static_cast<qint64>(number)) : makeUInt(static_cast<quint64>(number))) {}
     Json(char) = delete; // A number or a one-letter text? Say which.
     Json(double number);
     Json(const QString& text);
@@ -154,8 +152,7 @@ private:
     using Document = detail::JsonDocument;
 
     explicit Json(std::shared_ptr<Node> node) : node_(std::move(node)) {}
-    Json(std::shared_ptr<const Document> document, quint32 entry)
-        : document_(std::move(document)), entry_(entry) {}
+    Json(std::shared_ptr<const Document> document, quint32 entry) : document_(std::move(document)), entry_(entry) {}
     // Member or item `index` of an array or object, sharing this tree.
     Json child(size_t index) const;
     detail::JsonView view() const;

@@ -30,8 +30,9 @@ inline bool isUnset(const Owner& owner) {
 
 // Checked by every call that takes an Owner.
 inline void expectOwner(const Owner& owner) {
-    assert(!isUnset(owner) && "unset Owner: pass a live owner (a Lifetime member's owner() in a constructor) "
-                              "or noOwner");
+    assert(!isUnset(owner)
+           && "unset Owner: pass a live owner (a Lifetime member's owner() in a constructor) "
+              "or noOwner");
     (void)owner;
 }
 

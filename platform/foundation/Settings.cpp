@@ -81,8 +81,8 @@ Result<Settings> Settings::load(const QString& filePath) {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString prefix = AppIdentity::current().environmentPrefix;
     for (const QString& name : env.keys()) {
-        if (!name.startsWith(prefix) || name == envName(QStringLiteral("settings")) ||
-            name.startsWith(envName(QStringLiteral("test")))) {
+        if (!name.startsWith(prefix) || name == envName(QStringLiteral("settings"))
+            || name.startsWith(envName(QStringLiteral("test")))) {
             continue;
         }
         const QString key = name.mid(prefix.size()).toLower();
@@ -90,7 +90,7 @@ Result<Settings> Settings::load(const QString& filePath) {
         // Lists and other structured values may be given as JSON.
         auto parsed = Json::parse(text.toUtf8());
         values.set(key, parsed.ok() && (parsed.value().isArray() || parsed.value().isObject()) ? parsed.value()
-                                                                                              : Json(text));
+                                                                                               : Json(text));
     }
     return Settings(values);
 }

@@ -82,4 +82,3 @@ bool TimeZone::operator==(const TimeZone& other) const {
 }
 
 } // namespace platform
-

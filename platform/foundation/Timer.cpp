@@ -13,11 +13,8 @@ std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Owner own
 }
 
 Timer::Timer(double interval, bool repeats, Owner owner, Callback callback, RunLoopMode mode)
-    : interval_(std::max(interval, kMinimumInterval)),
-      repeats_(repeats),
-      owner_(std::move(owner)),
-      callback_(std::move(callback)),
-      mode_(mode) {
+    : interval_(std::max(interval, kMinimumInterval)), repeats_(repeats), owner_(std::move(owner)),
+      callback_(std::move(callback)), mode_(mode) {
     expectOwner(owner_);
 }
 

@@ -75,7 +75,7 @@ public:
     virtual void setRate(double rate) = 0;
     // Moves to `seconds`; pictures from there follow.
     virtual void seek(double seconds) = 0;
-    virtual double position() const = 0; // seconds
+    virtual double position() const = 0;       // seconds
     virtual void setVolume(double volume) = 0; // 0...1
     virtual void setMuted(bool muted) = 0;
     // Whether sound is played at all: only with an audio device.

@@ -103,8 +103,8 @@ void declineVdpau() {
         return;
     }
     // libvdpau loads "<VDPAU_DRIVER_PATH>/libvdpau_<VDPAU_DRIVER>.so.1".
-    const QFileInfo driver(AppDirs::moduleFile(QStringLiteral(KYLUM_VDPAU_DRIVER_FILE_NAME),
-                                               QStringLiteral(KYLUM_VDPAU_DRIVER_BUILT)));
+    const QFileInfo driver(
+        AppDirs::moduleFile(QStringLiteral(KYLUM_VDPAU_DRIVER_FILE_NAME), QStringLiteral(KYLUM_VDPAU_DRIVER_BUILT)));
     qputenv(kVdpauDriverPathVariable, QFile::encodeName(driver.absolutePath()));
     qputenv(kVdpauDriverVariable, KYLUM_VDPAU_DRIVER);
 }
@@ -149,8 +149,8 @@ void MediaModule::requestEngine(Owner owner, std::function<void(MediaEngine*)> r
             const Loaded loaded = loadModule(file, libraryMessages);
             // Straight to Qt's event loop: this is the process's state, not
             // a piece of anyone's work a test might drop from the main queue.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [loaded] { finishLoad(loaded); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [loaded] { finishLoad(loaded); }, Qt::QueuedConnection);
         },
         noOwner, [] {});
 }

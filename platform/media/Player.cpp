@@ -15,9 +15,8 @@ QRectF videoRectFor(const QSizeF& source, const QRectF& bounds, VideoGravity gra
     if (gravity == VideoGravity::Resize || source.isEmpty() || bounds.isEmpty()) {
         return bounds;
     }
-    const QSizeF size = source.scaled(bounds.size(), gravity == VideoGravity::ResizeAspect
-                                                         ? Qt::KeepAspectRatio
-                                                         : Qt::KeepAspectRatioByExpanding);
+    const QSizeF size = source.scaled(
+        bounds.size(), gravity == VideoGravity::ResizeAspect ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
     return QRectF(bounds.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
@@ -286,7 +285,8 @@ void Player::seekToTime(double seconds, std::function<void(bool)> completion) {
 
 void Player::finishSeeks(bool finished, std::uint64_t upTo) {
     std::vector<PendingSeek> done;
-    auto firstLater = std::partition(seeks_.begin(), seeks_.end(), [upTo](const PendingSeek& s) { return s.id < upTo; });
+    auto firstLater =
+        std::partition(seeks_.begin(), seeks_.end(), [upTo](const PendingSeek& s) { return s.id < upTo; });
     std::move(seeks_.begin(), firstLater, std::back_inserter(done));
     seeks_.erase(seeks_.begin(), firstLater);
     // A completion may seek again, or let go of the player.

@@ -144,7 +144,9 @@ public:
     // target asks, and the size it was decoded at.
     const QImage& currentFrame() const { return frame_; }
     QSize presentationSize() const { return presentationSize_; }
-    Subscription observeFrames(std::function<void()> handler) { return frameObservers_.add([h = std::move(handler)] { h(); }); }
+    Subscription observeFrames(std::function<void()> handler) {
+        return frameObservers_.add([h = std::move(handler)] { h(); });
+    }
     // Where pictures are shown, in device pixels: decoded pictures are
     // scaled to fit it under `gravity` before they reach the main thread.
     // An empty size keeps pictures at their own size.

@@ -113,8 +113,8 @@ void PlayerView::draw(QPainter& painter, const QRectF& rect) {
     const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() <= QTransform::TxScale) {
         const QRectF device = toDevice.mapRect(shown);
-        if (std::abs(device.width() - source.width()) < kCopyTolerancePixels &&
-            std::abs(device.height() - source.height()) < kCopyTolerancePixels) {
+        if (std::abs(device.width() - source.width()) < kCopyTolerancePixels
+            && std::abs(device.height() - source.height()) < kCopyTolerancePixels) {
             const QSize size(int(std::lround(device.width())), int(std::lround(device.height())));
             if (size.width() <= picture.width() && size.height() <= picture.height()) {
                 // Every pixel of the shown area is copied: a source rounded

@@ -20,8 +20,8 @@ QString percentEncode(const QString& text) {
     // are their own encoding, and are given back without a copy.
     const bool unreserved = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
         const char16_t u = c.unicode();
-        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' ||
-               u == u'.' || u == u'_' || u == u'~';
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
+               || u == u'.' || u == u'_' || u == u'~';
     });
     return unreserved ? text : QString::fromLatin1(encodeComponent(text));
 }

@@ -141,9 +141,9 @@ namespace {
 // answer like any other.
 bool isHttpStatusError(QNetworkReply::NetworkError error) {
     const int code = static_cast<int>(error);
-    return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) ||
-           (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError) ||
-           error == QNetworkReply::ProtocolInvalidOperationError; // 400
+    return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
+           || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError)
+           || error == QNetworkReply::ProtocolInvalidOperationError; // 400
 }
 
 // The message names the failure only: Qt's own error strings may quote the
@@ -178,7 +178,8 @@ HttpResponse responseFrom(QNetworkReply& reply, Pending& pending) {
     }
     if (pending.timedOut) {
         response.timedOut = true;
-        response.error = Error{HttpClient::kErrorDomain, HttpClient::kTimedOut, QStringLiteral("the request timed out")};
+        response.error =
+            Error{HttpClient::kErrorDomain, HttpClient::kTimedOut, QStringLiteral("the request timed out")};
         return response;
     }
     if (pending.redirectRefused) {
@@ -188,8 +189,8 @@ HttpResponse responseFrom(QNetworkReply& reply, Pending& pending) {
     }
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply.error();
-    if (error == QNetworkReply::UnknownContentError && status.isValid() && status.toInt() < 400 &&
-        reply.hasRawHeader("Content-Encoding") && pending.maxBodyBytes > 0) {
+    if (error == QNetworkReply::UnknownContentError && status.isValid() && status.toInt() < 400
+        && reply.hasRawHeader("Content-Encoding") && pending.maxBodyBytes > 0) {
         // Qt stops inflating a body whose inflated size passes the bound at
         // a ratio no honest answer has (and a body that is no valid stream
         // of its encoding): either way it cannot be read within the bound.
@@ -208,10 +209,10 @@ HttpResponse responseFrom(QNetworkReply& reply, Pending& pending) {
     // Qt now and then takes a connection closed midway for the end of the
     // body. An announced length tells (bytes as sent: nothing inflated).
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-    const bool carriesBody = response.status >= 200 && response.status < 300 && response.status != 204 &&
-                             response.status != 205 && reply.operation() != QNetworkAccessManager::HeadOperation;
-    if (carriesBody && length.isValid() && !reply.hasRawHeader("Content-Encoding") &&
-        pending.bodyBytes < length.toLongLong()) {
+    const bool carriesBody = response.status >= 200 && response.status < 300 && response.status != 204
+                             && response.status != 205 && reply.operation() != QNetworkAccessManager::HeadOperation;
+    if (carriesBody && length.isValid() && !reply.hasRawHeader("Content-Encoding")
+        && pending.bodyBytes < length.toLongLong()) {
         pending.file.reset();
         response = HttpResponse{};
         response.error = Error{HttpClient::kErrorDomain, HttpClient::kNetworkFailed,
@@ -517,7 +518,8 @@ void HttpClient::dispatch(const std::shared_ptr<HttpPending>& pending, const Htt
         }
         pending->redirectRefused = true;
         // Not from inside the reply's own signal.
-        QMetaObject::invokeMethod(reply, [reply] { abortReply(*reply); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            reply, [reply] { abortReply(*reply); }, Qt::QueuedConnection);
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, pending] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -527,74 +529,74 @@ void HttpClient::dispatch(const std::shared_ptr<HttpPending>& pending, const Htt
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [reply, pending](qint64 received, qint64 expected) {
-        checkSentSize(*reply, *pending, received);
-        if (pending->progress && pending->completion && !pending->tooLarge) {
-            // Posted, so that a caller cancelling from its progress never
-            // aborts the reply inside the reply's own signal.
-            // Qt reports the bytes received as the total once an answer
-            // of unknown length ends; only an announced length counts.
-            const bool announced = reply->header(QNetworkRequest::ContentLengthHeader).isValid();
-            const HttpProgress progress{received, announced && expected > 0 ? expected : -1};
-            Scheduler::main().async([weak = std::weak_ptr<Pending>(pending), progress] {
-                auto pending = weak.lock();
-                if (pending && pending->completion && pending->progress) {
-                    pending->progress(progress);
-                }
-            });
-        }
-    });
+                         checkSentSize(*reply, *pending, received);
+                         if (pending->progress && pending->completion && !pending->tooLarge) {
+                             // Posted, so that a caller cancelling from its progress never
+                             // aborts the reply inside the reply's own signal.
+                             // Qt reports the bytes received as the total once an answer
+                             // of unknown length ends; only an announced length counts.
+                             const bool announced = reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+                             const HttpProgress progress{received, announced && expected > 0 ? expected : -1};
+                             Scheduler::main().async([weak = std::weak_ptr<Pending>(pending), progress] {
+                                 auto pending = weak.lock();
+                                 if (pending && pending->completion && pending->progress) {
+                                     pending->progress(progress);
+                                 }
+                             });
+                         }
+                     });
     if (request.uploadProgress) {
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                         [weak = std::weak_ptr<Pending>(pending), report = request.uploadProgress](qint64 sent,
-                                                                                                   qint64 total) {
-            // Posted, for the same reason as the download's progress.
-            Scheduler::main().async([weak, report, progress = HttpProgress{sent, total > 0 ? total : -1}] {
-                auto pending = weak.lock();
-                if (pending && pending->completion) {
-                    report(progress);
-                }
-            });
-        });
-    }
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, pending] { takeBody(*reply, *pending); });
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, pending, arrivals = arrivals_, executor = executor_] {
-        pending->reply = nullptr;
-        pending->timeout.reset();
-        reply->deleteLater();
-        if (!pending->completion) {
-            return;
-        }
-        takeBody(*reply, *pending);
-        auto arrival = std::make_shared<ArrivalQueue::Arrival>();
-        arrival->pending = pending;
-        arrival->response = responseFrom(*reply, *pending);
-        // Committed by now, or a failure: then no ".part" outlives the answer.
-        pending->file.reset();
-        arrivals->arrivals.push_back(arrival);
-        HttpResponse& response = arrival->response;
-        if (!pending->parsesJson || response.error) {
-            arrival->ready = true;
-        } else if (response.body.size() <= kInlineParseBytes) {
-            response.parsedJson = std::make_shared<const Result<Json>>(Json::parse(response.body));
-            arrival->ready = true;
-        } else {
-            executor([arrival, arrivals]() mutable {
-                if (!arrival->pending->cancelled) {
-                    auto& response = arrival->response;
-                    response.parsedJson = std::make_shared<const Result<Json>>(Json::parse(response.body));
-                }
-                // Moved, so that the request's state (the caller's
-                // completion among it) is always let go of on the main thread.
-                Scheduler::main().async([arrival = std::move(arrival), arrivals = std::move(arrivals)] {
-                    arrival->ready = true;
-                    arrivals->drain();
+        QObject::connect(
+            reply, &QNetworkReply::uploadProgress, reply,
+            [weak = std::weak_ptr<Pending>(pending), report = request.uploadProgress](qint64 sent, qint64 total) {
+                // Posted, for the same reason as the download's progress.
+                Scheduler::main().async([weak, report, progress = HttpProgress{sent, total > 0 ? total : -1}] {
+                    auto pending = weak.lock();
+                    if (pending && pending->completion) {
+                        report(progress);
+                    }
                 });
             });
-            return;
-        }
-        ArrivalQueue::drainLater(arrivals);
-    });
+    }
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, pending] { takeBody(*reply, *pending); });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [reply, pending, arrivals = arrivals_, executor = executor_] {
+            pending->reply = nullptr;
+            pending->timeout.reset();
+            reply->deleteLater();
+            if (!pending->completion) {
+                return;
+            }
+            takeBody(*reply, *pending);
+            auto arrival = std::make_shared<ArrivalQueue::Arrival>();
+            arrival->pending = pending;
+            arrival->response = responseFrom(*reply, *pending);
+            // Committed by now, or a failure: then no ".part" outlives the answer.
+            pending->file.reset();
+            arrivals->arrivals.push_back(arrival);
+            HttpResponse& response = arrival->response;
+            if (!pending->parsesJson || response.error) {
+                arrival->ready = true;
+            } else if (response.body.size() <= kInlineParseBytes) {
+                response.parsedJson = std::make_shared<const Result<Json>>(Json::parse(response.body));
+                arrival->ready = true;
+            } else {
+                executor([arrival, arrivals]() mutable {
+                    if (!arrival->pending->cancelled) {
+                        auto& response = arrival->response;
+                        response.parsedJson = std::make_shared<const Result<Json>>(Json::parse(response.body));
+                    }
+                    // Moved, so that the request's state (the caller's
+                    // completion among it) is always let go of on the main thread.
+                    Scheduler::main().async([arrival = std::move(arrival), arrivals = std::move(arrivals)] {
+                        arrival->ready = true;
+                        arrivals->drain();
+                    });
+                });
+                return;
+            }
+            ArrivalQueue::drainLater(arrivals);
+        });
 
     std::weak_ptr<Pending> weak = pending;
     if (request.timeoutSeconds > 0) {

@@ -114,7 +114,7 @@ class HttpClient {
 public:
     // Errors of this client have this domain and one of the codes below.
     static inline const QString kErrorDomain = QStringLiteral("Http");
-    static constexpr int kNetworkFailed = 1;   // refused, reset, unreachable...
+    static constexpr int kNetworkFailed = 1; // refused, reset, unreachable...
     static constexpr int kTimedOut = 2;
     static constexpr int kRedirectRefused = 3; // a redirect left the origin
     static constexpr int kTlsFailed = 4;       // handshake or certificate

@@ -111,8 +111,8 @@ QByteArray formHead(const QByteArray& boundary, const QString& key, const QStrin
                     const ObjectUploadOptions& options) {
     QByteArray head;
     const auto field = [&](const QString& name, const QString& value) {
-        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=" + quoted(name) + "\r\n\r\n" +
-                value.toUtf8() + "\r\n";
+        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=" + quoted(name) + "\r\n\r\n"
+                + value.toUtf8() + "\r\n";
     };
     field(QStringLiteral("token"), token);
     field(QStringLiteral("key"), key);
@@ -121,8 +121,8 @@ QByteArray formHead(const QByteArray& boundary, const QString& key, const QStrin
             field(name, value);
         }
     }
-    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=" + quoted(key) +
-            "\r\nContent-Type: " + options.mimeType.toUtf8() + "\r\n\r\n";
+    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=" + quoted(key)
+            + "\r\nContent-Type: " + options.mimeType.toUtf8() + "\r\n\r\n";
     return head;
 }
 

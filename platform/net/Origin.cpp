@@ -48,8 +48,8 @@ QString originKey(const QUrl& url) {
 bool isSameOrigin(const QUrl& a, const QUrl& b) {
     const auto first = originOf(a);
     const auto second = originOf(b);
-    return first && second && first->scheme == second->scheme && first->host == second->host &&
-           first->port == second->port;
+    return first && second && first->scheme == second->scheme && first->host == second->host
+           && first->port == second->port;
 }
 
 } // namespace platform::net

@@ -31,7 +31,7 @@ Status statusFromBackend(const QNetworkInformation& info) {
         break;
     }
     return info.transportMedium() == QNetworkInformation::TransportMedium::Cellular ? Status::ReachableViaWWAN
-                                                                                  : Status::ReachableViaWiFi;
+                                                                                    : Status::ReachableViaWiFi;
 }
 
 // The system's backend, loaded once per process on a thread of its own:
@@ -140,8 +140,8 @@ void Reachability::start() {
 }
 
 void Reachability::watchBackend(std::uint64_t session) {
-    backendWatcher_ = BackendThread::shared().watch(
-        [this, session, owner = lifetime_.owner()](std::optional<Status> status) {
+    backendWatcher_ =
+        BackendThread::shared().watch([this, session, owner = lifetime_.owner()](std::optional<Status> status) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [this, session, owner, status] {
@@ -212,8 +212,8 @@ void Reachability::report(Status status) {
 Reachability::Status Reachability::statusFromInterfaces() {
     for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
         const auto flags = interface.flags();
-        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
-            !flags.testFlag(QNetworkInterface::IsLoopBack) && !interface.addressEntries().isEmpty()) {
+        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
+            && !flags.testFlag(QNetworkInterface::IsLoopBack) && !interface.addressEntries().isEmpty()) {
             return Status::ReachableViaWiFi;
         }
     }

@@ -21,7 +21,9 @@ constexpr int kImageViewTag = 1;
 } // namespace
 
 // The grid of the library's pictures.
-class ImagePickerController::Grid : public ViewController, public CollectionViewDataSource, public CollectionViewDelegate {
+class ImagePickerController::Grid : public ViewController,
+                                    public CollectionViewDataSource,
+                                    public CollectionViewDelegate {
 public:
     explicit Grid(std::weak_ptr<ImagePickerController> picker) : picker_(std::move(picker)) {}
 
@@ -65,7 +67,8 @@ public:
         auto picker = picker_.lock();
         return picker ? int(picker->assets().size()) : 0;
     }
-    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view, const IndexPath& indexPath) override {
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view,
+                                                               const IndexPath& indexPath) override {
         auto cell = view.dequeueReusableCell(kCellIdentifier, indexPath);
         auto picker = picker_.lock();
         auto image = std::dynamic_pointer_cast<ImageView>(cell->contentView()->viewWithTag(kImageViewTag));
@@ -92,15 +95,16 @@ public:
                 }
                 requests_.erase(shown.get());
                 const auto path = collection_->indexPathForCell(*shown);
-                if (path && path->row < int(picker->assets().size()) &&
-                    picker->assets()[size_t(path->row)].localIdentifier == identifier) {
+                if (path && path->row < int(picker->assets().size())
+                    && picker->assets()[size_t(path->row)].localIdentifier == identifier) {
                     imageView->setImage(Image(std::move(picture), scale));
                 }
             });
         // One tap recognizer per cell, asking at tap time which item it shows.
         if (cell->gestureRecognizers().empty()) {
             auto tap = std::make_shared<TapGestureRecognizer>();
-            tap->addTarget(cell, [weak = std::weak_ptr<CollectionView>(collection_), cellWeak = std::weak_ptr<CollectionViewCell>(cell),
+            tap->addTarget(cell, [weak = std::weak_ptr<CollectionView>(collection_),
+                                  cellWeak = std::weak_ptr<CollectionViewCell>(cell),
                                   pickerWeak = picker_](GestureRecognizer&) {
                 auto collection = weak.lock();
                 auto tapped = cellWeak.lock();

@@ -204,8 +204,8 @@ QSize scaledSize(QSize source, QSize target, PhotoContentMode mode) {
     }
     const double across = double(target.width()) / source.width();
     const double down = double(target.height()) / source.height();
-    const double factor = std::min(1.0, mode == PhotoContentMode::AspectFit ? std::min(across, down)
-                                                                            : std::max(across, down));
+    const double factor =
+        std::min(1.0, mode == PhotoContentMode::AspectFit ? std::min(across, down) : std::max(across, down));
     return QSize(std::max(1, int(std::lround(source.width() * factor))),
                  std::max(1, int(std::lround(source.height() * factor))));
 }

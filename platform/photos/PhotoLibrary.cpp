@@ -197,7 +197,8 @@ struct PhotoLibrary::State {
             }
             return scan;
         };
-        Scheduler::main().background<Scan>(std::move(work), lifetime.owner(), [this](Scan scan) { apply(std::move(scan)); });
+        Scheduler::main().background<Scan>(std::move(work), lifetime.owner(),
+                                           [this](Scan scan) { apply(std::move(scan)); });
     }
 
     void apply(Scan scan) {
@@ -310,12 +311,13 @@ std::vector<PhotoAsset> PhotoLibrary::fetchAssets(const PhotoCollection& collect
         return {};
     }
     auto wanted = [&](const PhotoAsset& asset) {
-        if (collection.subtype == PhotoCollectionSubtype::SmartAlbumVideos &&
-            asset.mediaType != PhotoMediaType::Video) {
+        if (collection.subtype == PhotoCollectionSubtype::SmartAlbumVideos
+            && asset.mediaType != PhotoMediaType::Video) {
             return false;
         }
-        return options.mediaTypes.empty() || std::find(options.mediaTypes.begin(), options.mediaTypes.end(),
-                                                        asset.mediaType) != options.mediaTypes.end();
+        return options.mediaTypes.empty()
+               || std::find(options.mediaTypes.begin(), options.mediaTypes.end(), asset.mediaType)
+                      != options.mediaTypes.end();
     };
     std::vector<PhotoAsset> fetched;
     std::copy_if(assets->begin(), assets->end(), std::back_inserter(fetched), wanted);
@@ -359,7 +361,7 @@ QImage PhotoLibrary::requestImage(const PhotoAsset& asset, QSize targetSize, Pho
 }
 
 Subscription PhotoLibrary::requestImage(const PhotoAsset& asset, QSize targetSize, PhotoContentMode mode, Owner owner,
-                                       std::function<void(QImage)> done) const {
+                                        std::function<void(QImage)> done) const {
     std::vector<Subscription> one =
         requestImages({asset}, targetSize, mode, std::move(owner),
                       [done = std::move(done)](std::vector<std::optional<QImage>> pictures) {
@@ -370,9 +372,9 @@ Subscription PhotoLibrary::requestImage(const PhotoAsset& asset, QSize targetSiz
     return std::move(one.front());
 }
 
-std::vector<Subscription> PhotoLibrary::requestImages(std::vector<PhotoAsset> assets, QSize targetSize,
-                                                      PhotoContentMode mode, Owner owner,
-                                                      std::function<void(std::vector<std::optional<QImage>>)> done) const {
+std::vector<Subscription>
+PhotoLibrary::requestImages(std::vector<PhotoAsset> assets, QSize targetSize, PhotoContentMode mode, Owner owner,
+                            std::function<void(std::vector<std::optional<QImage>>)> done) const {
     expectOwner(owner);
     struct Request {
         PhotoAsset asset;
@@ -401,7 +403,8 @@ std::vector<Subscription> PhotoLibrary::requestImages(std::vector<PhotoAsset> as
                 }
             }
         },
-        std::move(owner), [requests, done = std::move(done)] {
+        std::move(owner),
+        [requests, done = std::move(done)] {
             std::vector<std::optional<QImage>> pictures(requests->size());
             for (size_t i = 0; i < requests->size(); ++i) {
                 Request& request = (*requests)[i];
@@ -414,8 +417,7 @@ std::vector<Subscription> PhotoLibrary::requestImages(std::vector<PhotoAsset> as
     return subscriptions;
 }
 
-void PhotoLibrary::prepareThumbnails(const std::vector<PhotoAsset>& assets, QSize targetSize,
-                                     PhotoContentMode mode) {
+void PhotoLibrary::prepareThumbnails(const std::vector<PhotoAsset>& assets, QSize targetSize, PhotoContentMode mode) {
     if (!targetSize.isValid() || targetSize.isEmpty()) {
         return;
     }
@@ -489,7 +491,9 @@ void PhotoLibrary::createVideoAsset(const QString& sourceFile, Owner owner,
                                     std::function<void(Result<PhotoAsset>)> done) {
     expectOwner(owner);
     using Copied = std::optional<Result<QString>>;
-    std::function<Copied()> copy = [sourceFile, root = state_->root] { return Copied(copyIntoFolder(sourceFile, root)); };
+    std::function<Copied()> copy = [sourceFile, root = state_->root] {
+        return Copied(copyIntoFolder(sourceFile, root));
+    };
     auto answer = guarded(owner, std::move(done));
     Scheduler::main().background<Copied>(
         std::move(copy), state_->lifetime.owner(), [this, owner, answer](Copied copied) {

@@ -39,8 +39,7 @@ public:
     // Not determined: shows the prompt and keeps the user's answer
     // (Authorized or Denied). Any other state is answered as it is. The
     // answer comes on the main queue, unless the owner died first.
-    static void requestAccess(PrivacyResource resource, Owner owner,
-                              std::function<void(AuthorizationStatus)> answer);
+    static void requestAccess(PrivacyResource resource, Owner owner, std::function<void(AuthorizationStatus)> answer);
 
     // How the user is asked: by default a small platform prompt over the key
     // window (with no window, the answer is Denied). Tests put their own

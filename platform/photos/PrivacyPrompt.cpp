@@ -130,7 +130,8 @@ public:
         for (const auto& line : {rule_, divider_}) {
             line->setBackgroundColor(kHairlineColor);
         }
-        for (const auto& subview : std::initializer_list<std::shared_ptr<View>>{question_, rule_, refuse_, divider_, allow_}) {
+        for (const auto& subview :
+             std::initializer_list<std::shared_ptr<View>>{question_, rule_, refuse_, divider_, allow_}) {
             card_->addSubview(subview);
         }
         refuse_->addTarget(weak_from_this(), ControlEvent::TouchUpInside, [this](Control&) { decide(false); });
@@ -189,8 +190,8 @@ public:
             view()->addSubview(row.toggle);
             row.toggle->addTarget(weak_from_this(), ControlEvent::TouchUpInside, [this, resource](Control&) {
                 const bool allowed = PrivacyAccess::status(resource) == AuthorizationStatus::Authorized;
-                PrivacyAccess::setStatus(resource, allowed ? AuthorizationStatus::Denied
-                                                           : AuthorizationStatus::Authorized);
+                PrivacyAccess::setStatus(resource,
+                                         allowed ? AuthorizationStatus::Denied : AuthorizationStatus::Authorized);
                 refresh();
             });
             rows_.push_back(std::move(row));
@@ -221,7 +222,7 @@ private:
     void refresh() {
         for (const Row& row : rows_) {
             row.toggle->setTitle(PrivacyAccess::status(row.resource) == AuthorizationStatus::Authorized ? kAllowed
-                                                                                                          : kRefused);
+                                                                                                        : kRefused);
         }
     }
 

@@ -45,9 +45,9 @@ QString ThumbnailCache::pathFor(const PhotoAsset& asset, QSize size, PhotoConten
                             .arg(size.width())
                             .arg(size.height())
                             .arg(mode == PhotoContentMode::AspectFill ? "fill" : "fit");
-    return folder_ + '/' +
-           QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex()) +
-           QStringLiteral(".thumb");
+    return folder_ + '/'
+           + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex())
+           + QStringLiteral(".thumb");
 }
 
 bool ThumbnailCache::contains(const PhotoAsset& asset, QSize size, PhotoContentMode mode) const {

@@ -101,12 +101,14 @@ void RememberingSecretStore::forwardNext() {
         keyring_->read(operation.key, guarded(owner, [this](const ReadResult& result) { keyringAnswered(result); }));
         break;
     case Kind::Write:
-        keyring_->write(operation.key, operation.secret,
-                        guarded(owner, [this](Status status) { keyringAnswered(ReadResult{status, {}}); }));
+        keyring_->write(operation.key, operation.secret, guarded(owner, [this](Status status) {
+                            keyringAnswered(ReadResult{status, {}});
+                        }));
         break;
     case Kind::Remove:
-        keyring_->remove(operation.key,
-                         guarded(owner, [this](Status status) { keyringAnswered(ReadResult{status, {}}); }));
+        keyring_->remove(operation.key, guarded(owner, [this](Status status) {
+                             keyringAnswered(ReadResult{status, {}});
+                         }));
         break;
     }
 }

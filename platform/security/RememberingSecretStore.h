@@ -59,7 +59,8 @@ private:
         Subscription deadline;
     };
 
-    void enqueue(Kind kind, const QString& key, const QByteArray& secret, std::function<void(const ReadResult&)> answer);
+    void enqueue(Kind kind, const QString& key, const QByteArray& secret,
+                 std::function<void(const ReadResult&)> answer);
     // Hands the next waiting operation to the keyring, when none is there.
     void forwardNext();
     void keyringAnswered(const ReadResult& result);

@@ -125,8 +125,8 @@ void startJob(JobKind kind, const QString& service, const QString& key, const QB
 class KeychainSecretStore final : public SecretStore {
 public:
     KeychainSecretStore(QString service, int readMilliseconds, int giveUpMilliseconds)
-        : service_(std::move(service)), timeoutMilliseconds_(readMilliseconds),
-          giveUpMilliseconds_(giveUpMilliseconds), pending_(std::make_shared<Pending>()) {
+        : service_(std::move(service)), timeoutMilliseconds_(readMilliseconds), giveUpMilliseconds_(giveUpMilliseconds),
+          pending_(std::make_shared<Pending>()) {
         // The keyring's thread starts with the store, as the app starts:
         // started by the first job, it would be started on the main thread
         // whenever that comes, and starting a thread waits for as long as
@@ -191,8 +191,7 @@ private:
         const std::uint64_t id = pending_->nextId++;
         pending_->completions.emplace(id, std::move(completion));
         std::weak_ptr<Pending> weak = pending_;
-        KeyringThread::shared().post([service = service_, key, secret, kind, id, weak,
-                                      timeout = giveUpMilliseconds_] {
+        KeyringThread::shared().post([service = service_, key, secret, kind, id, weak, timeout = giveUpMilliseconds_] {
             startJob(kind, service, key, secret, timeout, [weak, id](const JobAnswer& answer) {
                 Scheduler::main().async([weak, id, answer] {
                     const auto pending = weak.lock();
@@ -222,7 +221,8 @@ private:
 std::shared_ptr<SecretStore> SecretStore::system(const QString& service, int timeoutMilliseconds) {
     // Test runs (and people who want it) keep the user's real keyring out
     // of reach: the app then behaves as on a machine without one.
-    if (qEnvironmentVariable(qPrintable(AppIdentity::environmentName(QStringLiteral("keyring")))) == QLatin1String("off")) {
+    if (qEnvironmentVariable(qPrintable(AppIdentity::environmentName(QStringLiteral("keyring"))))
+        == QLatin1String("off")) {
         return std::make_shared<MemorySecretStore>(false);
     }
     // Asked at most once: a keyring the person turned down (or that cannot
@@ -292,8 +292,7 @@ void MemorySecretStore::start(Operation operation, std::function<void(const Read
     const double now = scheduler.now();
     // Answers queue behind the ones still waiting. The bound keeps a clock
     // that a test set back from leaving answers due far in the future.
-    const double queuedUntil =
-        std::min(lastAnswerDue_, now + secondsPerAnswer_ * static_cast<double>(pending_.size()));
+    const double queuedUntil = std::min(lastAnswerDue_, now + secondsPerAnswer_ * static_cast<double>(pending_.size()));
     lastAnswerDue_ = std::max(now, queuedUntil) + secondsPerAnswer_;
     const std::uint64_t id = nextOperation_++;
     ++asked_;

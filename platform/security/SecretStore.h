@@ -53,7 +53,8 @@ public:
     // kDeclinedMarkerName in the app's data folder). With <PREFIX>KEYRING=off
     // in the environment (the AppIdentity's prefix), a store without a
     // keyring.
-    static std::shared_ptr<SecretStore> system(const QString& service, int timeoutMilliseconds = kDefaultTimeoutMilliseconds);
+    static std::shared_ptr<SecretStore> system(const QString& service,
+                                               int timeoutMilliseconds = kDefaultTimeoutMilliseconds);
 
     static constexpr int kDefaultTimeoutMilliseconds = 3000;
     // How long the keyring itself may take over an operation (a prompt the

@@ -81,5 +81,4 @@ void LocalAnalytics::append(const QString& call, const Json& record) {
     }
 }
 
-
 } // namespace platform

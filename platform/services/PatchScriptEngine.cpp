@@ -69,7 +69,7 @@ LoadedModule loadModule(const QString& file) {
 struct PatchScriptEngine::Report {
     std::uint64_t id = 0;
     std::optional<int> failure; // an error code
-    QString text; // the completion value as JSON, or the failure's message
+    QString text;               // the completion value as JSON, or the failure's message
     bool hasValue = false;
 };
 
@@ -178,8 +178,8 @@ void PatchScriptEngine::ScriptThread::runScripts() {
         Report report;
         if (!runtime) {
             report.failure = kUnavailable;
-            report.text = QStringLiteral("the script engine could not be loaded, so no script runs: %1")
-                              .arg(module.failure);
+            report.text =
+                QStringLiteral("the script engine could not be loaded, so no script runs: %1").arg(module.failure);
         } else {
             lock.unlock();
             report = runJob(job);
@@ -201,7 +201,8 @@ PatchScriptEngine::Report PatchScriptEngine::ScriptThread::runJob(const Job& job
         std::lock_guard lock(mutex);
         running = job.id;
         interrupted = false;
-        deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(job.seconds));
+        deadline =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(job.seconds));
     }
     toWatchdog.notify_all();
     const PatchScriptRuntime::Outcome outcome = runtime->evaluate(job.script, job.fileName, kCallbackRounds);

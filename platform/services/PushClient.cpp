@@ -34,9 +34,8 @@ void PushClient::answer(Completion completion, std::optional<Error> error) {
 }
 
 void PushClient::reportRegistered(QByteArray deviceToken) {
-    Scheduler::main().async(lifetime_.owner(), [this, deviceToken = std::move(deviceToken)] {
-        registered_.notify(deviceToken);
-    });
+    Scheduler::main().async(lifetime_.owner(),
+                            [this, deviceToken = std::move(deviceToken)] { registered_.notify(deviceToken); });
 }
 
 } // namespace platform

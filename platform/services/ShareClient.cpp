@@ -174,8 +174,7 @@ void LocalShareClient::share(int platform, const ShareMessage& message, const st
 
 const SharePicture& LocalShareClient::pictureOf(const ShareMessage& message) {
     // The picture that goes out: the shared one, else the thumbnail.
-    return message.kind == ShareMessage::Kind::Image && message.image.index() != 0 ? message.image
-                                                                                   : message.thumbnail;
+    return message.kind == ShareMessage::Kind::Image && message.image.index() != 0 ? message.image : message.thumbnail;
 }
 
 void LocalShareClient::deliverInBackground(const QString& id, int platform, const ShareMessage& message,
@@ -184,8 +183,8 @@ void LocalShareClient::deliverInBackground(const QString& id, int platform, cons
     // Encoding a picture and writing the entry safely to disk can take
     // longer than a frame: never on the main thread.
     Scheduler::main().background<Result<void>>(
-        [id, platform, message, fetchedFile] { return deliver(id, platform, message, fetchedFile); },
-        lifetime_.owner(), [report = std::move(report)](Result<void> delivered) {
+        [id, platform, message, fetchedFile] { return deliver(id, platform, message, fetchedFile); }, lifetime_.owner(),
+        [report = std::move(report)](Result<void> delivered) {
             report(delivered ? std::nullopt : std::optional<Error>(delivered.error()));
         });
 }

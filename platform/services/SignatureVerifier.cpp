@@ -16,8 +16,7 @@ namespace {
 // The DER SubjectPublicKeyInfo of an Ed25519 key is this prefix (the
 // algorithm, 1.3.101.112, with no parameters, as RFC 8410 has it) and the
 // raw key: DER allows no other spelling of it.
-constexpr unsigned char kSpkiPrefix[] = {0x30, 0x2a, 0x30, 0x05, 0x06, 0x03, 0x2b,
-                                         0x65, 0x70, 0x03, 0x21, 0x00};
+constexpr unsigned char kSpkiPrefix[] = {0x30, 0x2a, 0x30, 0x05, 0x06, 0x03, 0x2b, 0x65, 0x70, 0x03, 0x21, 0x00};
 
 // The raw 32 bytes of a key in either form; nothing for anything else.
 std::optional<QByteArray> rawKeyFromBase64(const QString& text) {
@@ -67,10 +66,11 @@ bool SignatureVerifier::verifyEd25519(const QString& publicKeyBase64, const QByt
         return false;
     }
     const Ed25519Check check = loadCheck();
-    return check != nullptr && check(reinterpret_cast<const unsigned char*>(key->constData()),
-                                     reinterpret_cast<const unsigned char*>(message.constData()),
-                                     static_cast<std::size_t>(message.size()),
-                                     reinterpret_cast<const unsigned char*>(signature.constData()));
+    return check != nullptr
+           && check(reinterpret_cast<const unsigned char*>(key->constData()),
+                    reinterpret_cast<const unsigned char*>(message.constData()),
+                    static_cast<std::size_t>(message.size()),
+                    reinterpret_cast<const unsigned char*>(signature.constData()));
 }
 
 } // namespace platform

@@ -71,8 +71,8 @@ Result<QString> readAnswer(QLocalSocket& socket, const QDeadlineTimer& deadline)
         return true;
     };
     if (!waitFor(kLengthBytes)) {
-        return instanceError(QStringLiteral("the running app hung up or did not answer in time (%1)")
-                                 .arg(socket.errorString()));
+        return instanceError(
+            QStringLiteral("the running app hung up or did not answer in time (%1)").arg(socket.errorString()));
     }
     QByteArray header = socket.read(kLengthBytes);
     const quint32 length = qFromBigEndian<quint32>(header.constData());
@@ -169,8 +169,8 @@ Result<SingleInstance::Role> SingleInstance::start() {
     // that binds elsewhere and renames the socket into place, a rename on
     // the main thread at every start. The folder is this user's alone, so
     // nobody else reaches the socket in between.
-    const bool listening = server_->listen(socketPath()) &&
-                           QFile::setPermissions(socketPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool listening = server_->listen(socketPath())
+                           && QFile::setPermissions(socketPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!listening) {
         const QString reason = server_->errorString();
         server_.reset();
@@ -316,8 +316,8 @@ bool SingleInstance::makeRoom() {
     QLocalSocket* oldest = nullptr;
     quint64 oldestOrder = 0;
     for (const auto& [socket, connection] : connections_) {
-        const bool idle = connection.reader.isBetweenMessages() && socket->bytesAvailable() == 0 &&
-                          socket->bytesToWrite() == 0;
+        const bool idle =
+            connection.reader.isBetweenMessages() && socket->bytesAvailable() == 0 && socket->bytesToWrite() == 0;
         if (idle && (!oldest || connection.order < oldestOrder)) {
             oldest = socket;
             oldestOrder = connection.order;
@@ -358,12 +358,12 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList& arguments) 
     auto fail = [&](size_t from, const QString& why) {
         const auto undelivered = std::count_if(outgoing.begin() + qsizetype(from), outgoing.end(),
                                                [](const Outgoing& o) { return !o.argument.isEmpty(); });
-        result.failure = instanceError(
-            arguments.isEmpty() ? QStringLiteral("the running app could not be reached: %1").arg(why)
-                                : QStringLiteral("%1 of %2 arguments did not reach the running app: %3")
-                                      .arg(undelivered)
-                                      .arg(arguments.size())
-                                      .arg(why));
+        result.failure =
+            instanceError(arguments.isEmpty() ? QStringLiteral("the running app could not be reached: %1").arg(why)
+                                              : QStringLiteral("%1 of %2 arguments did not reach the running app: %3")
+                                                    .arg(undelivered)
+                                                    .arg(arguments.size())
+                                                    .arg(why));
         return result;
     };
     // The running app answers so many messages per connection.

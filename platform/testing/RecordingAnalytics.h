@@ -11,9 +11,9 @@ namespace platform {
 class RecordingAnalytics : public Analytics {
 public:
     struct Call {
-        QString method;   // "beginLogPageView", "event", ...
-        QString name;     // the page or event name, or the set-up value as text
-        Json attributes;  // event attributes
+        QString method;  // "beginLogPageView", "event", ...
+        QString name;    // the page or event name, or the set-up value as text
+        Json attributes; // event attributes
 
         bool operator==(const Call&) const = default;
     };

@@ -16,9 +16,9 @@ StreamingHttpServer::StreamingHttpServer(Answer answer) : answer_(std::move(answ
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(listener_, 8) != 0
+        || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         return;
     }
     port_ = ntohs(address.sin_port);
@@ -81,7 +81,8 @@ bool StreamingHttpServer::serveOne(int client) {
         }
         request.append(buffer, received);
     }
-    QByteArray head = "HTTP/1.1 " + answer_.status + "\r\nContent-Type: application/json\r\nConnection: close\r\n" + answer_.headers;
+    QByteArray head =
+        "HTTP/1.1 " + answer_.status + "\r\nContent-Type: application/json\r\nConnection: close\r\n" + answer_.headers;
     if (answer_.contentLength >= 0) {
         head += "Content-Length: " + QByteArray::number(answer_.contentLength) + "\r\n";
     }

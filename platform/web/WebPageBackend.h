@@ -50,7 +50,8 @@ public:
     // only, and with its redirects while `headersAllowed` accepts the
     // address; a redirect it refuses is cancelled and the address it led to
     // is loaded again without them.
-    virtual void load(const QUrl& url, const WebHeaderFields& headers, std::function<bool(const QUrl&)> headersAllowed) = 0;
+    virtual void load(const QUrl& url, const WebHeaderFields& headers,
+                      std::function<bool(const QUrl&)> headersAllowed) = 0;
     virtual void setHtml(const QString& html, const QUrl& baseUrl) = 0;
     virtual void stop() = 0;
     virtual void goBack() = 0;

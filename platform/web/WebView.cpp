@@ -61,10 +61,10 @@ Mapped mapModule(const QString& file) {
     mapped.library = new QLibrary(file);
     if (!mapped.library->load()) {
         mapped.failure = mapped.library->errorString();
-    } else if (!(mapped.factory = reinterpret_cast<WebPageBackendFactory>(
-                     mapped.library->resolve(kWebPageBackendFactoryName)))) {
-        mapped.failure = QStringLiteral("%1 has no %2").arg(mapped.library->fileName(),
-                                                          QString::fromLatin1(kWebPageBackendFactoryName));
+    } else if (!(mapped.factory =
+                     reinterpret_cast<WebPageBackendFactory>(mapped.library->resolve(kWebPageBackendFactoryName)))) {
+        mapped.failure = QStringLiteral("%1 has no %2")
+                             .arg(mapped.library->fileName(), QString::fromLatin1(kWebPageBackendFactoryName));
     }
     return mapped;
 }
@@ -260,7 +260,8 @@ struct WebEngineStart {
 };
 
 QString WebView::defaultModuleFile() {
-    return AppDirs::moduleFile(QStringLiteral(KYLUM_WEB_ENGINE_MODULE_NAME), QStringLiteral(KYLUM_WEB_ENGINE_MODULE_BUILT));
+    return AppDirs::moduleFile(QStringLiteral(KYLUM_WEB_ENGINE_MODULE_NAME),
+                               QStringLiteral(KYLUM_WEB_ENGINE_MODULE_BUILT));
 }
 
 void WebView::setUserAgent(const QString& userAgent) {
@@ -484,9 +485,8 @@ void WebView::evaluateJavaScript(const QString& script, Owner owner, std::functi
         auto value = Json::parse(json);
         done(value.ok() ? value.value() : Json::null());
     };
-    withPage(RequestKind::Other, [script, answer = std::move(answer)](WebPageBackend& page) {
-        page.runJavaScript(script, answer);
-    });
+    withPage(RequestKind::Other,
+             [script, answer = std::move(answer)](WebPageBackend& page) { page.runJavaScript(script, answer); });
 }
 
 void WebView::addDocumentScript(const QString& name, const QString& source) {

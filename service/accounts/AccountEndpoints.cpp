@@ -125,8 +125,8 @@ AccountEndpoints::Form AccountEndpoints::form(const Request& request) {
 }
 
 std::optional<LocalService::Answer> AccountEndpoints::refuseClient(const Form& form) const {
-    if (fieldOf(form, "client_id") != kClientId || clientSecret_.isEmpty() ||
-        fieldOf(form, "client_secret") != clientSecret_) {
+    if (fieldOf(form, "client_id") != kClientId || clientSecret_.isEmpty()
+        || fieldOf(form, "client_secret") != clientSecret_) {
         return refusal(kInvalidClientCode, "客户端认证失败");
     }
     return std::nullopt;
@@ -205,7 +205,8 @@ LocalService::Answer AccountEndpoints::token(const Request& request) {
         // A refresh token is good once: the old pair ends with it.
         std::optional<Answer> answer;
         const bool done = store->transaction([&] {
-            return store->accounts().endGrant(refreshToken) && (answer = grantFor(store->accounts(), grant->userId)).has_value();
+            return store->accounts().endGrant(refreshToken)
+                   && (answer = grantFor(store->accounts(), grant->userId)).has_value();
         });
         return done ? *answer : storeFailure();
     }
@@ -237,8 +238,9 @@ LocalService::Answer AccountEndpoints::bindAccount(const Request& request) {
     std::optional<Answer> answer;
     const bool done = store->transaction([&] {
         const auto user = userWithPhone(store->accounts(), fields.at(QStringLiteral("username")));
-        return user && store->accounts().bindSocialAccount(social->first, social->second, user->id) &&
-               store->accounts().removeTempToken(tempToken) && (answer = grantFor(store->accounts(), user->id)).has_value();
+        return user && store->accounts().bindSocialAccount(social->first, social->second, user->id)
+               && store->accounts().removeTempToken(tempToken)
+               && (answer = grantFor(store->accounts(), user->id)).has_value();
     });
     return done ? *answer : storeFailure();
 }
@@ -255,8 +257,8 @@ LocalService::Answer AccountEndpoints::thirdPartyCallback(const Request& request
     const QString type = fieldOf(fields, "oauth_type");
     const QString platformToken = fieldOf(fields, "access_token");
     const QString accountId = fieldOf(fields, "account_id");
-    if ((type != QLatin1String("wechat_app") && type != QLatin1String("qq_app")) || platformToken.isEmpty() ||
-        accountId.isEmpty()) {
+    if ((type != QLatin1String("wechat_app") && type != QLatin1String("qq_app")) || platformToken.isEmpty()
+        || accountId.isEmpty()) {
         return refusal(kSocialAuthFailed, "第三方授权失败");
     }
     if (const quint64 linked = store->accounts().userOfSocialAccount(type, accountId); linked != 0) {
@@ -320,8 +322,9 @@ LocalService::Answer AccountEndpoints::sendValidationCode(const Request& request
     codes_[phone] = sent;
     // In place of the text message or call, for the person at the machine.
     qInfo("account service: code %s for %s", qPrintable(sent.code), qPrintable(phone));
-    return LocalService::envelope(LocalService::kSuccessCode, type == QLatin1String("sms") ? QStringLiteral("验证码已发送")
-                                                                                           : QStringLiteral("请留意来电"));
+    return LocalService::envelope(LocalService::kSuccessCode, type == QLatin1String("sms")
+                                                                  ? QStringLiteral("验证码已发送")
+                                                                  : QStringLiteral("请留意来电"));
 }
 
 LocalService::Answer AccountEndpoints::userInfo(const Request& request) const {
@@ -442,8 +445,8 @@ LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
     identity.babyStatus = status;
     // Only a born child has a gender of its own.
     identity.babyGender = born ? fieldOf(fields, "baby_gender") : QStringLiteral("unknown");
-    if (identity.babyGender != QLatin1String("male") && identity.babyGender != QLatin1String("female") &&
-        identity.babyGender != QLatin1String("unknown")) {
+    if (identity.babyGender != QLatin1String("male") && identity.babyGender != QLatin1String("female")
+        && identity.babyGender != QLatin1String("unknown")) {
         return refusal(kBadParameterCode, "参数错误");
     }
     if (!preparing) {

@@ -4,8 +4,8 @@
 
 namespace {
 
-#define ACCOUNT_COLUMNS(u)                                                                                         \
-    u ".id, " u ".phone, " u ".name, " u ".avatar, " u ".gender, " u ".filled_up_profile, " u ".spouse_id, " u \
+#define ACCOUNT_COLUMNS(u)                                                                                             \
+    u ".id, " u ".phone, " u ".name, " u ".avatar, " u ".gender, " u ".filled_up_profile, " u ".spouse_id, " u         \
       ".baby_status, " u ".baby_gender, " u ".baby_birthday"
 constexpr int kAccountColumnCount = 10;
 
@@ -40,8 +40,8 @@ QString AccountStore::tokenHash(const QString& token) {
 }
 
 std::optional<AccountStore::Account> AccountStore::account(quint64 userId) const {
-    sql::Rows row = database_.sql().select(QStringLiteral("SELECT " ACCOUNT_COLUMNS("u") " FROM users u WHERE u.id = ?"),
-                                           {userId});
+    sql::Rows row =
+        database_.sql().select(QStringLiteral("SELECT " ACCOUNT_COLUMNS("u") " FROM users u WHERE u.id = ?"), {userId});
     if (!row.next()) {
         return std::nullopt;
     }
@@ -58,10 +58,11 @@ std::optional<AccountStore::Account> AccountStore::accountWithPhone(const QStrin
 }
 
 std::optional<AccountStore::Couple> AccountStore::couple(quint64 userId) const {
-    sql::Rows row = database_.sql().select(
-        QStringLiteral("SELECT " ACCOUNT_COLUMNS("u") ", " ACCOUNT_COLUMNS("s") " FROM users u"
-                       " LEFT JOIN users s ON s.id = u.spouse_id AND u.spouse_id <> 0 WHERE u.id = ?"),
-        {userId});
+    sql::Rows row =
+        database_.sql().select(QStringLiteral("SELECT " ACCOUNT_COLUMNS("u") ", " ACCOUNT_COLUMNS(
+                                   "s") " FROM users u"
+                                        " LEFT JOIN users s ON s.id = u.spouse_id AND u.spouse_id <> 0 WHERE u.id = ?"),
+                               {userId});
     if (!row.next()) {
         return std::nullopt;
     }
@@ -113,7 +114,8 @@ bool AccountStore::bindSocialAccount(const QString& oauthType, const QString& ac
 bool AccountStore::addTempToken(const QString& token, const QString& oauthType, const QString& accountId, double now) {
     return database_.transaction([&] {
         return database_.sql().run(
-            QStringLiteral("INSERT INTO temp_tokens (token_hash, oauth_type, account_id, created_at) VALUES (?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO temp_tokens (token_hash, oauth_type, account_id, created_at) VALUES (?, ?, ?, ?)"),
             {tokenHash(token), oauthType, accountId, now});
     });
 }
@@ -169,9 +171,9 @@ bool AccountStore::endGrant(const QString& token) {
 
 bool AccountStore::addCodeEvent(const QString& phone, CodeEvent event, double at) {
     return database_.transaction([&] {
-        return database_.sql().run(QStringLiteral("DELETE FROM code_events WHERE at <= ?"), {at - kCodeEventLifetime}) &&
-               database_.sql().run(QStringLiteral("INSERT INTO code_events (phone, kind, at) VALUES (?, ?, ?)"),
-                                   {phone, kindOf(event), at});
+        return database_.sql().run(QStringLiteral("DELETE FROM code_events WHERE at <= ?"), {at - kCodeEventLifetime})
+               && database_.sql().run(QStringLiteral("INSERT INTO code_events (phone, kind, at) VALUES (?, ?, ?)"),
+                                      {phone, kindOf(event), at});
     });
 }
 
@@ -235,10 +237,10 @@ std::optional<AccountStore::LinkRequest> AccountStore::linkRequest(quint64 reque
 }
 
 std::optional<AccountStore::LinkRequest> AccountStore::latestLinkRequestFrom(quint64 userId) const {
-    sql::Rows row = database_.sql().select(
-        QStringLiteral("SELECT " LINK_REQUEST_COLUMNS " FROM link_requests WHERE from_user_id = ?"
-                       " ORDER BY id DESC LIMIT 1"),
-        {userId});
+    sql::Rows row = database_.sql().select(QStringLiteral("SELECT " LINK_REQUEST_COLUMNS
+                                                          " FROM link_requests WHERE from_user_id = ?"
+                                                          " ORDER BY id DESC LIMIT 1"),
+                                           {userId});
     if (!row.next()) {
         return std::nullopt;
     }
@@ -250,15 +252,17 @@ bool AccountStore::hasPendingLinkRequest(quint64 fromUserId, quint64 toUserId) c
                .value(QStringLiteral("SELECT COUNT(*) FROM link_requests WHERE from_user_id = ? AND to_user_id = ?"
                                      " AND status = 'pending'"),
                       {fromUserId, toUserId})
-               .toInt() > 0;
+               .toInt()
+           > 0;
 }
 
 std::optional<quint64> AccountStore::addLinkRequest(quint64 fromUserId, quint64 toUserId, double now) {
     std::optional<quint64> added;
     const bool done = database_.transaction([&] {
         sql::Connection& sql = database_.sql();
-        if (!sql.run(QStringLiteral("INSERT INTO link_requests (from_user_id, to_user_id, created_at) VALUES (?, ?, ?)"),
-                     {fromUserId, toUserId, now})) {
+        if (!sql.run(
+                QStringLiteral("INSERT INTO link_requests (from_user_id, to_user_id, created_at) VALUES (?, ?, ?)"),
+                {fromUserId, toUserId, now})) {
             return false;
         }
         const QVariant id = sql.value(QStringLiteral("SELECT last_insert_rowid()"));
@@ -298,9 +302,9 @@ bool AccountStore::linkSpouses(quint64 firstUserId, quint64 secondUserId) {
         const int free = sql.value(QStringLiteral("SELECT COUNT(*) FROM users WHERE id IN (?, ?) AND spouse_id = 0"),
                                    {firstUserId, secondUserId})
                              .toInt();
-        return free == 2 &&
-               sql.run(QStringLiteral("UPDATE users SET spouse_id = ? WHERE id = ?"), {secondUserId, firstUserId}) &&
-               sql.run(QStringLiteral("UPDATE users SET spouse_id = ? WHERE id = ?"), {firstUserId, secondUserId});
+        return free == 2
+               && sql.run(QStringLiteral("UPDATE users SET spouse_id = ? WHERE id = ?"), {secondUserId, firstUserId})
+               && sql.run(QStringLiteral("UPDATE users SET spouse_id = ? WHERE id = ?"), {firstUserId, secondUserId});
     });
 }
 
@@ -311,7 +315,8 @@ bool AccountStore::unlinkSpouses(quint64 firstUserId, quint64 secondUserId) {
                                                     " OR (id = ? AND spouse_id = ?)"),
                                      {firstUserId, secondUserId, secondUserId, firstUserId})
                                .toInt();
-        return linked == 2 &&
-               sql.run(QStringLiteral("UPDATE users SET spouse_id = 0 WHERE id IN (?, ?)"), {firstUserId, secondUserId});
+        return linked == 2
+               && sql.run(QStringLiteral("UPDATE users SET spouse_id = 0 WHERE id IN (?, ?)"),
+                          {firstUserId, secondUserId});
     });
 }

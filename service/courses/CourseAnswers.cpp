@@ -43,7 +43,8 @@ QString CourseAnswers::wholeAddress(const QString& address) const {
 
 Json CourseAnswers::course(const CourseStore::Course& course, bool forUser) const {
     const bool series = course.kind == CourseStore::Kind::Series;
-    Json json = Json::object({{QStringLiteral("course_type"), series ? QStringLiteral("suite") : QStringLiteral("single")}});
+    Json json =
+        Json::object({{QStringLiteral("course_type"), series ? QStringLiteral("suite") : QStringLiteral("single")}});
     setText(json, QStringLiteral("player_role"), course.playerRole);
     json.set(QStringLiteral("id"), course.id);
     if (series) {
@@ -66,8 +67,8 @@ Json CourseAnswers::course(const CourseStore::Course& course, bool forUser) cons
         }
         // A card names the series above the class: one outside any series
         // is named as such, never left blank.
-        json.set(QStringLiteral("suite_name"), course.suiteName && course.suiteId != 0 ? *course.suiteName
-                                                                                        : kStandaloneClassSeriesName);
+        json.set(QStringLiteral("suite_name"),
+                 course.suiteName && course.suiteId != 0 ? *course.suiteName : kStandaloneClassSeriesName);
     }
     if (forUser) {
         json.set(QStringLiteral("has_collected"), course.collected);
@@ -152,8 +153,9 @@ Json CourseAnswers::contentItems(const std::vector<CourseStore::ContentItem>& it
 Json CourseAnswers::seriesRows(const CourseStore::SeriesRows& rows) {
     Json json = Json::object();
     if (rows.guide) {
-        json.set(QStringLiteral("guide_course"), Json::object({{QStringLiteral("id"), rows.guide->id},
-                                                               {QStringLiteral("guide_course_name"), rows.guide->name}}));
+        json.set(QStringLiteral("guide_course"),
+                 Json::object({{QStringLiteral("id"), rows.guide->id},
+                               {QStringLiteral("guide_course_name"), rows.guide->name}}));
     }
     Json classes = Json::array();
     for (const CourseStore::SeriesRows::Row& row : rows.classes) {
@@ -226,9 +228,8 @@ Json CourseAnswers::classDetail(const CourseStore::ClassPage& page,
         detail.set(QStringLiteral("rank_info"), Json::object({{QStringLiteral("amount"), page.classesInSeries},
                                                               {QStringLiteral("rank"), page.rank}}));
     }
-    detail.set(QStringLiteral("share_info"),
-               shareInfo(serviceBase_, page.name, page.seriesName.value_or(page.name), page.shareUrl,
-                         page.sharePicture));
+    detail.set(QStringLiteral("share_info"), shareInfo(serviceBase_, page.name, page.seriesName.value_or(page.name),
+                                                       page.shareUrl, page.sharePicture));
     Json history = Json::array();
     for (const PlanStore::FinishRecord& record : records) {
         history.append(Json::object({{QStringLiteral("id"), record.taskId},

@@ -77,9 +77,8 @@ std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
     return install(service, std::move(accounts), std::make_shared<ServiceStoreHandle>(std::move(store)));
 }
 
-std::shared_ptr<CourseEndpoints> CourseEndpoints::install(LocalService& service,
-                                                          std::shared_ptr<AccountEndpoints> accounts,
-                                                          StoreOpener opener) {
+std::shared_ptr<CourseEndpoints>
+CourseEndpoints::install(LocalService& service, std::shared_ptr<AccountEndpoints> accounts, StoreOpener opener) {
     return install(service, std::move(accounts), std::make_shared<ServiceStoreHandle>(std::move(opener)));
 }
 
@@ -207,9 +206,8 @@ LocalService::Answer CourseEndpoints::collect(const Request& request, bool colle
     return success(collected ? "收藏成功" : "已取消收藏");
 }
 
-std::variant<PlanStore::Task, LocalService::Answer> CourseEndpoints::familyTask(ServiceStore& store,
-                                                                                    const Request& request,
-                                                                                    quint64 userId) {
+std::variant<PlanStore::Task, LocalService::Answer>
+CourseEndpoints::familyTask(ServiceStore& store, const Request& request, quint64 userId) {
     const std::optional<quint64> taskId = numberField(request, "accompany_task_id");
     if (!taskId || *taskId == 0) {
         return refusal(kBadParameterCode, "参数错误");
@@ -292,8 +290,8 @@ LocalService::Answer CourseEndpoints::home(const Request& request, quint64 userI
     const QString baseUrl = service_->baseUrl();
     if (const auto kept = homeAnswers_.find(userId); kept != homeAnswers_.end()) {
         const HomeAnswer& answer = kept->second;
-        if (mark.others >= 0 && answer.mark == mark && answer.weekStart == weekStart && answer.baseUrl == baseUrl &&
-            now >= answer.madeAt && now - answer.madeAt < kHomeAnswerReuseSeconds) {
+        if (mark.others >= 0 && answer.mark == mark && answer.weekStart == weekStart && answer.baseUrl == baseUrl
+            && now >= answer.madeAt && now - answer.madeAt < kHomeAnswerReuseSeconds) {
             LocalService::Answer again;
             again.body = answer.body;
             return again;
@@ -342,9 +340,8 @@ LocalService::Answer CourseEndpoints::taskList(const Request& request, quint64 u
     }
     if (const auto found = taskListAnswers_.find(userId); found != taskListAnswers_.end()) {
         const HomeAnswer& kept = found->second.kept;
-        if (found->second.question == question && mark.others >= 0 && kept.mark == mark &&
-            kept.weekStart == weekStart && kept.baseUrl == baseUrl && now >= kept.madeAt &&
-            now - kept.madeAt < kHomeAnswerReuseSeconds) {
+        if (found->second.question == question && mark.others >= 0 && kept.mark == mark && kept.weekStart == weekStart
+            && kept.baseUrl == baseUrl && now >= kept.madeAt && now - kept.madeAt < kHomeAnswerReuseSeconds) {
             LocalService::Answer again;
             again.body = kept.body;
             return again;
@@ -381,8 +378,8 @@ LocalService::Answer CourseEndpoints::list(const Request& request, quint64 userI
     const std::optional<quint64> pageSize = numberField(request, "page_size", kDefaultPageSize);
     const QString tab = request.formField(QStringLiteral("tab"));
     const bool collection = tab == QLatin1String("collection");
-    if ((!collection && tab != QLatin1String("more")) || !page || *page == 0 || !pageSize || *pageSize == 0 ||
-        *pageSize > kMaxPageSize) {
+    if ((!collection && tab != QLatin1String("more")) || !page || *page == 0 || !pageSize || *pageSize == 0
+        || *pageSize > kMaxPageSize) {
         return refusal(kBadParameterCode, "参数错误");
     }
     // Far beyond the last page is simply empty.

@@ -38,16 +38,16 @@ const QString& picksStatement() {
 }
 
 const QString& otherSeriesStatement() {
-    static const QString statement = courseStatement(
-        "SELECT id AS course_id, position AS k FROM series WHERE recommended = 0 ORDER BY position, id"
-        " LIMIT ? OFFSET ?");
+    static const QString statement =
+        courseStatement("SELECT id AS course_id, position AS k FROM series WHERE recommended = 0 ORDER BY position, id"
+                        " LIMIT ? OFFSET ?");
     return statement;
 }
 
 const QString& collectedStatement() {
-    static const QString statement = courseStatement(
-        "SELECT course_id, collected_at AS k FROM collections WHERE user_id = ?"
-        " ORDER BY collected_at DESC, course_id DESC LIMIT ? OFFSET ?");
+    static const QString statement =
+        courseStatement("SELECT course_id, collected_at AS k FROM collections WHERE user_id = ?"
+                        " ORDER BY collected_at DESC, course_id DESC LIMIT ? OFFSET ?");
     return statement;
 }
 
@@ -104,7 +104,8 @@ CourseStore::ContentItem itemOfRow(const sql::Rows& row, int first) {
 
 CourseStore::Kind CourseStore::kindOf(quint64 courseId) const {
     sql::Rows row = database_.sql().select(
-        QStringLiteral("SELECT EXISTS (SELECT 1 FROM series WHERE id = ?), EXISTS (SELECT 1 FROM classes WHERE id = ?)"),
+        QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM series WHERE id = ?), EXISTS (SELECT 1 FROM classes WHERE id = ?)"),
         {courseId, courseId});
     if (!row.next()) {
         return Kind::None;
@@ -171,10 +172,10 @@ void CourseStore::addTags(std::vector<Course>& courses) const {
     // By series, in their positions (put in order here, see courseStatement).
     std::map<quint64, std::map<qint64, QString>> tags;
     {
-        sql::Rows row = database_.sql().select(
-            QStringLiteral("SELECT t.series_id, t.position, t.display_value FROM json_each(?) j"
-                           " JOIN series_tags t ON t.series_id = j.value"),
-            {idList(std::vector<quint64>(series.begin(), series.end()))});
+        sql::Rows row =
+            database_.sql().select(QStringLiteral("SELECT t.series_id, t.position, t.display_value FROM json_each(?) j"
+                                                  " JOIN series_tags t ON t.series_id = j.value"),
+                                   {idList(std::vector<quint64>(series.begin(), series.end()))});
         while (row.next()) {
             tags[row.id(0)][row.integer(1)] = row.text(2);
         }
@@ -210,8 +211,8 @@ CourseStore::Page CourseStore::otherSeries(quint64 userId, int offset, int limit
 
 CourseStore::Page CourseStore::collected(quint64 userId, int offset, int limit) const {
     Page page;
-    page.courses = readCourses(collectedStatement(), {userId, userId, limit + 1, offset}, Order::Descending, true, limit,
-                               &page.hasMore);
+    page.courses = readCourses(collectedStatement(), {userId, userId, limit + 1, offset}, Order::Descending, true,
+                               limit, &page.hasMore);
     return page;
 }
 
@@ -252,9 +253,10 @@ CourseStore::SeriesRows CourseStore::seriesRows(quint64 seriesId) const {
             rows.guide = SeriesRows::Guide{guide.id(0), guide.text(1)};
         }
     }
-    sql::Rows row = sql.select(QStringLiteral("SELECT id, video_id, name, course_pre, duration, player_role FROM classes"
-                                              " WHERE suite_id = ? ORDER BY rank, id"),
-                               {seriesId});
+    sql::Rows row =
+        sql.select(QStringLiteral("SELECT id, video_id, name, course_pre, duration, player_role FROM classes"
+                                  " WHERE suite_id = ? ORDER BY rank, id"),
+                   {seriesId});
     while (row.next()) {
         rows.classes.push_back(
             {row.id(0), row.integer(1), row.text(2), row.maybeText(3), row.integer(4), row.maybeText(5)});

@@ -63,7 +63,7 @@ public:
     // --- Pages of courses -----------------------------------------------------
     // One structured item of a page.
     struct ContentItem {
-        QString type; // "text", "image", "voice", "video"
+        QString type;                   // "text", "image", "voice", "video"
         std::optional<QString> content; // the text, picture key or media path
         std::optional<QString> hyperlink;
         std::optional<qint64> picWidth;

@@ -28,13 +28,13 @@ std::optional<LocalService::Answer> sameRoleRefusal(const PlanStore& plan, quint
     if (role.isEmpty() || role != plan.roleOf(otherId)) {
         return std::nullopt;
     }
-    return refusal(FamilyEndpoints::kSameRoleCode, role == QLatin1String("mother") ? "对方与你同为妈妈，不能关联"
-                                                                                   : "对方与你同为爸爸，不能关联");
+    return refusal(FamilyEndpoints::kSameRoleCode,
+                   role == QLatin1String("mother") ? "对方与你同为妈妈，不能关联" : "对方与你同为爸爸，不能关联");
 }
 
 bool isMobile(const QString& phone) {
-    return phone.size() == 11 && phone.startsWith(QLatin1Char('1')) &&
-           std::all_of(phone.begin(), phone.end(), [](QChar c) { return c.isDigit(); });
+    return phone.size() == 11 && phone.startsWith(QLatin1Char('1'))
+           && std::all_of(phone.begin(), phone.end(), [](QChar c) { return c.isDigit(); });
 }
 
 // A whole number field: absent or empty gives `absent`; anything but
@@ -50,8 +50,8 @@ std::optional<quint64> numberField(const LocalService::Request& request, const Q
 }
 
 QString schemeLink(const QString& viewName, const QString& query = {}) {
-    return FamilyEndpoints::kAppScheme + QStringLiteral("://") + viewName +
-           (query.isEmpty() ? QString() : QLatin1Char('?') + query);
+    return FamilyEndpoints::kAppScheme + QStringLiteral("://") + viewName
+           + (query.isEmpty() ? QString() : QLatin1Char('?') + query);
 }
 
 LocalService::Answer page(const QString& title, const QStringList& paragraphs) {
@@ -134,9 +134,9 @@ std::shared_ptr<FamilyEndpoints> FamilyEndpoints::install(LocalService& service,
                      QStringLiteral("你可以随时修改个人资料，或联系我们删除账号。")});
     });
     service.route(kContactPath, [](const Request&) {
-        return page(QStringLiteral("联系客服"), {QStringLiteral("客服时间：每天 9:00 - 21:00"),
-                                               QStringLiteral("客服邮箱：help@kylum.example"),
-                                               QStringLiteral("在应用内的消息中心也可以查看我们的通知。")});
+        return page(QStringLiteral("联系客服"),
+                    {QStringLiteral("客服时间：每天 9:00 - 21:00"), QStringLiteral("客服邮箱：help@kylum.example"),
+                     QStringLiteral("在应用内的消息中心也可以查看我们的通知。")});
     });
     service.allowWithoutKey(kPagesFolder);
     return self;
@@ -205,8 +205,8 @@ LocalService::Answer FamilyEndpoints::create(const Request& request, quint64 use
         }
         MessageStore::Message message;
         message.title = QStringLiteral("账号关联申请");
-        message.content = QStringLiteral("%1（%2）请求与你关联账号，关联后可以一起管理宝宝的陪伴任务。")
-                              .arg(user->name, user->phone);
+        message.content =
+            QStringLiteral("%1（%2）请求与你关联账号，关联后可以一起管理宝宝的陪伴任务。").arg(user->name, user->phone);
         message.link = schemeLink(QStringLiteral("account_invited"), QStringLiteral("id=%1").arg(*requestId));
         message.createdAt = qint64(service_->now());
         return store.messages().add(other->id, message).has_value();
@@ -234,13 +234,14 @@ LocalService::Answer FamilyEndpoints::show(const Request& request, quint64 userI
     if (!from) {
         return refusal(kNoSuchRequestCode, "关联请求不存在");
     }
-    return success("success", Json::object({{QStringLiteral("matching_request_id"), linkRequest->id},
-                                            {QStringLiteral("request_status"), AccountStore::wordOf(linkRequest->status)},
-                                            {QStringLiteral("from_user_info"),
-                                             Json::object({{QStringLiteral("id"), from->id},
-                                                           {QStringLiteral("name"), from->name},
-                                                           {QStringLiteral("avatar"), from->avatar},
-                                                           {QStringLiteral("gender"), from->gender}})}}));
+    return success(
+        "success",
+        Json::object({{QStringLiteral("matching_request_id"), linkRequest->id},
+                      {QStringLiteral("request_status"), AccountStore::wordOf(linkRequest->status)},
+                      {QStringLiteral("from_user_info"), Json::object({{QStringLiteral("id"), from->id},
+                                                                       {QStringLiteral("name"), from->name},
+                                                                       {QStringLiteral("avatar"), from->avatar},
+                                                                       {QStringLiteral("gender"), from->gender}})}}));
 }
 
 LocalService::Answer FamilyEndpoints::answerRequest(const Request& request, quint64 userId, ServiceStore& store,
@@ -282,13 +283,14 @@ LocalService::Answer FamilyEndpoints::answerRequest(const Request& request, quin
         }
         MessageStore::Message message;
         message.title = QStringLiteral("关联成功");
-        message.content = QStringLiteral("%1已接受你的账号关联申请，现在可以一起管理宝宝的陪伴任务了。").arg(user->name);
+        message.content =
+            QStringLiteral("%1已接受你的账号关联申请，现在可以一起管理宝宝的陪伴任务了。").arg(user->name);
         message.link = schemeLink(QStringLiteral("spouse_account"));
         message.createdAt = qint64(service_->now());
-        return accounts.linkSpouses(userId, sender->id) &&
-               accounts.setLinkStatus(linkRequest->id, AccountStore::LinkStatus::Allowed) &&
-               accounts.closePendingLinkRequests(userId, sender->id) &&
-               store.plan().joinFamily(userId, sender->id) && store.messages().add(sender->id, message).has_value();
+        return accounts.linkSpouses(userId, sender->id)
+               && accounts.setLinkStatus(linkRequest->id, AccountStore::LinkStatus::Allowed)
+               && accounts.closePendingLinkRequests(userId, sender->id) && store.plan().joinFamily(userId, sender->id)
+               && store.messages().add(sender->id, message).has_value();
     });
     if (!done) {
         return storeFailure();
@@ -347,8 +349,8 @@ LocalService::Answer FamilyEndpoints::systemMessages(const Request& request, qui
                                   {QStringLiteral("link"), message.link},
                                   {QStringLiteral("created_at"), message.createdAt}}));
     }
-    return success("success", Json::object({{QStringLiteral("messages"), list},
-                                            {QStringLiteral("has_more"), messages.hasMore}}));
+    return success("success",
+                   Json::object({{QStringLiteral("messages"), list}, {QStringLiteral("has_more"), messages.hasMore}}));
 }
 
 LocalService::Answer FamilyEndpoints::homePage(const Request&, quint64 userId, ServiceStore& store) const {

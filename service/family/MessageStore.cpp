@@ -12,10 +12,10 @@ MessageStore::Page MessageStore::page(quint64 userId, quint64 beforeId, int size
     Page page;
     const quint64 before = beforeId == 0 ? quint64(std::numeric_limits<qint64>::max()) : beforeId;
     // One more than asked for tells whether more remain.
-    sql::Rows rows = database_.sql().select(
-        QStringLiteral("SELECT id, title, content, link, created_at FROM system_messages"
-                       " WHERE user_id = ? AND id < ? ORDER BY id DESC LIMIT ?"),
-        {userId, before, size + 1});
+    sql::Rows rows =
+        database_.sql().select(QStringLiteral("SELECT id, title, content, link, created_at FROM system_messages"
+                                              " WHERE user_id = ? AND id < ? ORDER BY id DESC LIMIT ?"),
+                               {userId, before, size + 1});
     while (rows.next()) {
         if (int(page.messages.size()) == size) {
             page.hasMore = true;

@@ -90,8 +90,9 @@ LocalService::Answer FinishEndpoints::courseDuration(const Request& request, qui
     if (const auto* refused = std::get_if<Answer>(&subject)) {
         return *refused;
     }
-    return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("success"),
-                                  Json::object({{QStringLiteral("duration"), std::get<Subject>(subject).facts.duration}}));
+    return LocalService::envelope(
+        LocalService::kSuccessCode, QStringLiteral("success"),
+        Json::object({{QStringLiteral("duration"), std::get<Subject>(subject).facts.duration}}));
 }
 
 LocalService::Answer FinishEndpoints::completeTask(const Request& request, quint64 userId, ServiceStore& store,
@@ -140,8 +141,8 @@ LocalService::Answer FinishEndpoints::completeTask(const Request& request, quint
         }
     }
 
-    const FinishStore::Record record{subject.taskId, subject.facts.classId, subject.facts.suiteId, userId, *day,
-                                     qint64(*minutes), text, image, now};
+    const FinishStore::Record record{
+        subject.taskId, subject.facts.classId, subject.facts.suiteId, userId, *day, qint64(*minutes), text, image, now};
     switch (store.finishes().record(record)) {
     case FinishStore::Outcome::Recorded:
         break;
@@ -160,7 +161,8 @@ LocalService::Answer FinishEndpoints::completeTask(const Request& request, quint
         const FinishStore::WeekTasks tasks = store.finishes().weekTasks(userId, weekStart);
         payload.set(QStringLiteral("course_name"), subject.facts.seriesName.value_or(subject.facts.name));
         payload.set(QStringLiteral("consumed_minutes"), mine != figures.end() ? mine->second.minutes : 0);
-        payload.set(QStringLiteral("finish_rate"), tasks.total > 0 ? double(tasks.finished) / double(tasks.total) : 0.0);
+        payload.set(QStringLiteral("finish_rate"),
+                    tasks.total > 0 ? double(tasks.finished) / double(tasks.total) : 0.0);
     });
     payload.set(QStringLiteral("equivalence_consumed_minutes"), qint64(*minutes) * kEquivalenceFactor);
     if (subject.facts.shareUrl) {

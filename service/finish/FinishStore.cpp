@@ -78,9 +78,9 @@ std::vector<FinishStore::Record> FinishStore::recordsOf(quint64 taskId) const {
 }
 
 FinishStore::WeekTasks FinishStore::weekTasks(quint64 userId, qint64 weekStart) const {
-    sql::Rows row = database_.sql().select(
-        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status = 'finished'), 0) FROM tasks"
-                       " WHERE assigned_to = ? AND schedule_day >= ? AND schedule_day < ?"),
-        {userId, weekStart, weekStart + kWeek});
+    sql::Rows row =
+        database_.sql().select(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status = 'finished'), 0) FROM tasks"
+                                              " WHERE assigned_to = ? AND schedule_day >= ? AND schedule_day < ?"),
+                               {userId, weekStart, weekStart + kWeek});
     return row.next() ? WeekTasks{row.integer(0), row.integer(1)} : WeekTasks{};
 }

@@ -35,8 +35,8 @@ int resizeWidth(const QString& query) {
         return 0;
     }
     const QStringView digits = QStringView(query).mid(kPrefix.size());
-    if (digits.isEmpty() || digits.size() > 5 ||
-        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+    if (digits.isEmpty() || digits.size() > 5
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
         return 0;
     }
     return std::min(digits.toInt(), ServicePictures::kMaxWidth);
@@ -51,8 +51,8 @@ struct Range {
 };
 
 std::optional<qint64> position(const QByteArray& digits) {
-    if (digits.isEmpty() || digits.size() > 18 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (digits.isEmpty() || digits.size() > 18
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     return digits.toLongLong();
@@ -125,9 +125,9 @@ LocalService::Answer fileAnswer(const QByteArray& range, const QString& path, co
     case Range::Kind::Part:
         answer.file = LocalService::Answer::FilePart{std::move(file), part.first, part.last - part.first + 1};
         answer.status = 206;
-        answer.headers.emplace_back("Content-Range", "bytes " + QByteArray::number(part.first) + '-' +
-                                                         QByteArray::number(part.last) + '/' +
-                                                         QByteArray::number(size));
+        answer.headers.emplace_back("Content-Range", "bytes " + QByteArray::number(part.first) + '-'
+                                                         + QByteArray::number(part.last) + '/'
+                                                         + QByteArray::number(size));
         break;
     }
     answer.contentType = contentType;
@@ -159,7 +159,8 @@ LocalService::Answer MediaEndpoints::picture(const Request& request) const {
     const QString name = nameBelow(kPicturesFolder, request.path);
     const std::optional<MediaStore::Picture> found = name.isEmpty() ? std::nullopt : store->media().picture(name);
     if (!found) {
-        const std::optional<UploadStore::Upload> upload = name.isEmpty() ? std::nullopt : store->uploads().storedUpload(name);
+        const std::optional<UploadStore::Upload> upload =
+            name.isEmpty() ? std::nullopt : store->uploads().storedUpload(name);
         return upload ? uploaded(request, *store, *upload) : statusAnswer(404, "not found");
     }
     const int width = resizeWidth(request.query.query(QUrl::FullyDecoded));
@@ -183,7 +184,8 @@ LocalService::Answer MediaEndpoints::uploaded(const Request& request, ServiceSto
     if (upload.contentType == QLatin1String("video/mp4")) {
         Answer answer = fileAnswer(range, path, "video/mp4");
         if (answer.file && request.query.hasQueryItem(QStringLiteral("attname"))) {
-            answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + upload.key.toLatin1() + ".mp4\"");
+            answer.headers.emplace_back("Content-Disposition",
+                                        "attachment; filename=\"" + upload.key.toLatin1() + ".mp4\"");
         }
         return answer;
     }

@@ -94,8 +94,8 @@ Result<ResizedUploads::Made> ResizedUploads::make(const QString& original, const
 }
 
 void ResizedUploads::trim() const {
-    QFileInfoList copies = QDir(folder_).entryInfoList({QStringLiteral("*@w*") + kSuffix}, QDir::Files,
-                                                      QDir::Time | QDir::Reversed);
+    QFileInfoList copies =
+        QDir(folder_).entryInfoList({QStringLiteral("*@w*") + kSuffix}, QDir::Files, QDir::Time | QDir::Reversed);
     qint64 total = 0;
     for (const QFileInfo& copy : copies) {
         total += copy.size();

@@ -149,10 +149,9 @@ Result<QString> ServicePictures::fileOf(const MediaStore::Picture& picture, int 
     // another title (or none) is never taken for it.
     QString name = picture.uuid;
     if (!picture.title.isEmpty() && canDrawText()) {
-        name += QLatin1Char('-') + QString::fromLatin1(QCryptographicHash::hash(picture.title.toUtf8(),
-                                                                                QCryptographicHash::Sha256)
-                                                           .toHex()
-                                                           .left(12));
+        name += QLatin1Char('-')
+                + QString::fromLatin1(
+                    QCryptographicHash::hash(picture.title.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
     }
     if (width != 0) {
         name += QStringLiteral("@w%1").arg(width);

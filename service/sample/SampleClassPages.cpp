@@ -111,15 +111,16 @@ bool seedSampleClassPages(sql::Connection& sql) {
     write.item("guide", kPlanGuideId, guide, 1, "voice", media("voice-guide.m4a"), {}, {}, {}, 8, text("许老师的开场"));
     write.item("guide", kPlanGuideId, guide, 2, "voice", media("voice-tip.m4a"), {}, {}, {}, 5, text("怎么用这套课"));
     write.item("guide", kPlanGuideId, guide, 3, "image", wide, {}, 750, 500);
-    write.item("guide", kPlanGuideId, guide, 4, "video", media("clip-play.mp4"), {}, {}, {}, 3, text("课程预告"), clipCover);
+    write.item("guide", kPlanGuideId, guide, 4, "video", media("clip-play.mp4"), {}, {}, {}, 3, text("课程预告"),
+               clipCover);
     write.item("guide", kPlanGuideId, guide, 5, "video", media("video-jump.mp4"), {}, {}, {}, 3, text("第一课抢先看"),
                clipCover);
     write.item("guide", kPlanGuideId, guide, 6, "text", text("从第一课开始"),
                app + QStringLiteral("course_detail?id=%1&sid=%2").arg(kFirstClassId).arg(kPlanId));
 
-    const std::array<const char*, kClassCount> names = {
-        "一起搭积木", "亲子共读", "拍手歌谣", "五十张动作卡", "小小手工", "厨房里的颜色",
-        "踩影子", "拼图时间", "给娃娃洗澡", "听声音猜动物", "纸箱小火车", "晚安故事"};
+    const std::array<const char*, kClassCount> names = {"一起搭积木", "亲子共读",     "拍手歌谣",   "五十张动作卡",
+                                                        "小小手工",   "厨房里的颜色", "踩影子",     "拼图时间",
+                                                        "给娃娃洗澡", "听声音猜动物", "纸箱小火车", "晚安故事"};
     for (int c = 0; c < kClassCount; ++c) {
         const quint64 id = kFirstClassId + c;
         // Odd ranks are video classes, even ranks image-and-text classes;
@@ -152,11 +153,12 @@ bool seedSampleClassPages(sql::Connection& sql) {
         write.item("class", id, "single_target", 0, "text", text("练习小手的抓握和专注。"));
         write.item("class", id, "single_key", 0, "text", text("让宝宝自己动手，爸爸妈妈在旁边鼓励。"));
         for (int p = 0; p < 3; ++p) {
-            write.run("INSERT INTO photo_albums (class_id, position, photo_uuid, photo_desc) VALUES (?, ?, ?, ?)",
-                      {id, p,
-                       write.picture(QStringLiteral("class-%1-detail-%2").arg(id).arg(p), 640, 480, "photo",
-                                     c * 20 + p * 40),
-                       p == 1 ? text("第二步：把积木一块一块搭高，搭到宝宝够得着的地方") : QStringLiteral("步骤 %1").arg(p + 1)});
+            write.run(
+                "INSERT INTO photo_albums (class_id, position, photo_uuid, photo_desc) VALUES (?, ?, ?, ?)",
+                {id, p,
+                 write.picture(QStringLiteral("class-%1-detail-%2").arg(id).arg(p), 640, 480, "photo", c * 20 + p * 40),
+                 p == 1 ? text("第二步：把积木一块一块搭高，搭到宝宝够得着的地方")
+                        : QStringLiteral("步骤 %1").arg(p + 1)});
         }
     }
     write.item("class", kMaterialsOnlyClassId, "single_tool", 0, "text", text("一张大白纸。"));
@@ -175,17 +177,29 @@ bool seedSampleClassPages(sql::Connection& sql) {
         write.item("class", id, body, 3, "video", media("clip-play.mp4"), {}, {}, {}, 3, text("示范一"), clipCover);
         write.item("class", id, body, 4, "video", media("video-jump.mp4"), {}, {}, {}, 3, text("示范二"), clipCover);
         write.item("class", id, body, 5, "image", wide, {}, 750, 500);
-        write.item("class", id, body, 6, "text", text("更多玩法"), app + QStringLiteral("course_series?id=%1").arg(kPlanId));
+        write.item("class", id, body, 6, "text", text("更多玩法"),
+                   app + QStringLiteral("course_series?id=%1").arg(kPlanId));
     }
     for (int i = 0; i < kLongBodyItems; ++i) {
         switch (i % 5) {
-        case 0: write.item("class", kLongBodyClassId, body, i, "text", QStringLiteral("动作卡 %1：跟着卡片做一个动作。").arg(i / 5 + 1)); break;
-        case 1: write.item("class", kLongBodyClassId, body, i, "image", wide, {}, 750, 500); break;
-        case 2: write.item("class", kLongBodyClassId, body, i, "voice", media("voice-tip.m4a"), {}, {}, {}, 5,
-                           QStringLiteral("卡片 %1 的口令").arg(i / 5 + 1)); break;
-        case 3: write.item("class", kLongBodyClassId, body, i, "image", small, {}, 200, 100); break;
-        default: write.item("class", kLongBodyClassId, body, i, "video", media("clip-play.mp4"), {}, {}, {}, 3,
-                            QStringLiteral("卡片 %1 示范").arg(i / 5 + 1), clipCover); break;
+        case 0:
+            write.item("class", kLongBodyClassId, body, i, "text",
+                       QStringLiteral("动作卡 %1：跟着卡片做一个动作。").arg(i / 5 + 1));
+            break;
+        case 1:
+            write.item("class", kLongBodyClassId, body, i, "image", wide, {}, 750, 500);
+            break;
+        case 2:
+            write.item("class", kLongBodyClassId, body, i, "voice", media("voice-tip.m4a"), {}, {}, {}, 5,
+                       QStringLiteral("卡片 %1 的口令").arg(i / 5 + 1));
+            break;
+        case 3:
+            write.item("class", kLongBodyClassId, body, i, "image", small, {}, 200, 100);
+            break;
+        default:
+            write.item("class", kLongBodyClassId, body, i, "video", media("clip-play.mp4"), {}, {}, {}, 3,
+                       QStringLiteral("卡片 %1 示范").arg(i / 5 + 1), clipCover);
+            break;
         }
     }
     // Nine records of the first class, by both parents, newest last written.

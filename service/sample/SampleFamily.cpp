@@ -28,36 +28,76 @@ struct SeriesSample {
 
 // Ten plans by the service's experts, each of four classes.
 const std::array<SeriesSample, 10> kSeries = {{
-    {"亲子共读入门", "阅读推广人 周老师", nullptr, {"阅读", "语言"},
+    {"亲子共读入门",
+     "阅读推广人 周老师",
+     nullptr,
+     {"阅读", "语言"},
      {"每天十分钟，和宝宝一起翻开第一本书。", "从看图说话到跟读，让书成为亲子时光的一部分。"},
-     {"挑一本适合宝宝的书", "指着图画慢慢讲", "让宝宝来翻页", "睡前的一个故事"}, 10},
-    {"宝宝大运动游戏", "儿童康复师 李医生", nullptr, {"运动", "体能"},
+     {"挑一本适合宝宝的书", "指着图画慢慢讲", "让宝宝来翻页", "睡前的一个故事"},
+     10},
+    {"宝宝大运动游戏",
+     "儿童康复师 李医生",
+     nullptr,
+     {"运动", "体能"},
      {"爬、走、跳，在游戏里练出好体能。", "家里的沙发和枕头就是最好的器材。"},
-     {"枕头山探险", "追泡泡", "小小障碍赛", "亲子瑜伽"}, 15},
-    {"精细动作小练习", "早教老师 陈老师", "female", {"精细动作", "专注力"},
+     {"枕头山探险", "追泡泡", "小小障碍赛", "亲子瑜伽"},
+     15},
+    {"精细动作小练习",
+     "早教老师 陈老师",
+     "female",
+     {"精细动作", "专注力"},
      {"小手越灵巧，大脑越聪明。", "用家里常见的物品做小练习。"},
-     {"捏豆豆", "撕纸条", "套圈圈", "玩面团"}, 12},
-    {"语言启蒙对话", "语言治疗师 王老师", nullptr, {"语言", "沟通"},
+     {"捏豆豆", "撕纸条", "套圈圈", "玩面团"},
+     12},
+    {"语言启蒙对话",
+     "语言治疗师 王老师",
+     nullptr,
+     {"语言", "沟通"},
      {"多说、多听、多回应，是最好的语言启蒙。", "把日常小事变成对话的机会。"},
-     {"给物品起名字", "模仿声音", "一问一答", "唱一首儿歌"}, 10},
-    {"情绪认知与安抚", "儿童心理咨询师 赵老师", "female", {"情绪", "安全感"},
+     {"给物品起名字", "模仿声音", "一问一答", "唱一首儿歌"},
+     10},
+    {"情绪认知与安抚",
+     "儿童心理咨询师 赵老师",
+     "female",
+     {"情绪", "安全感"},
      {"帮宝宝认识开心、难过和生气。", "温和而坚定地陪伴情绪。"},
-     {"表情小镜子", "情绪绘本时间", "抱一抱的力量", "深呼吸游戏"}, 10},
-    {"睡前仪式养成", "育儿顾问 孙老师", nullptr, {"睡眠", "习惯"},
+     {"表情小镜子", "情绪绘本时间", "抱一抱的力量", "深呼吸游戏"},
+     10},
+    {"睡前仪式养成",
+     "育儿顾问 孙老师",
+     nullptr,
+     {"睡眠", "习惯"},
      {"固定的睡前流程让宝宝安心入睡。", "洗澡、故事、晚安，一步一步来。"},
-     {"温水澡时间", "关灯前的悄悄话", "晚安小歌", "安抚玩偶"}, 15},
-    {"户外自然探索", "自然教育导师 吴老师", "male", {"户外", "观察"},
+     {"温水澡时间", "关灯前的悄悄话", "晚安小歌", "安抚玩偶"},
+     15},
+    {"户外自然探索",
+     "自然教育导师 吴老师",
+     "male",
+     {"户外", "观察"},
      {"走出家门，和宝宝一起认识世界。", "一片树叶、一只蚂蚁都是好老师。"},
-     {"捡树叶", "看蚂蚁搬家", "听鸟叫", "踩水坑"}, 20},
-    {"音乐律动时光", "音乐老师 郑老师", nullptr, {"音乐", "节奏"},
+     {"捡树叶", "看蚂蚁搬家", "听鸟叫", "踩水坑"},
+     20},
+    {"音乐律动时光",
+     "音乐老师 郑老师",
+     nullptr,
+     {"音乐", "节奏"},
      {"跟着节奏拍拍手、跺跺脚。", "音乐让身体和心情一起动起来。"},
-     {"拍手歌", "锅碗瓢盆乐队", "跟着音乐停一停", "摇篮曲"}, 10},
-    {"爸爸陪玩计划", "家庭教育专家 钱老师", "male", {"爸爸", "亲子游戏"},
+     {"拍手歌", "锅碗瓢盆乐队", "跟着音乐停一停", "摇篮曲"},
+     10},
+    {"爸爸陪玩计划",
+     "家庭教育专家 钱老师",
+     "male",
+     {"爸爸", "亲子游戏"},
      {"爸爸的陪伴，给宝宝不一样的力量。", "每天一个爸爸专属的小游戏。"},
-     {"举高高", "骑大马", "搭积木城堡", "枕头大战"}, 15},
-    {"妈妈的亲密时光", "母婴护理师 冯老师", "female", {"妈妈", "抚触"},
+     {"举高高", "骑大马", "搭积木城堡", "枕头大战"},
+     15},
+    {"妈妈的亲密时光",
+     "母婴护理师 冯老师",
+     "female",
+     {"妈妈", "抚触"},
      {"抚触和拥抱，是妈妈给宝宝最好的礼物。", "放慢节奏，享受亲密的时光。"},
-     {"宝宝抚触操", "哼一首歌", "脸贴脸说说话", "一起看窗外"}, 10},
+     {"宝宝抚触操", "哼一首歌", "脸贴脸说说话", "一起看窗外"},
+     10},
 }};
 
 // Classes outside any plan, collected on their own.
@@ -100,8 +140,8 @@ public:
             " VALUES (?, ?, ?, ?, 'text', ?)",
             {QString::fromLatin1(owner), ownerId, QString::fromLatin1(section), position, text});
     }
-    void imageItem(const char* owner, quint64 ownerId, const char* section, int position, const QString& key,
-                   int width, int height) {
+    void imageItem(const char* owner, quint64 ownerId, const char* section, int position, const QString& key, int width,
+                   int height) {
         run("INSERT INTO content_items (owner, owner_id, section, position, content_type, content, pic_width,"
             " pic_height) VALUES (?, ?, ?, ?, 'image', ?, ?, ?)",
             {QString::fromLatin1(owner), ownerId, QString::fromLatin1(section), position, key, width, height});
@@ -157,8 +197,10 @@ bool seedSampleFamily(sql::Connection& sql, double now) {
     const qint64 babyBirthday = service_days::startOf(QDate(2025, 3, 18));
     seed.run("INSERT INTO families (id, baby_status, baby_gender, baby_birthday) VALUES (?, ?, ?, ?)",
              {kFamilyId, text("has_children"), text("male"), babyBirthday});
-    seed.run("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, 'mother')", {Accounts::kMotherId, kFamilyId});
-    seed.run("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, 'father')", {Accounts::kFatherId, kFamilyId});
+    seed.run("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, 'mother')",
+             {Accounts::kMotherId, kFamilyId});
+    seed.run("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, 'father')",
+             {Accounts::kFatherId, kFamilyId});
     seed.avatar(Accounts::kMotherAvatar, kPortrait, 340);
     seed.avatar(Accounts::kFatherAvatar, kPortrait, 210);
 
@@ -327,16 +369,31 @@ struct FurtherSample {
     std::array<const char*, 2> classes;
 };
 const std::array<FurtherSample, 5> kFurther = {{
-    {"厨房小帮手", "营养师 马老师", {"生活", "动手"},
-     {"洗一洗、摆一摆，宝宝也能帮上忙。", "在厨房里认识食物和餐具。"}, {"洗洗小番茄", "摆好碗和勺"}},
-    {"玩具收纳小能手", "早教老师 林老师", {"习惯", "整理"},
-     {"玩完的玩具回到自己的家。", "把收拾变成一个找家的游戏。"}, {"送玩具回家", "按颜色分一分"}},
-    {"颜色与形状", "美术老师 宋老师", {"认知", "美术"},
-     {"红黄蓝，圆方三角，到处都是。", "在家里找一找颜色和形状。"}, {"找红色", "圆圆的东西"}},
-    {"洗澡水里的游戏", "育儿顾问 孙老师", {"生活", "感官"},
-     {"洗澡时间也是游戏时间。", "水的冷热、浮沉，宝宝都好奇。"}, {"小船浮起来", "倒水游戏"}},
-    {"周末家庭日", "家庭教育专家 钱老师", {"户外", "家庭"},
-     {"一家三口的周末小计划。", "不用走远，公园里就有乐趣。"}, {"公园野餐", "一起画全家福"}},
+    {"厨房小帮手",
+     "营养师 马老师",
+     {"生活", "动手"},
+     {"洗一洗、摆一摆，宝宝也能帮上忙。", "在厨房里认识食物和餐具。"},
+     {"洗洗小番茄", "摆好碗和勺"}},
+    {"玩具收纳小能手",
+     "早教老师 林老师",
+     {"习惯", "整理"},
+     {"玩完的玩具回到自己的家。", "把收拾变成一个找家的游戏。"},
+     {"送玩具回家", "按颜色分一分"}},
+    {"颜色与形状",
+     "美术老师 宋老师",
+     {"认知", "美术"},
+     {"红黄蓝，圆方三角，到处都是。", "在家里找一找颜色和形状。"},
+     {"找红色", "圆圆的东西"}},
+    {"洗澡水里的游戏",
+     "育儿顾问 孙老师",
+     {"生活", "感官"},
+     {"洗澡时间也是游戏时间。", "水的冷热、浮沉，宝宝都好奇。"},
+     {"小船浮起来", "倒水游戏"}},
+    {"周末家庭日",
+     "家庭教育专家 钱老师",
+     {"户外", "家庭"},
+     {"一家三口的周末小计划。", "不用走远，公园里就有乐趣。"},
+     {"公园野餐", "一起画全家福"}},
 }};
 
 } // namespace
@@ -365,10 +422,13 @@ bool seedSampleLessons(sql::Connection& sql) {
     seed.run("INSERT INTO series (id, name, expert, player_role, picture_uuid, list_picture_uuid, share_picture_uuid,"
              " recommended, position, share_url) VALUES (?, ?, ?, NULL, ?, ?, ?, 0, ?, ?)",
              {kLessonSeriesId, text("动起来！亲子运动示范课"), text("亲子运动教练 何老师"),
-              seed.picture(plan + "-cover", 750, 420, "cover", hue), seed.picture(plan + "-banner", 690, 260, "banner", hue),
+              seed.picture(plan + "-cover", 750, 420, "cover", hue),
+              seed.picture(plan + "-banner", 690, 260, "banner", hue),
               seed.picture(plan + "-card", 400, 400, "card", hue), 10, text("https://example.com/kylum/series/11")});
-    seed.run("INSERT INTO series_tags (series_id, position, display_value) VALUES (?, 0, ?)", {kLessonSeriesId, text("视频课")});
-    seed.run("INSERT INTO series_tags (series_id, position, display_value) VALUES (?, 1, ?)", {kLessonSeriesId, text("运动")});
+    seed.run("INSERT INTO series_tags (series_id, position, display_value) VALUES (?, 0, ?)",
+             {kLessonSeriesId, text("视频课")});
+    seed.run("INSERT INTO series_tags (series_id, position, display_value) VALUES (?, 1, ?)",
+             {kLessonSeriesId, text("运动")});
     seed.item("series", kLessonSeriesId, "suite_brief", 0, "text", text("跟着视频做，每个动作都有示范。"));
     seed.item("series", kLessonSeriesId, "suite_brief", 1, "image", wide, {}, 750, 500);
     seed.item("series", kLessonSeriesId, "suite_brief", 2, "text", text("安全第一，量力而行。"));
@@ -376,12 +436,15 @@ bool seedSampleLessons(sql::Connection& sql) {
     seed.run("INSERT INTO guides (id, suite_id, name) VALUES (?, ?, ?)",
              {kLessonGuideId, kLessonSeriesId, text("动起来！亲子运动示范课 · 导读")});
     const char* guide = "guide_course_detail";
-    seed.item("guide", kLessonGuideId, guide, 0, "text", text("这套课程用短视频示范每个动作，爸爸妈妈看一遍就能带宝宝玩。"));
+    seed.item("guide", kLessonGuideId, guide, 0, "text",
+              text("这套课程用短视频示范每个动作，爸爸妈妈看一遍就能带宝宝玩。"));
     seed.item("guide", kLessonGuideId, guide, 1, "text", text("先看第一课"),
               app + QStringLiteral("course_detail?id=%1&sid=%2").arg(kFirstLessonClassId).arg(kLessonSeriesId));
     seed.item("guide", kLessonGuideId, guide, 2, "image", wide, {}, 750, 500);
-    seed.item("guide", kLessonGuideId, guide, 3, "voice", mediaPath("voice-guide.m4a"), {}, {}, {}, 8, text("何老师的话"));
-    seed.item("guide", kLessonGuideId, guide, 4, "video", mediaPath("clip-play.mp4"), {}, {}, {}, 3, text("课程预告"), clipCover);
+    seed.item("guide", kLessonGuideId, guide, 3, "voice", mediaPath("voice-guide.m4a"), {}, {}, {}, 8,
+              text("何老师的话"));
+    seed.item("guide", kLessonGuideId, guide, 4, "video", mediaPath("clip-play.mp4"), {}, {}, {}, 3, text("课程预告"),
+              clipCover);
 
     struct LessonClass {
         const char* name;
@@ -403,8 +466,8 @@ bool seedSampleLessons(sql::Connection& sql) {
         seed.run("INSERT INTO classes (id, suite_id, rank, course_pre, name, duration, player_role, video_id,"
                  " resource_url, cover_uuid, picture_uuid, list_picture_uuid, share_picture_uuid, studied_num)"
                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                 {classId, kLessonSeriesId, c + 1, QStringLiteral("第%1课").arg(c + 1), text(lesson.name), lesson.minutes,
-                  roleOf(lesson.role), lesson.video ? c + 1 : 0,
+                 {classId, kLessonSeriesId, c + 1, QStringLiteral("第%1课").arg(c + 1), text(lesson.name),
+                  lesson.minutes, roleOf(lesson.role), lesson.video ? c + 1 : 0,
                   lesson.video ? QVariant(mediaPath(lesson.video)) : QVariant(QMetaType::fromType<QString>()),
                   lesson.video ? QVariant(cover) : QVariant(QMetaType::fromType<QString>()), cover,
                   seed.picture(name + "-banner", 690, 260, "banner", hue + c * 10),
@@ -419,7 +482,8 @@ bool seedSampleLessons(sql::Connection& sql) {
         seed.item("class", classId, "single_key", 0, "text", text("动作放慢，边做边数数。"));
         seed.item("class", classId, "single_key", 1, "text", text("更多运动安全建议"),
                   text("https://example.com/kylum/safety"));
-        seed.item("class", classId, "single_key", 2, "voice", mediaPath("voice-tip.m4a"), {}, {}, {}, 5, text("要点提示"));
+        seed.item("class", classId, "single_key", 2, "voice", mediaPath("voice-tip.m4a"), {}, {}, {}, 5,
+                  text("要点提示"));
         seed.item("class", classId, "single_expert", 0, "text", text("何老师，亲子运动教练，十年幼儿体能课经验。"));
         seed.item("class", classId, "single_expert", 1, "image", expert, {}, 256, 256);
         for (int p = 0; p < 3; ++p) {
@@ -442,7 +506,8 @@ bool seedSampleLessons(sql::Connection& sql) {
         seed.item("class", cards, body, 4, "image", small, {}, 200, 100);
         seed.item("class", cards, body, 5, "image", square);
         seed.item("class", cards, body, 6, "voice", mediaPath("voice-tip.m4a"), {}, {}, {}, 5, text("卡片玩法"));
-        seed.item("class", cards, body, 7, "video", mediaPath("clip-play.mp4"), {}, {}, {}, 3, text("玩法示范"), clipCover);
+        seed.item("class", cards, body, 7, "video", mediaPath("clip-play.mp4"), {}, {}, {}, 3, text("玩法示范"),
+                  clipCover);
         seed.item("class", cards, body, 8, "text", text("卡片模板下载"), text("https://example.com/kylum/cards"));
         seed.item("class", cards, body, 9, "image", tiny, {}, 100, 60);
         const quint64 relax = kFirstLessonClassId + 3;
@@ -482,8 +547,8 @@ bool seedSampleLessons(sql::Connection& sql) {
             const QString className = QStringLiteral("class-%1").arg(classId);
             seed.run("INSERT INTO classes (id, suite_id, rank, course_pre, name, duration, picture_uuid,"
                      " list_picture_uuid, share_picture_uuid, studied_num) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {classId, seriesId, c + 1, QStringLiteral("第%1课").arg(c + 1), text(sample.classes[c]), 10 + c * 5,
-                      seed.picture(className + "-cover", 750, 420, "cover", seriesHue + c * 8),
+                     {classId, seriesId, c + 1, QStringLiteral("第%1课").arg(c + 1), text(sample.classes[c]),
+                      10 + c * 5, seed.picture(className + "-cover", 750, 420, "cover", seriesHue + c * 8),
                       seed.picture(className + "-banner", 690, 260, "banner", seriesHue + c * 8),
                       seed.picture(className + "-card", 400, 400, "card", seriesHue + c * 8), 15 + s * 3 + c});
             seed.textItem("class", classId, "single_detail", 0, text(sample.summary[c]));
@@ -530,26 +595,26 @@ bool seedSampleAccounts(sql::Connection& sql) {
     };
     for (const SampleAccount& a : accounts) {
         if (!sql.run(QStringLiteral("INSERT INTO users (id, phone, name, avatar, gender, filled_up_profile,"
-                                           " spouse_id, baby_status, baby_gender, baby_birthday)"
-                                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                            {a.id, a.phone, a.name, a.avatar, a.gender, a.filledUpProfile ? 1 : 0, a.spouseId,
-                             a.babyStatus, a.babyGender, a.babyBirthday})) {
+                                    " spouse_id, baby_status, baby_gender, baby_birthday)"
+                                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {a.id, a.phone, a.name, a.avatar, a.gender, a.filledUpProfile ? 1 : 0, a.spouseId, a.babyStatus,
+                      a.babyGender, a.babyBirthday})) {
             return false;
         }
     }
     if (!sql.run(QStringLiteral("INSERT INTO social_accounts (oauth_type, account_id, user_id)"
-                                       " VALUES ('wechat_app', ?, ?)"),
-                        {Accounts::kFatherWeChatAccount, Accounts::kFatherId})) {
+                                " VALUES ('wechat_app', ?, ?)"),
+                 {Accounts::kFatherWeChatAccount, Accounts::kFatherId})) {
         return false;
     }
     // Accounts the service once kept only in memory left their families,
     // tasks and records under ids it would have given again: new ids start
     // after every one of them.
-    const QVariant highest = sql.value(QStringLiteral(
-        "SELECT MAX(id) FROM (SELECT MAX(id) AS id FROM users UNION ALL SELECT MAX(user_id) FROM members"
-        " UNION ALL SELECT MAX(user_id) FROM collections UNION ALL SELECT MAX(assigned_by) FROM tasks"
-        " UNION ALL SELECT MAX(assigned_to) FROM tasks UNION ALL SELECT MAX(user_id) FROM finish_records"
-        " UNION ALL SELECT MAX(user_id) FROM messages)"));
-    return highest.isValid() &&
-           sql.run(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = 'users'"), {highest});
+    const QVariant highest = sql.value(
+        QStringLiteral("SELECT MAX(id) FROM (SELECT MAX(id) AS id FROM users UNION ALL SELECT MAX(user_id) FROM members"
+                       " UNION ALL SELECT MAX(user_id) FROM collections UNION ALL SELECT MAX(assigned_by) FROM tasks"
+                       " UNION ALL SELECT MAX(assigned_to) FROM tasks UNION ALL SELECT MAX(user_id) FROM finish_records"
+                       " UNION ALL SELECT MAX(user_id) FROM messages)"));
+    return highest.isValid()
+           && sql.run(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = 'users'"), {highest});
 }

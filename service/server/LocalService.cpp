@@ -220,9 +220,9 @@ bool LocalService::isCallerAllowed(const Request& request) const {
     const bool ownName = host == ownHost_ || (!loopbackHost_.isEmpty() && host == loopbackHost_);
     if (!ownName) {
         const QByteArray port = QByteArray::number(port_);
-        const bool named = callers_ == Callers::Anyone &&
-                           std::any_of(allowedHostNames_.begin(), allowedHostNames_.end(),
-                                       [&](const QByteArray& name) { return host == name + ":" + port; });
+        const bool named = callers_ == Callers::Anyone
+                           && std::any_of(allowedHostNames_.begin(), allowedHostNames_.end(),
+                                          [&](const QByteArray& name) { return host == name + ":" + port; });
         if (!named) {
             return false;
         }
@@ -230,26 +230,26 @@ bool LocalService::isCallerAllowed(const Request& request) const {
     if (callers_ == Callers::Anyone) {
         return true;
     }
-    return isKeyless(request) || hasCapability(request) ||
-           sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
+    return isKeyless(request) || hasCapability(request)
+           || sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
 }
 
 bool LocalService::isKeyless(const Request& request) const {
     const QString path = routeKey(request.path);
     // A dot segment could climb out of the folder.
-    return !path.contains(QLatin1String("..")) &&
-           std::any_of(keylessFolders_.begin(), keylessFolders_.end(), [&](const QString& folder) {
-               return path.size() > folder.size() && path.startsWith(folder);
-           });
+    return !path.contains(QLatin1String(".."))
+           && std::any_of(keylessFolders_.begin(), keylessFolders_.end(), [&](const QString& folder) {
+                  return path.size() > folder.size() && path.startsWith(folder);
+              });
 }
 
 bool LocalService::hasCapability(const Request& request) const {
     const QString path = routeKey(request.path);
     // A dot segment could climb out of the folder.
-    const bool inFolder = !path.contains(QLatin1String("..")) &&
-                          std::any_of(capabilityFolders_.begin(), capabilityFolders_.end(), [&](const QString& folder) {
-                              return path.size() > folder.size() && path.startsWith(folder);
-                          });
+    const bool inFolder =
+        !path.contains(QLatin1String(".."))
+        && std::any_of(capabilityFolders_.begin(), capabilityFolders_.end(),
+                       [&](const QString& folder) { return path.size() > folder.size() && path.startsWith(folder); });
     if (!inFolder) {
         return false;
     }
@@ -291,8 +291,9 @@ QString LocalService::capabilityAddress(const QString& path) const {
 QString LocalService::capabilityAddress(const QString& baseUrl, const QByteArray& accessKey, const QString& path) {
     const QString key = routeKey(path);
     const qint64 expiry = qint64(std::ceil(platform::DeviceClock::now() + kCapabilitySeconds));
-    return baseUrl + QLatin1Char('/') + key + QLatin1Char('?') + kCapabilityField + QLatin1Char('=') +
-           QString::number(expiry) + QLatin1Char('.') + QString::fromLatin1(capabilitySignature(accessKey, key, expiry));
+    return baseUrl + QLatin1Char('/') + key + QLatin1Char('?') + kCapabilityField + QLatin1Char('=')
+           + QString::number(expiry) + QLatin1Char('.')
+           + QString::fromLatin1(capabilitySignature(accessKey, key, expiry));
 }
 
 void LocalService::route(const QString& path, Handler handler, Access access) {

@@ -47,12 +47,12 @@ public:
     using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
     struct Request {
-        QByteArray method;   // "GET", "POST", ...
-        QString path;        // as received, with its leading slash
+        QByteArray method; // "GET", "POST", ...
+        QString path;      // as received, with its leading slash
         QUrlQuery query;
-        Headers headers;     // as received, names in lower case
-        Headers rawHeaders;  // as received, names spelled as the client wrote them
-        QByteArray body;     // raw
+        Headers headers;    // as received, names in lower case
+        Headers rawHeaders; // as received, names spelled as the client wrote them
+        QByteArray body;    // raw
         // Who signed the request in, for a SignedIn endpoint: set by the
         // sign-in gate before the handler runs (0 where the gate could not
         // tell, or where there is no gate).

@@ -22,24 +22,42 @@ constexpr qint64 kFilePieceBytes = 64 * 1024;
 
 const char* reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -197,9 +215,7 @@ struct LocalService::Server::Connection {
     // The answer is being made on a worker; nothing more is read meanwhile.
     bool waiting = false;
 
-    bool isSilent() const {
-        return buffer.isEmpty() && !head && !heldByFault && !discarding && !sending && !waiting;
-    }
+    bool isSilent() const { return buffer.isEmpty() && !head && !heldByFault && !discarding && !sending && !waiting; }
 };
 
 LocalService::Server::Server(LocalService& service, std::unique_ptr<QTcpServer> listener)
@@ -242,7 +258,6 @@ int LocalService::Server::heldCount() const {
         return entry.second.heldByFault && entry.first->state() == QAbstractSocket::ConnectedState;
     }));
 }
-
 
 bool LocalService::Server::makeRoom() {
     if (connections_.size() < size_t(kMaxConnections)) {
@@ -312,8 +327,8 @@ void LocalService::Server::stopDeadline(Connection& connection) {
 void LocalService::Server::serve(QTcpSocket* socket) {
     for (;;) {
         const auto found = connections_.find(socket);
-        if (found == connections_.end() || found->second.heldByFault || found->second.sending ||
-            found->second.waiting) {
+        if (found == connections_.end() || found->second.heldByFault || found->second.sending
+            || found->second.waiting) {
             return;
         }
         Connection& connection = found->second;
@@ -470,8 +485,7 @@ LocalService::Server::Step LocalService::Server::respond(QTcpSocket* socket, Con
     return answered(socket, connection, keepAlive);
 }
 
-LocalService::Server::Step LocalService::Server::answered(QTcpSocket* socket, Connection& connection,
-                                                          bool keepAlive) {
+LocalService::Server::Step LocalService::Server::answered(QTcpSocket* socket, Connection& connection, bool keepAlive) {
     if (!keepAlive) {
         forget(socket);
         socket->disconnectFromHost();

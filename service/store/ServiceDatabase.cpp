@@ -36,8 +36,8 @@ Result<void> ServiceDatabase::configure() {
     if (mode.toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
         return storeError(QStringLiteral("the store cannot use a write-ahead log"));
     }
-    if (!sql_->run(QStringLiteral("PRAGMA synchronous = FULL")) ||
-        !sql_->run(QStringLiteral("PRAGMA foreign_keys = ON"))) {
+    if (!sql_->run(QStringLiteral("PRAGMA synchronous = FULL"))
+        || !sql_->run(QStringLiteral("PRAGMA foreign_keys = ON"))) {
         return storeError(sql_->lastError());
     }
     return {};

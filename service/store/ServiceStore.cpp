@@ -72,8 +72,7 @@ Result<std::unique_ptr<ServiceStore>> ServiceStore::open(const QString& path, do
 
 ServiceStore::ServiceStore(QString path, std::unique_ptr<ServiceDatabase> database)
     : path_(std::move(path)), database_(std::move(database)), accounts_(*database_), courses_(*database_),
-      plan_(*database_), media_(*database_), messages_(*database_), uploads_(*database_),
-      finishes_(*database_) {}
+      plan_(*database_), media_(*database_), messages_(*database_), uploads_(*database_), finishes_(*database_) {}
 
 ServiceStore::~ServiceStore() = default;
 

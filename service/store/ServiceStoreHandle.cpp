@@ -11,9 +11,8 @@ ServiceStoreHandle::~ServiceStoreHandle() = default;
 std::shared_ptr<ServiceStoreHandle> ServiceStoreHandle::temporary(std::function<double()> now) {
     auto folder = std::make_unique<QTemporaryDir>();
     const QString path = folder->path() + QStringLiteral("/service.sqlite");
-    auto handle = std::make_shared<ServiceStoreHandle>([path, now = std::move(now)] {
-        return ServiceStore::open(path, now());
-    });
+    auto handle =
+        std::make_shared<ServiceStoreHandle>([path, now = std::move(now)] { return ServiceStore::open(path, now()); });
     handle->folder_ = std::move(folder);
     return handle;
 }

@@ -116,7 +116,7 @@ Connection::Connection(const QString& path) {
     const QByteArray file = QFile::encodeName(path);
     // One connection for one thread: SQLite need not guard it.
     const int opened = lib().open_v2(file.constData(), &database_,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
         lastError_ = QString::fromUtf8(database_ ? lib().errmsg(database_) : lib().errstr(opened));
         lib().close_v2(database_);
@@ -149,8 +149,8 @@ sqlite3_stmt* Connection::compile(const QString& text) {
     ++counts_.compiled;
     const QByteArray utf8 = text.toUtf8();
     sqlite3_stmt* statement = nullptr;
-    if (lib().prepare_v3(database_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-                           nullptr) != SQLITE_OK) {
+    if (lib().prepare_v3(database_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+        != SQLITE_OK) {
         fail("cannot prepare a statement");
         lib().finalize(statement);
         return nullptr;
@@ -206,7 +206,7 @@ bool Connection::bind(sqlite3_stmt* statement, const QVariantList& values) {
             const QByteArray bytes = value.toByteArray();
             bound = bytes.isNull() ? lib().bind_null(statement, index)
                                    : lib().bind_blob64(statement, index, bytes.constData(),
-                                                         sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                                                       sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {
@@ -216,8 +216,8 @@ bool Connection::bind(sqlite3_stmt* statement, const QVariantList& values) {
                 break;
             }
             const QByteArray utf8 = text.toUtf8();
-            bound = lib().bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                        SQLITE_TRANSIENT, SQLITE_UTF8);
+            bound = lib().bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                                      SQLITE_UTF8);
             break;
         }
         }

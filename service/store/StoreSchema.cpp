@@ -23,9 +23,10 @@ const std::vector<QStringList>& steps() {
                            " player_role TEXT, picture_uuid TEXT, list_picture_uuid TEXT, share_picture_uuid TEXT,"
                            " recommended INTEGER NOT NULL DEFAULT 0, position INTEGER NOT NULL,"
                            " share_url TEXT)"),
-            QStringLiteral("CREATE TABLE series_tags (series_id INTEGER NOT NULL REFERENCES series(id) ON DELETE CASCADE,"
-                           " position INTEGER NOT NULL, display_value TEXT NOT NULL,"
-                           " PRIMARY KEY (series_id, position))"),
+            QStringLiteral(
+                "CREATE TABLE series_tags (series_id INTEGER NOT NULL REFERENCES series(id) ON DELETE CASCADE,"
+                " position INTEGER NOT NULL, display_value TEXT NOT NULL,"
+                " PRIMARY KEY (series_id, position))"),
             QStringLiteral("CREATE TABLE guides (id INTEGER PRIMARY KEY,"
                            " suite_id INTEGER NOT NULL UNIQUE REFERENCES series(id) ON DELETE CASCADE,"
                            " name TEXT NOT NULL)"),
@@ -38,14 +39,16 @@ const std::vector<QStringList>& steps() {
             QStringLiteral("CREATE INDEX classes_by_series ON classes (suite_id, rank)"),
             // The structured items of a page: a series' summary, a class's
             // body and its sections, a guide's body.
-            QStringLiteral("CREATE TABLE content_items (owner TEXT NOT NULL CHECK (owner IN ('series', 'class', 'guide')),"
-                           " owner_id INTEGER NOT NULL, section TEXT NOT NULL, position INTEGER NOT NULL,"
-                           " content_type TEXT NOT NULL, content TEXT, hyperlink TEXT, pic_width INTEGER,"
-                           " pic_height INTEGER, duration INTEGER, resource_name TEXT, cover TEXT,"
-                           " PRIMARY KEY (owner, owner_id, section, position))"),
-            QStringLiteral("CREATE TABLE photo_albums (class_id INTEGER NOT NULL REFERENCES classes(id) ON DELETE CASCADE,"
-                           " position INTEGER NOT NULL, photo_uuid TEXT NOT NULL, photo_desc TEXT,"
-                           " PRIMARY KEY (class_id, position))"),
+            QStringLiteral(
+                "CREATE TABLE content_items (owner TEXT NOT NULL CHECK (owner IN ('series', 'class', 'guide')),"
+                " owner_id INTEGER NOT NULL, section TEXT NOT NULL, position INTEGER NOT NULL,"
+                " content_type TEXT NOT NULL, content TEXT, hyperlink TEXT, pic_width INTEGER,"
+                " pic_height INTEGER, duration INTEGER, resource_name TEXT, cover TEXT,"
+                " PRIMARY KEY (owner, owner_id, section, position))"),
+            QStringLiteral(
+                "CREATE TABLE photo_albums (class_id INTEGER NOT NULL REFERENCES classes(id) ON DELETE CASCADE,"
+                " position INTEGER NOT NULL, photo_uuid TEXT NOT NULL, photo_desc TEXT,"
+                " PRIMARY KEY (class_id, position))"),
             // A series: its own id and series 0; a class: its id and series.
             QStringLiteral("CREATE TABLE collections (user_id INTEGER NOT NULL, course_id INTEGER NOT NULL,"
                            " suite_id INTEGER NOT NULL DEFAULT 0, collected_at REAL NOT NULL,"
@@ -79,9 +82,10 @@ const std::vector<QStringList>& steps() {
             QStringLiteral("CREATE TABLE media (name TEXT PRIMARY KEY,"
                            " kind TEXT NOT NULL CHECK (kind IN ('voice', 'video')), seconds INTEGER NOT NULL,"
                            " content_type TEXT NOT NULL)"),
-            QStringLiteral("CREATE TABLE class_learners (class_id INTEGER NOT NULL REFERENCES classes(id) ON DELETE CASCADE,"
-                           " position INTEGER NOT NULL, picture_uuid TEXT NOT NULL,"
-                           " PRIMARY KEY (class_id, position))"),
+            QStringLiteral(
+                "CREATE TABLE class_learners (class_id INTEGER NOT NULL REFERENCES classes(id) ON DELETE CASCADE,"
+                " position INTEGER NOT NULL, picture_uuid TEXT NOT NULL,"
+                " PRIMARY KEY (class_id, position))"),
         },
         // 3: the accounts, kept with the family they belong to. An id is
         // never given twice (AUTOINCREMENT), tokens are kept only as their

@@ -39,8 +39,7 @@ struct Item {
 };
 
 // The items of the body, or the refusal of its shape.
-std::variant<std::vector<Item>, LocalService::Answer> itemsOf(const LocalService::Request& request,
-                                                              qint64 today) {
+std::variant<std::vector<Item>, LocalService::Answer> itemsOf(const LocalService::Request& request, qint64 today) {
     using join_endpoints::kMaxBodyBytes;
     using join_endpoints::kMaxItems;
     constexpr int kBad = CourseEndpoints::kBadParameterCode;
@@ -133,13 +132,14 @@ LocalService::Answer addToTask(const LocalService::Request& request, quint64 use
                 return false;
             }
             if (item.assignedTo != userId && (place.spouseId == 0 || item.assignedTo != place.spouseId)) {
-                refused = place.spouseId == 0 ? refusal(CourseEndpoints::kNoSpouseCode, "请先邀请另一半加入")
-                                              : refusal(CourseEndpoints::kNotFamilyMemberCode, "只能分配给自己或另一半");
+                refused = place.spouseId == 0
+                              ? refusal(CourseEndpoints::kNoSpouseCode, "请先邀请另一半加入")
+                              : refusal(CourseEndpoints::kNotFamilyMemberCode, "只能分配给自己或另一半");
                 return false;
             }
             ++perDay[{item.assignedTo, item.day}];
-            tasks.push_back(PlanStore::Task{0, place.familyId, item.classId, seriesId, item.day, userId,
-                                            item.assignedTo, false});
+            tasks.push_back(
+                PlanStore::Task{0, place.familyId, item.classId, seriesId, item.day, userId, item.assignedTo, false});
         }
         for (const auto& [parentDay, count] : perDay) {
             if (store.plan().taskCountOf(parentDay.first, parentDay.second) + count > kMaxTasksPerDay) {

@@ -7,8 +7,8 @@ constexpr qint64 kWeek = 7 * 24 * 3600;
 #define TASK_COLUMNS "id, family_id, class_id, suite_id, schedule_day, assigned_by, assigned_to, status"
 
 PlanStore::Task taskOfRow(const sql::Rows& row) {
-    return PlanStore::Task{row.id(0), row.id(1),      row.id(2), row.id(3), row.integer(4),
-                           row.id(5), row.id(6), row.text(7) == QLatin1String("finished")};
+    return PlanStore::Task{row.id(0),      row.id(1), row.id(2), row.id(3),
+                           row.integer(4), row.id(5), row.id(6), row.text(7) == QLatin1String("finished")};
 }
 
 } // namespace
@@ -39,17 +39,17 @@ bool PlanStore::saveIdentity(quint64 userId, const Identity& identity) {
             // The spouse's role is taken: the members' unique pair refuses it.
             return sql.run(QStringLiteral("UPDATE families SET baby_status = ?, baby_gender = ?, baby_birthday = ?"
                                           " WHERE id = ?"),
-                           {identity.babyStatus, identity.babyGender, identity.babyBirthday, familyId}) &&
-                   sql.run(QStringLiteral("UPDATE members SET role = ? WHERE user_id = ?"), {identity.role, userId});
+                           {identity.babyStatus, identity.babyGender, identity.babyBirthday, familyId})
+                   && sql.run(QStringLiteral("UPDATE members SET role = ? WHERE user_id = ?"), {identity.role, userId});
         }
         if (!sql.run(QStringLiteral("INSERT INTO families (baby_status, baby_gender, baby_birthday) VALUES (?, ?, ?)"),
                      {identity.babyStatus, identity.babyGender, identity.babyBirthday})) {
             return false;
         }
         const QVariant newFamily = sql.value(QStringLiteral("SELECT last_insert_rowid()"));
-        return newFamily.isValid() &&
-               sql.run(QStringLiteral("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, ?)"),
-                       {userId, newFamily, identity.role});
+        return newFamily.isValid()
+               && sql.run(QStringLiteral("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, ?)"),
+                          {userId, newFamily, identity.role});
     });
 }
 
@@ -92,10 +92,10 @@ bool PlanStore::assignTask(quint64 taskId, quint64 assignedTo, quint64 assignedB
 
 std::vector<PlanStore::Task> PlanStore::tasks(quint64 familyId, qint64 from, qint64 to) const {
     std::vector<Task> tasks;
-    sql::Rows row = database_.sql().select(
-        QStringLiteral("SELECT " TASK_COLUMNS " FROM tasks WHERE family_id = ? AND schedule_day >= ?"
-                       " AND schedule_day < ? ORDER BY schedule_day, id"),
-        {familyId, from, to});
+    sql::Rows row = database_.sql().select(QStringLiteral("SELECT " TASK_COLUMNS
+                                                          " FROM tasks WHERE family_id = ? AND schedule_day >= ?"
+                                                          " AND schedule_day < ? ORDER BY schedule_day, id"),
+                                           {familyId, from, to});
     while (row.next()) {
         tasks.push_back(taskOfRow(row));
     }
@@ -170,13 +170,13 @@ bool PlanStore::joinFamily(quint64 userId, quint64 spouseId) {
                                       ? QStringLiteral("father")
                                       : QStringLiteral("mother");
             return sql.run(QStringLiteral("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, ?)"),
-                           {newcomer, family, other}) &&
-                   gatherTasks(newcomer, family);
+                           {newcomer, family, other})
+                   && gatherTasks(newcomer, family);
         }
         // The user leaves their own family for the spouse's, and what
         // they were to do comes along.
-        return sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {spouseFamily, userId}) &&
-               gatherTasks(userId, spouseFamily) && gatherTasks(spouseId, spouseFamily);
+        return sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {spouseFamily, userId})
+               && gatherTasks(userId, spouseFamily) && gatherTasks(spouseId, spouseFamily);
     });
 }
 
@@ -196,24 +196,26 @@ bool PlanStore::leaveFamily(quint64 userId) {
         // Each task goes with the parent who is to do it, done or not: it
         // stays on their list, in their week's figures and on their
         // calendar, and the one who stays keeps the rest.
-        return newFamily != 0 &&
-               sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {newFamily, userId}) &&
-               gatherTasks(userId, newFamily) && gatherTasks(place.spouseId, place.familyId);
+        return newFamily != 0
+               && sql.run(QStringLiteral("UPDATE members SET family_id = ? WHERE user_id = ?"), {newFamily, userId})
+               && gatherTasks(userId, newFamily) && gatherTasks(place.spouseId, place.familyId);
     });
 }
 
 bool PlanStore::gatherTasks(quint64 userId, quint64 familyId) {
     // Every family of the parent's past, not only the one just left: a
     // task stranded by an earlier move finds its way back too.
-    return database_.sql().run(QStringLiteral("UPDATE tasks SET family_id = ? WHERE assigned_to = ? AND family_id <> ?"),
-                               {familyId, userId, familyId});
+    return database_.sql().run(
+        QStringLiteral("UPDATE tasks SET family_id = ? WHERE assigned_to = ? AND family_id <> ?"),
+        {familyId, userId, familyId});
 }
 
 // --- Joining classes into the plan -------------------------------------------
 
 qint64 PlanStore::taskCountOf(quint64 assignedTo, qint64 day) const {
     return database_.sql()
-        .value(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE assigned_to = ? AND schedule_day = ?"), {assignedTo, day})
+        .value(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE assigned_to = ? AND schedule_day = ?"),
+               {assignedTo, day})
         .toLongLong();
 }
 
@@ -221,9 +223,10 @@ bool PlanStore::addTasks(const std::vector<Task>& tasks, double now) {
     sql::Connection& sql = database_.sql();
     return database_.transaction([&] {
         for (const Task& task : tasks) {
-            if (!sql.run(QStringLiteral("INSERT INTO tasks (family_id, class_id, suite_id, schedule_day, assigned_by,"
-                                        " assigned_to, status, created_at) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?)"),
-                         {task.familyId, task.classId, task.suiteId, task.day, task.assignedBy, task.assignedTo, now})) {
+            if (!sql.run(
+                    QStringLiteral("INSERT INTO tasks (family_id, class_id, suite_id, schedule_day, assigned_by,"
+                                   " assigned_to, status, created_at) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?)"),
+                    {task.familyId, task.classId, task.suiteId, task.day, task.assignedBy, task.assignedTo, now})) {
                 return false;
             }
         }

@@ -31,9 +31,9 @@ public:
     // The first-run identity a parent saves: their role and where the
     // family's baby stands.
     struct Identity {
-        QString role;        // "mother" or "father"
-        QString babyStatus;  // "preparing", "expectant" or "has_children"
-        QString babyGender;  // "male", "female" or "unknown"
+        QString role;            // "mother" or "father"
+        QString babyStatus;      // "preparing", "expectant" or "has_children"
+        QString babyGender;      // "male", "female" or "unknown"
         qint64 babyBirthday = 0; // first second of the day; 0 while preparing
     };
     // Writes it: a parent without a family gets a new one with them as its

@@ -33,8 +33,8 @@ std::optional<quint64> numberField(const LocalService::Request& request, const c
             continue;
         }
         const QString text = value.trimmed();
-        if (text.isEmpty() || text.size() > 20 ||
-            !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        if (text.isEmpty() || text.size() > 20
+            || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
             return std::nullopt;
         }
         bool ok = false;
@@ -104,7 +104,7 @@ LocalService::Answer taskList(const LocalService::Request& request, quint64 user
         std::vector<PlanStore::Task> tasks;
         if (place.familyId != 0) {
             for (PlanStore::Task& task : store.plan().tasks(place.familyId, std::numeric_limits<qint64>::min(),
-                                                             std::numeric_limits<qint64>::max())) {
+                                                            std::numeric_limits<qint64>::max())) {
                 if (task.assignedTo == *parentId) {
                     tasks.push_back(std::move(task));
                 }
@@ -148,7 +148,8 @@ LocalService::Answer taskList(const LocalService::Request& request, quint64 user
             }
             weeks.append(weekJson(weekStart, ofWeek, classes, answers));
         }
-        Json body = Json::object({{QStringLiteral("code"), LocalService::kSuccessCode}, {QStringLiteral("msg"), "success"}});
+        Json body =
+            Json::object({{QStringLiteral("code"), LocalService::kSuccessCode}, {QStringLiteral("msg"), "success"}});
         body.set(QStringLiteral("tasks"), std::move(weeks));
         LocalService::Answer ok;
         ok.body = body.dump();

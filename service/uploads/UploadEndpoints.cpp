@@ -97,9 +97,9 @@ bool isSoundPicture(const QString& path, FileType type) {
     QImageReader reader(path, type == FileType::Jpeg ? "jpeg" : "png");
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > UploadEndpoints::kMaxPictureSide ||
-        size.height() > UploadEndpoints::kMaxPictureSide ||
-        qint64(size.width()) * size.height() > UploadEndpoints::kMaxPicturePixels) {
+    if (!size.isValid() || size.width() > UploadEndpoints::kMaxPictureSide
+        || size.height() > UploadEndpoints::kMaxPictureSide
+        || qint64(size.width()) * size.height() > UploadEndpoints::kMaxPicturePixels) {
         return false;
     }
     return !reader.read().isNull();
@@ -348,8 +348,8 @@ std::shared_ptr<UploadEndpoints> UploadEndpoints::install(LocalService& service,
                                                           std::shared_ptr<AccountEndpoints> accounts) {
     auto self = std::shared_ptr<UploadEndpoints>(new UploadEndpoints(std::move(accounts)));
     self->service_ = &service;
-    service.route(kConfigPath, [self](const Request& request) { return self->config(request); },
-                  LocalService::Access::SignedIn);
+    service.route(
+        kConfigPath, [self](const Request& request) { return self->config(request); }, LocalService::Access::SignedIn);
     service.routeStream(kUploadPath, [self](const Request& request) { return self->upload(request); });
     return self;
 }
@@ -464,8 +464,8 @@ void UploadEndpoints::sweepLeftovers() {
     // or a kill in a sweep between an upload's row and its file.
     const QDir folder(store->uploadsFolder());
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.startsWith(kPendingPrefix) || name.endsWith(kCheckSuffix) ||
-            (isKeyShaped(name) && !store->uploads().storedUpload(name))) {
+        if (name.startsWith(kPendingPrefix) || name.endsWith(kCheckSuffix)
+            || (isKeyShaped(name) && !store->uploads().storedUpload(name))) {
             QFile::remove(folder.filePath(name));
         }
     }

@@ -26,18 +26,18 @@ bool UploadStore::issue(const QString& tokenHash, const Grant& grant, const QStr
         const double forgotten = now - service_days::kDay;
         if (!sql.run(QStringLiteral("DELETE FROM uploads WHERE state <> 'stored' AND token_hash IN"
                                     " (SELECT token_hash FROM upload_tokens WHERE expires_at < ?)"),
-                     {forgotten}) ||
-            !sql.run(QStringLiteral("DELETE FROM upload_tokens WHERE expires_at < ? AND token_hash NOT IN"
-                                    " (SELECT token_hash FROM uploads)"),
-                     {forgotten}) ||
-            !sql.run(QStringLiteral("DELETE FROM upload_days WHERE day <= ?"),
-                     {day - kDaysKept * service_days::kDay}) ||
-            !sql.run(QStringLiteral("INSERT INTO upload_tokens (token_hash, user_id, kind, expires_at)"
-                                    " VALUES (?, ?, ?, ?)"),
-                     {tokenHash, grant.userId, grant.kind, grant.expiresAt}) ||
-            !sql.run(QStringLiteral("INSERT INTO upload_days (user_id, day, tokens) VALUES (?, ?, 1)"
-                                    " ON CONFLICT (user_id, day) DO UPDATE SET tokens = tokens + 1"),
-                     {grant.userId, day})) {
+                     {forgotten})
+            || !sql.run(QStringLiteral("DELETE FROM upload_tokens WHERE expires_at < ? AND token_hash NOT IN"
+                                       " (SELECT token_hash FROM uploads)"),
+                        {forgotten})
+            || !sql.run(QStringLiteral("DELETE FROM upload_days WHERE day <= ?"),
+                        {day - kDaysKept * service_days::kDay})
+            || !sql.run(QStringLiteral("INSERT INTO upload_tokens (token_hash, user_id, kind, expires_at)"
+                                       " VALUES (?, ?, ?, ?)"),
+                        {tokenHash, grant.userId, grant.kind, grant.expiresAt})
+            || !sql.run(QStringLiteral("INSERT INTO upload_days (user_id, day, tokens) VALUES (?, ?, 1)"
+                                       " ON CONFLICT (user_id, day) DO UPDATE SET tokens = tokens + 1"),
+                        {grant.userId, day})) {
             return false;
         }
         for (const QString& key : keys) {
@@ -71,14 +71,13 @@ UploadStore::Take UploadStore::takeKey(const QString& tokenHash, const QString& 
     return state.toString() == QLatin1String("stored") ? Take::Used : Take::Taken;
 }
 
-bool UploadStore::markStored(const QString& key, const QString& contentType, qint64 bytes,
-                             std::optional<double> now) {
+bool UploadStore::markStored(const QString& key, const QString& contentType, qint64 bytes, std::optional<double> now) {
     return database_.transaction([&] {
         sql::Connection& sql = database_.sql();
         if (!sql.run(QStringLiteral("UPDATE uploads SET state = 'stored', content_type = ?, bytes = ?,"
                                     " stored_at = COALESCE(?, issued_at) WHERE key = ? AND state <> 'stored'"),
-                     {contentType, bytes, now ? QVariant(*now) : QVariant(), key}) ||
-            sql.value(QStringLiteral("SELECT changes()")).toLongLong() != 1) {
+                     {contentType, bytes, now ? QVariant(*now) : QVariant(), key})
+            || sql.value(QStringLiteral("SELECT changes()")).toLongLong() != 1) {
             return false;
         }
         if (!now) {
@@ -104,9 +103,9 @@ std::optional<UploadStore::Upload> UploadStore::storedUpload(const QString& key)
 }
 
 UploadStore::Usage UploadStore::usageOn(quint64 userId, double now) const {
-    sql::Rows row = database_.sql().select(
-        QStringLiteral("SELECT tokens, bytes FROM upload_days WHERE user_id = ? AND day = ?"),
-        {userId, service_days::dayStart(now)});
+    sql::Rows row =
+        database_.sql().select(QStringLiteral("SELECT tokens, bytes FROM upload_days WHERE user_id = ? AND day = ?"),
+                               {userId, service_days::dayStart(now)});
     if (!row.next()) {
         return {};
     }
@@ -121,8 +120,8 @@ std::optional<QStringList> UploadStore::forgetUnnamed(double storedBefore) {
             // A row with no time (none should be left) is never taken for
             // an old one: kept rather than lost.
             sql::Rows rows = sql.select(QStringLiteral("SELECT u.key FROM uploads u WHERE u.state = 'stored'"
-                                                       " AND u.stored_at < ? AND ") +
-                                            kUnnamed,
+                                                       " AND u.stored_at < ? AND ")
+                                            + kUnnamed,
                                         {storedBefore});
             while (rows.next()) {
                 keys.push_back(rows.text(0));

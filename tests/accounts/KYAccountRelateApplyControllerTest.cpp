@@ -30,7 +30,8 @@ protected:
             KYUserInfo::sharedUserInfo().spouseUserID(), [&] { done = true; }, [&](const auto&) { done = false; });
         EXPECT_TRUE(waitUntil([&] { return done.has_value(); }));
         done.reset();
-        auto send = KYAccountRelateModel::relateWithMobile(to, [&] { done = true; }, [&](const auto&) { done = false; });
+        auto send = KYAccountRelateModel::relateWithMobile(
+            to, [&] { done = true; }, [&](const auto&) { done = false; });
         EXPECT_TRUE(waitUntil([&] { return done.has_value(); }));
         EXPECT_TRUE(done.value_or(false));
         const auto latest = store->accounts().latestLinkRequestFrom(idOf(from));
@@ -39,7 +40,8 @@ protected:
         return latest ? latest->id : 0;
     }
     std::shared_ptr<KYAlertController> alert() const {
-        return std::dynamic_pointer_cast<KYAlertController>(driver.window().rootViewController()->presentedViewController());
+        return std::dynamic_pointer_cast<KYAlertController>(
+            driver.window().rootViewController()->presentedViewController());
     }
 };
 
@@ -56,7 +58,8 @@ TEST_F(KYAccountRelateApplyControllerTest, TheCardGreetsByTheSendersRole) {
     for (const Case& c : {Case{"male", KYGenderMale}, Case{"female", KYGenderFemale}, Case{"unknown", KYGenderFemale},
                           Case{Json(), KYGenderFemale}}) {
         KYAccountRelateApplyModel model;
-        model.initWithJSON(Json::object({{"matching_request_id", "12"}, {"from_user_info", Json::object({{"gender", c.gender}})}}));
+        model.initWithJSON(
+            Json::object({{"matching_request_id", "12"}, {"from_user_info", Json::object({{"gender", c.gender}})}}));
         EXPECT_EQ(model.gender(), c.read);
         EXPECT_EQ(model.requestID(), 12u);
     }
@@ -121,7 +124,8 @@ TEST_F(KYAccountRelateApplyControllerTest, SomebodyElsesRequestClosesAfterTheSer
 TEST_F(KYAccountRelateApplyControllerTest, TheUnlinkConfirmationSendsNothingUnlessConfirmed) {
     signIn(AccountEndpoints::kMotherPhone);
     const auto page = show(std::make_shared<KYSpouseAccountController>());
-    EXPECT_EQ(cellAt(*page->tableView(), 0, 1)->detailTextLabel()->text(), KYUserInfo::sharedUserInfo().spouseUserName());
+    EXPECT_EQ(cellAt(*page->tableView(), 0, 1)->detailTextLabel()->text(),
+              KYUserInfo::sharedUserInfo().spouseUserName());
     EXPECT_EQ(cellAt(*page->tableView(), 0, 2)->detailTextLabel()->text(), AccountEndpoints::kFatherPhone);
     const auto unlink = buttonTitled(KYSpouseAccountController::kUnlinkTitle);
     ASSERT_TRUE(unlink);

@@ -45,7 +45,8 @@ protected:
         platform::Settings::shared().set("service_base_url", service.baseUrl());
         platform::Settings::shared().set(KYAuthManager::kClientSecretSetting, kDummySecret);
         accounts->setClientSecret(kDummySecret);
-        platform::net::Reachability::shared().setStatusForTesting(platform::net::Reachability::Status::ReachableViaWiFi);
+        platform::net::Reachability::shared().setStatusForTesting(
+            platform::net::Reachability::Status::ReachableViaWiFi);
         KYCommonData::shareInstance().setServerTimestampOffset(0);
         defaults().removeObjectForKey(KYAuthManager::kLastLoginTimeKey);
         defaults().setBool(true, KYAuthManager::kStartInitedKey);
@@ -61,9 +62,8 @@ protected:
     static platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
     // What the next start would read.
     static std::unique_ptr<KYUserInfo> storeFromDisk() {
-        return std::make_unique<KYUserInfo>(
-            store().cacheFilePath(),
-            platform::SecretStore::system(platform::AppDirs::appFolder()));
+        return std::make_unique<KYUserInfo>(store().cacheFilePath(),
+                                            platform::SecretStore::system(platform::AppDirs::appFolder()));
     }
 
     int refresh() {
@@ -76,8 +76,8 @@ protected:
     // that a request that was never sent is known not to come.
     void flushRequests() {
         bool done = false;
-        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kMotherPhone,
-            [&done](bool, const QString&) { done = true; });
+        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(
+            AccountEndpoints::kMotherPhone, [&done](bool, const QString&) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 
@@ -139,8 +139,8 @@ TEST_F(KYAuthManagerTest, HalfLifeAndLaunchExpiryCountWholeSeconds) {
     for (const auto& c : halfLives) {
         SCOPED_TRACE(c.now);
         Scheduler::main().resetForTesting(c.now + 0.9);
-        store().saveUserInfo(Json::object({{"token_type", "Bearer"}, {"access_token", "a"}, {"refresh_token", "r"},
-                                           {"expires_in", 8200}}));
+        store().saveUserInfo(Json::object(
+            {{"token_type", "Bearer"}, {"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", 8200}}));
         if (c.last) {
             defaults().setInteger(*c.last, KYAuthManager::kLastLoginTimeKey);
         } else {
@@ -158,8 +158,10 @@ TEST_F(KYAuthManagerTest, HalfLifeAndLaunchExpiryCountWholeSeconds) {
     for (const auto& c : launches) {
         SCOPED_TRACE(c.expiryFromNow);
         Scheduler::main().resetForTesting(5000.7);
-        store().saveUserInfo(Json::object({{"token_type", "Bearer"}, {"access_token", "a"},
-                                           {"refresh_token", c.refreshToken}, {"expires_in", 5000 + c.expiryFromNow},
+        store().saveUserInfo(Json::object({{"token_type", "Bearer"},
+                                           {"access_token", "a"},
+                                           {"refresh_token", c.refreshToken},
+                                           {"expires_in", 5000 + c.expiryFromNow},
                                            {"id", 7}}));
         KYAuthManager::checkTokenExpiration();
         EXPECT_EQ(store().userID(), c.cleared ? 0u : 7u);
@@ -173,21 +175,31 @@ TEST_F(KYAuthManagerTest, HalfLifeAndLaunchExpiryCountWholeSeconds) {
 TEST_F(KYAuthManagerTest, AnExpiryThatMakesNoSenseIsUnknownNeverASignOut) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Json hostile[] = {Json(1e19),           Json(-1e19),       Json(1e300),
-                            Json("1e999"),        Json(nan),         Json(inf),
-                            Json(-inf),           Json(quint64(1) << 63), Json(9223372036854775807),
-                            Json(-9.3e18),        Json(quint64(9007199254740993)), Json("-1e999"),
+    const Json hostile[] = {Json(1e19),
+                            Json(-1e19),
+                            Json(1e300),
+                            Json("1e999"),
+                            Json(nan),
+                            Json(inf),
+                            Json(-inf),
+                            Json(quint64(1) << 63),
+                            Json(9223372036854775807),
+                            Json(-9.3e18),
+                            Json(quint64(9007199254740993)),
+                            Json("-1e999"),
                             Json()};
     for (const Json& number : hostile) {
         SCOPED_TRACE(number.dump().toStdString());
         Scheduler::main().resetForTesting(5000.7);
-        const Json grant = KYAuthManager::tokenDictWithJSON(
-            Json::object({{"token_type", "Bearer"}, {"access_token", "a"}, {"refresh_token", "r"},
-                          {"expires_in", number}}));
+        const Json grant = KYAuthManager::tokenDictWithJSON(Json::object(
+            {{"token_type", "Bearer"}, {"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", number}}));
         EXPECT_EQ(grant["expires_in"].intValue(), 0);
 
-        store().saveUserInfo(Json::object({{"token_type", "Bearer"}, {"access_token", "a"}, {"refresh_token", "r"},
-                                           {"expires_in", number}, {"id", 7}}));
+        store().saveUserInfo(Json::object({{"token_type", "Bearer"},
+                                           {"access_token", "a"},
+                                           {"refresh_token", "r"},
+                                           {"expires_in", number},
+                                           {"id", 7}}));
         defaults().setInteger(4000, KYAuthManager::kLastLoginTimeKey);
         KYAuthManager::checkTokenExpiration();
         EXPECT_EQ(store().userID(), 7u);
@@ -206,9 +218,9 @@ TEST_F(KYAuthManagerTest, AnExpiryThatMakesNoSenseIsUnknownNeverASignOut) {
 TEST_F(KYAuthManagerTest, SocialSignInThatNeedsAPhoneRunsOnlyTheBindingBlock) {
     std::optional<QString> tempToken;
     int completions = 0;
-    const auto signIn = KYAuthManager::authWithOAuthType(KYOAuthType::WeChat, "wx-access", "oWx-new-account",
-                                                         [&tempToken](const QString& token) { tempToken = token; },
-                                                         [&completions](bool, const Json&) { ++completions; });
+    const auto signIn = KYAuthManager::authWithOAuthType(
+        KYOAuthType::WeChat, "wx-access", "oWx-new-account", [&tempToken](const QString& token) { tempToken = token; },
+        [&completions](bool, const Json&) { ++completions; });
     ASSERT_TRUE(waitUntil([&] { return tempToken.has_value(); }));
     EXPECT_FALSE(tempToken->isEmpty());
     const auto callback = service.requestsTo("/api/oauth/third_party_callback");
@@ -254,10 +266,13 @@ TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
     // The service signs the user out while it works on the answer, so the
     // answer is certain to arrive after the sign-out.
     const auto signOutFirst = [this](const QString& path, LocalService::Answer answer) {
-        service.route(path, [answer](const LocalService::Request&) {
-            KYAuthManager::logout();
-            return answer;
-        }, LocalService::Access::SignedIn);
+        service.route(
+            path,
+            [answer](const LocalService::Request&) {
+                KYAuthManager::logout();
+                return answer;
+            },
+            LocalService::Access::SignedIn);
     };
     const Json motherRecord = Json::object({{"user_info", accounts->userRecord(AccountEndpoints::kMotherId)}});
 
@@ -303,8 +318,8 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
         if (!user && !signInStarted) {
             // The user taps "sign in" while the refusal is on its way back.
             signInStarted = true;
-            signIn = KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, AccountEndpoints::kMotherPhone,
-                                                      code, {}, [&](bool success, const Json& record) {
+            signIn = KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, AccountEndpoints::kMotherPhone, code,
+                                                      {}, [&](bool success, const Json& record) {
                                                           postedBeforeCompletion = posted.size();
                                                           ++result.calls;
                                                           result.success = success;
@@ -374,14 +389,15 @@ TEST_F(KYAuthManagerTest, RootScreenFollowsTheIntroFlagAndTheSignedInState) {
         {"signed in without a profile", true, withoutProfile,
          [](const auto& s) {
              auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(s);
-             return navigation && navigation->viewControllers().size() == 1 &&
-                 std::dynamic_pointer_cast<KYParentIdentityController>(navigation->viewControllers()[0]) != nullptr;
+             return navigation && navigation->viewControllers().size() == 1
+                    && std::dynamic_pointer_cast<KYParentIdentityController>(navigation->viewControllers()[0])
+                           != nullptr;
          }},
         {"signed out", true, Json::object(),
          [](const auto& s) {
              auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(s);
-             return navigation && navigation->viewControllers().size() == 1 &&
-                 std::dynamic_pointer_cast<KYLoginController>(navigation->viewControllers()[0]) != nullptr;
+             return navigation && navigation->viewControllers().size() == 1
+                    && std::dynamic_pointer_cast<KYLoginController>(navigation->viewControllers()[0]) != nullptr;
          }},
     };
     for (const auto& c : cases) {

@@ -77,13 +77,15 @@ protected:
         settings.set("service_base_url", service.baseUrl());
         settings.set(KYAuthManager::kClientSecretSetting, kSecret);
         accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(testing_support::makeTestFolder("baby-identity") + "/service.sqlite",
-                                         service.now());
+        auto opened =
+            ServiceStore::open(testing_support::makeTestFolder("baby-identity") + "/service.sqlite", service.now());
         EXPECT_TRUE(opened.ok());
         if (opened.ok()) {
-            courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+            courses =
+                CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
         }
-        platform::net::Reachability::shared().setStatusForTesting(platform::net::Reachability::Status::ReachableViaWiFi);
+        platform::net::Reachability::shared().setStatusForTesting(
+            platform::net::Reachability::Status::ReachableViaWiFi);
         KYCommonData::shareInstance().setServerTimestampOffset(0);
         platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
         KYViewController::resetPendingLoginCallbackForTesting();
@@ -412,15 +414,31 @@ TEST_F(KYBabyIdentityControllerTest, FinishingSavesTheWholeIdentityForEachStageA
         const char* babyGender; // "" when not sent
     };
     const Case cases[] = {
-        {"preparing", "13700002001", KYGenderFemale, {View::kPreparingTag}, 0, {},
-         {"gender", "baby_status"}, ""},
-        {"expectant", "13700002002", KYGenderFemale, {View::kExpectantTag}, 1, {},
-         {"gender", "baby_status", "baby_birthday"}, ""},
-        {"born, the boy shown after going through expectant", "13700002003", KYGenderMale,
-         {View::kExpectantTag, View::kHasChildrenTag}, -4, {},
-         {"gender", "baby_status", "baby_birthday", "baby_gender"}, "male"},
-        {"born, a girl", "13700002004", KYGenderMale, {View::kHasChildrenTag}, -1, {View::kGirlTag},
-         {"gender", "baby_status", "baby_birthday", "baby_gender"}, "female"},
+        {"preparing", "13700002001", KYGenderFemale, {View::kPreparingTag}, 0, {}, {"gender", "baby_status"}, ""},
+        {"expectant",
+         "13700002002",
+         KYGenderFemale,
+         {View::kExpectantTag},
+         1,
+         {},
+         {"gender", "baby_status", "baby_birthday"},
+         ""},
+        {"born, the boy shown after going through expectant",
+         "13700002003",
+         KYGenderMale,
+         {View::kExpectantTag, View::kHasChildrenTag},
+         -4,
+         {},
+         {"gender", "baby_status", "baby_birthday", "baby_gender"},
+         "male"},
+        {"born, a girl",
+         "13700002004",
+         KYGenderMale,
+         {View::kHasChildrenTag},
+         -1,
+         {View::kGirlTag},
+         {"gender", "baby_status", "baby_birthday", "baby_gender"},
+         "female"},
     };
     const char* const statuses[] = {"preparing", "expectant", "has_children"};
     for (const Case& c : cases) {
@@ -561,16 +579,40 @@ TEST(KYIdentityModel, TheFormNamesTheStageAndSendsTheDayAsTheAppsZoneReadsIt) {
         Form form;
     };
     const Case cases[] = {
-        {KYGenderFemale, KYBabyStatusPreparing, KYGenderMale, dueDate,
+        {KYGenderFemale,
+         KYBabyStatusPreparing,
+         KYGenderMale,
+         dueDate,
          {{"gender", "female"}, {"baby_status", "preparing"}}},
-        {KYGenderFemale, KYBabyStatusExpectant, KYGenderMale, dueDate,
+        {KYGenderFemale,
+         KYBabyStatusExpectant,
+         KYGenderMale,
+         dueDate,
          {{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2017-08-01"}}},
-        {KYGenderMale, KYBabyStatusHasChildren, KYGenderMale, dueDate,
-         {{"gender", "male"}, {"baby_status", "has_children"}, {"baby_birthday", "2017-08-01"}, {"baby_gender", "male"}}},
-        {KYGenderUnknown, 7, KYGenderFemale, dueDate,
-         {{"gender", "male"}, {"baby_status", "has_children"}, {"baby_birthday", "2017-08-01"}, {"baby_gender", "female"}}},
-        {KYGenderMale, KYBabyStatusHasChildren, KYGenderUnknown, dueDate,
-         {{"gender", "male"}, {"baby_status", "has_children"}, {"baby_birthday", "2017-08-01"}, {"baby_gender", "unknown"}}},
+        {KYGenderMale,
+         KYBabyStatusHasChildren,
+         KYGenderMale,
+         dueDate,
+         {{"gender", "male"},
+          {"baby_status", "has_children"},
+          {"baby_birthday", "2017-08-01"},
+          {"baby_gender", "male"}}},
+        {KYGenderUnknown,
+         7,
+         KYGenderFemale,
+         dueDate,
+         {{"gender", "male"},
+          {"baby_status", "has_children"},
+          {"baby_birthday", "2017-08-01"},
+          {"baby_gender", "female"}}},
+        {KYGenderMale,
+         KYBabyStatusHasChildren,
+         KYGenderUnknown,
+         dueDate,
+         {{"gender", "male"},
+          {"baby_status", "has_children"},
+          {"baby_birthday", "2017-08-01"},
+          {"baby_gender", "unknown"}}},
     };
     for (const Case& c : cases) {
         const Json form = KYIdentityModel::parameters(c.parent, c.stage, c.babyGender, c.birth);

@@ -64,8 +64,8 @@ TEST_F(KYMeControllerTest, TheSpouseRowTurnsWithTheLinkWithoutReopening) {
     driver.advance(0.01);
 
     // Linked again by the reloaded record: the row opens the spouse page.
-    auto reload = KYUserInfoRequests::refreshUserInfo(KYUserInfo::sharedUserInfo(), [](const platform::Json&) {},
-                                                      [](const auto&) {});
+    auto reload = KYUserInfoRequests::refreshUserInfo(
+        KYUserInfo::sharedUserInfo(), [](const platform::Json&) {}, [](const auto&) {});
     ASSERT_TRUE(waitUntil([] { return KYUserInfo::sharedUserInfo().spouseUserID() != 0; }));
     EXPECT_EQ(spouseDetail(), "");
     tapRow(*page->tableView(), 0, 0);

@@ -91,9 +91,9 @@ TEST_F(KYMessageCenterControllerTest, AnEmptyFirstPageShowsTheEmptyViewAndPostsN
     showCentre();
     EXPECT_TRUE(centre->messages().empty());
     EXPECT_TRUE(emptyViewShown());
-    EXPECT_EQ(centre->noDataView()->frame().height(),
-              driver.window().bounds().height() - platform::NavigationBar::kHeight -
-                  KYMessageCenterController::kNoDataBottomInset);
+    EXPECT_EQ(centre->noDataView()->frame().height(), driver.window().bounds().height()
+                                                          - platform::NavigationBar::kHeight
+                                                          - KYMessageCenterController::kNoDataBottomInset);
     EXPECT_TRUE(driver.findByText<platform::Label>(QStringLiteral("暂无消息~")));
     EXPECT_FALSE(footerShown());
     EXPECT_EQ(readPosts, 0);
@@ -148,12 +148,12 @@ TEST(KYMessageCenterModelTest, TimesAreWrittenInTheProcessZoneWhateverTheHostsZo
         Json createdAt;
         const char* time;
     };
-    const Case cases[] = {{Json(0), "1970-01-01 08:00:00"},
-                          {Json(), "1970-01-01 08:00:00"},
-                          {Json("1797442200"), "2026-12-17 01:30:00"}};
+    const Case cases[] = {
+        {Json(0), "1970-01-01 08:00:00"}, {Json(), "1970-01-01 08:00:00"}, {Json("1797442200"), "2026-12-17 01:30:00"}};
     for (const Case& c : cases) {
         KYMessageCenterModel model;
-        model.initWithJSON(Json::object({{"id", Json()}, {"created_at", c.createdAt}, {"title", "t"}, {"content", Json()}}));
+        model.initWithJSON(
+            Json::object({{"id", Json()}, {"created_at", c.createdAt}, {"title", "t"}, {"content", Json()}}));
         EXPECT_EQ(model.time(), c.time);
         EXPECT_EQ(model.messageID(), 0u);
         EXPECT_EQ(model.rowHeight(375), KYMessageCenterModel::kRowExtra);

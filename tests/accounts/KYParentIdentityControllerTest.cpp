@@ -57,9 +57,7 @@ protected:
         stack = std::dynamic_pointer_cast<NavigationController>(driver->window().rootViewController());
         return stack ? std::dynamic_pointer_cast<KYParentIdentityController>(stack->topViewController()) : nullptr;
     }
-    std::shared_ptr<Button> button(int tag) const {
-        return std::dynamic_pointer_cast<Button>(driver->findByTag(tag));
-    }
+    std::shared_ptr<Button> button(int tag) const { return std::dynamic_pointer_cast<Button>(driver->findByTag(tag)); }
     // Which role button holds the check mark; 0 when it is hidden.
     int checkedTag() const {
         const auto check = driver->findByTag(KYParentIdentityView::kCheckMarkTag);

@@ -285,9 +285,11 @@ TEST_F(KYProfileScreensTest, TheAvatarRowCropsALibraryPhotoInThePickerAndUploads
     QImage orange(QSize(1200, 900), QImage::Format_RGB32);
     orange.fill(QColor(0xE8, 0x78, 0x28));
     ASSERT_TRUE(orange.save(root + QStringLiteral("/orange.png")));
-    auto library = std::make_shared<platform::PhotoLibrary>(root, testing_support::makeTestFolder(QStringLiteral("thumbs")));
+    auto library =
+        std::make_shared<platform::PhotoLibrary>(root, testing_support::makeTestFolder(QStringLiteral("thumbs")));
     platform::PhotoLibrary::setSharedForTesting(library);
-    platform::PrivacyAccess::setStatus(platform::PrivacyResource::PhotoLibrary, platform::AuthorizationStatus::Authorized);
+    platform::PrivacyAccess::setStatus(platform::PrivacyResource::PhotoLibrary,
+                                       platform::AuthorizationStatus::Authorized);
     const auto presented = [&]() -> std::shared_ptr<platform::ViewController> {
         const auto stack = std::dynamic_pointer_cast<platform::NavigationController>(info->presentedViewController());
         return stack ? stack->topViewController() : nullptr;

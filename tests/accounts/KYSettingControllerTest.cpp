@@ -51,7 +51,8 @@ protected:
         return -1;
     }
     std::shared_ptr<KYActionSheet> sheet() const {
-        return std::dynamic_pointer_cast<KYActionSheet>(driver.window().rootViewController()->presentedViewController());
+        return std::dynamic_pointer_cast<KYActionSheet>(
+            driver.window().rootViewController()->presentedViewController());
     }
 };
 

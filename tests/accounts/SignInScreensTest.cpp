@@ -165,8 +165,8 @@ protected:
     // it is known not to come.
     void flushRequests() {
         bool done = false;
-        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kFatherPhone,
-            [&done](bool, const QString&) { done = true; });
+        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(
+            AccountEndpoints::kFatherPhone, [&done](bool, const QString&) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 
@@ -377,7 +377,8 @@ TEST_F(SignInScreensTest, TheBannerAndTheSignInButtonFollowTheScreenHeight) {
         const auto form = login->loginView();
         EXPECT_DOUBLE_EQ(form->frame().top(), c.bannerHeight + 30);
         EXPECT_DOUBLE_EQ(form->loginButton()->frame().top() - form->desLabel()->frame().bottom(), c.loginGap);
-        EXPECT_EQ(form->loginButton()->frame(), QRectF((c.width - 260) / 2, form->loginButton()->frame().top(), 260, 40));
+        EXPECT_EQ(form->loginButton()->frame(),
+                  QRectF((c.width - 260) / 2, form->loginButton()->frame().top(), 260, 40));
         EXPECT_DOUBLE_EQ(form->viewHeight(), form->footDescribeLabel()->frame().bottom());
         EXPECT_EQ(login->sepLine()->frame(), QRectF(0, c.height - 95, c.width, 0.5));
         EXPECT_EQ(login->otherLoginView()->frame(), QRectF(0, c.height - 94.5, c.width, 95));
@@ -438,8 +439,8 @@ TEST_F(SignInScreensTest, ARootSignInSavesFirstAndThenReplacesTheRoot) {
         ASSERT_TRUE(login);
         const auto loginStack = window().window().rootViewController();
         std::optional<bool> rootWasSignInAtSave;
-        const platform::Subscription saved = KYAppEvents::loginStatusChange().observe(
-            [&](const KYAppEvents::LoginStatusChange&) {
+        const platform::Subscription saved =
+            KYAppEvents::loginStatusChange().observe([&](const KYAppEvents::LoginStatusChange&) {
                 rootWasSignInAtSave = window().window().rootViewController() == loginStack;
             });
         fillForm(*login->loginView(), c.phone);
@@ -473,7 +474,8 @@ TEST_F(SignInScreensTest, AGatedSignInDismissesFirstThenSavesAndTheGateGoesOn) {
     bool gateRan = false;
     screen->loginWithCallback([&gateRan] { gateRan = true; });
     window().advance(kPresent);
-    const auto presented = std::dynamic_pointer_cast<NavigationController>(screen->navigationController()->presentedViewController());
+    const auto presented =
+        std::dynamic_pointer_cast<NavigationController>(screen->navigationController()->presentedViewController());
     ASSERT_TRUE(presented);
     const auto login = std::dynamic_pointer_cast<KYLoginController>(presented->topViewController());
     ASSERT_TRUE(login);

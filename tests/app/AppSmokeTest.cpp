@@ -87,8 +87,11 @@ TEST(AppSmoke, SavesTheFirstScreenAndExits) {
         {"the run's data folder", "--snapshot-and-exit", dataHome + "/kylum/first-screen.png", {}, 1},
         {"a file named", "--snapshot-and-exit=" + named, named, {}, 1},
         {"a 2x monitor", "--snapshot-and-exit=" + named, named, {{"QT_SCALE_FACTOR", "2"}}, 2},
-        {"a scale in the settings", "--snapshot-and-exit=" + named, named,
-         {{"QT_SCALE_FACTOR", "2"}, {"KYLUM_SCREEN_SCALE", "3"}}, 3},
+        {"a scale in the settings",
+         "--snapshot-and-exit=" + named,
+         named,
+         {{"QT_SCALE_FACTOR", "2"}, {"KYLUM_SCREEN_SCALE", "3"}},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,14 +225,17 @@ TEST(AppSmoke, TheStallProbeSwitchPrintsTheGapsAndEndsTheApp) {
     app.setProcessEnvironment(environment);
     app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList());
     ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; },
-                                           kEngineStartMilliseconds));
+    ASSERT_TRUE(
+        testing_support::waitUntil([&] { return app.state() == QProcess::NotRunning; }, kEngineStartMilliseconds));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0) << qPrintable(QString::fromUtf8(app.readAllStandardError()));
     const QString output = QString::fromUtf8(app.readAllStandardOutput());
-    const auto figures = QRegularExpression(QStringLiteral(
-        "timer-gap-spans:( [0-9]+-[0-9]+@-?[0-9]+,-?[0-9]+)*\ntimer-gaps: max_ms=[0-9.]+ at_ms=[0-9.]+ "
-        "max_cpu_ms=[0-9.]+ ticks=([0-9]+) engine_start_ms=[0-9.]+ engine_start_cpu_ms=[0-9.]+\n")).match(output);
+    const auto figures =
+        QRegularExpression(
+            QStringLiteral(
+                "timer-gap-spans:( [0-9]+-[0-9]+@-?[0-9]+,-?[0-9]+)*\ntimer-gaps: max_ms=[0-9.]+ at_ms=[0-9.]+ "
+                "max_cpu_ms=[0-9.]+ ticks=([0-9]+) engine_start_ms=[0-9.]+ engine_start_cpu_ms=[0-9.]+\n"))
+            .match(output);
     ASSERT_TRUE(figures.hasMatch()) << qPrintable(output);
     EXPECT_GT(figures.captured(2).toLongLong(), 0);
 }
@@ -503,9 +509,9 @@ TEST(AppSmoke, ASignedInStartTakesItsHomeAndPicturesFromTheServicesThreadWithNoD
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), testing_support::makeSocketFolder("signed-in"));
     strace.setProcessEnvironment(environment);
-    strace.start(QStringLiteral("strace"), {"-f", "-qq", "-o", trace, "-e",
-                                            "trace=execve,fsync,fdatasync,rename,renameat,renameat2",
-                                            QStringLiteral(KYLUM_APP_BINARY)});
+    strace.start(QStringLiteral("strace"),
+                 {"-f", "-qq", "-o", trace, "-e", "trace=execve,fsync,fdatasync,rename,renameat,renameat2",
+                  QStringLiteral(KYLUM_APP_BINARY)});
     ASSERT_TRUE(strace.waitForStarted());
     // Each line: the thread, the call. The app's main thread is the one of
     // its execve.
@@ -544,8 +550,8 @@ TEST(AppSmoke, ASignedInStartTakesItsHomeAndPicturesFromTheServicesThreadWithNoD
     // beside their originals), and the app has them.
     ASSERT_TRUE(testing_support::waitUntil(
         [&] {
-            return (filesIn(servicePictures) >= 6 && filesIn(appPictures) >= 3) ||
-                   strace.state() == QProcess::NotRunning;
+            return (filesIn(servicePictures) >= 6 && filesIn(appPictures) >= 3)
+                   || strace.state() == QProcess::NotRunning;
         },
         kMaxTracedRunMilliseconds))
         << filesIn(servicePictures) << " " << filesIn(appPictures);

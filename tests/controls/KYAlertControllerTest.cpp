@@ -244,11 +244,11 @@ TEST_F(KYAlertControllerTest, HandlerRunsOnceAfterTheDismissalHasCompleted) {
     auto alert = alertWith(QStringLiteral("提示"), KYAlertControllerStyle::Alert);
     std::vector<std::string> calls;
     bool goneWhenCalled = false;
-    const auto confirm = KYAlertAction::actionWithTitle(QStringLiteral("确定"), KYAlertActionStyle::Default,
-                                                        [&](KYAlertAction& action) {
-                                                            calls.push_back(action.title().toStdString());
-                                                            goneWhenCalled = !root->presentedViewController();
-                                                        });
+    const auto confirm =
+        KYAlertAction::actionWithTitle(QStringLiteral("确定"), KYAlertActionStyle::Default, [&](KYAlertAction& action) {
+            calls.push_back(action.title().toStdString());
+            goneWhenCalled = !root->presentedViewController();
+        });
     alert->addAction(KYAlertAction::actionWithTitle(QStringLiteral("取消"), KYAlertActionStyle::Cancel,
                                                     [&](KYAlertAction&) { calls.push_back("cancel"); }));
     alert->addAction(confirm);

@@ -35,12 +35,9 @@ struct LookCase {
 };
 
 const LookCase kLooks[] = {
-    {KYButtonStyleLargeFilled, 16, kWhite, kWhite, true},
-    {KYButtonStyleLargeOutlined, 16, 0x6ADDC0, 0x53C5A9, false},
-    {KYButtonStyleMediumFilled, 14, kWhite, kWhite, true},
-    {KYButtonStyleMediumOutlined, 14, 0x6ADDC0, 0x53C5A9, false},
-    {KYButtonStyleSmallFilled, 12, kWhite, kWhite, true},
-    {KYButtonStyleSmallOutlined, 12, 0x6ADDC0, 0x53C5A9, false},
+    {KYButtonStyleLargeFilled, 16, kWhite, kWhite, true},  {KYButtonStyleLargeOutlined, 16, 0x6ADDC0, 0x53C5A9, false},
+    {KYButtonStyleMediumFilled, 14, kWhite, kWhite, true}, {KYButtonStyleMediumOutlined, 14, 0x6ADDC0, 0x53C5A9, false},
+    {KYButtonStyleSmallFilled, 12, kWhite, kWhite, true},  {KYButtonStyleSmallOutlined, 12, 0x6ADDC0, 0x53C5A9, false},
 };
 
 class KYButtonTest : public ::testing::Test {

@@ -28,8 +28,8 @@ struct Report {
     double at = 0; // on the scheduler's clock
 
     bool operator==(const Report& o) const {
-        return kind == o.kind && time == o.time && day == o.day && hour == o.hour && minute == o.minute &&
-               second == o.second && stop == o.stop;
+        return kind == o.kind && time == o.time && day == o.day && hour == o.hour && minute == o.minute
+               && second == o.second && stop == o.stop;
     }
 };
 
@@ -79,7 +79,9 @@ protected:
         KYCommonData::shareInstance().setServerTimestampOffset(0);
         Scheduler::main().resetForTesting();
     }
-    static Date serverIn(double seconds) { return Date::fromTimeIntervalSince1970(kDeviceNow + kServerAhead + seconds); }
+    static Date serverIn(double seconds) {
+        return Date::fromTimeIntervalSince1970(kDeviceNow + kServerAhead + seconds);
+    }
 
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::unique_ptr<KYCountDown> countDown = std::make_unique<KYCountDown>();

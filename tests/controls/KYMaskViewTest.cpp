@@ -72,9 +72,9 @@ protected:
 TEST_F(KYMaskViewTest, ATapAnywhereIsReportedOnceAndReachesNothingBelow) {
     mask->moveShapeLayerWithRect(QRectF(30, 100, 100, 44), 22);
     const QPointF places[] = {
-        QPointF(140, 350),         // the picture
-        QPointF(31, 122),          // the highlight's frame
-        QPointF(300, 600),         // elsewhere
+        QPointF(140, 350), // the picture
+        QPointF(31, 122),  // the highlight's frame
+        QPointF(300, 600), // elsewhere
     };
     int expected = 0;
     for (const QPointF& place : places) {
@@ -87,8 +87,8 @@ TEST_F(KYMaskViewTest, ATapAnywhereIsReportedOnceAndReachesNothingBelow) {
     EXPECT_EQ(tapsBelow, 0);
 
     // A delegate that does not answer, or none: taps are swallowed all the same.
-    for (const auto& delegate : {std::shared_ptr<KYMaskViewDelegate>(std::make_shared<Silent>()),
-                                 std::shared_ptr<KYMaskViewDelegate>()}) {
+    for (const auto& delegate :
+         {std::shared_ptr<KYMaskViewDelegate>(std::make_shared<Silent>()), std::shared_ptr<KYMaskViewDelegate>()}) {
         mask->setDelegate(delegate);
         driver.tapAt(QPointF(300, 600));
         driver.advance(1);

@@ -115,8 +115,8 @@ TEST(KYNoDataViewTest, TheTextTakesTwentyPointsALineAndTheButtonSitsTenBelowIt) 
         EXPECT_EQ(button->superview(), view);
         EXPECT_EQ(button->buttonStyle(), KYButtonStyleMediumFilled);
         EXPECT_EQ(button->titleForState(ControlState::Normal), c.title);
-        EXPECT_EQ(button->frame(), QRectF((kWidth - c.buttonSize.width()) / 2, tips.bottom() + 10,
-                                          c.buttonSize.width(), c.buttonSize.height()));
+        EXPECT_EQ(button->frame(), QRectF((kWidth - c.buttonSize.width()) / 2, tips.bottom() + 10, c.buttonSize.width(),
+                                          c.buttonSize.height()));
     }
 }
 

@@ -63,11 +63,11 @@ protected:
         sheet->setDelegate(recorder);
         for (int i = 0; i < 5; ++i) {
             const std::string name = "item" + std::to_string(i);
-            sheet->addAction(KYPanelAction::actionWithTitle(QString::fromStdString(name), QStringLiteral("icon_share_qq"),
-                                                            [this, name](KYPanelAction&) {
-                                                                calls.push_back(name);
-                                                                goneWhenHandled.push_back(root->presentedViewController() == nullptr);
-                                                            }));
+            sheet->addAction(KYPanelAction::actionWithTitle(
+                QString::fromStdString(name), QStringLiteral("icon_share_qq"), [this, name](KYPanelAction&) {
+                    calls.push_back(name);
+                    goneWhenHandled.push_back(root->presentedViewController() == nullptr);
+                }));
         }
     }
 
@@ -181,10 +181,12 @@ TEST_F(KYPanelControllerTest, EachWayOfClosingRunsItsHandlerOnlyOnceTheSheetHasG
         {"an item", [this] { return driver.centerOf(*buttons()[4]); }, {"item4", "dismiss"}},
         {"the dim above the panel", [] { return QPointF(100, 150); }, {"dismiss"}},
         {"the panel beside the items", [this] { return driver.centerOf(*sheet->titleLabel()); }, {}},
-        {"a disabled item", [this] {
+        {"a disabled item",
+         [this] {
              sheet->actions()[2]->setEnabled(false);
              return driver.centerOf(*buttons()[2]);
-         }, {}},
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

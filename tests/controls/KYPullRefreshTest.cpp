@@ -78,9 +78,7 @@ protected:
         driver.window().layoutIfNeededNow();
     }
     // A finger drag down the list by `distance` points (negative: up).
-    void pull(double distance) {
-        driver.drag(QPointF(187, 330 - distance / 2), QPointF(187, 330 + distance / 2));
-    }
+    void pull(double distance) { driver.drag(QPointF(187, 330 - distance / 2), QPointF(187, 330 + distance / 2)); }
 
     UiDriver driver;
     std::shared_ptr<SampleList> list = std::make_shared<SampleList>();
@@ -244,7 +242,8 @@ TEST_F(KYPullRefreshTest, TheStatusLineIsACentredGreyTextWithTheWheelLeftOfIt) {
 }
 
 TEST_F(KYPullRefreshTest, OptionsReplaceOnlyTheTextsTheyGive) {
-    const QString defaults[] = {"下拉刷新...", "松开加载...", "正在载入...", "上拉加载更多", "正在载入...", "没有数据了"};
+    const QString defaults[] = {"下拉刷新...",  "松开加载...", "正在载入...",
+                                "上拉加载更多", "正在载入...", "没有数据了"};
     struct Case {
         const char* name;
         Json options;
@@ -253,12 +252,17 @@ TEST_F(KYPullRefreshTest, OptionsReplaceOnlyTheTextsTheyGive) {
         {"none", Json(), {}},
         {"not an object", Json::array({Json("headerIdle"), Json("x")}), {}},
         {"a text", Json("headerIdle"), {}},
-        {"only headerRefreshing", Json::object({{"headerRefreshing", Json("刷新中")}}),
+        {"only headerRefreshing",
+         Json::object({{"headerRefreshing", Json("刷新中")}}),
          {"下拉刷新...", "松开加载...", "刷新中", "上拉加载更多", "正在载入...", "没有数据了"}},
         {"a value that is not a text", Json::object({{"footerIdle", Json(3)}, {"headerPulling", Json()}}), {}},
-        {"all six", Json::object({{"headerIdle", Json("a")}, {"headerPulling", Json("b")}, {"headerRefreshing", Json("c")},
-                                  {"footerIdle", Json("d")}, {"footerRefreshing", Json("e")},
-                                  {"footerNoMoreData", Json("f")}}),
+        {"all six",
+         Json::object({{"headerIdle", Json("a")},
+                       {"headerPulling", Json("b")},
+                       {"headerRefreshing", Json("c")},
+                       {"footerIdle", Json("d")},
+                       {"footerRefreshing", Json("e")},
+                       {"footerNoMoreData", Json("f")}}),
          {"a", "b", "c", "d", "e", "f"}},
     };
     for (Case& c : cases) {

@@ -47,8 +47,8 @@ public:
 class Recorder : public KYSegmentedViewDelegate {
 public:
     void KYSegmentedView(::KYSegmentedView& view, std::size_t to, std::size_t from) override {
-        heard.push_back("will " + std::to_string(to) + " from " + std::to_string(from) + " at " +
-                        std::to_string(view.selectedIndex()));
+        heard.push_back("will " + std::to_string(to) + " from " + std::to_string(from) + " at "
+                        + std::to_string(view.selectedIndex()));
     }
     void KYSegmentedView(::KYSegmentedView& view, std::size_t to) override {
         heard.push_back("did " + std::to_string(to) + " at " + std::to_string(view.selectedIndex()));

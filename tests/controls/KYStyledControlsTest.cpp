@@ -73,7 +73,7 @@ TEST(KYStyledControlsTest, TheControlsTogether) {
     const double scale = driver.window().scale();
     const auto at = [&](double px, double py) { return image.pixelColor(QPointF(px * scale, py * scale).toPoint()); };
     EXPECT_EQ(at(30, 45), QColor(0x6A, 0xDD, 0xC0));  // filled
-    EXPECT_EQ(at(30, 95), QColor(Qt::white));          // outlined: the screen shows through
+    EXPECT_EQ(at(30, 95), QColor(Qt::white));         // outlined: the screen shows through
     EXPECT_EQ(at(30, 345), QColor(0xDC, 0xDC, 0xDC)); // disabled
     // The placeholder's grey shows in the empty text view.
     int placeholderPixels = 0;

@@ -32,14 +32,14 @@ namespace class_pages {
 // The sample plans of the class pages (see service/SampleClassPages).
 inline constexpr quint64 kPlan = 31;
 inline constexpr quint64 kPlanGuide = 931;
-inline constexpr quint64 kFirstClass = 401;       // video, nine records
-inline constexpr quint64 kSecondClass = 402;      // image and text, voices and videos
-inline constexpr quint64 kLongClass = 404;        // image and text, fifty items
-inline constexpr quint64 kMaterialsClass = 405;   // video, materials only
-inline constexpr quint64 kFacelessClass = 407;    // learnt, no pictures
+inline constexpr quint64 kFirstClass = 401;     // video, nine records
+inline constexpr quint64 kSecondClass = 402;    // image and text, voices and videos
+inline constexpr quint64 kLongClass = 404;      // image and text, fifty items
+inline constexpr quint64 kMaterialsClass = 405; // video, materials only
+inline constexpr quint64 kFacelessClass = 407;  // learnt, no pictures
 inline constexpr quint64 kEmptyGuidePlan = 32;
 inline constexpr quint64 kEmptyGuide = 932;
-inline constexpr quint64 kLoneClass = 414;        // video, outside any plan
+inline constexpr quint64 kLoneClass = 414; // video, outside any plan
 
 // A plain screen at the bottom of the stack, so pages can be popped to it.
 class RootScreen : public KYViewController {

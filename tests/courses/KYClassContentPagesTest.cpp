@@ -45,7 +45,7 @@ protected:
     static QString overlayOf(const KYClassInfoPageController& page) {
         const auto shown = page.shownOverlay();
         for (const auto& [which, name] : {std::pair{Overlay::Catalogue, "catalogue"}, std::pair{Overlay::Join, "join"},
-                                           std::pair{Overlay::Finish, "finish"}}) {
+                                          std::pair{Overlay::Finish, "finish"}}) {
             if (shown && shown == page.overlay(which)) {
                 return QString::fromLatin1(name);
             }
@@ -76,10 +76,12 @@ protected:
     }
     // How many notices say that a voice cannot play.
     int voiceNotices() const {
-        return int(driver.findAll([](const platform::View& view) {
-                         const auto* hud = dynamic_cast<const platform::HeadsUpView*>(&view);
-                         return hud && hud->detailsText() == KYClassContentPlayers::kVoiceFailedNotice;
-                     }).size());
+        return int(driver
+                       .findAll([](const platform::View& view) {
+                           const auto* hud = dynamic_cast<const platform::HeadsUpView*>(&view);
+                           return hud && hud->detailsText() == KYClassContentPlayers::kVoiceFailedNotice;
+                       })
+                       .size());
     }
     // Lets the notices fade; a notice takes the touches across its band.
     bool voiceNoticesGone() {
@@ -115,8 +117,8 @@ TEST_F(KYClassContentPagesTest, TheFirstUseGuideFollowsItsKeysAcrossPages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setGuideKeys(c.allClass, c.joinTask, c.finished);
-        const auto container = openClass(c.page == Case::Video ? kLoneClass : kSecondClass,
-                                         c.page == Case::Video ? 0 : kPlan);
+        const auto container =
+            openClass(c.page == Case::Video ? kLoneClass : kSecondClass, c.page == Case::Video ? 0 : kPlan);
         const auto page = std::dynamic_pointer_cast<KYClassInfoPageController>(container->page());
         ASSERT_TRUE(page);
         ASSERT_TRUE(picturesSettled());
@@ -125,8 +127,8 @@ TEST_F(KYClassContentPagesTest, TheFirstUseGuideFollowsItsKeysAcrossPages) {
             if (c.overlays[step].isEmpty()) {
                 break;
             }
-            driver.snapshotPng(QStringLiteral("ClassGuide.%1.%2.png").arg(c.page == Case::Video ? "video" : "image",
-                                                                          c.overlays[step]));
+            driver.snapshotPng(QStringLiteral("ClassGuide.%1.%2.png")
+                                   .arg(c.page == Case::Video ? "video" : "image", c.overlays[step]));
             tapOverlay();
         }
         EXPECT_EQ(KYClassGuideKeys::isSet(KYClassGuideKeys::kAllClass), c.allClass || c.page == Case::Video);
@@ -173,7 +175,8 @@ TEST_F(KYClassContentPagesTest, TheGuidePageStoresTheSharedKeySoNoClassPageShows
     const auto guide = openGuide(kPlanGuide, kPlan);
     ASSERT_TRUE(guide->model());
     ASSERT_TRUE(guide->userGuideView() && guide->userGuideView()->superview());
-    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(KYClassGuideKeys::kAllClass), KYClassGuideKeys::kAllClass);
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(KYClassGuideKeys::kAllClass),
+              KYClassGuideKeys::kAllClass);
     ASSERT_TRUE(picturesSettled());
     driver.snapshotPng(QStringLiteral("ClassGuide.guide.catalogue.png"));
     tapOverlay();
@@ -346,7 +349,8 @@ TEST_F(KYClassContentPagesTest, OneVideoAtATimeAndLeavingSilencesThePageForGood)
     ASSERT_TRUE(play([&] { return playingOrFailed(players); }));
     const auto voiceStatus = players.audioPlayer()->status();
     second->playerView()->play();
-    EXPECT_EQ(players.audioPlayer()->status(), voiceStatus) << "a video starting elsewhere on the page leaves the voice";
+    EXPECT_EQ(players.audioPlayer()->status(), voiceStatus)
+        << "a video starting elsewhere on the page leaves the voice";
     ASSERT_TRUE(play([&] { return playing(second); }));
     const auto picture = driver.findAllByType<KYStructureImageView>().front();
     reveal(*guide->tableView(), *picture);

@@ -33,9 +33,11 @@ protected:
         return std::dynamic_pointer_cast<Page>(container->page());
     }
     static KYClassInfoRecordModel::Pointer record(quint64 classID) {
-        return KYBaseModel::withJSON<KYClassInfoRecordModel>(
-            Json::object({{"id", 0}, {"schedule_date", 1765000000}, {"consumed_minutes", 25},
-                          {"assigned_to", AccountEndpoints::kMotherId}, {"course_id", qint64(classID)}}));
+        return KYBaseModel::withJSON<KYClassInfoRecordModel>(Json::object({{"id", 0},
+                                                                           {"schedule_date", 1765000000},
+                                                                           {"consumed_minutes", 25},
+                                                                           {"assigned_to", AccountEndpoints::kMotherId},
+                                                                           {"course_id", qint64(classID)}}));
     }
     static QString targetTitle(KYClassInfoPageController& page) {
         const auto title = page.targetButton()->attributedTitleForState(platform::ControlState::Normal);
@@ -71,7 +73,8 @@ TEST_F(KYClassInfoControllerTest, RoutesOpenAClassOnlyWithANonZeroSeriesAndReadI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto screen = std::dynamic_pointer_cast<KYClassInfoController>(KYClassInfoController::initWithParams(c.params));
+        const auto screen =
+            std::dynamic_pointer_cast<KYClassInfoController>(KYClassInfoController::initWithParams(c.params));
         ASSERT_EQ(bool(screen), c.opens.has_value());
         if (!screen) {
             continue;

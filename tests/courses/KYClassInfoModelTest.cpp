@@ -85,8 +85,13 @@ TEST_F(KYClassInfoModelTest, VideoIdDecidesTheKindAndEachKindReadsOnlyItsOwnKeys
         bool video;
     };
     const Case cases[] = {
-        {"zero", "0", false},   {"number", "5", true},   {"text", "\"5\"", true}, {"negative", "-3", false},
-        {"null", "null", false}, {"wrong kind", "true", false}, {"text without digits", "\"v5\"", false},
+        {"zero", "0", false},
+        {"number", "5", true},
+        {"text", "\"5\"", true},
+        {"negative", "-3", false},
+        {"null", "null", false},
+        {"wrong kind", "true", false},
+        {"text without digits", "\"v5\"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,9 +144,9 @@ TEST_F(KYClassInfoModelTest, ReadsTheClassTheSeriesAndTheFamilysRecords) {
             {"id": 77, "schedule_date": %1, "consumed_minutes": 20, "assigned_to": 10087},
             {"id": "0", "schedule_date": "%2", "consumed_minutes": "-5", "assigned_to": 10086},
             {"id": null, "schedule_date": null, "consumed_minutes": null, "assigned_to": null}]})")
-                                 .arg(july14)
-                                 .arg(july14 - 86400)
-                                 .toUtf8();
+                                  .arg(july14)
+                                  .arg(july14 - 86400)
+                                  .toUtf8();
     const auto model = detailOf(answer.constData());
     EXPECT_EQ(model->courseID(), 12u);
     EXPECT_EQ(model->suiteID(), 3u);
@@ -182,7 +187,7 @@ TEST_F(KYClassInfoModelTest, ARecordIsWordedFromTheUsersOwnRole) {
         const char* expected;
     };
     const Case cases[] = {
-        {"male", 7, "爸爸完成"},  {"male", 8, "妈妈完成"},   {"female", 7, "妈妈完成"},
+        {"male", 7, "爸爸完成"},   {"male", 8, "妈妈完成"},  {"female", 7, "妈妈完成"},
         {"female", 8, "爸爸完成"}, {nullptr, 7, "妈妈完成"}, {nullptr, 8, "爸爸完成"},
     };
     for (const Case& c : cases) {
@@ -387,7 +392,9 @@ TEST_F(KYClassInfoRequestTest, TheFinishNotificationCarriesARecordBuiltAsTheMark
         [&](const KYClassInfoRecordModel::Pointer& record) { model->insertRecord(record); });
     const qint64 today = service_days::dayStart(service->now());
     const auto record = KYBaseModel::withJSON<KYClassInfoRecordModel>(
-        Json::object({{"id", 0}, {"schedule_date", today}, {"consumed_minutes", 25},
+        Json::object({{"id", 0},
+                      {"schedule_date", today},
+                      {"consumed_minutes", 25},
                       {"assigned_to", KYUserInfo::sharedUserInfo().userID()}}));
     KYClassInfoRecordModel::taskFinishNotification().post(record);
     ASSERT_TRUE(model->records());

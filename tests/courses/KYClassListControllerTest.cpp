@@ -47,8 +47,8 @@ protected:
         KYCommonData::shareInstance().setServerTimestampOffset(0);
         accounts = AccountEndpoints::install(service);
         accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(testing_support::makeTestFolder(QStringLiteral("plan-list")) +
-                                             QStringLiteral("/service.sqlite"),
+        auto opened = ServiceStore::open(testing_support::makeTestFolder(QStringLiteral("plan-list"))
+                                             + QStringLiteral("/service.sqlite"),
                                          service.now());
         ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
         courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
@@ -100,7 +100,8 @@ protected:
         for (int pages = 0; pages < 20 && !table.refreshFooter()->isHidden(); ++pages) {
             const auto before = askedTabs().size();
             table.refreshFooter()->beginRefreshing();
-            ASSERT_TRUE(waitUntil([&] { return askedTabs().size() > before && !table.refreshFooter()->isRefreshing(); }));
+            ASSERT_TRUE(
+                waitUntil([&] { return askedTabs().size() > before && !table.refreshFooter()->isRefreshing(); }));
         }
         EXPECT_TRUE(table.refreshFooter()->isHidden());
     }
@@ -146,8 +147,9 @@ TEST_F(KYClassListControllerTest, EachTabLoadsWhenFirstShownAndBothPageToTheirEn
     const auto entry = screen->courses().front();
     const bool was = entry->collected();
     std::optional<bool> done;
-    auto task = KYCourseModel::courseWithCollected(!was, entry->courseID(), entry->suiteID(), [&] { done = true; },
-                                                   [&](const std::optional<QString>&) { done = false; });
+    auto task = KYCourseModel::courseWithCollected(
+        !was, entry->courseID(), entry->suiteID(), [&] { done = true; },
+        [&](const std::optional<QString>&) { done = false; });
     ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
     ASSERT_TRUE(*done);
     EXPECT_EQ(entry->collected(), !was);

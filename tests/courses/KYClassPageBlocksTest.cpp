@@ -40,8 +40,10 @@ std::shared_ptr<KYClassInfoModel> videoClass(Json info, std::optional<int> recor
     if (records) {
         Json history = Json::array();
         for (int i = 0; i < *records; ++i) {
-            history.append(Json::object({{"id", i + 1}, {"schedule_date", 1756656000 + i * 86400},
-                                         {"consumed_minutes", 10 + i}, {"assigned_to", 7}}));
+            history.append(Json::object({{"id", i + 1},
+                                         {"schedule_date", 1756656000 + i * 86400},
+                                         {"consumed_minutes", 10 + i},
+                                         {"assigned_to", 7}}));
         }
         answer.set("task_history", history);
     }
@@ -104,7 +106,8 @@ TEST_F(KYClassPageBlocksTest, TheParentsStripShowsOneAvatarPerLearnerOrShrinksTo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto model = videoClass(Json::object({{"studied_num", c.learnCount}, {"studied_avatar", avatars(c.faces)}}));
+        const auto model =
+            videoClass(Json::object({{"studied_num", c.learnCount}, {"studied_avatar", avatars(c.faces)}}));
         auto strip = platform::View::create<KYClassInfoParentsTryView>(QRectF(0, 50, screenWidth(), 103));
         // The host reads the frame right after: twice the same model changes nothing.
         for (int round = 0; round < 2; ++round) {
@@ -148,7 +151,8 @@ TEST_F(KYClassPageBlocksTest, TheIntroductionHasASectionPerListInItsOrderAndABan
     {
         SCOPED_TRACE("materials only");
         auto view = platform::View::create<KYClassIntroduceView>(
-            videoClass(Json::object({{"single_tool", texts({"一张大白纸。", "几支蜡笔，颜色越多越好。", "一块湿毛巾。"})}})),
+            videoClass(
+                Json::object({{"single_tool", texts({"一张大白纸。", "几支蜡笔，颜色越多越好。", "一块湿毛巾。"})}})),
             QRectF(0, 0, w, 0));
         view->layoutIfNeeded();
         EXPECT_DOUBLE_EQ(view->viewHeight(), materialsHeight(*view));
@@ -166,7 +170,8 @@ TEST_F(KYClassPageBlocksTest, TheIntroductionHasASectionPerListInItsOrderAndABan
         SCOPED_TRACE("an expert's text, voice and picture");
         Json expert = texts({"许老师"});
         expert.append(Json::object({{"content_type", "voice"}, {"content", "/media/voice-tip.m4a"}, {"duration", 5}}));
-        expert.append(Json::object({{"content_type", "image"}, {"content", "pic"}, {"pic_width", 256}, {"pic_height", 256}}));
+        expert.append(
+            Json::object({{"content_type", "image"}, {"content", "pic"}, {"pic_width", 256}, {"pic_height", 256}}));
         auto view = platform::View::create<KYClassIntroduceView>(videoClass(Json::object({{"single_expert", expert}})),
                                                                  QRectF(0, 0, w, 0));
         view->layoutIfNeeded();

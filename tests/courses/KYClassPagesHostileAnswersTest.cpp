@@ -22,7 +22,8 @@ namespace {
 class KYClassPagesHostileAnswersTest : public ClassPagesTest {
 protected:
     void answer(const QString& path, Json payload) {
-        service->route(path, [payload](const LocalService::Request&) { return LocalService::envelope(0, "ok", payload); });
+        service->route(path,
+                       [payload](const LocalService::Request&) { return LocalService::envelope(0, "ok", payload); });
     }
 };
 
@@ -61,9 +62,11 @@ TEST_F(KYClassPagesHostileAnswersTest, AVideoClassWithThousandsOfLearnersAHugeTi
 TEST_F(KYClassPagesHostileAnswersTest, ACatalogueOfTwoThousandRowsScrollsToItsEnd) {
     Json rows = Json::array();
     for (int i = 0; i < 2000; ++i) {
-        rows.append(Json::object({{"id", i + 1}, {"course_name", QStringLiteral("第%1节").arg(i + 1)},
+        rows.append(Json::object({{"id", i + 1},
+                                  {"course_name", QStringLiteral("第%1节").arg(i + 1)},
                                   {"course_pre", i % 7 == 0 ? Json() : Json(QStringLiteral("第%1课").arg(i + 1))},
-                                  {"duration", i % 3 == 0 ? Json("九十") : Json(i)}, {"video_id", i % 2}}));
+                                  {"duration", i % 3 == 0 ? Json("九十") : Json(i)},
+                                  {"video_id", i % 2}}));
     }
     answer(QStringLiteral("/api/course/sub_list"),
            Json::object({{"guide_course", Json::array()}, {"sub_courses", rows}}));

@@ -110,4 +110,6 @@ TEST_P(KYClassPagesSnapshotTest, TheClassPagesAsTheyShow) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, KYClassPagesSnapshotTest,
                          ::testing::Values(Screen{"375", 375, 667}, Screen{"320", 320, 568}),
-                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string("w") + info.param.name; });
+                         [](const ::testing::TestParamInfo<Screen>& info) {
+                             return std::string("w") + info.param.name;
+                         });

@@ -139,8 +139,8 @@ TEST_F(KYClassSeriesControllerTest, TheHeaderFollowsTheTagsAndTheSummary) {
             brief.append(Json::object({{"content", c.summary}}));
         }
         Json payload = Json::object(
-            {{"course_info", Json::object({{"id", 30}, {"course_type", "suite"}, {"course_name", "轮流陪"},
-                                           {"suite_brief", brief}})},
+            {{"course_info",
+              Json::object({{"id", 30}, {"course_type", "suite"}, {"course_name", "轮流陪"}, {"suite_brief", brief}})},
              {"sub_courses", Json::array({Json::object({{"id", 301}, {"course_name", "第一课"}})})}});
         if (c.tags) {
             payload.set("tags", Json::array({Json::object({{"display_value", "运动"}}),
@@ -172,7 +172,9 @@ TEST_F(KYClassSeriesControllerTest, TheHeaderFollowsTheTagsAndTheSummary) {
 
 TEST_F(KYClassSeriesControllerTest, TheArrowOpensTheWholeSummaryAndClosesItToTwoLines) {
     serveSeries(Json::object(
-        {{"course_info", Json::object({{"id", 30}, {"course_type", "suite"}, {"course_name", "轮流陪"},
+        {{"course_info", Json::object({{"id", 30},
+                                       {"course_type", "suite"},
+                                       {"course_name", "轮流陪"},
                                        {"suite_brief", Json::array({Json::object({{"content", kLongSummary}})})}})},
          {"tags", Json::array({Json::object({{"display_value", "运动"}})})},
          {"sub_courses", Json::array({Json::object({{"id", 301}, {"course_name", "第一课"}})})}}));

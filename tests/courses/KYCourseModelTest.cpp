@@ -43,18 +43,27 @@ TEST_F(KYCourseModelTest, ReadsTheCourseObjectLeniently) {
     const std::vector<CourseCase> cases = {
         {"series", Json::object({{"course_type", "suite"}, {"player_role", "male"}, {"id", 12}}), KYCourseTypeSeries,
          KYGenderMale, 12, 0, QString(), QString()},
-        {"id as text", Json::object({{"course_type", "course"}, {"player_role", "female"}, {"id", "12"},
-                                     {"suite_id", "9"}, {"course_name", "亲子共读"}}),
+        {"id as text",
+         Json::object({{"course_type", "course"},
+                       {"player_role", "female"},
+                       {"id", "12"},
+                       {"suite_id", "9"},
+                       {"course_name", "亲子共读"}}),
          KYCourseTypeSingle, KYGenderFemale, 12, 9, QStringLiteral("亲子共读"), QString()},
         {"fraction cut", Json::object({{"id", 12.9}, {"player_role", "Male"}}), KYCourseTypeSingle, KYGenderUnknown, 12,
          0, QString(), QString()},
         {"empty kind", Json::object({{"course_type", ""}, {"id", "12abc"}}), KYCourseTypeSingle, KYGenderUnknown, 12, 0,
          QString(), QString()},
-        {"nulls", Json::object({{"course_type", nullptr}, {"player_role", nullptr}, {"id", nullptr},
-                                {"course_name", nullptr}}),
+        {"nulls",
+         Json::object({{"course_type", nullptr}, {"player_role", nullptr}, {"id", nullptr}, {"course_name", nullptr}}),
          KYCourseTypeSingle, KYGenderUnknown, 0, 0, QString(), QString()},
-        {"wrong kinds", Json::object({{"course_type", 0}, {"id", true}, {"suite_id", Json::array({7})},
-                                      {"course_name", 5}, {"video_id", Json::object()}, {"resource_url", "v.mp4"}}),
+        {"wrong kinds",
+         Json::object({{"course_type", 0},
+                       {"id", true},
+                       {"suite_id", Json::array({7})},
+                       {"course_name", 5},
+                       {"video_id", Json::object()},
+                       {"resource_url", "v.mp4"}}),
          KYCourseTypeSingle, KYGenderUnknown, 0, 0, QString(), QString()},
         {"text without digits", Json::object({{"id", "abc"}, {"suite_id", "-4"}}), KYCourseTypeSingle, KYGenderUnknown,
          0, 0, QString(), QString()},
@@ -81,9 +90,8 @@ TEST_F(KYCourseModelTest, ReadsTheCourseObjectLeniently) {
 }
 
 TEST_F(KYCourseModelTest, PictureKeysBecomeSizedAddressesAndFullAddressesPassThrough) {
-    const auto model = KYBaseModel::withJSON<KYCourseModel>(
-        Json::object({{"share_picture_uuid", "abc"}, {"list_picture_uuid", " HTTPS://cdn.example/b.png "},
-                      {"picture_uuid", ""}}));
+    const auto model = KYBaseModel::withJSON<KYCourseModel>(Json::object(
+        {{"share_picture_uuid", "abc"}, {"list_picture_uuid", " HTTPS://cdn.example/b.png "}, {"picture_uuid", ""}}));
     const int shareWidth = NSURLKYAdditions::imageWidthForSize(KYCourseModel::kSharePictureSize);
     EXPECT_EQ(model->sharePicture().toString(),
               QStringLiteral("%1/abc?imageView2/2/w/%2").arg(kImageBase).arg(shareWidth));
@@ -112,8 +120,8 @@ protected:
         platform::Settings::shared().set("service_base_url", service.baseUrl());
         platform::net::Reachability::shared().setStatusForTesting(
             platform::net::Reachability::Status::ReachableViaWiFi);
-        for (const char* path : {"/api/course/collect", "/api/course/uncollect", "/api/course/remove_task",
-                                 "/api/course/assign_task"}) {
+        for (const char* path :
+             {"/api/course/collect", "/api/course/uncollect", "/api/course/remove_task", "/api/course/assign_task"}) {
             service.route(path, [this](const LocalService::Request&) {
                 return LocalService::envelope(answerCode, answerMessage);
             });

@@ -89,8 +89,11 @@ TEST(KYSeriesCourseModelTest, MissingPartsGiveNoRowsNoTagsAndNoSummary) {
         QString summary; // null: absent
     };
     const Case cases[] = {
-        {"no guide", R"({"sub_courses": [{"id": 1}, {"id": 2}, {"id": 3}], "course_info": {"suite_brief": []}})",
-         {"class:1", "class:2", "class:3"}, false, QStringLiteral("")},
+        {"no guide",
+         R"({"sub_courses": [{"id": 1}, {"id": 2}, {"id": 3}], "course_info": {"suite_brief": []}})",
+         {"class:1", "class:2", "class:3"},
+         false,
+         QStringLiteral("")},
         {"guide a text", R"({"guide_course": "911", "sub_courses": [{"id": 1}]})", {"class:1"}, false, QString()},
         {"guide null", R"({"guide_course": null, "sub_courses": {"id": 1}, "tags": []})", {}, true, QString()},
         {"nothing", R"({})", {}, false, QString()},
@@ -252,7 +255,8 @@ TEST_F(KYPlanListRequestTest, ASeriesListsItsGuideThenItsClassesWithTagsAndTheCo
     EXPECT_EQ(*model->tags(), (QStringList{"视频课", "运动"}));
     EXPECT_TRUE(model->summary().startsWith("跟着视频做，每个动作都有示范。\n"));
     EXPECT_TRUE(model->summary().endsWith("\n安全第一，量力而行。"));
-    EXPECT_EQ(rowsOf(model->subCourses()), (QStringList{"guide:911", "class:201", "class:202", "class:203", "class:204"}));
+    EXPECT_EQ(rowsOf(model->subCourses()),
+              (QStringList{"guide:911", "class:201", "class:202", "class:203", "class:204"}));
     QStringList sections;
     std::vector<bool> videos;
     for (size_t i = 1; i < model->subCourses().size(); ++i) {
@@ -271,9 +275,8 @@ TEST_F(KYPlanListRequestTest, ASeriesListsItsGuideThenItsClassesWithTagsAndTheCo
     EXPECT_TRUE(model->collected()) << "the collect is kept by the service";
 
     // The catalogue asks for the same rows.
-    const auto rows = await<KYSeriesRows>([&](auto success, auto failure) {
-        return KYClassSectionModel::queryWithSuiteID(11, success, failure);
-    });
+    const auto rows = await<KYSeriesRows>(
+        [&](auto success, auto failure) { return KYClassSectionModel::queryWithSuiteID(11, success, failure); });
     ASSERT_TRUE(rows);
     EXPECT_EQ(rowsOf(*rows), rowsOf(model->subCourses()));
     EXPECT_EQ(service->requestsTo("/api/course/sub_list").back()->formField("suite_id"), "11");

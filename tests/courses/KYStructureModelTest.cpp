@@ -158,8 +158,9 @@ TEST_F(KYStructureModelTest, ImageItemsReadTheirKeyAddressAndPixelSize) {
 }
 
 TEST_F(KYStructureModelTest, AnImageWithoutAKeyHasNoAddress) {
-    for (const char* element : {R"({"content_type": "image"})", R"({"content_type": "image", "content": null})",
-                                R"({"content_type": "image", "content": ""})", R"({"content_type": "image", "content": 7})"}) {
+    for (const char* element :
+         {R"({"content_type": "image"})", R"({"content_type": "image", "content": null})",
+          R"({"content_type": "image", "content": ""})", R"({"content_type": "image", "content": 7})"}) {
         const auto image = KYBaseModel::withJSON<KYStructureImageModel>(parsed(element));
         EXPECT_TRUE(image->imageURL().isEmpty()) << element;
     }

@@ -128,10 +128,13 @@ protected:
         platform::Settings::shared().set("image_base_url", service.baseUrl() + "/img");
         // Each picture key is served at its own path; the query (the width
         // asked for) does not matter to the test service.
-        const QColor colours[][2] = {{"#6ADDC0", "#2E7D6B"}, {"#FFC600", "#FF5757"}, {"#8EC5FC", "#E0C3FC"},
-                                     {"#F6D365", "#FDA085"}, {"#84FAB0", "#8FD3F4"}};
-        const QSize sizes[] = {{750, 500}, {200, 100}, {640, 640}, {1080, 720}, {300, 400},
-                               {100, 60},  {750, 1000}, {500, 250}, {960, 540}, {400, 400}};
+        const QColor colours[][2] = {{"#6ADDC0", "#2E7D6B"},
+                                     {"#FFC600", "#FF5757"},
+                                     {"#8EC5FC", "#E0C3FC"},
+                                     {"#F6D365", "#FDA085"},
+                                     {"#84FAB0", "#8FD3F4"}};
+        const QSize sizes[] = {{750, 500}, {200, 100},  {640, 640}, {1080, 720}, {300, 400},
+                               {100, 60},  {750, 1000}, {500, 250}, {960, 540},  {400, 400}};
         for (int i = 0; i < 10; ++i) {
             const QByteArray png = pngOf(sizes[i], colours[i % 5][0], colours[i % 5][1]);
             pixelSizes.push_back(sizes[i]);
@@ -187,17 +190,27 @@ TEST_F(KYStructureViewTest, TheStackIsTheItemsHeightsFifteenPointsApart) {
     };
     const Case cases[] = {
         {"nothing", Json::array(), 355, {}},
-        {"text only", Json::array({textItem(kParagraph), textItem(kShort)}), 355,
+        {"text only",
+         Json::array({textItem(kParagraph), textItem(kShort)}),
+         355,
          {textHeight(kParagraph, 355), textHeight(kShort, 355)}},
-        {"text and a picture of unknown size", Json::array({textItem(kShort), imageItem("pic2")}), 355,
+        {"text and a picture of unknown size",
+         Json::array({textItem(kShort), imageItem("pic2")}),
+         355,
          {textHeight(kShort, 355), 355}},
-        {"text and a wide picture of known size", Json::array({textItem(kShort), imageItem("pic0", 750, 500)}), 355,
+        {"text and a wide picture of known size",
+         Json::array({textItem(kShort), imageItem("pic0", 750, 500)}),
+         355,
          {textHeight(kShort, 355), 355.0 * 500 / 750}},
         {"a narrow picture keeps its own width", Json::array({imageItem("pic1", 200, 100)}), 355, {100}},
-        {"text then voice", Json::array({textItem(kParagraph), voiceItem("睡前故事", 95)}), 355,
+        {"text then voice",
+         Json::array({textItem(kParagraph), voiceItem("睡前故事", 95)}),
+         355,
          {textHeight(kParagraph, 355), 55}},
         {"a video is 16:9", Json::array({videoItem("pic3")}), 320, {180}},
-        {"a link and a plain text", Json::array({textItem(kShort, "kylum://course_list"), textItem(kShort, "")}), 355,
+        {"a link and a plain text",
+         Json::array({textItem(kShort, "kylum://course_list"), textItem(kShort, "")}),
+         355,
          {NSStringKYAdditions::heightWithFont(kShort, platform::Font::system(12), 355 - linkIcon - 5, 4),
           textHeight(kShort, 355)}},
     };
@@ -361,8 +374,8 @@ TEST_F(KYStructureViewTest, LinksThatLeadNowhereSafeAreShownAsPlainText) {
 TEST_F(KYStructureViewTest, WithoutADelegateTapsAreIgnored) {
     UiDriver driver;
     auto view = platform::View::create<KYStructureView>(QRectF(0, 0, 375, 0));
-    view->setData(KYStructureModel::dataWithArray(Json::array({
-        textItem(kShort, "kylum://course_list"), imageItem("pic1", 200, 100), voiceItem("a", 3), videoItem("pic3")})));
+    view->setData(KYStructureModel::dataWithArray(Json::array(
+        {textItem(kShort, "kylum://course_list"), imageItem("pic1", 200, 100), voiceItem("a", 3), videoItem("pic3")})));
     driver.setRootView(view);
     for (const auto& row : view->subviews()) {
         driver.tap(*row);
@@ -452,10 +465,11 @@ TEST_F(KYStructureViewTest, ALongBodyForReview) {
         } else if (i == 11) {
             body.append(videoItem("pic3"));
         } else if (i % 7 == 3) {
-            body.append(textItem(i % 2 ? QStringLiteral("延伸阅读：宝宝学步的五个小建议")
-                                       : QStringLiteral("专家答疑：宝宝走路总是踮着脚尖，需要去医院检查吗？什么时候该担心，"
-                                                        "什么时候只是暂时的习惯？"),
-                                 "kylum://course_detail?id=3&sid=9"));
+            body.append(
+                textItem(i % 2 ? QStringLiteral("延伸阅读：宝宝学步的五个小建议")
+                               : QStringLiteral("专家答疑：宝宝走路总是踮着脚尖，需要去医院检查吗？什么时候该担心，"
+                                                "什么时候只是暂时的习惯？"),
+                         "kylum://course_detail?id=3&sid=9"));
         } else {
             body.append(textItem(i % 2 ? kParagraph : kShort));
         }

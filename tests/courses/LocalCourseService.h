@@ -31,14 +31,16 @@ protected:
         platform::TimeZone::setDefaultZone(platform::TimeZone::fixed(8 * 3600));
         folder_ = testing_support::makeTestFolder(QStringLiteral("courses-local-store"));
         platform::Settings::shared().set(KYAuthManager::kClientSecretSetting, kDummySecret);
-        platform::net::Reachability::shared().setStatusForTesting(platform::net::Reachability::Status::ReachableViaWiFi);
+        platform::net::Reachability::shared().setStatusForTesting(
+            platform::net::Reachability::Status::ReachableViaWiFi);
         KYCommonData::shareInstance().setServerTimestampOffset(0);
         service = std::make_unique<LocalService>();
         accounts = AccountEndpoints::install(*service);
         accounts->setClientSecret(kDummySecret);
         auto opened = ServiceStore::open(folder_ + QStringLiteral("/service.sqlite"), service->now());
         ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-        courses = CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        courses =
+            CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
         platform::Settings::shared().set("service_base_url", service->baseUrl());
         platform::Settings::shared().set("image_base_url", service->baseUrl() + CourseEndpoints::kPicturesFolder);
         KYAuthManager::install();

@@ -37,7 +37,8 @@ protected:
     void SetUp() override {
         folder_ = testing_support::makeTestFolder(QStringLiteral("home-local-store"));
         platform::Settings::shared().set(KYAuthManager::kClientSecretSetting, kDummySecret);
-        platform::net::Reachability::shared().setStatusForTesting(platform::net::Reachability::Status::ReachableViaWiFi);
+        platform::net::Reachability::shared().setStatusForTesting(
+            platform::net::Reachability::Status::ReachableViaWiFi);
         KYCommonData::shareInstance().setServerTimestampOffset(0);
         start();
     }
@@ -50,7 +51,8 @@ protected:
         accounts->setClientSecret(kDummySecret);
         auto opened = ServiceStore::open(folder_ + QStringLiteral("/service.sqlite"), service->now());
         ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-        courses = CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        courses =
+            CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
         platform::Settings::shared().set("service_base_url", service->baseUrl());
         // A reset of the signed-in app takes the manager's hooks away.
         KYAuthManager::install();

@@ -42,14 +42,16 @@ public:
         return finished.count(dayText(date)) > 0;
     }
     void KYCalendarView(::KYCalendarView&, Date day, bool isToday) override {
-        heard.push_back(QStringLiteral("selected %1%2").arg(dayText(day), isToday ? QStringLiteral(" today") : QString()));
+        heard.push_back(
+            QStringLiteral("selected %1%2").arg(dayText(day), isToday ? QStringLiteral(" today") : QString()));
     }
     void KYCalendarView(::KYCalendarView&, const KYCalendarWeek& week, bool todaySelected) override {
         QString days;
         for (const auto& day : week) {
             days += dayText(day->date()).right(2) + QLatin1Char(' ');
         }
-        heard.push_back(QStringLiteral("week %1%2").arg(days.trimmed(), todaySelected ? QStringLiteral(" today") : QString()));
+        heard.push_back(
+            QStringLiteral("week %1%2").arg(days.trimmed(), todaySelected ? QStringLiteral(" today") : QString()));
     }
 
     std::set<QString> withTasks;
@@ -63,9 +65,7 @@ protected:
     static constexpr double kStripTop = 64;
     static constexpr double kStripHeight = 68;
 
-    void SetUp() override {
-        TimeZone::setDefaultZone(TimeZone::fixed(8 * 3600));
-    }
+    void SetUp() override { TimeZone::setDefaultZone(TimeZone::fixed(8 * 3600)); }
     void TearDown() override {
         KYCommonData::shareInstance().setServerTimestampOffset(0);
         TimeZone::setDefaultZone(savedZone);
@@ -98,9 +98,7 @@ protected:
         driver.swipe(stripPoint(from), stripPoint(to));
         driver.advance(2);
     }
-    void tapDay(int index) {
-        driver.tapAt(stripPoint(width() / 7 * (index + 0.5)));
-    }
+    void tapDay(int index) { driver.tapAt(stripPoint(width() / 7 * (index + 0.5))); }
 
     static std::vector<QString> days(const KYCalendarWeek& week) {
         std::vector<QString> texts;
@@ -148,8 +146,8 @@ TEST_F(KYCalendarViewTest, ShowsTodaysWeekMondayFirstByTheServersClock) {
               (std::vector<QString>{"2026-03-30", "2026-03-31", "2026-04-01", "2026-04-02", "2026-04-03", "2026-04-04",
                                     "2026-04-05"}));
     // Week letter and day text of each day, in column order.
-    EXPECT_EQ(labels(row), (std::vector<QString>{"一", "30", "今天", "31", "三", "四月", "四", "2", "五", "3", "六", "4",
-                                                 "日", "5"}));
+    EXPECT_EQ(labels(row), (std::vector<QString>{"一", "30", "今天", "31", "三", "四月", "四", "2", "五", "3", "六",
+                                                 "4", "日", "5"}));
     EXPECT_EQ(selected(row), std::vector<int>{101});
     EXPECT_TRUE(selected(*strip->lastWeek()).empty());
 

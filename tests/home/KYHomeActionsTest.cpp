@@ -294,8 +294,8 @@ protected:
 
 template <class Screen>
 bool isTop(const std::shared_ptr<platform::NavigationController>& navigation) {
-    return navigation->viewControllers().size() == 2 &&
-           std::dynamic_pointer_cast<Screen>(navigation->viewControllers().back());
+    return navigation->viewControllers().size() == 2
+           && std::dynamic_pointer_cast<Screen>(navigation->viewControllers().back());
 }
 
 } // namespace
@@ -312,20 +312,21 @@ TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
     const auto task = home->currentDayTasks()->front();
     const auto pick = model.recommendCourse()->front();
     const int single = int(std::find_if(model.collectionCourse()->begin(), model.collectionCourse()->end(),
-                                        [](const auto& c) { return c->courseType() == KYCourseTypeSingle; }) -
-                           model.collectionCourse()->begin());
+                                        [](const auto& c) { return c->courseType() == KYCourseTypeSingle; })
+                           - model.collectionCourse()->begin());
     const int series = int(std::find_if(model.collectionCourse()->begin(), model.collectionCourse()->end(),
-                                        [](const auto& c) { return c->courseType() != KYCourseTypeSingle; }) -
-                           model.collectionCourse()->begin());
+                                        [](const auto& c) { return c->courseType() != KYCourseTypeSingle; })
+                           - model.collectionCourse()->begin());
     ASSERT_LT(single, int(model.collectionCourse()->size()));
     ASSERT_LT(series, int(model.collectionCourse()->size()));
 
     const auto opensCourse = [&](const std::shared_ptr<KYCourseModel>& course) {
         return [this, course] {
             if (course->courseType() == KYCourseTypeSingle) {
-                const auto page = std::dynamic_pointer_cast<KYClassInfoController>(navigation->viewControllers().back());
-                return page && page->classID() == qint64(course->courseID()) &&
-                       page->seriesID() == qint64(course->suiteID());
+                const auto page =
+                    std::dynamic_pointer_cast<KYClassInfoController>(navigation->viewControllers().back());
+                return page && page->classID() == qint64(course->courseID())
+                       && page->seriesID() == qint64(course->suiteID());
             }
             const auto page = std::dynamic_pointer_cast<KYClassSeriesController>(navigation->viewControllers().back());
             return page && page->seriesID() == qint64(course->courseID());
@@ -350,8 +351,8 @@ TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
             // Scrolled so that the view sits in the upper part of the table.
             auto& table = *home->tableView();
             const QRectF frame = target->convertRectTo(target->bounds(), &table);
-            const double end = std::max(0.0, table.contentSize().height() - table.bounds().height() +
-                                                 table.contentInset().bottom);
+            const double end =
+                std::max(0.0, table.contentSize().height() - table.bounds().height() + table.contentInset().bottom);
             table.setContentOffset(QPointF(0, std::clamp(frame.top() - 100, -table.contentInset().top, end)));
             driver.window().layoutIfNeededNow();
             driver.tap(*target);
@@ -362,15 +363,19 @@ TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
          "HOME_NAV_ME"},
         {"own avatar", tapView([&] { return home->headerView()->selfInfoView()->avatarButton(); }),
          [&] { return isTop<KYMeController>(navigation); }, "HOME_NAV_ME"},
-        {"invite", tapView([&] { return driver.find([](const platform::View& v) {
-                     const auto* b = dynamic_cast<const KYButton*>(&v);
-                     return b && b->currentTitle() == KYHomeController::kInviteDadTitle;
-                 }); }),
+        {"invite", tapView([&] {
+             return driver.find([](const platform::View& v) {
+                 const auto* b = dynamic_cast<const KYButton*>(&v);
+                 return b && b->currentTitle() == KYHomeController::kInviteDadTitle;
+             });
+         }),
          [&] { return isTop<KYInviteController>(navigation); }, "HOME_HEADER_INVITE"},
-        {"week add", tapView([&] { return driver.find([](const platform::View& v) {
-                         const auto* b = dynamic_cast<const platform::Button*>(&v);
-                         return b && b->frame().width() == 40 && b->frame().top() == 17;
-                     }); }),
+        {"week add", tapView([&] {
+             return driver.find([](const platform::View& v) {
+                 const auto* b = dynamic_cast<const platform::Button*>(&v);
+                 return b && b->frame().width() == 40 && b->frame().top() == 17;
+             });
+         }),
          opensPlanList(0), "HOME_WEEK_ADD"},
         {"add favourite", tapView([&] { return home->footView()->viewWithTag(KYHomeController::kAddFavButtonTag); }),
          opensPlanList(1), "HOME_COLLECTION_ADD"},
@@ -533,7 +538,8 @@ TEST_F(KYHomeActionsTest, AHandOverBySwipeIsStoredAndShowsOnTheRowWhenTheNoticeH
     swipeRow(path);
     ASSERT_EQ(actionTitles(), QStringList{KYHomeController::kAssignToSelfTitle});
     driver.tap(*actionButtons().front());
-    ASSERT_TRUE(waitUntil([&] { return *refused == 1 && driver.findByText<platform::Label>(QStringLiteral("任务不存在")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return *refused == 1 && driver.findByText<platform::Label>(QStringLiteral("任务不存在")); }));
     driver.advance(3.0);
     EXPECT_EQ(task->taskAssignedTo(), kFather);
 }
@@ -674,9 +680,8 @@ TEST_F(KYHomeActionsTest, TheScreenFollowsTheAppsEventsVisibleOrNot) {
     KYUserInfo::sharedUserInfo().updateUserInfoWithDict(
         Json::object({{"avatar", service.baseUrl() + QStringLiteral("/img/new-avatar")}}));
     const auto avatar = home->headerView()->selfInfoView()->avatarButton();
-    EXPECT_TRUE(home_views::Pictures::settle([&] {
-        return avatar->imageForState(platform::ControlState::Normal).bitmap().size() == QSize(90, 70);
-    }));
+    EXPECT_TRUE(home_views::Pictures::settle(
+        [&] { return avatar->imageForState(platform::ControlState::Normal).bitmap().size() == QSize(90, 70); }));
 }
 
 TEST_F(KYHomeActionsTest, TheGuideWalksThroughItsStepsAndAsksForPushesOnlyUntilAccepted) {
@@ -790,7 +795,8 @@ TEST_F(KYHomeActionsTest, APlanChangedUnderAnotherScreenLeavesTheListAtItsTopWit
         EXPECT_EQ(table.contentInset().top, 0);
         EXPECT_EQ(table.contentOffset().y(), 0);
         const QRectF list = table.convertRectTo(table.bounds(), nullptr);
-        EXPECT_LE(header->convertRectTo(header->bounds(), nullptr).bottom(), list.top()) << "the pull-down header shows";
+        EXPECT_LE(header->convertRectTo(header->bounds(), nullptr).bottom(), list.top())
+            << "the pull-down header shows";
         EXPECT_EQ(home->headerView()->convertRectTo(home->headerView()->bounds(), nullptr).top(), list.top())
             << "the list's first view is not right under the bar";
     }

@@ -439,7 +439,8 @@ TEST_F(KYHomeControllerTest, TheMoreButtonPagesTheCollectedPlansUntilTheLast) {
     EXPECT_TRUE(home->model()->moreCollectionCourse());
     EXPECT_DOUBLE_EQ(footerHeight(), KYHomeController::kFooterWithMore);
 
-    auto more = std::static_pointer_cast<platform::Button>(home->footView()->viewWithTag(KYHomeController::kMoreButtonTag));
+    auto more =
+        std::static_pointer_cast<platform::Button>(home->footView()->viewWithTag(KYHomeController::kMoreButtonTag));
     home->tableView()->scrollToRowAtIndexPath(platform::IndexPath::forRow(9, KYHomeController::CollectionSection),
                                               platform::TableViewScrollPosition::Top);
     driver.window().layoutIfNeededNow();
@@ -525,8 +526,8 @@ TEST_F(KYHomeControllerTest, TheSignedInSampleMotherSeesHerWeekTodaysTasksPicksA
     driver.snapshotPng(QStringLiteral("HomeScreen.picks.png"));
     // The end of the list, with the footer's "add" button.
     auto& table = *home->tableView();
-    table.setContentOffset(QPointF(0, table.contentSize().height() - table.bounds().height() +
-                                          table.contentInset().bottom));
+    table.setContentOffset(
+        QPointF(0, table.contentSize().height() - table.bounds().height() + table.contentInset().bottom));
     EXPECT_TRUE(waitUntil(picturesLoaded));
     const auto add = home->footView()->viewWithTag(KYHomeController::kAddFavButtonTag);
     EXPECT_TRUE(table.bounds().contains(add->convertRectTo(add->bounds(), &table)));

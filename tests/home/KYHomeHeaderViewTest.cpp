@@ -67,8 +67,9 @@ protected:
     bool avatarsArrived() {
         return Pictures::settle([&] {
             for (const auto& block : {header->selfInfoView(), header->partInfoView()}) {
-                if (block && block->avatarButton()->imageForState(ControlState::Normal) ==
-                                 Image::named("image_user_avatar")) {
+                if (block
+                    && block->avatarButton()->imageForState(ControlState::Normal)
+                           == Image::named("image_user_avatar")) {
                     return false;
                 }
             }
@@ -104,8 +105,7 @@ protected:
     // The spouse's panel in front: only the user's strip is left, at the left edge.
     void expectSpouseInFront() {
         EXPECT_EQ(header->selfView()->frame(), QRectF(138 - kWidth, 0, kWidth - kStrip, 187));
-        EXPECT_EQ(onScreen(*header->selfView()).intersected(onScreen(*header)),
-                  QRectF(0, kHeaderTop, kStrip, 187));
+        EXPECT_EQ(onScreen(*header->selfView()).intersected(onScreen(*header)), QRectF(0, kHeaderTop, kStrip, 187));
         EXPECT_EQ(header->parterView()->frame(), QRectF(kStrip, 0, kWidth - kStrip, 187));
         EXPECT_EQ(header->selfInfoView()->frame(), QRectF(kWidth - 138, 50, 69, 110));
         EXPECT_EQ(header->selfInfoView()->avatarButton()->frame(), QRectF(10, 0, 49, 49));
@@ -196,8 +196,8 @@ TEST_F(KYHomeHeaderViewTest, TheFiguresReadAsTheModelGivesThem) {
     // The dividers stand in the boxes' middles at their right edges.
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(labels[i]->subviews().size(), 1u);
-        const QRectF divider = labels[i]->subviews()[0]->convertRectTo(labels[i]->subviews()[0]->bounds(),
-                                                                        header->selfInfoView().get());
+        const QRectF divider =
+            labels[i]->subviews()[0]->convertRectTo(labels[i]->subviews()[0]->bounds(), header->selfInfoView().get());
         EXPECT_EQ(divider, QRectF(75 * i + 74.5, 75 + 12.5, 0.5, 10));
     }
     EXPECT_TRUE(labels[2]->subviews().empty());
@@ -335,8 +335,8 @@ TEST_F(KYHomeHeaderViewTest, AvatarsShowTheirPicturesAndKeepThePlaceholderWhenOn
 
     // The user's own picture again, from the current user.
     header->updateMyAvatar();
-    EXPECT_TRUE(Pictures::settle(
-        [&] { return mine->imageForState(ControlState::Normal).bitmap().size() == QSize(120, 160); }));
+    EXPECT_TRUE(
+        Pictures::settle([&] { return mine->imageForState(ControlState::Normal).bitmap().size() == QSize(120, 160); }));
 }
 
 } // namespace

@@ -40,8 +40,7 @@ Json sampleAnswer() {
     days.set(QString::number(kMondayUtc8 + 86400),
              Json::object({{"has_completed", nullptr},
                            {"courses", Json::array({taskItem(6, Json::object({{"id", 42}, {"task_status", "pending"}})),
-                                                    taskItem(7, nullptr),
-                                                    Json::object({{"id", 8}})})}}));
+                                                    taskItem(7, nullptr), Json::object({{"id", 8}})})}}));
     days.set(QString::number(kMondayUtc8 + 86400 * 3), Json::object({{"courses", Json::array()}}));
     days.set(QString::number(kMondayUtc8 + 86400 * 4), Json::object({{"courses", nullptr}}));
     days.set(QString::number(kMondayUtc8 + 86400 * 5), Json::object({{"has_completed", true}}));
@@ -49,19 +48,22 @@ Json sampleAnswer() {
     return Json::object(
         {{"code", 0},
          {"msg", "ok"},
-         {"user_info", Json::object({{"id", 7},
-                                     {"avatar", "https://img.example/me.png"},
-                                     {"access_token", "forged"},
-                                     {"refresh_token", "forged"},
-                                     {"token_type", "Forged"},
-                                     {"expires_in", 1},
-                                     {"couple_info", Json::object({{"id", 8}, {"avatar", "https://img.example/mate.png"}})}})},
+         {"user_info",
+          Json::object({{"id", 7},
+                        {"avatar", "https://img.example/me.png"},
+                        {"access_token", "forged"},
+                        {"refresh_token", "forged"},
+                        {"token_type", "Forged"},
+                        {"expires_in", 1},
+                        {"couple_info", Json::object({{"id", 8}, {"avatar", "https://img.example/mate.png"}})}})},
          {"system_message_count", "3"},
          {"task_statistic",
-          Json::object({{"mine", Json::object({{"consumed_minutes", 45}, {"accompany_times", 3}, {"pending_tasks_count", 2}})},
-                        {"mate", nullptr}})},
+          Json::object(
+              {{"mine", Json::object({{"consumed_minutes", 45}, {"accompany_times", 3}, {"pending_tasks_count", 2}})},
+               {"mate", nullptr}})},
          {"task_courses", days},
-         {"recommend_courses", Json::array({Json::object({{"id", 1}, {"course_type", "suite"}}), Json::object({{"id", 2}})})},
+         {"recommend_courses",
+          Json::array({Json::object({{"id", 1}, {"course_type", "suite"}}), Json::object({{"id", 2}})})},
          {"collection_courses", Json::array({Json::object({{"id", 3}})})},
          {"has_more", true}});
 }
@@ -258,12 +260,13 @@ TEST_F(KYHomeRequestTest, TheHomeAnswerBuildsTheModelAndARefusalBuildsNothing) {
     answer = LocalService::envelope(0, QString(), payload);
     std::shared_ptr<KYHomeModel> model;
     Json whole;
-    task = KYHomeModel::queryInfoWithIgnore(true,
-                                            [&](const std::shared_ptr<KYHomeModel>& m, const Json& a) {
-                                                model = m;
-                                                whole = a;
-                                            },
-                                            recordFailure());
+    task = KYHomeModel::queryInfoWithIgnore(
+        true,
+        [&](const std::shared_ptr<KYHomeModel>& m, const Json& a) {
+            model = m;
+            whole = a;
+        },
+        recordFailure());
     ASSERT_TRUE(waitUntil([&] { return model || failures > 0; }));
     ASSERT_TRUE(model);
     EXPECT_EQ(model->taskCourse()->size(), 3u);
@@ -274,7 +277,8 @@ TEST_F(KYHomeRequestTest, TheHomeAnswerBuildsTheModelAndARefusalBuildsNothing) {
 
     answer = LocalService::envelope(200001, QStringLiteral("请稍后"), payload);
     model.reset();
-    task = KYHomeModel::queryInfoWithIgnore(false, [&](const auto& m, const Json&) { model = m; }, recordFailure());
+    task = KYHomeModel::queryInfoWithIgnore(
+        false, [&](const auto& m, const Json&) { model = m; }, recordFailure());
     ASSERT_TRUE(waitUntil([&] { return failures > 0; }));
     EXPECT_EQ(failed, QStringLiteral("请稍后"));
     EXPECT_FALSE(model);
@@ -285,9 +289,9 @@ TEST_F(KYHomeRequestTest, DateWeekTasksAskForTheWeekByItsDayAtUtc8) {
     days.set(QString::number(kMondayUtc8), Json::object({{"courses", Json::array({taskItem(5, nullptr)})}}));
     answer = LocalService::envelope(0, "ok", Json::object({{"task_courses", days}}));
     std::optional<std::optional<KYHomeModel::TaskDays>> got;
-    task = KYHomeModel::queryWeekTaskWithDate(platform::Date::fromTimeIntervalSince1970(kMondayUtc8 + 60),
-                                              [&](std::optional<KYHomeModel::TaskDays> d) { got = std::move(d); },
-                                              recordFailure());
+    task = KYHomeModel::queryWeekTaskWithDate(
+        platform::Date::fromTimeIntervalSince1970(kMondayUtc8 + 60),
+        [&](std::optional<KYHomeModel::TaskDays> d) { got = std::move(d); }, recordFailure());
     ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
     ASSERT_TRUE(got->has_value());
     EXPECT_EQ((*got)->count("2026-03-02"), 1u);
@@ -298,9 +302,9 @@ TEST_F(KYHomeRequestTest, DateWeekTasksAskForTheWeekByItsDayAtUtc8) {
     // An answer without a day map gives nothing.
     answer = LocalService::envelope(0, "ok");
     got.reset();
-    task = KYHomeModel::queryWeekTaskWithDate(platform::Date::fromTimeIntervalSince1970(kMondayUtc8),
-                                              [&](std::optional<KYHomeModel::TaskDays> d) { got = std::move(d); },
-                                              recordFailure());
+    task = KYHomeModel::queryWeekTaskWithDate(
+        platform::Date::fromTimeIntervalSince1970(kMondayUtc8),
+        [&](std::optional<KYHomeModel::TaskDays> d) { got = std::move(d); }, recordFailure());
     ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
     EXPECT_FALSE(got->has_value());
 }

@@ -152,7 +152,8 @@ TEST_F(KYHomeRowsTest, ATaskRowNamesItsOwnerAndWhoHandedItOverFromTheReadersRole
     };
     const Case cases[] = {
         {"a father's own task", "male", kReaderID, kReaderID, kReaderID, "爸爸任务", "", nullptr},
-        {"a father's task from the mother", "male", kReaderID, kSpouseID, kReaderID, "爸爸任务", "由妈妈分配", "icon_mum"},
+        {"a father's task from the mother", "male", kReaderID, kSpouseID, kReaderID, "爸爸任务", "由妈妈分配",
+         "icon_mum"},
         {"the mother reads the same task", "female", kSpouseID, kSpouseID, kReaderID, "爸爸任务", "由妈妈分配",
          "icon_mum"},
         {"a mother's task from the father", "female", kReaderID, kSpouseID, kReaderID, "妈妈任务", "由爸爸分配",
@@ -245,9 +246,8 @@ TEST_F(KYHomeRowsTest, ATaskRowLaysItsTextsOutAsABlockBesideThePictureAndMarksAD
     ASSERT_TRUE(badgeIcon && badgeText);
     EXPECT_TRUE(shows(*badgeIcon, "icon_finish"));
     const QSizeF iconSize = Image::named("icon_finish").size();
-    EXPECT_EQ(badgeIcon->frame(),
-              QRectF((50 - iconSize.width()) / 2, (50 - (iconSize.height() + 13)) / 2, iconSize.width(),
-                     iconSize.height()));
+    EXPECT_EQ(badgeIcon->frame(), QRectF((50 - iconSize.width()) / 2, (50 - (iconSize.height() + 13)) / 2,
+                                         iconSize.width(), iconSize.height()));
     EXPECT_EQ(badgeText->text(), "已完成");
     EXPECT_EQ(badgeText->frame(), QRectF(0, badgeIcon->frame().bottom() + 3, 50, 10));
 
@@ -342,8 +342,8 @@ TEST_F(KYHomeRowsTest, CourseRowsShowThePictureNamesAndMinutesOfTheirCourse) {
                                                        {"suite_name", "亲子阅读"},
                                                        {"share_picture_uuid", "square"},
                                                        {"duration", 15}}));
-    const auto series = course(
-        platform::Json::object({{"id", 6}, {"course_type", "suite"}, {"list_picture_uuid", "banner"}}));
+    const auto series =
+        course(platform::Json::object({{"id", 6}, {"course_type", "suite"}, {"list_picture_uuid", "banner"}}));
     const double bannerHeight = (kWidth - 10) * 180 / 710 + 10;
     show({courseRow<KYHomeExpertViewCell>(single, 90), courseRow<KYHomeCollectImageCell>(series, bannerHeight),
           courseRow<KYHomeCollectClassCell>(single, 72)});
@@ -442,8 +442,8 @@ TEST_F(KYHomeRowsTest, AReusedCourseRowShowsOnlyTheNewCourse) {
 TEST_F(KYHomeRowsTest, LongNamesEndBeforeTheirNeighbours) {
     home_views::signIn("male", true);
     const QString longName = QStringLiteral("宝宝的第一次户外探险：和爸爸妈妈一起认识公园里的花草树木和小动物");
-    const auto longCourse = course(platform::Json::object(
-        {{"course_name", longName}, {"suite_name", longName}, {"duration", 25}}));
+    const auto longCourse =
+        course(platform::Json::object({{"course_name", longName}, {"suite_name", longName}, {"duration", 25}}));
     auto longTask = task(taskJSON(kSpouseID, kReaderID));
     longTask->setTitle(longName);
     longTask->setSeriesCourseName(longName);
@@ -453,14 +453,15 @@ TEST_F(KYHomeRowsTest, LongNamesEndBeforeTheirNeighbours) {
     const auto expert = row<KYHomeExpertViewCell>(1);
     const auto card = row<KYHomeCollectClassCell>(2);
 
-    EXPECT_DOUBLE_EQ(frameIn(*taskCell, *taskCell->rightTopLabel()).left() -
-                         frameIn(*taskCell, *taskCell->title()).right(), 10);
+    EXPECT_DOUBLE_EQ(
+        frameIn(*taskCell, *taskCell->rightTopLabel()).left() - frameIn(*taskCell, *taskCell->title()).right(), 10);
     EXPECT_LE(frameIn(*taskCell, *taskCell->describeTitle()).right(),
               frameIn(*taskCell, *taskCell->rightIcon()).left() - 10);
     EXPECT_LE(frameIn(*expert, *expert->title()).right(), kWidth - 10);
     EXPECT_LE(frameIn(*expert, *expert->detailTitle()).right(), frameIn(*expert, *expert->timeLabel()).left() - 10);
     EXPECT_DOUBLE_EQ(frameIn(*expert, *expert->timeLabel()).width(),
-                     expert->timeLabel()->intrinsicContentSize().width()) << "the minutes stay whole";
+                     expert->timeLabel()->intrinsicContentSize().width())
+        << "the minutes stay whole";
     EXPECT_LE(frameIn(*card, *card->title()).right(), kWidth - 20);
     EXPECT_EQ(frameIn(*card, *card->timeLabel()).right(), kWidth - 20);
     EXPECT_GE(frameIn(*card, *card->timeLabel()).width(), card->timeLabel()->intrinsicContentSize().width());
@@ -470,10 +471,8 @@ TEST_F(KYHomeRowsTest, LongNamesEndBeforeTheirNeighbours) {
 // Every row kind in one list, for a person to look at.
 TEST_F(KYHomeRowsTest, Snapshot) {
     home_views::signIn("male", true);
-    const auto single = course(platform::Json::object({{"course_name", "读绘本"},
-                                                       {"suite_name", "亲子阅读"},
-                                                       {"share_picture_uuid", "square"},
-                                                       {"duration", 15}}));
+    const auto single = course(platform::Json::object(
+        {{"course_name", "读绘本"}, {"suite_name", "亲子阅读"}, {"share_picture_uuid", "square"}, {"duration", 15}}));
     const auto series = course(platform::Json::object({{"course_type", "suite"}, {"list_picture_uuid", "banner"}}));
     const auto waiting = course(platform::Json::object({{"course_type", "suite"}}));
     show({taskRow(task(taskJSON(kSpouseID, kReaderID, true))), taskRow(task(taskJSON(kReaderID, kSpouseID))),

@@ -429,7 +429,8 @@ protected:
         const auto table = list->moreClassTable();
         bool opened = false;
         for (int pages = 0; pages < 10 && !opened; ++pages) {
-            ASSERT_TRUE(wait([&] { return list->expertCourses().has_value() && !table->refreshFooter()->isRefreshing(); }));
+            ASSERT_TRUE(
+                wait([&] { return list->expertCourses().has_value() && !table->refreshFooter()->isRefreshing(); }));
             settle();
             for (int section : {0, 1}) {
                 const KYClassListModel::List& rows = section == 0 ? *list->expertCourses() : list->courses();
@@ -461,7 +462,8 @@ protected:
         settle();
         std::shared_ptr<platform::Button> done;
         for (const auto& view : sheet->bannerView()->subviews()) {
-            if (auto button = std::dynamic_pointer_cast<platform::Button>(view); button && button->currentTitle() == "完成") {
+            if (auto button = std::dynamic_pointer_cast<platform::Button>(view);
+                button && button->currentTitle() == "完成") {
                 done = button;
             }
         }

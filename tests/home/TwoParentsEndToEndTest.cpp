@@ -155,9 +155,8 @@ TEST_F(TwoParentsOnOneServiceProgram, TwoNewParentsLinkPlanHandOverAndFinishAndE
     // Both sign up; the mother invites the father, who accepts from his
     // messages at his next start.
     ASSERT_FALSE(passStep("father", kFatherPhone, kFatherSignsUp).isEmpty());
-    ASSERT_FALSE(passStep("mother", kMotherPhone, kMotherSignsUpAndInvites,
-                          {{kSpousePhoneVariable, kFatherPhone}})
-                     .isEmpty());
+    ASSERT_FALSE(
+        passStep("mother", kMotherPhone, kMotherSignsUpAndInvites, {{kSpousePhoneVariable, kFatherPhone}}).isEmpty());
     ASSERT_FALSE(passStep("father", kFatherPhone, kFatherAccepts).isEmpty());
 
     // The mother plans, hands over and finishes; the father looks.

@@ -23,8 +23,6 @@ public:
     }
 };
 
-
-
 TEST(KYBaseModelTest, NullReadsAsNoValue) {
     EXPECT_TRUE(KYBaseModel::checkForNull(Json::null()).isMissing());
     EXPECT_EQ(KYBaseModel::checkForNull(Json(0)), Json(0));
@@ -70,15 +68,9 @@ TEST(KYBaseModelTest, KeysReadAsTextOrNumbersOnlyFromTheirOwnKinds) {
         quint64 unsignedInteger;
     };
     const Case cases[] = {
-        {R"("12abc")", "12abc", 12, 12},
-        {R"("")", "", 0, 0},
-        {"42", QString(), 42, 42},
-        {"42.9", QString(), 42, 42},
-        {"-7", QString(), -7, 0},
-        {R"("-7")", "-7", -7, 0},
-        {"null", QString(), 0, 0},
-        {"true", QString(), 0, 0},
-        {"[1]", QString(), 0, 0},
+        {R"("12abc")", "12abc", 12, 12},  {R"("")", "", 0, 0},       {"42", QString(), 42, 42},
+        {"42.9", QString(), 42, 42},      {"-7", QString(), -7, 0},  {R"("-7")", "-7", -7, 0},
+        {"null", QString(), 0, 0},        {"true", QString(), 0, 0}, {"[1]", QString(), 0, 0},
         {R"({"a": 1})", QString(), 0, 0},
     };
     for (const Case& c : cases) {

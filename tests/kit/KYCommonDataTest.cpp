@@ -34,12 +34,7 @@ TEST(KYCommonData, OffsetFollowsTheServerTimeAndServerTimestampTheDeviceClock) {
     };
     const Case cases[] = {
         {Json("1700000002"), 99}, // a numeric text; replaces the old offset (device now ...903.2)
-        {Json(1700000003), 100},
-        {Json(0), 0},
-        {Json(nullptr), 0},
-        {Json(), 0},
-        {Json(-5), 0},
-        {Json("abc"), 0},
+        {Json(1700000003), 100},  {Json(0), 0}, {Json(nullptr), 0}, {Json(), 0}, {Json(-5), 0}, {Json("abc"), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.serverTime.dump().toStdString());
@@ -59,9 +54,18 @@ TEST(KYCommonData, AServerTimeThatMakesNoSenseLeavesTheOffsetUnknown) {
     KYCommonData& data = KYCommonData::shareInstance();
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Json hostile[] = {Json(1e19), Json(-1e19), Json(1e300), Json("1e999"), Json(nan), Json(inf), Json(-inf),
-                            Json(quint64(1) << 63), Json(9223372036854775807), Json(-0.0),
-                            Json(quint64(9007199254740993)), Json("9223372036854775808")};
+    const Json hostile[] = {Json(1e19),
+                            Json(-1e19),
+                            Json(1e300),
+                            Json("1e999"),
+                            Json(nan),
+                            Json(inf),
+                            Json(-inf),
+                            Json(quint64(1) << 63),
+                            Json(9223372036854775807),
+                            Json(-0.0),
+                            Json(quint64(9007199254740993)),
+                            Json("9223372036854775808")};
     for (const Json& serverTime : hostile) {
         SCOPED_TRACE(serverTime.dump().toStdString());
         data.parseJSON(Json::object({{"server_time", 1700000000}}));

@@ -158,8 +158,8 @@ TEST_F(KYHttpClientTest, AuthorizationNeedsBothTokenPartsAndTheServiceOrigin) {
     token = std::pair<QString, QString>{"Bearer", "abc123"};
     LocalService other;
     other.route("/api/echo", [](const LocalService::Request&) { return LocalService::envelope(0, "ok"); });
-    for (const QString& address : {other.baseUrl() + "/api/echo",
-                                   QString("http://localhost:%1/api/echo").arg(service.port())}) {
+    for (const QString& address :
+         {other.baseUrl() + "/api/echo", QString("http://localhost:%1/api/echo").arg(service.port())}) {
         SCOPED_TRACE(address.toStdString());
         result.reset();
         task = client().get(address, Json(), onSuccess(), onFailure());
@@ -246,8 +246,8 @@ TEST_F(KYHttpClientTest, ParametersGoInTheQueryOrAFormBody) {
     for (const QString method : {"POST", "PUT"}) {
         SCOPED_TRACE(method.toStdString());
         result.reset();
-        task = client().requestWithMethod(method, url("/api/echo"), false,
-                                          Json::object({{"name", "中 &"}, {"n", 1}}), onSuccess(), onFailure());
+        task = client().requestWithMethod(method, url("/api/echo"), false, Json::object({{"name", "中 &"}, {"n", 1}}),
+                                          onSuccess(), onFailure());
         waitForResult();
         const auto& request = lastRequest();
         EXPECT_EQ(request.method, "POST");
@@ -259,7 +259,8 @@ TEST_F(KYHttpClientTest, ParametersGoInTheQueryOrAFormBody) {
 
 TEST_F(KYHttpClientTest, JsonPostSendsCompactJsonWithLowerCaseFieldsAndOneLength) {
     token = std::pair<QString, QString>{"Bearer", "abc123"};
-    const Json tasks = Json::object({{"tasks", Json::array({Json::object({{"course_id", 3}, {"day", "2026-01-02"}})})}});
+    const Json tasks =
+        Json::object({{"tasks", Json::array({Json::object({{"course_id", 3}, {"day", "2026-01-02"}})})}});
     task = client().requestWithJSON(tasks, url("/api/echo"), onSuccess(), onFailure());
     waitForResult();
     const auto& request = lastRequest();
@@ -361,8 +362,8 @@ TEST_F(KYHttpClientTest, QuietCallsDoNotBroadcastButTheJsonPostAlwaysDoes) {
 
     events.clear();
     result.reset();
-    task = client().requestWithJSON(Json::object({{"tasks", Json::array()}}), url("/api/echo"), onSuccess(),
-                                    onFailure());
+    task =
+        client().requestWithJSON(Json::object({{"tasks", Json::array()}}), url("/api/echo"), onSuccess(), onFailure());
     waitForResult();
     EXPECT_EQ(events, (std::vector<QString>{"broadcast", "failure"}));
 }

@@ -45,12 +45,13 @@ TEST(KYLocalDataManager, DictionariesAreWrittenPrettyPrintedForTheOwnerOnly) {
          Json::object({{"code", 0}, {"msg", R"(a "b", {c}: [d] \)"}, {"ok", true}}),
          "{\n"
          "  \"code\": 0,\n"
-         R"(  "msg": "a \"b\", {c}: [d] \\",)" "\n"
+         R"(  "msg": "a \"b\", {c}: [d] \\",)"
+         "\n"
          "  \"ok\": true\n"
          "}\n"},
         {"nested, with empty members",
-         Json::object({{"list", Json::array({1, Json::array(), Json::object(), nullptr})},
-                       {"user", Json::object({{"id", 7}})}}),
+         Json::object(
+             {{"list", Json::array({1, Json::array(), Json::object(), nullptr})}, {"user", Json::object({{"id", 7}})}}),
          "{\n"
          "  \"list\": [\n"
          "    1,\n"

@@ -24,9 +24,9 @@
 using platform::Json;
 using platform::NavigationController;
 using platform::ViewController;
-using testing_support::UiDriver;
 using testing_support::resetSignedInApp;
 using testing_support::signInLocally;
+using testing_support::UiDriver;
 
 namespace {
 
@@ -99,18 +99,17 @@ TEST_F(KYSchemeUrlTest, AJsonTargetPushesTheClassPageWithTextParametersAndTheVie
 
 TEST_F(KYSchemeUrlTest, DictionaryValuesBecomeTheTextsAQueryWouldCarry) {
     // Read back through the web screen, which keeps whatever "url" it gets.
-    open(Json::object({{"view", "proxy"},
-                       {"url", "https://example.com/p?a=1&b=2"},
-                       {"n", 1234567890123},
-                       {"flag", true}}));
+    open(Json::object(
+        {{"view", "proxy"}, {"url", "https://example.com/p?a=1&b=2"}, {"n", 1234567890123}, {"flag", true}}));
     const auto web = std::dynamic_pointer_cast<KYWebViewController>(nav->topViewController());
     ASSERT_TRUE(web);
     EXPECT_EQ(web->url(), "https://example.com/p?a=1&b=2");
 
     // What the router hands on to the screen is the query's decoded texts.
-    const QString address = KYSchemeUrl::Target(Json::object({{"view", "x"}, {"id", 12}, {"d", 2.5},
-                                                              {"big", 1234567890123}, {"flag", true}}))
-                                .address();
+    const QString address =
+        KYSchemeUrl::Target(
+            Json::object({{"view", "x"}, {"id", 12}, {"d", 2.5}, {"big", 1234567890123}, {"flag", true}}))
+            .address();
     EXPECT_EQ(address, "kylum://x?id=12&d=2.5&big=1234567890123&flag=1");
 }
 
@@ -135,10 +134,16 @@ TEST_F(KYSchemeUrlTest, TargetsEndInAScreenTheFallbackTheToastOrNothing) {
         {"the basic-info list by name", QStringLiteral("kylum://profile"), {}, Ends::Screen},
         {"a dictionary without a view", Json::object({{"id", 3}}), {}, Ends::Toast},
         {"a dictionary without a view, with a fallback", Json::object({{"id", 3}}), fallback, Ends::Web, fallback},
-        {"a web address", QStringLiteral("https://example.com/page?q=1"), {}, Ends::Web,
+        {"a web address",
+         QStringLiteral("https://example.com/page?q=1"),
+         {},
+         Ends::Web,
          "https://example.com/page?q=1"},
         {"a web URL", QUrl(QStringLiteral("http://example.com/u")), {}, Ends::Web, "http://example.com/u"},
-        {"a web page by name", QStringLiteral("kylum://proxy?url=https%3A%2F%2Fexample.com%2Fx"), {}, Ends::Web,
+        {"a web page by name",
+         QStringLiteral("kylum://proxy?url=https%3A%2F%2Fexample.com%2Fx"),
+         {},
+         Ends::Web,
          "https://example.com/x"},
         {"a web page by name without its address", QStringLiteral("kylum://proxy"), {}, Ends::Nothing},
         {"a plain word", QStringLiteral("hello"), {}, Ends::Toast},

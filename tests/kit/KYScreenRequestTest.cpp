@@ -65,10 +65,9 @@ protected:
 
     // The request under test; its answer counts in `answers`.
     KYHttpClient::DataTask ask(KYScreenRequest& request) {
-        return KYHttpClient::sharedClient().get(
-            service.baseUrl() + kPath, Json(),
-            request.done([this](int, const QString&, const Json&) { ++answers; }),
-            request.done([](const platform::Error&) {}));
+        return KYHttpClient::sharedClient().get(service.baseUrl() + kPath, Json(),
+                                                request.done([this](int, const QString&, const Json&) { ++answers; }),
+                                                request.done([](const platform::Error&) {}));
     }
     static std::shared_ptr<platform::View> overlayHost() { return KYLoading::sharedInstance()->superview(); }
 

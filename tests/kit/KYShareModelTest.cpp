@@ -51,8 +51,8 @@ TEST(KYShareModelTest, TheSettersApplyTheDefaultsTheCapAndTheMarker) {
 
 TEST(KYShareModelTest, ReadsTheServicesShareInfoWithItsPictureAsASmallAddress) {
     platform::Settings::shared().set("image_base_url", "https://img.kylum.example");
-    const auto model = KYBaseModel::withJSON<KYShareModel>(Json::object(
-        {{"title", "亲子共读"}, {"content", nullptr}, {"url", "https://s.example/c"}, {"image", "key1"}}));
+    const auto model = KYBaseModel::withJSON<KYShareModel>(
+        Json::object({{"title", "亲子共读"}, {"content", nullptr}, {"url", "https://s.example/c"}, {"image", "key1"}}));
     EXPECT_EQ(model->title(), "亲子共读");
     EXPECT_EQ(model->content(), KYShareModel::kDefaultContent) << "null counts as absent";
     EXPECT_EQ(model->url(), "https://s.example/c?_from=lum");

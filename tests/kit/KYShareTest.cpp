@@ -76,10 +76,9 @@ TEST(KYShareModelTest, SettersApplyTheDefaultsTheCapAndTheMarker) {
         {"content of 101 is cut to 100", "t", a100 + "b", "", "t", a100, ""},
         {"a pair whose first half is the 100th unit goes whole", "t", repeat("a", 99) + face + "b", "", "t",
          repeat("a", 99), ""},
-        {"a pair that ends at the 100th unit stays", "t", repeat("a", 98) + face + "b", "", "t",
-         repeat("a", 98) + face, ""},
-        {"address without a query", "t", "c", "https://m.example.com/p", "t", "c",
-         "https://m.example.com/p?_from=lum"},
+        {"a pair that ends at the 100th unit stays", "t", repeat("a", 98) + face + "b", "", "t", repeat("a", 98) + face,
+         ""},
+        {"address without a query", "t", "c", "https://m.example.com/p", "t", "c", "https://m.example.com/p?_from=lum"},
         {"address with a query", "t", "c", "https://m.example.com/p?id=3", "t", "c",
          "https://m.example.com/p?id=3&_from=lum"},
         {"address already marked", "t", "c", "https://m.example.com/p?_from=lum&id=3", "t", "c",
@@ -197,14 +196,16 @@ protected:
     Json entry(const QString& name) const {
         return Json::parse(files::read(LocalShareClient::outboxDir() + "/" + name).value()).value();
     }
-    std::shared_ptr<KYShareModel> model(KYSharePlatform platform, std::vector<std::shared_ptr<KYShareResultModel>>* results) {
+    std::shared_ptr<KYShareModel> model(KYSharePlatform platform,
+                                        std::vector<std::shared_ptr<KYShareResultModel>>* results) {
         auto model = std::make_shared<KYShareModel>();
         model->setPlatform(platform);
         model->setTitle(QStringLiteral("周末去郊游"));
         model->setContent(QStringLiteral("和孩子一起郊游"));
         model->setUrl(QStringLiteral("https://m.example.com/story?id=9"));
         model->setImage(service.baseUrl() + "/pics/cover.png");
-        model->setCompletion([results](const std::shared_ptr<KYShareResultModel>& result) { results->push_back(result); });
+        model->setCompletion(
+            [results](const std::shared_ptr<KYShareResultModel>& result) { results->push_back(result); });
         return model;
     }
 

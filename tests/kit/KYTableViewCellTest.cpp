@@ -78,8 +78,8 @@ TEST(KYTableViewCellTest, ASubtitleWithDetailMovesTheLabelsEightPointsApart) {
     styled->detailTextLabel()->setText("Detail");
     styled->layoutIfNeeded();
     const double standardGap = styled->textLabel()->font().lineHeight();
-    EXPECT_NEAR(styled->detailTextLabel()->frame().y() - styled->textLabel()->frame().y(),
-                std::ceil(standardGap) + 8, 0.01);
+    EXPECT_NEAR(styled->detailTextLabel()->frame().y() - styled->textLabel()->frame().y(), std::ceil(standardGap) + 8,
+                0.01);
     EXPECT_EQ(styled->textLabel()->textColor(), colorWithHex(0x323332));
     EXPECT_EQ(styled->detailTextLabel()->textColor(), colorWithHex(0x818181));
 }

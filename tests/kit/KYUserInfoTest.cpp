@@ -58,8 +58,9 @@ Json signedInRecord() {
         {"mobile_phone", kPhone},
         {"gender", "female"},
         {"filled_up_profile", true},
-        {"couple_info", Json::object({{"id", 43}, {"avatar", "c3d4"}, {"name", "Dad"},
-                                      {"mobile_phone", kSpousePhone}, {"gender", "male"}})},
+        {"couple_info",
+         Json::object(
+             {{"id", 43}, {"avatar", "c3d4"}, {"name", "Dad"}, {"mobile_phone", kSpousePhone}, {"gender", "male"}})},
         {"baby_status", "has_children"},
         {"baby_gender", "male"},
         {"baby_birthday", 1690000000},
@@ -166,10 +167,15 @@ TEST_F(KYUserInfoTest, AMergeAnnouncesEachChangedPropertyOnceAfterTheFileAndAllV
     };
     ASSERT_TRUE(store->updateUserInfoWithDict(partial));
     const std::map<std::string, int> expected{
-        {"userName", 1},         {"babyBirth", 1},        {"babyInfo", 1},
+        {"userName", 1},
+        {"babyBirth", 1},
+        {"babyInfo", 1},
         // The spouse object is replaced whole: keys it lacks become empty.
-        {"spouseUserID", 1},     {"spouseUserName", 1},   {"spouseUserAvatar", 1},
-        {"spouseMobilePhone", 1}, {"spouseGender", 1},
+        {"spouseUserID", 1},
+        {"spouseUserName", 1},
+        {"spouseUserAvatar", 1},
+        {"spouseMobilePhone", 1},
+        {"spouseGender", 1},
     };
     EXPECT_EQ(heard.take(), expected);
     EXPECT_EQ(checked, 8);
@@ -192,8 +198,10 @@ TEST_F(KYUserInfoTest, AMergeAnnouncesEachChangedPropertyOnceAfterTheFileAndAllV
 TEST_F(KYUserInfoTest, TokenGrantSetsTokensWithoutSigningInAndTheFollowingSaveAnnouncesNoToken) {
     auto store = makeStore();
     Announcements heard(*store);
-    store->saveTokenInfo(Json::object({{"token_type", "Bearer"}, {"access_token", kAccess},
-                                       {"refresh_token", kRefresh}, {"expires_in", 1700007200}}));
+    store->saveTokenInfo(Json::object({{"token_type", "Bearer"},
+                                       {"access_token", kAccess},
+                                       {"refresh_token", kRefresh},
+                                       {"expires_in", 1700007200}}));
     EXPECT_FALSE(store->isLogin());
     EXPECT_EQ(store->authorization(), std::make_pair(QStringLiteral("Bearer"), kAccess));
     EXPECT_FALSE(platform::files::exists(path));
@@ -214,8 +222,8 @@ TEST_F(KYUserInfoTest, EveryChangedPropertyIsAboutToChangeBeforeAnyValueIsSet) {
     const QString oldBabyText = store->babyInfo();
     Announcements heard(*store);
     std::optional<QString> oldNameHeard;
-    const auto nameObserver = store->userNameProperty().observe(
-        [&](const QString& old, const QString&) { oldNameHeard = old; });
+    const auto nameObserver =
+        store->userNameProperty().observe([&](const QString& old, const QString&) { oldNameHeard = old; });
 
     int checked = 0;
     heard.onEachWill = [&] {
@@ -252,15 +260,25 @@ TEST_F(KYUserInfoTest, TheBabyTextIsAnnouncedWheneverItsInputsChangeEvenWhenItRe
         std::map<std::string, int> announced;
         QString text;
     };
-    const Json preparing = Json::object({{"baby_status", "preparing"}, {"baby_gender", "female"}, {"baby_birthday", "0"}});
+    const Json preparing =
+        Json::object({{"baby_status", "preparing"}, {"baby_gender", "female"}, {"baby_birthday", "0"}});
     const Json childWithoutBirthday = Json::object({{"baby_status", "has_children"}, {"baby_gender", "female"}});
     const Case cases[] = {
-        {"gender while preparing", preparing, Json::object({{"baby_gender", "male"}}),
-         {{"babyGender", 1}, {"babyInfo", 1}}, "备孕"},
-        {"a date while preparing", preparing, Json::object({{"baby_birthday", 1600000000}}),
-         {{"babyBirth", 1}, {"babyInfo", 1}}, "备孕"},
-        {"gender of a child without a birthday", childWithoutBirthday, Json::object({{"baby_gender", "male"}}),
-         {{"babyGender", 1}, {"babyInfo", 1}}, ""},
+        {"gender while preparing",
+         preparing,
+         Json::object({{"baby_gender", "male"}}),
+         {{"babyGender", 1}, {"babyInfo", 1}},
+         "备孕"},
+        {"a date while preparing",
+         preparing,
+         Json::object({{"baby_birthday", 1600000000}}),
+         {{"babyBirth", 1}, {"babyInfo", 1}},
+         "备孕"},
+        {"gender of a child without a birthday",
+         childWithoutBirthday,
+         Json::object({{"baby_gender", "male"}}),
+         {{"babyGender", 1}, {"babyInfo", 1}},
+         ""},
         {"another word for the same status", childWithoutBirthday, Json::object({{"baby_status", "twins"}}), {}, ""},
         {"nothing of the baby", preparing, Json::object({{"name", "Mum"}}), {{"userName", 1}}, "备孕"},
     };
@@ -281,11 +299,13 @@ TEST_F(KYUserInfoTest, PropertiesByName) {
     store->saveUserInfo(signedInRecord());
     Announcements heard(*store);
 
-    const QStringList names{"isLogin",         "isSetProfile",   "tokenType",         "accessToken",
-                            "refreshToken",    "accessTokenExpiration", "userID",     "userAvatar",
-                            "userName",        "mobilePhone",    "gender",            "spouseUserID",
-                            "spouseUserAvatar", "spouseUserName", "spouseMobilePhone", "spouseGender",
-                            "babyStatus",      "babyGender",     "babyBirth",         "babyInfo"};
+    const QStringList names{"isLogin",          "isSetProfile",   "tokenType",
+                            "accessToken",      "refreshToken",   "accessTokenExpiration",
+                            "userID",           "userAvatar",     "userName",
+                            "mobilePhone",      "gender",         "spouseUserID",
+                            "spouseUserAvatar", "spouseUserName", "spouseMobilePhone",
+                            "spouseGender",     "babyStatus",     "babyGender",
+                            "babyBirth",        "babyInfo"};
     EXPECT_EQ(store->userInfoKeys(), names);
     for (const QString& name : names) {
         EXPECT_FALSE(KYUserInfo::automaticallyNotifiesObserversForKey(name)) << name.toStdString();
@@ -298,10 +318,8 @@ TEST_F(KYUserInfoTest, PropertiesByName) {
     store->setUserName("Silent");
     store->setIsLogin(false);
     store->setBabyInfo("text");
-    store->updatePropertyWithDictionary(Json::object({{"userID", 99},
-                                                      {"spouseUserAvatar", "https://img.example/s.png"},
-                                                      {"gender", 2},
-                                                      {"noSuchName", 1}}));
+    store->updatePropertyWithDictionary(Json::object(
+        {{"userID", 99}, {"spouseUserAvatar", "https://img.example/s.png"}, {"gender", 2}, {"noSuchName", 1}}));
     EXPECT_EQ(store->userName(), "Silent");
     EXPECT_FALSE(store->isLogin());
     EXPECT_EQ(store->babyInfo(), "text");
@@ -358,8 +376,8 @@ TEST_F(KYUserInfoTest, PropertiesByName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         store->updateValue(c.value, c.key);
-        const auto expected = c.announced ? std::map<std::string, int>{{c.key.toStdString(), 1}}
-                                          : std::map<std::string, int>{};
+        const auto expected =
+            c.announced ? std::map<std::string, int>{{c.key.toStdString(), 1}} : std::map<std::string, int>{};
         EXPECT_EQ(heard.takeWills(), expected);
         EXPECT_EQ(heard.take(), expected);
     }
@@ -481,23 +499,29 @@ TEST_F(KYUserInfoTest, HostileNumbersInTheRecordReadAsClampedIntegers) {
 }
 
 TEST(KYUserInfoWords, GenderAndBabyStatusWordsBothWays) {
-    const std::pair<QString, KYGender> genders[] = {
-        {"male", KYGenderMale}, {"female", KYGenderFemale}, {"unknown", KYGenderUnknown},
-        {"Male", KYGenderUnknown}, {"", KYGenderUnknown}};
+    const std::pair<QString, KYGender> genders[] = {{"male", KYGenderMale},
+                                                    {"female", KYGenderFemale},
+                                                    {"unknown", KYGenderUnknown},
+                                                    {"Male", KYGenderUnknown},
+                                                    {"", KYGenderUnknown}};
     for (const auto& [word, code] : genders) {
         EXPECT_EQ(KYUserInfo::genderWithString(word), code) << word.toStdString();
     }
-    const std::pair<qint64, QString> genderWords[] = {{2, "male"}, {1, "female"}, {0, "unknown"}, {3, "unknown"}, {-1, "unknown"}};
+    const std::pair<qint64, QString> genderWords[] = {
+        {2, "male"}, {1, "female"}, {0, "unknown"}, {3, "unknown"}, {-1, "unknown"}};
     for (const auto& [code, word] : genderWords) {
         EXPECT_EQ(KYUserInfo::stringWithGender(code), word) << code;
     }
-    const std::pair<QString, KYBabyStatus> statuses[] = {
-        {"preparing", KYBabyStatusPreparing}, {"expectant", KYBabyStatusExpectant},
-        {"has_children", KYBabyStatusHasChildren}, {"twins", KYBabyStatusHasChildren}, {"", KYBabyStatusHasChildren}};
+    const std::pair<QString, KYBabyStatus> statuses[] = {{"preparing", KYBabyStatusPreparing},
+                                                         {"expectant", KYBabyStatusExpectant},
+                                                         {"has_children", KYBabyStatusHasChildren},
+                                                         {"twins", KYBabyStatusHasChildren},
+                                                         {"", KYBabyStatusHasChildren}};
     for (const auto& [word, code] : statuses) {
         EXPECT_EQ(KYUserInfo::babyStatusWithString(word), code) << word.toStdString();
     }
-    const std::pair<qint64, QString> statusWords[] = {{0, "preparing"}, {1, "expectant"}, {2, "has_children"}, {9, "has_children"}};
+    const std::pair<qint64, QString> statusWords[] = {
+        {0, "preparing"}, {1, "expectant"}, {2, "has_children"}, {9, "has_children"}};
     for (const auto& [code, word] : statusWords) {
         EXPECT_EQ(KYUserInfo::stringWithBabyStatus(code), word) << code;
     }
@@ -530,13 +554,13 @@ TEST_F(KYUserInfoBabyDateText, TextsForEachStage) {
         QString text;
     };
     const Case cases[] = {
-        {2, 2, at(2017, 5, 21, 12), "男宝，1个月"},   // 20 days: at least one month
+        {2, 2, at(2017, 5, 21, 12), "男宝，1个月"}, // 20 days: at least one month
         {2, 1, at(2016, 6, 10, 12), "女宝，1岁"},
         {2, 0, at(2015, 3, 5), "女宝，2岁3个月"},
-        {2, 2, at(2017, 6, 10, 1), "男宝，1个月"},     // born this morning
-        {2, 1, at(2017, 3, 10, 13), "女宝，2个月"},   // one hour short of 3 months
-        {2, 2, 0, ""},                                 // no birthday yet
-        {1, 1, at(2017, 3, 5), "预产期2017-03-05"},     // midnight in the app's zone
+        {2, 2, at(2017, 6, 10, 1), "男宝，1个月"},  // born this morning
+        {2, 1, at(2017, 3, 10, 13), "女宝，2个月"}, // one hour short of 3 months
+        {2, 2, 0, ""},                              // no birthday yet
+        {1, 1, at(2017, 3, 5), "预产期2017-03-05"}, // midnight in the app's zone
         {1, 1, at(2017, 3, 5, 23), "预产期2017-03-05"},
         {0, 2, at(2017, 3, 5), "备孕"},
         {0, 0, 0, "备孕"},
@@ -557,8 +581,8 @@ TEST_F(KYUserInfoBabyDateText, TheStoredTextFollowsTheRecordNotTheClock) {
     store.updateUserInfoWithDict(Json::object({{"baby_status", "preparing"}, {"baby_birthday", "0"}}));
     EXPECT_EQ(store.babyBirth(), 0u);
     EXPECT_EQ(store.babyInfo(), "备孕");
-    store.updateUserInfoWithDict(Json::object({{"baby_status", "has_children"}, {"baby_birthday", at(2017, 5, 1)},
-                                               {"baby_gender", "male"}}));
+    store.updateUserInfoWithDict(
+        Json::object({{"baby_status", "has_children"}, {"baby_birthday", at(2017, 5, 1)}, {"baby_gender", "male"}}));
     EXPECT_EQ(store.babyInfo(), "男宝，1个月");
     Scheduler::main().advance(60 * 24 * 3600);
     EXPECT_EQ(store.babyInfo(), "男宝，1个月");
@@ -731,11 +755,17 @@ TEST_F(KYUserInfoTest, OnlyTheSignOutOfASignedInUserDropsWhatWasUnderWay) {
         // A sign-in whose record is still on its way.
         {"tokens granted, record not saved yet",
          [](KYUserInfo& store) {
-             store.saveTokenInfo(Json::object({{"token_type", "Bearer"}, {"access_token", kAccess},
-                                               {"refresh_token", kRefresh}, {"expires_in", 1700007200}}));
+             store.saveTokenInfo(Json::object({{"token_type", "Bearer"},
+                                               {"access_token", kAccess},
+                                               {"refresh_token", kRefresh},
+                                               {"expires_in", 1700007200}}));
          },
          false},
-        {"a profile without tokens", [](KYUserInfo& store) { store.saveUserInfo(Json::object({{"id", 5}})); }, false},
+        {"a profile without tokens",
+         [](KYUserInfo& store) {
+             store.saveUserInfo(Json::object({{"id", 5}}));
+         },
+         false},
         {"signed in", [](KYUserInfo& store) { store.saveUserInfo(signedInRecord()); }, true},
     };
     for (const auto& c : cases) {
@@ -828,15 +858,23 @@ TEST_F(KYUserInfoSlowKeyringTest, TheFileAndTheKeyringTogetherAlwaysGiveBackTheL
     };
     const std::vector<Case> cases = {
         {"a sign-in, answered", {{Kind::Save, signedInRecord()}, answer}, kAccess, false},
-        {"new tokens before the first answer", {{Kind::Save, signedInRecord()}, {Kind::Save, other}, answer, answer},
-         "acc-other", false},
-        {"a profile change while the tokens are on their way", {{Kind::Save, signedInRecord()}, {Kind::Save, renamed}, answer},
-         kAccess, false},
+        {"new tokens before the first answer",
+         {{Kind::Save, signedInRecord()}, {Kind::Save, other}, answer, answer},
+         "acc-other",
+         false},
+        {"a profile change while the tokens are on their way",
+         {{Kind::Save, signedInRecord()}, {Kind::Save, renamed}, answer},
+         kAccess,
+         false},
         {"a sign-out before the keyring answered", {{Kind::Save, signedInRecord()}, reset, answer, answer}, "", false},
         {"signed out and in again before any answer",
-         {{Kind::Save, signedInRecord()}, reset, {Kind::Save, signedInRecord()}, answer, answer, answer}, kAccess, false},
+         {{Kind::Save, signedInRecord()}, reset, {Kind::Save, signedInRecord()}, answer, answer, answer},
+         kAccess,
+         false},
         {"a keyring that stops answering",
-         {{Kind::Save, signedInRecord()}, answer, {Kind::KeyringOff}, {Kind::Save, other}, answer}, kAccess, true},
+         {{Kind::Save, signedInRecord()}, answer, {Kind::KeyringOff}, {Kind::Save, other}, answer},
+         kAccess,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -873,8 +911,8 @@ TEST_F(KYUserInfoSlowKeyringTest, TheFileAndTheKeyringTogetherAlwaysGiveBackTheL
         EXPECT_EQ(keyring->unanswered(), 0);
         const auto entry = keyring->entries().find("UserInfo.tokens");
         const QString held = entry == keyring->entries().end()
-            ? QString()
-            : Json::parse(entry->second).valueOr(Json())["access_token"].stringValue();
+                                 ? QString()
+                                 : Json::parse(entry->second).valueOr(Json())["access_token"].stringValue();
         EXPECT_EQ(held, c.keyringAccessToken);
         EXPECT_EQ(fileContent().contains("refresh_token"), c.fileHoldsTokens);
     }
@@ -888,9 +926,8 @@ protected:
         service.route("/api/account/user_info", [](const LocalService::Request&) {
             return LocalService::envelope(0, "ok", Json::object({{"user_info", signedInRecord()}}));
         });
-        service.route("/api/account/update_profile", [](const LocalService::Request&) {
-            return LocalService::envelope(0, "ok");
-        });
+        service.route("/api/account/update_profile",
+                      [](const LocalService::Request&) { return LocalService::envelope(0, "ok"); });
         service.route("/api/account/update_baby_profile", [this](const LocalService::Request& request) {
             babyBody = request.body;
             return LocalService::envelope(0, "ok");

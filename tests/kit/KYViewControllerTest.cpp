@@ -23,10 +23,10 @@
 using platform::Json;
 using platform::NavigationController;
 using platform::ViewController;
-using testing_support::UiDriver;
 using testing_support::resetSignedInApp;
 using testing_support::signInLocally;
 using testing_support::signOutLocally;
+using testing_support::UiDriver;
 using UIColorKYAdditions::colorWithHex;
 
 namespace {
@@ -178,7 +178,8 @@ TEST_F(KYViewControllerTest, TheGateRunsAtOnceUnlessGatedWhileSignedOut) {
             target = std::make_shared<ViewController>();
         }
         int runs = 0;
-        screen->loginWithViewController(target, [&runs] { ++runs; }, c.force);
+        screen->loginWithViewController(
+            target, [&runs] { ++runs; }, c.force);
 
         EXPECT_EQ(runs, c.runsNow ? 1 : 0);
         EXPECT_EQ(KYViewController::hasPendingLoginCallback(), !c.runsNow);

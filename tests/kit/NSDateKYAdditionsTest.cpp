@@ -32,7 +32,8 @@ private:
 
 TEST_F(NSDateKYAdditionsTest, FormatsAndParsesInTheDefaultZone) {
     EXPECT_EQ(NSDateKYAdditions::dateFormat(at(1'700'000'000), "yyyy-MM-dd HH:mm:ss"), "2023-11-15 06:13:20");
-    EXPECT_EQ(NSDateKYAdditions::dateFormat(at(1'700'064'001), QString::fromUtf8("M月d日")), QString::fromUtf8("11月16日"));
+    EXPECT_EQ(NSDateKYAdditions::dateFormat(at(1'700'064'001), QString::fromUtf8("M月d日")),
+              QString::fromUtf8("11月16日"));
     EXPECT_EQ(NSDateKYAdditions::dateFromString("2023-11-15", "yyyy-MM-dd"), at(1'699'977'600));
     EXPECT_EQ(NSDateKYAdditions::dateFromString("2023-02-30", "yyyy-MM-dd"), std::nullopt);
 
@@ -43,7 +44,8 @@ TEST_F(NSDateKYAdditionsTest, FormatsAndParsesInTheDefaultZone) {
 
 TEST_F(NSDateKYAdditionsTest, ReadsComponentsAndBothWeekdayNumberings) {
     const NSDateKYAdditions::DateComponents c = NSDateKYAdditions::dateComponents(at(1'700'000'000));
-    EXPECT_EQ(std::make_tuple(c.year, c.month, c.day, c.hour, c.minute, c.second), std::make_tuple(2023, 11, 15, 6, 13, 20));
+    EXPECT_EQ(std::make_tuple(c.year, c.month, c.day, c.hour, c.minute, c.second),
+              std::make_tuple(2023, 11, 15, 6, 13, 20));
     EXPECT_EQ(c.weekday, 4); // Wednesday, Sunday first
 
     // 2023-11-19 23:30 at UTC+8 is a Sunday; half an hour later, Monday.

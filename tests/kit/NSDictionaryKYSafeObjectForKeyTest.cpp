@@ -2,27 +2,21 @@
 
 #include <gtest/gtest.h>
 
-using platform::Json;
 using NSDictionaryKYSafeObjectForKey::safeObjectForKey;
+using platform::Json;
 
 TEST(NSDictionaryKYSafeObjectForKey, AbsentAndNullFieldsReadAsEmptyText) {
-    const Json answer = Json::parse(
-        R"({"name":"Ann","avatar":null,"count":0,"vip":false,"tags":["a"],"note":""})").value();
+    const Json answer =
+        Json::parse(R"({"name":"Ann","avatar":null,"count":0,"vip":false,"tags":["a"],"note":""})").value();
     struct Case {
         Json dictionary;
         const char* key;
         Json expected;
     };
     const Case cases[] = {
-        {answer, "name", "Ann"},
-        {answer, "avatar", ""},
-        {answer, "missing", ""},
-        {answer, "count", 0},
-        {answer, "vip", false},
-        {answer, "tags", Json::array({"a"})},
-        {answer, "note", ""},
-        {Json(5), "name", ""},
-        {Json(), "name", ""},
+        {answer, "name", "Ann"},     {answer, "avatar", ""}, {answer, "missing", ""},
+        {answer, "count", 0},        {answer, "vip", false}, {answer, "tags", Json::array({"a"})},
+        {answer, "note", ""},        {Json(5), "name", ""},  {Json(), "name", ""},
         {Json::array({1}), "0", ""},
     };
     for (const auto& c : cases) {

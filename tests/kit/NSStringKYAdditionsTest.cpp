@@ -40,8 +40,8 @@ TEST(NSStringKYAdditions, TrimRemovesBlanksAndLineBreaksAtBothEnds) {
 TEST(NSStringKYAdditions, TrimOfAnythingButTextIsEmpty) {
     using platform::Json;
     EXPECT_EQ(NSStringKYAdditions::trim(Json(" 小明 ")), "小明");
-    for (const Json& value : {Json(12), Json(0.5), Json(true), Json::null(), Json(), Json::array({" a "}),
-                              Json::object({{"k", " v "}})}) {
+    for (const Json& value :
+         {Json(12), Json(0.5), Json(true), Json::null(), Json(), Json::array({" a "}), Json::object({{"k", " v "}})}) {
         EXPECT_EQ(NSStringKYAdditions::trim(value), "") << value;
     }
 }
@@ -63,8 +63,8 @@ TEST(NSStringKYAdditions, HtmlSpecialCharsEscapesAmpersandFirst) {
 TEST(NSStringKYAdditions, HtmlSpecialCharsDecodeUndoesEachEntityOnce) {
     const std::pair<QString, QString> cases[] = {
         {"&lt;b&gt;Tom &amp; Jerry&#039;s &quot;show&quot;&lt;/b&gt;", "<b>Tom & Jerry's \"show\"</b>"},
-        {"&amp;lt;", "<"},        // "&amp;" goes first, so the result decodes again
-        {"&amp;amp;", "&amp;"},   // but "&amp;" itself is decoded only once
+        {"&amp;lt;", "<"},      // "&amp;" goes first, so the result decodes again
+        {"&amp;amp;", "&amp;"}, // but "&amp;" itself is decoded only once
         {"a&nbsp;b", "a b"},
         {"&#39; &apos; &LT;", "&#39; &apos; &LT;"},
         {"", ""},
@@ -78,8 +78,8 @@ TEST(NSStringKYAdditions, IsMobileAcceptsElevenAsciiDigitsStartingWithOne) {
     const std::pair<QString, bool> cases[] = {
         {"13800138000", true},
         {"19999999999", true},
-        {"1380013800", false},    // 10 digits
-        {"138001380000", false},  // 12 digits
+        {"1380013800", false},   // 10 digits
+        {"138001380000", false}, // 12 digits
         {"23800138000", false},
         {"13800138000\n", false},
         {" 13800138000", false},

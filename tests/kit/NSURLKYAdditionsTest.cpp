@@ -30,7 +30,8 @@ TEST_F(NSURLKYAdditionsTest, BuildsServiceAddressesWithTheQueryAfterQuestionMark
         {"/api/course/home", Json(), "https://api.kylum.example/api/course/home"},
         {"api/common/init_info", Json(), "https://api.kylum.example/api/common/init_info"},
         {"/api/course/home", Json::object({{"page", 1}}), "https://api.kylum.example/api/course/home?&page=1"},
-        {"/api/x", Json::object({{"page", 1}, {"page_size", 10}}), "https://api.kylum.example/api/x?&page=1&page_size=10"},
+        {"/api/x", Json::object({{"page", 1}, {"page_size", 10}}),
+         "https://api.kylum.example/api/x?&page=1&page_size=10"},
         {"/api/x", Json("a=1&b=2"), "https://api.kylum.example/api/x?&a=1&b=2"},
         {"/api/x", Json::object({{"q", "a b&c"}}), "https://api.kylum.example/api/x?&q=a%20b%26c"},
         {"/api/x", Json(5), "https://api.kylum.example/api/x"},
@@ -101,7 +102,7 @@ TEST_F(NSURLKYAdditionsTest, SchemeAndFirstPartyTests) {
         {"HTTPS://www.kylum.example/p", false, true, true},
         {" http://m.kylum-static.example", false, true, true},
         {"https://www.kylum.example/p?t=中 文", false, true, true},
-        {"https://kylum.example/p", false, true, false},         // the bare domain
+        {"https://kylum.example/p", false, true, false}, // the bare domain
         {"https://evilkylum.example/p", false, true, false},
         {"https://www.kylum.example.evil.test/", false, true, false},
         {"https://a.kylum.example@evil.test/", false, true, false}, // user info, not the host
@@ -114,7 +115,7 @@ TEST_F(NSURLKYAdditionsTest, SchemeAndFirstPartyTests) {
         {"HtTpS://www.kylum.example/p", false, true, true},
         {"\u3000https://www.kylum.example/p", false, true, true}, // an ideographic space is a blank too
         {"httpſ://www.kylum.example/p", false, false, false},     // a long s is no "s", in any case
-        {"ｈttp://www.kylum.example/p", false, false, false},      // nor a full-width "h" an "h"
+        {"ｈttp://www.kylum.example/p", false, false, false},     // nor a full-width "h" an "h"
         {"https//www.kylum.example/p", false, false, false},
     };
     for (const auto& c : cases) {
@@ -236,8 +237,8 @@ TEST_F(NSURLKYAdditionsTest, ImageAddressesFollowTheSettingsAsTheyChange) {
         const QUrl made = imageURLWithUUID(Json(c.uuid), c.code);
         EXPECT_EQ(made, QUrl(c.expected, QUrl::TolerantMode));
         EXPECT_EQ(made.toString(QUrl::FullyEncoded), QUrl(c.expected, QUrl::TolerantMode).toString(QUrl::FullyEncoded));
-        EXPECT_EQ(made, QUrl(c.base + '/' + encodeURIComponent(c.uuid) +
-                                 QString("?imageView2/2/w/%1").arg(imageWidthForSize(c.code)),
+        EXPECT_EQ(made, QUrl(c.base + '/' + encodeURIComponent(c.uuid)
+                                 + QString("?imageView2/2/w/%1").arg(imageWidthForSize(c.code)),
                              QUrl::TolerantMode));
     }
 

@@ -89,8 +89,8 @@ protected:
         settings.set("service_base_url", service.baseUrl());
         settings.set(KYAuthManager::kClientSecretSetting, kSecret);
         accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(testing_support::makeTestFolder("screen-requests") + "/service.sqlite",
-                                         service.now());
+        auto opened =
+            ServiceStore::open(testing_support::makeTestFolder("screen-requests") + "/service.sqlite", service.now());
         EXPECT_TRUE(opened.ok());
         if (opened.ok()) {
             courses =
@@ -153,8 +153,8 @@ protected:
             tapTag(KYBabyIdentityView::kFinishTag);
         };
         const auto finishAgain = [this](ViewController&) {
-            const auto button = std::dynamic_pointer_cast<platform::Control>(
-                driver->findByTag(KYBabyIdentityView::kFinishTag));
+            const auto button =
+                std::dynamic_pointer_cast<platform::Control>(driver->findByTag(KYBabyIdentityView::kFinishTag));
             ASSERT_TRUE(button);
             button->sendActions(platform::ControlEvent::TouchUpInside);
         };
@@ -162,10 +162,8 @@ protected:
             testing_support::signInByPhone(service, *accounts, AccountEndpoints::kNewParentPhone);
         };
         return {
-            {"the home refresh", QStringLiteral("/api/course/home"),
-             [] { testing_support::signInLocally(); },
-             [] { return std::make_shared<KYHomeController>(); },
-             [](ViewController&) {},
+            {"the home refresh", QStringLiteral("/api/course/home"), [] { testing_support::signInLocally(); },
+             [] { return std::make_shared<KYHomeController>(); }, [](ViewController&) {},
              [](ViewController& screen) { dynamic_cast<KYHomeController&>(screen).refreshData(); }},
             {"the sign-in code request", QStringLiteral("/api/common/send_validation_code"), [] {},
              [] { return std::make_shared<KYLoginController>(); },
@@ -191,8 +189,7 @@ protected:
              },
              signInAgain},
             {"the verify-phone sign-in", QStringLiteral("/api/oauth/bind_account"), [] {},
-             [] { return KYLoginDetailController::initWithToken(QStringLiteral("temp-token")); }, signIn,
-             signInAgain},
+             [] { return KYLoginDetailController::initWithToken(QStringLiteral("temp-token")); }, signIn, signInAgain},
             {"the baby-stage save", QStringLiteral("/api/account/filled_up_profile"), newParent,
              [] { return KYBabyIdentityController::initWithParentType(KYGenderFemale); }, finish, finishAgain},
             {"the baby-stage save's record reload", QStringLiteral("/api/account/user_info"), newParent,
@@ -248,9 +245,9 @@ protected:
     // One more request, answered: whatever was due before it has run.
     void flush() {
         bool done = false;
-        const auto request = KYHttpClient::sharedClient().get(NSURLKYAdditions::apiURLWithPath(kFlushPath), Json(),
-                                                              [&](int, const QString&, const Json&) { done = true; },
-                                                              [&](const platform::Error&) { done = true; });
+        const auto request = KYHttpClient::sharedClient().get(
+            NSURLKYAdditions::apiURLWithPath(kFlushPath), Json(),
+            [&](int, const QString&, const Json&) { done = true; }, [&](const platform::Error&) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
     std::vector<QString> notices() const {
@@ -262,7 +259,6 @@ protected:
         }
         return texts;
     }
-
 
     // How a person makes a registered screen ask, where it does not ask as
     // it appears, by the screen's class. A screen missing here must ask as
@@ -278,10 +274,10 @@ protected:
         bool signedOut = false;
     };
     std::map<QString, Asking> askings() {
-        const auto rename = [](ViewController& screen) {
-            dynamic_cast<KYRenameController&>(screen).updateUserName();
+        const auto rename = [](ViewController& screen) { dynamic_cast<KYRenameController&>(screen).updateUserName(); };
+        const auto saveBaby = [](ViewController& screen) {
+            dynamic_cast<KYBabyInfoController&>(screen).updateBabyInfo();
         };
-        const auto saveBaby = [](ViewController& screen) { dynamic_cast<KYBabyInfoController&>(screen).updateBabyInfo(); };
         const auto divorce = [](ViewController& screen) {
             dynamic_cast<KYSpouseAccountController&>(screen).divorceAccount();
         };
@@ -306,8 +302,9 @@ protected:
             {QStringLiteral("KYPersonalInfoController"),
              {nullptr, nullptr, "its request follows an upload of a picture chosen in the photo picker"}},
             {QStringLiteral("KYSettingController"),
-             {nullptr, nullptr, "asks nothing: clearing the cache is local work, and the sign-out's request "
-                                "belongs to the sign-out, which goes on whatever the screen does"}},
+             {nullptr, nullptr,
+              "asks nothing: clearing the cache is local work, and the sign-out's request "
+              "belongs to the sign-out, which goes on whatever the screen does"}},
             {QStringLiteral("KYAboutController"), {nullptr, nullptr, "asks nothing"}},
             {QStringLiteral("KYWebViewController"), {nullptr, nullptr, "loads a web page, not the API"}},
             {QStringLiteral("KYPhotoPicker"), {nullptr, nullptr, "asks nothing"}},
@@ -410,7 +407,8 @@ protected:
 TEST_F(ScreenRequestsTest, LeavingAScreenEndsItsRequestAndNothingOfTheScreenRunsAfterwards) {
     for (const Screen& screen : screens()) {
         for (const Leaving leaving : {Leaving::Popped, Leaving::Dismissed}) {
-            SCOPED_TRACE(testing::Message() << screen.name << (leaving == Leaving::Popped ? ", popped" : ", dismissed"));
+            SCOPED_TRACE(testing::Message()
+                         << screen.name << (leaving == Leaving::Popped ? ", popped" : ", dismissed"));
             store().reset();
             service.clearFaults();
             screen.prepare();
@@ -505,8 +503,8 @@ TEST_F(ScreenRequestsTest, EveryRegisteredScreenEndsItsRequestsWhenLeftAndSendsN
             ASSERT_TRUE(allHeld());
             const auto sent = apiRequests();
             if (!covered) {
-                EXPECT_TRUE(sent.empty()) << "listed as not covered (" << asking->notCovered
-                                          << "), but it asks as it opens: cover it";
+                EXPECT_TRUE(sent.empty())
+                    << "listed as not covered (" << asking->notCovered << "), but it asks as it opens: cover it";
             } else if (!sent.empty()) {
                 asked << registration.className;
             }

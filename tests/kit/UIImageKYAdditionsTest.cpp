@@ -94,7 +94,8 @@ TEST(UIImageKYAdditions, FixOrientationStandsEveryKindUpright) {
 }
 
 TEST(UIImageKYAdditions, FixOrientationGivesOnePixelPerSourcePoint) {
-    const Image upright = UIImageKYAdditions::fixOrientationWithImage(filled(40, 20, Qt::red, 2), ImageOrientation::Right);
+    const Image upright =
+        UIImageKYAdditions::fixOrientationWithImage(filled(40, 20, Qt::red, 2), ImageOrientation::Right);
     EXPECT_EQ(upright.bitmap().size(), QSize(10, 20));
     EXPECT_EQ(upright.scale(), 1);
 }
@@ -119,10 +120,9 @@ TEST(UIImageKYAdditions, CropScalesTheRectangleFromTheShownWidth) {
 
 TEST(UIImageKYAdditions, CropIsClampedToTheBitmap) {
     const Image source = filled(1000, 800, Qt::red);
-    EXPECT_EQ(UIImageKYAdditions::imageWithSourceImage(source, QSizeF(250, 200), QRectF(200, 150, 100, 100))
-                  .bitmap()
-                  .size(),
-              QSize(200, 200));
+    EXPECT_EQ(
+        UIImageKYAdditions::imageWithSourceImage(source, QSizeF(250, 200), QRectF(200, 150, 100, 100)).bitmap().size(),
+        QSize(200, 200));
     EXPECT_TRUE(UIImageKYAdditions::imageWithSourceImage(source, QSizeF(250, 200), QRectF(300, 0, 10, 10)).isNull());
     EXPECT_TRUE(UIImageKYAdditions::imageWithSourceImage(source, QSizeF(0, 200), QRectF(0, 0, 10, 10)).isNull());
 }

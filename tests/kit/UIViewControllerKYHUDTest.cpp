@@ -80,8 +80,8 @@ TEST_F(UIViewControllerKYHUDTest, AToastBandIsCentredAndSits32PointsHigherInANav
         ASSERT_EQ(band->superview(), screen->view());
 
         const QRectF area = screen->view()->bounds();
-        const double expectedHeight =
-            inNavigation ? AppInfo::shared().screen().height - NavigationBar::kHeight : AppInfo::shared().screen().height;
+        const double expectedHeight = inNavigation ? AppInfo::shared().screen().height - NavigationBar::kHeight
+                                                   : AppInfo::shared().screen().height;
         ASSERT_EQ(area.height(), expectedHeight);
         const double bandHeight = textHeight(text, area.width() - 40) + 44;
         const double lift = inNavigation ? 32 : 0;
@@ -162,7 +162,8 @@ TEST_F(UIViewControllerKYHUDTest, SuccessAndErrorShowTheirIconAboveTheTextOrAlon
 
         const QRectF area = screen->view()->bounds();
         const double bandHeight = textHeight(c.text, area.width()) + expected.size().height() + 20 + 40;
-        EXPECT_EQ(hud->superview()->frame(), QRectF(0, area.height() / 2 - bandHeight / 2 - 32, area.width(), bandHeight));
+        EXPECT_EQ(hud->superview()->frame(),
+                  QRectF(0, area.height() / 2 - bandHeight / 2 - 32, area.width(), bandHeight));
         driver.advance(HUD::kDefaultDuration + kAfterFade);
         EXPECT_TRUE(notices().empty());
     }

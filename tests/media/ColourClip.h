@@ -33,9 +33,9 @@ inline QString colourClip(const QString& size = QStringLiteral("320x180")) {
     filter += QStringLiteral("concat=n=%1:v=1:a=0").arg(kClipColours.size());
     const QString path = testing_support::makeTestFolder(QStringLiteral("colour-clips")) + "/colours-" + size + ".mp4";
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", filter,
-                                            "-c:v", "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p", "-movflags",
-                                            "+faststart", path});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", filter, "-c:v", "mpeg4", "-q:v", "2",
+                  "-pix_fmt", "yuv420p", "-movflags", "+faststart", path});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg could not make the clip: " << ffmpeg.readAllStandardError().toStdString();
         return {};

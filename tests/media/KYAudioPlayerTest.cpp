@@ -25,9 +25,7 @@ struct Reports : KYAudioPlayerDelegate {
 
 class KYAudioPlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        audio->setDelegate(reports);
-    }
+    void SetUp() override { audio->setDelegate(reports); }
     void settle() { Scheduler::main().runUntilIdle(); }
     // Starts `name` and makes it ready to play.
     ScriptedMediaEngine::Playback& startReady(const QString& name, double seconds = 5) {
@@ -213,8 +211,9 @@ TEST_F(KYAudioPlayerTest, ReleasedWhileLoadingItHearsNothingMore) {
     reports->take();
     audio.reset();
     EXPECT_TRUE(reports->take().empty()) << "a released player tells no one";
-    if (playback && std::find(module.engine->playbacks.begin(), module.engine->playbacks.end(), playback) !=
-                        module.engine->playbacks.end()) {
+    if (playback
+        && std::find(module.engine->playbacks.begin(), module.engine->playbacks.end(), playback)
+               != module.engine->playbacks.end()) {
         playback->ready(5, true, false);
     }
     settle();

@@ -103,8 +103,10 @@ TEST_F(KYPhotoBrowserDownloaderTest, CancelAllCallsNoBlockAndLeavesNoPart) {
     const auto count = [&](const platform::net::HttpResponse&, const QUrl&, const std::optional<platform::Error>&) {
         ++calls;
     };
-    downloader.downloadWithUrl(held, destinationFor(held), [&](double) { ++calls; }, count);
-    downloader.downloadWithUrl(clip, destinationFor(clip), [&](double) { ++calls; }, count);
+    downloader.downloadWithUrl(
+        held, destinationFor(held), [&](double) { ++calls; }, count);
+    downloader.downloadWithUrl(
+        clip, destinationFor(clip), [&](double) { ++calls; }, count);
     EXPECT_TRUE(QFile::exists(destinationFor(held).toLocalFile() + ".part"));
     ASSERT_TRUE(waitUntil([&] { return service.requestsTo("/video/held.mp4").size() == 1; }));
     downloader.cancelAll();

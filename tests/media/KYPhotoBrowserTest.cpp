@@ -171,9 +171,9 @@ TEST(KYFanProgressBarTest, TheWheelFillsClockwiseFromTheTop) {
     struct Case {
         double progress;
         double shown;
-        bool rightHalfFilled;  // a point right of the centre, a little down
-        bool leftHalfFilled;   // the same on the left
-        bool topRightFilled;   // up and right
+        bool rightHalfFilled; // a point right of the centre, a little down
+        bool leftHalfFilled;  // the same on the left
+        bool topRightFilled;  // up and right
     };
     const Case cases[] = {
         {0, 0, false, false, false},  {25, 25, false, false, true}, {100, 100, true, true, true},
@@ -451,12 +451,13 @@ TEST_F(KYPhotoBrowserTest, HostilePicturesShowTheErrorPicture) {
     const QByteArray html("<html><body>not a picture</body></html>");
     const std::pair<const char*, QByteArray> bodies[] = {{"gif", gif}, {"png", png}, {"jpeg", jpeg}, {"html", html}};
     for (const auto& entry : bodies) {
-        service.route(QStringLiteral("img/hostile-%1").arg(entry.first), [body = entry.second](const LocalService::Request&) {
-            LocalService::Answer answer;
-            answer.body = body;
-            answer.contentType = "image/png";
-            return answer;
-        });
+        service.route(QStringLiteral("img/hostile-%1").arg(entry.first),
+                      [body = entry.second](const LocalService::Request&) {
+                          LocalService::Answer answer;
+                          answer.body = body;
+                          answer.contentType = "image/png";
+                          return answer;
+                      });
     }
     const platform::Image errorPicture = platform::Image::named("image_photoBrowser_loadError");
     ASSERT_FALSE(errorPicture.isNull());

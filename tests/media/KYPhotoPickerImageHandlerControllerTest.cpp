@@ -67,9 +67,8 @@ protected:
                                    if (size.width() >= full.width()) {
                                        return platform::Image(full, 1);
                                    }
-                                   return platform::Image(full.scaled(size.toSize(), Qt::KeepAspectRatio,
-                                                                      Qt::SmoothTransformation),
-                                                          1);
+                                   return platform::Image(
+                                       full.scaled(size.toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation), 1);
                                }});
         show(editor);
         return editor;
@@ -167,7 +166,8 @@ TEST_F(KYPhotoPickerImageHandlerControllerTest, AFilterIsComputedOnceAndTheResul
     driver.advance(0.1);
     const platform::Image shown = editor->selectImageView()->image();
     const auto expected = KYPhotoPickerMatrix::imageWithImage(full, *KYPhotoPickerMatrix::matrixForFilter(3));
-    EXPECT_EQ(shown.bitmap().convertToFormat(QImage::Format_RGB32), expected.bitmap().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(shown.bitmap().convertToFormat(QImage::Format_RGB32),
+              expected.bitmap().convertToFormat(QImage::Format_RGB32));
     // The selected look moved to the tapped item.
     EXPECT_EQ(editor->filterViews()[3]->shadow().offset, QSizeF(3, 3));
     EXPECT_EQ(editor->filterViews()[0]->shadow().offset, QSizeF(0, 0));

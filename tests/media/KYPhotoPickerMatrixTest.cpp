@@ -44,7 +44,8 @@ TEST(KYPhotoPickerMatrixTest, ChannelsAreTruncatedThenClamped) {
     const struct {
         float value;
         int byte;
-    } cases[] = {{300.4f, 255}, {-0.7f, 0}, {127.9f, 127}, {0.0f, 0}, {254.99f, 254}, {255.0f, 255}, {-1e30f, 0}, {1e30f, 255}};
+    } cases[] = {{300.4f, 255},  {-0.7f, 0},    {127.9f, 127}, {0.0f, 0},
+                 {254.99f, 254}, {255.0f, 255}, {-1e30f, 0},   {1e30f, 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(KYPhotoPickerMatrix::channelByte(c.value), c.byte);
@@ -101,7 +102,8 @@ TEST(KYPhotoPickerMatrixTest, AKnownPixelThroughEachFilter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
-        const auto out = KYPhotoPickerMatrix::applyToPixel(200, 100, 50, *KYPhotoPickerMatrix::matrixForFilter(c.number));
+        const auto out =
+            KYPhotoPickerMatrix::applyToPixel(200, 100, 50, *KYPhotoPickerMatrix::matrixForFilter(c.number));
         EXPECT_EQ(int(out[0]), c.r);
         EXPECT_EQ(int(out[1]), c.g);
         EXPECT_EQ(int(out[2]), c.b);
@@ -118,8 +120,8 @@ TEST(KYPhotoPickerMatrixTest, TheFiltersGiveTheSameBytesUnderEveryCompiler) {
         for (int r = 0; r < 256; ++r) {
             for (int g = 0; g < 256; g += 3) {
                 for (int b = 0; b < 256; b += 5) {
-                    for (std::uint8_t byte : KYPhotoPickerMatrix::applyToPixel(std::uint8_t(r), std::uint8_t(g),
-                                                                               std::uint8_t(b), matrix)) {
+                    for (std::uint8_t byte :
+                         KYPhotoPickerMatrix::applyToPixel(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), matrix)) {
                         hash = (hash ^ byte) * 1099511628211ull;
                     }
                 }

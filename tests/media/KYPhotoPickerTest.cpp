@@ -76,7 +76,8 @@ QString clip(const QString& name, const QStringList& arguments) {
     }
     const QString path = testing_support::makeTestFolder(QStringLiteral("clips")) + '/' + name;
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments + QStringList{path});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments + QStringList{path});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg could not make " << name.toStdString() << ": "
                       << ffmpeg.readAllStandardError().toStdString();
@@ -88,14 +89,16 @@ QString clip(const QString& name, const QStringList& arguments) {
 
 // Seconds of a moving test picture with a tone, at a size.
 QString testClip(const QString& name, double seconds, const QString& size) {
-    return clip(name, QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=%1:r=30:d=%2").arg(size).arg(seconds),
-                                  "-f", "lavfi", "-i", QStringLiteral("sine=f=440:d=%1").arg(seconds), "-c:v", "libx264",
-                                  "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+    return clip(name,
+                QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=%1:r=30:d=%2").arg(size).arg(seconds), "-f",
+                            "lavfi", "-i", QStringLiteral("sine=f=440:d=%1").arg(seconds), "-c:v", "libx264", "-preset",
+                            "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
 QJsonObject ffprobe(const QString& path) {
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-print_format", "json", "-show_streams", "-show_format", path});
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-print_format", "json", "-show_streams", "-show_format", path});
     probe.waitForFinished(60000);
     return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
 }
@@ -124,8 +127,10 @@ protected:
     KYPhotoPickerTest() {
         root = testing_support::makeTestFolder(QStringLiteral("library"));
         thumbnails = testing_support::makeTestFolder(QStringLiteral("thumbnails"));
-        platform::PrivacyAccess::setStatus(platform::PrivacyResource::PhotoLibrary, platform::AuthorizationStatus::Authorized);
-        platform::PrivacyAccess::setStatus(platform::PrivacyResource::Camera, platform::AuthorizationStatus::Authorized);
+        platform::PrivacyAccess::setStatus(platform::PrivacyResource::PhotoLibrary,
+                                           platform::AuthorizationStatus::Authorized);
+        platform::PrivacyAccess::setStatus(platform::PrivacyResource::Camera,
+                                           platform::AuthorizationStatus::Authorized);
         driver.window().setRootViewController(presenter);
         driver.window().layoutIfNeededNow();
         recorder->presenter = presenter;
@@ -155,7 +160,8 @@ protected:
     static void stamp(const QString& path, int minute) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(8, 0)).addSecs(minute * 60), QFileDevice::FileModificationTime);
+        file.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(8, 0)).addSecs(minute * 60),
+                         QFileDevice::FileModificationTime);
     }
     // Small photos of as many colours, far more than one screen of them.
     void addColouredPhotos(int count) {
@@ -180,7 +186,8 @@ protected:
     }
     // Whether the cell shows its own asset's colour; neighbours differ by
     // far more than the scaling's rounding.
-    static ::testing::AssertionResult showsItsOwnColour(const KYPhotoPicker& picker, KYPhotoPickerCollectionCell& cell) {
+    static ::testing::AssertionResult showsItsOwnColour(const KYPhotoPicker& picker,
+                                                        KYPhotoPickerCollectionCell& cell) {
         const QImage shown = cell.photoImageView()->image().bitmap();
         if (shown.isNull()) {
             return ::testing::AssertionFailure() << "item " << cell.model().index << " shows nothing yet";
@@ -208,8 +215,8 @@ protected:
         // The library is read off the main thread; then the grid's
         // thumbnails are. Until a first question is answered nothing is read.
         EXPECT_TRUE(settleUntil([&] {
-            return picker->albumInited() || platform::PhotoLibrary::authorizationStatus() ==
-                                                platform::AuthorizationStatus::NotDetermined;
+            return picker->albumInited()
+                   || platform::PhotoLibrary::authorizationStatus() == platform::AuthorizationStatus::NotDetermined;
         }));
         settle();
         return picker;
@@ -279,7 +286,8 @@ TEST(KYPhotoPickerSelectionRulesTest, PhotosUpToTheLimitOrOneShortVideo) {
         QString tip;
     } cases[] = {
         {"30.4 s rounds to 30", video(30.4), std::nullopt, 0, true, false, {}},
-        {"30.5 s rounds to 31", video(30.5), std::nullopt, 0, false, false, QStringLiteral("只允许发送时长为30秒内的视频")},
+        {"30.5 s rounds to 31", video(30.5), std::nullopt, 0, false, false,
+         QStringLiteral("只允许发送时长为30秒内的视频")},
         {"a second video replaces the first", video(12), video(3), 1, true, true, {}},
         {"a long second video", video(45), video(3), 1, false, false, QStringLiteral("只允许发送时长为30秒内的视频")},
         {"a photo beside a video", photo, video(3), 1, false, false, QStringLiteral("照片和视频不能同时选择")},
@@ -438,8 +446,8 @@ TEST_F(KYPhotoPickerTest, ANewUserCropsAFilteredPhotoFromTheLibrary) {
         for (int x = 0; x < 32; ++x) {
             const QRgb a = expected.pixel(x, y);
             const QRgb b = got.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b))});
+            worst = std::max(
+                {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
         }
     }
     EXPECT_LE(worst, 24);
@@ -482,8 +490,8 @@ TEST_F(KYPhotoPickerTest, ThumbnailsReadAheadShowInTheFrameTheirRowScrollsIn) {
     ASSERT_EQ(picker->assets().size(), 90u);
     library->waitForThumbnails();
     auto grid = picker->collectionView();
-    const double row = grid->frameForItemAtIndexPath(platform::IndexPath{0, 3}).top() -
-                       grid->frameForItemAtIndexPath(platform::IndexPath{0, 0}).top();
+    const double row = grid->frameForItemAtIndexPath(platform::IndexPath{0, 3}).top()
+                       - grid->frameForItemAtIndexPath(platform::IndexPath{0, 0}).top();
     const double end = grid->contentSize().height() - grid->bounds().height();
     ASSERT_GT(end, 4 * grid->bounds().height());
     // The background's work done and handed back; then the grid moves and
@@ -661,8 +669,8 @@ TEST_F(KYPhotoPickerTest, ThePreviewMarksAndSendsTheAssetOnScreen) {
     ASSERT_TRUE(cell);
     driver.tap(*cell);
     settle();
-    auto preview = std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(
-        picker->navigationController()->topViewController());
+    auto preview =
+        std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(picker->navigationController()->topViewController());
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->currentIndex(), 2u);
     EXPECT_FALSE(preview->checkbox()->isSelected());
@@ -746,12 +754,13 @@ TEST_F(KYPhotoPickerTest, AVideoIsExportedAfterTheSizeQuestion) {
 
 TEST_F(KYPhotoPickerTest, ACameraRecordingLandsInTheCameraRollOnce) {
     // Recorded holding the phone upright: stored sideways, turned on show.
-    const QString recording =
-        clip(QStringLiteral("recording.mp4"), {"-i", testClip(QStringLiteral("plain320.mp4"), 2, QStringLiteral("320x240")),
-                                               "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+    const QString recording = clip(QStringLiteral("recording.mp4"),
+                                   {"-i", testClip(QStringLiteral("plain320.mp4"), 2, QStringLiteral("320x240")), "-c",
+                                    "copy", "-metadata:s:v:0", "rotate=90"});
     addPhoto(QStringLiteral("p.png"), 1, QSize(200, 150), 1);
     addFile(QStringLiteral("Clips/short.mp4"), testClip(QStringLiteral("short.mp4"), 2, QStringLiteral("64x48")), 2);
-    platform::Settings::shared().set(QString::fromLatin1(platform::Camera::kCaptureFileSetting), platform::Json(recording));
+    platform::Settings::shared().set(QString::fromLatin1(platform::Camera::kCaptureFileSetting),
+                                     platform::Json(recording));
     auto picker = open(KYPhotoPickerTypePhotosOrVideo);
     // In the Videos album the camera records.
     int videos = -1;
@@ -848,8 +857,8 @@ TEST_F(KYPhotoPickerTest, SendingATooLongVideoFromThePreviewShowsTheDurationTip)
     EXPECT_EQ(cellAt(*picker, 1)->videoTimeLabel()->text(), "0:31");
     driver.tap(*cellAt(*picker, 1));
     settle();
-    auto preview = std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(
-        picker->navigationController()->topViewController());
+    auto preview =
+        std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(picker->navigationController()->topViewController());
     ASSERT_TRUE(preview);
     // The video plays in its page.
     EXPECT_TRUE(engine->take().contains(QStringLiteral("play")));
@@ -962,8 +971,8 @@ TEST_F(KYPhotoPickerTest, APreviewedPhotoZoomsByDoubleTapAndPinch) {
     auto picker = open(KYPhotoPickerTypeMultiplePhotos);
     driver.tap(*cellAt(*picker, 1));
     settle();
-    auto preview = std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(
-        picker->navigationController()->topViewController());
+    auto preview =
+        std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(picker->navigationController()->topViewController());
     ASSERT_TRUE(preview);
     auto page = std::dynamic_pointer_cast<KYPhotoPickerPreviewCell>(
         preview->collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, 0}));

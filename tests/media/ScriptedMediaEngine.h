@@ -79,8 +79,9 @@ public:
         double position_ = 0;
     };
 
-    std::unique_ptr<platform::MediaPlayback> createPlayback(platform::MediaPlaybackEvents& events,
-                                                            std::shared_ptr<platform::MediaFrameReceiver> frames) override {
+    std::unique_ptr<platform::MediaPlayback>
+    createPlayback(platform::MediaPlaybackEvents& events,
+                   std::shared_ptr<platform::MediaFrameReceiver> frames) override {
         auto playback = std::make_unique<Playback>(*this, events, std::move(frames));
         playbacks.push_back(playback.get());
         return playback;

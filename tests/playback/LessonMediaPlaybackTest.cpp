@@ -75,11 +75,12 @@ TEST(LessonMediaPlayback, TheEmbeddedServicesVideosAndVoicesPlay) {
 TEST(LessonMediaPlayback, AServiceOnTheMainThreadAnswersAWaitingPlayer) {
     LocalService service;
     auto accounts = AccountEndpoints::install(service);
-    auto opened = ServiceStore::open(testing_support::makeTestFolder(QStringLiteral("main-thread-media")) +
-                                         QStringLiteral("/service.sqlite"),
+    auto opened = ServiceStore::open(testing_support::makeTestFolder(QStringLiteral("main-thread-media"))
+                                         + QStringLiteral("/service.sqlite"),
                                      service.now());
     ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-    auto courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+    auto courses =
+        CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
     for (const Clip& clip : {Clip{"clip-play.mp4", true, 3}, Clip{"voice-tip.m4a", false, 5}}) {
         play(service.baseUrl() + mediaPath(clip), clip);
     }

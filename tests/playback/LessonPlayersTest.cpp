@@ -55,9 +55,8 @@ TEST(LessonPlayers, AVideoAndAVoiceFromTheEmbeddedServicePlay) {
 
     ASSERT_TRUE(waitUntil([&] { return view->isPlaying() && !view->player()->currentFrame().isNull(); }))
         << view->tipText().toStdString();
-    ASSERT_TRUE(waitUntil([&] {
-        return audio->status() == KYAudioPlayerStatusPlaying || audio->status() == KYAudioPlayerStatusFailed;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return audio->status() == KYAudioPlayerStatusPlaying || audio->status() == KYAudioPlayerStatusFailed; }));
     // The first picture is painted in the view.
     const QImage shown = driver.window().renderImage();
     const QPoint centre = (driver.centerOf(*view) * driver.window().scale()).toPoint();

@@ -180,8 +180,8 @@ TEST(Player, PaintsEachSecondsColourInOrderEndsOnceAndLoopsFromTheStart) {
     // A new picture repaints the view and nothing else.
     ASSERT_FALSE(repainted.empty());
     for (const QRect& area : repainted) {
-        EXPECT_TRUE(screen.viewPixels().contains(area)) << area.x() << "," << area.y() << " " << area.width() << "x"
-                                                        << area.height();
+        EXPECT_TRUE(screen.viewPixels().contains(area))
+            << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
     }
     EXPECT_EQ(ends, 2);
 }
@@ -315,7 +315,9 @@ TEST(Player, PeriodicTimeObserversFollowTheSchedulersClockWhilePlaying) {
 TEST(Player, ASeekCompletesUnfinishedWhenALaterSeekOrAnotherItemTakesOver) {
     auto player = Player::create(PlayerItem::create(QUrl::fromLocalFile(redThenGreen())));
     std::vector<std::pair<int, bool>> completed;
-    const auto record = [&](int which) { return [&completed, which](bool finished) { completed.push_back({which, finished}); }; };
+    const auto record = [&](int which) {
+        return [&completed, which](bool finished) { completed.push_back({which, finished}); };
+    };
 
     player->seekToTime(0.5, record(1));
     player->seekToTime(1.0, record(2));
@@ -354,13 +356,13 @@ TEST(Player, GoingAwayMidPlaybackOrWithASeekPendingRunsNothingLater) {
             }
         });
         Subscription times = player->addPeriodicTimeObserver(0.1, [&](double) { ++timeReports; });
-        Subscription ended = NotificationCenter::defaultCenter().addObserver(
-            PlayerItem::kDidPlayToEndTimeNotification, item.get(), [&](const Notification&) {
-                if (when == When::InsideEndOfItem) {
-                    screen.view->setPlayer(nullptr);
-                    player.reset();
-                }
-            });
+        Subscription ended = NotificationCenter::defaultCenter().addObserver(PlayerItem::kDidPlayToEndTimeNotification,
+                                                                             item.get(), [&](const Notification&) {
+                                                                                 if (when == When::InsideEndOfItem) {
+                                                                                     screen.view->setPlayer(nullptr);
+                                                                                     player.reset();
+                                                                                 }
+                                                                             });
         player->play();
         ASSERT_TRUE(waitUntil([&] { return framesSeen >= 3; }, kPlaybackMilliseconds));
 

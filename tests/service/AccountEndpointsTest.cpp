@@ -72,8 +72,11 @@ protected:
     }
     // A phone sign-in with the code given, or else with a fresh one.
     FormParams signIn(const QString& phone, std::optional<QString> code = std::nullopt) {
-        return {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret},
-                {"username", phone}, {"validation_code", code ? *code : requestCode(phone)}};
+        return {{"grant_type", "validation_code"},
+                {"client_id", "1"},
+                {"client_secret", kSecret},
+                {"username", phone},
+                {"validation_code", code ? *code : requestCode(phone)}};
     }
     static QByteArray authorization(const Json& grant) {
         return (grant["token_type"].stringValue() + " " + grant["access_token"].stringValue()).toUtf8();
@@ -122,14 +125,21 @@ TEST_F(AccountEndpointsTest, RefusesWithABusinessCodeNeverTheInvalidTokenCode) {
         {"wrong code", "/api/oauth/token", signIn(AccountEndpoints::kMotherPhone, "0000000"),
          AccountEndpoints::kWrongValidationCode},
         {"not a mobile", "/api/oauth/token", signIn("1234", "123456"), AccountEndpoints::kNotMobileCode},
-        {"stale refresh token", "/api/oauth/token",
+        {"stale refresh token",
+         "/api/oauth/token",
          {{"grant_type", "refresh_token"}, {"client_id", "1"}, {"client_secret", kSecret}, {"refresh_token", "old"}},
          AccountEndpoints::kStaleRefreshToken},
         {"unknown temp token", "/api/oauth/bind_account",
-         [this] { auto f = signIn(AccountEndpoints::kMotherPhone); f.emplace_back("temp_token", "x"); return f; }(),
+         [this] {
+             auto f = signIn(AccountEndpoints::kMotherPhone);
+             f.emplace_back("temp_token", "x");
+             return f;
+         }(),
          AccountEndpoints::kStaleTempToken},
-        {"voice code to a bad number", "/api/common/send_validation_code",
-         {{"type", "voice"}, {"mobile_phone", "2381234567"}}, AccountEndpoints::kNotMobileCode},
+        {"voice code to a bad number",
+         "/api/common/send_validation_code",
+         {{"type", "voice"}, {"mobile_phone", "2381234567"}},
+         AccountEndpoints::kNotMobileCode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,8 +150,11 @@ TEST_F(AccountEndpointsTest, RefusesWithABusinessCodeNeverTheInvalidTokenCode) {
 }
 
 TEST_F(AccountEndpointsTest, SocialSignInBindsAPhoneThenSignsInDirectly) {
-    const FormParams social = {{"client_id", "1"}, {"client_secret", kSecret}, {"oauth_type", "qq_app"},
-                               {"access_token", "qq-token"}, {"account_id", "qq-openid-1"}};
+    const FormParams social = {{"client_id", "1"},
+                               {"client_secret", kSecret},
+                               {"oauth_type", "qq_app"},
+                               {"access_token", "qq-token"},
+                               {"account_id", "qq-openid-1"}};
     const Json first = post("/api/oauth/third_party_callback", social);
     ASSERT_EQ(first["code"].intValue(), AccountEndpoints::kNeedsPhoneCode);
     auto bind = [&] {
@@ -161,7 +174,9 @@ TEST_F(AccountEndpointsTest, SocialSignInBindsAPhoneThenSignsInDirectly) {
 
 TEST_F(AccountEndpointsTest, ARefreshTokenWorksOnceAndSignOutEndsItsGrant) {
     const Json grant = post("/api/oauth/token", signIn(AccountEndpoints::kFatherPhone));
-    const FormParams refresh = {{"grant_type", "refresh_token"}, {"client_id", "1"}, {"client_secret", kSecret},
+    const FormParams refresh = {{"grant_type", "refresh_token"},
+                                {"client_id", "1"},
+                                {"client_secret", kSecret},
                                 {"refresh_token", grant["refresh_token"].stringValue()}};
     const Json renewed = post("/api/oauth/token", refresh);
     ASSERT_EQ(renewed["code"].intValue(), 0);
@@ -170,8 +185,10 @@ TEST_F(AccountEndpointsTest, ARefreshTokenWorksOnceAndSignOutEndsItsGrant) {
 
     // Sign-out names the grant by its refresh token.
     const QString refreshToken = renewed["refresh_token"].stringValue();
-    EXPECT_EQ(post("/api/oauth/logout", {{"client_id", "1"}, {"client_secret", kSecret}, {"access_token", refreshToken}})
-                  ["code"].intValue(), 0);
+    EXPECT_EQ(post("/api/oauth/logout",
+                   {{"client_id", "1"}, {"client_secret", kSecret}, {"access_token", refreshToken}})["code"]
+                  .intValue(),
+              0);
     EXPECT_FALSE(accounts->isRefreshTokenLive(refreshToken));
     EXPECT_EQ(userInfo(authorization(renewed))["code"].intValue(), LocalService::kInvalidTokenCode);
 }
@@ -179,11 +196,14 @@ TEST_F(AccountEndpointsTest, ARefreshTokenWorksOnceAndSignOutEndsItsGrant) {
 TEST_F(AccountEndpointsTest, ProfileUpdatesChangeTheRecord) {
     const QByteArray auth = authorization(post("/api/oauth/token", signIn(AccountEndpoints::kNewParentPhone)));
     EXPECT_EQ(post("/api/account/update_profile", {{"name", "周雨桐"}}, auth)["code"].intValue(), 0);
-    EXPECT_EQ(post("/api/account/update_profile", {{"name", "一二三四五六七八九十一二三四五"}}, auth)["code"].intValue(),
-              AccountEndpoints::kNameTooLongCode);
+    EXPECT_EQ(
+        post("/api/account/update_profile", {{"name", "一二三四五六七八九十一二三四五"}}, auth)["code"].intValue(),
+        AccountEndpoints::kNameTooLongCode);
     EXPECT_EQ(post("/api/account/update_baby_profile",
-                   {{"baby_status", "expectant"}, {"baby_gender", "female"}, {"baby_birthday", "2027-03-05"}}, auth)
-                  ["code"].intValue(), 0);
+                   {{"baby_status", "expectant"}, {"baby_gender", "female"}, {"baby_birthday", "2027-03-05"}},
+                   auth)["code"]
+                  .intValue(),
+              0);
     EXPECT_EQ(post("/api/account/update_profile", {{"name", "x"}})["code"].intValue(), LocalService::kInvalidTokenCode);
 
     const Json user = accounts->userRecord(AccountEndpoints::kNewParentId);
@@ -195,8 +215,8 @@ TEST_F(AccountEndpointsTest, ProfileUpdatesChangeTheRecord) {
 
 TEST_F(AccountEndpointsTest, ACodeIsLoggedForThePersonAndNeverAnswered) {
     LogCapture log;
-    const Json answer = post("/api/common/send_validation_code",
-                             {{"type", "sms"}, {"mobile_phone", AccountEndpoints::kMotherPhone}});
+    const Json answer =
+        post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", AccountEndpoints::kMotherPhone}});
     ASSERT_EQ(answer["code"].intValue(), 0);
     const QString code = accounts->validationCodeFor(AccountEndpoints::kMotherPhone);
     EXPECT_TRUE(QRegularExpression("^[0-9]{6}$").match(code).hasMatch()) << code.toStdString();
@@ -268,8 +288,11 @@ TEST_F(AccountEndpointsTest, AServiceForKeyHoldersGivesNothingToOtherCallers) {
     ASSERT_EQ(send(codeRequest(), app)["code"].intValue(), 0);
     const QString code = guardedAccounts->validationCodeFor(phone);
     ASSERT_FALSE(code.isEmpty());
-    const FormParams signInFields = {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret},
-                                     {"username", phone}, {"validation_code", code}};
+    const FormParams signInFields = {{"grant_type", "validation_code"},
+                                     {"client_id", "1"},
+                                     {"client_secret", kSecret},
+                                     {"username", phone},
+                                     {"validation_code", code}};
     const QUrl token(guarded.baseUrl() + "/api/oauth/token");
     EXPECT_EQ(send(HttpRequest::formPost(token, signInFields), stranger)["code"].intValue(), 403);
     const Json grant = send(HttpRequest::formPost(token, signInFields), app);
@@ -318,8 +341,11 @@ protected:
         return post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}});
     }
     Json signIn(const QString& phone, const QString& code) {
-        return post("/api/oauth/token", {{"grant_type", "validation_code"}, {"client_id", "1"},
-                                         {"client_secret", kSecret}, {"username", phone}, {"validation_code", code}});
+        return post("/api/oauth/token", {{"grant_type", "validation_code"},
+                                         {"client_id", "1"},
+                                         {"client_secret", kSecret},
+                                         {"username", phone},
+                                         {"validation_code", code}});
     }
     // A six-digit code other than the one the phone has now.
     QString wrongCode(const QString& phone) const {
@@ -348,8 +374,8 @@ TEST_F(ValidationLimitsTest, AtTheAllowedRateACodeIsNotGuessedWithinADay) {
         for (;;) {
             const Json asked = askCode(phone);
             if (asked["code"].intValue() != 0) {
-                EXPECT_TRUE(asked["code"].intValue() == AccountEndpoints::kTooManyCodesCode ||
-                            asked["code"].intValue() == AccountEndpoints::kTooManyGuessesCode);
+                EXPECT_TRUE(asked["code"].intValue() == AccountEndpoints::kTooManyCodesCode
+                            || asked["code"].intValue() == AccountEndpoints::kTooManyGuessesCode);
                 EXPECT_FALSE(asked["msg"].stringValue().isEmpty());
                 break;
             }

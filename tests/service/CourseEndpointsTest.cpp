@@ -65,7 +65,8 @@ protected:
         accounts->setClientSecret(kSecret);
         auto opened = ServiceStore::open(storePath(), service->now());
         ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-        courses = CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        courses =
+            CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
     }
     void restart() {
         courses.reset();
@@ -86,10 +87,12 @@ protected:
     Json grantFor(const QString& phone) {
         send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
                                    {{"type", "sms"}, {"mobile_phone", phone}}));
-        return send(HttpRequest::formPost(
-            QUrl(service->baseUrl() + "/api/oauth/token"),
-            {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret}, {"username", phone},
-             {"validation_code", accounts->validationCodeFor(phone)}}));
+        return send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"),
+                                          {{"grant_type", "validation_code"},
+                                           {"client_id", "1"},
+                                           {"client_secret", kSecret},
+                                           {"username", phone},
+                                           {"validation_code", accounts->validationCodeFor(phone)}}));
     }
     static QByteArray bearer(const Json& grant) { return ("Bearer " + grant["access_token"].stringValue()).toUtf8(); }
     QByteArray signIn(const QString& phone) {
@@ -98,9 +101,11 @@ protected:
         return bearer(grant);
     }
     Json refresh(const QString& refreshToken) {
-        return send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"),
-                                          {{"grant_type", "refresh_token"}, {"client_id", "1"},
-                                           {"client_secret", kSecret}, {"refresh_token", refreshToken}}));
+        return send(
+            HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"), {{"grant_type", "refresh_token"},
+                                                                                  {"client_id", "1"},
+                                                                                  {"client_secret", kSecret},
+                                                                                  {"refresh_token", refreshToken}}));
     }
     Json post(const QString& path, const FormParams& fields, const QByteArray& authorization) {
         HttpRequest request = HttpRequest::formPost(QUrl(service->baseUrl() + path), fields);
@@ -114,13 +119,14 @@ protected:
     }
     // The collected courses as "id/suite_id", in answer order.
     std::vector<QString> collection(const QByteArray& authorization) {
-        const Json page = get("/api/course/list", {{"tab", "collection"}, {"page", "1"}, {"page_size", "50"}},
-                              authorization);
+        const Json page =
+            get("/api/course/list", {{"tab", "collection"}, {"page", "1"}, {"page_size", "50"}}, authorization);
         EXPECT_EQ(page["code"].intValue(), 0);
         std::vector<QString> found;
         for (const Json& course : page["collection"].toArray()) {
             EXPECT_TRUE(course["has_collected"].boolValue());
-            found.push_back(QStringLiteral("%1/%2").arg(course["id"].uint64Value()).arg(course["suite_id"].uint64Value()));
+            found.push_back(
+                QStringLiteral("%1/%2").arg(course["id"].uint64Value()).arg(course["suite_id"].uint64Value()));
         }
         return found;
     }
@@ -151,8 +157,8 @@ protected:
 TEST_F(CourseEndpointsTest, CollectAndUncollectAreKeptInTheStoreAcrossARestart) {
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
     const std::vector<QString> before = collection(mother);
-    ASSERT_TRUE(holds(before, "1/0"));       // a collected series
-    ASSERT_FALSE(holds(before, "103/1"));    // a class of that series, not yet
+    ASSERT_TRUE(holds(before, "1/0"));    // a collected series
+    ASSERT_FALSE(holds(before, "103/1")); // a class of that series, not yet
 
     const Json collected = post("/api/course/collect", {{"id", "103"}, {"suite_id", "1"}}, mother);
     EXPECT_EQ(collected["code"].intValue(), 0) << collected;
@@ -197,54 +203,140 @@ TEST_F(CourseEndpointsTest, RefusesWithItsCodesAndChangesNothing) {
         {"no id", true, "/api/course/collect", {}, mother, CourseEndpoints::kBadParameterCode},
         {"id not a number", true, "/api/course/collect", {{"id", "abc"}}, mother, CourseEndpoints::kBadParameterCode},
         {"no such course", true, "/api/course/collect", {{"id", "99999"}}, mother, CourseEndpoints::kNoSuchCourseCode},
-        {"class under another series", true, "/api/course/collect", {{"id", "103"}, {"suite_id", "2"}}, mother,
+        {"class under another series",
+         true,
+         "/api/course/collect",
+         {{"id", "103"}, {"suite_id", "2"}},
+         mother,
          CourseEndpoints::kNoSuchCourseCode},
-        {"series under a series", true, "/api/course/uncollect", {{"id", "1"}, {"suite_id", "1"}}, mother,
+        {"series under a series",
+         true,
+         "/api/course/uncollect",
+         {{"id", "1"}, {"suite_id", "1"}},
+         mother,
          CourseEndpoints::kNoSuchCourseCode},
-        {"no token", true, "/api/course/collect", {{"id", "103"}, {"suite_id", "1"}}, "Bearer nonsense",
+        {"no token",
+         true,
+         "/api/course/collect",
+         {{"id", "103"}, {"suite_id", "1"}},
+         "Bearer nonsense",
          LocalService::kInvalidTokenCode},
-        {"no such task", true, "/api/course/remove_task", {{"accompany_task_id", "99999"}}, mother,
+        {"no such task",
+         true,
+         "/api/course/remove_task",
+         {{"accompany_task_id", "99999"}},
+         mother,
          CourseEndpoints::kNoSuchTaskCode},
-        {"another family's task", true, "/api/course/remove_task", {{"accompany_task_id", pendingId}}, stranger,
+        {"another family's task",
+         true,
+         "/api/course/remove_task",
+         {{"accompany_task_id", pendingId}},
+         stranger,
          CourseEndpoints::kNoSuchTaskCode},
-        {"finished task removed", true, "/api/course/remove_task", {{"accompany_task_id", finishedId}}, mother,
+        {"finished task removed",
+         true,
+         "/api/course/remove_task",
+         {{"accompany_task_id", finishedId}},
+         mother,
          CourseEndpoints::kTaskFinishedCode},
-        {"finished task handed over", true, "/api/course/assign_task",
-         {{"accompany_task_id", finishedId}, {"assigned_to", QString::number(kFather)}}, mother,
+        {"finished task handed over",
+         true,
+         "/api/course/assign_task",
+         {{"accompany_task_id", finishedId}, {"assigned_to", QString::number(kFather)}},
+         mother,
          CourseEndpoints::kTaskFinishedCode},
-        {"handed to a stranger", true, "/api/course/assign_task",
-         {{"accompany_task_id", pendingId}, {"assigned_to", QString::number(AccountEndpoints::kNewParentId)}}, mother,
+        {"handed to a stranger",
+         true,
+         "/api/course/assign_task",
+         {{"accompany_task_id", pendingId}, {"assigned_to", QString::number(AccountEndpoints::kNewParentId)}},
+         mother,
          CourseEndpoints::kNotFamilyMemberCode},
-        {"handed to nobody", true, "/api/course/assign_task", {{"accompany_task_id", pendingId}, {"assigned_to", "0"}},
-         mother, CourseEndpoints::kNotFamilyMemberCode},
+        {"handed to nobody",
+         true,
+         "/api/course/assign_task",
+         {{"accompany_task_id", pendingId}, {"assigned_to", "0"}},
+         mother,
+         CourseEndpoints::kNotFamilyMemberCode},
         {"another tab", false, "/api/course/list", {{"tab", "plans"}}, mother, CourseEndpoints::kBadParameterCode},
-        {"page 0", false, "/api/course/list", {{"tab", "collection"}, {"page", "0"}}, mother,
+        {"page 0",
+         false,
+         "/api/course/list",
+         {{"tab", "collection"}, {"page", "0"}},
+         mother,
          CourseEndpoints::kBadParameterCode},
-        {"a day that is none", false, "/api/course/weekly_tasks", {{"current_date", "2026-02-30"}}, mother,
+        {"a day that is none",
+         false,
+         "/api/course/weekly_tasks",
+         {{"current_date", "2026-02-30"}},
+         mother,
          CourseEndpoints::kBadParameterCode},
-        {"plans page 0", false, "/api/course/list", {{"tab", "more"}, {"page", "0"}}, mother,
+        {"plans page 0",
+         false,
+         "/api/course/list",
+         {{"tab", "more"}, {"page", "0"}},
+         mother,
          CourseEndpoints::kBadParameterCode},
         {"series without id", false, "/api/course/suite_detail", {}, mother, CourseEndpoints::kBadParameterCode},
-        {"a class as series", false, "/api/course/suite_detail", {{"id", "101"}}, mother,
+        {"a class as series",
+         false,
+         "/api/course/suite_detail",
+         {{"id", "101"}},
+         mother,
          CourseEndpoints::kNoSuchCourseCode},
-        {"rows of no series", false, "/api/course/sub_list", {{"suite_id", "99999"}}, mother,
+        {"rows of no series",
+         false,
+         "/api/course/sub_list",
+         {{"suite_id", "99999"}},
+         mother,
          CourseEndpoints::kNoSuchCourseCode},
-        {"rows without token", false, "/api/course/sub_list", {{"suite_id", "1"}}, "Bearer nonsense",
+        {"rows without token",
+         false,
+         "/api/course/sub_list",
+         {{"suite_id", "1"}},
+         "Bearer nonsense",
          LocalService::kInvalidTokenCode},
-        {"class without series", false, "/api/course/detail", {{"id", "201"}}, mother,
+        {"class without series",
+         false,
+         "/api/course/detail",
+         {{"id", "201"}},
+         mother,
          CourseEndpoints::kNoSuchCourseCode},
-        {"class under another series", false, "/api/course/detail", {{"id", "201"}, {"suite_id", "1"}}, mother,
+        {"class under another series",
+         false,
+         "/api/course/detail",
+         {{"id", "201"}, {"suite_id", "1"}},
+         mother,
          CourseEndpoints::kNoSuchCourseCode},
-        {"series as class", false, "/api/course/detail", {{"id", "11"}, {"suite_id", "0"}}, mother,
+        {"series as class",
+         false,
+         "/api/course/detail",
+         {{"id", "11"}, {"suite_id", "0"}},
+         mother,
          CourseEndpoints::kNoSuchCourseCode},
-        {"class id not a number", false, "/api/course/detail", {{"id", "-201"}, {"suite_id", "11"}}, mother,
+        {"class id not a number",
+         false,
+         "/api/course/detail",
+         {{"id", "-201"}, {"suite_id", "11"}},
+         mother,
          CourseEndpoints::kBadParameterCode},
-        {"guide of another series", false, "/api/course/guide_detail", {{"id", "911"}, {"suite_id", "1"}}, mother,
+        {"guide of another series",
+         false,
+         "/api/course/guide_detail",
+         {{"id", "911"}, {"suite_id", "1"}},
+         mother,
          CourseEndpoints::kNoSuchCourseCode},
-        {"class as guide", false, "/api/course/guide_detail", {{"id", "201"}, {"suite_id", "11"}}, mother,
+        {"class as guide",
+         false,
+         "/api/course/guide_detail",
+         {{"id", "201"}, {"suite_id", "11"}},
+         mother,
          CourseEndpoints::kNoSuchCourseCode},
-        {"guide without token", false, "/api/course/guide_detail", {{"id", "911"}, {"suite_id", "11"}},
-         "Bearer nonsense", LocalService::kInvalidTokenCode},
+        {"guide without token",
+         false,
+         "/api/course/guide_detail",
+         {{"id", "911"}, {"suite_id", "11"}},
+         "Bearer nonsense",
+         LocalService::kInvalidTokenCode},
     };
     const std::vector<QString> collectedBefore = collection(mother);
     for (const Case& test : cases) {
@@ -255,7 +347,8 @@ TEST_F(CourseEndpointsTest, RefusesWithItsCodesAndChangesNothing) {
     }
     EXPECT_EQ(collection(mother), collectedBefore);
     EXPECT_EQ(tasksOf(get("/api/course/home", {}, mother)["task_courses"]).size(), tasksOf(week).size());
-    EXPECT_EQ(courses->store()->plan().task(pending)->assignedTo, tasksOf(week)[pending]["task"]["assigned_to"].uint64Value());
+    EXPECT_EQ(courses->store()->plan().task(pending)->assignedTo,
+              tasksOf(week)[pending]["task"]["assigned_to"].uint64Value());
 }
 
 TEST_F(CourseEndpointsTest, HandsOverAndRemovesTheFamilysPendingTasks) {
@@ -268,11 +361,13 @@ TEST_F(CourseEndpointsTest, HandsOverAndRemovesTheFamilysPendingTasks) {
     const QString id = QString::number(pending->first);
 
     EXPECT_EQ(post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(kMother)}},
-                   father)["code"].intValue(),
+                   father)["code"]
+                  .intValue(),
               0);
     EXPECT_EQ(courses->store()->plan().task(pending->first)->assignedTo, kMother);
     EXPECT_EQ(post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(kFather)}},
-                   father)["code"].intValue(),
+                   father)["code"]
+                  .intValue(),
               0);
     EXPECT_EQ(courses->store()->plan().task(pending->first)->assignedTo, kFather);
 
@@ -380,8 +475,10 @@ TEST_F(CourseEndpointsTest, WeeklyTasksAnswerTheWeekOfTheDateGiven) {
             EXPECT_LT(day, monday.addDays(7)) << test.date;
         }
     }
-    const auto lastWeek = tasksOf(get("/api/course/weekly_tasks", {{"current_date", "2026-12-10"}}, mother)["task_courses"]);
-    const auto nextWeek = tasksOf(get("/api/course/weekly_tasks", {{"current_date", "2026-12-21"}}, mother)["task_courses"]);
+    const auto lastWeek =
+        tasksOf(get("/api/course/weekly_tasks", {{"current_date", "2026-12-10"}}, mother)["task_courses"]);
+    const auto nextWeek =
+        tasksOf(get("/api/course/weekly_tasks", {{"current_date", "2026-12-21"}}, mother)["task_courses"]);
     const auto finishedCount = [](const std::map<quint64, Json>& tasks) {
         return std::count_if(tasks.begin(), tasks.end(), [](const auto& entry) {
             return entry.second["task"]["task_status"].stringValue() == "finished";
@@ -398,10 +495,12 @@ TEST_F(CourseEndpointsTest, CollectedPagesFollowOneAnother) {
     ASSERT_EQ(all.size(), 6u);
     std::vector<QString> paged;
     for (const auto& [page, more] : {std::pair{"1", true}, std::pair{"2", false}}) {
-        const Json answer = get("/api/course/list", {{"tab", "collection"}, {"page", page}, {"page_size", "4"}}, mother);
+        const Json answer =
+            get("/api/course/list", {{"tab", "collection"}, {"page", page}, {"page_size", "4"}}, mother);
         EXPECT_EQ(answer["has_more"].boolValue(), more) << page;
         for (const Json& course : answer["collection"].toArray()) {
-            paged.push_back(QStringLiteral("%1/%2").arg(course["id"].uint64Value()).arg(course["suite_id"].uint64Value()));
+            paged.push_back(
+                QStringLiteral("%1/%2").arg(course["id"].uint64Value()).arg(course["suite_id"].uint64Value()));
             EXPECT_TRUE(course["tags"].isArray());
         }
     }
@@ -431,8 +530,7 @@ TEST_F(CourseEndpointsTest, ServesItsPicturesResizedOnceAndCached) {
     // A series banner keeps its proportions.
     const auto pick = courses->store()->courses().course(1, kMother);
     ASSERT_TRUE(pick && pick->listPicture);
-    send(HttpRequest::get(QUrl(service->baseUrl() + "/pictures/" + *pick->listPicture +
-                               "?imageView2/2/w/345")));
+    send(HttpRequest::get(QUrl(service->baseUrl() + "/pictures/" + *pick->listPicture + "?imageView2/2/w/345")));
     EXPECT_EQ(QImage::fromData(last.body, "PNG").size(), QSize(345, 130));
 
     for (const char* path : {"/pictures/unknown", "/pictures/../service.sqlite", "/pictures/a/b"}) {
@@ -500,7 +598,6 @@ TEST_F(CourseEndpointsTest, ResizesAnUploadedPhotoOffItsThreadOncePerWidth) {
     EXPECT_EQ(last.body, resized->body);
 }
 
-
 TEST_F(CourseEndpointsTest, AllPlansArePagedAfterThePicksOfTheFirstPage) {
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
     std::vector<quint64> others;
@@ -558,7 +655,8 @@ TEST_F(CourseEndpointsTest, ASeriesAndItsClassesAnswerFromTheStoreWithWholeMedia
             const QString link = item["hyperlink"].stringValue();
             kinds.insert(link.isEmpty() ? type : type + (link.startsWith("kylum://") ? ":app" : ":web"));
             if (type == "image" && item.contains("pic_width")) {
-                sizes.insert(QStringLiteral("%1x%2").arg(item["pic_width"].intValue()).arg(item["pic_height"].intValue()));
+                sizes.insert(
+                    QStringLiteral("%1x%2").arg(item["pic_width"].intValue()).arg(item["pic_height"].intValue()));
             }
             if (type == "voice" || type == "video") {
                 media.insert(item["content"].stringValue());
@@ -574,12 +672,14 @@ TEST_F(CourseEndpointsTest, ASeriesAndItsClassesAnswerFromTheStoreWithWholeMedia
             media.insert(detail["resource_url"].stringValue());
         }
     }
-    collect(get("/api/course/guide_detail", {{"id", "911"}, {"suite_id", "11"}}, mother)["course_info"]["guide_course_detail"]);
+    collect(get("/api/course/guide_detail", {{"id", "911"}, {"suite_id", "11"}},
+                mother)["course_info"]["guide_course_detail"]);
     EXPECT_EQ(kinds, (std::set<QString>{"text", "text:app", "text:web", "image", "voice", "video"}));
     EXPECT_GE(sizes.size(), 3u) << "pictures of several sizes";
     EXPECT_EQ(media.size(), 5u);
     for (const QString& address : media) {
-        ASSERT_TRUE(address.startsWith(service->baseUrl() + CourseEndpoints::kMediaFolder + "/")) << address.toStdString();
+        ASSERT_TRUE(address.startsWith(service->baseUrl() + CourseEndpoints::kMediaFolder + "/"))
+            << address.toStdString();
         send(HttpRequest::get(QUrl(address)));
         EXPECT_EQ(last.status, 200) << address.toStdString();
         QFile file(platform::Image::resourceRoot() + "/media/" + QUrl(address).fileName());
@@ -633,11 +733,12 @@ TEST_F(CourseEndpointsTest, StoreIsOwnerOnlyMigratedAndSeededOnce) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(courses->store()->schemaVersion(), ServiceStore::kSchemaVersion);
     EXPECT_TRUE(courses->store()->isIntact());
-    const auto week = courses->store()->plan().tasks(1, service_days::weekStart(kNow),
-                                                     service_days::weekStart(kNow) + 7 * 86400);
+    const auto week =
+        courses->store()->plan().tasks(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400);
     restart();
-    EXPECT_EQ(courses->store()->plan().tasks(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400),
-              week)
+    EXPECT_EQ(
+        courses->store()->plan().tasks(1, service_days::weekStart(kNow), service_days::weekStart(kNow) + 7 * 86400),
+        week)
         << "a second start seeds nothing more";
 }
 
@@ -686,14 +787,18 @@ TEST_F(CourseEndpointsTest, AFirstRunIdentityMakesTheParentsFamilyInTheStore) {
         {{"gender", "female"}, {"baby_status", "pregnant"}},
         {{"gender", "female"}, {"baby_status", "expectant"}},
         {{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-02-30"}},
-        {{"gender", "male"}, {"baby_status", "has_children"}, {"baby_birthday", "2026-01-02"}, {"baby_gender", "twins"}},
+        {{"gender", "male"},
+         {"baby_status", "has_children"},
+         {"baby_birthday", "2026-01-02"},
+         {"baby_gender", "twins"}},
     };
     for (const FormParams& form : refused) {
         EXPECT_EQ(post("/api/account/filled_up_profile", form, parent)["code"].intValue(),
                   AccountEndpoints::kBadParameterCode);
     }
-    EXPECT_EQ(post("/api/account/filled_up_profile", {{"gender", "male"}, {"baby_status", "preparing"}}, "Bearer nope")
-                  ["code"].intValue(),
+    EXPECT_EQ(post("/api/account/filled_up_profile", {{"gender", "male"}, {"baby_status", "preparing"}},
+                   "Bearer nope")["code"]
+                  .intValue(),
               LocalService::kInvalidTokenCode);
     EXPECT_FALSE(accounts->userRecord(AccountEndpoints::kNewParentId)["filled_up_profile"].boolValue());
     EXPECT_EQ(courses->store()->plan().familyOf(AccountEndpoints::kNewParentId), 0u);
@@ -710,9 +815,18 @@ TEST_F(CourseEndpointsTest, AFirstRunIdentityMakesTheParentsFamilyInTheStore) {
         {{{"gender", "female"}, {"baby_status", "preparing"}}, "mother", "preparing", "unknown", 0},
         // A gender sent for an unborn child is not kept.
         {{{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-03-05"}, {"baby_gender", "male"}},
-         "mother", "expectant", "unknown", 1804176000},
-        {{{"gender", "male"}, {"baby_status", "has_children"}, {"baby_birthday", "2025-11-20"}, {"baby_gender", "female"}},
-         "father", "has_children", "female", 1763568000},
+         "mother",
+         "expectant",
+         "unknown",
+         1804176000},
+        {{{"gender", "male"},
+          {"baby_status", "has_children"},
+          {"baby_birthday", "2025-11-20"},
+          {"baby_gender", "female"}},
+         "father",
+         "has_children",
+         "female",
+         1763568000},
     };
     quint64 family = 0;
     for (const Case& c : cases) {
@@ -753,8 +867,9 @@ TEST_F(CourseEndpointsTest, AnIdentityTheStoreRefusesLeavesTheAccountAsItWas) {
     // The mother saying she is the father: her family has a father already.
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
     const Json before = accounts->userRecord(kMother);
-    const Json refused = post("/api/account/filled_up_profile",
-                              {{"gender", "male"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
+    const Json refused =
+        post("/api/account/filled_up_profile",
+             {{"gender", "male"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
     EXPECT_EQ(refused["code"].intValue(), AccountEndpoints::kStoreFailedCode);
     EXPECT_EQ(accounts->userRecord(kMother), before);
     const auto identity = courses->store()->plan().identityOf(kMother);
@@ -763,8 +878,9 @@ TEST_F(CourseEndpointsTest, AnIdentityTheStoreRefusesLeavesTheAccountAsItWas) {
     EXPECT_EQ(identity->babyStatus, "has_children");
 
     // Her stage alone she may change, for both parents.
-    const Json saved = post("/api/account/filled_up_profile",
-                            {{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
+    const Json saved =
+        post("/api/account/filled_up_profile",
+             {{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
     EXPECT_EQ(saved["code"].intValue(), 0) << saved;
     EXPECT_EQ(courses->store()->plan().identityOf(kFather)->babyStatus, "expectant");
 }
@@ -860,8 +976,9 @@ TEST_F(CourseEndpointsTest, AccountsAndTheirGrantsOutliveARestartAndIdsAreNeverG
     ASSERT_EQ(grant["code"].intValue(), 0);
     const quint64 id = get("/api/account/user_info", {}, bearer(grant))["user_info"]["id"].uint64Value();
     EXPECT_GT(id, AccountEndpoints::kNewParentId);
-    ASSERT_EQ(post("/api/account/filled_up_profile", {{"gender", "female"}, {"baby_status", "preparing"}}, bearer(grant))
-                  ["code"].intValue(),
+    ASSERT_EQ(post("/api/account/filled_up_profile", {{"gender", "female"}, {"baby_status", "preparing"}},
+                   bearer(grant))["code"]
+                  .intValue(),
               0);
     const quint64 family = courses->store()->plan().familyOf(id);
     ASSERT_NE(family, 0u);
@@ -894,10 +1011,12 @@ TEST_F(CourseEndpointsTest, AccountsAndTheirGrantsOutliveARestartAndIdsAreNeverG
 
 TEST_F(CourseEndpointsTest, TheStoreHoldsNoTokenText) {
     const Json mother = grantFor(AccountEndpoints::kMotherPhone);
-    const Json social = send(HttpRequest::formPost(
-        QUrl(service->baseUrl() + "/api/oauth/third_party_callback"),
-        {{"client_id", "1"}, {"client_secret", kSecret}, {"oauth_type", "qq_app"}, {"access_token", "qq-token"},
-         {"account_id", "qq-someone"}}));
+    const Json social = send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/third_party_callback"),
+                                                   {{"client_id", "1"},
+                                                    {"client_secret", kSecret},
+                                                    {"oauth_type", "qq_app"},
+                                                    {"access_token", "qq-token"},
+                                                    {"account_id", "qq-someone"}}));
     ASSERT_EQ(social["code"].intValue(), AccountEndpoints::kNeedsPhoneCode);
     const std::vector<QString> tokens = {mother["access_token"].stringValue(), mother["refresh_token"].stringValue(),
                                          social["temp_token"].stringValue()};
@@ -926,13 +1045,16 @@ TEST_F(CourseEndpointsTest, TheStoreHoldsNoTokenText) {
     }
     // The temporary token still binds after a restart.
     start();
-    FormParams bind = {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret},
-                       {"username", "13600004444"}, {"temp_token", social["temp_token"].stringValue()}};
+    FormParams bind = {{"grant_type", "validation_code"},
+                       {"client_id", "1"},
+                       {"client_secret", kSecret},
+                       {"username", "13600004444"},
+                       {"temp_token", social["temp_token"].stringValue()}};
     send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
                                {{"type", "sms"}, {"mobile_phone", "13600004444"}}));
     bind.emplace_back("validation_code", accounts->validationCodeFor("13600004444"));
-    EXPECT_EQ(send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/bind_account"), bind))["code"].intValue(),
-              0);
+    EXPECT_EQ(
+        send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/bind_account"), bind))["code"].intValue(), 0);
     EXPECT_NE(courses->store()->accounts().userOfSocialAccount("qq_app", "qq-someone"), 0u);
 }
 
@@ -947,8 +1069,8 @@ TEST_F(CourseEndpointsTest, AHomeAnswerTakesAFewStatementsEachCompiledOnce) {
     const auto after = courses->store()->statementCounts();
     EXPECT_EQ(after.compiled, before.compiled) << "the first answer compiled every statement the next one runs";
     // Many more courses than statements: the lists are read whole.
-    const qint64 courseCount = home["recommend_courses"].size() + home["collection_courses"].size() +
-                               qint64(tasksOf(home["task_courses"]).size());
+    const qint64 courseCount = home["recommend_courses"].size() + home["collection_courses"].size()
+                               + qint64(tasksOf(home["task_courses"]).size());
     EXPECT_GE(courseCount, 15);
     EXPECT_LE(after.runs - before.runs, 16);
 }
@@ -1025,9 +1147,11 @@ TEST_F(CourseEndpointsTest, AKeptAnswerReadsTheStoreOnceAndAGrantEndedSinceSigns
 
     // So does his signing out here.
     ASSERT_EQ(post("/api/oauth/logout",
-                   {{"client_id", "1"}, {"client_secret", kSecret},
+                   {{"client_id", "1"},
+                    {"client_secret", kSecret},
                     {"access_token", fatherGrant["refresh_token"].stringValue()}},
-                   father)["code"].intValue(),
+                   father)["code"]
+                  .intValue(),
               0);
     EXPECT_EQ(get("/api/course/home", {}, father)["code"].intValue(), LocalService::kInvalidTokenCode);
 }
@@ -1083,8 +1207,8 @@ TEST_F(CourseEndpointsTest, MediaAreServedInTheByteRangesAsked) {
         } else if (c.first == kNone) {
             EXPECT_EQ(last.header("content-range"), "bytes */" + QByteArray::number(size));
         } else {
-            EXPECT_EQ(last.header("content-range"), "bytes " + QByteArray::number(c.first) + "-" +
-                                                        QByteArray::number(c.last) + "/" + QByteArray::number(size));
+            EXPECT_EQ(last.header("content-range"), "bytes " + QByteArray::number(c.first) + "-"
+                                                        + QByteArray::number(c.last) + "/" + QByteArray::number(size));
             EXPECT_EQ(last.body, whole.mid(c.first, c.last - c.first + 1));
         }
     }
@@ -1111,9 +1235,9 @@ TEST_F(CourseEndpointsTest, MediaAreServedInTheByteRangesAsked) {
         send(request);
         EXPECT_EQ(last.status, 206) << range;
         const qint64 lastByte = first + MediaEndpoints::kMaxRangeBytes - 1;
-        EXPECT_EQ(last.header("content-range"), "bytes " + QByteArray::number(first) + "-" +
-                                                    QByteArray::number(lastByte) + "/" +
-                                                    QByteArray::number(large.size()));
+        EXPECT_EQ(last.header("content-range"), "bytes " + QByteArray::number(first) + "-"
+                                                    + QByteArray::number(lastByte) + "/"
+                                                    + QByteArray::number(large.size()));
         EXPECT_EQ(last.body, large.mid(first, MediaEndpoints::kMaxRangeBytes)) << range;
     }
     HttpRequest tail = HttpRequest::get(QUrl(largeAddress));

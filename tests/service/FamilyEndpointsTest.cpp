@@ -60,10 +60,12 @@ protected:
     QByteArray signIn(const QString& phone) {
         send(HttpRequest::formPost(QUrl(service.baseUrl() + "/api/common/send_validation_code"),
                                    {{"type", "sms"}, {"mobile_phone", phone}}));
-        const Json grant = send(HttpRequest::formPost(
-            QUrl(service.baseUrl() + "/api/oauth/token"),
-            {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret}, {"username", phone},
-             {"validation_code", accounts->validationCodeFor(phone)}}));
+        const Json grant = send(HttpRequest::formPost(QUrl(service.baseUrl() + "/api/oauth/token"),
+                                                      {{"grant_type", "validation_code"},
+                                                       {"client_id", "1"},
+                                                       {"client_secret", kSecret},
+                                                       {"username", phone},
+                                                       {"validation_code", accounts->validationCodeFor(phone)}}));
         EXPECT_EQ(grant["code"].intValue(), 0);
         return ("Bearer " + grant["access_token"].stringValue()).toUtf8();
     }
@@ -81,7 +83,8 @@ protected:
     quint64 idOf(const QString& phone) const { return store->accounts().accountWithPhone(phone)->id; }
     // The id of the latest request the parent sent.
     QString latestRequestOf(const QString& who) {
-        return QString::number(get(who, "/api/matching_request/my_invite")["my_request"]["matching_request_id"].uint64Value());
+        return QString::number(
+            get(who, "/api/matching_request/my_invite")["my_request"]["matching_request_id"].uint64Value());
     }
 
     QString folder;
@@ -132,7 +135,8 @@ TEST_F(FamilyEndpointsTest, RequestsAnswersAndUnlinkingWithTheirRefusals) {
         {"mother asks the new parent", kMother, create, "mobile_phone", text(kNewParent), 0,
          remember("mother-new", kMother)},
         {"a pending duplicate", kMother, create, "mobile_phone", text(kNewParent), F::kPendingRequestCode},
-        {"father asks the mother", kFather, create, "mobile_phone", text(kMother), 0, remember("father-mother", kFather)},
+        {"father asks the mother", kFather, create, "mobile_phone", text(kMother), 0,
+         remember("father-mother", kFather)},
         {"someone else's request, shown", kFather, show, "matching_request_id", request("mother-new"),
          F::kNoSuchRequestCode},
         {"someone else's request, accepted", kFather, accept, "matching_request_id", request("mother-new"),
@@ -144,8 +148,8 @@ TEST_F(FamilyEndpointsTest, RequestsAnswersAndUnlinkingWithTheirRefusals) {
         {"the mother accepts the father", kMother, accept, "matching_request_id", request("father-mother"), 0},
         {"no longer pending", kMother, reject, "matching_request_id", request("father-mother"),
          F::kRequestAnsweredCode},
-        {"the sender was linked elsewhere meanwhile", kNewParent, accept, "matching_request_id",
-         request("mother-new"), F::kOtherLinkedCode},
+        {"the sender was linked elsewhere meanwhile", kNewParent, accept, "matching_request_id", request("mother-new"),
+         F::kOtherLinkedCode},
         {"refusing it still works", kNewParent, reject, "matching_request_id", request("mother-new"), 0},
         {"refused is no longer pending", kNewParent, show, "matching_request_id", request("mother-new"),
          F::kRequestAnsweredCode},
@@ -174,10 +178,12 @@ TEST_F(FamilyEndpointsTest, RequestsAnswersAndUnlinkingWithTheirRefusals) {
 }
 
 TEST_F(FamilyEndpointsTest, TheReceiverGetsAMessageThatOpensTheRequest) {
-    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(), 0);
+    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(),
+              0);
     const int unread = store->messages().unreadCount(idOf(kFather));
     // Blanks around the number are the app's to trim; the service trims too.
-    ASSERT_EQ(post(kMother, "/api/matching_request/create", {{"mobile_phone", " " + kFather + " "}})["code"].intValue(), 0);
+    ASSERT_EQ(post(kMother, "/api/matching_request/create", {{"mobile_phone", " " + kFather + " "}})["code"].intValue(),
+              0);
     EXPECT_EQ(store->messages().unreadCount(idOf(kFather)), unread + 1);
     const QString id = latestRequestOf(kMother);
     const Json page = get(kFather, "/api/account/system_message", {{"page_size", "10"}, {"last_id", ""}});
@@ -193,7 +199,8 @@ TEST_F(FamilyEndpointsTest, TheReceiverGetsAMessageThatOpensTheRequest) {
 }
 
 TEST_F(FamilyEndpointsTest, AcceptingAfterTheReceiverWasLinkedElsewhereIsRefused) {
-    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(), 0);
+    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(),
+              0);
     ASSERT_EQ(post(kNewParent, "/api/matching_request/create", {{"mobile_phone", kMother}})["code"].intValue(), 0);
     const QString fromNewParent = latestRequestOf(kNewParent);
     ASSERT_EQ(post(kFather, "/api/matching_request/create", {{"mobile_phone", kMother}})["code"].intValue(), 0);
@@ -380,10 +387,9 @@ protected:
                     for (const Json& day : week["task_courses"].toArray()) {
                         for (const Json& item : day["courses"].toArray()) {
                             const Json task = item["task"];
-                            const Listed entry{task["assigned_to"].uint64Value(),
-                                               task["task_status"].stringValue() == "finished",
-                                               day["time_line"].intValue(), item["id"].uint64Value(),
-                                               item["suite_id"].uint64Value()};
+                            const Listed entry{
+                                task["assigned_to"].uint64Value(), task["task_status"].stringValue() == "finished",
+                                day["time_line"].intValue(), item["id"].uint64Value(), item["suite_id"].uint64Value()};
                             EXPECT_EQ(entry.assignedTo, parentId);
                             (entry.finished ? finished : pending) += 1;
                             EXPECT_TRUE(listed.emplace(task["id"].uint64Value(), entry).second) << "listed once";
@@ -414,7 +420,8 @@ protected:
         }
         for (const qint64 week : weeks) {
             SCOPED_TRACE(service_days::dayText(double(week)).toStdString());
-            const Json answer = get(who, "/api/course/weekly_tasks", {{"current_date", service_days::dayText(double(week))}});
+            const Json answer =
+                get(who, "/api/course/weekly_tasks", {{"current_date", service_days::dayText(double(week))}});
             ASSERT_EQ(answer["code"].intValue(), 0);
             EXPECT_EQ(calendarIds(answer["task_courses"]), idsOf(ofWeek(family, week)));
         }
@@ -524,9 +531,10 @@ TEST_P(UnlinkingTest, AHandedOverTaskStaysWithThePartnerWhoIsToDoItAndNoTaskIsLo
 
     // Linked again, the two lists make one family's calendar once more:
     // the one who accepts brings their tasks into the other's family.
-    ASSERT_EQ(post(leaver, "/api/matching_request/create",
-                   {{"mobile_phone", leaver == kMother ? kFather : kMother}})["code"].intValue(),
-              0);
+    ASSERT_EQ(
+        post(leaver, "/api/matching_request/create", {{"mobile_phone", leaver == kMother ? kFather : kMother}})["code"]
+            .intValue(),
+        0);
     ASSERT_EQ(post(leaver == kMother ? kFather : kMother, "/api/matching_request/accept",
                    {{"matching_request_id", latestRequestOf(leaver)}})["code"]
                   .intValue(),
@@ -568,16 +576,17 @@ TEST_P(SameRoleTest, IsRefusedWhenSentAndWhenAcceptedAndNothingIsStored) {
     const SameRole& c = GetParam();
     const quint64 newParent = idOf(kNewParent);
     const quint64 other = idOf(c.other);
-    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(), 0);
+    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(),
+              0);
     const QString sender = c.newParentAsks ? kNewParent : c.other;
     const QString receiver = c.newParentAsks ? c.other : kNewParent;
     // Without a role yet, the new parent may be asked or ask.
     ASSERT_EQ(post(sender, "/api/matching_request/create", {{"mobile_phone", receiver}})["code"].intValue(), 0);
     const quint64 requestId = latestRequestOf(sender).toULongLong();
-    ASSERT_EQ(post(kNewParent, "/api/account/filled_up_profile", {{"gender", c.gender}, {"baby_status", "preparing"}})
-                  ["code"]
-                  .intValue(),
-              0);
+    ASSERT_EQ(
+        post(kNewParent, "/api/account/filled_up_profile", {{"gender", c.gender}, {"baby_status", "preparing"}})["code"]
+            .intValue(),
+        0);
     ASSERT_EQ(store->plan().roleOf(newParent), store->plan().roleOf(other));
 
     const auto unread = [&] {
@@ -623,19 +632,21 @@ TEST_P(SameRoleTest, IsRefusedWhenSentAndWhenAcceptedAndNothingIsStored) {
     EXPECT_FALSE(store->plan().joinFamily(other, newParent));
     EXPECT_EQ((std::pair{store->plan().familyOf(newParent), store->plan().familyOf(other)}), familiesBefore);
     // The receiver can still turn it down.
-    EXPECT_EQ(post(receiver, "/api/matching_request/reject", {{"matching_request_id", QString::number(requestId)}})["code"]
-                  .intValue(),
-              0);
+    EXPECT_EQ(
+        post(receiver, "/api/matching_request/reject", {{"matching_request_id", QString::number(requestId)}})["code"]
+            .intValue(),
+        0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothRolesEitherWay, SameRoleTest,
-    ::testing::Values(SameRole{"female", kMother, "妈妈", true}, SameRole{"female", kMother, "妈妈", false},
-                      SameRole{"male", kFather, "爸爸", true}, SameRole{"male", kFather, "爸爸", false}),
-    [](const auto& info) {
-        return std::string(info.param.gender == std::string("female") ? "Mothers" : "Fathers") +
-               (info.param.newParentAsks ? "NewParentAsks" : "NewParentIsAsked");
-    });
+INSTANTIATE_TEST_SUITE_P(BothRolesEitherWay, SameRoleTest,
+                         ::testing::Values(SameRole{"female", kMother, "妈妈", true},
+                                           SameRole{"female", kMother, "妈妈", false},
+                                           SameRole{"male", kFather, "爸爸", true},
+                                           SameRole{"male", kFather, "爸爸", false}),
+                         [](const auto& info) {
+                             return std::string(info.param.gender == std::string("female") ? "Mothers" : "Fathers")
+                                    + (info.param.newParentAsks ? "NewParentAsks" : "NewParentIsAsked");
+                         });
 
 // A parent who has not said their role yet takes the other one, whichever
 // end of the request they are at, and shares the family from then on.
@@ -643,7 +654,8 @@ class WithoutARoleTest : public FamilyEndpointsTest, public ::testing::WithParam
 
 TEST_P(WithoutARoleTest, AParentJoinsInTheOtherRole) {
     const bool newParentAsks = GetParam();
-    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(), 0);
+    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(),
+              0);
     const QString sender = newParentAsks ? kNewParent : kMother;
     const QString receiver = newParentAsks ? kMother : kNewParent;
     ASSERT_EQ(post(sender, "/api/matching_request/create", {{"mobile_phone", receiver}})["code"].intValue(), 0);

@@ -35,7 +35,8 @@ protected:
         accounts->setClientSecret(kSecret);
         auto opened = ServiceStore::open(storePath(), service->now());
         ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-        courses = CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        courses =
+            CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
         mother = signIn(AccountEndpoints::kMotherPhone);
     }
     void TearDown() override { QSqlDatabase::removeDatabase(QStringLiteral("finish-reader")); }
@@ -52,10 +53,12 @@ protected:
     QByteArray signIn(const QString& phone) {
         send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
                                    {{"type", "sms"}, {"mobile_phone", phone}}));
-        const Json grant = send(HttpRequest::formPost(
-            QUrl(service->baseUrl() + "/api/oauth/token"),
-            {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret}, {"username", phone},
-             {"validation_code", accounts->validationCodeFor(phone)}}));
+        const Json grant = send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"),
+                                                      {{"grant_type", "validation_code"},
+                                                       {"client_id", "1"},
+                                                       {"client_secret", kSecret},
+                                                       {"username", phone},
+                                                       {"validation_code", accounts->validationCodeFor(phone)}}));
         return ("Bearer " + grant["access_token"].stringValue()).toUtf8();
     }
     Json post(const QString& path, const FormParams& fields, const QByteArray& authorization) {
@@ -97,10 +100,9 @@ protected:
         db.setDatabaseName(storePath());
         EXPECT_TRUE(db.open());
         QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(QString::fromUtf8(
-            statement ? statement
-                      : "SELECT (SELECT COUNT(*) FROM finish_records) || '/' ||"
-                        " (SELECT group_concat(id || status) FROM tasks)")));
+        EXPECT_TRUE(query.exec(QString::fromUtf8(statement ? statement
+                                                           : "SELECT (SELECT COUNT(*) FROM finish_records) || '/' ||"
+                                                             " (SELECT group_concat(id || status) FROM tasks)")));
         QStringList rows;
         while (query.next()) {
             QStringList columns;
@@ -127,7 +129,8 @@ TEST_F(FinishEndpointsTest, APendingTaskIsRecordedOnceWithTheWeekAsTheHomeHeader
     const quint64 task = pendingTask();
     ASSERT_NE(task, 0u);
     const QString taskId = QString::number(task);
-    const QString key = storedKey(AccountEndpoints::kMotherId, QStringLiteral("task_record"), QStringLiteral("photo-1"));
+    const QString key =
+        storedKey(AccountEndpoints::kMotherId, QStringLiteral("task_record"), QStringLiteral("photo-1"));
     // Blanks, line breaks, emoji and a form's own delimiters, kept exactly.
     const QString feeling = QStringLiteral("  一起搭积木 🧱\r\n第二行 & a=b+c %20  ");
 
@@ -136,8 +139,11 @@ TEST_F(FinishEndpointsTest, APendingTaskIsRecordedOnceWithTheWeekAsTheHomeHeader
     EXPECT_GT(duration["duration"].intValue(), 0);
 
     const Json answer = post("/api/course/complete_task",
-                             {{"accompany_task_id", taskId}, {"schedule_date", day(0)}, {"consumed_minutes", "30"},
-                              {"text_log", feeling}, {"image_log", key}},
+                             {{"accompany_task_id", taskId},
+                              {"schedule_date", day(0)},
+                              {"consumed_minutes", "30"},
+                              {"text_log", feeling},
+                              {"image_log", key}},
                              mother);
     ASSERT_EQ(answer["code"].intValue(), 0) << answer;
     EXPECT_FALSE(answer["course_name"].stringValue().isEmpty());
@@ -150,12 +156,13 @@ TEST_F(FinishEndpointsTest, APendingTaskIsRecordedOnceWithTheWeekAsTheHomeHeader
 
     EXPECT_EQ(storeState(qPrintable(QStringLiteral("SELECT t.status, r.consumed_minutes, r.text_log, r.image_log,"
                                                    " r.user_id FROM tasks t JOIN finish_records r ON r.task_id = t.id"
-                                                   " WHERE t.id = %1").arg(task))),
+                                                   " WHERE t.id = %1")
+                                        .arg(task))),
               QStringLiteral("finished|30|%1|photo-1|%2").arg(feeling).arg(AccountEndpoints::kMotherId));
 
-    const Json again = post("/api/course/complete_task",
-                            {{"accompany_task_id", taskId}, {"schedule_date", day(0)}, {"consumed_minutes", "30"}},
-                            mother);
+    const Json again =
+        post("/api/course/complete_task",
+             {{"accompany_task_id", taskId}, {"schedule_date", day(0)}, {"consumed_minutes", "30"}}, mother);
     EXPECT_EQ(again["code"].intValue(), CourseEndpoints::kTaskFinishedCode) << again;
 }
 
@@ -166,15 +173,15 @@ TEST_F(FinishEndpointsTest, AClassOutsideThePlanNeedsItsOwnSeriesAndItsProposalC
     EXPECT_EQ(QString::number(duration["duration"].intValue()),
               storeState("SELECT duration FROM classes WHERE id = 103"));
 
-    const Json wrongSeries = post("/api/course/complete_task",
-                                  {{"course_id", "103"}, {"suite_course_id", "2"}, {"schedule_date", day(-1)},
-                                   {"consumed_minutes", "15"}},
-                                  mother);
+    const Json wrongSeries =
+        post("/api/course/complete_task",
+             {{"course_id", "103"}, {"suite_course_id", "2"}, {"schedule_date", day(-1)}, {"consumed_minutes", "15"}},
+             mother);
     EXPECT_EQ(wrongSeries["code"].intValue(), CourseEndpoints::kNoSuchCourseCode);
-    const Json done = post("/api/course/complete_task",
-                           {{"course_id", "103"}, {"suite_course_id", "1"}, {"schedule_date", day(-1)},
-                            {"consumed_minutes", "15"}},
-                           mother);
+    const Json done =
+        post("/api/course/complete_task",
+             {{"course_id", "103"}, {"suite_course_id", "1"}, {"schedule_date", day(-1)}, {"consumed_minutes", "15"}},
+             mother);
     ASSERT_EQ(done["code"].intValue(), 0) << done;
     EXPECT_EQ(done["course_name"].stringValue(), storeState("SELECT name FROM series WHERE id = 1"));
     EXPECT_EQ(done["course_url"].stringValue(),
@@ -214,10 +221,10 @@ TEST_F(FinishEndpointsTest, ThePosterAddressIsTheClassesElseItsSeriesAndAPathOfT
             qPrintable(QStringLiteral("UPDATE classes SET share_url = %1 WHERE id = 103").arg(sqlText(c.classUrl))));
         storeState(
             qPrintable(QStringLiteral("UPDATE series SET share_url = %1 WHERE id = 1").arg(sqlText(c.seriesUrl))));
-        const Json done = post("/api/course/complete_task",
-                               {{"course_id", "103"}, {"suite_course_id", "1"}, {"schedule_date", day(-1)},
-                                {"consumed_minutes", "15"}},
-                               mother);
+        const Json done = post(
+            "/api/course/complete_task",
+            {{"course_id", "103"}, {"suite_course_id", "1"}, {"schedule_date", day(-1)}, {"consumed_minutes", "15"}},
+            mother);
         ASSERT_EQ(done["code"].intValue(), 0) << done;
         EXPECT_EQ(done["course_url"].isMissing(), c.courseUrl.isEmpty());
         EXPECT_EQ(done["course_url"].stringValue(), c.courseUrl);
@@ -274,7 +281,9 @@ TEST_F(FinishEndpointsTest, HostileRecordsAreRefusedWithAClearCodeAndChangeNothi
     }
     // The limits themselves are taken.
     const Json longest = post("/api/course/complete_task",
-                              {{"accompany_task_id", taskId}, {"schedule_date", day(-365)}, {"consumed_minutes", "1440"},
+                              {{"accompany_task_id", taskId},
+                               {"schedule_date", day(-365)},
+                               {"consumed_minutes", "1440"},
                                {"text_log", QString(10'000, QChar(0x7231))}},
                               mother);
     EXPECT_EQ(longest["code"].intValue(), 0) << longest;

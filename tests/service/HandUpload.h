@@ -22,19 +22,19 @@ public:
                const QList<QByteArray>& extraHeaders = {}) {
         const QByteArray boundary = "hand-upload-boundary-7f3a";
         const auto field = [&](const char* name, const QString& value) {
-            return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
-                   value.toUtf8() + "\r\n";
+            return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n"
+                   + value.toUtf8() + "\r\n";
         };
-        const QByteArray formHead = field("token", token) + field("key", key) + "--" + boundary +
-                                    "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + key.toUtf8() +
-                                    "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+        const QByteArray formHead = field("token", token) + field("key", key) + "--" + boundary
+                                    + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + key.toUtf8()
+                                    + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
         const QByteArray body = formHead + file + "\r\n--" + boundary + "--\r\n";
         request_ = "POST /upload HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n";
         for (const QByteArray& header : extraHeaders) {
             request_ += header + "\r\n";
         }
-        request_ += "Content-Type: multipart/form-data; boundary=" + boundary +
-                    "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        request_ += "Content-Type: multipart/form-data; boundary=" + boundary
+                    + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
         formEnd_ = request_.size() + formHead.size();
         request_ += body;
         socket_.connectToHost(QHostAddress::LocalHost, port);

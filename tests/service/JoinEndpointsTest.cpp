@@ -50,7 +50,8 @@ protected:
         accounts->setClientSecret(kSecret);
         auto opened = ServiceStore::open(path, service->now());
         ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-        courses = CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        courses =
+            CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
         mother = signIn(AccountEndpoints::kMotherPhone);
     }
 
@@ -64,10 +65,12 @@ protected:
     QByteArray signIn(const QString& phone) {
         send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
                                    {{"type", "sms"}, {"mobile_phone", phone}}));
-        const Json grant = send(HttpRequest::formPost(
-            QUrl(service->baseUrl() + "/api/oauth/token"),
-            {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret}, {"username", phone},
-             {"validation_code", accounts->validationCodeFor(phone)}}));
+        const Json grant = send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"),
+                                                      {{"grant_type", "validation_code"},
+                                                       {"client_id", "1"},
+                                                       {"client_secret", kSecret},
+                                                       {"username", phone},
+                                                       {"validation_code", accounts->validationCodeFor(phone)}}));
         EXPECT_EQ(grant["code"].intValue(), 0);
         return ("Bearer " + grant["access_token"].stringValue()).toUtf8();
     }
@@ -152,11 +155,11 @@ TEST_F(JoinEndpointsTest, HostileBodiesAreRefusedAndLeaveTheTaskTableAsItWas) {
         {"a day with a time", tasks({item(kClass, kSeries, kMother, future.stringValue() + " 08:00")}), bad},
         {"a day as a number", tasks({item(kClass, kSeries, kMother, Json(double(nextWeek)))}), bad},
         {"yesterday", tasks({item(kClass, kSeries, kMother, dayText(today - service_days::kDay))}), bad},
-        {"an id as text", tasks({Json::object({{"course_id", "101"}, {"assigned_to", kMother}, {"schedule_date", future}})}),
-         bad},
+        {"an id as text",
+         tasks({Json::object({{"course_id", "101"}, {"assigned_to", kMother}, {"schedule_date", future}})}), bad},
         {"no class", tasks({item(0, kSeries, kMother, future)}), bad},
-        {"a negative class", tasks({Json::object({{"course_id", -101}, {"assigned_to", kMother}, {"schedule_date", future}})}),
-         bad},
+        {"a negative class",
+         tasks({Json::object({{"course_id", -101}, {"assigned_to", kMother}, {"schedule_date", future}})}), bad},
         {"a stranger as assignee", tasks({item(kClass, kSeries, kStranger, future)}),
          CourseEndpoints::kNotFamilyMemberCode},
         {"an unknown class", tasks({item(99999, std::nullopt, kMother, future)}), CourseEndpoints::kNoSuchCourseCode},

@@ -55,8 +55,8 @@ TEST_F(LocalServiceTest, InitInfoTellsTheDeviceClockPlusTheSkewInWholeSeconds) {
     Scheduler::main().advance(10.7);
     HttpResponse response = get("/" + kInitInfo);
     EXPECT_EQ(response.status, 200);
-    EXPECT_EQ(response.body, "{\"code\":0,\"msg\":\"success\",\"server_time\":" +
-                                 QByteArray::number(qint64(Scheduler::kDefaultManualWallClock) + 10) + "}");
+    EXPECT_EQ(response.body, "{\"code\":0,\"msg\":\"success\",\"server_time\":"
+                                 + QByteArray::number(qint64(Scheduler::kDefaultManualWallClock) + 10) + "}");
 
     service.setClockSkew(-3600.9);
     response = get("/" + kInitInfo);
@@ -101,9 +101,10 @@ TEST_F(LocalServiceTest, FaultsLastUntilClearedAndAPathFaultWinsOverTheGlobalOne
 
 TEST_F(LocalServiceTest, SignedInEndpointsPassTheGateOnceAndOpenOnesDoNot) {
     // The handler answers with the user the gate handed it as its code.
-    service.route("api/user/info", [](const LocalService::Request& request) {
-        return LocalService::envelope(int(request.userId), "ok");
-    }, LocalService::Access::SignedIn);
+    service.route(
+        "api/user/info",
+        [](const LocalService::Request& request) { return LocalService::envelope(int(request.userId), "ok"); },
+        LocalService::Access::SignedIn);
     service.route("api/open", answering(0));
     const HttpHeaders good = {{"Authorization", "Bearer good"}};
 
@@ -303,41 +304,58 @@ TEST_F(LocalServiceTest, ReadsRequestsAsTheyArriveOnOneConnection) {
     };
     const Case cases[] = {
         {"two requests in one write, the second with a body",
-         {"GET /api/echo?q=%E5%A5%BD HTTP/1.1\r\n" + host + "\r\nPOST /api/echo HTTP/1.1\r\n" + host +
-          "Content-Length: 5\r\n\r\nhello"},
+         {"GET /api/echo?q=%E5%A5%BD HTTP/1.1\r\n" + host + "\r\nPOST /api/echo HTTP/1.1\r\n" + host
+          + "Content-Length: 5\r\n\r\nhello"},
          "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 8\r\n\r\nGET 好 "
          "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 11\r\n\r\nPOST  hello",
          false},
         {"a request split inside its header and its body",
-         {"POST /api/echo HTTP/1.1\r\nHo", "st: 127.0.0.1:" + QByteArray::number(service.port()) +
-                                               "\r\nContent-Length: 3\r\n\r\nab",
-          "c"},
-         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\nPOST  abc", false},
+         {"POST /api/echo HTTP/1.1\r\nHo",
+          "st: 127.0.0.1:" + QByteArray::number(service.port()) + "\r\nContent-Length: 3\r\n\r\nab", "c"},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\nPOST  abc",
+         false},
         {"a client that asks to close",
          {"GET /api/echo HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n"},
-         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: close\r\n\r\nGET  ", true},
-        {"HTTP/1.0, which closes", {"GET /api/echo HTTP/1.0\r\n" + host + "\r\n"},
-         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: close\r\n\r\nGET  ", true},
-        {"HTTP/1.0 asking to stay open", {"GET /api/echo HTTP/1.0\r\n" + host + "Connection: Keep-Alive\r\n\r\n"},
-         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nGET  ", false},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: close\r\n\r\nGET  ",
+         true},
+        {"HTTP/1.0, which closes",
+         {"GET /api/echo HTTP/1.0\r\n" + host + "\r\n"},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: close\r\n\r\nGET  ",
+         true},
+        {"HTTP/1.0 asking to stay open",
+         {"GET /api/echo HTTP/1.0\r\n" + host + "Connection: Keep-Alive\r\n\r\n"},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nGET  ",
+         false},
         {"a field name in any case, with space around it and its value",
          {"POST /api/echo HTTP/1.1\r\n" + host + "content-LENGTH :  3 \r\n\r\nabc"},
-         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\nPOST  abc", false},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\nPOST  abc",
+         false},
         {"no request line", {"hello\r\n\r\n"}, "HTTP/1.1 400 Bad Request\r\n", true},
-        {"a request line of four parts", {"GET  /api/echo HTTP/1.1\r\n" + host + "\r\n"},
-         "HTTP/1.1 400 Bad Request\r\n", true},
-        {"a field without a name", {"GET /api/echo HTTP/1.1\r\n" + host + ": nameless\r\n\r\n"},
-         "HTTP/1.1 400 Bad Request\r\n", true},
-        {"a line of nothing inside the header block", {"GET /api/echo HTTP/1.1\n\n" + host + "\r\n"},
-         "HTTP/1.1 400 Bad Request\r\n", true},
-        {"a body of unsaid length", {"POST /api/echo HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n"},
-         "HTTP/1.1 400 Bad Request\r\n", true},
+        {"a request line of four parts",
+         {"GET  /api/echo HTTP/1.1\r\n" + host + "\r\n"},
+         "HTTP/1.1 400 Bad Request\r\n",
+         true},
+        {"a field without a name",
+         {"GET /api/echo HTTP/1.1\r\n" + host + ": nameless\r\n\r\n"},
+         "HTTP/1.1 400 Bad Request\r\n",
+         true},
+        {"a line of nothing inside the header block",
+         {"GET /api/echo HTTP/1.1\n\n" + host + "\r\n"},
+         "HTTP/1.1 400 Bad Request\r\n",
+         true},
+        {"a body of unsaid length",
+         {"POST /api/echo HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n"},
+         "HTTP/1.1 400 Bad Request\r\n",
+         true},
         {"a header block over the limit, whole in one write",
-         {"GET /api/echo HTTP/1.1\r\n" + host + "X-Filler: " + QByteArray(LocalService::kMaxHeaderBytes, 'f') +
-          "\r\n\r\n"},
-         "HTTP/1.1 413 Payload Too Large\r\n", true},
-        {"a body over the limit", {"POST /api/echo HTTP/1.1\r\n" + host + "Content-Length: 16777217\r\n\r\n"},
-         "HTTP/1.1 413 Payload Too Large\r\n", true},
+         {"GET /api/echo HTTP/1.1\r\n" + host + "X-Filler: " + QByteArray(LocalService::kMaxHeaderBytes, 'f')
+          + "\r\n\r\n"},
+         "HTTP/1.1 413 Payload Too Large\r\n",
+         true},
+        {"a body over the limit",
+         {"POST /api/echo HTTP/1.1\r\n" + host + "Content-Length: 16777217\r\n\r\n"},
+         "HTTP/1.1 413 Payload Too Large\r\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,20 +402,24 @@ public:
     }
     // What came until the service closed the connection.
     QByteArray untilClosed() {
-        EXPECT_TRUE(waitUntil([&] {
-            if (socket_.isReadable()) {
-                received_ += socket_.readAll();
-            }
-            return socket_.state() == QAbstractSocket::UnconnectedState;
-        }, kBound));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (socket_.isReadable()) {
+                    received_ += socket_.readAll();
+                }
+                return socket_.state() == QAbstractSocket::UnconnectedState;
+            },
+            kBound));
         return socket_.isReadable() ? received_ + socket_.readAll() : received_;
     }
     // Waits for the start of an answer.
     QByteArray answer(qsizetype bytes) {
-        EXPECT_TRUE(waitUntil([&] {
-            received_ += socket_.readAll();
-            return received_.size() >= bytes;
-        }, kBound));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                received_ += socket_.readAll();
+                return received_.size() >= bytes;
+            },
+            kBound));
         return std::exchange(received_, {});
     }
 
@@ -478,8 +500,8 @@ TEST_F(LocalServiceTest, BodiesUnderWayTogetherStayWithinTheBytesHeldForAllConne
     service.route("api/size", [](const LocalService::Request& request) {
         return LocalService::envelope(int(request.body.size()), "size");
     });
-    const QByteArray announce = "POST /api/size HTTP/1.1\r\n" + hostOf(service) + "Content-Length: " +
-                                QByteArray::number(LocalService::kMaxBodyBytes) + "\r\n\r\n";
+    const QByteArray announce = "POST /api/size HTTP/1.1\r\n" + hostOf(service)
+                                + "Content-Length: " + QByteArray::number(LocalService::kMaxBodyBytes) + "\r\n\r\n";
     const QByteArray body(LocalService::kMaxBodyBytes, 'b');
     constexpr int kFitting = int(LocalService::kMaxHeldBytes / LocalService::kMaxBodyBytes);
     std::vector<std::unique_ptr<RawClient>> underWay;

@@ -178,8 +178,8 @@ inline QByteArray request(const QByteArray& method, const QByteArray& path, cons
         bytes += header + "\r\n";
     }
     if (!body.isEmpty()) {
-        bytes += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\n";
+        bytes += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size())
+                 + "\r\n";
     }
     return bytes + "\r\n" + body;
 }
@@ -213,7 +213,8 @@ public:
     }
     // Sends without waiting; `done` hears the answer's JSON (nothing after
     // a transport failure) unless the subscription ended first.
-    platform::Subscription sendLater(platform::net::HttpRequest request, std::function<void(const platform::Json&)> done) {
+    platform::Subscription sendLater(platform::net::HttpRequest request,
+                                     std::function<void(const platform::Json&)> done) {
         if (!token_.isEmpty()) {
             request.headers.emplace_back("Authorization", "Bearer " + token_);
         }
@@ -235,15 +236,16 @@ public:
     // Signs in by phone with the code the program logged.
     bool signIn(Program& program, const QString& phone) {
         const qsizetype logged = program.errorOutput().size();
-        if (post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}})["code"].intValue() !=
-            0) {
+        if (post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}})["code"].intValue()
+            != 0) {
             return false;
         }
-        const platform::Json grant = post("/api/oauth/token", {{"grant_type", "validation_code"},
-                                                     {"client_id", AccountEndpoints::kClientId},
-                                                     {"client_secret", kClientSecret},
-                                                     {"username", phone},
-                                                     {"validation_code", program.validationCode(phone, logged)}});
+        const platform::Json grant =
+            post("/api/oauth/token", {{"grant_type", "validation_code"},
+                                      {"client_id", AccountEndpoints::kClientId},
+                                      {"client_secret", kClientSecret},
+                                      {"username", phone},
+                                      {"validation_code", program.validationCode(phone, logged)}});
         token_ = grant["access_token"].stringValue().toUtf8();
         return !token_.isEmpty();
     }

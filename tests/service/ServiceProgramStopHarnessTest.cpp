@@ -53,10 +53,10 @@ QByteArray nextWrite(qint64 writes, const QByteArray& host, const QByteArray& to
     const size_t j = size_t(writes % 3);
     const bool collect = !stateAfter(writes)[j];
     const QByteArray body = "id=" + QByteArray::number(kClasses[j]) + "&suite_id=" + QByteArray::number(kSeries);
-    return "POST /api/course/" + QByteArray(collect ? "collect" : "uncollect") + " HTTP/1.1\r\nHost: " + host +
-           "\r\n" + keyHeader() + "\r\nAuthorization: Bearer " + token +
-           "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\n\r\n" + body;
+    return "POST /api/course/" + QByteArray(collect ? "collect" : "uncollect") + " HTTP/1.1\r\nHost: " + host + "\r\n"
+           + keyHeader() + "\r\nAuthorization: Bearer " + token
+           + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\n\r\n" + body;
 }
 
 // One answer on a kept-open connection; false when none came whole.
@@ -96,18 +96,18 @@ struct Lane {
 QByteArray signIn(Program& program) {
     const QByteArray host = program.host();
     const qsizetype logged = program.errorOutput().size();
-    const QByteArray sent = exchange(
-        program.port(), request("POST", "/api/common/send_validation_code", host, {keyHeader()},
-                                "type=sms&mobile_phone=" + AccountEndpoints::kMotherPhone.toUtf8()));
+    const QByteArray sent =
+        exchange(program.port(), request("POST", "/api/common/send_validation_code", host, {keyHeader()},
+                                         "type=sms&mobile_phone=" + AccountEndpoints::kMotherPhone.toUtf8()));
     if (statusOf(sent) != 200) {
         return {};
     }
     const QString code = program.validationCode(AccountEndpoints::kMotherPhone, logged);
-    const QByteArray granted = exchange(
-        program.port(),
-        request("POST", "/api/oauth/token", host, {keyHeader()},
-                "grant_type=validation_code&client_id=1&client_secret=" + kClientSecret.toUtf8() +
-                    "&username=" + AccountEndpoints::kMotherPhone.toUtf8() + "&validation_code=" + code.toUtf8()));
+    const QByteArray granted =
+        exchange(program.port(),
+                 request("POST", "/api/oauth/token", host, {keyHeader()},
+                         "grant_type=validation_code&client_id=1&client_secret=" + kClientSecret.toUtf8() + "&username="
+                             + AccountEndpoints::kMotherPhone.toUtf8() + "&validation_code=" + code.toUtf8()));
     return Json::parse(bodyOf(granted)).valueOr(Json())["access_token"].stringValue().toUtf8();
 }
 
@@ -123,8 +123,8 @@ void checkAfterStop(Lane& lane, qint64 answered, int round) {
     if (found == stateAfter(answered + 1)) {
         lane.writes = answered + 1; // the write under way was done, its answer lost
     } else {
-        ASSERT_EQ(found, stateAfter(answered)) << "round " << round << ": neither the state after " << answered
-                                               << " writes nor the one after";
+        ASSERT_EQ(found, stateAfter(answered))
+            << "round " << round << ": neither the state after " << answered << " writes nor the one after";
         lane.writes = answered;
     }
 }
@@ -328,8 +328,8 @@ TEST(ServiceProgramStopHarness, AKillMidUploadLeavesNothingOfItAndTheKeyIsSentAg
                 bool checking = false;
                 testing_support::waitUntil(
                     [&] {
-                        checking = QFile::exists(lane.uploadsFolder() + QLatin1Char('/') + lane.cut +
-                                                 QStringLiteral(".check"));
+                        checking = QFile::exists(lane.uploadsFolder() + QLatin1Char('/') + lane.cut
+                                                 + QStringLiteral(".check"));
                         return checking || cut->hasAnswer();
                     },
                     kWaitMilliseconds);
@@ -344,4 +344,3 @@ TEST(ServiceProgramStopHarness, AKillMidUploadLeavesNothingOfItAndTheKeyIsSentAg
     EXPECT_GT(killedChecking, kUploadKills / 4);
     EXPECT_GT(sentAgain, kUploadKills / 2);
 }
-

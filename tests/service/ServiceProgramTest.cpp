@@ -137,12 +137,12 @@ TEST_F(ServiceProgramTest, RefusesToStartWithoutWhatItNeedsAndSaysWhy) {
     const QString fileInTheWay = folder + QStringLiteral("/not-a-folder");
     ASSERT_TRUE(files::writeAtomically(fileInTheWay, "x").ok());
     const QString openSettings = folder + QStringLiteral("/open-settings.json");
-    ASSERT_TRUE(files::writeAtomically(openSettings, Json::object({{"store", storePath},
-                                                                   {"port", 0},
-                                                                   {"access_key", key},
-                                                                   {"client_secret", kClientSecret}})
-                                                         .dump())
-                    .ok());
+    ASSERT_TRUE(
+        files::writeAtomically(
+            openSettings,
+            Json::object({{"store", storePath}, {"port", 0}, {"access_key", key}, {"client_secret", kClientSecret}})
+                .dump())
+            .ok());
     ASSERT_EQ(::chmod(QFile::encodeName(openSettings).constData(), 0644), 0);
     struct Case {
         const char* name;
@@ -275,8 +275,9 @@ TEST_F(ServiceProgramTest, TwoParentsOnTwoCopiesOfTheAppSeeEachOthersChanges) {
 // family are as they were.
 TEST_F(ServiceProgramTest, StartedAgainOnItsPortItServesTheSameFamilyOrSaysWhyNot) {
     Program program;
-    const QStringList fixed = {"--store", storePath, "--address", "127.0.0.1", "--access-key",
-                               QString::fromLatin1(kAccessKey), "--client-secret", kClientSecret};
+    const QStringList fixed = {"--store",         storePath,      "--address",
+                               "127.0.0.1",       "--access-key", QString::fromLatin1(kAccessKey),
+                               "--client-secret", kClientSecret};
     ASSERT_TRUE(program.start(fixed + QStringList{"--port", "0"})) << program.output().toStdString();
     const quint16 port = program.port();
     AppClient mother(program);
@@ -367,8 +368,8 @@ TEST_F(ServiceProgramTest, ReadersThatTakeNothingOfALargeUploadHoldNeitherItsMem
         ASSERT_TRUE(opened.ok());
         UploadStore& uploads = opened.value()->uploads();
         const QString hash = QStringLiteral("stalled-readers-token");
-        ASSERT_TRUE(uploads.issue(hash, {AccountEndpoints::kMotherId, QStringLiteral("task_record"), now + 3600},
-                                  {key}, now));
+        ASSERT_TRUE(
+            uploads.issue(hash, {AccountEndpoints::kMotherId, QStringLiteral("task_record"), now + 3600}, {key}, now));
         ASSERT_EQ(uploads.takeKey(hash, key), UploadStore::Take::Taken);
         ASSERT_TRUE(uploads.markStored(key, QStringLiteral("video/mp4")));
         QFile video(opened.value()->uploadsFolder() + '/' + key);
@@ -404,10 +405,11 @@ TEST_F(ServiceProgramTest, ReadersThatTakeNothingOfALargeUploadHoldNeitherItsMem
     EXPECT_LE(most - idle, kBound) << "idle " << idle << ", at most " << most;
 
     // A player asking for the end of the video gets exactly that.
-    const QByteArray last = exchange(program.port(), request("GET", path, program.host(), {keyHeader(), "Range: bytes=-1000"}));
+    const QByteArray last =
+        exchange(program.port(), request("GET", path, program.host(), {keyHeader(), "Range: bytes=-1000"}));
     EXPECT_EQ(statusOf(last), 206);
-    EXPECT_TRUE(last.contains("Content-Range: bytes " + QByteArray::number(kVideoBytes - 1000) + '-' +
-                              QByteArray::number(kVideoBytes - 1) + '/' + QByteArray::number(kVideoBytes) + "\r\n"))
+    EXPECT_TRUE(last.contains("Content-Range: bytes " + QByteArray::number(kVideoBytes - 1000) + '-'
+                              + QByteArray::number(kVideoBytes - 1) + '/' + QByteArray::number(kVideoBytes) + "\r\n"))
         << last.left(400).toStdString();
     EXPECT_EQ(bodyOf(last), tail);
     EXPECT_EQ(program.terminate(), 0);

@@ -62,7 +62,6 @@ private:
     qint64 last_ = -1;
 };
 
-
 // One store and the floor of its generations.
 struct Lane {
     QString path;
@@ -83,7 +82,8 @@ void checkAfterKill(Lane& lane, int round) {
         ASSERT_EQ(store.courses().isCollected(AccountEndpoints::kMotherId, classId, kSeries), odd)
             << "round " << round << ", generation " << generation << ", class " << classId;
     }
-    ASSERT_EQ(store.plan().task(kFirstTask)->assignedTo, odd ? AccountEndpoints::kFatherId : AccountEndpoints::kMotherId)
+    ASSERT_EQ(store.plan().task(kFirstTask)->assignedTo,
+              odd ? AccountEndpoints::kFatherId : AccountEndpoints::kMotherId)
         << "round " << round << ", generation " << generation;
 }
 

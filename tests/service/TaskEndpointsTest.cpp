@@ -33,11 +33,12 @@ protected:
         service->setClockSkew(kNow - DeviceClock::now());
         accounts = AccountEndpoints::install(*service);
         accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(testing_support::makeTestFolder(QStringLiteral("task-endpoints")) +
-                                             QStringLiteral("/service.sqlite"),
+        auto opened = ServiceStore::open(testing_support::makeTestFolder(QStringLiteral("task-endpoints"))
+                                             + QStringLiteral("/service.sqlite"),
                                          service->now());
         ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-        courses = CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        courses =
+            CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
     }
 
     Json send(HttpRequest request, const QByteArray& authorization = {}) {
@@ -53,10 +54,12 @@ protected:
     QByteArray signIn(const QString& phone) {
         send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
                                    {{"type", "sms"}, {"mobile_phone", phone}}));
-        const Json grant = send(HttpRequest::formPost(
-            QUrl(service->baseUrl() + "/api/oauth/token"),
-            {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret}, {"username", phone},
-             {"validation_code", accounts->validationCodeFor(phone)}}));
+        const Json grant = send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"),
+                                                      {{"grant_type", "validation_code"},
+                                                       {"client_id", "1"},
+                                                       {"client_secret", kSecret},
+                                                       {"username", phone},
+                                                       {"validation_code", accounts->validationCodeFor(phone)}}));
         EXPECT_EQ(grant["code"].intValue(), 0);
         return ("Bearer " + grant["access_token"].stringValue()).toUtf8();
     }

@@ -72,10 +72,11 @@ protected:
             ASSERT_GT(model, 0);
             const qint64 yesterday = store.number(QStringLiteral("SELECT MIN(schedule_day) FROM tasks")) + 7 * 86400;
             for (int i = 0; i < kRounds; ++i) {
-                store.query(QStringLiteral("INSERT INTO tasks (family_id, class_id, suite_id, schedule_day, assigned_by,"
-                                           " assigned_to, status, created_at) SELECT family_id, class_id, suite_id,"
-                                           " ?, ?, ?, 'pending', created_at FROM tasks WHERE id = ?"),
-                            {yesterday, AccountEndpoints::kMotherId, AccountEndpoints::kMotherId, model});
+                store.query(
+                    QStringLiteral("INSERT INTO tasks (family_id, class_id, suite_id, schedule_day, assigned_by,"
+                                   " assigned_to, status, created_at) SELECT family_id, class_id, suite_id,"
+                                   " ?, ?, ?, 'pending', created_at FROM tasks WHERE id = ?"),
+                    {yesterday, AccountEndpoints::kMotherId, AccountEndpoints::kMotherId, model});
                 tasks.push_back(store.number(QStringLiteral("SELECT last_insert_rowid()")));
             }
         }
@@ -90,11 +91,14 @@ protected:
 
     // Both requests on the wire before either answer is read; who goes
     // first alternates with the round.
-    std::pair<Json, Json> race(int round, AppClient& one, const QString& onePath, const platform::net::FormParams& oneForm,
-                               AppClient& other, const QString& otherPath, const platform::net::FormParams& otherForm) {
+    std::pair<Json, Json> race(int round, AppClient& one, const QString& onePath,
+                               const platform::net::FormParams& oneForm, AppClient& other, const QString& otherPath,
+                               const platform::net::FormParams& otherForm) {
         std::optional<Json> first;
         std::optional<Json> second;
-        const auto sendOne = [&] { return one.postLater(onePath, oneForm, [&](const Json& answer) { first = answer; }); };
+        const auto sendOne = [&] {
+            return one.postLater(onePath, oneForm, [&](const Json& answer) { first = answer; });
+        };
         const auto sendOther = [&] {
             return other.postLater(otherPath, otherForm, [&](const Json& answer) { second = answer; });
         };
@@ -177,7 +181,8 @@ TEST_F(TwoParentsRacesTest, FinishAgainstDeleteLeavesEitherOneRecordOrNoTask) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const qint64 id = tasks[size_t(round)];
-        const qint64 records = store.number(QStringLiteral("SELECT COUNT(*) FROM finish_records WHERE task_id = ?"), {id});
+        const qint64 records =
+            store.number(QStringLiteral("SELECT COUNT(*) FROM finish_records WHERE task_id = ?"), {id});
         if (finished[size_t(round)]) {
             EXPECT_EQ(store.number(QStringLiteral("SELECT status = 'finished' FROM tasks WHERE id = ?"), {id}), 1);
             EXPECT_EQ(records, 1);

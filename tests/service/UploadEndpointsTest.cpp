@@ -36,8 +36,8 @@
 
 using namespace platform;
 using namespace platform::net;
-using testing_support::waitUntil;
 using hand_upload::HandUpload;
+using testing_support::waitUntil;
 
 namespace {
 
@@ -123,7 +123,8 @@ protected:
     void SetUp() override {
         accounts->setClientSecret(kSecret);
         uploads = UploadEndpoints::install(service, accounts);
-        MediaEndpoints::install(service, [this] { return accounts->storeHandle()->get(); }, QString());
+        MediaEndpoints::install(
+            service, [this] { return accounts->storeHandle()->get(); }, QString());
         mother = signIn(AccountEndpoints::kMotherPhone);
         father = signIn(AccountEndpoints::kFatherPhone);
     }
@@ -138,10 +139,12 @@ protected:
     QByteArray signIn(const QString& phone) {
         send(HttpRequest::formPost(QUrl(service.baseUrl() + "/api/common/send_validation_code"),
                                    {{"type", "sms"}, {"mobile_phone", phone}}));
-        const Json grant = send(HttpRequest::formPost(
-            QUrl(service.baseUrl() + "/api/oauth/token"),
-            {{"grant_type", "validation_code"}, {"client_id", "1"}, {"client_secret", kSecret}, {"username", phone},
-             {"validation_code", accounts->validationCodeFor(phone)}}));
+        const Json grant = send(HttpRequest::formPost(QUrl(service.baseUrl() + "/api/oauth/token"),
+                                                      {{"grant_type", "validation_code"},
+                                                       {"client_id", "1"},
+                                                       {"client_secret", kSecret},
+                                                       {"username", phone},
+                                                       {"validation_code", accounts->validationCodeFor(phone)}}));
         return (grant["token_type"].stringValue() + " " + grant["access_token"].stringValue()).toUtf8();
     }
     Json config(const QByteArray& authorization, const FormParams& query) {
@@ -168,7 +171,8 @@ protected:
         Json answer;
         qint64 mostSent = 0;
     };
-    Outcome await(const std::function<Subscription(ObjectStorageClient&, ObjectUploadOptions, ObjectStorageClient::Completion)>& start) {
+    Outcome await(const std::function<Subscription(ObjectStorageClient&, ObjectUploadOptions,
+                                                   ObjectStorageClient::Completion)>& start) {
         ObjectStorageClient storage(QUrl(service.baseUrl() + UploadEndpoints::kUploadPath), &client);
         std::optional<Outcome> outcome;
         qint64 sentFraction = 0;
@@ -176,9 +180,10 @@ protected:
         options.progress = [&](const QString&, double fraction) {
             sentFraction = std::max<qint64>(sentFraction, qint64(fraction * 1'000'000));
         };
-        auto subscription = start(storage, options, [&](const ObjectUploadInfo& info, const QString&, const Json& answer) {
-            outcome = Outcome{info, answer, 0};
-        });
+        auto subscription =
+            start(storage, options, [&](const ObjectUploadInfo& info, const QString&, const Json& answer) {
+                outcome = Outcome{info, answer, 0};
+            });
         EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }));
         if (outcome) {
             outcome->mostSent = sentFraction;
@@ -186,9 +191,10 @@ protected:
         return outcome.value_or(Outcome{});
     }
     Outcome upload(const QByteArray& bytes, const QString& key, const QString& token) {
-        return await([&](ObjectStorageClient& storage, ObjectUploadOptions options, ObjectStorageClient::Completion done) {
-            return storage.putData(bytes, key, token, std::move(options), std::move(done));
-        });
+        return await(
+            [&](ObjectStorageClient& storage, ObjectUploadOptions options, ObjectStorageClient::Completion done) {
+                return storage.putData(bytes, key, token, std::move(options), std::move(done));
+            });
     }
     QStringList storedFiles() const {
         return QDir(accounts->storeHandle()->get()->uploadsFolder()).entryList(QDir::Files | QDir::Hidden);
@@ -251,7 +257,8 @@ TEST_F(UploadEndpointsTest, CredentialsAreBoundToAKindAndKeptOnlyAsAHash) {
         EXPECT_EQ(int(keys.size()), c.keys);
         UploadStore& uploads = accounts->storeHandle()->get()->uploads();
         EXPECT_FALSE(uploads.grant(token).has_value());
-        const QString hash = QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+        const QString hash =
+            QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
         ASSERT_TRUE(uploads.grant(hash).has_value());
         EXPECT_EQ(uploads.grant(hash)->userId, AccountEndpoints::kMotherId);
     }
@@ -317,27 +324,39 @@ TEST_F(UploadEndpointsTest, HostileUploadsAreRefusedAndLeaveNothingBehind) {
         {"another user's token", [&] { return upload(png(8, 8), free, fathers["token"].stringValue()); }, {401}},
         {"no token", [&] { return upload(png(8, 8), free, QString()); }, {401}},
         {"a used key", [&] { return upload(png(8, 8), used, token); }, {409}},
-        {"an unissued key", [&] { return upload(png(8, 8), QUuid::createUuid().toString(QUuid::WithoutBraces), token); }, {401}},
+        {"an unissued key",
+         [&] { return upload(png(8, 8), QUuid::createUuid().toString(QUuid::WithoutBraces), token); },
+         {401}},
         {"a key that climbs", [&] { return upload(png(8, 8), "../service", token); }, {401}},
-        {"an avatar over its limit", [&] { return upload(tooLargeAvatar, granted["uuids"].at(2).stringValue(), token); },
+        {"an avatar over its limit",
+         [&] { return upload(tooLargeAvatar, granted["uuids"].at(2).stringValue(), token); },
          {413, 0}},
         {"a 1 GB body",
          [&] {
-             return await([&](ObjectStorageClient& storage, ObjectUploadOptions options, ObjectStorageClient::Completion done) {
-                 return storage.putFile(huge, fathers["uuids"].at(0).stringValue(), fathers["token"].stringValue(),
-                                        std::move(options), std::move(done));
-             });
+             return await(
+                 [&](ObjectStorageClient& storage, ObjectUploadOptions options, ObjectStorageClient::Completion done) {
+                     return storage.putFile(huge, fathers["uuids"].at(0).stringValue(), fathers["token"].stringValue(),
+                                            std::move(options), std::move(done));
+                 });
          },
          {413, 0}},
         {"an HTML page as a JPEG",
-         [&] { return upload("<html><body>not a picture</body></html>", fathers["uuids"].at(1).stringValue(), fathers["token"].stringValue()); },
+         [&] {
+             return upload("<html><body>not a picture</body></html>", fathers["uuids"].at(1).stringValue(),
+                           fathers["token"].stringValue());
+         },
          {415}},
         {"a 30000 by 30000 PNG",
-         [&] { return upload(pngDeclaring(30000, 30000), fathers["uuids"].at(2).stringValue(), fathers["token"].stringValue()); },
+         [&] {
+             return upload(pngDeclaring(30000, 30000), fathers["uuids"].at(2).stringValue(),
+                           fathers["token"].stringValue());
+         },
          {415}},
         {"an MPEG-4 box in front of no video",
          [&] {
-             QByteArray fake("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom", 24);
+             QByteArray fake("\0\0\0\x18"
+                             "ftypmp42\0\0\0\0mp42isom",
+                             24);
              fake.append(QByteArray(4096, 'v'));
              return upload(fake, tasks["uuids"].at(0).stringValue(), tasks["token"].stringValue());
          },
@@ -387,8 +406,8 @@ TEST_F(UploadEndpointsTest, ACancelledUploadStopsBetweenPiecesAndLeavesNothing) 
     options.progress = [&](const QString&, double) { ++progressReports; };
     // Polled between pieces: the first piece goes, then the upload stops.
     options.isCancelled = [&] { return progressReports > 0; };
-    auto upload = storage.putFile(path, granted["uuids"].at(0).stringValue(), granted["token"].stringValue(),
-                                  options, [&](const ObjectUploadInfo& info, const QString&, const Json&) { ended = info; });
+    auto upload = storage.putFile(path, granted["uuids"].at(0).stringValue(), granted["token"].stringValue(), options,
+                                  [&](const ObjectUploadInfo& info, const QString&, const Json&) { ended = info; });
     ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
     ASSERT_TRUE(ended->error.has_value());
     EXPECT_EQ(ended->error->code, ObjectStorageClient::kCancelled);
@@ -544,9 +563,9 @@ TEST_F(UploadEndpointsTest, TheSweepDeletesWhatNothingNamesOnceItsGraceIsOverAnd
     const qint64 day = service_days::dayStart(start);
     const FinishStore::Record record{0, 121, 6, AccountEndpoints::kMotherId, day, 20, std::nullopt, recorded, start};
     ASSERT_EQ(store().finishes().record(record), FinishStore::Outcome::Recorded);
-    ASSERT_TRUE(store().messages().add(AccountEndpoints::kFatherId,
-                                       {0, QStringLiteral("照片"), QStringLiteral("看看这张：%1").arg(mentioned),
-                                        QString(), qint64(start)}));
+    ASSERT_TRUE(store().messages().add(
+        AccountEndpoints::kFatherId,
+        {0, QStringLiteral("照片"), QStringLiteral("看看这张：%1").arg(mentioned), QString(), qint64(start)}));
     ASSERT_TRUE(store().messages().add(AccountEndpoints::kFatherId,
                                        {0, QStringLiteral("照片"), QStringLiteral("新照片"),
                                         QStringLiteral("kylum://photo/%1").arg(linked), qint64(start)}));
@@ -638,8 +657,8 @@ TEST(UploadStoreMigration, AStoreOfTheEarlierServiceKeepsItsUploadsForTheGraceAn
               " VALUES ('0ddba11e-0000-4000-8000-000000000001', 'earlier-token', 'stored', 'image/png')",
               "INSERT INTO uploads (key, token_hash, state)"
               " VALUES ('0ddba11e-0000-4000-8000-000000000002', 'earlier-token', 'taken')"}) {
-            ASSERT_TRUE(query.exec(QString::fromLatin1(statement))) << statement << ": "
-                                                                   << query.lastError().text().toStdString();
+            ASSERT_TRUE(query.exec(QString::fromLatin1(statement)))
+                << statement << ": " << query.lastError().text().toStdString();
         }
         query.finish();
         db.close();

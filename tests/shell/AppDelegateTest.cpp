@@ -305,8 +305,8 @@ TEST_F(AppDelegateTest, LaunchRunsTheStartUpStepsInOrder) {
     EXPECT_EQ(push->launchOptions(), launchOptions);
     EXPECT_TRUE(delegate->isNotificationCenterDelegate());
     EXPECT_EQ(platform::LocalNotificationCenter::shared().authorizationRequests().back(),
-              platform::LocalNotificationCenter::Alert | platform::LocalNotificationCenter::Sound |
-                  platform::LocalNotificationCenter::Badge);
+              platform::LocalNotificationCenter::Alert | platform::LocalNotificationCenter::Sound
+                  | platform::LocalNotificationCenter::Badge);
 
     // Step 11: the root is chosen after the expired sign-in was dropped.
     ASSERT_TRUE(delegate->window());
@@ -445,8 +445,8 @@ TEST_F(AppDelegateTest, BeforeSystemTenAPushFromALaterStartComesByTheLegacyCallb
 TEST_F(AppDelegateTest, TheNotificationCallbacksHandOnPushesOnly) {
     using Trigger = AppDelegate::DeliveredNotification::Trigger;
     const Json payload = Json::object({{"aps", Json::object()}, {"vp", "kylum://home"}});
-    const int shown = platform::LocalNotificationCenter::Badge | platform::LocalNotificationCenter::Sound |
-                      platform::LocalNotificationCenter::Alert;
+    const int shown = platform::LocalNotificationCenter::Badge | platform::LocalNotificationCenter::Sound
+                      | platform::LocalNotificationCenter::Alert;
     struct Case {
         const char* name;
         std::function<void(AppDelegate&)> call;
@@ -717,8 +717,8 @@ TEST_F(AppDelegateTest, ALaterStartBringsTheWindowToTheFrontWhateverItCarries) {
         ASSERT_EQ(later.start().value(), platform::SingleInstance::Role::Secondary);
         ASSERT_TRUE(testing_support::onAnotherThread([&] { return later.handOver(c.arguments); }).ok());
         EXPECT_TRUE(waitUntil([&] {
-            return host.isVisible() && !(host.windowStates() & Qt::WindowMinimized) &&
-                   QGuiApplication::focusWindow() == &host;
+            return host.isVisible() && !(host.windowStates() & Qt::WindowMinimized)
+                   && QGuiApplication::focusWindow() == &host;
         }));
     }
 }

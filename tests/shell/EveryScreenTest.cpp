@@ -77,8 +77,7 @@ protected:
             root->pushViewController(screen);
             break;
         case Show::OwnStack:
-            root->platform::ViewController::presentViewController(std::make_shared<NavigationController>(screen),
-                                                                  true);
+            root->platform::ViewController::presentViewController(std::make_shared<NavigationController>(screen), true);
             break;
         case Show::Flow:
             KYRoutes::presentFlow(screen);
@@ -89,9 +88,9 @@ protected:
         case Show::Placed:
             // An app's screen goes in at the root of a stack, as the home
             // screen does; a container goes in as it is.
-            driver.window().setRootViewController(
-                std::dynamic_pointer_cast<KYViewController>(screen) ? std::make_shared<NavigationController>(screen)
-                                                                    : screen);
+            driver.window().setRootViewController(std::dynamic_pointer_cast<KYViewController>(screen)
+                                                      ? std::make_shared<NavigationController>(screen)
+                                                      : screen);
             break;
         }
     }

@@ -56,7 +56,8 @@ protected:
         KYCommonData::shareInstance().setServerTimestampOffset(0);
         accounts = AccountEndpoints::install(service);
         accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(testing_support::makeTestFolder("family-walk") + "/service.sqlite", service.now());
+        auto opened =
+            ServiceStore::open(testing_support::makeTestFolder("family-walk") + "/service.sqlite", service.now());
         ASSERT_TRUE(opened.ok());
         store = std::shared_ptr<ServiceStore>(std::move(opened).value());
         courses = CourseEndpoints::install(service, accounts, store);
@@ -144,9 +145,12 @@ protected:
         }) != nullptr;
     }
     std::shared_ptr<KYAlertController> alert() const {
-        return std::dynamic_pointer_cast<KYAlertController>(driver.window().rootViewController()->presentedViewController());
+        return std::dynamic_pointer_cast<KYAlertController>(
+            driver.window().rootViewController()->presentedViewController());
     }
-    void snapshot(const char* name) { driver.snapshotPng(QStringLiteral("FamilyLinkWalk-%1.png").arg(QString::fromLatin1(name))); }
+    void snapshot(const char* name) {
+        driver.snapshotPng(QStringLiteral("FamilyLinkWalk-%1.png").arg(QString::fromLatin1(name)));
+    }
     quint64 badgeOf(KYMeController& me) {
         const auto cell = std::dynamic_pointer_cast<KYTableViewCell>(cellAt(*me.tableView(), 1, 0));
         return cell ? cell->badge() : 999;
@@ -258,7 +262,8 @@ TEST_F(FamilyLinkWalkTest, TheParentsUnlinkAndLinkAgainByARequest) {
     snapshot("14-request-card");
     driver.tap(*apply->applyView()->acceptButton());
     ASSERT_TRUE(waitUntil([&] { return noticeShown(KYAccountRelateApplyController::kAcceptedNotice); }));
-    ASSERT_TRUE(waitUntil([&] { return KYUserInfo::sharedUserInfo().spouseUserID() == idOf(AccountEndpoints::kMotherPhone); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return KYUserInfo::sharedUserInfo().spouseUserID() == idOf(AccountEndpoints::kMotherPhone); }));
     settle();
     snapshot("15-accepted");
     driver.advance(3);
@@ -276,6 +281,7 @@ TEST_F(FamilyLinkWalkTest, TheParentsUnlinkAndLinkAgainByARequest) {
     const auto mothersSpousePage = top<KYSpouseAccountController>();
     ASSERT_TRUE(mothersSpousePage);
     EXPECT_EQ(cellAt(*mothersSpousePage->tableView(), 0, 2)->detailTextLabel()->text(), AccountEndpoints::kFatherPhone);
-    EXPECT_EQ(KYUserInfo::sharedUserInfo().spouseUserName(), store->accounts().account(idOf(AccountEndpoints::kFatherPhone))->name);
+    EXPECT_EQ(KYUserInfo::sharedUserInfo().spouseUserName(),
+              store->accounts().account(idOf(AccountEndpoints::kFatherPhone))->name);
     snapshot("17-mothers-spouse-page");
 }

@@ -104,8 +104,8 @@ protected:
         settings.set("service_base_url", service.baseUrl());
         settings.set(KYAuthManager::kClientSecretSetting, kSecret);
         accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(testing_support::makeTestFolder("first-run-walk") + "/service.sqlite",
-                                         service.now());
+        auto opened =
+            ServiceStore::open(testing_support::makeTestFolder("first-run-walk") + "/service.sqlite", service.now());
         ASSERT_TRUE(opened.ok());
         courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
         platform::Analytics::setShared(std::make_shared<platform::RecordingAnalytics>());
@@ -250,7 +250,8 @@ protected:
     }
     void tapSheetButton(KYCalendarPickerController& sheet, const QString& title) {
         for (const auto& view : sheet.bannerView()->subviews()) {
-            if (auto button = std::dynamic_pointer_cast<platform::Button>(view); button && button->currentTitle() == title) {
+            if (auto button = std::dynamic_pointer_cast<platform::Button>(view);
+                button && button->currentTitle() == title) {
                 driver->tap(*button);
                 driver->advance(kSheet);
                 return;
@@ -262,8 +263,8 @@ protected:
     // answered everything sent before it.
     void settle() {
         bool done = false;
-        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kFatherPhone,
-            [&done](bool, const QString&) { done = true; });
+        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(
+            AccountEndpoints::kFatherPhone, [&done](bool, const QString&) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
     void snapshot(const char* step) {

@@ -26,7 +26,8 @@ protected:
     KYAPNSTest() {
         platform::PushClient::setShared(push);
         KYUserInfo::sharedUserInfo().reset();
-        for (const QString& key : {KYAPNS::kInitedKey, QStringLiteral("KYLUM_APNS_0"), QStringLiteral("KYLUM_APNS_7")}) {
+        for (const QString& key :
+             {KYAPNS::kInitedKey, QStringLiteral("KYLUM_APNS_0"), QStringLiteral("KYLUM_APNS_7")}) {
             UserDefaults::standard().removeObjectForKey(key);
         }
     }
@@ -71,7 +72,8 @@ TEST_F(KYAPNSTest, TheSwitchBelongsToTheSignedInUser) {
     EXPECT_TRUE(KYAPNS::notificationEnable());
 
     KYAPNS::unregisterNotification();
-    EXPECT_EQ(push->takeCalls(), (Calls{"removeAllTags", "removeAlias U7 kylum_user", "unregisterForRemoteNotifications"}));
+    EXPECT_EQ(push->takeCalls(),
+              (Calls{"removeAllTags", "removeAlias U7 kylum_user", "unregisterForRemoteNotifications"}));
     EXPECT_FALSE(KYAPNS::notificationOn());
     EXPECT_FALSE(KYAPNS::notificationEnable());
     // Signed out, the other switch is still the one set before.

@@ -91,10 +91,9 @@ public:
         // size the view asks for.
         void showPicture(const QImage& source) {
             const QSize wanted = frames_->wantedSize(source.size());
-            frames_->frameArrived(wanted.isEmpty() ? source
-                                                   : source.scaled(wanted, Qt::IgnoreAspectRatio,
-                                                                   Qt::SmoothTransformation),
-                                  source.size(), 0);
+            frames_->frameArrived(
+                wanted.isEmpty() ? source : source.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                source.size(), 0);
         }
         void end() { events_.mediaEnded(); }
         void fail() { events_.mediaFailed(QStringLiteral("the clip broke off")); }
@@ -245,8 +244,8 @@ TEST_F(KYStartControllerTest, TheVideoStartsAfterTheFirstFrameAndShowsAboveTheSl
     for (const QString& slogan : intro->textArray()) {
         EXPECT_TRUE(driver->findByText<platform::Label>(slogan)) << qPrintable(slogan);
     }
-    EXPECT_EQ(intro->textArray(), (std::vector<QString>{"专家打造高效有趣的亲子计划", "父母协同定制陪伴任务",
-                                                        "全程记录你的陪伴数据"}));
+    EXPECT_EQ(intro->textArray(),
+              (std::vector<QString>{"专家打造高效有趣的亲子计划", "父母协同定制陪伴任务", "全程记录你的陪伴数据"}));
     ASSERT_TRUE(joinButton());
     const QImage first = driver->window().renderImage();
     for (const QPointF& point : videoPoints()) {
@@ -444,8 +443,8 @@ TEST_F(KYStartControllerTest, TheStartButtonEndsTheIntroForGoodAndHandsOverToThe
         EXPECT_EQ(engine->log, (Log{"pause"}));
         EXPECT_EQ(defaults().objectForKey(KYAuthManager::kStartInitedKey), Json("1"));
         EXPECT_EQ(UserDefaults(defaults().filePath()).objectForKey(KYAuthManager::kStartInitedKey), Json("1"));
-        const auto stack = std::dynamic_pointer_cast<platform::NavigationController>(
-            delegate->window()->rootViewController());
+        const auto stack =
+            std::dynamic_pointer_cast<platform::NavigationController>(delegate->window()->rootViewController());
         ASSERT_TRUE(stack);
         ASSERT_FALSE(stack->viewControllers().empty());
         EXPECT_TRUE(c.expected(stack->viewControllers().front()));

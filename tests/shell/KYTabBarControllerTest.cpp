@@ -51,8 +51,8 @@ using platform::Notification;
 using platform::NotificationCenter;
 using platform::Scheduler;
 using platform::ViewController;
-using testing_support::UiDriver;
 using testing_support::resetSignedInApp;
+using testing_support::UiDriver;
 using testing_support::waitUntil;
 using UIColorKYAdditions::colorWithHex;
 
@@ -68,9 +68,8 @@ const QString kClassPage = QStringLiteral("kylum://course_detail?id=12&sid=3");
 const QString kWebPage = QStringLiteral("https://example.com/news?id=1");
 
 Json pushPayload(const Json& alert, const Json& target = Json(), const Json& event = Json()) {
-    return Json::object({{"aps", Json::object({{"alert", alert}, {"sound", "default"}})},
-                         {"vp", target},
-                         {"lum_event", event}});
+    return Json::object(
+        {{"aps", Json::object({{"alert", alert}, {"sound", "default"}})}, {"vp", target}, {"lum_event", event}});
 }
 
 Json bodyAlert(const QString& body) {
@@ -145,8 +144,8 @@ protected:
     // before it is known not to come.
     void flushRequests() {
         bool done = false;
-        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(AccountEndpoints::kMotherPhone,
-            [&done](bool, const QString&) { done = true; });
+        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(
+            AccountEndpoints::kMotherPhone, [&done](bool, const QString&) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 
@@ -411,8 +410,7 @@ TEST_F(KYTabBarControllerTest, APushWithoutABodyShowsNothingButIsStillReportedAn
         EXPECT_EQ(container->presentedViewController(), nullptr);
         EXPECT_EQ(container->navigation()->viewControllers().size(), 1u);
         EXPECT_EQ(push->clicked().size(), reported + (c.reported ? 1 : 0));
-        EXPECT_EQ(postedEvents,
-                  c.reported ? std::vector<QString>{"match_request_accepted"} : std::vector<QString>{});
+        EXPECT_EQ(postedEvents, c.reported ? std::vector<QString>{"match_request_accepted"} : std::vector<QString>{});
         // The other parent accepted the link: the user record is reloaded.
         if (c.reported) {
             EXPECT_TRUE(waitUntil([&] { return !service.requestsTo("/api/account/user_info").empty(); }));
@@ -527,8 +525,9 @@ TEST_F(KYTabBarControllerTest, ReplacingTheRootReleasesTheContainerWithItsStackA
         container = shown;
         home = shown->navigation()->topViewController();
         postPush(pushPayload(bodyAlert("第一条"), kClassPage));
-        KYAppEvents::universalLink().post({std::make_shared<KYUserActivity>(KYUserActivity::browsingWeb(QUrl(kWebPage))),
-                                           Json::object({{"__appScheme", kClassPage}})});
+        KYAppEvents::universalLink().post(
+            {std::make_shared<KYUserActivity>(KYUserActivity::browsingWeb(QUrl(kWebPage))),
+             Json::object({{"__appScheme", kClassPage}})});
         driver.advance(kAlertTransition);
         ASSERT_TRUE(alertOf(*shown));
     }

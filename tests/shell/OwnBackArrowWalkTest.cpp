@@ -44,13 +44,14 @@ using platform::Json;
 using platform::NavigationController;
 using platform::ViewController;
 using testing_support::UiDriver;
-using testing_support::WayBack;
 using testing_support::waitUntil;
+using testing_support::WayBack;
 
 namespace {
 
 // The pictures of the app's back arrows.
-const QStringList kBackArrowPictures = {KYViewController::kBackImageName, QString::fromLatin1(KYPlayerLook::kBackImage)};
+const QStringList kBackArrowPictures = {KYViewController::kBackImageName,
+                                        QString::fromLatin1(KYPlayerLook::kBackImage)};
 
 // A plain screen at the bottom of the stack, so that the screens opened
 // over it can leave.
@@ -103,7 +104,8 @@ public:
 
     static void setClassGuidesSeen(bool seen) {
         auto& defaults = platform::UserDefaults::standard();
-        for (const QString& key : {KYClassGuideKeys::kAllClass, KYClassGuideKeys::kJoinTask, KYClassGuideKeys::kFinished}) {
+        for (const QString& key :
+             {KYClassGuideKeys::kAllClass, KYClassGuideKeys::kJoinTask, KYClassGuideKeys::kFinished}) {
             if (seen) {
                 defaults.setObject(Json(key), key);
             } else {
@@ -182,9 +184,7 @@ public:
         return arrows;
     }
 
-    static QString className(const ViewController& screen) {
-        return KYViewController::classNameOf(typeid(screen));
-    }
+    static QString className(const ViewController& screen) { return KYViewController::classNameOf(typeid(screen)); }
     static bool shown(const platform::View& view) {
         for (const platform::View* v = &view; v; v = v->superview().get()) {
             if (v->isHidden() || v->alpha() <= 0) {
@@ -300,7 +300,7 @@ TEST_F(OwnBackArrowWalkTest, EveryWayBackLeavesAScreenWithItsOwnArrowAsTheArrowD
     // to the list.
     for (const char* known : {"me (bare)", "course_detail (video class)", "course_detail (video class in full screen)",
                               "course_detail (image-and-text class)"}) {
-        EXPECT_TRUE(walked.contains(QString::fromLatin1(known))) << known << " not walked; walked: "
-                                                                 << walked.join(", ").toStdString();
+        EXPECT_TRUE(walked.contains(QString::fromLatin1(known)))
+            << known << " not walked; walked: " << walked.join(", ").toStdString();
     }
 }

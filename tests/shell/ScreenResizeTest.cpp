@@ -224,7 +224,8 @@ bool outsideAllowed(const View& view, const View& parent) {
 
 bool overlapAllowed(const View& one, const View& other) {
     for (const OverlapByDesign& entry : overlapByDesign()) {
-        if ((named(entry.one, one) && named(entry.other, other)) || (named(entry.one, other) && named(entry.other, one))) {
+        if ((named(entry.one, one) && named(entry.other, other))
+            || (named(entry.one, other) && named(entry.other, one))) {
             return true;
         }
     }
@@ -262,7 +263,8 @@ void inspect(const View& parent, const QString& path, QStringList& problems) {
     for (size_t i = 0; i < controls.size(); ++i) {
         for (size_t j = i + 1; j < controls.size(); ++j) {
             const QRectF both = controls[i]->frame() & controls[j]->frame();
-            if (both.width() > kTolerance && both.height() > kTolerance && !overlapAllowed(*controls[i], *controls[j])) {
+            if (both.width() > kTolerance && both.height() > kTolerance
+                && !overlapAllowed(*controls[i], *controls[j])) {
                 problems << QStringLiteral("%1 > %2 %3 and %4 %5 overlap")
                                 .arg(path, describe(*controls[i]), rect(controls[i]->frame()), describe(*controls[j]),
                                      rect(controls[j]->frame()));
@@ -280,8 +282,8 @@ using Geometry = std::map<QString, QRectF>;
 void measure(const View& parent, const QString& path, Geometry& geometry) {
     std::map<QString, std::vector<const View*>> byClass;
     for (const auto& child : parent.subviews()) {
-        if (shown(*child) && !dynamic_cast<const platform::TableViewCell*>(child.get()) &&
-            !dynamic_cast<const platform::CollectionViewCell*>(child.get())) {
+        if (shown(*child) && !dynamic_cast<const platform::TableViewCell*>(child.get())
+            && !dynamic_cast<const platform::CollectionViewCell*>(child.get())) {
             byClass[className(*child)].push_back(child.get());
         }
     }
@@ -308,10 +310,11 @@ QStringList moved(const Geometry& built, const Geometry& now) {
             continue;
         }
         const QRectF other = there->second;
-        if (std::abs(frame.x() - other.x()) > kTolerance || std::abs(frame.y() - other.y()) > kTolerance ||
-            std::abs(frame.width() - other.width()) > kTolerance ||
-            std::abs(frame.height() - other.height()) > kTolerance) {
-            found << QStringLiteral("%1 is at %2, not at %3 as when made at this size").arg(path, rect(other), rect(frame));
+        if (std::abs(frame.x() - other.x()) > kTolerance || std::abs(frame.y() - other.y()) > kTolerance
+            || std::abs(frame.width() - other.width()) > kTolerance
+            || std::abs(frame.height() - other.height()) > kTolerance) {
+            found << QStringLiteral("%1 is at %2, not at %3 as when made at this size")
+                         .arg(path, rect(other), rect(frame));
         }
     }
     return found;
@@ -360,25 +363,27 @@ std::vector<Screen> screens() {
     for (const auto& [name, className] : KYSchemeMap::maps()) {
         const QString viewName = name;
         const bool modal = KYSchemeMap::openTypeWithViewName(viewName);
-        all.push_back(Screen{
-            className + QLatin1Char(' ') + viewName, modal ? Reached::Presented : Reached::Pushed,
-            [viewName, modal]() -> std::shared_ptr<ViewController> {
-                auto screen = screenForView(viewName, paramsFor(viewName));
-                return modal && screen ? inStack(screen) : screen;
-            },
-            // The sign-in opens for a parent who is not signed in.
-            viewName == QStringLiteral("login")});
+        all.push_back(Screen{className + QLatin1Char(' ') + viewName, modal ? Reached::Presented : Reached::Pushed,
+                             [viewName, modal]() -> std::shared_ptr<ViewController> {
+                                 auto screen = screenForView(viewName, paramsFor(viewName));
+                                 return modal && screen ? inStack(screen) : screen;
+                             },
+                             // The sign-in opens for a parent who is not signed in.
+                             viewName == QStringLiteral("login")});
     }
     // The screens only other screens open.
     const auto join = [] {
         return KYBaseModel::withJSON<KYClassInfoModel>(Json::object(
-            {{"course_info", Json::object({{"id", 401}, {"suite_id", 31}, {"course_name", "捏豆豆"}, {"player_role", "male"}})}}));
+            {{"course_info",
+              Json::object({{"id", 401}, {"suite_id", 31}, {"course_name", "捏豆豆"}, {"player_role", "male"}})}}));
     };
     const auto series = [] {
         Json rows = Json::array();
         for (int n = 1; n <= 3; ++n) {
-            rows.append(Json::object({{"id", 400 + n}, {"course_pre", QStringLiteral("第%1课").arg(n)},
-                                      {"course_name", QStringLiteral("课%1").arg(n)}, {"duration", 10 + n},
+            rows.append(Json::object({{"id", 400 + n},
+                                      {"course_pre", QStringLiteral("第%1课").arg(n)},
+                                      {"course_name", QStringLiteral("课%1").arg(n)},
+                                      {"duration", 10 + n},
                                       {"player_role", n == 2 ? "male" : "female"}}));
         }
         return KYBaseModel::withJSON<KYSeriesCourseModel>(Json::object(
@@ -387,8 +392,9 @@ std::vector<Screen> screens() {
     };
     const std::vector<Screen> others = {
         {QStringLiteral("KYClassInfoController course_detail (pictures and text)"), Reached::Pushed,
-         [] { return screenForView(QStringLiteral("course_detail"),
-                                                             Json::object({{"id", 402}, {"sid", 31}})); }},
+         [] {
+             return screenForView(QStringLiteral("course_detail"), Json::object({{"id", 402}, {"sid", 31}}));
+         }},
         {QStringLiteral("KYTabBarController"), Reached::Root, [] { return std::make_shared<KYTabBarController>(); }},
         {QStringLiteral("KYStartController"), Reached::Root, [] { return std::make_shared<KYStartController>(); },
          true},
@@ -410,17 +416,19 @@ std::vector<Screen> screens() {
          [] { return inStack(std::make_shared<KYEditFeelingController>()); }},
         {QStringLiteral("KYEditFinishedController"), Reached::Pushed,
          [] {
-             auto model = KYBaseModel::withJSON<KYTargetFinishModel>(
-                 Json::object({{"course_name", "亲子阅读计划"}, {"consumed_minutes", 45}, {"finish_rate", 0.5},
-                               {"equivalence_consumed_minutes", 120}}));
+             auto model =
+                 KYBaseModel::withJSON<KYTargetFinishModel>(Json::object({{"course_name", "亲子阅读计划"},
+                                                                          {"consumed_minutes", 45},
+                                                                          {"finish_rate", 0.5},
+                                                                          {"equivalence_consumed_minutes", 120}}));
              model->setFinishDate(platform::Date::fromTimeIntervalSince1970(1'797'442'200));
              return KYEditFinishedController::initWithModel(model);
          }},
         {QStringLiteral("KYAPNSController"), Reached::Presented, [] { return KYAPNSController::create(); }},
         {QStringLiteral("KYAlertController"), Reached::Presented,
          [] {
-             auto alert = KYAlertController::alertControllerWithTitle(QStringLiteral("提示"),
-                                                                     KYAlertControllerStyle::Alert);
+             auto alert =
+                 KYAlertController::alertControllerWithTitle(QStringLiteral("提示"), KYAlertControllerStyle::Alert);
              alert->setMessage(QStringLiteral("确定要解除与配偶账号的关联吗？"));
              alert->addAction(KYAlertAction::actionWithTitle(QStringLiteral("取消"), KYAlertActionStyle::Cancel));
              alert->addAction(KYAlertAction::actionWithTitle(QStringLiteral("确定"), KYAlertActionStyle::Default));
@@ -428,8 +436,8 @@ std::vector<Screen> screens() {
          }},
         {QStringLiteral("KYAlertController (closeable)"), Reached::Presented,
          [] {
-             auto alert = KYAlertController::alertControllerWithTitle(QStringLiteral("提示"),
-                                                                     KYAlertControllerStyle::Closeable);
+             auto alert =
+                 KYAlertController::alertControllerWithTitle(QStringLiteral("提示"), KYAlertControllerStyle::Closeable);
              alert->setMessage(QStringLiteral("宝宝的作息，每周都会更新。"));
              return alert;
          }},
@@ -447,8 +455,8 @@ std::vector<Screen> screens() {
              auto panel = KYPanelController::panelControllerWithTitle(QStringLiteral("分享到"),
                                                                       QStringLiteral("邀请好友一起陪伴宝宝成长"));
              for (const char* name : {"微信好友", "朋友圈", "QQ", "QQ空间", "微博"}) {
-                 panel->addAction(KYPanelAction::actionWithTitle(QString::fromUtf8(name),
-                                                                 QStringLiteral("icon_share_session"), {}));
+                 panel->addAction(
+                     KYPanelAction::actionWithTitle(QString::fromUtf8(name), QStringLiteral("icon_share_session"), {}));
              }
              return panel;
          }},
@@ -492,7 +500,8 @@ protected:
     void TearDown() override {
         if (GetParam().playsMedia) {
             auto loaded = std::make_shared<bool>(false);
-            platform::MediaModule::requestEngine(platform::noOwner, [loaded](platform::MediaEngine*) { *loaded = true; });
+            platform::MediaModule::requestEngine(platform::noOwner,
+                                                 [loaded](platform::MediaEngine*) { *loaded = true; });
             EXPECT_TRUE(testing_support::waitUntil([&] { return *loaded; }));
         }
         if (driver_) {
@@ -587,7 +596,8 @@ protected:
         if (found.isEmpty()) {
             return {};
         }
-        return (GetParam().name + QStringLiteral(" ") + when + QStringLiteral(":\n  ") + found.join("\n  ")).toStdString();
+        return (GetParam().name + QStringLiteral(" ") + when + QStringLiteral(":\n  ") + found.join("\n  "))
+            .toStdString();
     }
 
 private:

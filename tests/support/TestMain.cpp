@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 
 int main(int argc, char** argv) {
-    return testing_support::runTestProgram(argc, argv, [](int& count, char** values) {
-        return std::make_unique<QGuiApplication>(count, values);
-    });
+    return testing_support::runTestProgram(
+        argc, argv, [](int& count, char** values) { return std::make_unique<QGuiApplication>(count, values); });
 }

@@ -27,7 +27,8 @@ inline void pressKey(platform::WindowHost& host, int key, Qt::KeyboardModifiers 
 }
 
 inline const WayBack kWaysBack[] = {
-    {"Escape", [](platform::WindowHost& host) { pressKey(host, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); }},
+    {"Escape",
+     [](platform::WindowHost& host) { pressKey(host, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); }},
     {"Alt+Left", [](platform::WindowHost& host) { pressKey(host, Qt::Key_Left, Qt::AltModifier); }},
     {"mouse back button",
      [](platform::WindowHost& host) {

@@ -69,7 +69,8 @@ protected:
     }
     // The button with this title inside `view` (an alert's, say, rather
     // than a bar's of the same title).
-    static std::shared_ptr<platform::Button> buttonIn(const std::shared_ptr<platform::View>& view, const QString& title) {
+    static std::shared_ptr<platform::Button> buttonIn(const std::shared_ptr<platform::View>& view,
+                                                      const QString& title) {
         if (const auto button = std::dynamic_pointer_cast<platform::Button>(view);
             button && button->currentTitle() == title) {
             return button;

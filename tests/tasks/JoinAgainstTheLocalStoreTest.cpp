@@ -67,7 +67,8 @@ protected:
         settle();
         const auto table = list->moreClassTable();
         for (int pages = 0; pages < 10; ++pages) {
-            ASSERT_TRUE(waitUntil([&] { return list->expertCourses().has_value() && !table->refreshFooter()->isRefreshing(); }));
+            ASSERT_TRUE(waitUntil(
+                [&] { return list->expertCourses().has_value() && !table->refreshFooter()->isRefreshing(); }));
             settle();
             for (int section : {0, 1}) {
                 const KYClassListModel::List& rows = section == 0 ? *list->expertCourses() : list->courses();
@@ -192,7 +193,8 @@ TEST_F(JoinAgainstTheLocalStoreTest, TheMotherJoinsASeriesAndAClassAndTheTenthTa
     for (int pages = 0; weekAt() < 0 && pages < 4 && !table->refreshFooter()->isHidden(); ++pages) {
         const auto weeks = tasks->myTasks().size();
         table->refreshFooter()->beginRefreshing();
-        ASSERT_TRUE(waitUntil([&] { return tasks->myTasks().size() > weeks || !table->refreshFooter()->isRefreshing(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return tasks->myTasks().size() > weeks || !table->refreshFooter()->isRefreshing(); }));
         settle();
     }
     const int section = weekAt();

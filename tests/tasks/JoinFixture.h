@@ -54,7 +54,8 @@ protected:
         folder_ = testing_support::makeTestFolder(QStringLiteral("join"));
         auto& settings = platform::Settings::shared();
         settings.set(KYAuthManager::kClientSecretSetting, kSecret);
-        platform::net::Reachability::shared().setStatusForTesting(platform::net::Reachability::Status::ReachableViaWiFi);
+        platform::net::Reachability::shared().setStatusForTesting(
+            platform::net::Reachability::Status::ReachableViaWiFi);
         // The service's clock, which the app learns, runs ahead of the
         // device's.
         service.setClockSkew(kServerNow - platform::DeviceClock::now());

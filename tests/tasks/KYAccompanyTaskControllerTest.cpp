@@ -60,8 +60,8 @@ protected:
         KYCommonData::shareInstance().setServerTimestampOffset(0);
         accounts = AccountEndpoints::install(service);
         accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(testing_support::makeTestFolder(QStringLiteral("task-screen")) +
-                                             QStringLiteral("/service.sqlite"),
+        auto opened = ServiceStore::open(testing_support::makeTestFolder(QStringLiteral("task-screen"))
+                                             + QStringLiteral("/service.sqlite"),
                                          service.now());
         ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
         store = std::shared_ptr<ServiceStore>(std::move(opened).value());
@@ -106,9 +106,10 @@ protected:
             table->refreshFooter()->beginRefreshing();
         }
         ASSERT_TRUE(waitUntil([&] {
-            return asked() > before && !(down ? static_cast<platform::RefreshComponent&>(*table->refreshHeader())
-                                              : static_cast<platform::RefreshComponent&>(*table->refreshFooter()))
-                                            .isRefreshing();
+            return asked() > before
+                   && !(down ? static_cast<platform::RefreshComponent&>(*table->refreshHeader())
+                             : static_cast<platform::RefreshComponent&>(*table->refreshFooter()))
+                           .isRefreshing();
         }));
         layout();
     }
@@ -248,11 +249,11 @@ TEST_F(KYAccompanyTaskControllerTest, DeletesOnlyTheConfirmedTaskAndAnnouncesIt)
     const quint64 pendingBefore = week->uncompletedCount;
     const auto rowsBefore = week->taskList.size();
     // Only task of its day: its day row goes with it.
-    const bool onlyOfDay = std::holds_alternative<std::shared_ptr<KYAccompanyTaskDayModel>>(
-                               week->taskList[std::size_t(path.row) - 1]) &&
-                           (std::size_t(path.row) + 1 == week->taskList.size() ||
-                            std::holds_alternative<std::shared_ptr<KYAccompanyTaskDayModel>>(
-                                week->taskList[std::size_t(path.row) + 1]));
+    const bool onlyOfDay =
+        std::holds_alternative<std::shared_ptr<KYAccompanyTaskDayModel>>(week->taskList[std::size_t(path.row) - 1])
+        && (std::size_t(path.row) + 1 == week->taskList.size()
+            || std::holds_alternative<std::shared_ptr<KYAccompanyTaskDayModel>>(
+                week->taskList[std::size_t(path.row) + 1]));
 
     std::vector<quint64> announced;
     auto note = KYAccompanyTaskController::taskDeletedNotification().observe(

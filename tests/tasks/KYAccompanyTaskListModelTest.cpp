@@ -32,27 +32,31 @@ constexpr quint64 kMe = 7;
 constexpr quint64 kSpouse = 8;
 
 Json task(quint64 courseID, quint64 taskID, quint64 assignedBy, const char* status = "pending") {
-    Json item = Json::object({{"id", courseID}, {"suite_id", "3"}, {"suite_name", "亲子阅读"},
-                              {"course_name", "读绘本"}, {"share_picture_uuid", nullptr}});
-    item.set("task", Json::object({{"id", taskID}, {"assigned_by", assignedBy}, {"assigned_to", kMe},
-                                   {"task_status", status}}));
+    Json item = Json::object({{"id", courseID},
+                              {"suite_id", "3"},
+                              {"suite_name", "亲子阅读"},
+                              {"course_name", "读绘本"},
+                              {"share_picture_uuid", nullptr}});
+    item.set("task", Json::object(
+                         {{"id", taskID}, {"assigned_by", assignedBy}, {"assigned_to", kMe}, {"task_status", status}}));
     return item;
 }
 
 // A week with a day of two tasks (the Wednesday, the 8th), a day of none
 // and a day of one.
 Json week() {
-    return Json::object({{"start_time_line", kStart},
-                         {"end_time_line", QString::number(kEnd)},
-                         {"finished_task_count", 1},
-                         {"pending_task_count", "2"},
-                         {"task_courses",
-                          Json::array({Json::object({{"time_line", kStart + 2 * kDay},
-                                                     {"courses", Json::array({task(11, 101, kMe, "finished"),
-                                                                              task(12, 102, kSpouse)})}}),
-                                       Json::object({{"time_line", kStart + 3 * kDay}, {"courses", Json::array()}}),
-                                       Json::object({{"time_line", kStart + 4 * kDay},
-                                                     {"courses", Json::array({task(13, 103, kSpouse)})}})})}});
+    return Json::object(
+        {{"start_time_line", kStart},
+         {"end_time_line", QString::number(kEnd)},
+         {"finished_task_count", 1},
+         {"pending_task_count", "2"},
+         {"task_courses",
+          Json::array(
+              {Json::object({{"time_line", kStart + 2 * kDay},
+                             {"courses", Json::array({task(11, 101, kMe, "finished"), task(12, 102, kSpouse)})}}),
+               Json::object({{"time_line", kStart + 3 * kDay}, {"courses", Json::array()}}),
+               Json::object(
+                   {{"time_line", kStart + 4 * kDay}, {"courses", Json::array({task(13, 103, kSpouse)})}})})}});
 }
 
 class KYAccompanyTaskListModelTest : public ::testing::Test {
@@ -143,8 +147,8 @@ TEST_F(KYAccompanyTaskListModelTest, TheAssignerIsNamedFromTheUsersRole) {
         const char* distributor;
     };
     const Case cases[] = {
-        {kMe, KYGenderMale, "icon_dad", "由爸爸分配"},      {kMe, KYGenderFemale, "icon_mum", "由妈妈分配"},
-        {kMe, KYGenderUnknown, "icon_mum", "由妈妈分配"},   {kSpouse, KYGenderMale, "icon_mum", "由妈妈分配"},
+        {kMe, KYGenderMale, "icon_dad", "由爸爸分配"},       {kMe, KYGenderFemale, "icon_mum", "由妈妈分配"},
+        {kMe, KYGenderUnknown, "icon_mum", "由妈妈分配"},    {kSpouse, KYGenderMale, "icon_mum", "由妈妈分配"},
         {kSpouse, KYGenderFemale, "icon_dad", "由爸爸分配"}, {kSpouse, KYGenderUnknown, "icon_dad", "由爸爸分配"},
     };
     for (const Case& c : cases) {
@@ -180,9 +184,11 @@ TEST_F(KYAccompanyTaskListModelTest, MistypedKeysNeverFailTheParse) {
     // A week that ends before it starts, with ten thousand days.
     Json days = Json::array();
     for (int i = 0; i < 10000; ++i) {
-        days.append(Json::object({{"time_line", kStart + quint64(i) * kDay}, {"courses", Json::array({task(1, 2, kMe)})}}));
+        days.append(
+            Json::object({{"time_line", kStart + quint64(i) * kDay}, {"courses", Json::array({task(1, 2, kMe)})}}));
     }
-    Json huge = Json::object({{"start_time_line", kEnd}, {"end_time_line", kStart}, {"pending_task_count", Json::object()}});
+    Json huge =
+        Json::object({{"start_time_line", kEnd}, {"end_time_line", kStart}, {"pending_task_count", Json::object()}});
     huge.set("task_courses", days);
     const auto backwards = KYBaseModel::withJSON<KYAccompanyTaskListModel>(huge);
     EXPECT_EQ(backwards->taskList.size(), 20000u);

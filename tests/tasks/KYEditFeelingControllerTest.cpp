@@ -111,7 +111,8 @@ TEST_F(KYEditFeelingControllerTest, CancellingAsksWhenTextWouldBeLostAndItsCance
 
 TEST_F(KYEditFeelingControllerTest, TenThousandCharactersWithEmojiAndLineBreaksReachTheStoreUnchanged) {
     QString feeling;
-    const QString pieces[] = {QStringLiteral("陪"), QStringLiteral("👨‍👩‍👧"), QStringLiteral("\n"), QStringLiteral("a")};
+    const QString pieces[] = {QStringLiteral("陪"), QStringLiteral("👨‍👩‍👧"), QStringLiteral("\n"),
+                              QStringLiteral("a")};
     for (int i = 0; feeling.toUcs4().size() < 9990; ++i) {
         feeling += pieces[i % 4];
     }

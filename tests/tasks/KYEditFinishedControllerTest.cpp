@@ -69,8 +69,11 @@ protected:
         return made;
     }
     KYTargetFinishModel::Pointer sampleModel(bool withPhoto) const {
-        return model(Json::object({{"course_name", "亲子阅读计划"}, {"consumed_minutes", 45}, {"finish_rate", 0.5},
-                                   {"equivalence_consumed_minutes", 120}, {"course_url", kCourseUrl}}),
+        return model(Json::object({{"course_name", "亲子阅读计划"},
+                                   {"consumed_minutes", 45},
+                                   {"finish_rate", 0.5},
+                                   {"equivalence_consumed_minutes", 120},
+                                   {"course_url", kCourseUrl}}),
                      withPhoto, service.baseUrl());
     }
     std::shared_ptr<KYEditFinishedController> showPoster(KYTargetFinishModel::Pointer made) {

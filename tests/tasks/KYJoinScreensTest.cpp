@@ -47,14 +47,16 @@ std::shared_ptr<KYSeriesCourseModel> seriesOf(std::initializer_list<const char*>
     int n = 0;
     for (const char* role : roles) {
         ++n;
-        rows.append(Json::object({{"id", 300 + n}, {"course_pre", QStringLiteral("第%1课").arg(n)},
-                                  {"course_name", QStringLiteral("课%1").arg(n)}, {"duration", 10 + n},
+        rows.append(Json::object({{"id", 300 + n},
+                                  {"course_pre", QStringLiteral("第%1课").arg(n)},
+                                  {"course_name", QStringLiteral("课%1").arg(n)},
+                                  {"duration", 10 + n},
                                   {"player_role", role}}));
     }
-    return KYBaseModel::withJSON<KYSeriesCourseModel>(Json::object(
-        {{"course_info", Json::object({{"id", 30}, {"course_type", "suite"}, {"course_name", "轮流陪"}})},
-         {"guide_course", Json::object({{"id", 930}, {"guide_course_name", "导读"}})},
-         {"sub_courses", rows}}));
+    return KYBaseModel::withJSON<KYSeriesCourseModel>(
+        Json::object({{"course_info", Json::object({{"id", 30}, {"course_type", "suite"}, {"course_name", "轮流陪"}})},
+                      {"guide_course", Json::object({{"id", 930}, {"guide_course_name", "导读"}})},
+                      {"sub_courses", rows}}));
 }
 
 class KYJoinScreensTest : public JoinFixture {
@@ -84,9 +86,7 @@ protected:
         driver.tap(*button);
         settle();
     }
-    void setSpouse(bool linked) {
-        KYUserInfo::sharedUserInfo().setSpouseUserID(linked ? kFather : 0);
-    }
+    void setSpouse(bool linked) { KYUserInfo::sharedUserInfo().setSpouseUserID(linked ? kFather : 0); }
 };
 
 } // namespace
@@ -188,8 +188,7 @@ TEST_F(KYJoinScreensTest, WithoutASpouseEveryClassIsTheUsersAndTheInviteShowsFor
 }
 
 TEST_F(KYJoinScreensTest, AssigneesSurviveScrollingOutOfViewAndBack) {
-    const auto screen = open<KYJoinTaskController>(
-        seriesOf({"", "", "", "", "", "", "", "", "", "", "", ""}));
+    const auto screen = open<KYJoinTaskController>(seriesOf({"", "", "", "", "", "", "", "", "", "", "", ""}));
     screen->valueChanged(*KYCalendarPickerController::create(), dayAt("2027-01-04"));
     settle();
     for (int row : {0, 2}) {

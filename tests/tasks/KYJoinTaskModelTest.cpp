@@ -44,7 +44,8 @@ TEST(KYJoinTaskModelDateTest, AnItemCarriesItsKeysAndTheDayInTheAppsZone) {
     };
     const Case cases[] = {
         {"a class of a series, late in the evening", 7, kLateEvening,
-         Json::object({{"course_id", 101}, {"suite_course_id", 7}, {"assigned_to", 10086}, {"schedule_date", "2024-03-30"}})},
+         Json::object(
+             {{"course_id", 101}, {"suite_course_id", 7}, {"assigned_to", 10086}, {"schedule_date", "2024-03-30"}})},
         {"a class outside any series, just after midnight", 0, kLateEvening + 3600,
          Json::object({{"course_id", 101}, {"assigned_to", 10086}, {"schedule_date", "2024-03-31"}})},
     };
@@ -76,7 +77,10 @@ protected:
     Outcome join(const std::vector<std::shared_ptr<KYJoinTaskModel>>& items) {
         std::optional<Outcome> outcome;
         auto task = KYJoinTaskModel::joinTaskWithCourses(
-            items, [&] { outcome = Outcome{true, 0, std::nullopt, notifications}; },
+            items,
+            [&] {
+                outcome = Outcome{true, 0, std::nullopt, notifications};
+            },
             [&](int code, const std::optional<QString>& message) {
                 outcome = Outcome{false, code, message, notifications};
             });

@@ -12,8 +12,8 @@ TEST(KYTargetFinishModel, TheRateIsAWholePercentCutTowardZeroAndHeldToItsRange) 
         quint64 percent;
     };
     const Case cases[] = {
-        {Json(0.29), 29}, {Json(0.57), 57}, {Json(0.999), 99}, {Json(1), 100},     {Json(1.5), 100},
-        {Json(-0.2), 0},  {Json("0.5"), 50}, {Json("abc"), 0}, {Json(), 0},        {Json(1e300), 100},
+        {Json(0.29), 29}, {Json(0.57), 57},  {Json(0.999), 99}, {Json(1), 100}, {Json(1.5), 100},
+        {Json(-0.2), 0},  {Json("0.5"), 50}, {Json("abc"), 0},  {Json(), 0},    {Json(1e300), 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate.dump().toStdString());
@@ -34,9 +34,11 @@ TEST(KYTargetFinishModel, AnAnswerWithoutKeysIsAllZerosWithNoCode) {
     EXPECT_TRUE(empty->qrcode().isNull());
     EXPECT_TRUE(empty->pictureURL().isEmpty());
 
-    const auto full = KYBaseModel::withJSON<KYTargetFinishModel>(Json::object(
-        {{"course_name", "亲子阅读"}, {"consumed_minutes", "75"}, {"equivalence_consumed_minutes", 300},
-         {"course_url", "https://kylum.example/course/103"}}));
+    const auto full =
+        KYBaseModel::withJSON<KYTargetFinishModel>(Json::object({{"course_name", "亲子阅读"},
+                                                                 {"consumed_minutes", "75"},
+                                                                 {"equivalence_consumed_minutes", 300},
+                                                                 {"course_url", "https://kylum.example/course/103"}}));
     EXPECT_EQ(full->courseName(), QStringLiteral("亲子阅读"));
     EXPECT_EQ(full->weekAccompanyTime(), 75u);
     EXPECT_EQ(full->peacetime(), 300u);
@@ -56,14 +58,32 @@ TEST(KYTargetFinishModel, ATaskIsNamedByItsIdAloneAndAClassWithItsSeries) {
         std::vector<QString> keys;
     };
     const Case cases[] = {
-        {"a planned task", 7, 103, 1, "开心", "k1",
+        {"a planned task",
+         7,
+         103,
+         1,
+         "开心",
+         "k1",
          {"accompany_task_id", "consumed_minutes", "image_log", "schedule_date", "text_log"}},
-        {"a class in a series", 0, 103, 1, "", "", {"consumed_minutes", "course_id", "schedule_date", "suite_course_id"}},
-        {"a class outside any series", 0, 103, 0, "", "", {"consumed_minutes", "course_id", "schedule_date", "suite_course_id"}},
+        {"a class in a series",
+         0,
+         103,
+         1,
+         "",
+         "",
+         {"consumed_minutes", "course_id", "schedule_date", "suite_course_id"}},
+        {"a class outside any series",
+         0,
+         103,
+         0,
+         "",
+         "",
+         {"consumed_minutes", "course_id", "schedule_date", "suite_course_id"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Json parameters = KYTargetFinishModel::saveParameters(c.task, c.course, c.suite, day, 30, c.content, c.key);
+        const Json parameters =
+            KYTargetFinishModel::saveParameters(c.task, c.course, c.suite, day, 30, c.content, c.key);
         std::vector<QString> keys;
         for (const auto& [key, value] : parameters.members()) {
             keys.push_back(key);

@@ -138,7 +138,8 @@ TEST_F(KYTargetFinishedControllerTest, ASaveRightAfterAPhotoWaitsForItsUploadAnd
     EXPECT_FALSE(form->imageUUID().isEmpty());
     EXPECT_EQ(fieldsOf(*saves().front()).at("image_log"), form->imageUUID());
     settle([&] { return form->navigationController()->topViewController() != form; });
-    const auto poster = std::dynamic_pointer_cast<KYEditFinishedController>(form->navigationController()->topViewController());
+    const auto poster =
+        std::dynamic_pointer_cast<KYEditFinishedController>(form->navigationController()->topViewController());
     ASSERT_TRUE(poster);
     EXPECT_FALSE(poster->model()->pictureURL().isEmpty());
 }
@@ -186,7 +187,8 @@ TEST_F(KYTargetFinishedControllerTest, LeavingAsksOnlyWhenAPhotoOrAFeelingWouldB
     const Case cases[] = {
         {"nothing", [](KYTargetFinishedController&) {}, false},
         {"a day and minutes", [](KYTargetFinishedController& f) { f.timeField()->setText("30"); }, false},
-        {"blanks for a feeling", [](KYTargetFinishedController& f) { f.KYEditFeelingControllerCompleteEdit(" \n"); }, false},
+        {"blanks for a feeling", [](KYTargetFinishedController& f) { f.KYEditFeelingControllerCompleteEdit(" \n"); },
+         false},
         {"a feeling", [](KYTargetFinishedController& f) { f.KYEditFeelingControllerCompleteEdit("开心"); }, true},
         {"an uploaded photo",
          [](KYTargetFinishedController& f) {
@@ -266,7 +268,8 @@ TEST_F(KYTargetFinishedControllerTest, APlannedTaskIsRecordedWithPhotoFeelingAnd
     // The feeling through its editor.
     form->jumpToEditFeeling();
     driver.advance(kPresent + KYEditFeelingController::kFocusDelay);
-    const auto editorStack = std::dynamic_pointer_cast<platform::NavigationController>(form->navigationController()->presentedViewController());
+    const auto editorStack = std::dynamic_pointer_cast<platform::NavigationController>(
+        form->navigationController()->presentedViewController());
     ASSERT_TRUE(editorStack);
     const auto editor = std::dynamic_pointer_cast<KYEditFeelingController>(editorStack->topViewController());
     ASSERT_TRUE(editor);
@@ -279,11 +282,13 @@ TEST_F(KYTargetFinishedControllerTest, APlannedTaskIsRecordedWithPhotoFeelingAnd
 
     std::vector<KYClassInfoRecordModel::Pointer> announced;
     bool posterFirst = false;
-    auto hearing = KYClassInfoRecordModel::taskFinishNotification().observe([&](const KYClassInfoRecordModel::Pointer& record) {
-        announced.push_back(record);
-        posterFirst = std::dynamic_pointer_cast<KYEditFinishedController>(
-                          form->navigationController()->topViewController()) != nullptr;
-    });
+    auto hearing =
+        KYClassInfoRecordModel::taskFinishNotification().observe([&](const KYClassInfoRecordModel::Pointer& record) {
+            announced.push_back(record);
+            posterFirst =
+                std::dynamic_pointer_cast<KYEditFinishedController>(form->navigationController()->topViewController())
+                != nullptr;
+        });
     tapSave(*form);
     ASSERT_TRUE(testing_support::waitUntil([&] { return !announced.empty(); }));
     driver.advance(kPush);
@@ -306,7 +311,8 @@ TEST_F(KYTargetFinishedControllerTest, APlannedTaskIsRecordedWithPhotoFeelingAnd
     EXPECT_TRUE(store->uploads().storedUpload(form->imageUUID()));
 
     // The poster's week is the home header's after a refresh.
-    const auto poster = std::dynamic_pointer_cast<KYEditFinishedController>(form->navigationController()->topViewController());
+    const auto poster =
+        std::dynamic_pointer_cast<KYEditFinishedController>(form->navigationController()->topViewController());
     ASSERT_TRUE(poster);
     std::shared_ptr<KYHomeModel> home;
     auto refresh = KYHomeModel::queryInfoWithIgnore(
@@ -335,8 +341,8 @@ TEST_F(KYTargetFinishedControllerTest, TheDaySheetRunsAYearBackFromTheServicesNo
     auto form = open(KYTargetFinishedController::initWithCourseID(kClass, kSeries));
     driver.tap(*form->dateButton());
     driver.advance(kPresent);
-    const auto sheet = std::dynamic_pointer_cast<KYCalendarPickerController>(
-        form->navigationController()->presentedViewController());
+    const auto sheet =
+        std::dynamic_pointer_cast<KYCalendarPickerController>(form->navigationController()->presentedViewController());
     ASSERT_TRUE(sheet);
     const auto& picker = sheet->datePicker();
     EXPECT_NEAR(picker->maximumDate()->timeIntervalSince1970(), serviceNow, 2);

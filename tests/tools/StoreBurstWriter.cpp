@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
                 }
             }
             return store.plan().assignTask(kFirstTask, odd ? AccountEndpoints::kFatherId : AccountEndpoints::kMotherId,
-                                           AccountEndpoints::kMotherId) &&
-                   store.setNote(kGenerationNote, QString::number(next));
+                                           AccountEndpoints::kMotherId)
+                   && store.setNote(kGenerationNote, QString::number(next));
         });
         if (!written) {
             std::fprintf(stderr, "a write failed at generation %lld\n", static_cast<long long>(next));

@@ -80,8 +80,8 @@ TEST_F(AgreementPagesTest, EachPageShowsItsText) {
         driver.window().layoutIfNeededNow();
         ASSERT_TRUE(waitUntil(
             [&] {
-                return !screen->webview()->isLoading() && screen->webview()->url().path() == c.path &&
-                       screen->title() == QString::fromUtf8(c.title);
+                return !screen->webview()->isLoading() && screen->webview()->url().path() == c.path
+                       && screen->title() == QString::fromUtf8(c.title);
             },
             kLoadWaitMs))
             << screen->webview()->url().toString().toStdString() << " " << screen->title().toStdString();

@@ -106,30 +106,32 @@ protected:
         // A first-party page holding a frame of another site, which tries
         // the channel itself and reports to the page what it could do.
         service.route("/host", [this](const auto&) {
-            return html(kBridgePage + "<script>window.__frame = null;"
-                                      "addEventListener('message', function (e) { __frame = e.data; });</script>"
-                                      "<iframe src='" +
-                        address(kOtherHost, "/frame").toUtf8() + "'></iframe>");
+            return html(kBridgePage
+                        + "<script>window.__frame = null;"
+                          "addEventListener('message', function (e) { __frame = e.data; });</script>"
+                          "<iframe src='"
+                        + address(kOtherHost, "/frame").toUtf8() + "'></iframe>");
         });
         service.route("/frame", [](const auto&) {
-            return html("<html><head><script src='/qwebchannel.js'></script></head><body><script>"
-                        "var report = {parent: 'blocked', transport: !!(window.qt && qt.webChannelTransport), sent: 0};"
-                        "try { parent.KYLUMBridge.callHandler('closeView'); report.parent = 'reached'; } catch (e) {}"
-                        "if (report.transport) {"
-                        "  new QWebChannel(qt.webChannelTransport, function (channel) {"
-                        "    var names = ['closeView', 'hideMenu', 'getAppInfo', 'openInBrowser'];"
-                        "    for (var i = 0; i < " +
-                        QByteArray::number(kRefusedCalls) +
-                        "; ++i) {"
-                        "      var m = {handlerName: names[i % 4], data: 'https://example.com/', callbackId: 'f' + i};"
-                        "      if (i % 2) m.document = 'guess' + i;"
-                        "      channel.objects.kylumBridge.post(JSON.stringify(m));"
-                        "      report.sent++;"
-                        "    }"
-                        "    parent.postMessage(report, '*');"
-                        "  });"
-                        "} else { parent.postMessage(report, '*'); }"
-                        "</script></body></html>");
+            return html(
+                "<html><head><script src='/qwebchannel.js'></script></head><body><script>"
+                "var report = {parent: 'blocked', transport: !!(window.qt && qt.webChannelTransport), sent: 0};"
+                "try { parent.KYLUMBridge.callHandler('closeView'); report.parent = 'reached'; } catch (e) {}"
+                "if (report.transport) {"
+                "  new QWebChannel(qt.webChannelTransport, function (channel) {"
+                "    var names = ['closeView', 'hideMenu', 'getAppInfo', 'openInBrowser'];"
+                "    for (var i = 0; i < "
+                + QByteArray::number(kRefusedCalls)
+                + "; ++i) {"
+                  "      var m = {handlerName: names[i % 4], data: 'https://example.com/', callbackId: 'f' + i};"
+                  "      if (i % 2) m.document = 'guess' + i;"
+                  "      channel.objects.kylumBridge.post(JSON.stringify(m));"
+                  "      report.sent++;"
+                  "    }"
+                  "    parent.postMessage(report, '*');"
+                  "  });"
+                  "} else { parent.postMessage(report, '*'); }"
+                  "</script></body></html>");
         });
         service.route("/qwebchannel.js", [](const auto&) {
             QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -160,8 +162,8 @@ protected:
     bool waitForPage(const std::shared_ptr<KYWebViewController>& screen, const QString& path) {
         const bool ok = waitUntil(
             [&] {
-                return !screen->webview()->isLoading() && screen->webview()->url().path() == path &&
-                       screen->progressView()->progress() >= 0.5;
+                return !screen->webview()->isLoading() && screen->webview()->url().path() == path
+                       && screen->progressView()->progress() >= 0.5;
             },
             kLoadWaitMs);
         if (!ok) {
@@ -173,7 +175,8 @@ protected:
     // The value of `script` in the page's main frame.
     Json run(const std::shared_ptr<KYWebViewController>& screen, const QString& script) {
         auto result = std::make_shared<std::optional<Json>>();
-        screen->webview()->evaluateJavaScript(script, platform::noOwner, [result](const Json& value) { *result = value; });
+        screen->webview()->evaluateJavaScript(script, platform::noOwner,
+                                              [result](const Json& value) { *result = value; });
         EXPECT_TRUE(waitUntil([&] { return result->has_value(); }, kLoadWaitMs)) << script.toStdString();
         return result->value_or(Json());
     }
@@ -181,7 +184,10 @@ protected:
     // Until the page holds an answer labelled `label`.
     bool waitForAnswer(const std::shared_ptr<KYWebViewController>& screen, const QString& label) {
         return waitUntil(
-            [&] { return run(screen, QStringLiteral("answer(%1) !== null").arg(QString::fromUtf8(Json(label).dump()))).boolValue(); },
+            [&] {
+                return run(screen, QStringLiteral("answer(%1) !== null").arg(QString::fromUtf8(Json(label).dump())))
+                    .boolValue();
+            },
             kLoadWaitMs);
     }
 
@@ -220,11 +226,28 @@ protected:
 TEST_F(KYWebBridgeTest, PagesFindTheHandlerNamesInOrder) {
     auto screen = open(address(kOtherHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
-    const Json expected = Json::array(
-        {"setting", "getAppInfo", "login", "openView", "openInBrowser", "closeView", "previewImage", "showLoading",
-         "hideLoading", "toast", "showSuccess", "showError", "isAppInstalled", "setPanelItem", "showPanel",
-         "shareToWechatSession", "shareToWechatTimeline", "shareToWeibo", "shareToQQ", "shareToQZone", "showMenu",
-         "hideMenu"});
+    const Json expected = Json::array({"setting",
+                                       "getAppInfo",
+                                       "login",
+                                       "openView",
+                                       "openInBrowser",
+                                       "closeView",
+                                       "previewImage",
+                                       "showLoading",
+                                       "hideLoading",
+                                       "toast",
+                                       "showSuccess",
+                                       "showError",
+                                       "isAppInstalled",
+                                       "setPanelItem",
+                                       "showPanel",
+                                       "shareToWechatSession",
+                                       "shareToWechatTimeline",
+                                       "shareToWeibo",
+                                       "shareToQQ",
+                                       "shareToQZone",
+                                       "showMenu",
+                                       "hideMenu"});
     EXPECT_EQ(run(screen, "window.__KYLUMAPI"), expected);
 }
 
@@ -567,8 +590,8 @@ TEST_F(KYWebPreviewImageTest, NothingOpensWithoutAUsableListOrForAnotherSite) {
 TEST_F(KYWebPreviewImageTest, LocalPathsShowAnEmptyBlackPage) {
     auto screen = open(address(kOwnHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
-    auto browser = preview(screen, "{urls: ['/etc/passwd', 'file:///home/someone/secret.png'], currentUrl: '/etc/passwd'}",
-                           "local");
+    auto browser = preview(
+        screen, "{urls: ['/etc/passwd', 'file:///home/someone/secret.png'], currentUrl: '/etc/passwd'}", "local");
     ASSERT_TRUE(browser);
     driver.advance(0.31);
     auto page = std::dynamic_pointer_cast<KYPhotoBrowserCell>(

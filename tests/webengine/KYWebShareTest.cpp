@@ -70,8 +70,9 @@ protected:
         service.route("/story", [](const auto&) {
             return html("<html><head><title>  周末去郊游 </title>"
                         "<meta name='Description' content='second'>"
-                        "<meta name='description' content=' 带孩子去郊游 '>" +
-                        kHelpers + "</head><body><p>story</p><img src='/pics/cover.png'><img src='/b.png'></body></html>");
+                        "<meta name='description' content=' 带孩子去郊游 '>"
+                        + kHelpers
+                        + "</head><body><p>story</p><img src='/pics/cover.png'><img src='/b.png'></body></html>");
         });
         service.route("/plain", [](const auto&) {
             return html("<html><head><title></title>" + kHelpers + "</head><body>plain</body></html>");
@@ -98,8 +99,8 @@ protected:
         driver.window().layoutIfNeededNow();
         const bool loaded = waitUntil(
             [&] {
-                return !screen->webview()->isLoading() && screen->webview()->url().path() == path &&
-                       screen->progressView()->progress() >= 0.5;
+                return !screen->webview()->isLoading() && screen->webview()->url().path() == path
+                       && screen->progressView()->progress() >= 0.5;
             },
             kLoadWaitMs);
         EXPECT_TRUE(loaded) << path.toStdString();
@@ -109,7 +110,8 @@ protected:
 
     Json run(const std::shared_ptr<KYWebViewController>& screen, const QString& script) {
         auto result = std::make_shared<std::optional<Json>>();
-        screen->webview()->evaluateJavaScript(script, platform::noOwner, [result](const Json& value) { *result = value; });
+        screen->webview()->evaluateJavaScript(script, platform::noOwner,
+                                              [result](const Json& value) { *result = value; });
         EXPECT_TRUE(waitUntil([&] { return result->has_value(); }, kLoadWaitMs)) << script.toStdString();
         return result->value_or(Json());
     }
@@ -172,10 +174,11 @@ protected:
 TEST_F(KYWebShareTest, ThePagesOwnItemsAreSharedAndEachAnswersItsPageOnce) {
     auto screen = open(kOwnHost, "/story");
     for (const char* alias : {"qzone", "wechatSession", "qq", "wechatTimeline"}) {
-        run(screen, QStringLiteral("call('setPanelItem', {key: '%1', value: {title: 'T-%1', content: 'C-%1',"
-                                   " url: 'https://m.kylum.localhost/s?id=1#top', image: 'https://img.example/%1.png'}},"
-                                   " '%1')")
-                        .arg(alias));
+        run(screen,
+            QStringLiteral("call('setPanelItem', {key: '%1', value: {title: 'T-%1', content: 'C-%1',"
+                           " url: 'https://m.kylum.localhost/s?id=1#top', image: 'https://img.example/%1.png'}},"
+                           " '%1')")
+                .arg(alias));
     }
     run(screen, "call('hideMenu')");
     run(screen, "call('setPanelItem', {key: 'weibo', value: {}})");
@@ -211,9 +214,10 @@ TEST_F(KYWebShareTest, ThePagesOwnItemsAreSharedAndEachAnswersItsPageOnce) {
     ASSERT_TRUE(waitUntil([&] { return answers(screen, "wechatTimeline").size() == 1; }, kLoadWaitMs));
     run(screen, "1");
     EXPECT_EQ(answers(screen, "qq").size(), 1) << "a page's item is answered once";
-    EXPECT_EQ(answers(screen, "wechatTimeline"),
-              Json::array({Json::object(
-                  {{"platform", "wechatTimeline"}, {"type", "error"}, {"code", "2009"}, {"message", "[2009] 分享失败"}})}));
+    EXPECT_EQ(
+        answers(screen, "wechatTimeline"),
+        Json::array({Json::object(
+            {{"platform", "wechatTimeline"}, {"type", "error"}, {"code", "2009"}, {"message", "[2009] 分享失败"}})}));
     EXPECT_EQ(client->shares().size(), 3u);
 }
 

@@ -79,8 +79,8 @@ protected:
     bool waitForPage(const std::shared_ptr<KYWebViewController>& screen, const QString& path, int requests = 1) {
         const bool ok = waitUntil(
             [&] {
-                return service.requestsTo(path).size() >= size_t(requests) && !screen->webview()->isLoading() &&
-                       screen->webview()->url().path() == path && screen->progressView()->progress() >= 0.5;
+                return service.requestsTo(path).size() >= size_t(requests) && !screen->webview()->isLoading()
+                       && screen->webview()->url().path() == path && screen->progressView()->progress() >= 0.5;
             },
             kLoadWaitMs);
         if (!ok) {

@@ -39,14 +39,14 @@ TestCertificate make() {
     X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* names = X509V3_EXT_conf_nid(
-        nullptr, &context, NID_subject_alt_name,
-        "DNS:localhost,DNS:*.localhost,DNS:*.kylum.localhost,IP:127.0.0.1");
+    X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name,
+                                                "DNS:localhost,DNS:*.localhost,DNS:*.kylum.localhost,IP:127.0.0.1");
     if (!names || !X509_add_ext(cert, names, -1)) {
         fail("names");
     }
@@ -56,7 +56,8 @@ TestCertificate make() {
     }
     BIO* certOut = BIO_new(BIO_s_mem());
     BIO* keyOut = BIO_new(BIO_s_mem());
-    if (!PEM_write_bio_X509(certOut, cert) || !PEM_write_bio_PrivateKey(keyOut, key, nullptr, nullptr, 0, nullptr, nullptr)) {
+    if (!PEM_write_bio_X509(certOut, cert)
+        || !PEM_write_bio_PrivateKey(keyOut, key, nullptr, nullptr, 0, nullptr, nullptr)) {
         fail("PEM");
     }
     X509_free(cert);

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     // The test pages' certificate, made for this run: trusted by the one
     // profile the program's web views share, which the first view fixes.
     platform::WebView::trustCertificate(testing_support::testCertificate().certificatePem);
-    return testing_support::runTestProgram(argc, argv, [](int& count, char** values) -> std::unique_ptr<QGuiApplication> {
-        return std::make_unique<QGuiApplication>(count, values);
-    });
+    return testing_support::runTestProgram(argc, argv,
+                                           [](int& count, char** values) -> std::unique_ptr<QGuiApplication> {
+                                               return std::make_unique<QGuiApplication>(count, values);
+                                           });
 }

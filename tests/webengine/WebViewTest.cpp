@@ -191,9 +191,7 @@ TEST_F(WebViewTest, CarriesMessagesBothWaysOnTheChannel) {
                 bridge.post('{"hello":1}');
             });
         });)");
-    service.route("/channel", [](const auto&) {
-        return html("<html><body>channel</body></html>");
-    });
+    service.route("/channel", [](const auto&) { return html("<html><body>channel</body></html>"); });
     view->loadRequest(address(kOwnHost, "/channel"));
     ASSERT_TRUE(waitUntil([&] { return !reports->messages.empty(); }, kLoadWaitMs));
     EXPECT_EQ(reports->messages.front(), R"({"hello":1})");
@@ -309,8 +307,8 @@ TEST_F(WebViewTest, TheLoadingStateStaysOverTheEnginesBlankFramesUntilThePageIsU
     view->loadRequest(address(kOwnHost, "/page"), {}, [](const QUrl&) { return true; });
     ASSERT_TRUE(waitUntil([&] { return reports->finished >= 1; }, kLoadWaitMs));
     ASSERT_TRUE(waitUntil([&] { return !view->activityIndicator()->isAnimating(); }, kLoadWaitMs));
-    EXPECT_TRUE(waitUntil(
-        [&] { return driver.window().renderImage().pixelColor(20 * 2, 300 * 2) == QColor(Qt::red); }, kLoadWaitMs))
+    EXPECT_TRUE(waitUntil([&] { return driver.window().renderImage().pixelColor(20 * 2, 300 * 2) == QColor(Qt::red); },
+                          kLoadWaitMs))
         << "the page's own background";
 }
 

@@ -85,9 +85,8 @@ Result<Values> fromFile(const QString& path) {
         }
         values[key] = value.stringValue();
     }
-    const bool holdsSecrets = std::any_of(kSecrets.begin(), kSecrets.end(), [&](const QString& key) {
-        return values.count(key) > 0;
-    });
+    const bool holdsSecrets =
+        std::any_of(kSecrets.begin(), kSecrets.end(), [&](const QString& key) { return values.count(key) > 0; });
     if (holdsSecrets && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         return settingsError(
             QStringLiteral("the settings file %1 holds secrets and other users can read it (chmod 600 it)").arg(path));
@@ -96,8 +95,8 @@ Result<Values> fromFile(const QString& path) {
 }
 
 bool isKeyText(const QString& key) {
-    return key.size() >= ProgramSettings::kMinKeyLength &&
-           std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+    return key.size() >= ProgramSettings::kMinKeyLength
+           && std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
 }
 
 } // namespace
@@ -155,8 +154,8 @@ Result<ProgramSettings> ProgramSettings::fromArguments(const QStringList& argume
     if (const QString address = values[kAddress]; !address.isEmpty()) {
         settings.address = QHostAddress(address);
         // The Host check needs the one address clients name.
-        if (settings.address.isNull() || settings.address == QHostAddress(QHostAddress::AnyIPv4) ||
-            settings.address == QHostAddress(QHostAddress::AnyIPv6) || settings.address.isMulticast()) {
+        if (settings.address.isNull() || settings.address == QHostAddress(QHostAddress::AnyIPv4)
+            || settings.address == QHostAddress(QHostAddress::AnyIPv6) || settings.address.isMulticast()) {
             return settingsError(QStringLiteral("the address must be one IP address of this machine"));
         }
     }

@@ -16,9 +16,8 @@ constexpr int kNoImplementation = 1;
 // VdpDeviceCreateX11, the one entry point libvdpau looks up in a driver:
 // the X display and screen, then the device and the table of the driver's
 // functions it would hand back.
-extern "C" __attribute__((visibility("default"))) int vdp_imp_device_create_x11(void* display, int screen,
-                                                                                 std::uint32_t* device,
-                                                                                 void** getProcAddress) {
+extern "C" __attribute__((visibility("default"))) int
+vdp_imp_device_create_x11(void* display, int screen, std::uint32_t* device, void** getProcAddress) {
     (void)display;
     (void)screen;
     (void)device;

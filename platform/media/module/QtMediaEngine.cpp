@@ -38,12 +38,12 @@ constexpr int kAvLogFatal = 8;
 
 // Integer YCbCr to RGB coefficients, scaled by 256.
 struct YuvMatrix {
-    int luma;    // per step of Y above `black`
-    int black;   // Y of black
-    int rFromV;  // R per step of Cr
-    int gFromU;  // G per step of Cb (subtracted)
-    int gFromV;  // G per step of Cr (subtracted)
-    int bFromU;  // B per step of Cb
+    int luma;   // per step of Y above `black`
+    int black;  // Y of black
+    int rFromV; // R per step of Cr
+    int gFromU; // G per step of Cb (subtracted)
+    int gFromV; // G per step of Cr (subtracted)
+    int bFromU; // B per step of Cb
 };
 // Video (limited) range: Y 16...235, Cb/Cr 16...240.
 constexpr YuvMatrix kBt601Video{298, 16, 409, 100, 208, 516};
@@ -86,9 +86,9 @@ QImage convert420(const std::uint8_t* yPlane, int yStride, const std::uint8_t* u
             const int c = m.luma * (yRow[x] - m.black);
             const int u = uRow[(x / 2) * uStep] - 128;
             const int v = vRow[(x / 2) * uStep] - 128;
-            line[x] = qRgb(clampByte((c + m.rFromV * v + 128) >> 8),
-                           clampByte((c - m.gFromU * u - m.gFromV * v + 128) >> 8),
-                           clampByte((c + m.bFromU * u + 128) >> 8));
+            line[x] =
+                qRgb(clampByte((c + m.rFromV * v + 128) >> 8), clampByte((c - m.gFromU * u - m.gFromV * v + 128) >> 8),
+                     clampByte((c + m.bFromU * u + 128) >> 8));
         }
     }
     return out;
@@ -388,7 +388,8 @@ private:
             report([](MediaPlaybackEvents& events) { events.mediaEnded(); });
             break;
         case QMediaPlayer::InvalidMedia:
-            fail(player_.errorString().isEmpty() ? QStringLiteral("the media cannot be played") : player_.errorString());
+            fail(player_.errorString().isEmpty() ? QStringLiteral("the media cannot be played")
+                                                 : player_.errorString());
             break;
         case QMediaPlayer::NoMedia:
         case QMediaPlayer::LoadingMedia:
@@ -525,9 +526,15 @@ public:
         const std::uint64_t move = moveTo(0);
         call([url, generation, move](Pipeline& p) { p.setSource(url, generation, move); });
     }
-    void play() override { call([](Pipeline& p) { p.play(); }); }
-    void pause() override { call([](Pipeline& p) { p.pause(); }); }
-    void setRate(double rate) override { call([rate](Pipeline& p) { p.setRate(rate); }); }
+    void play() override {
+        call([](Pipeline& p) { p.play(); });
+    }
+    void pause() override {
+        call([](Pipeline& p) { p.pause(); });
+    }
+    void setRate(double rate) override {
+        call([rate](Pipeline& p) { p.setRate(rate); });
+    }
     void seek(double to) override {
         const std::uint64_t move = moveTo(std::max(0.0, to));
         call([to, move](Pipeline& p) { p.seek(to, move); });
@@ -535,8 +542,12 @@ public:
     double position() const override {
         return position_->moves.load() == moves_ ? position_->seconds.load() : movedTo_;
     }
-    void setVolume(double volume) override { call([volume](Pipeline& p) { p.setVolume(volume); }); }
-    void setMuted(bool muted) override { call([muted](Pipeline& p) { p.setMuted(muted); }); }
+    void setVolume(double volume) override {
+        call([volume](Pipeline& p) { p.setVolume(volume); });
+    }
+    void setMuted(bool muted) override {
+        call([muted](Pipeline& p) { p.setMuted(muted); });
+    }
     bool hasAudioOutput() const override { return withAudio_; }
 
 private:

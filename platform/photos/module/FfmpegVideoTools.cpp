@@ -143,8 +143,7 @@ Result<Source> openSource(const QString& path, bool withAudio) {
     }
     const AVCodec* videoDecoder = nullptr;
     source.videoIndex = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &videoDecoder, 0);
-    if (source.videoIndex < 0 ||
-        (source.videoStream()->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+    if (source.videoIndex < 0 || (source.videoStream()->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
         return notOffered();
     }
     source.video = openDecoder(source.videoStream(), videoDecoder);
@@ -467,10 +466,9 @@ private:
 
     // The picture at the output's size and format, turned upright.
     AVFrame* scaled(const AVFrame* frame) {
-        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
-                                           static_cast<AVPixelFormat>(frame->format), scaledSize_.width(),
-                                           scaledSize_.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
-                                           nullptr));
+        scaler_.reset(sws_getCachedContext(
+            scaler_.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+            scaledSize_.width(), scaledSize_.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!scaler_) {
             return nullptr;
         }
@@ -497,13 +495,14 @@ private:
     bool convert(const uint8_t** input, int count, int room) {
         uint8_t** buffer = nullptr;
         if (av_samples_alloc_array_and_samples(&buffer, nullptr, audio_->ch_layout.nb_channels, room,
-                                               audio_->sample_fmt, 0) < 0) {
+                                               audio_->sample_fmt, 0)
+            < 0) {
             failure_ = failed(QStringLiteral("out of memory"));
             return false;
         }
         const int converted = swr_convert(resampler_.get(), buffer, room, input, count);
-        const bool ok = converted >= 0 &&
-                        av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(buffer), converted) == converted;
+        const bool ok = converted >= 0
+                        && av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(buffer), converted) == converted;
         av_freep(&buffer[0]);
         av_freep(&buffer);
         if (!ok) {
@@ -526,8 +525,8 @@ private:
             sound->format = audio_->sample_fmt;
             sound->sample_rate = audio_->sample_rate;
             av_channel_layout_copy(&sound->ch_layout, &audio_->ch_layout);
-            if (av_frame_get_buffer(sound.get(), 0) < 0 ||
-                av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(sound->data), count) != count) {
+            if (av_frame_get_buffer(sound.get(), 0) < 0
+                || av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(sound->data), count) != count) {
                 failure_ = failed(QStringLiteral("cannot convert the sound"));
                 return false;
             }
@@ -610,8 +609,8 @@ public:
             }
         }
         const AVCodec* audioDecoder = nullptr;
-        info.hasAudio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, video, &audioDecoder, 0) >= 0 &&
-                        audioDecoder != nullptr;
+        info.hasAudio =
+            av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, video, &audioDecoder, 0) >= 0 && audioDecoder != nullptr;
         if (raw->duration != AV_NOPTS_VALUE) {
             info.duration = double(raw->duration) / AV_TIME_BASE;
         }

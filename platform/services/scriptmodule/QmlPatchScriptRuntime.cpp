@@ -66,7 +66,8 @@ public:
         QJSValue json = global.property("JSON");
         stringify_ = json.property("stringify");
         QJSValue make = engine_->evaluate(QString::fromLatin1(kMakeGlobal));
-        global.setProperty(globalName, make.call({engine_->newQObject(bridge_.get()), json.property("parse"), stringify_}));
+        global.setProperty(globalName,
+                           make.call({engine_->newQObject(bridge_.get()), json.property("parse"), stringify_}));
     }
 
     ~QmlPatchScriptRuntime() override {
@@ -114,8 +115,8 @@ private:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT platform::PatchScriptRuntime* kylum_make_patch_script_runtime(
-    const QString& globalName, platform::PatchScriptRuntime::AskCaller askCaller) {
+extern "C" Q_DECL_EXPORT platform::PatchScriptRuntime*
+kylum_make_patch_script_runtime(const QString& globalName, platform::PatchScriptRuntime::AskCaller askCaller) {
     return new QmlPatchScriptRuntime(globalName, std::move(askCaller));
 }
 

@@ -22,9 +22,9 @@ constexpr std::size_t kSignatureBytes = 64;
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) bool kylum_check_ed25519(const unsigned char* key,
-                                                                         const unsigned char* message,
-                                                                         std::size_t messageSize,
-                                                                         const unsigned char* signature) {
+                                                                           const unsigned char* message,
+                                                                           std::size_t messageSize,
+                                                                           const unsigned char* signature) {
     std::unique_ptr<EVP_PKEY, KeyFree> publicKey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key, kPublicKeyBytes));
     std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());

@@ -109,7 +109,8 @@ void BadgeView::draw(QPainter& painter, const QRectF&) {
     const double capHeight = metrics.capHeight() * font_.layoutUnit();
     const double baseline = layout.lines().front().baseline;
     painter.setPen(textColor_.qcolor());
-    layout.draw(painter, QPointF(b.center().x() - layout.size().width() / 2, b.center().y() + capHeight / 2 - baseline));
+    layout.draw(painter,
+                QPointF(b.center().x() - layout.size().width() / 2, b.center().y() + capHeight / 2 - baseline));
 }
 
 } // namespace platform

@@ -309,9 +309,15 @@ Button::ContentLayout Button::layoutContent(const ContentLayoutInput& in) {
         const QRectF area = insetRect(content, insets);
         double x = 0;
         switch (in.horizontal) {
-        case ContentHorizontalAlignment::Center: x = area.center().x() - pairWidth / 2 + offsetInPair; break;
-        case ContentHorizontalAlignment::Left: x = area.left() + offsetInPair; break;
-        case ContentHorizontalAlignment::Right: x = area.right() - pairWidth + offsetInPair; break;
+        case ContentHorizontalAlignment::Center:
+            x = area.center().x() - pairWidth / 2 + offsetInPair;
+            break;
+        case ContentHorizontalAlignment::Left:
+            x = area.left() + offsetInPair;
+            break;
+        case ContentHorizontalAlignment::Right:
+            x = area.right() - pairWidth + offsetInPair;
+            break;
         case ContentHorizontalAlignment::Fill:
             x = area.left() + offsetInPair;
             if (fillsRest) {
@@ -321,9 +327,15 @@ Button::ContentLayout Button::layoutContent(const ContentLayoutInput& in) {
         }
         double y = 0;
         switch (in.vertical) {
-        case ContentVerticalAlignment::Center: y = area.center().y() - size.height() / 2; break;
-        case ContentVerticalAlignment::Top: y = area.top(); break;
-        case ContentVerticalAlignment::Bottom: y = area.bottom() - size.height(); break;
+        case ContentVerticalAlignment::Center:
+            y = area.center().y() - size.height() / 2;
+            break;
+        case ContentVerticalAlignment::Top:
+            y = area.top();
+            break;
+        case ContentVerticalAlignment::Bottom:
+            y = area.bottom() - size.height();
+            break;
         case ContentVerticalAlignment::Fill:
             y = area.top();
             size.setHeight(std::max(0.0, area.height()));

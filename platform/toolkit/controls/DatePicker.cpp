@@ -158,25 +158,32 @@ DatePicker::Field DatePicker::fieldOf(int wheel) const {
 
 int DatePicker::firstValue(Field field) const {
     switch (field) {
-    case Field::Year: return kFirstYear;
+    case Field::Year:
+        return kFirstYear;
     case Field::Month:
-    case Field::Day: return 1;
+    case Field::Day:
+        return 1;
     case Field::Hour:
-    case Field::Minute: return 0;
+    case Field::Minute:
+        return 0;
     }
     return 0;
 }
 
 int DatePicker::valueCount(Field field) const {
     switch (field) {
-    case Field::Year: return kLastYear - kFirstYear + 1;
-    case Field::Month: return 12;
+    case Field::Year:
+        return kLastYear - kFirstYear + 1;
+    case Field::Month:
+        return 12;
     case Field::Day: {
         const DateComponents c = shownComponents();
         return Calendar::daysInMonth(c.year, c.month);
     }
-    case Field::Hour: return 24;
-    case Field::Minute: return 60;
+    case Field::Hour:
+        return 24;
+    case Field::Minute:
+        return 60;
     }
     return 0;
 }
@@ -211,11 +218,16 @@ QString DatePicker::titleForRow(int wheel, int row) const {
         return number;
     }
     switch (fieldOf(wheel)) {
-    case Field::Year: return number + QStringLiteral("年");
-    case Field::Month: return number + QStringLiteral("月");
-    case Field::Day: return number + QStringLiteral("日");
-    case Field::Hour: return number + QStringLiteral("小时");
-    case Field::Minute: return number + QStringLiteral("分钟");
+    case Field::Year:
+        return number + QStringLiteral("年");
+    case Field::Month:
+        return number + QStringLiteral("月");
+    case Field::Day:
+        return number + QStringLiteral("日");
+    case Field::Hour:
+        return number + QStringLiteral("小时");
+    case Field::Minute:
+        return number + QStringLiteral("分钟");
     }
     return number;
 }
@@ -386,8 +398,8 @@ void DatePicker::step() {
 }
 
 void DatePicker::commitRow(int wheel) {
-    const int row = std::clamp(int(std::lround(wheels_[size_t(wheel)].offset / kRowHeight)), 0,
-                               numberOfRows(wheel) - 1);
+    const int row =
+        std::clamp(int(std::lround(wheels_[size_t(wheel)].offset / kRowHeight)), 0, numberOfRows(wheel) - 1);
     const int value = valueOfRow(wheel, row);
     if (mode_ == DatePickerMode::CountDownTimer) {
         const int minutes = int(countDown_ / 60);
@@ -398,9 +410,15 @@ void DatePicker::commitRow(int wheel) {
     }
     DateComponents c = shownComponents();
     switch (fieldOf(wheel)) {
-    case Field::Year: c.year = value; break;
-    case Field::Month: c.month = value; break;
-    default: c.day = value; break;
+    case Field::Year:
+        c.year = value;
+        break;
+    case Field::Month:
+        c.month = value;
+        break;
+    default:
+        c.day = value;
+        break;
     }
     // The 31st of a month turned to a shorter one is that month's last day.
     c.day = std::min(c.day, Calendar::daysInMonth(c.year, c.month));
@@ -472,7 +490,8 @@ void DatePicker::panChanged(PanGestureRecognizer& pan) {
         const double natural = flick ? w.offset + Deceleration::coastDistance(velocity, kDecelerationRate) : w.offset;
         const int row = nearestEnabledRow(wheel, int(std::lround(natural / kRowHeight)));
         const double to = row * kRowHeight;
-        w.motion = flick ? Deceleration::approach(w.offset, to, kDecelerationRate) : Deceleration::spring(w.offset, 0, to);
+        w.motion =
+            flick ? Deceleration::approach(w.offset, to, kDecelerationRate) : Deceleration::spring(w.offset, 0, to);
         if (w.motion.duration() == 0) {
             w.offset = to;
             wheelsCameToRest({wheel});
@@ -483,7 +502,8 @@ void DatePicker::panChanged(PanGestureRecognizer& pan) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

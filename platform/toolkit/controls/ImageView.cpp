@@ -31,20 +31,43 @@ QRectF contentRect(ContentMode mode, const QSizeF& content, const QRectF& bounds
     int h = 0;
     int v = 0;
     switch (mode) {
-    case ContentMode::Top: v = -1; break;
-    case ContentMode::Bottom: v = 1; break;
-    case ContentMode::Left: h = -1; break;
-    case ContentMode::Right: h = 1; break;
-    case ContentMode::TopLeft: h = -1; v = -1; break;
-    case ContentMode::TopRight: h = 1; v = -1; break;
-    case ContentMode::BottomLeft: h = -1; v = 1; break;
-    case ContentMode::BottomRight: h = 1; v = 1; break;
-    default: break;
+    case ContentMode::Top:
+        v = -1;
+        break;
+    case ContentMode::Bottom:
+        v = 1;
+        break;
+    case ContentMode::Left:
+        h = -1;
+        break;
+    case ContentMode::Right:
+        h = 1;
+        break;
+    case ContentMode::TopLeft:
+        h = -1;
+        v = -1;
+        break;
+    case ContentMode::TopRight:
+        h = 1;
+        v = -1;
+        break;
+    case ContentMode::BottomLeft:
+        h = -1;
+        v = 1;
+        break;
+    case ContentMode::BottomRight:
+        h = 1;
+        v = 1;
+        break;
+    default:
+        break;
     }
-    const double x = h < 0 ? bounds.left() : h > 0 ? bounds.right() - size.width()
-                                                   : bounds.center().x() - size.width() / 2;
-    const double y = v < 0 ? bounds.top() : v > 0 ? bounds.bottom() - size.height()
-                                                  : bounds.center().y() - size.height() / 2;
+    const double x = h < 0   ? bounds.left()
+                     : h > 0 ? bounds.right() - size.width()
+                             : bounds.center().x() - size.width() / 2;
+    const double y = v < 0   ? bounds.top()
+                     : v > 0 ? bounds.bottom() - size.height()
+                             : bounds.center().y() - size.height() / 2;
     return QRectF(QPointF(x, y), size);
 }
 

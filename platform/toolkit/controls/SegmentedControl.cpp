@@ -174,8 +174,8 @@ void SegmentedControl::draw(QPainter& painter, const QRectF&) {
         const TextEngine::Layout layout = TextEngine::layout(segments_[i].title, font);
         const QRectF r = rectForSegment(i);
         painter.setPen(selected ? Color::white().qcolor() : tint);
-        layout.draw(painter, QPointF(r.center().x() - layout.size().width() / 2,
-                                     r.center().y() - layout.size().height() / 2));
+        layout.draw(painter,
+                    QPointF(r.center().x() - layout.size().width() / 2, r.center().y() - layout.size().height() / 2));
     }
     painter.restore();
 }

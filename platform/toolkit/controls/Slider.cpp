@@ -106,8 +106,8 @@ void Slider::draw(QPainter& painter, const QRectF&) {
     painter.setBrush(minimumTrack_.qcolor());
     painter.drawRoundedRect(QRectF(left, y, std::max(0.0, thumb.center().x() - left), kTrackHeight), 1, 1);
     painter.setBrush(maximumTrack_.qcolor());
-    painter.drawRoundedRect(QRectF(thumb.center().x(), y, std::max(0.0, bounds().right() - thumb.center().x()), kTrackHeight),
-                            1, 1);
+    painter.drawRoundedRect(
+        QRectF(thumb.center().x(), y, std::max(0.0, bounds().right() - thumb.center().x()), kTrackHeight), 1, 1);
     if (thumb_) {
         thumb_.draw(painter, thumb);
     } else {

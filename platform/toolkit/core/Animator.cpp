@@ -135,26 +135,42 @@ Color lerpColor(const Color& a, const Color& b, double p) {
 
 void apply(Property property, const ViewAppearance& from, const ViewAppearance& to, double p, ViewAppearance& out) {
     switch (property) {
-    case Center: out.center = QPointF(lerp(from.center.x(), to.center.x(), p), lerp(from.center.y(), to.center.y(), p)); break;
-    case Bounds:
-        out.bounds = QRectF(lerp(from.bounds.x(), to.bounds.x(), p), lerp(from.bounds.y(), to.bounds.y(), p),
-                            lerp(from.bounds.width(), to.bounds.width(), p), lerp(from.bounds.height(), to.bounds.height(), p));
+    case Center:
+        out.center = QPointF(lerp(from.center.x(), to.center.x(), p), lerp(from.center.y(), to.center.y(), p));
         break;
-    case Transform: out.transform = lerpTransform(from.transform, to.transform, p); break;
-    case Alpha: out.alpha = std::clamp(lerp(from.alpha, to.alpha, p), 0.0, 1.0); break;
-    case Background: out.backgroundColor = lerpColor(from.backgroundColor, to.backgroundColor, std::clamp(p, 0.0, 1.0)); break;
-    default: break;
+    case Bounds:
+        out.bounds =
+            QRectF(lerp(from.bounds.x(), to.bounds.x(), p), lerp(from.bounds.y(), to.bounds.y(), p),
+                   lerp(from.bounds.width(), to.bounds.width(), p), lerp(from.bounds.height(), to.bounds.height(), p));
+        break;
+    case Transform:
+        out.transform = lerpTransform(from.transform, to.transform, p);
+        break;
+    case Alpha:
+        out.alpha = std::clamp(lerp(from.alpha, to.alpha, p), 0.0, 1.0);
+        break;
+    case Background:
+        out.backgroundColor = lerpColor(from.backgroundColor, to.backgroundColor, std::clamp(p, 0.0, 1.0));
+        break;
+    default:
+        break;
     }
 }
 
 bool differs(Property property, const ViewAppearance& a, const ViewAppearance& b) {
     switch (property) {
-    case Center: return a.center != b.center;
-    case Bounds: return a.bounds != b.bounds;
-    case Transform: return a.transform != b.transform;
-    case Alpha: return a.alpha != b.alpha;
-    case Background: return !(a.backgroundColor == b.backgroundColor);
-    default: return false;
+    case Center:
+        return a.center != b.center;
+    case Bounds:
+        return a.bounds != b.bounds;
+    case Transform:
+        return a.transform != b.transform;
+    case Alpha:
+        return a.alpha != b.alpha;
+    case Background:
+        return !(a.backgroundColor == b.backgroundColor);
+    default:
+        return false;
     }
 }
 
@@ -185,14 +201,16 @@ void scheduleNextFrame() {
     double next = now + 1.0 / Animator::kFrameRate;
     for (const auto& [key, va] : e.animations) {
         for (const auto& track : va.tracks) {
-            for (double edge : {track.start + track.options.delay, track.start + track.options.delay + track.options.duration}) {
+            for (double edge :
+                 {track.start + track.options.delay, track.start + track.options.delay + track.options.duration}) {
                 if (edge > now + kTimeEpsilon && edge < next) {
                     next = edge;
                 }
             }
         }
     }
-    e.nextFrame = Scheduler::main().scheduleAfter(next - now, [] { step(); }, RunLoopMode::Common);
+    e.nextFrame = Scheduler::main().scheduleAfter(
+        next - now, [] { step(); }, RunLoopMode::Common);
 }
 
 // Shows every running animation at the current time; ends those done.
@@ -327,10 +345,14 @@ double Animator::progress(const AnimationOptions& options, double t) {
         return springProgress(*options.spring, t);
     }
     switch (options.curve) {
-    case AnimationCurve::Linear: return t;
-    case AnimationCurve::EaseIn: return cubicBezier(0.42, 0, 1, 1, t);
-    case AnimationCurve::EaseOut: return cubicBezier(0, 0, 0.58, 1, t);
-    case AnimationCurve::EaseInOut: return cubicBezier(0.42, 0, 0.58, 1, t);
+    case AnimationCurve::Linear:
+        return t;
+    case AnimationCurve::EaseIn:
+        return cubicBezier(0.42, 0, 1, 1, t);
+    case AnimationCurve::EaseOut:
+        return cubicBezier(0, 0, 0.58, 1, t);
+    case AnimationCurve::EaseInOut:
+        return cubicBezier(0.42, 0, 0.58, 1, t);
     }
     return t;
 }

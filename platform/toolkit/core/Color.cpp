@@ -24,12 +24,18 @@ Color Color::hsb(double hue, double saturation, double brightness, double alpha)
     const double q = v * (1 - saturation * fraction);
     const double t = v * (1 - saturation * (1 - fraction));
     switch (index) {
-    case 0: return rgb(v, t, p, alpha);
-    case 1: return rgb(q, v, p, alpha);
-    case 2: return rgb(p, v, t, alpha);
-    case 3: return rgb(p, q, v, alpha);
-    case 4: return rgb(t, p, v, alpha);
-    default: return rgb(v, p, q, alpha);
+    case 0:
+        return rgb(v, t, p, alpha);
+    case 1:
+        return rgb(q, v, p, alpha);
+    case 2:
+        return rgb(p, v, t, alpha);
+    case 3:
+        return rgb(p, q, v, alpha);
+    case 4:
+        return rgb(t, p, v, alpha);
+    default:
+        return rgb(v, p, q, alpha);
     }
 }
 

@@ -63,8 +63,8 @@ void Device::attemptRotationToDeviceOrientation() {
         window->setInterfaceOrientation((supported & wanted) != 0 ? wanted : OrientationPortrait);
         return;
     }
-    if (wanted != 0 && wanted != window->interfaceOrientation() && window->shouldAutorotate() &&
-        (supported & wanted) != 0) {
+    if (wanted != 0 && wanted != window->interfaceOrientation() && window->shouldAutorotate()
+        && (supported & wanted) != 0) {
         window->setInterfaceOrientation(wanted);
     }
 }

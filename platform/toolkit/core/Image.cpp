@@ -131,8 +131,7 @@ QSize declaredCanvas(QImageReader& reader, const QByteArray& data) {
 QImage Image::paintReady(QImage bitmap) {
     // The two formats Qt's raster engine blends as they are; any other is
     // converted again at every paint, which costs several times the drawing.
-    const QImage::Format format =
-        bitmap.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage::Format format = bitmap.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (bitmap.isNull() || bitmap.format() == format) {
         return bitmap;
     }
@@ -257,8 +256,8 @@ void Image::prepareNamed(const QStringList& names) {
             continue;
         }
         Scheduler::main().background<Image>(
-            [root, name, scaleSuffixes = cache.scaleSuffixes] { return loadNamed(root, name, scaleSuffixes); },
-            noOwner, [name, generation = cache.generation](Image image) {
+            [root, name, scaleSuffixes = cache.scaleSuffixes] { return loadNamed(root, name, scaleSuffixes); }, noOwner,
+            [name, generation = cache.generation](Image image) {
                 NamedCache& cache = namedCache();
                 if (!image.isNull() && cache.generation == generation) {
                     cache.images.emplace(name, std::move(image));
@@ -318,8 +317,8 @@ Result<Image> Image::decode(const QByteArray& data, double scale) {
     qint64 frameBytes = pixels * kBytesPerFramePixel;
     QImage frame;
     // A frame is decoded only when it will be kept.
-    while (int(frames.size()) < kMaxAnimationFrames && (frames.empty() || kept + frameBytes <= kMaxAnimationBytes) &&
-           reader.read(&frame)) {
+    while (int(frames.size()) < kMaxAnimationFrames && (frames.empty() || kept + frameBytes <= kMaxAnimationBytes)
+           && reader.read(&frame)) {
         // The delay read after a frame is how long that frame shows.
         double duration = reader.nextImageDelay() / 1000.0;
         if (duration < kShortestFrameDuration) {
@@ -453,8 +452,8 @@ namespace {
 class StraightPictureEdges {
 public:
     explicit StraightPictureEdges(QPainter& painter)
-        : painter_(painter), restore_(painter.testRenderHint(QPainter::Antialiasing) &&
-                                      painter.worldTransform().type() <= QTransform::TxScale) {
+        : painter_(painter), restore_(painter.testRenderHint(QPainter::Antialiasing)
+                                      && painter.worldTransform().type() <= QTransform::TxScale) {
         if (restore_) {
             painter_.setRenderHint(QPainter::Antialiasing, false);
         }

@@ -279,7 +279,8 @@ Subscription ImageLoader::loadFile(const QString& path, Completion completion) {
     auto pending = std::make_shared<Completion>(std::move(completion));
     std::weak_ptr<Completion> weak = pending;
     options_.executor([path, weak]() mutable {
-        auto result = std::make_shared<Result<Image>>(Error{kErrorDomain, kInvalidAddress, QStringLiteral("no picture")});
+        auto result =
+            std::make_shared<Result<Image>>(Error{kErrorDomain, kInvalidAddress, QStringLiteral("no picture")});
         const QFileInfo info(path);
         if (info.isFile() && info.size() <= kMaxImageBytes) {
             if (Result<QByteArray> bytes = files::read(path)) {

@@ -23,9 +23,8 @@ Image qrCodeImage(const QString& text, int side) {
     }
     const QByteArray bytes = text.toUtf8();
     // Version 0 lets the encoder pick the smallest version that holds the text.
-    std::unique_ptr<QRcode, QRcodeDeleter> code(
-        QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                          0, QR_ECLEVEL_M));
+    std::unique_ptr<QRcode, QRcodeDeleter> code(QRcode_encodeData(
+        int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M));
     if (!code) {
         return {};
     }

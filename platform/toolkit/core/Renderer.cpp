@@ -51,7 +51,8 @@ QRectF withShadow(const QRectF& rect, const Shadow& shadow) {
         return rect;
     }
     const double spread = shadow.radius * 2;
-    return rect | rect.translated(shadow.offset.width(), shadow.offset.height()).adjusted(-spread, -spread, spread, spread);
+    return rect
+           | rect.translated(shadow.offset.width(), shadow.offset.height()).adjusted(-spread, -spread, spread, spread);
 }
 
 // Views whose subtree paints through an offscreen layer. A shadow alone
@@ -94,8 +95,8 @@ QRectF layerArea(const View& view) {
 // rectangle is convex, so it is enough that the rect's corners do.
 bool insideRounded(const QRectF& rect, const QRectF& bounds, double radius) {
     constexpr double kSlack = 1e-6;
-    if (rect.left() < bounds.left() - kSlack || rect.top() < bounds.top() - kSlack ||
-        rect.right() > bounds.right() + kSlack || rect.bottom() > bounds.bottom() + kSlack) {
+    if (rect.left() < bounds.left() - kSlack || rect.top() < bounds.top() - kSlack
+        || rect.right() > bounds.right() + kSlack || rect.bottom() > bounds.bottom() + kSlack) {
         return false;
     }
     if (radius <= 0) {
@@ -273,16 +274,16 @@ std::optional<QRectF> inSubview(const View& sub, const QRectF& rect) {
 
 bool coversAt(const View& view, const QRectF& rect, int depth) {
     const ViewAppearance& a = view.appearance();
-    if (rect.isEmpty() || view.isHidden() || a.alpha < 1 || view.maskPath() ||
-        (view.clipsToBounds() && view.cornerRadius() > 0)) {
+    if (rect.isEmpty() || view.isHidden() || a.alpha < 1 || view.maskPath()
+        || (view.clipsToBounds() && view.cornerRadius() > 0)) {
         return false; // seen through, or painted through a layer
     }
     if (!paintedExtent(view).contains(rect)) {
         return false; // most views of a tree are nowhere near the rect
     }
     const Color& background = a.backgroundColor;
-    if (background.space() != Color::Space::Pattern && background.alpha() >= 1 && view.cornerRadius() <= 0 &&
-        a.bounds.contains(rect)) {
+    if (background.space() != Color::Space::Pattern && background.alpha() >= 1 && view.cornerRadius() <= 0
+        && a.bounds.contains(rect)) {
         return true;
     }
     if (typeid(view) != typeid(View) && (view.opaqueDrawingRect() & a.bounds).contains(rect)) {
@@ -358,8 +359,8 @@ double areaOf(const QRectF& rect) {
 // view ends up beneath it all the same.
 QRectF largestOpaquePart(const View& view, const QRectF& rect, int depth, bool withBackground) {
     const ViewAppearance& a = view.appearance();
-    if (rect.isEmpty() || view.isHidden() || a.alpha < 1 || view.maskPath() ||
-        (view.clipsToBounds() && view.cornerRadius() > 0)) {
+    if (rect.isEmpty() || view.isHidden() || a.alpha < 1 || view.maskPath()
+        || (view.clipsToBounds() && view.cornerRadius() > 0)) {
         return {};
     }
     QRectF best;
@@ -373,8 +374,8 @@ QRectF largestOpaquePart(const View& view, const QRectF& rect, int depth, bool w
         return best.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(inside);
     };
     const Color& background = a.backgroundColor;
-    if (withBackground && background.space() != Color::Space::Pattern && background.alpha() >= 1 &&
-        view.cornerRadius() <= 0) {
+    if (withBackground && background.space() != Color::Space::Pattern && background.alpha() >= 1
+        && view.cornerRadius() <= 0) {
         consider(a.bounds & rect);
     }
     if (typeid(view) != typeid(View)) {
@@ -589,8 +590,7 @@ void paintLayered(const View& view, QPainter& painter, const QRectF& clip, doubl
     const uint64_t version = RenderCache::version(view);
     QImage layer;
     QRect pixels = whole;
-    if (cache.layer && cache.layer->version == version && cache.layer->scale == scale &&
-        cache.layer->pixels == whole) {
+    if (cache.layer && cache.layer->version == version && cache.layer->scale == scale && cache.layer->pixels == whole) {
         layer = cache.layer->image;
     } else {
         cache.layer.reset();
@@ -640,18 +640,17 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
     bool paintsBelowSubviews = true;
     bool paintsBackground = a.backgroundColor.alpha() > 0 || a.backgroundColor.space() == Color::Space::Pattern;
     QRectF backgroundHole; // whole device pixels opaque paint fills later
-    if (gSkipsCoveredPainting && painter.opacity() >= 1 &&
-        painter.compositionMode() == QPainter::CompositionMode_SourceOver && !clip.isEmpty()) {
+    if (gSkipsCoveredPainting && painter.opacity() >= 1
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver && !clip.isEmpty()) {
         const std::optional<QRectF> shown = wholeDevicePixels(painter, clip & bounds);
         const std::optional<QRectF> all = clipRect ? shown : wholeDevicePixels(painter, clip);
         if (const auto cover = all ? topmostCover(view, *all) : std::nullopt) {
             firstSubview = *cover;
             paintsBelowSubviews = paintsBackground = false;
         } else if (paintsBackground && shown && !shown->isEmpty()) {
-            paintsBackground = !((typeid(view) != typeid(View) && view.opaqueDrawingRect().contains(*shown)) ||
-                                 (!clipRect && topmostCover(view, *shown)));
-            if (paintsBackground && view.cornerRadius() <= 0 &&
-                a.backgroundColor.space() != Color::Space::Pattern) {
+            paintsBackground = !((typeid(view) != typeid(View) && view.opaqueDrawingRect().contains(*shown))
+                                 || (!clipRect && topmostCover(view, *shown)));
+            if (paintsBackground && view.cornerRadius() <= 0 && a.backgroundColor.space() != Color::Space::Pattern) {
                 backgroundHole = innerDevicePixels(painter.deviceTransform(),
                                                    largestOpaquePart(view, *shown, kMaxCoverDepth, false));
             }
@@ -707,7 +706,8 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
         painter.save();
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(roundedBounds(bounds.adjusted(half, half, -half, -half), std::max(0.0, view.cornerRadius() - half)));
+        painter.drawPath(
+            roundedBounds(bounds.adjusted(half, half, -half, -half), std::max(0.0, view.cornerRadius() - half)));
         painter.restore();
     }
 }
@@ -722,8 +722,8 @@ bool Renderer::coversOpaquely(const View& view, const QRectF& rect) {
     // The view's own place and look do not count: only what it paints in
     // its coordinates.
     const Color& background = view.appearance().backgroundColor;
-    if (background.space() != Color::Space::Pattern && background.alpha() >= 1 && view.cornerRadius() <= 0 &&
-        !view.maskPath() && view.appearance().bounds.contains(rect)) {
+    if (background.space() != Color::Space::Pattern && background.alpha() >= 1 && view.cornerRadius() <= 0
+        && !view.maskPath() && view.appearance().bounds.contains(rect)) {
         return true;
     }
     if (view.clipsToBounds() && (view.cornerRadius() > 0 || !view.appearance().bounds.contains(rect))) {

@@ -493,8 +493,8 @@ QImage View::snapshot(double scale) const {
 
 QImage View::snapshot(double scale, QImage canvas) const {
     const QSize pixels = snapshotPixels(scale);
-    if (canvas.size() != pixels || canvas.devicePixelRatio() != scale ||
-        canvas.format() != QImage::Format_ARGB32_Premultiplied) {
+    if (canvas.size() != pixels || canvas.devicePixelRatio() != scale
+        || canvas.format() != QImage::Format_ARGB32_Premultiplied) {
         canvas = snapshotCanvas(pixels, scale);
     }
     if (canvas.isNull()) {
@@ -598,8 +598,8 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
-    const auto it = std::find_if(recognizers_.begin(), recognizers_.end(),
-                                 [&](const auto& r) { return r.get() == recognizer; });
+    const auto it =
+        std::find_if(recognizers_.begin(), recognizers_.end(), [&](const auto& r) { return r.get() == recognizer; });
     if (it != recognizers_.end()) {
         auto keep = *it;
         recognizers_.erase(it);

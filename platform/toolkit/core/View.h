@@ -43,8 +43,8 @@ struct ViewAppearance {
             return QTransform::fromTranslate(shift->x(), shift->y());
         }
         const QPointF boundsCenter = bounds.center();
-        return QTransform::fromTranslate(-boundsCenter.x(), -boundsCenter.y()) * transform *
-               QTransform::fromTranslate(center.x(), center.y());
+        return QTransform::fromTranslate(-boundsCenter.x(), -boundsCenter.y()) * transform
+               * QTransform::fromTranslate(center.x(), center.y());
     }
     // The same where the transform only moves (nearly every view): the
     // shift from the view's bounds coordinates to its superview's. None for
@@ -52,8 +52,8 @@ struct ViewAppearance {
     // is, as painting and hit-testing ask it for every view they pass.
     std::optional<QPointF> shiftToSuperview() const {
         const QTransform& t = transform;
-        if (t.m11() != 1 || t.m12() != 0 || t.m13() != 0 || t.m21() != 0 || t.m22() != 1 || t.m23() != 0 ||
-            t.m33() != 1) {
+        if (t.m11() != 1 || t.m12() != 0 || t.m13() != 0 || t.m21() != 0 || t.m22() != 1 || t.m23() != 0
+            || t.m33() != 1) {
             return std::nullopt;
         }
         return center - bounds.center() + QPointF(t.dx(), t.dy());

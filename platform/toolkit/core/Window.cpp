@@ -40,18 +40,18 @@ bool isWholeNumber(double value) {
 // below showing through.
 bool paintsOpaqueRectangle(const View& view) {
     const ViewAppearance& a = view.appearance();
-    return !view.isHidden() && a.alpha >= 1 && view.clipsToBounds() && view.cornerRadius() <= 0 &&
-           (view.borderWidth() <= 0 || view.borderColor().alpha() <= 0) && !view.maskPath() &&
-           view.shadow().opacity <= 0 && a.backgroundColor.space() != Color::Space::Pattern &&
-           a.backgroundColor.alpha() >= 1;
+    return !view.isHidden() && a.alpha >= 1 && view.clipsToBounds() && view.cornerRadius() <= 0
+           && (view.borderWidth() <= 0 || view.borderColor().alpha() <= 0) && !view.maskPath()
+           && view.shadow().opacity <= 0 && a.backgroundColor.space() != Color::Space::Pattern
+           && a.backgroundColor.alpha() >= 1;
 }
 
 // An ancestor composes its subviews straight onto the window: no group
 // opacity, mask or shadow layer.
 bool composesDirectly(const View& view) {
     const ViewAppearance& a = view.appearance();
-    return !view.isHidden() && a.alpha >= 1 && !view.maskPath() && view.shadow().opacity <= 0 &&
-           !(view.clipsToBounds() && view.cornerRadius() > 0);
+    return !view.isHidden() && a.alpha >= 1 && !view.maskPath() && view.shadow().opacity <= 0
+           && !(view.clipsToBounds() && view.cornerRadius() > 0);
 }
 
 // Moves the pixels of `area` by `delta`, within `area`; what moves out is
@@ -87,7 +87,8 @@ void movePixels(QImage& image, const QRect& area, const QPoint& delta) {
 Window::Window(const ScreenMetrics& screen)
     : View(QRectF(0, 0, screen.width, screen.height)), screen_(screen),
       dispatcher_(std::make_unique<TouchDispatcher>(*this)) {
-    dirty_ = QRegion(QRect(0, 0, int(std::ceil(screen.width * screen.scale)), int(std::ceil(screen.height * screen.scale))));
+    dirty_ =
+        QRegion(QRect(0, 0, int(std::ceil(screen.width * screen.scale)), int(std::ceil(screen.height * screen.scale))));
 }
 
 Window::~Window() {
@@ -374,8 +375,8 @@ std::optional<QRect> Window::movableArea(const View& view) const {
     }
     const double s = screen_.scale;
     const QRectF pixels(visible.x() * s, visible.y() * s, visible.width() * s, visible.height() * s);
-    if (pixels.isEmpty() || !isWholeNumber(pixels.left()) || !isWholeNumber(pixels.top()) ||
-        !isWholeNumber(pixels.right()) || !isWholeNumber(pixels.bottom())) {
+    if (pixels.isEmpty() || !isWholeNumber(pixels.left()) || !isWholeNumber(pixels.top())
+        || !isWholeNumber(pixels.right()) || !isWholeNumber(pixels.bottom())) {
         return std::nullopt; // edge pixels shared with what is around
     }
     return pixels.toRect();
@@ -396,8 +397,7 @@ void Window::scrollBoundsOrigin(View& view, const QPointF& origin) {
     // An animation may have taken the change over, and the view's place
     // on screen must not have changed with it.
     const QPointF shift = (before - view.appearance().bounds.topLeft()) * screen_.scale;
-    if (view.hasPresentation() || movableArea(view) != area || !isWholeNumber(shift.x()) ||
-        !isWholeNumber(shift.y())) {
+    if (view.hasPresentation() || movableArea(view) != area || !isWholeNumber(shift.x()) || !isWholeNumber(shift.y())) {
         invalidateRect(paintedBefore);
         invalidateView(view);
         return;
@@ -452,8 +452,7 @@ void Window::addMove(const View& view, const QRect& area, const QPoint& delta) {
 
 Window::Update Window::takeUpdate() {
     Update update{std::exchange(moves_, {}), std::exchange(dirty_, QRegion())};
-    while (!update.moves.empty() &&
-           (update.dirty & update.moves.back().area) == QRegion(update.moves.back().area)) {
+    while (!update.moves.empty() && (update.dirty & update.moves.back().area) == QRegion(update.moves.back().area)) {
         update.moves.pop_back();
     }
     return update;
@@ -498,9 +497,9 @@ QRegion Window::paintUpdate(QImage& image) {
                                 opaque.height() * scale);
             // Pixels covered all but a millionth (rounding) are covered.
             constexpr double kSlack = 1e-6;
-            const QRect inner(QPoint(int(std::ceil(device.left() - kSlack)), int(std::ceil(device.top() - kSlack))),
-                              QPoint(int(std::floor(device.right() + kSlack)) - 1,
-                                     int(std::floor(device.bottom() + kSlack)) - 1));
+            const QRect inner(
+                QPoint(int(std::ceil(device.left() - kSlack)), int(std::ceil(device.top() - kSlack))),
+                QPoint(int(std::floor(device.right() + kSlack)) - 1, int(std::floor(device.bottom() + kSlack)) - 1));
             if (!opaque.isEmpty() && inner.isValid()) {
                 stale -= inner;
             }
@@ -545,7 +544,8 @@ void Window::viewLeft(View& view) {
         dispatcher_->viewLeft(view);
     }
     if (firstResponder_) {
-        if (auto* focusedView = dynamic_cast<View*>(firstResponder_); focusedView && focusedView->isDescendantOf(&view)) {
+        if (auto* focusedView = dynamic_cast<View*>(firstResponder_);
+            focusedView && focusedView->isDescendantOf(&view)) {
             focusedView->resignFirstResponder();
             if (firstResponder_ == focusedView) {
                 firstResponder_ = nullptr;

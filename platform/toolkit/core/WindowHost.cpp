@@ -58,7 +58,9 @@ struct XDestroyNotify {
 // keeps the window as shown, with nothing on screen): this watches for it.
 class WindowHost::NativeWatcher : public QAbstractNativeEventFilter {
 public:
-    explicit NativeWatcher(WindowHost& host) : host_(host) { QCoreApplication::instance()->installNativeEventFilter(this); }
+    explicit NativeWatcher(WindowHost& host) : host_(host) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
     ~NativeWatcher() override {
         if (QCoreApplication::instance()) {
             QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -71,9 +73,10 @@ public:
         }
         XDestroyNotify event;
         std::memcpy(&event, message, sizeof event);
-        if ((event.code & ~kXSentEventBit) == kXDestroyNotify && host_.handle() &&
-            event.window == std::uint32_t(host_.winId())) {
-            QMetaObject::invokeMethod(&host_, [host = &host_] { host->reportClosed(); }, Qt::QueuedConnection);
+        if ((event.code & ~kXSentEventBit) == kXDestroyNotify && host_.handle()
+            && event.window == std::uint32_t(host_.winId())) {
+            QMetaObject::invokeMethod(
+                &host_, [host = &host_] { host->reportClosed(); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -337,7 +340,8 @@ bool WindowHost::event(QEvent* event) {
     case QEvent::KeyRelease:
     case QEvent::InputMethod:
     case QEvent::InputMethodQuery:
-        if (Responder* responder = window_->firstResponder(); responder && textInput_ && textInput_(*responder, *event)) {
+        if (Responder* responder = window_->firstResponder();
+            responder && textInput_ && textInput_(*responder, *event)) {
             event->accept();
             return true;
         }
@@ -345,7 +349,8 @@ bool WindowHost::event(QEvent* event) {
     case QEvent::Close: {
         const bool handled = QWindow::event(event);
         if (event->isAccepted()) {
-            QMetaObject::invokeMethod(this, [this] { reportClosed(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { reportClosed(); }, Qt::QueuedConnection);
         }
         return handled;
     }
@@ -357,7 +362,8 @@ bool WindowHost::event(QEvent* event) {
             window_->touchDispatcher().cancelAll();
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return QWindow::event(event);
 }

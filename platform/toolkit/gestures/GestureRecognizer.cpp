@@ -20,20 +20,26 @@ std::optional<State> effectiveMove(State from, State to) {
         switch (to) {
         case State::Began:
         case State::Ended:
-        case State::Failed: return to;
-        case State::Cancelled: return State::Failed;
+        case State::Failed:
+            return to;
+        case State::Cancelled:
+            return State::Failed;
         case State::Possible:
-        case State::Changed: return std::nullopt;
+        case State::Changed:
+            return std::nullopt;
         }
     }
     // Began or Changed.
     switch (to) {
     case State::Changed:
     case State::Ended:
-    case State::Cancelled: return to;
-    case State::Failed: return State::Cancelled;
+    case State::Cancelled:
+        return to;
+    case State::Failed:
+        return State::Cancelled;
     case State::Possible:
-    case State::Began: return std::nullopt;
+    case State::Began:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -56,9 +62,14 @@ void GestureRecognizer::setState(State requested) {
     State to = *move;
     if (arbiter && from == State::Possible && (to == State::Began || to == State::Ended)) {
         switch (arbiter->recognizerWantsToBegin(*this, to)) {
-        case GestureArbiter::Verdict::Allow: break;
-        case GestureArbiter::Verdict::Defer: pending_ = to; return;
-        case GestureArbiter::Verdict::Fail: to = State::Failed; break;
+        case GestureArbiter::Verdict::Allow:
+            break;
+        case GestureArbiter::Verdict::Defer:
+            pending_ = to;
+            return;
+        case GestureArbiter::Verdict::Fail:
+            to = State::Failed;
+            break;
         }
         if (state_ != from) {
             return; // a delegate asked on the way moved us itself

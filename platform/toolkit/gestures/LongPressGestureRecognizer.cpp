@@ -42,9 +42,10 @@ void LongPressGestureRecognizer::touchesMoved(const TouchSet& touches, const Tou
         return;
     }
     for (const auto& touch : touches) {
-        const auto landing = std::find_if(landings_.begin(), landings_.end(),
-                                          [&](const auto& l) { return l.first == touch.get(); });
-        if (landing != landings_.end() && QLineF(landing->second, touch->windowLocation()).length() > allowableMovement_) {
+        const auto landing =
+            std::find_if(landings_.begin(), landings_.end(), [&](const auto& l) { return l.first == touch.get(); });
+        if (landing != landings_.end()
+            && QLineF(landing->second, touch->windowLocation()).length() > allowableMovement_) {
             fail();
             return;
         }

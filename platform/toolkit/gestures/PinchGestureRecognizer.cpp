@@ -13,7 +13,7 @@ namespace {
 constexpr int kFingers = 2;
 // Manual clock steps add up with rounding errors.
 constexpr double kTimeEpsilon = 1e-9;
-}
+} // namespace
 
 QPointF PinchGestureRecognizer::locationInView(const View* view) const {
     const QPointF point = numberOfTouches() == kFingers ? centroid() : middle_;
@@ -56,8 +56,9 @@ double PinchGestureRecognizer::velocity() const {
 
 void PinchGestureRecognizer::addSample(double time) {
     samples_.push_back(Sample{scale_, time});
-    const auto firstKept = std::find_if(samples_.begin(), samples_.end(),
-                                        [&](const Sample& s) { return time - s.time <= kVelocityWindow + kTimeEpsilon; });
+    const auto firstKept = std::find_if(samples_.begin(), samples_.end(), [&](const Sample& s) {
+        return time - s.time <= kVelocityWindow + kTimeEpsilon;
+    });
     if (firstKept - samples_.begin() > 1) {
         samples_.erase(samples_.begin(), firstKept - 1);
     }
@@ -84,7 +85,8 @@ void PinchGestureRecognizer::touchesBegan(const TouchSet& touches, const TouchEv
 
 void PinchGestureRecognizer::touchesMoved(const TouchSet& touches, const TouchEvent& event) {
     GestureRecognizer::touchesMoved(touches, event);
-    if (numberOfTouches() < kFingers || std::none_of(touches.begin(), touches.end(), [&](const auto& t) { return hasTouch(*t); })) {
+    if (numberOfTouches() < kFingers
+        || std::none_of(touches.begin(), touches.end(), [&](const auto& t) { return hasTouch(*t); })) {
         return;
     }
     const double distance = fingerDistance();

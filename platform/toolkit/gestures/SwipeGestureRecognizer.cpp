@@ -17,10 +17,14 @@ struct Progress {
 
 Progress progressTowards(SwipeGestureRecognizer::Direction direction, const QPointF& delta) {
     switch (direction) {
-    case SwipeGestureRecognizer::Right: return {delta.x(), std::abs(delta.y())};
-    case SwipeGestureRecognizer::Left: return {-delta.x(), std::abs(delta.y())};
-    case SwipeGestureRecognizer::Up: return {-delta.y(), std::abs(delta.x())};
-    case SwipeGestureRecognizer::Down: return {delta.y(), std::abs(delta.x())};
+    case SwipeGestureRecognizer::Right:
+        return {delta.x(), std::abs(delta.y())};
+    case SwipeGestureRecognizer::Left:
+        return {-delta.x(), std::abs(delta.y())};
+    case SwipeGestureRecognizer::Up:
+        return {-delta.y(), std::abs(delta.x())};
+    case SwipeGestureRecognizer::Down:
+        return {delta.y(), std::abs(delta.x())};
     }
     return {0, 0};
 }

@@ -52,8 +52,8 @@ private:
     };
     Finger* finger(const Touch& touch);
 
-    QPointF firstLocation_; // window coordinates, where the first tap landed
-    QPointF tapLocation_;   // window coordinates, where the last tap lifted
+    QPointF firstLocation_;       // window coordinates, where the first tap landed
+    QPointF tapLocation_;         // window coordinates, where the last tap lifted
     std::vector<Finger> fingers_; // this tap's
     Subscription timeout_;
 };

@@ -30,8 +30,8 @@ bool isLive(State state) {
 bool recognizeSimultaneously(GestureRecognizer& a, GestureRecognizer& b) {
     auto delegateA = a.delegate();
     auto delegateB = b.delegate();
-    return (delegateA && delegateA->shouldRecognizeSimultaneously(a, b)) ||
-           (delegateB && delegateB->shouldRecognizeSimultaneously(b, a));
+    return (delegateA && delegateA->shouldRecognizeSimultaneously(a, b))
+           || (delegateB && delegateB->shouldRecognizeSimultaneously(b, a));
 }
 
 // Whether `winner`, recognising, stops `other`.
@@ -192,9 +192,9 @@ void TouchDispatcher::Session::touchBegan(int touchId, const QPointF& point, dou
     tracked->view = hit;
     tracked->downAt = point;
     tracked->downTime = timestamp;
-    if (!hit->isMultipleTouchEnabled() &&
-        std::any_of(touches_.begin(), touches_.end(),
-                    [&](const auto& t) { return !t->lifted && t->view.lock() == hit; })) {
+    if (!hit->isMultipleTouchEnabled() && std::any_of(touches_.begin(), touches_.end(), [&](const auto& t) {
+            return !t->lifted && t->view.lock() == hit;
+        })) {
         tracked->delivery = Delivery::Closed; // the view takes one touch at a time
     }
     touches_.push_back(tracked);
@@ -211,9 +211,9 @@ void TouchDispatcher::Session::touchLifted(TrackedTouch& tracked, Phase phase) {
     tracked.lifted = true;
     feed(tracked, phase);
     if (phase == Phase::Ended) {
-        const bool wasTap = tracked.touch->timestamp() - tracked.downTime <= TapGestureRecognizer::kMaximumTapDuration &&
-                            QLineF(tracked.downAt, tracked.touch->windowLocation()).length() <=
-                                TapGestureRecognizer::kAllowableMovement;
+        const bool wasTap = tracked.touch->timestamp() - tracked.downTime <= TapGestureRecognizer::kMaximumTapDuration
+                            && QLineF(tracked.downAt, tracked.touch->windowLocation()).length()
+                                   <= TapGestureRecognizer::kAllowableMovement;
         lastTap_ = LastTap{tracked.downAt, tracked.touch->timestamp(), wasTap ? tracked.touch->tapCount() : 0};
     }
     switch (tracked.delivery) {
@@ -234,13 +234,14 @@ void TouchDispatcher::Session::touchLifted(TrackedTouch& tracked, Phase phase) {
             sendToView(tracked, Phase::Ended);
         }
         break;
-    case Delivery::Closed: break;
+    case Delivery::Closed:
+        break;
     }
 }
 
 TouchDispatcher::Session::TrackedPtr TouchDispatcher::Session::liveTouch(int touchId) const {
-    const auto it = std::find_if(touches_.begin(), touches_.end(),
-                                 [&](const auto& t) { return t->id == touchId && !t->lifted; });
+    const auto it =
+        std::find_if(touches_.begin(), touches_.end(), [&](const auto& t) { return t->id == touchId && !t->lifted; });
     return it == touches_.end() ? nullptr : *it;
 }
 
@@ -286,11 +287,19 @@ void TouchDispatcher::Session::feed(TrackedTouch& tracked, Phase phase) {
             continue;
         }
         switch (phase) {
-        case Phase::Began: recognizer->touchesBegan(touches, event); break;
+        case Phase::Began:
+            recognizer->touchesBegan(touches, event);
+            break;
         case Phase::Moved:
-        case Phase::Stationary: recognizer->touchesMoved(touches, event); break;
-        case Phase::Ended: recognizer->touchesEnded(touches, event); break;
-        case Phase::Cancelled: recognizer->touchesCancelled(touches, event); break;
+        case Phase::Stationary:
+            recognizer->touchesMoved(touches, event);
+            break;
+        case Phase::Ended:
+            recognizer->touchesEnded(touches, event);
+            break;
+        case Phase::Cancelled:
+            recognizer->touchesCancelled(touches, event);
+            break;
         }
     }
 }
@@ -306,8 +315,8 @@ TouchEvent TouchDispatcher::Session::eventFor(const TrackedTouch& tracked) const
 }
 
 int TouchDispatcher::Session::tapCountFor(const QPointF& point, double timestamp) const {
-    const bool follows = lastTap_.count > 0 && timestamp - lastTap_.time <= TapGestureRecognizer::kMaximumTapInterval &&
-                         QLineF(point, lastTap_.point).length() <= TapGestureRecognizer::kMaximumTapSeparation;
+    const bool follows = lastTap_.count > 0 && timestamp - lastTap_.time <= TapGestureRecognizer::kMaximumTapInterval
+                         && QLineF(point, lastTap_.point).length() <= TapGestureRecognizer::kMaximumTapSeparation;
     return follows ? lastTap_.count + 1 : 1;
 }
 
@@ -371,11 +380,19 @@ void TouchDispatcher::Session::sendToView(TrackedTouch& tracked, Phase phase) {
     const TouchSet touches{tracked.touch};
     const TouchEvent event = eventFor(tracked);
     switch (phase) {
-    case Phase::Began: view->touchesBegan(touches, event); break;
+    case Phase::Began:
+        view->touchesBegan(touches, event);
+        break;
     case Phase::Moved:
-    case Phase::Stationary: view->touchesMoved(touches, event); break;
-    case Phase::Ended: view->touchesEnded(touches, event); break;
-    case Phase::Cancelled: view->touchesCancelled(touches, event); break;
+    case Phase::Stationary:
+        view->touchesMoved(touches, event);
+        break;
+    case Phase::Ended:
+        view->touchesEnded(touches, event);
+        break;
+    case Phase::Cancelled:
+        view->touchesCancelled(touches, event);
+        break;
     }
 }
 
@@ -399,12 +416,14 @@ bool TouchDispatcher::Session::anyRecognizer(const TrackedTouch& tracked, Pred p
 // Whether a recogniser of the touch that delays this phase may still
 // recognise.
 bool TouchDispatcher::Session::waitsFor(const TrackedTouch& tracked, bool (GestureRecognizer::*delays)() const) const {
-    return anyRecognizer(tracked, [&](const GestureRecognizer& r) { return r.state() == State::Possible && (r.*delays)(); });
+    return anyRecognizer(tracked,
+                         [&](const GestureRecognizer& r) { return r.state() == State::Possible && (r.*delays)(); });
 }
 
 // A recogniser of the touch is under way and takes its touches from the view.
 bool TouchDispatcher::Session::takenByRecognizer(const TrackedTouch& tracked) const {
-    return anyRecognizer(tracked, [](const GestureRecognizer& r) { return hasRecognized(r.state()) && r.cancelsTouchesInView(); });
+    return anyRecognizer(
+        tracked, [](const GestureRecognizer& r) { return hasRecognized(r.state()) && r.cancelsTouchesInView(); });
 }
 
 // Arbitration
@@ -537,7 +556,8 @@ bool TouchDispatcher::Session::resolveWaitingRecognizers() {
             continue;
         }
         switch (requirementsVerdict(*recognizer)) {
-        case Verdict::Defer: break;
+        case Verdict::Defer:
+            break;
         case Verdict::Fail:
             recognizer->setState(State::Failed);
             progress = true;
@@ -564,8 +584,8 @@ bool TouchDispatcher::Session::deliverHeldTouches() {
                 sendToView(*tracked, Phase::Began);
             }
         }
-        if (tracked->delivery == Delivery::Open && tracked->endHeld &&
-            !waitsFor(*tracked, &GestureRecognizer::delaysTouchesEnded)) {
+        if (tracked->delivery == Delivery::Open && tracked->endHeld
+            && !waitsFor(*tracked, &GestureRecognizer::delaysTouchesEnded)) {
             progress = true;
             tracked->endHeld = false;
             tracked->delivery = Delivery::Closed;
@@ -596,7 +616,8 @@ void TouchDispatcher::Session::release(GestureRecognizer& recognizer) {
     recognizer.reset();
 }
 
-const TouchDispatcher::Session::Participant* TouchDispatcher::Session::participant(const GestureRecognizer& recognizer) const {
+const TouchDispatcher::Session::Participant*
+TouchDispatcher::Session::participant(const GestureRecognizer& recognizer) const {
     const auto it = std::find_if(participants_.begin(), participants_.end(),
                                  [&](const Participant& p) { return p.recognizer.lock().get() == &recognizer; });
     return it == participants_.end() ? nullptr : &*it;
@@ -604,8 +625,8 @@ const TouchDispatcher::Session::Participant* TouchDispatcher::Session::participa
 
 bool TouchDispatcher::Session::hasLiveTouch(const GestureRecognizer& recognizer) const {
     return std::any_of(touches_.begin(), touches_.end(), [&](const auto& tracked) {
-        return !tracked->lifted &&
-               anyRecognizer(*tracked, [&](const GestureRecognizer& r) { return &r == &recognizer; });
+        return !tracked->lifted
+               && anyRecognizer(*tracked, [&](const GestureRecognizer& r) { return &r == &recognizer; });
     });
 }
 

@@ -86,8 +86,8 @@ void Constraint::setConstant(double constant) {
 
 QString Constraint::description() const {
     static const char* const kRelations[] = {"==", "<=", ">="};
-    QString text = viewName(first_.lock().get()) + '.' + attributeName(firstAttribute_) + ' ' +
-                   kRelations[int(relation_)] + ' ';
+    QString text =
+        viewName(first_.lock().get()) + '.' + attributeName(firstAttribute_) + ' ' + kRelations[int(relation_)] + ' ';
     if (hasSecond_) {
         text += viewName(second_.lock().get()) + '.' + attributeName(secondAttribute_);
         if (multiplier_ != 1) {

@@ -58,7 +58,9 @@ public:
     ConstraintBuilder& center();
 
     ConstraintBuilder& equalTo(const LayoutTarget& target) { return relate(LayoutRelation::Equal, target); }
-    ConstraintBuilder& lessThanOrEqualTo(const LayoutTarget& target) { return relate(LayoutRelation::LessOrEqual, target); }
+    ConstraintBuilder& lessThanOrEqualTo(const LayoutTarget& target) {
+        return relate(LayoutRelation::LessOrEqual, target);
+    }
     ConstraintBuilder& greaterThanOrEqualTo(const LayoutTarget& target) {
         return relate(LayoutRelation::GreaterOrEqual, target);
     }

@@ -13,8 +13,8 @@ namespace {
 uint64_t gNextSequence = 1;
 
 bool sameRelation(const Constraint& a, const Constraint& b) {
-    return a.firstAttribute() == b.firstAttribute() && a.relation() == b.relation() &&
-           a.secondView() == b.secondView() && a.secondAttribute() == b.secondAttribute();
+    return a.firstAttribute() == b.firstAttribute() && a.relation() == b.relation() && a.secondView() == b.secondView()
+           && a.secondAttribute() == b.secondAttribute();
 }
 
 } // namespace
@@ -122,8 +122,7 @@ void Constraints::uninstallAll(View& view) {
     }
 }
 
-QSizeF Constraints::fittingSize(View& view, const QSizeF& target, LayoutPriority horizontal,
-                                LayoutPriority vertical) {
+QSizeF Constraints::fittingSize(View& view, const QSizeF& target, LayoutPriority horizontal, LayoutPriority vertical) {
     return layout::LayoutEngine::fittingSize(view, {target, horizontal, vertical});
 }
 

@@ -30,14 +30,17 @@ public:
     using Description = std::function<void(ConstraintMaker&)>;
 
     // Installs the constraints described; returns them.
-    static std::vector<std::shared_ptr<Constraint>> make(const std::shared_ptr<View>& view, const Description& describe);
+    static std::vector<std::shared_ptr<Constraint>> make(const std::shared_ptr<View>& view,
+                                                         const Description& describe);
     // For each constraint described, changes the constant of the installed
     // one with the same attribute, relation and other side (view and
     // attribute); installs those that have none. Constant changes are
     // incremental; returns the installed constraints concerned.
-    static std::vector<std::shared_ptr<Constraint>> update(const std::shared_ptr<View>& view, const Description& describe);
+    static std::vector<std::shared_ptr<Constraint>> update(const std::shared_ptr<View>& view,
+                                                           const Description& describe);
     // Drops every constraint made for the view, then makes these.
-    static std::vector<std::shared_ptr<Constraint>> remake(const std::shared_ptr<View>& view, const Description& describe);
+    static std::vector<std::shared_ptr<Constraint>> remake(const std::shared_ptr<View>& view,
+                                                           const Description& describe);
     static void removeAll(const std::shared_ptr<View>& view);
     static void remove(const std::shared_ptr<Constraint>& constraint);
     // The constraints installed for the view (it is their first view).

@@ -310,9 +310,9 @@ void LayoutEngine::rebuild(View& root) {
                 list.erase(std::remove(list.begin(), list.end(), *it), list.end());
             }
         }
-        constrained.erase(std::remove_if(constrained.begin(), constrained.end(),
-                                         [](const View* v) { return !hasConstraints(*v); }),
-                          constrained.end());
+        constrained.erase(
+            std::remove_if(constrained.begin(), constrained.end(), [](const View* v) { return !hasConstraints(*v); }),
+            constrained.end());
     }
     all.erase(stale, all.end());
 
@@ -583,8 +583,8 @@ void LayoutEngine::applyPending() {
         }
         const auto it = active_.find(c->sequence_);
         if (it == active_.end()) {
-            const bool broken = std::any_of(broken_.begin(), broken_.end(),
-                                            [&](const auto& b) { return b.lock() == c; });
+            const bool broken =
+                std::any_of(broken_.begin(), broken_.end(), [&](const auto& b) { return b.lock() == c; });
             if (broken) {
                 retryBroken_ = true; // a new constant may fit now
             } else {

@@ -23,7 +23,8 @@ bool nearZero(double value) {
 
 template <class Cells>
 auto findCell(Cells& cells, uint32_t s) {
-    return std::lower_bound(cells.begin(), cells.end(), s, [](const auto& cell, uint32_t key) { return cell.first < key; });
+    return std::lower_bound(cells.begin(), cells.end(), s,
+                            [](const auto& cell, uint32_t key) { return cell.first < key; });
 }
 
 } // namespace
@@ -332,7 +333,8 @@ Solver::Symbol Solver::chooseSubject(const Row& row, const Info& info) const {
 }
 
 bool Solver::allDummies(const Row& row) const {
-    return std::all_of(row.cells.begin(), row.cells.end(), [&](const auto& cell) { return kind(cell.first) == Kind::Dummy; });
+    return std::all_of(row.cells.begin(), row.cells.end(),
+                       [&](const auto& cell) { return kind(cell.first) == Kind::Dummy; });
 }
 
 bool Solver::addWithArtificialVariable(const Row& row) {

@@ -29,7 +29,7 @@ struct NavigationBar::Content {
     std::shared_ptr<Button> back;
     std::vector<Entry> left;
     std::vector<Entry> right;
-    std::shared_ptr<View> title;      // the label or the item's title view
+    std::shared_ptr<View> title;       // the label or the item's title view
     std::shared_ptr<Label> titleLabel; // null for a title view
 };
 
@@ -84,8 +84,7 @@ NavigationBar::AppearanceDefaults& NavigationBar::appearanceDefaults() {
 }
 
 NavigationBar::NavigationBar()
-    : View(QRectF(0, 0, 0, kHeight)),
-      tintColor_(appearanceDefaults().tintColor.value_or(Button::defaultTintColor())),
+    : View(QRectF(0, 0, 0, kHeight)), tintColor_(appearanceDefaults().tintColor.value_or(Button::defaultTintColor())),
       titleAttributes_(appearanceDefaults().titleTextAttributes) {
     setBackgroundColor(appearanceDefaults().barTintColor.value_or(defaultBarTintColor()));
     setAutoresizingMask(FlexibleWidth);
@@ -406,7 +405,8 @@ std::vector<std::shared_ptr<View>> NavigationBar::rightItemViews() const {
 
 // Layout
 
-std::pair<double, double> NavigationBar::placeTitle(double width, double leftEnd, double rightStart, double titleWidth) {
+std::pair<double, double> NavigationBar::placeTitle(double width, double leftEnd, double rightStart,
+                                                    double titleWidth) {
     const double available = std::max(0.0, rightStart - leftEnd);
     const double w = std::clamp(titleWidth, 0.0, available);
     // Clear of the left side first: with no room at all the title sits

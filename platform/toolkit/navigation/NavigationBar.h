@@ -159,7 +159,7 @@ private:
     TitleTextAttributes titleAttributes_;
     mutable Image backIndicator_;
     mutable QString backIndicatorName_; // until opened into backIndicator_
-    mutable Image drawnIndicator_; // the chevron for tintColor_, made once
+    mutable Image drawnIndicator_;      // the chevron for tintColor_, made once
     std::function<bool()> backAction_;
     std::shared_ptr<Content> current_;
     std::shared_ptr<Content> incoming_;

@@ -44,8 +44,8 @@ public:
 
     // GestureRecognizer:
     void touchesBegan(const TouchSet& touches, const TouchEvent& event) override {
-        if (state() == State::Possible && numberOfTouches() == 0 && !touches.empty() &&
-            !(mayBegin && mayBegin(touches.front()->windowLocation()))) {
+        if (state() == State::Possible && numberOfTouches() == 0 && !touches.empty()
+            && !(mayBegin && mayBegin(touches.front()->windowLocation()))) {
             setState(State::Failed);
             return;
         }
@@ -71,8 +71,7 @@ struct NavigationController::Transition {
     bool animates = false;
 };
 
-NavigationController::NavigationController(std::shared_ptr<ViewController> root)
-    : bar_(View::create<NavigationBar>()) {
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) : bar_(View::create<NavigationBar>()) {
     auto recognizer = std::make_shared<PopRecognizer>();
     recognizer->setMaximumNumberOfTouches(1);
     popRecognizer_ = recognizer;
@@ -96,8 +95,7 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
     return topViewController();
 }
 
-void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
-                                              bool animated) {
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated) {
     changeStack(std::move(controllers), animated ? Mode::Animated : Mode::Immediate);
 }
 
@@ -126,8 +124,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRoot(boo
     return stack_.empty() ? std::vector<std::shared_ptr<ViewController>>{} : popTo(stack_.front(), animated);
 }
 
-std::vector<std::shared_ptr<ViewController>> NavigationController::popTo(
-    const std::shared_ptr<ViewController>& controller, bool animated) {
+std::vector<std::shared_ptr<ViewController>>
+NavigationController::popTo(const std::shared_ptr<ViewController>& controller, bool animated) {
     const auto it = std::find(stack_.begin(), stack_.end(), controller);
     if (it == stack_.end() || it + 1 == stack_.end() || transition_) {
         if (transition_) {
@@ -160,8 +158,8 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
     transition->mode = mode;
     transition->from = topViewController();
     transition->to = controllers.empty() ? nullptr : controllers.back();
-    transition->kind = transition->to && contains(stack_, transition->to.get()) ? Transition::Kind::Pop
-                                                                                : Transition::Kind::Push;
+    transition->kind =
+        transition->to && contains(stack_, transition->to.get()) ? Transition::Kind::Pop : Transition::Kind::Push;
     for (const auto& controller : controllers) {
         if (!contains(stack_, controller.get())) {
             transition->added.push_back(controller);
@@ -243,7 +241,8 @@ void NavigationController::beginTransition(const std::shared_ptr<Transition>& tr
             from->endAppearanceTransition();
         }
         break;
-    case Appearance::Disappeared: break;
+    case Appearance::Disappeared:
+        break;
     }
     if (alive.expired() || transition_ != transition) {
         return; // a callback tore the controller down
@@ -440,7 +439,8 @@ void NavigationController::interactivePopChanged(PanGestureRecognizer& recognize
             runTransitionAnimation(kTransitionDuration * (finish ? 1 - progress : progress), finish);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -508,8 +508,9 @@ void NavigationController::layoutContent() {
             const QRectF shown(0, 0, width, NavigationBar::kHeight);
             bar_->setFrame(barHidden_ ? shown.translated(0, -shown.height()) : shown);
         }
-        if (auto top = topViewController(); top && !transition_ && top->isViewLoaded() &&
-                                            top->view()->superview() == view_ && !Animator::isAnimating(*top->view())) {
+        if (auto top = topViewController(); top && !transition_ && top->isViewLoaded()
+                                            && top->view()->superview() == view_
+                                            && !Animator::isAnimating(*top->view())) {
             top->view()->setFrame(contentFrame());
         }
     });

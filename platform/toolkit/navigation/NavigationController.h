@@ -68,7 +68,8 @@ public:
     // The popped screens, bottom first (none when `controller` is not in
     // the stack).
     std::vector<std::shared_ptr<ViewController>> popToRoot(bool animated);
-    std::vector<std::shared_ptr<ViewController>> popTo(const std::shared_ptr<ViewController>& controller, bool animated);
+    std::vector<std::shared_ptr<ViewController>> popTo(const std::shared_ptr<ViewController>& controller,
+                                                       bool animated);
     // Whether a push or pop (interactive or not) is under way.
     bool isTransitioning() const { return transition_ != nullptr; }
 

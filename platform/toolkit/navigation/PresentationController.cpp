@@ -38,7 +38,8 @@ public:
             Animator::performWithoutAnimation([&] { view->setFrame(below); });
             container->addSubview(view);
         }
-        Animator::animate(options, [&] { view->setFrame(presenting_ ? onScreen : below); }, complete);
+        Animator::animate(
+            options, [&] { view->setFrame(presenting_ ? onScreen : below); }, complete);
     }
 
 private:
@@ -60,8 +61,8 @@ public:
     }
 };
 
-std::shared_ptr<AnimatedTransitioning> animatorFor(bool presenting, ViewController& presented, ViewController& presenter,
-                                                   bool fullScreen, bool animated) {
+std::shared_ptr<AnimatedTransitioning> animatorFor(bool presenting, ViewController& presented,
+                                                   ViewController& presenter, bool fullScreen, bool animated) {
     if (auto delegate = presented.transitioningDelegate()) {
         auto animator = presenting ? delegate->animationControllerForPresented(presented, presenter)
                                    : delegate->animationControllerForDismissed(presented);

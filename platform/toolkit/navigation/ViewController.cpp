@@ -323,9 +323,9 @@ int ViewController::supportedInterfaceOrientations() const {
 std::shared_ptr<ViewController> ViewController::topViewControllerForSystemQuestions(SystemQuestion question) {
     auto top = shared_from_this();
     for (auto presented = presentationRoot()->presented_; presented; presented = presented->presented_) {
-        if (presented->presentation_ &&
-            (presented->presentation_->isFullScreen() || presented->capturesSystemQuestions_ ||
-             (question == SystemQuestion::StatusBar && presented->capturesStatusBar_))) {
+        if (presented->presentation_
+            && (presented->presentation_->isFullScreen() || presented->capturesSystemQuestions_
+                || (question == SystemQuestion::StatusBar && presented->capturesStatusBar_))) {
             top = presented;
         }
     }

@@ -33,8 +33,8 @@ public:
 class ViewControllerTransitioning {
 public:
     virtual ~ViewControllerTransitioning() = default;
-    virtual std::shared_ptr<AnimatedTransitioning> animationControllerForPresented(
-        ViewController& presented, ViewController& presenting) {
+    virtual std::shared_ptr<AnimatedTransitioning> animationControllerForPresented(ViewController& presented,
+                                                                                   ViewController& presenting) {
         return nullptr;
     }
     virtual std::shared_ptr<AnimatedTransitioning> animationControllerForDismissed(ViewController& dismissed) {

@@ -127,7 +127,9 @@ void CollectionView::loadDataIfNeeded() {
     auto d = delegate();
     CollectionViewFlowLayout::ItemSize sizeOf;
     if (d) {
-        sizeOf = [this, d](int item) { return d->sizeForItemAtIndexPath(*this, IndexPath{0, item}).value_or(layout_.itemSize); };
+        sizeOf = [this, d](int item) {
+            return d->sizeForItemAtIndexPath(*this, IndexPath{0, item}).value_or(layout_.itemSize);
+        };
     }
     layout_.prepare(count_, bounds().size(), sizeOf);
     setContentSize(layout_.contentSize());

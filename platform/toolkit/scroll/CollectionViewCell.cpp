@@ -3,7 +3,8 @@
 namespace platform {
 
 CollectionViewCell::CollectionViewCell(const QRectF& frame, QString reuseIdentifier)
-    : View(frame), reuseIdentifier_(std::move(reuseIdentifier)), contentView_(View::create(QRectF(QPointF(), frame.size()))) {
+    : View(frame), reuseIdentifier_(std::move(reuseIdentifier)),
+      contentView_(View::create(QRectF(QPointF(), frame.size()))) {
     setBackgroundColor(Color::clear());
     contentView_->setBackgroundColor(Color::clear());
     addSubview(contentView_);

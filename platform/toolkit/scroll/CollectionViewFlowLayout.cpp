@@ -72,16 +72,15 @@ std::vector<int> CollectionViewFlowLayout::itemsIn(const QRectF& rect) const {
         const double nearEdge = horizontal ? rect.left() : rect.top();
         const double farEdge = horizontal ? rect.right() : rect.bottom();
         first = int(std::upper_bound(lineEnds_.begin(), lineEnds_.end(), nearEdge) - lineEnds_.begin());
-        end = int(std::partition_point(frames_.begin() + first, frames_.end(),
-                                       [&](const QRectF& frame) {
-                                           return (horizontal ? frame.left() : frame.top()) < farEdge;
-                                       }) -
-                  frames_.begin());
+        end = int(std::partition_point(
+                      frames_.begin() + first, frames_.end(),
+                      [&](const QRectF& frame) { return (horizontal ? frame.left() : frame.top()) < farEdge; })
+                  - frames_.begin());
     }
     for (int i = first; i < end; ++i) {
         const QRectF& frame = frames_[size_t(i)];
-        if (frame.left() < rect.right() && frame.right() > rect.left() && frame.top() < rect.bottom() &&
-            frame.bottom() > rect.top()) {
+        if (frame.left() < rect.right() && frame.right() > rect.left() && frame.top() < rect.bottom()
+            && frame.bottom() > rect.top()) {
             items.push_back(i);
         }
     }

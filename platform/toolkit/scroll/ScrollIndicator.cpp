@@ -87,8 +87,8 @@ void ScrollIndicator::scheduleFade() {
         kFadeDelay, false, weak_from_this(),
         [this](Timer&) {
             fadeStart_ = Scheduler::main().now();
-            timer_ = Timer::scheduled(kFrameInterval, true, weak_from_this(), [this](Timer&) { fadeStep(); },
-                                      RunLoopMode::Common);
+            timer_ = Timer::scheduled(
+                kFrameInterval, true, weak_from_this(), [this](Timer&) { fadeStep(); }, RunLoopMode::Common);
         },
         RunLoopMode::Common);
 }

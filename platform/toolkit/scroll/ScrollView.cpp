@@ -248,9 +248,12 @@ void ScrollView::animateContentOffset(const QPointF& offset) {
 
 QPointF ScrollView::restingContentOffset() const {
     switch (motion_) {
-    case Motion::Animating: return animationTo_;
-    case Motion::Decelerating: return QPointF(decelerationX_.restingPosition(), decelerationY_.restingPosition());
-    case Motion::None: break;
+    case Motion::Animating:
+        return animationTo_;
+    case Motion::Decelerating:
+        return QPointF(decelerationX_.restingPosition(), decelerationY_.restingPosition());
+    case Motion::None:
+        break;
     }
     return contentOffset();
 }
@@ -350,8 +353,8 @@ QPointF ScrollView::zoomedOffset(const QPointF& pointInZoomingView, double scale
         return contentOffset();
     }
     const QSizeF size = bounds().size();
-    const QPointF wanted = view->frame().topLeft() + pointInZoomingView * scale -
-                           QPointF(size.width() / 2, size.height() / 2);
+    const QPointF wanted =
+        view->frame().topLeft() + pointInZoomingView * scale - QPointF(size.width() / 2, size.height() / 2);
     const QPointF min = minimumContentOffset();
     const QSizeF content = view->bounds().size() * scale;
     const QPointF max(std::max(min.x(), content.width() - size.width() + contentInset_.right),
@@ -533,11 +536,20 @@ void ScrollView::touchesLifted() {
 
 void ScrollView::panChanged(PanGestureRecognizer& pan) {
     switch (pan.state()) {
-    case GestureRecognizer::State::Began: beginDrag(pan); break;
-    case GestureRecognizer::State::Changed: continueDrag(pan); break;
-    case GestureRecognizer::State::Ended: endDrag(pan, false); break;
-    case GestureRecognizer::State::Cancelled: endDrag(pan, true); break;
-    default: break;
+    case GestureRecognizer::State::Began:
+        beginDrag(pan);
+        break;
+    case GestureRecognizer::State::Changed:
+        continueDrag(pan);
+        break;
+    case GestureRecognizer::State::Ended:
+        endDrag(pan, false);
+        break;
+    case GestureRecognizer::State::Cancelled:
+        endDrag(pan, true);
+        break;
+    default:
+        break;
     }
 }
 
@@ -587,8 +599,8 @@ void ScrollView::continueDrag(PanGestureRecognizer& pan) {
     QPointF next;
     if (bounces_) {
         // Work in finger terms, so that pulling back retraces the band.
-        next.setX(rubberBanded(unrubberBanded(offset.x(), min.x(), max.x(), size.width()) - delta.x(), min.x(),
-                               max.x(), size.width()));
+        next.setX(rubberBanded(unrubberBanded(offset.x(), min.x(), max.x(), size.width()) - delta.x(), min.x(), max.x(),
+                               size.width()));
         next.setY(rubberBanded(unrubberBanded(offset.y(), min.y(), max.y(), size.height()) - delta.y(), min.y(),
                                max.y(), size.height()));
     } else {
@@ -726,8 +738,12 @@ void ScrollView::step() {
     auto keep = weak_from_this().lock();
     const double now = Scheduler::main().now();
     switch (motion_) {
-    case Motion::Decelerating: stepDeceleration(now); break;
-    case Motion::Animating: stepAnimation(now); break;
+    case Motion::Decelerating:
+        stepDeceleration(now);
+        break;
+    case Motion::Animating:
+        stepAnimation(now);
+        break;
     case Motion::None:
         if (frameTimer_) {
             frameTimer_->invalidate();

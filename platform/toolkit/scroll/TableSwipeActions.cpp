@@ -148,8 +148,11 @@ void TableSwipeActions::panChanged(PanGestureRecognizer& pan) {
         settle(velocity < -kFlickSpeed || (velocity <= kFlickSpeed && pulledFar));
         break;
     }
-    case State::Cancelled: settle(cell->swipeOffset() > width / 2); break;
-    default: break;
+    case State::Cancelled:
+        settle(cell->swipeOffset() > width / 2);
+        break;
+    default:
+        break;
     }
 }
 
@@ -239,13 +242,14 @@ void TableSwipeActions::close(bool animated) {
         }
         return;
     }
-    Animator::animate(slideAnimation(), [&] { cell->setSwipeOffset(0); },
-                      guarded(lifetime_.owner(), [this, weak = std::weak_ptr<View>(view)](bool) {
-                          // Unless the row opened again with these very buttons.
-                          if (auto gone = weak.lock(); gone && gone != actionsView_) {
-                              gone->removeFromSuperview();
-                          }
-                      }));
+    Animator::animate(
+        slideAnimation(), [&] { cell->setSwipeOffset(0); },
+        guarded(lifetime_.owner(), [this, weak = std::weak_ptr<View>(view)](bool) {
+            // Unless the row opened again with these very buttons.
+            if (auto gone = weak.lock(); gone && gone != actionsView_) {
+                gone->removeFromSuperview();
+            }
+        }));
 }
 
 void TableSwipeActions::cellWillLeave(TableViewCell& cell) {

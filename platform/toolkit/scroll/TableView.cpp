@@ -70,12 +70,10 @@ Color TableView::defaultSeparatorColor() {
 }
 
 TableView::TableView(const QRectF& frame, TableViewStyle style)
-    : ScrollView(frame),
-      style_(style),
+    : ScrollView(frame), style_(style),
       sectionHeaderHeight_(style == TableViewStyle::Grouped ? kGroupedHeaderHeight : kPlainHeaderHeight),
       sectionFooterHeight_(style == TableViewStyle::Grouped ? kGroupedFooterHeight : kPlainFooterHeight),
-      separatorColor_(defaultSeparatorColor()),
-      swipe_(std::make_unique<TableSwipeActions>(*this)) {
+      separatorColor_(defaultSeparatorColor()), swipe_(std::make_unique<TableSwipeActions>(*this)) {
     setBackgroundColor(style == TableViewStyle::Grouped ? groupedBackgroundColor() : Color::white());
     // A list gives under the finger even when all its rows fit.
     setAlwaysBounceVertical(true);
@@ -390,8 +388,8 @@ void TableView::changeRows(const std::vector<IndexPath>& deleted, const std::vec
     swipe_->close(false);
     for (int s = 0; s < layout_.numberOfSections(); ++s) {
         if (changes->changesSection(s)) {
-            layout_.replaceSection(s, changes->apply(s, layout_.sectionMetrics(s),
-                                                     [&](const IndexPath& p) { return rowHeightAt(p); }));
+            layout_.replaceSection(
+                s, changes->apply(s, layout_.sectionMetrics(s), [&](const IndexPath& p) { return rowHeightAt(p); }));
         }
     }
 
@@ -591,12 +589,17 @@ QPointF TableView::offsetForRow(const IndexPath& indexPath, TableViewScrollPosit
     }
     double y = current;
     switch (position) {
-    case TableViewScrollPosition::Top: y = row.top() - covered - inset.top; break;
+    case TableViewScrollPosition::Top:
+        y = row.top() - covered - inset.top;
+        break;
     case TableViewScrollPosition::Middle:
         y = row.center().y() - (height - inset.top - inset.bottom) / 2 - inset.top;
         break;
-    case TableViewScrollPosition::Bottom: y = row.bottom() - height + inset.bottom; break;
-    case TableViewScrollPosition::None: break;
+    case TableViewScrollPosition::Bottom:
+        y = row.bottom() - height + inset.bottom;
+        break;
+    case TableViewScrollPosition::None:
+        break;
     }
     y = std::clamp(y, minimumContentOffset().y(), maximumContentOffset().y());
     return QPointF(contentOffset().x(), y);

@@ -27,7 +27,7 @@ enum class TableViewStyle {
 };
 
 enum class TableViewScrollPosition {
-    None,   // as little as makes the row fully visible
+    None, // as little as makes the row fully visible
     Top,
     Middle,
     Bottom,

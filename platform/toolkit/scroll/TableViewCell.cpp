@@ -34,9 +34,7 @@ double hairline() {
 // The painted accessory: a chevron pointing right, or a check mark.
 class TableViewCell::AccessoryIndicator : public View {
 public:
-    explicit AccessoryIndicator(TableViewCellAccessoryType type) : type_(type) {
-        setUserInteractionEnabled(false);
-    }
+    explicit AccessoryIndicator(TableViewCellAccessoryType type) : type_(type) { setUserInteractionEnabled(false); }
 
     TableViewCellAccessoryType type() const { return type_; }
 
@@ -280,8 +278,8 @@ void TableViewCell::applySelectionLook(bool animated) {
             auto self = std::static_pointer_cast<TableViewCell>(weakSelf.lock());
             auto look = weakLook.lock();
             // Shown again meanwhile: leave it.
-            if (!self || !look || look != self->selectedBackgroundView_ || self->selected_ || self->highlighted_ ||
-                look->alpha() > 0) {
+            if (!self || !look || look != self->selectedBackgroundView_ || self->selected_ || self->highlighted_
+                || look->alpha() > 0) {
                 return;
             }
             look->removeFromSuperview();
@@ -352,8 +350,8 @@ void TableViewCell::layoutSubviews() {
     if (accessory) {
         QSizeF accessorySize = accessory->bounds().size();
         if (accessory == accessoryIndicator_.get()) {
-            accessorySize = accessoryType_ == TableViewCellAccessoryType::DisclosureIndicator ? kDisclosureSize
-                                                                                              : kCheckmarkSize;
+            accessorySize =
+                accessoryType_ == TableViewCellAccessoryType::DisclosureIndicator ? kDisclosureSize : kCheckmarkSize;
         }
         const double x = size.width() - kAccessoryMargin - accessorySize.width();
         accessory->setFrame(QRectF(x, std::round((size.height() - separator - accessorySize.height()) / 2),
@@ -384,9 +382,9 @@ void TableViewCell::layoutSubviews() {
     }
     // Reordered only when something went above them: a move repaints.
     const auto& subs = subviews();
-    const bool inFront = subs.size() >= lines.size() &&
-                         std::equal(lines.begin(), lines.end(), subs.end() - std::ptrdiff_t(lines.size()),
-                                    [](View* line, const std::shared_ptr<View>& sub) { return line == sub.get(); });
+    const bool inFront = subs.size() >= lines.size()
+                         && std::equal(lines.begin(), lines.end(), subs.end() - std::ptrdiff_t(lines.size()),
+                                       [](View* line, const std::shared_ptr<View>& sub) { return line == sub.get(); });
     if (!inFront) {
         for (View* line : lines) {
             bringSubviewToFront(line);
@@ -405,8 +403,8 @@ void TableViewCell::layoutStandardContent(const QRectF& content) {
             imageSize = imageSize.scaled(QSizeF(imageSize.width(), content.height()), Qt::KeepAspectRatio);
         }
         imageView_->setHidden(false);
-        imageView_->setFrame(QRectF(kMargin, std::round((content.height() - imageSize.height()) / 2),
-                                    imageSize.width(), imageSize.height()));
+        imageView_->setFrame(QRectF(kMargin, std::round((content.height() - imageSize.height()) / 2), imageSize.width(),
+                                    imageSize.height()));
         left = imageView_->frame().right() + kMargin;
     } else if (imageView_) {
         imageView_->setHidden(true);
@@ -421,9 +419,8 @@ void TableViewCell::layoutStandardContent(const QRectF& content) {
         break;
     case TableViewCellStyle::Subtitle: {
         // The two lines as one block, centred vertically.
-        const double textHeight = textLabel_ && !textLabel_->text().isEmpty()
-                                      ? std::ceil(textLabel_->font().lineHeight())
-                                      : 0;
+        const double textHeight =
+            textLabel_ && !textLabel_->text().isEmpty() ? std::ceil(textLabel_->font().lineHeight()) : 0;
         const double detailHeight = detailTextLabel_ && !detailTextLabel_->text().isEmpty()
                                         ? std::ceil(detailTextLabel_->font().lineHeight())
                                         : 0;

@@ -29,8 +29,8 @@ AttributedString::AttributedString(QString text, TextAttributes attributes) : te
 
 const TextAttributes& AttributedString::attributesAt(int index, Run* effectiveRun) const {
     assert(index >= 0 && index < length());
-    const auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
-                                     [](int i, const Run& run) { return i < run.start; });
+    const auto it =
+        std::upper_bound(runs_.begin(), runs_.end(), index, [](int i, const Run& run) { return i < run.start; });
     const Run& run = *std::prev(it);
     if (effectiveRun) {
         *effectiveRun = run;
@@ -42,8 +42,7 @@ void AttributedString::splitAt(int index) {
     if (index <= 0 || index >= length()) {
         return;
     }
-    auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
-                               [](int i, const Run& run) { return i < run.start; });
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), index, [](int i, const Run& run) { return i < run.start; });
     Run& run = *std::prev(it);
     if (run.start == index) {
         return;
@@ -69,8 +68,7 @@ void AttributedString::coalesce() {
     runs_ = std::move(merged);
 }
 
-void AttributedString::updateAttributes(int start, int length,
-                                        const std::function<void(TextAttributes&)>& change) {
+void AttributedString::updateAttributes(int start, int length, const std::function<void(TextAttributes&)>& change) {
     assert(start >= 0 && length >= 0 && start + length <= this->length());
     if (length == 0) {
         return;

@@ -18,10 +18,14 @@ namespace {
 
 QFont::Weight qtWeight(Font::Weight weight) {
     switch (weight) {
-    case Font::Weight::Regular: return QFont::Normal;
-    case Font::Weight::Medium: return QFont::Medium;
-    case Font::Weight::Semibold: return QFont::DemiBold;
-    case Font::Weight::Bold: return QFont::Bold;
+    case Font::Weight::Regular:
+        return QFont::Normal;
+    case Font::Weight::Medium:
+        return QFont::Medium;
+    case Font::Weight::Semibold:
+        return QFont::DemiBold;
+    case Font::Weight::Bold:
+        return QFont::Bold;
     }
     return QFont::Normal;
 }

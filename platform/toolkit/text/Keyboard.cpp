@@ -106,10 +106,9 @@ Subscription Keyboard::observe(KeyboardEvent event, std::function<void(const Key
     }
     return NotificationCenter::defaultCenter().addObserver(
         *name, [handler = std::move(handler)](const Notification& notification) {
-            handler(KeyboardTransition{frameFromUserInfo(notification, kFrameBeginKey),
-                                       frameFromUserInfo(notification, kFrameEndKey),
-                                       notification.userInfo[kDurationKey].doubleValue(),
-                                       int(notification.userInfo[kCurveKey].intValue())});
+            handler(KeyboardTransition{
+                frameFromUserInfo(notification, kFrameBeginKey), frameFromUserInfo(notification, kFrameEndKey),
+                notification.userInfo[kDurationKey].doubleValue(), int(notification.userInfo[kCurveKey].intValue())});
         });
 }
 

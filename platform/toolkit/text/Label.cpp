@@ -204,17 +204,26 @@ TextOptions Label::options(double maxHeight) const {
     // last line when the line above can spare one: it reads as a mistake.
     options.avoidsLoneLastWord = true;
     switch (lineBreakMode_) {
-    case LineBreakMode::WordWrap: break;
-    case LineBreakMode::CharWrap: options.wrap = TextWrap::Anywhere; break;
+    case LineBreakMode::WordWrap:
+        break;
+    case LineBreakMode::CharWrap:
+        options.wrap = TextWrap::Anywhere;
+        break;
     case LineBreakMode::Clip:
         // One line runs on past the edge rather than losing its last words.
         if (numberOfLines_ == 1) {
             options.wrap = TextWrap::None;
         }
         break;
-    case LineBreakMode::TruncatingHead: options.truncation = TextTruncation::Head; break;
-    case LineBreakMode::TruncatingTail: options.truncation = TextTruncation::Tail; break;
-    case LineBreakMode::TruncatingMiddle: options.truncation = TextTruncation::Middle; break;
+    case LineBreakMode::TruncatingHead:
+        options.truncation = TextTruncation::Head;
+        break;
+    case LineBreakMode::TruncatingTail:
+        options.truncation = TextTruncation::Tail;
+        break;
+    case LineBreakMode::TruncatingMiddle:
+        options.truncation = TextTruncation::Middle;
+        break;
     }
     return options;
 }
@@ -241,7 +250,9 @@ double Label::fittingScale(const QRectF& rect) const {
         double scale = std::max(smallest, width / natural);
         for (int i = 0; i < kShrinkRetries && scale > smallest; ++i) {
             if (TextEngine::size(content(scale), font_.withSize(font_.pointSize() * scale), TextEngine::kUnbounded,
-                                 oneLine).width() <= width) {
+                                 oneLine)
+                    .width()
+                <= width) {
                 break;
             }
             scale = std::max(smallest, scale * kShrinkStep);
@@ -278,8 +289,7 @@ QRectF Label::textRectForBounds(const QRectF& bounds, int numberOfLines) const {
     const double height = bounds.height() > 0 ? bounds.height() : TextEngine::kUnbounded;
     TextOptions limits = options(height);
     limits.maximumLines = std::max(0, numberOfLines);
-    const QSizeF size =
-        TextEngine::size(content(scale), font_.withSize(font_.pointSize() * scale), width, limits);
+    const QSizeF size = TextEngine::size(content(scale), font_.withSize(font_.pointSize() * scale), width, limits);
     return QRectF(bounds.topLeft(), QSizeF(std::min(size.width(), width), size.height()));
 }
 
@@ -327,8 +337,7 @@ void Label::drawTextInRect(QPainter& painter, const QRectF& rect) {
     }
     const QPointF topLeft(rect.left(), rect.top() + (rect.height() - layout.size().height()) / 2);
     if (shadowColor_.alpha() > 0) {
-        layout.draw(painter, topLeft + QPointF(shadowOffset_.width(), shadowOffset_.height()),
-                    shadowColor_.qcolor());
+        layout.draw(painter, topLeft + QPointF(shadowOffset_.width(), shadowOffset_.height()), shadowColor_.qcolor());
     }
     std::optional<Color> override;
     if (!enabled_) {

@@ -54,9 +54,7 @@ struct Run {
 
     int end() const { return start + length; }
     // Needs a format of its own beyond the layout's font.
-    bool styled(const Font& base) const {
-        return !(font == base) || color || underline || strokeWidth != 0;
-    }
+    bool styled(const Font& base) const { return !(font == base) || color || underline || strokeWidth != 0; }
 };
 
 // What to lay out: the caller's text and runs covering all of it.
@@ -109,9 +107,12 @@ QTextOption::WrapMode qtWrap(TextWrap wrap, double maxWidth) {
         return QTextOption::NoWrap;
     }
     switch (wrap) {
-    case TextWrap::Words: return QTextOption::WrapAtWordBoundaryOrAnywhere;
-    case TextWrap::Anywhere: return QTextOption::WrapAnywhere;
-    case TextWrap::None: return QTextOption::NoWrap;
+    case TextWrap::Words:
+        return QTextOption::WrapAtWordBoundaryOrAnywhere;
+    case TextWrap::Anywhere:
+        return QTextOption::WrapAnywhere;
+    case TextWrap::None:
+        return QTextOption::NoWrap;
     }
     return QTextOption::NoWrap;
 }
@@ -133,8 +134,7 @@ QFont magnified(const Font& font, double unit) {
 }
 
 const Run& runAt(const std::vector<Run>& runs, int index) {
-    auto it = std::upper_bound(runs.begin(), runs.end(), index,
-                               [](int i, const Run& run) { return i < run.start; });
+    auto it = std::upper_bound(runs.begin(), runs.end(), index, [](int i, const Run& run) { return i < run.start; });
     return it == runs.begin() ? runs.front() : *std::prev(it);
 }
 
@@ -213,11 +213,14 @@ QTextCharFormat charFormat(const Run& run, double unit, Paint* paint) {
 
 double alignedX(TextAlignment alignment, double available, double natural) {
     switch (alignment) {
-    case TextAlignment::Center: return std::max(0.0, (available - natural) / 2);
-    case TextAlignment::Right: return std::max(0.0, available - natural);
+    case TextAlignment::Center:
+        return std::max(0.0, (available - natural) / 2);
+    case TextAlignment::Right:
+        return std::max(0.0, available - natural);
     case TextAlignment::Left:
     case TextAlignment::Natural:
-    case TextAlignment::Justified: return 0;
+    case TextAlignment::Justified:
+        return 0;
     }
     return 0;
 }
@@ -325,9 +328,9 @@ bool paintThroughImage(const void* layout, QPainter& painter, QPointF topLeft, b
                        const std::function<void(QPainter&)>& paintGlyphs) {
     const QPaintEngine* engine = painter.paintEngine();
     const QTransform device = painter.deviceTransform();
-    if (!engine || engine->type() != QPaintEngine::Raster || device.type() > QTransform::TxScale ||
-        device.m11() != device.m22() || device.m11() <= 0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    if (!engine || engine->type() != QPaintEngine::Raster || device.type() > QTransform::TxScale
+        || device.m11() != device.m22() || device.m11() <= 0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         return false;
     }
     const double scale = device.m11();
@@ -343,9 +346,8 @@ bool paintThroughImage(const void* layout, QPainter& painter, QPointF topLeft, b
         phase.ry() = 0;
         start.ry() += 1;
     }
-    const TextImages::Key key{layout,   painter.pen().color().rgba64(), override,
-                              scale,    phase,
-                              int(painter.renderHints())};
+    const TextImages::Key key{layout, painter.pen().color().rgba64(), override, scale,
+                              phase,  int(painter.renderHints())};
     std::optional<TextImages::Entry> kept = TextImages::shared().find(key);
     if (!kept) {
         const QPointF offset(phase.x() / 64.0, phase.y() / 64.0);
@@ -537,8 +539,8 @@ bool TextEngine::Layout::isSameForHeight(double maximumHeight) const {
 }
 
 int TextEngine::Layout::lineForIndex(int index) const {
-    const auto it = std::upper_bound(lines_.begin(), lines_.end(), index,
-                                     [](int i, const Line& line) { return i < line.start; });
+    const auto it =
+        std::upper_bound(lines_.begin(), lines_.end(), index, [](int i, const Line& line) { return i < line.start; });
     return it == lines_.begin() ? 0 : int(std::prev(it) - lines_.begin());
 }
 
@@ -584,9 +586,8 @@ public:
         // Text in one size takes its font's layout pixels, shared by all
         // sizes; text mixing sizes a power of two that keeps every size's
         // pixels whole and within the limit.
-        const bool oneSize = std::all_of(source_.runs.begin(), source_.runs.end(), [&](const Run& run) {
-            return run.font.pointSize() == font.pointSize();
-        });
+        const bool oneSize = std::all_of(source_.runs.begin(), source_.runs.end(),
+                                         [&](const Run& run) { return run.font.pointSize() == font.pointSize(); });
         if (oneSize && std::isfinite(font.pointSize())) {
             unit_ = font.layoutUnit();
         } else {
@@ -597,8 +598,8 @@ public:
             unit_ = 1.0 / scale;
         }
         scale_ = 1 / unit_;
-        styled_ = std::any_of(source_.runs.begin(), source_.runs.end(),
-                              [&](const Run& run) { return run.styled(font_); });
+        styled_ =
+            std::any_of(source_.runs.begin(), source_.runs.end(), [&](const Run& run) { return run.styled(font_); });
     }
 
     TextEngine::Layout build(TextEngine::Layout result);
@@ -610,7 +611,7 @@ private:
         double natural; // magnified
         double top;     // points
         LineMetrics metrics;
-        double width;   // magnified; what the line was broken at
+        double width; // magnified; what the line was broken at
     };
     struct Broken {
         std::vector<Kept> kept;
@@ -660,7 +661,7 @@ private:
 };
 
 TextEngine::Builder::Piece TextEngine::Builder::makePiece(const QString& text, const std::vector<Run>& runs,
-                                  QTextOption::WrapMode wrap) const {
+                                                          QTextOption::WrapMode wrap) const {
     Piece piece;
     piece.text = withLineSeparators(text);
     piece.font = magnified(font_, unit_);
@@ -677,7 +678,7 @@ TextEngine::Builder::Piece TextEngine::Builder::makePiece(const QString& text, c
 }
 
 TextEngine::Builder::Piece TextEngine::Builder::ellipsisPiece(const Kept& last, bool textFollows, QString* text,
-                                      std::vector<Run>* runs) const {
+                                                              std::vector<Run>* runs) const {
     // What the line would show with room enough: the rest of its paragraph.
     const QString& all = source_.text;
     int paragraphEnd = last.start;
@@ -806,8 +807,8 @@ TextEngine::Builder::Piece TextEngine::Builder::ellipsisPiece(const Kept& last, 
         if (fits || !(canDropHead || canDropTail)) {
             return piece;
         }
-        const bool fromTail = canDropTail && (!canDropHead || truncation == TextTruncation::Head ||
-                                              total - x(keepTail) > x(keepHead));
+        const bool fromTail =
+            canDropTail && (!canDropHead || truncation == TextTruncation::Head || total - x(keepTail) > x(keepHead));
         if (fromTail) {
             keepTail = next(keepTail);
         } else {
@@ -817,7 +818,7 @@ TextEngine::Builder::Piece TextEngine::Builder::ellipsisPiece(const Kept& last, 
 }
 
 TextEngine::Builder::Broken TextEngine::Builder::breakLines(QTextLayout& layout, double lineWidth,
-                                                           const std::vector<int>& handOn) const {
+                                                            const std::vector<int>& handOn) const {
     Broken broken;
     std::vector<Kept>& kept = broken.kept;
     layout.beginLayout();
@@ -836,8 +837,7 @@ TextEngine::Builder::Broken TextEngine::Builder::breakLines(QTextLayout& layout,
             broken.cut = true;
             break;
         }
-        const LineMetrics metrics =
-            lineMetrics(source_.runs, line.textStart(), line.textStart() + line.textLength());
+        const LineMetrics metrics = lineMetrics(source_.runs, line.textStart(), line.textStart() + line.textLength());
         const double top = kept.empty() ? 0 : broken.bottom + spacingAfter(kept.back().start);
         const double lineBottom = top + metrics.ascent + metrics.below;
         if (!kept.empty() && !fitsHeight(lineBottom)) {
@@ -853,7 +853,7 @@ TextEngine::Builder::Broken TextEngine::Builder::breakLines(QTextLayout& layout,
 }
 
 TextEngine::Builder::Broken TextEngine::Builder::withoutLoneLastWords(QTextLayout& layout, double lineWidth,
-                                                                     Broken broken) const {
+                                                                      Broken broken) const {
     const QString& text = source_.text;
     const std::vector<Kept>& kept = broken.kept;
     std::vector<int> handOn;
@@ -863,8 +863,8 @@ TextEngine::Builder::Broken TextEngine::Builder::withoutLoneLastWords(QTextLayou
         const Kept& line = kept[i];
         const int lineEnd = line.start + line.length;
         // A line before that is one word itself would have to break it.
-        if (!endsParagraph(text, end) && endsParagraph(text, lineEnd) && isOneUnit(text, line.start, lineEnd) &&
-            !isOneUnit(text, before.start, end)) {
+        if (!endsParagraph(text, end) && endsParagraph(text, lineEnd) && isOneUnit(text, line.start, lineEnd)
+            && !isOneUnit(text, before.start, end)) {
             handOn.push_back(int(i) - 1);
         }
     }
@@ -934,8 +934,12 @@ TextEngine::Layout TextEngine::Builder::build(TextEngine::Layout result) {
         lastLine.setLineWidth(kUnboundedLineWidth);
         lastLayout.endLayout();
         result.text_ = text.left(line.start) + elided;
-        kept.back() = Kept{line.start, int(elided.size()), lastLine.naturalTextWidth(), line.top,
-                           lineMetrics(elidedRuns, 0, int(elided.size())), kUnboundedLineWidth};
+        kept.back() = Kept{line.start,
+                           int(elided.size()),
+                           lastLine.naturalTextWidth(),
+                           line.top,
+                           lineMetrics(elidedRuns, 0, int(elided.size())),
+                           kUnboundedLineWidth};
         qtLines.back() = lastLine;
     } else {
         result.text_ = cut ? text.left(kept.back().start + kept.back().length) : text;
@@ -959,8 +963,7 @@ TextEngine::Layout TextEngine::Builder::build(TextEngine::Layout result) {
         piece.lines.push_back({line.width, position});
         result.lines_.push_back(TextEngine::Line{
             line.start, line.length,
-            QRectF(x * unit, line.top, line.natural * unit, line.metrics.ascent + line.metrics.below),
-            baseline});
+            QRectF(x * unit, line.top, line.natural * unit, line.metrics.ascent + line.metrics.below), baseline});
     }
     if (!main.lines.empty()) {
         result.pieces_.push_back(std::move(main));
@@ -1067,8 +1070,8 @@ TextEngine::SharedLayout cachedLayout(LayoutKey key, const Make& make) {
         LayoutKey natural = key;
         natural.maxWidth = TextEngine::kUnbounded;
         if (const TextEngine::SharedLayout* found = cache.find(natural);
-            found && (*found)->lines().size() == 1 && !(*found)->isTruncated() && (*found)->isSameForHeight(height) &&
-            (*found)->size().width() <= key.maxWidth) {
+            found && (*found)->lines().size() == 1 && !(*found)->isTruncated() && (*found)->isSameForHeight(height)
+            && (*found)->size().width() <= key.maxWidth) {
             return *found;
         }
     }
@@ -1076,16 +1079,16 @@ TextEngine::SharedLayout cachedLayout(LayoutKey key, const Make& make) {
     if (!made->isSameForHeight(TextEngine::kUnbounded)) {
         key.options.maximumHeight = height;
     }
-    const qint64 cost = kLayoutBytes + kLayoutBytesPerCharacter * made->text().size() +
-                        kLayoutBytesPerLine * qint64(made->lines().size());
+    const qint64 cost = kLayoutBytes + kLayoutBytesPerCharacter * made->text().size()
+                        + kLayoutBytesPerLine * qint64(made->lines().size());
     cache.insert(key, made, cost);
     return made;
 }
 
 } // namespace
 
-TextEngine::Layout TextEngine::layout(const QString& text, const Font& font, double maxWidth,
-                                      double lineSpacing, TextOptions options) {
+TextEngine::Layout TextEngine::layout(const QString& text, const Font& font, double maxWidth, double lineSpacing,
+                                      TextOptions options) {
     if (text.isEmpty()) {
         return Layout();
     }
@@ -1127,13 +1130,12 @@ TextEngine::Layout TextEngine::layout(const AttributedString& text, const Font& 
     return Builder(std::move(source), font, maxWidth, options).build(Layout());
 }
 
-QSizeF TextEngine::size(const QString& text, const Font& font, double maxWidth,
-                        double lineSpacing, TextOptions options) {
+QSizeF TextEngine::size(const QString& text, const Font& font, double maxWidth, double lineSpacing,
+                        TextOptions options) {
     return shared(text, font, maxWidth, lineSpacing, options)->size();
 }
 
-QSizeF TextEngine::size(const AttributedString& text, const Font& font, double maxWidth,
-                        TextOptions options) {
+QSizeF TextEngine::size(const AttributedString& text, const Font& font, double maxWidth, TextOptions options) {
     return shared(text, font, maxWidth, options)->size();
 }
 
@@ -1165,8 +1167,8 @@ const TextEngine::SharedLayout& emptyLayout() {
 
 } // namespace
 
-TextEngine::SharedLayout TextEngine::shared(const QString& text, const Font& font, double maxWidth,
-                                            double lineSpacing, TextOptions options) {
+TextEngine::SharedLayout TextEngine::shared(const QString& text, const Font& font, double maxWidth, double lineSpacing,
+                                            TextOptions options) {
     if (text.isEmpty()) {
         return emptyLayout();
     }
@@ -1190,8 +1192,8 @@ std::uint64_t TextEngine::layoutCount() {
 TextEngine::CachedLayout::CachedLayout() = default;
 TextEngine::CachedLayout::~CachedLayout() = default;
 
-const TextEngine::Layout& TextEngine::CachedLayout::get(const AttributedString& text, const Font& font,
-                                                        double maxWidth, const TextOptions& options) {
+const TextEngine::Layout& TextEngine::CachedLayout::get(const AttributedString& text, const Font& font, double maxWidth,
+                                                        const TextOptions& options) {
     layout_ = shared(text, font, maxWidth, options);
     return *layout_;
 }

@@ -64,9 +64,9 @@ public:
     static constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
     struct Line {
-        int start = 0;  // UTF-16 range of the line in the text
+        int start = 0; // UTF-16 range of the line in the text
         int length = 0;
-        QRectF rect;    // x from the alignment, width = natural width, height = ascent + descent + leading
+        QRectF rect; // x from the alignment, width = natural width, height = ascent + descent + leading
         double baseline = 0;
     };
 
@@ -137,16 +137,16 @@ public:
 
     static constexpr QChar kEllipsis = QChar(0x2026);
 
-    static Layout layout(const QString& text, const Font& font, double maxWidth = kUnbounded,
-                         double lineSpacing = 0, TextOptions options = {});
+    static Layout layout(const QString& text, const Font& font, double maxWidth = kUnbounded, double lineSpacing = 0,
+                         TextOptions options = {});
     // Runs without a font take `font`; line spacing comes from the
     // paragraph style at the start of each line.
     static Layout layout(const AttributedString& text, const Font& font, double maxWidth = kUnbounded,
                          TextOptions options = {});
 
     // The bounding box of the text broken at maxWidth; not rounded.
-    static QSizeF size(const QString& text, const Font& font, double maxWidth = kUnbounded,
-                       double lineSpacing = 0, TextOptions options = {});
+    static QSizeF size(const QString& text, const Font& font, double maxWidth = kUnbounded, double lineSpacing = 0,
+                       TextOptions options = {});
 
     static QSizeF size(const AttributedString& text, const Font& font, double maxWidth = kUnbounded,
                        TextOptions options = {});

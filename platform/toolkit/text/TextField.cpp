@@ -48,11 +48,14 @@ int characterIndex(const QString& text, int count) {
 
 double alignedOffset(TextAlignment alignment, double available, double width) {
     switch (alignment) {
-    case TextAlignment::Center: return (available - width) / 2;
-    case TextAlignment::Right: return available - width;
+    case TextAlignment::Center:
+        return (available - width) / 2;
+    case TextAlignment::Right:
+        return available - width;
     case TextAlignment::Left:
     case TextAlignment::Natural:
-    case TextAlignment::Justified: return 0;
+    case TextAlignment::Justified:
+        return 0;
     }
     return 0;
 }
@@ -61,8 +64,8 @@ double alignedOffset(TextAlignment alignment, double available, double width) {
 
 struct TextField::Shown {
     const TextEngine::Layout& layout; // the field's cached layout
-    QRectF rect;   // where the text goes
-    double x = 0;  // the layout's left edge
+    QRectF rect;                      // where the text goes
+    double x = 0;                     // the layout's left edge
     double top = 0;
     int caret = 0; // in the shown text
 };
@@ -201,10 +204,14 @@ void TextField::setSelectedRange(TextRange range) {
 
 bool TextField::showsAccessory(TextFieldViewMode mode) const {
     switch (mode) {
-    case TextFieldViewMode::Never: return false;
-    case TextFieldViewMode::WhileEditing: return isEditing();
-    case TextFieldViewMode::UnlessEditing: return !isEditing();
-    case TextFieldViewMode::Always: return true;
+    case TextFieldViewMode::Never:
+        return false;
+    case TextFieldViewMode::WhileEditing:
+        return isEditing();
+    case TextFieldViewMode::UnlessEditing:
+        return !isEditing();
+    case TextFieldViewMode::Always:
+        return true;
     }
     return false;
 }
@@ -220,8 +227,7 @@ QRectF TextField::leftViewRectForBounds(const QRectF& bounds) const {
 
 QRectF TextField::rightViewRectForBounds(const QRectF& bounds) const {
     const QSizeF size = rightView_ ? rightView_->bounds().size() : QSizeF();
-    return QRectF(bounds.right() - size.width(), bounds.center().y() - size.height() / 2, size.width(),
-                  size.height());
+    return QRectF(bounds.right() - size.width(), bounds.center().y() - size.height() / 2, size.width(), size.height());
 }
 
 QRectF TextField::clearButtonRectForBounds(const QRectF& bounds) const {
@@ -271,8 +277,7 @@ TextField::Shown TextField::shown() const {
     const QString text = shownText();
     AttributedString attributed(text, TextAttributes{.font = font_, .foregroundColor = textColor_});
     if (const auto marked = input_.markedTextRange(); marked && !secure_) {
-        attributed.addAttributes(TextAttributes{.underline = UnderlineStyle::Single}, marked->location,
-                                 marked->length);
+        attributed.addAttributes(TextAttributes{.underline = UnderlineStyle::Single}, marked->location, marked->length);
     }
     TextOptions options;
     options.wrap = TextWrap::None;
@@ -287,10 +292,16 @@ TextField::Shown TextField::shown() const {
 
     const double lineHeight = font_.lineHeight();
     switch (contentVerticalAlignment()) {
-    case ContentVerticalAlignment::Top: shown.top = shown.rect.top(); break;
-    case ContentVerticalAlignment::Bottom: shown.top = shown.rect.bottom() - lineHeight; break;
+    case ContentVerticalAlignment::Top:
+        shown.top = shown.rect.top();
+        break;
+    case ContentVerticalAlignment::Bottom:
+        shown.top = shown.rect.bottom() - lineHeight;
+        break;
     case ContentVerticalAlignment::Center:
-    case ContentVerticalAlignment::Fill: shown.top = shown.rect.center().y() - lineHeight / 2; break;
+    case ContentVerticalAlignment::Fill:
+        shown.top = shown.rect.center().y() - lineHeight / 2;
+        break;
     }
 
     const double width = shown.layout.size().width();
@@ -475,12 +486,18 @@ Qt::InputMethodHints TextField::inputMethodHints() const {
 
 Qt::EnterKeyType TextField::enterKeyType() const {
     switch (returnKeyType_) {
-    case ReturnKeyType::Default: return Qt::EnterKeyDefault;
-    case ReturnKeyType::Go: return Qt::EnterKeyGo;
-    case ReturnKeyType::Next: return Qt::EnterKeyNext;
-    case ReturnKeyType::Search: return Qt::EnterKeySearch;
-    case ReturnKeyType::Send: return Qt::EnterKeySend;
-    case ReturnKeyType::Done: return Qt::EnterKeyDone;
+    case ReturnKeyType::Default:
+        return Qt::EnterKeyDefault;
+    case ReturnKeyType::Go:
+        return Qt::EnterKeyGo;
+    case ReturnKeyType::Next:
+        return Qt::EnterKeyNext;
+    case ReturnKeyType::Search:
+        return Qt::EnterKeySearch;
+    case ReturnKeyType::Send:
+        return Qt::EnterKeySend;
+    case ReturnKeyType::Done:
+        return Qt::EnterKeyDone;
     }
     return Qt::EnterKeyDefault;
 }
@@ -517,9 +534,8 @@ void TextField::draw(QPainter& painter, const QRectF&) {
     // The caret may stand just outside the text at either end. Cut at the
     // sides only, as a label does: a field shorter than its line shows the
     // line whole, centred on it.
-    painter.setClipRect(
-        shown.rect.adjusted(-kCaretWidth, -kLineOverflowAllowance, kCaretWidth, kLineOverflowAllowance),
-        Qt::IntersectClip);
+    painter.setClipRect(shown.rect.adjusted(-kCaretWidth, -kLineOverflowAllowance, kCaretWidth, kLineOverflowAllowance),
+                        Qt::IntersectClip);
     if (shown.layout.lines().empty()) {
         drawPlaceholder(painter, placeholderRectForBounds(bounds));
     } else {

@@ -16,9 +16,12 @@ namespace {
 
 // The queries an input method event may ask at once; the rest go unanswered.
 constexpr Qt::InputMethodQuery kAnsweredQueries[] = {
-    Qt::ImEnabled,          Qt::ImHints,           Qt::ImCursorRectangle,  Qt::ImSurroundingText,
-    Qt::ImCursorPosition,   Qt::ImAnchorPosition,  Qt::ImCurrentSelection, Qt::ImMaximumTextLength,
-    Qt::ImEnterKeyType,     Qt::ImAbsolutePosition, Qt::ImTextBeforeCursor, Qt::ImTextAfterCursor,
+    Qt::ImEnabled,          Qt::ImHints,
+    Qt::ImCursorRectangle,  Qt::ImSurroundingText,
+    Qt::ImCursorPosition,   Qt::ImAnchorPosition,
+    Qt::ImCurrentSelection, Qt::ImMaximumTextLength,
+    Qt::ImEnterKeyType,     Qt::ImAbsolutePosition,
+    Qt::ImTextBeforeCursor, Qt::ImTextAfterCursor,
 };
 
 // Control characters come with keys such as Escape and Tab; they type nothing.
@@ -49,9 +52,12 @@ bool TextInputClient::deliver(Responder& firstResponder, QEvent& event) {
     auto* view = dynamic_cast<View*>(&firstResponder);
     const auto keep = view ? view->weak_from_this().lock() : nullptr;
     switch (event.type()) {
-    case QEvent::KeyPress: return client->handleKeyPress(static_cast<QKeyEvent&>(event));
-    case QEvent::KeyRelease: return true;
-    case QEvent::InputMethod: return client->handleInputMethod(static_cast<QInputMethodEvent&>(event));
+    case QEvent::KeyPress:
+        return client->handleKeyPress(static_cast<QKeyEvent&>(event));
+    case QEvent::KeyRelease:
+        return true;
+    case QEvent::InputMethod:
+        return client->handleInputMethod(static_cast<QInputMethodEvent&>(event));
     case QEvent::InputMethodQuery: {
         auto& query = static_cast<QInputMethodQueryEvent&>(event);
         for (const Qt::InputMethodQuery asked : kAnsweredQueries) {
@@ -61,7 +67,8 @@ bool TextInputClient::deliver(Responder& firstResponder, QEvent& event) {
         }
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -250,17 +257,36 @@ bool TextInputClient::handleKeyPress(QKeyEvent& event) {
         return true;
     }
     switch (event.key()) {
-    case Qt::Key_Backspace: edit([](TextInput& input) { input.deleteBackward(); }); return true;
-    case Qt::Key_Delete: edit([](TextInput& input) { input.deleteForward(); }); return true;
-    case Qt::Key_Left: edit([&](TextInput& input) { input.moveLeft(selection); }); return true;
-    case Qt::Key_Right: edit([&](TextInput& input) { input.moveRight(selection); }); return true;
-    case Qt::Key_Home: edit([&](TextInput& input) { input.moveToStart(selection); }); return true;
-    case Qt::Key_End: edit([&](TextInput& input) { input.moveToEnd(selection); }); return true;
-    case Qt::Key_Up: moveVertically(-1, selection); return true;
-    case Qt::Key_Down: moveVertically(1, selection); return true;
+    case Qt::Key_Backspace:
+        edit([](TextInput& input) { input.deleteBackward(); });
+        return true;
+    case Qt::Key_Delete:
+        edit([](TextInput& input) { input.deleteForward(); });
+        return true;
+    case Qt::Key_Left:
+        edit([&](TextInput& input) { input.moveLeft(selection); });
+        return true;
+    case Qt::Key_Right:
+        edit([&](TextInput& input) { input.moveRight(selection); });
+        return true;
+    case Qt::Key_Home:
+        edit([&](TextInput& input) { input.moveToStart(selection); });
+        return true;
+    case Qt::Key_End:
+        edit([&](TextInput& input) { input.moveToEnd(selection); });
+        return true;
+    case Qt::Key_Up:
+        moveVertically(-1, selection);
+        return true;
+    case Qt::Key_Down:
+        moveVertically(1, selection);
+        return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter: returnPressed(); return true;
-    default: break;
+    case Qt::Key_Enter:
+        returnPressed();
+        return true;
+    default:
+        break;
     }
     // Shortcuts of the desktop (Ctrl+S...) are not typing.
     if (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
@@ -304,19 +330,31 @@ bool TextInputClient::handleInputMethod(QInputMethodEvent& event) {
 QVariant TextInputClient::inputMethodQuery(Qt::InputMethodQuery query) {
     const TextInput& input = textInput();
     switch (query) {
-    case Qt::ImEnabled: return isEditing();
-    case Qt::ImHints: return int(inputMethodHints());
-    case Qt::ImCursorRectangle: return caretRectInWindow();
-    case Qt::ImSurroundingText: return input.text();
+    case Qt::ImEnabled:
+        return isEditing();
+    case Qt::ImHints:
+        return int(inputMethodHints());
+    case Qt::ImCursorRectangle:
+        return caretRectInWindow();
+    case Qt::ImSurroundingText:
+        return input.text();
     case Qt::ImCursorPosition:
-    case Qt::ImAbsolutePosition: return input.caret();
-    case Qt::ImAnchorPosition: return input.anchor();
-    case Qt::ImCurrentSelection: return allowsCopy() ? input.selectedText() : QString();
-    case Qt::ImMaximumTextLength: return input.maximumLength() > 0 ? QVariant(input.maximumLength()) : QVariant();
-    case Qt::ImEnterKeyType: return int(enterKeyType());
-    case Qt::ImTextBeforeCursor: return input.text().left(input.caret());
-    case Qt::ImTextAfterCursor: return input.text().mid(input.caret());
-    default: return QVariant();
+    case Qt::ImAbsolutePosition:
+        return input.caret();
+    case Qt::ImAnchorPosition:
+        return input.anchor();
+    case Qt::ImCurrentSelection:
+        return allowsCopy() ? input.selectedText() : QString();
+    case Qt::ImMaximumTextLength:
+        return input.maximumLength() > 0 ? QVariant(input.maximumLength()) : QVariant();
+    case Qt::ImEnterKeyType:
+        return int(enterKeyType());
+    case Qt::ImTextBeforeCursor:
+        return input.text().left(input.caret());
+    case Qt::ImTextAfterCursor:
+        return input.text().mid(input.caret());
+    default:
+        return QVariant();
     }
 }
 

@@ -24,11 +24,14 @@ bool endsWithBreak(const QString& text) {
 
 double alignedOffset(TextAlignment alignment, double available, double width) {
     switch (alignment) {
-    case TextAlignment::Center: return std::max(0.0, (available - width) / 2);
-    case TextAlignment::Right: return std::max(0.0, available - width);
+    case TextAlignment::Center:
+        return std::max(0.0, (available - width) / 2);
+    case TextAlignment::Right:
+        return std::max(0.0, available - width);
     case TextAlignment::Left:
     case TextAlignment::Natural:
-    case TextAlignment::Justified: return 0;
+    case TextAlignment::Justified:
+        return 0;
     }
     return 0;
 }

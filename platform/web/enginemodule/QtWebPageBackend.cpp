@@ -204,8 +204,8 @@ public:
                 return;
             }
             navigating_ = request.url();
-            if (request.navigationType() == QWebEngineNavigationRequest::RedirectNavigation && pending_ &&
-                !pending_->first && !(pending_->headersAllowed && pending_->headersAllowed(request.url()))) {
+            if (request.navigationType() == QWebEngineNavigationRequest::RedirectNavigation && pending_
+                && !pending_->first && !(pending_->headersAllowed && pending_->headersAllowed(request.url()))) {
                 reloadPlain_ = request.url();
                 pending_.reset();
                 request.reject();
@@ -235,7 +235,8 @@ public:
         item_.reset();
     }
 
-    void load(const QUrl& url, const WebHeaderFields& headers, std::function<bool(const QUrl&)> headersAllowed) override {
+    void load(const QUrl& url, const WebHeaderFields& headers,
+              std::function<bool(const QUrl&)> headersAllowed) override {
         pending_ = Pending{url, headers, std::move(headersAllowed), true};
         item_->setProperty("url", url);
     }
@@ -423,9 +424,8 @@ private:
 };
 
 void HeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
-    const bool onlyLoad = std::count_if(pages.begin(), pages.end(), [](QtWebPage* page) {
-                              return page->followingLoad();
-                          }) == 1;
+    const bool onlyLoad =
+        std::count_if(pages.begin(), pages.end(), [](QtWebPage* page) { return page->followingLoad(); }) == 1;
     for (QtWebPage* page : pages) {
         const std::optional<QtWebPage::Decision> decision = page->decide(info, onlyLoad);
         if (!decision) {
@@ -446,9 +446,8 @@ void HeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
 } // namespace
 } // namespace platform
 
-extern "C" Q_DECL_EXPORT platform::WebPageBackend* kylum_make_web_page(const platform::WebProfileSettings& settings,
-                                                                       platform::WebPageEvents events,
-                                                                       QString* failure) {
+extern "C" Q_DECL_EXPORT platform::WebPageBackend*
+kylum_make_web_page(const platform::WebProfileSettings& settings, platform::WebPageEvents events, QString* failure) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (failure) {
             *failure = QStringLiteral("the web engine needs a QGuiApplication");

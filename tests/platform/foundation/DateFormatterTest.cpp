@@ -66,8 +66,8 @@ TEST(DateFormatter, FormatsClockWeekdayFractionAndQuotedText) {
     };
     const Case cases[] = {
         {"h:mm a", 1'700'000'000, "6:13 上午"},
-        {"hh:mm a", 1'699'977'600, "12:00 上午"},   // midnight
-        {"h a", 1'700'020'800, "12 下午"},          // noon
+        {"hh:mm a", 1'699'977'600, "12:00 上午"}, // midnight
+        {"h a", 1'700'020'800, "12 下午"},        // noon
         {"H:m:s", 1'709'600'823, "9:7:3"},
         {"E EEEE EEEEE", 1'700'000'000, "周三 星期三 三"},
         {"EEE", 1'700'366'400, "周日"},
@@ -94,8 +94,8 @@ TEST(DateFormatter, ReadsBackWhatItWrites) {
         {"yyyy-MM-dd", "2023-11-15", 1'699'977'600},
         {"yyyyMMdd", "20231115", 1'699'977'600},
         {"yyyy.MM.dd", "2023.11.15", 1'699'977'600},
-        {"yyyy-MM-dd", "2023-1-5", 1'672'848'000},       // narrower numbers still read
-        {"M月d日", "11月15日", 27'446'400},               // 1970-11-15: the year defaults
+        {"yyyy-MM-dd", "2023-1-5", 1'672'848'000}, // narrower numbers still read
+        {"M月d日", "11月15日", 27'446'400},        // 1970-11-15: the year defaults
         {"M/d", "3/5", 5'414'400},
         {"M.dd", "3.05", 5'414'400},
         {"MM/dd", "03/05", 5'414'400},
@@ -127,7 +127,7 @@ TEST(DateFormatter, RejectsTextThatDoesNotFitThePattern) {
     const Case cases[] = {
         {"yyyy-MM-dd", "2023-02-30"},
         {"yyyy-MM-dd", "2023-02-29"},
-        {"M-d", "2-29"},                      // 1970 has no 29 February
+        {"M-d", "2-29"}, // 1970 has no 29 February
         {"yyyy-MM-dd", "2023-13-01"},
         {"yyyy-MM-dd", "2023-00-10"},
         {"yyyy-MM-dd", "2023-11-00"},
@@ -138,7 +138,7 @@ TEST(DateFormatter, RejectsTextThatDoesNotFitThePattern) {
         {"yyyy-MM-dd", "2023-11"},
         {"yyyy-MM-dd", ""},
         {"yyyy-MM-dd", "2023-+1-15"},
-        {"yyyy-MM-dd", "２０２３-11-15"},      // only ASCII digits
+        {"yyyy-MM-dd", "２０２３-11-15"}, // only ASCII digits
         {"yyyyMMdd", "2023115"},
         {"yyyyMMdd", "202311150"},
         {"yyyy-MM-dd HH:mm:ss", "2023-11-15 24:00:00"},

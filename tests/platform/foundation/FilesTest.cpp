@@ -55,8 +55,8 @@ void writePlainFile(const QString& path, const QByteArray& content) {
 } // namespace
 
 TEST(AppDirs, PrivateFoldersAreOwnerOnlyAndOutsideSharedTmp) {
-    for (const QString& dir : {AppDirs::dataDir(), AppDirs::cacheDir(), AppDirs::tempDir(), AppDirs::configDir(),
-                               AppDirs::runtimeDir()}) {
+    for (const QString& dir :
+         {AppDirs::dataDir(), AppDirs::cacheDir(), AppDirs::tempDir(), AppDirs::configDir(), AppDirs::runtimeDir()}) {
         SCOPED_TRACE(dir.toStdString());
         EXPECT_TRUE(QFileInfo(dir).isDir());
         EXPECT_EQ(modeOf(dir), 0700u);
@@ -90,7 +90,8 @@ TEST(Files, NamesThatCouldLeaveTheirFolderAreRefused) {
         ASSERT_FALSE(path.ok()) << bad.toStdString();
         EXPECT_TRUE(path.error().message.contains("refused"));
     }
-    for (const QString& good : {QString("KYLUM_HOME_CACHE"), QString("..hidden"), QString("a..b"), QString("视频.mp4")}) {
+    for (const QString& good :
+         {QString("KYLUM_HOME_CACHE"), QString("..hidden"), QString("a..b"), QString("视频.mp4")}) {
         auto path = files::childPath(dir, good);
         ASSERT_TRUE(path.ok()) << good.toStdString();
         EXPECT_EQ(path.value(), dir + "/" + good);
@@ -142,8 +143,8 @@ TEST(AppDirs, BaseFoldersMadeUnderHomeAloneAreOwnerOnly) {
         const char* folder;
         unsigned mode;
     };
-    for (const Case& c : {Case{".cache", 0700}, Case{".local", 0700}, Case{".local/share", 0700},
-                          Case{".config", 0755}}) {
+    for (const Case& c :
+         {Case{".cache", 0700}, Case{".local", 0700}, Case{".local/share", 0700}, Case{".config", 0755}}) {
         SCOPED_TRACE(c.folder);
         EXPECT_TRUE(QFileInfo(home + "/" + c.folder).isDir());
         EXPECT_EQ(modeOf(home + "/" + c.folder), c.mode);
@@ -251,10 +252,16 @@ TEST(Files, StaleTemporariesAreRemovedBelowTheFolderOnly) {
                             leftBehindTemporary(root + "/.d.atomicwrite-abc123/image", "png")};
 
     // Names a person or another program could give a file.
-    const QStringList kept{"UserInfo", "UserInfo.atomicwrite-abc123", ".UserInfo.atomicwrite-abc12",
-                           ".UserInfo.atomicwrite-abc1234", ".UserInfo.atomicwrite-abc_12",
-                           ".UserInfo.atomicwrite-abc123.bak", ".UserInfo.AbC123", ".Preferences.json.backup",
-                           ".atomicwrite-abc123", "..atomicwrite-abc12"};
+    const QStringList kept{"UserInfo",
+                           "UserInfo.atomicwrite-abc123",
+                           ".UserInfo.atomicwrite-abc12",
+                           ".UserInfo.atomicwrite-abc1234",
+                           ".UserInfo.atomicwrite-abc_12",
+                           ".UserInfo.atomicwrite-abc123.bak",
+                           ".UserInfo.AbC123",
+                           ".Preferences.json.backup",
+                           ".atomicwrite-abc123",
+                           "..atomicwrite-abc12"};
     for (const QString& name : kept) {
         writePlainFile(root + "/a/" + name, "the person's");
     }

@@ -58,7 +58,8 @@ public:
         // Both threads start before the hold: starting one waits during it.
         watch_ = std::thread([this] {
             std::unique_lock lock(mutex_);
-            if (!ended_.wait_for(lock, std::chrono::milliseconds(testing_support::scaledMilliseconds(kHoldMilliseconds)),
+            if (!ended_.wait_for(lock,
+                                 std::chrono::milliseconds(testing_support::scaledMilliseconds(kHoldMilliseconds)),
                                  [this] { return endAsked_; })) {
                 gaveUp_ = true;
             }
@@ -119,8 +120,8 @@ TEST(InterfaceThread, FirstUseOfPerThreadStateWaitsForNoLibraryLoad) {
     };
     const Case cases[] = {
         {"a JSON answer parsed", [] { return Json::parse(R"({"code":0,"msg":"ok","data":{"id":7}})").ok(); }},
-        {"a text checked against a pattern", [] { return text::fullMatch(QStringLiteral("1[0-9]{10}"), "13812345678"); },
-         prepareLibraryThreadState},
+        {"a text checked against a pattern",
+         [] { return text::fullMatch(QStringLiteral("1[0-9]{10}"), "13812345678"); }, prepareLibraryThreadState},
         {"a font's line metrics", [] { return Font::system(15).ascender() > 0; }},
         {"constraints solved",
          [] {
@@ -131,9 +132,9 @@ TEST(InterfaceThread, FirstUseOfPerThreadStateWaitsForNoLibraryLoad) {
              sum.add(x, 1).add(y, 1);
              layout::Solver::Expression apart(-2);
              apart.add(x, 1).add(y, -1);
-             return solver.addConstraint(sum, layout::Solver::Relation::Equal, layout::Solver::kRequired) &&
-                    solver.addConstraint(apart, layout::Solver::Relation::Equal, layout::Solver::kRequired) &&
-                    std::abs(solver.value(x) - 6) < 1e-6;
+             return solver.addConstraint(sum, layout::Solver::Relation::Equal, layout::Solver::kRequired)
+                    && solver.addConstraint(apart, layout::Solver::Relation::Equal, layout::Solver::kRequired)
+                    && std::abs(solver.value(x) - 6) < 1e-6;
          }},
     };
     for (const Case& c : cases) {
@@ -183,9 +184,9 @@ TEST(InterfaceThread, PreparedItHandsWorkOverWithoutStartingThreads) {
                     std::unique_lock lock(mutex);
                     ++running;
                     changed.notify_all();
-                    if (changed.wait_for(lock,
-                                         std::chrono::milliseconds(testing_support::scaledMilliseconds(kHoldMilliseconds)),
-                                         [&] { return running == poolThreads; })) {
+                    if (changed.wait_for(
+                            lock, std::chrono::milliseconds(testing_support::scaledMilliseconds(kHoldMilliseconds)),
+                            [&] { return running == poolThreads; })) {
                         ++together;
                     }
                 },

@@ -206,8 +206,8 @@ TEST(Json, LookupsThatFindNothingGiveMissingNotNull) {
     EXPECT_TRUE(json.contains("a"));
 
     const Json nothing[] = {
-        json["b"], json["n"]["x"], json["a"]["x"], json["b"]["c"], json["list"]["0"],
-        json["list"].at(2), json["list"].at(-1), json.at(0), Json()["x"],
+        json["b"],          json["n"]["x"],      json["a"]["x"], json["b"]["c"], json["list"]["0"],
+        json["list"].at(2), json["list"].at(-1), json.at(0),     Json()["x"],
     };
     for (const Json& missing : nothing) {
         EXPECT_TRUE(missing.isMissing());
@@ -229,7 +229,8 @@ TEST(Json, EqualityIsDeepAndComparesNumbersByValue) {
         bool equal;
     };
     const Case cases[] = {
-        {"objects in another key order", parsed(R"({"a":1,"b":[1,{"c":2}]})"), parsed(R"({"b":[1,{"c":2}],"a":1})"), true},
+        {"objects in another key order", parsed(R"({"a":1,"b":[1,{"c":2}]})"), parsed(R"({"b":[1,{"c":2}],"a":1})"),
+         true},
         {"object with a different member", parsed(R"({"a":1,"b":2})"), parsed(R"({"a":1,"c":2})"), false},
         {"object with one more member", parsed(R"({"a":1})"), parsed(R"({"a":1,"b":2})"), false},
         {"arrays keep order", Json::array({1, 2}), Json::array({2, 1}), false},
@@ -327,14 +328,9 @@ TEST(Json, MalformedTextGivesAnErrorNamingWhereItWentWrong) {
         QByteArray text;
     };
     const Case cases[] = {
-        {"unclosed object", "{"},
-        {"trailing comma", "[1,]"},
-        {"empty", ""},
-        {"cut literal", "nul"},
-        {"missing colon", R"({"a" 1})"},
-        {"trailing text", "[1] x"},
-        {"single quotes", "{'a':1}"},
-        {"bad UTF-8", "\"\xff\""},
+        {"unclosed object", "{"},     {"trailing comma", "[1,]"},      {"empty", ""},
+        {"cut literal", "nul"},       {"missing colon", R"({"a" 1})"}, {"trailing text", "[1] x"},
+        {"single quotes", "{'a':1}"}, {"bad UTF-8", "\"\xff\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,9 +353,7 @@ TEST(Json, MalformedTextGivesAnErrorNamingWhereItWentWrong) {
 }
 
 TEST(Json, NestingIsLimited) {
-    const auto nested = [](int depth) {
-        return QByteArray(depth, '[') + QByteArray(depth, ']');
-    };
+    const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
     EXPECT_TRUE(Json::parse(nested(Json::kMaxDepth)).ok());
     for (int depth : {Json::kMaxDepth + 1, 100000}) {
         const auto result = Json::parse(nested(depth));
@@ -460,8 +454,8 @@ TEST(Json, ParsedObjectsFindEveryKeyAndRepeatedKeysKeepTheirFirstPlace) {
 
 TEST(Json, ParsedAndBuiltValuesMixFreely) {
     const Json answer = parsed(R"({"user":{"name":"A","tags":[1,2]},"n":1.5})");
-    const Json built = Json::object({{"user", Json::object({{"name", "A"}, {"tags", Json::array({1, 2})}})},
-                                     {"n", 1.5}});
+    const Json built =
+        Json::object({{"user", Json::object({{"name", "A"}, {"tags", Json::array({1, 2})}})}, {"n", 1.5}});
     EXPECT_EQ(answer, built);
     EXPECT_EQ(built, answer);
 
@@ -484,7 +478,8 @@ TEST(Json, IsTextComparesWithoutConverting) {
     const Json json = parsed(R"({"status":"finished","size":"Größe","n":1})");
     EXPECT_TRUE(json["status"].isText(QLatin1StringView("finished")));
     EXPECT_FALSE(json["status"].isText(QLatin1StringView("finishe")));
-    EXPECT_TRUE(json["size"].isText(QLatin1StringView("Gr\xf6\xdf" "e")));
+    EXPECT_TRUE(json["size"].isText(QLatin1StringView("Gr\xf6\xdf"
+                                                      "e")));
     EXPECT_FALSE(json["n"].isText(QLatin1StringView("1")));
     EXPECT_FALSE(json["absent"].isText(QLatin1StringView("")));
     EXPECT_TRUE(Json("").isText(QLatin1StringView("")));

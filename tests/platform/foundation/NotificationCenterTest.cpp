@@ -26,8 +26,8 @@ TEST(NotificationCenter, SenderFilterAndTypedObject) {
     int fromPlayer = 0;
     int fromAny = 0;
     std::shared_ptr<QString> received;
-    Subscription filtered = center.addObserver("KYPlayerPlayingNotification", player.get(),
-                                               [&](const Notification&) { ++fromPlayer; });
+    Subscription filtered =
+        center.addObserver("KYPlayerPlayingNotification", player.get(), [&](const Notification&) { ++fromPlayer; });
     Subscription any = center.addObserver("KYPlayerPlayingNotification", [&](const Notification& n) {
         ++fromAny;
         received = n.objectAs<QString>();

@@ -36,10 +36,10 @@ TEST(Observable, BatchAnnouncesOnlyAfterEveryValueIsSet) {
     {
         PropertyBatch::Scope scope(batch);
         id.set(7);
-        id.set(8);          // changed twice: announced once, from the first old value
+        id.set(8); // changed twice: announced once, from the first old value
         name.set("小明");
         linked.set(true);
-        linked.set(false);  // came back: nothing to announce
+        linked.set(false); // came back: nothing to announce
         EXPECT_EQ(log, (std::vector<QString>{"will id 0"}));
     }
     EXPECT_EQ(log, (std::vector<QString>{"will id 0", "id 0->8 name=小明", "name ->小明 id=8"}));
@@ -51,15 +51,13 @@ TEST(Observable, ManualAnnouncementsBracketSilentSets) {
     id.setAnnouncesAutomatically(false);
     name.setAnnouncesAutomatically(false);
     std::vector<QString> log;
-    Subscription willId = id.observeWillChange([&](const int& old) {
-        log.push_back(QString("will id %1 name=%2").arg(old).arg(name.get()));
-    });
+    Subscription willId = id.observeWillChange(
+        [&](const int& old) { log.push_back(QString("will id %1 name=%2").arg(old).arg(name.get())); });
     Subscription didId = id.observe([&](const int& old, const int& now) {
         log.push_back(QString("did id %1->%2 name=%3").arg(old).arg(now).arg(name.get()));
     });
-    Subscription didName = name.observe([&](const QString& old, const QString& now) {
-        log.push_back(QString("did name %1->%2").arg(old, now));
-    });
+    Subscription didName = name.observe(
+        [&](const QString& old, const QString& now) { log.push_back(QString("did name %1->%2").arg(old, now)); });
 
     // A set alone announces nothing.
     id.set(2);

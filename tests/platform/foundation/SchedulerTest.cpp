@@ -43,8 +43,8 @@ void workLongerThanARound() {
 }
 
 void postQtEvent(std::vector<std::string>& order) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&order] { order.push_back("qt event"); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&order] { order.push_back("qt event"); }, Qt::QueuedConnection);
 }
 
 // Qt's own loop drives the rounds here (waiting through the scheduler would
@@ -118,8 +118,10 @@ TEST(Scheduler, CancelledDelayDoesNotRun) {
 TEST(Scheduler, DefaultModeWorkWaitsWhileTracking) {
     bool defaultRan = false;
     bool commonRan = false;
-    scheduler().after(0.5, noOwner, [&] { defaultRan = true; }, RunLoopMode::Default);
-    scheduler().after(0.5, noOwner, [&] { commonRan = true; }, RunLoopMode::Common);
+    scheduler().after(
+        0.5, noOwner, [&] { defaultRan = true; }, RunLoopMode::Default);
+    scheduler().after(
+        0.5, noOwner, [&] { commonRan = true; }, RunLoopMode::Common);
     scheduler().setTracking(true);
     scheduler().advance(1);
     EXPECT_TRUE(commonRan);
@@ -169,10 +171,12 @@ TEST(Scheduler, BackgroundWorkGivesWayToTheMainThread) {
     const int mainNice = niceOfThisThread();
     int workNice = -100;
     int startedNice = -100;
-    scheduler().background([&] {
-        workNice = niceOfThisThread();
-        std::thread([&] { startedNice = niceOfThisThread(); }).join();
-    }, noOwner, [] {});
+    scheduler().background(
+        [&] {
+            workNice = niceOfThisThread();
+            std::thread([&] { startedNice = niceOfThisThread(); }).join();
+        },
+        noOwner, [] {});
     scheduler().waitForBackground();
     const int expected = std::max(mainNice, kBackgroundNice);
     EXPECT_EQ(workNice, expected);
@@ -247,9 +251,9 @@ TEST(Scheduler, StoppedBackgroundHoldsNothingAndHandsNothingBack) {
     // stuck work ends and the thread above can end.
     auto letGo = qScopeGuard([&] { release.set_value(); });
 
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
-        << "the scheduler waited for its stuck background work";
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        return ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    })) << "the scheduler waited for its stuck background work";
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(queuedDroppedAtStop) << "work not yet begun was kept";
     EXPECT_TRUE(lateDroppedAtOnce) << "work asked for after the stop was taken";
@@ -374,7 +378,8 @@ TEST(Timer, TimerDiesWithItsOwnerAndCanInvalidateItself) {
 
 TEST(Timer, CommonModeTimerKeepsRunningWhileTracking) {
     int fired = 0;
-    auto timer = Timer::scheduled(1.0, true, noOwner, [&](Timer&) { ++fired; }, RunLoopMode::Common);
+    auto timer = Timer::scheduled(
+        1.0, true, noOwner, [&](Timer&) { ++fired; }, RunLoopMode::Common);
     scheduler().setTracking(true);
     scheduler().advance(3);
     scheduler().setTracking(false);
@@ -409,21 +414,20 @@ const struct {
     const char* name;
     WiredInConstructor::Wiring wire;
 } kConstructorWirings[] = {
-    {"after", [](WiredInConstructor& self) {
-         Scheduler::main().after(1.0, self.lifetime.owner(), [&self] { self.note(); });
-     }},
-    {"async", [](WiredInConstructor& self) {
-         Scheduler::main().async(self.lifetime.owner(), [&self] { self.note(); });
-     }},
-    {"background", [](WiredInConstructor& self) {
+    {"after",
+     [](WiredInConstructor& self) { Scheduler::main().after(1.0, self.lifetime.owner(), [&self] { self.note(); }); }},
+    {"async",
+     [](WiredInConstructor& self) { Scheduler::main().async(self.lifetime.owner(), [&self] { self.note(); }); }},
+    {"background",
+     [](WiredInConstructor& self) {
          Scheduler::main().background([] {}, self.lifetime.owner(), [&self] { self.note(); });
      }},
-    {"repeating timer", [](WiredInConstructor& self) {
+    {"repeating timer",
+     [](WiredInConstructor& self) {
          self.timer = Timer::scheduled(1.0, true, self.lifetime.owner(), [&self](Timer&) { self.note(); });
      }},
-    {"scheduleAfter", [](WiredInConstructor& self) {
-         self.delay = Scheduler::main().scheduleAfter(1.0, [&self] { self.note(); });
-     }},
+    {"scheduleAfter",
+     [](WiredInConstructor& self) { self.delay = Scheduler::main().scheduleAfter(1.0, [&self] { self.note(); }); }},
 };
 
 // Lets everything set up above come due once.

@@ -14,7 +14,8 @@ using namespace platform;
 TEST(Settings, FileValuesWithEnvironmentOverrides) {
     const QString path = testing_support::makeTestFolder("settings") + "/settings.json";
     ASSERT_TRUE(files::writeAtomically(path, R"({"service_base_url": "https://api.example.test",
-        "own_domain_suffixes": [".example.test", ".example.org"], "oauth_client_secret": "from-file"})").ok());
+        "own_domain_suffixes": [".example.test", ".example.org"], "oauth_client_secret": "from-file"})")
+                    .ok());
     qputenv("KYLUM_OAUTH_CLIENT_SECRET", "from-env");
     qputenv("KYLUM_APP_SCHEME", "kylum");
     auto loaded = Settings::load(path);
@@ -29,7 +30,8 @@ TEST(Settings, FileValuesWithEnvironmentOverrides) {
 }
 
 TEST(Settings, MissingRequiredSettingsAreNamedWithoutValues) {
-    Settings settings(Json::object({{"service_base_url", "https://api.example.test"}, {"oauth_client_secret", ""},
+    Settings settings(Json::object({{"service_base_url", "https://api.example.test"},
+                                    {"oauth_client_secret", ""},
                                     {"share_key", "s3cret-value"}}));
     EXPECT_TRUE(settings.require({"service_base_url", "share_key"}).ok());
     auto missing = settings.require({"service_base_url", "oauth_client_secret", "image_base_url", "share_key"});

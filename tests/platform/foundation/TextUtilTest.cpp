@@ -30,17 +30,16 @@ TEST(TextUtil, FullMatchCoversTheWholeText) {
         {"^1[0-9]{10}$", "13800138000", true},
         {"^1[0-9]{10}$", "13800138000\n", false},
         {"[a-z]+", "abc", true},
-        {"[a-z]+", "abc1", false},   // anchored without ^ and $
-        {"a|b", "ab", false},        // the anchors hold for every alternative
+        {"[a-z]+", "abc1", false}, // anchored without ^ and $
+        {"a|b", "ab", false},      // the anchors hold for every alternative
         {"a|b", "b", true},
         {"\\d+", QString::fromUtf8("１２"), false}, // digits are ASCII only
-        {"[", "[", false},           // invalid patterns match nothing
+        {"[", "[", false},                          // invalid patterns match nothing
     };
     // Twice, so the second round runs on cached patterns.
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : cases) {
-            EXPECT_EQ(text::fullMatch(c.pattern, c.text), c.matches)
-                << c.pattern << " on " << c.text.toStdString();
+            EXPECT_EQ(text::fullMatch(c.pattern, c.text), c.matches) << c.pattern << " on " << c.text.toStdString();
         }
     }
 }

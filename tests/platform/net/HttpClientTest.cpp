@@ -149,7 +149,7 @@ TEST_F(HttpClientTest, FormPostArrivesIntactWithOneContentTypeAndOneContentLengt
     struct Case {
         QByteArray contentTypeName;
         std::optional<std::pair<QByteArray, QByteArray>> givenLength; // name, value
-        QByteArray lengthName; // as it arrives
+        QByteArray lengthName;                                        // as it arrives
     };
     const Case cases[] = {
         {"Content-Type", std::nullopt, "Content-Length"},
@@ -422,8 +422,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto* reply = qobject_cast<QNetworkReply*>(watched);
-        if (step_ && event->type() == QEvent::MetaCall && reply && reply->error() != QNetworkReply::NoError &&
-            !reply->isFinished()) {
+        if (step_ && event->type() == QEvent::MetaCall && reply && reply->error() != QNetworkReply::NoError
+            && !reply->isFinished()) {
             std::exchange(step_, nullptr)();
         }
         return QObject::eventFilter(watched, event);
@@ -537,7 +537,9 @@ TEST_F(HttpClientTest, AnAnswerOverItsBoundFailsAndTheConnectionIsCutEarly) {
     const Case cases[] = {
         {"announced length", {"", 256 * kMiB, piece, 4096}, kMiB, true},
         {"no length, ends with the connection", {"", -1, piece, 4096}, kMiB, true},
-        {"small when sent, huge when inflated", {"Content-Encoding: deflate\r\n", bomb.size(), bomb, 1}, 2 * kMiB,
+        {"small when sent, huge when inflated",
+         {"Content-Encoding: deflate\r\n", bomb.size(), bomb, 1},
+         2 * kMiB,
          false},
     };
     for (const auto& c : cases) {

@@ -48,9 +48,15 @@ TEST(Origin, SameSchemeHostAndPortWithDefaultsAndWithoutCase) {
 
 TEST(Origin, HttpUrlsAreTheAddressesWithAnOrigin) {
     const std::pair<const char*, bool> cases[] = {
-        {"http://example.com/a", true},   {"HTTPS://Example.com:8443/", true}, {"http://127.0.0.1:8080/", true},
-        {"", false},                       {"/api/x", false},                   {"file:///etc/passwd", false},
-        {"ftp://example.com/", false},     {"kylum://home", false},             {"http:///path", false},
+        {"http://example.com/a", true},
+        {"HTTPS://Example.com:8443/", true},
+        {"http://127.0.0.1:8080/", true},
+        {"", false},
+        {"/api/x", false},
+        {"file:///etc/passwd", false},
+        {"ftp://example.com/", false},
+        {"kylum://home", false},
+        {"http:///path", false},
     };
     for (const auto& [address, http] : cases) {
         SCOPED_TRACE(address);

@@ -90,10 +90,9 @@ TEST_F(PrivacyAndCamera, TheStandInFileIsCapturedAsAPhotoOrAMovie) {
 
 TEST_F(PrivacyAndCamera, TheUserIsAskedOnceAndTheAnswerIsKeptUnlessASettingPresetsIt) {
     std::vector<std::pair<PrivacyResource, std::function<void(bool)>>> prompts;
-    PrivacyAccess::setPromptForTesting(
-        [&prompts](PrivacyResource resource, std::function<void(bool)> answer) {
-            prompts.emplace_back(resource, std::move(answer));
-        });
+    PrivacyAccess::setPromptForTesting([&prompts](PrivacyResource resource, std::function<void(bool)> answer) {
+        prompts.emplace_back(resource, std::move(answer));
+    });
     auto owner = std::make_shared<int>(0);
     std::vector<AuthorizationStatus> answers;
     auto record = [&answers](AuthorizationStatus status) { answers.push_back(status); };

@@ -52,7 +52,10 @@ inline QByteArray encoded(const QImage& image, const char* format) {
 inline QByteArray jpegWithExif(const QImage& image, quint16 orientation, const QByteArray& taken = {}) {
     QByteArray tiff("II\x2A\x00\x08\x00\x00\x00", 8);
     auto u16 = [&tiff](quint16 v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
-    auto u32 = [&](quint32 v) { u16(quint16(v & 0xFFFF)); u16(quint16(v >> 16)); };
+    auto u32 = [&](quint32 v) {
+        u16(quint16(v & 0xFFFF));
+        u16(quint16(v >> 16));
+    };
     const quint32 exifDirectory = 8 + 2 + 2 * 12 + 4;
     u16(2);
     u16(0x0112), u16(3), u32(1), u16(orientation), u16(0);
@@ -92,10 +95,10 @@ inline bool runFfmpeg(const QStringList& arguments) {
 
 // Clips made once per run, by name.
 enum class Clip {
-    FullHd10s,      // 1920x1080, 30 fps, 10 s, with a tone
-    Small,          // 320x180, 2 s, with a tone, its index first
-    TurnedQuarter,  // 320x240 stored, shown turned (display matrix), no sound
-    SoundOnly,      // an M4A with only a tone
+    FullHd10s,     // 1920x1080, 30 fps, 10 s, with a tone
+    Small,         // 320x180, 2 s, with a tone, its index first
+    TurnedQuarter, // 320x240 stored, shown turned (display matrix), no sound
+    SoundOnly,     // an M4A with only a tone
 };
 
 inline QString clip(Clip which) {
@@ -115,16 +118,18 @@ inline QString clip(Clip which) {
         break;
     case Clip::Small:
         path = folder + "/small.mp4";
-        ok = runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x180:r=10:d=2", "-f", "lavfi", "-i",
-                        "sine=f=440:d=2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
-                        "aac", "-shortest", "-movflags", "+faststart", path});
+        ok = runFfmpeg({"-f",        "lavfi",     "-i",         "testsrc2=s=320x180:r=10:d=2",
+                        "-f",        "lavfi",     "-i",         "sine=f=440:d=2",
+                        "-c:v",      "libx264",   "-preset",    "ultrafast",
+                        "-pix_fmt",  "yuv420p",   "-c:a",       "aac",
+                        "-shortest", "-movflags", "+faststart", path});
         break;
     case Clip::TurnedQuarter: {
         const QString plain = folder + "/turned-plain.mp4";
         path = folder + "/turned.mp4";
-        ok = runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=10:d=2", "-c:v", "libx264", "-preset",
-                        "ultrafast", "-pix_fmt", "yuv420p", plain}) &&
-             runFfmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", path});
+        ok = runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=10:d=2", "-c:v", "libx264", "-preset", "ultrafast",
+                        "-pix_fmt", "yuv420p", plain})
+             && runFfmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", path});
         break;
     }
     case Clip::SoundOnly:

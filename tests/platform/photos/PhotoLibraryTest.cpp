@@ -39,9 +39,8 @@ void loadNow(PhotoLibrary& library) {
 Result<PhotoAsset> createVideoNow(PhotoLibrary& library, const QString& source) {
     Lifetime lifetime;
     std::optional<Result<PhotoAsset>> created;
-    library.createVideoAsset(source, lifetime.owner(), [&created](Result<PhotoAsset> result) {
-        created.emplace(std::move(result));
-    });
+    library.createVideoAsset(source, lifetime.owner(),
+                             [&created](Result<PhotoAsset> result) { created.emplace(std::move(result)); });
     if (!testing_support::waitUntil([&created] { return created.has_value(); })) {
         return Error{QStringLiteral("test"), 0, QStringLiteral("no answer")};
     }
@@ -255,8 +254,7 @@ TEST_F(PhotoLibraryFolder, ACreatedVideoIsCopiedIntoTheCameraRollUnderAFreeName)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(QFileInfo(copyOfExisting).size(), qint64(strlen("someone else's file")));
     EXPECT_EQ(QFileInfo(created->filePath).size(), QFileInfo(source).size());
-    EXPECT_EQ(library->fetchAssets(smartAlbum(*library, PhotoCollectionSubtype::SmartAlbumVideos)).front(),
-              *created);
+    EXPECT_EQ(library->fetchAssets(smartAlbum(*library, PhotoCollectionSubtype::SmartAlbumVideos)).front(), *created);
 
     // What is not a video is refused, and nothing is left of it.
     const QStringList before = QDir(root).entryList(QDir::Files | QDir::Hidden);
@@ -359,7 +357,11 @@ TEST(PhotoFiles, MediaTypeComesFromTheContentNotTheName) {
         {"photo.mp4", encoded(halves({8, 8}), "JPEG"), PhotoMediaType::Image},
         {"noname", encoded(halves({8, 8}), "PNG"), PhotoMediaType::Image},
         {"webm.jpg", QByteArray("\x1A\x45\xDF\xA3\x01\x00\x00\x00", 8), PhotoMediaType::Video},
-        {"still.mp4", QByteArray("\0\0\0\x18" "ftypheic", 12), PhotoMediaType::Unknown},
+        {"still.mp4",
+         QByteArray("\0\0\0\x18"
+                    "ftypheic",
+                    12),
+         PhotoMediaType::Unknown},
     };
     for (const Case& c : cases) {
         const QString path = folder + '/' + c.name;

@@ -127,8 +127,8 @@ TEST(VideoExport, ATurnedSourceIsProbedShownAndExportedUpright) {
     ASSERT_TRUE(frame.ok()) << frame.error().message.toStdString();
     ASSERT_EQ(frame->size(), reference.size());
     auto near = [](QRgb a, QRgb b) {
-        return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 &&
-               std::abs(qBlue(a) - qBlue(b)) < 40;
+        return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40
+               && std::abs(qBlue(a) - qBlue(b)) < 40;
     };
     int differing = 0;
     for (int y = 4; y < reference.height(); y += 8) {
@@ -152,7 +152,10 @@ TEST(VideoExport, HostileSourcesAndUnwritableFoldersFailLeavingNothing) {
     QFile small(clip(Clip::Small));
     ASSERT_TRUE(small.open(QIODevice::ReadOnly));
     const QByteArray good = small.readAll();
-    writeFile(sources + "/garbage.mp4", QByteArray("\0\0\0\x18" "ftypisom", 12) + QByteArray(4096, '\x5A'));
+    writeFile(sources + "/garbage.mp4", QByteArray("\0\0\0\x18"
+                                                   "ftypisom",
+                                                   12)
+                                            + QByteArray(4096, '\x5A'));
     // The container intact but the pictures' bytes overwritten.
     QByteArray broken = good;
     for (qsizetype i = broken.indexOf("mdat") + 4; i < broken.size(); ++i) {
@@ -180,7 +183,8 @@ TEST(VideoExport, HostileSourcesAndUnwritableFoldersFailLeavingNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<Result<QString>> outcome;
-        VideoExport::exportMpeg4(c.source, c.outputFolder, owner, [&outcome](Result<QString> output) { outcome = output; });
+        VideoExport::exportMpeg4(c.source, c.outputFolder, owner,
+                                 [&outcome](Result<QString> output) { outcome = output; });
         ASSERT_TRUE(testing_support::waitUntil([&outcome] { return outcome.has_value(); }));
         ASSERT_FALSE(outcome->ok());
         EXPECT_EQ(outcome->error().domain, VideoExport::kErrorDomain);
@@ -205,8 +209,8 @@ TEST(VideoExport, ExportsInTheSameMillisecondNeverShareAFile) {
     const QString folder = testing_support::makeTestFolder(QStringLiteral("same-ms"));
     // The manual clock stands still: every export starts in the same
     // millisecond, counted from 2001.
-    const QString stem = QStringLiteral("%1").arg(
-        std::round((Scheduler::kDefaultManualWallClock - 978307200.0) * 1000), 0, 'f', 0);
+    const QString stem =
+        QStringLiteral("%1").arg(std::round((Scheduler::kDefaultManualWallClock - 978307200.0) * 1000), 0, 'f', 0);
     std::vector<QString> outputs;
     auto owner = std::make_shared<int>(0);
     for (int i = 0; i < 3; ++i) {
@@ -228,7 +232,8 @@ TEST(VideoExport, TheDefaultFolderIsAPrivateVideoFolderOfTheAppsTemporaryFolder)
     const auto folder = VideoExport::defaultOutputFolder();
     ASSERT_TRUE(folder.ok());
     EXPECT_TRUE(folder->endsWith("/Video"));
-    EXPECT_EQ(QFile::permissions(*folder) & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
-                                             QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+    EXPECT_EQ(QFile::permissions(*folder)
+                  & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup | QFile::WriteGroup
+                     | QFile::ExeGroup),
               QFileDevice::Permissions());
 }

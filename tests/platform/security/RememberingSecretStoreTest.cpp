@@ -45,8 +45,8 @@ TEST(RememberingSecretStore, AKeyringThatRefusesIsAskedOnceAndNotAgainInThisRunO
         store.read("tokens", answers.readDone("read"));
         EXPECT_EQ(keyring->asked(), 1) << "one prompt at a time";
         Scheduler::main().advance(1.0);
-        EXPECT_EQ(answers.log,
-                  (std::vector<QString>{"write no-keyring", "write no-keyring", "remove no-keyring", "read no-keyring"}));
+        EXPECT_EQ(answers.log, (std::vector<QString>{"write no-keyring", "write no-keyring", "remove no-keyring",
+                                                     "read no-keyring"}));
         EXPECT_TRUE(store.declined());
         BackgroundWriter::shared().waitUntilIdle();
         EXPECT_TRUE(QFileInfo::exists(marker));

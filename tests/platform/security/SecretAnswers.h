@@ -20,8 +20,8 @@ public:
     }
     SecretStore::ReadDone readDone(const QString& what) {
         return [this, what](const SecretStore::ReadResult& result) {
-            log.push_back(what + " " + name(result.status) +
-                          (result.secret.isEmpty() ? QString() : " " + QString::fromUtf8(result.secret)));
+            log.push_back(what + " " + name(result.status)
+                          + (result.secret.isEmpty() ? QString() : " " + QString::fromUtf8(result.secret)));
         };
     }
     std::vector<QString> log;

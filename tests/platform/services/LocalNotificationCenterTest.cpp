@@ -53,7 +53,8 @@ TEST(LocalNotificationCenter, ScheduledNotificationsAreDeliveredWhenDueUnlessCan
 TEST(LocalNotificationCenter, AlertsAreNeverAllowedOnThisMachine) {
     LocalNotificationCenter center;
     std::optional<bool> granted;
-    const int options = LocalNotificationCenter::Alert | LocalNotificationCenter::Sound | LocalNotificationCenter::Badge;
+    const int options =
+        LocalNotificationCenter::Alert | LocalNotificationCenter::Sound | LocalNotificationCenter::Badge;
     center.requestAuthorization(options, [&](bool answer) { granted = answer; });
     EXPECT_FALSE(granted.has_value());
     Scheduler::main().runUntilIdle();

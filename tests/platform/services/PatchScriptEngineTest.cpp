@@ -166,9 +166,9 @@ TEST_F(PatchScriptEngineTest, NothingButTheHooksIsReachable) {
     EXPECT_EQ(frozen.value().stringValue(), "function");
 
     const QString path = QString::fromUtf8(QUrl::fromLocalFile(module).toEncoded());
-    for (const QString& script : {QStringLiteral("import('%1')").arg(path),
-                                  QStringLiteral("eval(\"import('%1')\")").arg(module),
-                                  QStringLiteral("import x from '%1'").arg(module)}) {
+    for (const QString& script :
+         {QStringLiteral("import('%1')").arg(path), QStringLiteral("eval(\"import('%1')\")").arg(module),
+          QStringLiteral("import x from '%1'").arg(module)}) {
         (void)run(script);
     }
     QCoreApplication::processEvents();
@@ -302,7 +302,7 @@ TEST_F(PatchScriptEngineTest, PromiseCallbacksRunWithinTheEvaluationAndNeverLate
     std::optional<Result<Json>> endless;
     const double seconds = timed([&] {
         endless.emplace(run("var rounds = 0; (function again() { rounds++; "
-                                        "Promise.resolve().then(again); })(); 'chained'"));
+                            "Promise.resolve().then(again); })(); 'chained'"));
     });
     EXPECT_LT(seconds, PatchScriptEngine::kDefaultTimeLimitSeconds);
     ASSERT_TRUE(endless->ok());

@@ -119,8 +119,9 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverItsArgumentsToTheFirst) {
     ASSERT_TRUE(role.ok());
     EXPECT_EQ(role.value(), Role::Secondary);
     EXPECT_FALSE(second.isListening());
-    const auto handed =
-        onAnotherThread([&] { return second.handOver({"kylum://course?id=3", payloadPath, "neither-link-nor-file"}); });
+    const auto handed = onAnotherThread([&] {
+        return second.handOver({"kylum://course?id=3", payloadPath, "neither-link-nor-file"});
+    });
     EXPECT_FALSE(handed.failure.has_value());
     EXPECT_EQ(handed.delivered, QStringList({"kylum://course?id=3", payloadPath}));
     ASSERT_EQ(handed.refused.size(), 1);
@@ -153,7 +154,8 @@ TEST_F(SingleInstanceTest, ArgumentsThatAreNeitherLinksNorPayloadFilesAreLeftOut
     const QString notObject = folder + "-array.json";
     const QString tooBig = folder + "-big.json";
     ASSERT_TRUE(files::writeAtomically(notObject, "[1, 2]").ok());
-    ASSERT_TRUE(files::writeAtomically(tooBig, "{\"x\": \"" + QByteArray(SingleInstance::kMaxMessageBytes, 'x') + "\"}").ok());
+    ASSERT_TRUE(
+        files::writeAtomically(tooBig, "{\"x\": \"" + QByteArray(SingleInstance::kMaxMessageBytes, 'x') + "\"}").ok());
     const QString longLink = "kylum://course?q=" + QString(SingleInstance::kMaxMessageBytes, 'q');
     QStringList problems;
     auto messages = SingleInstance::messagesFromArguments(
@@ -170,7 +172,7 @@ TEST_F(SingleInstanceTest, ASocketLeftByACrashedRunIsReplaced) {
     // Bound but never listened on, then abandoned: what a crash leaves.
     const QByteArray path = (folder + "/" + SingleInstance::kSocketName).toLocal8Bit();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
@@ -187,10 +189,12 @@ TEST_F(SingleInstanceTest, MalformedMessagesAreRefusedAndTheNextOneIsHeard) {
     listen();
     QLocalSocket client;
     connectRaw(client);
-    const QByteArray malformed[] = {QByteArray("{not json"), QByteArray(R"({"kind": "shell", "command": "rm"})"),
+    const QByteArray malformed[] = {QByteArray("{not json"),
+                                    QByteArray(R"({"kind": "shell", "command": "rm"})"),
                                     QByteArray(R"({"kind": "url", "url": "no scheme"})"),
                                     QByteArray(R"({"kind": "url", "url": 42})"),
-                                    QByteArray(R"({"kind": "push", "payload": "text"})"), QByteArray("[]"),
+                                    QByteArray(R"({"kind": "push", "payload": "text"})"),
+                                    QByteArray("[]"),
                                     QByteArray()};
     for (const QByteArray& body : malformed) {
         client.write(rawFrame(body));
@@ -356,5 +360,6 @@ TEST_F(SingleInstanceTest, EveryLaterStartAsksTheRunningOneToComeToTheFrontBefor
     SingleInstance nobody(testing_support::makeSocketFolder("nobody") + "/run");
     const auto unanswered = nobody.handOver({});
     ASSERT_TRUE(unanswered.failure.has_value());
-    EXPECT_TRUE(unanswered.failure->message.contains("could not be reached")) << unanswered.failure->message.toStdString();
+    EXPECT_TRUE(unanswered.failure->message.contains("could not be reached"))
+        << unanswered.failure->message.toStdString();
 }

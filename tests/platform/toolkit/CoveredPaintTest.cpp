@@ -48,7 +48,8 @@ Image picture(QSize size, bool withAlpha) {
     return Image(bitmap, 2);
 }
 
-std::shared_ptr<ImageView> pictureView(const QRectF& frame, bool withAlpha, ContentMode mode = ContentMode::ScaleToFill) {
+std::shared_ptr<ImageView> pictureView(const QRectF& frame, bool withAlpha,
+                                       ContentMode mode = ContentMode::ScaleToFill) {
     auto view = View::create<ImageView>(picture(QSize(60, 40), withAlpha));
     view->setContentMode(mode);
     view->setFrame(frame);
@@ -111,10 +112,10 @@ const Case kCases[] = {
          holder->addSubview(inner);
      },
      false},
-    {"opaque picture over all",
-     [](Window& w) { w.addSubview(pictureView(QRectF(-0.25, 0, 100.5, 100), false)); }, true},
-    {"picture with an alpha channel",
-     [](Window& w) { w.addSubview(pictureView(QRectF(-0.25, 0, 100.5, 100), true)); }, false},
+    {"opaque picture over all", [](Window& w) { w.addSubview(pictureView(QRectF(-0.25, 0, 100.5, 100), false)); },
+     true},
+    {"picture with an alpha channel", [](Window& w) { w.addSubview(pictureView(QRectF(-0.25, 0, 100.5, 100), true)); },
+     false},
     {"opaque picture fitted inside the bounds",
      [](Window& w) { w.addSubview(pictureView(kWhole, false, ContentMode::ScaleAspectFit)); }, false},
     {"opaque picture over part, at fractions of a pixel",

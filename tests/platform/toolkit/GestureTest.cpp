@@ -71,39 +71,57 @@ TEST_F(GestureTest, TapRecognisesOnlyQuickStillTapsOfTheRequiredCount) {
     };
     const Case cases[] = {
         {"one tap", 1, 1, tap, true, {60, 70}},
-        {"moved a little", 1, 1,
+        {"moved a little",
+         1,
+         1,
          [](UiDriver& d, QPointF p) {
              d.touchDown(p);
              d.touchMove(p + QPointF(6, 6));
              d.touchUp();
          },
-         true, {66, 76}},
-        {"moved past the allowable movement", 1, 1,
+         true,
+         {66, 76}},
+        {"moved past the allowable movement",
+         1,
+         1,
          [](UiDriver& d, QPointF p) {
              d.touchDown(p);
              d.touchMove(p + QPointF(TapGestureRecognizer::kAllowableMovement + 1, 0));
              d.touchMove(p);
              d.touchUp();
          },
-         false, {}},
-        {"held too long", 1, 1,
-         [](UiDriver& d, QPointF p) { d.pressAt(p, TapGestureRecognizer::kMaximumTapDuration + 0.05); }, false, {}},
+         false,
+         {}},
+        {"held too long",
+         1,
+         1,
+         [](UiDriver& d, QPointF p) { d.pressAt(p, TapGestureRecognizer::kMaximumTapDuration + 0.05); },
+         false,
+         {}},
         {"double tap for a double", 2, 1, doubleTap, true, {60, 70}},
         {"single tap for a double", 2, 1, tap, false, {}},
-        {"taps too far apart in time", 2, 1,
+        {"taps too far apart in time",
+         2,
+         1,
          [](UiDriver& d, QPointF p) {
              d.tapAt(p);
              d.advance(TapGestureRecognizer::kMaximumTapInterval + 0.05);
              d.tapAt(p);
          },
-         false, {}},
-        {"second tap lands elsewhere", 2, 1,
+         false,
+         {}},
+        {"second tap lands elsewhere",
+         2,
+         1,
          [](UiDriver& d, QPointF p) {
              d.tapAt(p);
              d.tapAt(p + QPointF(TapGestureRecognizer::kMaximumTapSeparation + 5, 0));
          },
-         false, {}},
-        {"two fingers for two", 1, 2,
+         false,
+         {}},
+        {"two fingers for two",
+         1,
+         2,
          [](UiDriver& d, QPointF p) {
              d.touchDown(p, 0);
              d.touchDown(p + QPointF(30, 0), 1);
@@ -111,16 +129,20 @@ TEST_F(GestureTest, TapRecognisesOnlyQuickStillTapsOfTheRequiredCount) {
              d.touchUp(0);
              d.touchUp(1);
          },
-         true, {75, 70}},
+         true,
+         {75, 70}},
         {"one finger for two", 1, 2, tap, false, {}},
-        {"two fingers for one", 1, 1,
+        {"two fingers for one",
+         1,
+         1,
          [](UiDriver& d, QPointF p) {
              d.touchDown(p, 0);
              d.touchDown(p + QPointF(30, 0), 1);
              d.touchUp(0);
              d.touchUp(1);
          },
-         false, {}},
+         false,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

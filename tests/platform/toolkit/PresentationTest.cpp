@@ -187,8 +187,8 @@ TEST_F(PresentationTest, CancelledTransitionsPutEverythingBack) {
     log->take();
     presented->dismissViewController(true, logged("dismissed"));
     transitions->dismissing->complete(false);
-    EXPECT_EQ(log->take(), (Events{"B willDisappear", "A willAppear", "B willAppear", "A willDisappear",
-                                   "B didAppear", "A didDisappear"}));
+    EXPECT_EQ(log->take(), (Events{"B willDisappear", "A willAppear", "B willAppear", "A willDisappear", "B didAppear",
+                                   "A didDisappear"}));
     EXPECT_EQ(root->presentedViewController(), presented);
     EXPECT_FALSE(inWindow(root)) << "covered again";
 }
@@ -230,8 +230,8 @@ TEST_F(PresentationTest, DismissingFromTheBottomTakesTheWholeStackAndAnimatesOnl
 
 TEST_F(PresentationTest, DismissGoesFromWhatTheAskedScreenPresentsOrFromTheScreenItself) {
     struct Case {
-        int asked;    // 0 is the root, 3 the top
-        int remains;  // screens left presented above the root
+        int asked;   // 0 is the root, 3 the top
+        int remains; // screens left presented above the root
     };
     for (const Case c : {Case{3, 2}, Case{2, 2}, Case{1, 1}, Case{0, 0}}) {
         std::vector<std::shared_ptr<ViewController>> chain{root};

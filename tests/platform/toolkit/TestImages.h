@@ -35,8 +35,8 @@ inline QColor pixelAt(const QImage& image, QPointF point) {
 }
 
 inline bool near(QColor a, QColor b, int tolerance = 3) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
 // Whether any pixel inside a rect (in points) is within tolerance of a colour.
@@ -63,7 +63,8 @@ struct GifFrame {
     int delayCentiseconds;
 };
 
-inline QByteArray makeGif(int width, int height, const std::vector<QColor>& palette, const std::vector<GifFrame>& frames) {
+inline QByteArray makeGif(int width, int height, const std::vector<QColor>& palette,
+                          const std::vector<GifFrame>& frames) {
     QByteArray gif("GIF89a");
     auto u16 = [&](int v) {
         gif.append(char(v & 0xff));

@@ -40,8 +40,8 @@ public:
         }
     }
     void preedit(const QString& text) {
-        QInputMethodEvent event(text, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor,
-                                                                    int(text.size()), 1, QVariant())});
+        QInputMethodEvent event(
+            text, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, int(text.size()), 1, QVariant())});
         QCoreApplication::sendEvent(&host_, &event);
     }
     void commit(const QString& text) {
@@ -59,7 +59,7 @@ class NotificationLog {
 public:
     explicit NotificationLog(const QString& name)
         : subscription_(platform::NotificationCenter::defaultCenter().addObserver(
-              name, [this](const platform::Notification& n) { posted.push_back(n); })) {}
+            name, [this](const platform::Notification& n) { posted.push_back(n); })) {}
 
     std::vector<platform::Notification> posted;
 

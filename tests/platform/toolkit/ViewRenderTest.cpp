@@ -35,9 +35,15 @@ struct Scene {
     QImage render() { return window->renderImage(); }
 };
 
-bool isRed(QColor c) { return c.red() > 240 && c.green() < 15 && c.blue() < 15 && c.alpha() > 240; }
-bool isBlue(QColor c) { return c.blue() > 240 && c.red() < 15 && c.green() < 15; }
-bool isWhite(QColor c) { return c.red() > 240 && c.green() > 240 && c.blue() > 240; }
+bool isRed(QColor c) {
+    return c.red() > 240 && c.green() < 15 && c.blue() < 15 && c.alpha() > 240;
+}
+bool isBlue(QColor c) {
+    return c.blue() > 240 && c.red() < 15 && c.green() < 15;
+}
+bool isWhite(QColor c) {
+    return c.red() > 240 && c.green() > 240 && c.blue() > 240;
+}
 
 } // namespace
 
@@ -47,10 +53,10 @@ TEST(ViewRender, FramesLandOnExactDevicePixels) {
     scene.add(QRectF(5, 5, 10.5, 10), kBlue, outer.get());
     const QImage image = scene.render();
     EXPECT_EQ(image.size(), QSize(200, 200));
-    EXPECT_TRUE(isRed(image.pixelColor(20, 40)));   // top-left device pixel of the frame
+    EXPECT_TRUE(isRed(image.pixelColor(20, 40))); // top-left device pixel of the frame
     EXPECT_TRUE(isWhite(image.pixelColor(19, 40)));
     EXPECT_TRUE(isWhite(image.pixelColor(20, 39)));
-    EXPECT_TRUE(isRed(image.pixelColor(79, 119)));  // bottom-right device pixel
+    EXPECT_TRUE(isRed(image.pixelColor(79, 119))); // bottom-right device pixel
     EXPECT_TRUE(isWhite(image.pixelColor(80, 119)));
     // The subview is placed in its superview's coordinates: (15, 25) in the window.
     EXPECT_TRUE(isBlue(image.pixelColor(30, 50)));

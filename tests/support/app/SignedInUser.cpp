@@ -22,9 +22,7 @@ using platform::Json;
 namespace testing_support {
 
 Json localSignInRecord(const LocalSignIn& options) {
-    Json record = Json::object({{"token_type", "Bearer"},
-                                {"access_token", "acc"},
-                                {"refresh_token", "ref"}});
+    Json record = Json::object({{"token_type", "Bearer"}, {"access_token", "acc"}, {"refresh_token", "ref"}});
     if (options.expiresIn) {
         const double now = platform::Date::now().timeIntervalSince1970();
         record.set("expires_in", static_cast<qint64>(now + *options.expiresIn));
@@ -70,13 +68,13 @@ PhoneSignIn requestPhoneSignIn(LocalService& service, AccountEndpoints& accounts
         phone, [&sent](bool success, const QString&) { sent = success; });
     EXPECT_TRUE(waitUntil([&] { return sent.has_value(); }));
     PhoneSignIn result;
-    const auto signIn = KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, phone,
-                                                         accounts.validationCodeFor(phone), tempToken,
-                                                         [&result](bool success, const Json& record) {
-                                                             ++result.calls;
-                                                             result.success = success;
-                                                             result.record = record;
-                                                         });
+    const auto signIn =
+        KYAuthManager::authWithGrantType(KYGrantType::ValidationCode, phone, accounts.validationCodeFor(phone),
+                                         tempToken, [&result](bool success, const Json& record) {
+                                             ++result.calls;
+                                             result.success = success;
+                                             result.record = record;
+                                         });
     EXPECT_TRUE(waitUntil([&] { return result.success.has_value(); }));
     return result;
 }

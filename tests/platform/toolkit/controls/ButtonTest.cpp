@@ -109,9 +109,9 @@ TEST(Button, PressShowsTheHighlightedTitleColourImageAndBackground) {
 TEST(Button, CustomButtonDarkensOrFadesAnImageWithoutALookOfItsOwn) {
     struct Case {
         const char* name;
-        bool pressed;  // else disabled
+        bool pressed; // else disabled
         bool adjusts;
-        bool ownLook;  // an image set for that state
+        bool ownLook; // an image set for that state
         QColor expected;
     };
     const Case cases[] = {
@@ -238,17 +238,36 @@ TEST(Button, LayoutPlacesImageLeftOfTitleShiftedByTheirInsets) {
         {"right", image, title, {}, {}, H::Right, V::Bottom, {130, 40, 20, 20}, {150, 40, 50, 20}},
         {"fill", image, title, {}, {}, H::Fill, V::Fill, {0, 0, 20, 60}, {20, 0, 180, 60}},
         // Centred, a left inset of 10 moves the title by half of it.
-        {"title inset, centred", image, title, {}, {0, 10, 0, 0}, H::Center, V::Center, {65, 20, 20, 20},
+        {"title inset, centred",
+         image,
+         title,
+         {},
+         {0, 10, 0, 0},
+         H::Center,
+         V::Center,
+         {65, 20, 20, 20},
          {90, 20, 50, 20}},
-        {"title inset, left", image, title, {}, {0, 10, 0, 0}, H::Left, V::Center, {0, 20, 20, 20},
-         {30, 20, 50, 20}},
-        {"image inset, right", image, title, {0, 0, 0, 6}, {}, H::Right, V::Center, {124, 20, 20, 20},
+        {"title inset, left", image, title, {}, {0, 10, 0, 0}, H::Left, V::Center, {0, 20, 20, 20}, {30, 20, 50, 20}},
+        {"image inset, right",
+         image,
+         title,
+         {0, 0, 0, 6},
+         {},
+         H::Right,
+         V::Center,
+         {124, 20, 20, 20},
          {150, 20, 50, 20}},
-        {"image inset, top", image, title, {10, 0, 0, 0}, {}, H::Center, V::Center, {65, 25, 20, 20},
-         {85, 20, 50, 20}},
+        {"image inset, top", image, title, {10, 0, 0, 0}, {}, H::Center, V::Center, {65, 25, 20, 20}, {85, 20, 50, 20}},
         // The usual recipe for an image above its title.
-        {"image above title", image, title, {-20, 0, 0, -50}, {0, -20, -20, 0}, H::Center, V::Center,
-         {90, 10, 20, 20}, {75, 30, 50, 20}},
+        {"image above title",
+         image,
+         title,
+         {-20, 0, 0, -50},
+         {0, -20, -20, 0},
+         H::Center,
+         V::Center,
+         {90, 10, 20, 20},
+         {75, 30, 50, 20}},
         {"title too wide", image, {300, 20}, {}, {}, H::Center, V::Center, {0, 20, 20, 20}, {20, 20, 180, 20}},
         {"title only", {0, 0}, title, {}, {}, H::Center, V::Center, {75, 30, 0, 0}, {75, 20, 50, 20}},
         {"image only", image, {0, 0}, {}, {}, H::Center, V::Center, {90, 20, 20, 20}, {110, 30, 0, 0}},

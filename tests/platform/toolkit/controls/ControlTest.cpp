@@ -34,10 +34,14 @@ struct Scene {
         window->setRootView(root);
         root->addSubview(control);
         const std::pair<ControlEvent, const char*> names[] = {
-            {ControlEvent::TouchDown, "down"},           {ControlEvent::TouchDragInside, "drag-inside"},
-            {ControlEvent::TouchDragOutside, "drag-outside"}, {ControlEvent::TouchDragEnter, "enter"},
-            {ControlEvent::TouchDragExit, "exit"},       {ControlEvent::TouchUpInside, "up-inside"},
-            {ControlEvent::TouchUpOutside, "up-outside"}, {ControlEvent::TouchCancel, "cancel"},
+            {ControlEvent::TouchDown, "down"},
+            {ControlEvent::TouchDragInside, "drag-inside"},
+            {ControlEvent::TouchDragOutside, "drag-outside"},
+            {ControlEvent::TouchDragEnter, "enter"},
+            {ControlEvent::TouchDragExit, "exit"},
+            {ControlEvent::TouchUpInside, "up-inside"},
+            {ControlEvent::TouchUpOutside, "up-outside"},
+            {ControlEvent::TouchCancel, "cancel"},
         };
         for (auto [event, name] : names) {
             subscriptions.push_back(control->addTarget(event, [this, name = QString(name)](Control&) { log << name; }));
@@ -86,7 +90,9 @@ TEST(Control, HighlightFollowsTheFingerWithinSeventyPointsOfTheBounds) {
     };
     const Case cases[] = {
         {"slips a little", {{{260, 125}, true, "drag-inside"}}, {260, 210}, "up-inside"},
-        {"leaves", {{{280, 125}, false, "drag-outside, exit"}, {{300, 125}, false, "drag-outside"}}, {300, 125},
+        {"leaves",
+         {{{280, 125}, false, "drag-outside, exit"}, {{300, 125}, false, "drag-outside"}},
+         {300, 125},
          "up-outside"},
         {"leaves above", {{{150, 25}, false, "drag-outside, exit"}}, {150, 25}, "up-outside"},
         {"leaves and comes back",

@@ -52,9 +52,8 @@ struct Shown {
     }
     // The middle of a wheel's band, in the window.
     QPointF bandOf(int wheel) const {
-        return picker->convertPointTo(QPointF(picker->rectForWheel(wheel).center().x(),
-                                              picker->selectionBand().center().y()),
-                                      nullptr);
+        return picker->convertPointTo(
+            QPointF(picker->rectForWheel(wheel).center().x(), picker->selectionBand().center().y()), nullptr);
     }
     // Drags a wheel by whole rows (up turns it to later values), rests the
     // finger until it has no speed left and lifts it.

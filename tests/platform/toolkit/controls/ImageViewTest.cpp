@@ -81,11 +81,13 @@ TEST(ImageView, ScaleModesPaintAWidePictureInASquare) {
         // Stretched over the whole square.
         {ContentMode::ScaleToFill, false, {{{110, 105}, kRed}, {{190, 195}, kBlue}, {{140, 150}, kRed}}},
         // 100 x 50, centred: white bands above and below.
-        {ContentMode::ScaleAspectFit, false,
+        {ContentMode::ScaleAspectFit,
+         false,
          {{{150, 110}, kWhite}, {{150, 190}, kWhite}, {{110, 130}, kRed}, {{190, 170}, kBlue}}},
         // 200 x 100, centred: the middle half shows, the rest overflows
         // unless clipped.
-        {ContentMode::ScaleAspectFill, false,
+        {ContentMode::ScaleAspectFill,
+         false,
          {{{110, 105}, kRed}, {{190, 195}, kBlue}, {{75, 150}, kRed}, {{225, 150}, kBlue}}},
         {ContentMode::ScaleAspectFill, true, {{{110, 105}, kRed}, {{75, 150}, kWhite}, {{225, 150}, kWhite}}},
     };

@@ -44,20 +44,23 @@ TEST(AlphaBlurTest, SharingRunsGivesTheSameShadowPixelForPixel) {
         {"wide rounded panel", {1300, 800}, rounded({40, 40, 1220, 720}, 16), 12},
         {"tall card", {200, 900}, rounded({30, 30, 140, 840}, 8), 6},
         {"square corners", {400, 300}, rounded({20, 20, 360, 260}, 0), 4},
-        {"circle: no run worth cutting", {300, 300},
+        {"circle: no run worth cutting",
+         {300, 300},
          [](QPainter& p) {
              p.setBrush(Qt::black);
              p.drawEllipse(20, 20, 260, 260);
          },
          10},
         {"run just long enough", {120, 120}, rounded({20, 20, 80, 80}, 4), 10},
-        {"two shapes side by side", {900, 300},
+        {"two shapes side by side",
+         {900, 300},
          [](QPainter& p) {
              rounded({20, 20, 300, 260}, 10)(p);
              rounded({500, 60, 380, 180}, 30)(p);
          },
          8},
-        {"text", {600, 120},
+        {"text",
+         {600, 120},
          [](QPainter& p) {
              p.setPen(Qt::black);
              p.setFont(QFont(QStringLiteral("Sans"), 40));

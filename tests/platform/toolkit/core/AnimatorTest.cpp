@@ -79,10 +79,12 @@ TEST(Animator, RemovedOrSupersededAnimationsReportNotFinished) {
     auto view = View::create(QRectF(0, 0, 10, 10));
     std::optional<bool> first;
     std::optional<bool> second;
-    Animator::animate(1.0, [&] { view->setAlpha(0); }, [&](bool ok) { first = ok; });
+    Animator::animate(
+        1.0, [&] { view->setAlpha(0); }, [&](bool ok) { first = ok; });
     scheduler().advance(0.5);
     const double shownAlpha = view->appearance().alpha;
-    Animator::animate(1.0, [&] { view->setAlpha(1); }, [&](bool ok) { second = ok; });
+    Animator::animate(
+        1.0, [&] { view->setAlpha(1); }, [&](bool ok) { second = ok; });
     scheduler().advance(0);
     EXPECT_EQ(first, false);
     EXPECT_NEAR(view->appearance().alpha, shownAlpha, 0.02) << "the new animation starts from what is shown";
@@ -132,7 +134,8 @@ TEST(Animator, AnimatedViewsTakeNoTouchesUnlessAllowed) {
 TEST(Animator, NoChangeMeansNoAnimationButTheCompletionStillRuns) {
     auto view = View::create(QRectF(0, 0, 10, 10));
     std::optional<bool> finished;
-    Animator::animate(0.3, [&] { view->setAlpha(1); }, [&](bool ok) { finished = ok; });
+    Animator::animate(
+        0.3, [&] { view->setAlpha(1); }, [&](bool ok) { finished = ok; });
     EXPECT_FALSE(Animator::isAnimating(*view));
     scheduler().advance(0);
     EXPECT_EQ(finished, true);
@@ -145,7 +148,8 @@ TEST(Animator, AnimationStartedOffTheFrameGridEndsOnTime) {
     auto view = View::create(QRectF(0, 0, 10, 10));
     std::optional<bool> finished;
     scheduler().advance(0.05); // as after a tap's hold
-    Animator::animate(0.35, [&] { view->setCenter(QPointF(100, 5)); }, [&](bool ok) { finished = ok; });
+    Animator::animate(
+        0.35, [&] { view->setCenter(QPointF(100, 5)); }, [&](bool ok) { finished = ok; });
     for (int i = 0; i < 7; ++i) {
         scheduler().advance(0.05);
     }

@@ -256,7 +256,8 @@ TEST_F(ImageLoaderTest, AViewThatGoesAwayMidLoadIsNeverCalledBack) {
         ImageLoader loader(options(work.executor()));
         int calls = 0;
         auto view = std::make_shared<platform::ImageView>();
-        view->setImageURL(url("img/blue.png"), Image(), [&](const Result<Image>&) { ++calls; }, loader);
+        view->setImageURL(
+            url("img/blue.png"), Image(), [&](const Result<Image>&) { ++calls; }, loader);
         EXPECT_TRUE(view->isLoadingImage());
         if (stage != Stage::ReadingDisk) {
             work.runAll();
@@ -279,7 +280,8 @@ TEST_F(ImageLoaderTest, AnImageViewShowsItsPlaceholderThenThePicture) {
     const Image placeholder(QImage(QSize(4, 4), QImage::Format_ARGB32));
     auto view = std::make_shared<platform::ImageView>();
     std::optional<bool> outcome;
-    view->setImageURL(url("img/red.png"), placeholder, [&](const Result<Image>& r) { outcome = r.ok(); }, loader);
+    view->setImageURL(
+        url("img/red.png"), placeholder, [&](const Result<Image>& r) { outcome = r.ok(); }, loader);
     EXPECT_TRUE(view->image() == placeholder);
     ASSERT_TRUE(waitUntil([&] {
         Scheduler::main().waitForBackground();
@@ -291,7 +293,8 @@ TEST_F(ImageLoaderTest, AnImageViewShowsItsPlaceholderThenThePicture) {
 
     // A failure keeps the placeholder; a memory hit shows at once.
     outcome.reset();
-    view->setImageURL(url("img/missing.png"), placeholder, [&](const Result<Image>& r) { outcome = r.ok(); }, loader);
+    view->setImageURL(
+        url("img/missing.png"), placeholder, [&](const Result<Image>& r) { outcome = r.ok(); }, loader);
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     EXPECT_FALSE(*outcome);
     EXPECT_TRUE(view->image() == placeholder);
@@ -306,8 +309,9 @@ TEST_F(ImageLoaderTest, AButtonShowsItsPlaceholderThenThePictureForOneState) {
     auto button = std::make_shared<platform::Button>();
     button->setImage(selected, platform::ControlState::Selected);
     std::optional<bool> outcome;
-    button->setImageURL(url("img/red.png"), platform::ControlState::Normal, placeholder,
-                        [&](const Result<Image>& r) { outcome = r.ok(); }, loader);
+    button->setImageURL(
+        url("img/red.png"), platform::ControlState::Normal, placeholder,
+        [&](const Result<Image>& r) { outcome = r.ok(); }, loader);
     EXPECT_TRUE(button->imageForState(platform::ControlState::Normal) == placeholder);
     ASSERT_TRUE(waitUntil([&] {
         Scheduler::main().waitForBackground();
@@ -319,20 +323,23 @@ TEST_F(ImageLoaderTest, AButtonShowsItsPlaceholderThenThePictureForOneState) {
 
     // A failure keeps the placeholder.
     outcome.reset();
-    button->setImageURL(url("img/missing.png"), platform::ControlState::Normal, placeholder,
-                        [&](const Result<Image>& r) { outcome = r.ok(); }, loader);
+    button->setImageURL(
+        url("img/missing.png"), platform::ControlState::Normal, placeholder,
+        [&](const Result<Image>& r) { outcome = r.ok(); }, loader);
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     EXPECT_FALSE(*outcome);
     EXPECT_TRUE(button->imageForState(platform::ControlState::Normal) == placeholder);
 
     // An image set by hand ends the load under way; so does the button's end.
     int late = 0;
-    button->setImageURL(url("img/blue.png"), platform::ControlState::Normal, placeholder,
-                        [&](const Result<Image>&) { ++late; }, loader);
+    button->setImageURL(
+        url("img/blue.png"), platform::ControlState::Normal, placeholder, [&](const Result<Image>&) { ++late; },
+        loader);
     button->setImage(selected);
     auto other = std::make_shared<platform::Button>();
-    other->setImageURL(url("img/blue.png"), platform::ControlState::Normal, placeholder,
-                       [&](const Result<Image>&) { ++late; }, loader);
+    other->setImageURL(
+        url("img/blue.png"), platform::ControlState::Normal, placeholder, [&](const Result<Image>&) { ++late; },
+        loader);
     other.reset();
     EXPECT_EQ(loader.requestsInFlight(), 0u) << "nobody waits, so the request ends";
     settleEarlierAnswers(loader);

@@ -42,11 +42,11 @@ QByteArray encoded(const QImage& image, const char* format) {
 
 // Puts an EXIF block holding only an orientation tag after the JFIF header.
 QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation) {
-    QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);        // big-endian, first directory at 8
-    tiff.append("\x00\x01", 2);                               // one entry
-    tiff.append("\x01\x12\x00\x03\x00\x00\x00\x01", 8);       // Orientation, SHORT, count 1
+    QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);   // big-endian, first directory at 8
+    tiff.append("\x00\x01", 2);                         // one entry
+    tiff.append("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // Orientation, SHORT, count 1
     tiff.append(char(orientation >> 8)).append(char(orientation & 0xff)).append("\x00\x00", 2);
-    tiff.append("\x00\x00\x00\x00", 4);                       // no next directory
+    tiff.append("\x00\x00\x00\x00", 4); // no next directory
     const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
     const int length = int(payload.size()) + 2;
     QByteArray segment("\xFF\xE1", 2);
@@ -97,6 +97,8 @@ TEST_F(ImageNamed, PrefersTheScreensScaleThenSharperThenCoarserAndMeasuresInPoin
         QSizeF points;
         QColor color;
     };
+    // One case a line.
+    // clang-format off
     const Case cases[] = {
         {"icon", 2, 2, {10, 10}, kGreen},
         {"icon.png", 2, 2, {10, 10}, kGreen}, // an extension still finds the 2x file
@@ -113,6 +115,7 @@ TEST_F(ImageNamed, PrefersTheScreensScaleThenSharperThenCoarserAndMeasuresInPoin
         {"tabs/home", 3, 2, {22, 22}, kGreen}, // no 3x file: 2x before 1x
         {"plain", 3, 1, {12, 6}, kRed},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " on a screen of scale " + std::to_string(c.screenScale));
         Settings::shared().set("screen_scale", c.screenScale);
@@ -226,8 +229,7 @@ TEST(Image, DecodesPngAtAScaleAndRejectsGarbage) {
 
 TEST(Image, AnimatedGifKeepsItsFramesAndTheirDurations) {
     // Frame delays of 10 and 30 hundredths; a zero delay plays at 0.1 s.
-    const QByteArray gif =
-        test_images::makeGif(4, 4, {kRed, kBlue, kGreen}, {{0, 10}, {1, 30}, {2, 0}});
+    const QByteArray gif = test_images::makeGif(4, 4, {kRed, kBlue, kGreen}, {{0, 10}, {1, 30}, {2, 0}});
     const Image image = Image::fromData(gif);
     ASSERT_TRUE(image.isAnimated());
     ASSERT_EQ(image.frames().size(), 3u);
@@ -379,8 +381,8 @@ TEST(Image, ResizableImageKeepsCapsAndTilesOrStretchesTheMiddle) {
         QColor at9;  // x = 9: the tiles repeat every 2 points from x = 4
         QColor at32; // the stretched middle is blue left of x = 20, yellow right
     };
-    for (const Case& c : {Case{Image::ResizingMode::Tile, kYellow, kBlue},
-                          Case{Image::ResizingMode::Stretch, kBlue, kYellow}}) {
+    for (const Case& c :
+         {Case{Image::ResizingMode::Tile, kYellow, kBlue}, Case{Image::ResizingMode::Stretch, kBlue, kYellow}}) {
         SCOPED_TRACE(int(c.mode));
         const Image image = Image(bitmap).resizableImage(caps, c.mode);
         EXPECT_TRUE(image.isResizable());

@@ -55,7 +55,8 @@ TEST(View, HitTestSkipsHiddenTransparentAndNonInteractiveViews) {
     const Case cases[] = {
         {"hidden", [&] { front->setHidden(true); }, [&] { front->setHidden(false); }},
         {"transparent", [&] { front->setAlpha(0.005); }, [&] { front->setAlpha(1); }},
-        {"not interactive", [&] { front->setUserInteractionEnabled(false); }, [&] { front->setUserInteractionEnabled(true); }},
+        {"not interactive", [&] { front->setUserInteractionEnabled(false); },
+         [&] { front->setUserInteractionEnabled(true); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -276,8 +277,8 @@ TEST(View, AutoresizingSharesASizeChangeAmongFlexibleParts) {
     auto bar = View::create(QRectF(0, 99, 100, 1)); // a progress bar along the bottom
     bar->setAutoresizingMask(View::FlexibleWidth | View::FlexibleTopMargin);
     auto centred = View::create(QRectF(40, 40, 20, 20));
-    centred->setAutoresizingMask(View::FlexibleLeftMargin | View::FlexibleRightMargin | View::FlexibleTopMargin |
-                                 View::FlexibleBottomMargin);
+    centred->setAutoresizingMask(View::FlexibleLeftMargin | View::FlexibleRightMargin | View::FlexibleTopMargin
+                                 | View::FlexibleBottomMargin);
     auto fixed = View::create(QRectF(10, 10, 10, 10));
     auto both = View::create(QRectF(0, 0, 50, 100)); // width and right margin share by size
     both->setAutoresizingMask(View::FlexibleWidth | View::FlexibleRightMargin);

@@ -71,7 +71,7 @@ TEST(WindowHost, AClickTapsTheViewUnderItAtTheWindowsScale) {
         EXPECT_EQ(taps.front(), QPointF(30, 15));
 
         Scheduler::main().advance(1);
-        click(host, QPointF(99, 215)); // just left of the view
+        click(host, QPointF(99, 215));  // just left of the view
         click(host, QPointF(130, 240)); // just below it
         EXPECT_EQ(taps.size(), 1u);
     }
@@ -113,7 +113,9 @@ TEST(WindowHost, RepaintsOnlyWhatTheWindowReportsDirty) {
         ASSERT_TRUE(testing_support::waitUntil([&] { return host.isExposed(); }));
         Scheduler::main().runUntilIdle();
         EXPECT_EQ(host.presentsUnscaled(), host.devicePixelRatio() == scale);
-        const auto at = [&](double x, double y) { return host.backingImage().pixelColor(int(x * scale), int(y * scale)); };
+        const auto at = [&](double x, double y) {
+            return host.backingImage().pixelColor(int(x * scale), int(y * scale));
+        };
         EXPECT_EQ(at(50, 50), QColor(Qt::red));
         EXPECT_EQ(at(250, 50), QColor(Qt::blue));
         const int leftDraws = left->draws;

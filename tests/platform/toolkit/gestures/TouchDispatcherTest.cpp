@@ -47,8 +47,8 @@ public:
     void touchesEnded(const TouchSet&, const TouchEvent&) override { ++presses; }
     bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override {
         const auto* tap = dynamic_cast<const TapGestureRecognizer*>(&recognizer);
-        const bool ancestorsSingleTap = tap && tap->numberOfTapsRequired() == 1 &&
-                                        tap->numberOfTouchesRequired() == 1 && recognizer.view().get() != this;
+        const bool ancestorsSingleTap = tap && tap->numberOfTapsRequired() == 1 && tap->numberOfTouchesRequired() == 1
+                                        && recognizer.view().get() != this;
         return !ancestorsSingleTap;
     }
 };
@@ -156,8 +156,8 @@ TEST_F(TouchDispatcherTest, RecognizersHoldAndCancelTheViewsTouches) {
         const char* what;
         std::function<void(View&)> setUp;
         std::function<void(UiDriver&, QPointF)> perform;
-        Calls whileWaiting;  // right after the gesture
-        Calls afterWaiting;  // once the clock has moved on
+        Calls whileWaiting; // right after the gesture
+        Calls afterWaiting; // once the clock has moved on
     };
     const auto tap = [](UiDriver& d, QPointF p) { d.tapAt(p); };
     const auto drag = [](UiDriver& d, QPointF p) { d.drag(p, p + QPointF(40, 0), 4, 0.2); };
@@ -168,22 +168,42 @@ TEST_F(TouchDispatcherTest, RecognizersHoldAndCancelTheViewsTouches) {
         return recognizer;
     };
     const Case cases[] = {
-        {"a tap that cancels touches", [&](View& v) { addTap(v, 1); }, tap, {"began", "cancelled"}, {"began", "cancelled"}},
-        {"a tap that leaves touches alone", [&](View& v) { addTap(v, 1)->setCancelsTouchesInView(false); }, tap,
-         {"began", "ended"}, {"began", "ended"}},
+        {"a tap that cancels touches",
+         [&](View& v) { addTap(v, 1); },
+         tap,
+         {"began", "cancelled"},
+         {"began", "cancelled"}},
+        {"a tap that leaves touches alone",
+         [&](View& v) { addTap(v, 1)->setCancelsTouchesInView(false); },
+         tap,
+         {"began", "ended"},
+         {"began", "ended"}},
         {"a double tap, while it may still come", [&](View& v) { addTap(v, 2); }, tap, {"began"}, {"began", "ended"}},
-        {"a double tap that does not delay ends", [&](View& v) { addTap(v, 2)->setDelaysTouchesEnded(false); }, tap,
-         {"began", "ended"}, {"began", "ended"}},
-        {"a tap that delays began, recognised", [&](View& v) { addTap(v, 1)->setDelaysTouchesBegan(true); }, tap,
-         {}, {}},
-        {"a tap that delays began, failed by a drag", [&](View& v) { addTap(v, 1)->setDelaysTouchesBegan(true); }, drag,
-         {"began", "moved", "ended"}, {"began", "moved", "ended"}},
+        {"a double tap that does not delay ends",
+         [&](View& v) { addTap(v, 2)->setDelaysTouchesEnded(false); },
+         tap,
+         {"began", "ended"},
+         {"began", "ended"}},
+        {"a tap that delays began, recognised",
+         [&](View& v) { addTap(v, 1)->setDelaysTouchesBegan(true); },
+         tap,
+         {},
+         {}},
+        {"a tap that delays began, failed by a drag",
+         [&](View& v) { addTap(v, 1)->setDelaysTouchesBegan(true); },
+         drag,
+         {"began", "moved", "ended"},
+         {"began", "moved", "ended"}},
         {"a pan that cancels touches",
-         [&](View& v) { v.addGestureRecognizer(std::make_shared<PanGestureRecognizer>()); }, drag,
-         {"began", "moved", "cancelled"}, {"began", "moved", "cancelled"}},
+         [&](View& v) { v.addGestureRecognizer(std::make_shared<PanGestureRecognizer>()); },
+         drag,
+         {"began", "moved", "cancelled"},
+         {"began", "moved", "cancelled"}},
         {"a long press, on the clock",
          [&](View& v) { v.addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>()); },
-         [](UiDriver& d, QPointF p) { d.touchDown(p); }, {"began"}, {"began", "cancelled"}},
+         [](UiDriver& d, QPointF p) { d.touchDown(p); },
+         {"began"},
+         {"began", "cancelled"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

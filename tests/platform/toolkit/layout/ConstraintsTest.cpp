@@ -91,13 +91,21 @@ TEST(Constraints, CardScreenSolvesExactlyWithAndWithoutTitle) {
     // Card height = margin + title + gap + body + gap + footer - hairline,
     // centred in 667; the footer hangs a hairline past the card's sides and bottom.
     const Case cases[] = {
-        {"title, long body capped", true, 300,
+        {"title, long body capped",
+         true,
+         300,
          {{57.5, 180.75, 260, 305.5}, {15, 20, 230, 22}, {15, 52, 230, 200}, {57, 442.75, 261, 44}}},
-        {"title, short body", true, 100,
+        {"title, short body",
+         true,
+         100,
          {{57.5, 230.75, 260, 205.5}, {15, 20, 230, 22}, {15, 52, 230, 100}, {57, 392.75, 261, 44}}},
-        {"no title, long body capped", false, 300,
+        {"no title, long body capped",
+         false,
+         300,
          {{57.5, 196.75, 260, 273.5}, {15, 20, 230, 0}, {15, 20, 230, 200}, {57, 426.75, 261, 44}}},
-        {"no title, short body", false, 100,
+        {"no title, short body",
+         false,
+         100,
          {{57.5, 246.75, 260, 173.5}, {15, 20, 230, 0}, {15, 20, 230, 100}, {57, 376.75, 261, 44}}},
     };
     for (const auto& c : cases) {
@@ -122,7 +130,8 @@ TEST(Constraints, ConvertsCoordinatesAcrossTheTree) {
     screen.root->layoutIfNeeded();
     // Footer centre 57 + 130.5 = 187.5; the body's left in the root is 57.5 + 15.
     EXPECT_EQ(badge->frame(), QRectF(105, 0, 20, 20));
-    EXPECT_EQ(badge->convertRectTo(badge->bounds(), screen.root.get()).center().x(), screen.footer->frame().center().x());
+    EXPECT_EQ(badge->convertRectTo(badge->bounds(), screen.root.get()).center().x(),
+              screen.footer->frame().center().x());
 }
 
 TEST(Constraints, UpdateChangesOnlyTheMatchingConstant) {
@@ -133,9 +142,8 @@ TEST(Constraints, UpdateChangesOnlyTheMatchingConstant) {
         constants.push_back(c->constant());
     }
 
-    const auto updated = Constraints::update(screen.body, [&](ConstraintMaker& make) {
-        make.top().equalTo(screen.header->bottom()).offset(30);
-    });
+    const auto updated = Constraints::update(
+        screen.body, [&](ConstraintMaker& make) { make.top().equalTo(screen.header->bottom()).offset(30); });
     ASSERT_EQ(updated.size(), 1u);
     const auto after = Constraints::installed(*screen.body);
     ASSERT_EQ(after, before) << "the same constraints, none added";
@@ -149,7 +157,7 @@ TEST(Constraints, UpdateChangesOnlyTheMatchingConstant) {
     // A kept constraint changes the same way; an unmatched one is added.
     updated[0]->setConstant(kGap);
     Constraints::update(screen.footer, [&](ConstraintMaker& make) {
-        make.height().equalTo(50);                                   // matches: 44 -> 50
+        make.height().equalTo(50);                                      // matches: 44 -> 50
         make.width().greaterThanOrEqualTo(400).priority(Priority::Low); // new, and weaker than the edges
     });
     EXPECT_EQ(Constraints::installed(*screen.footer).size(), 5u);

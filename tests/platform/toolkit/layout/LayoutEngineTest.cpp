@@ -69,9 +69,7 @@ TEST(LayoutEngine, FramesArriveBeforeTheSuperviewsLayoutSubviewsWhichMayAdjustTh
     auto host = View::create<AdjustingView>(QRectF(0, 0, 300, 300));
     auto child = View::create();
     host->addSubview(child);
-    Constraints::make(child, [&](ConstraintMaker& make) {
-        make.edges().equalToSuperview().inset(10);
-    });
+    Constraints::make(child, [&](ConstraintMaker& make) { make.edges().equalToSuperview().inset(10); });
     host->layoutIfNeeded();
     ASSERT_EQ(host->seen.size(), 1u);
     EXPECT_EQ(host->seen[0], QRectF(10, 10, 280, 280));

@@ -66,7 +66,7 @@ TEST(Solver, RefusesContradictingRequiredConstraintsAndCarriesOn) {
         Relation relation;
     };
     const Case cases[] = {
-        {"an equality", -20, Relation::Equal},          // x = 20
+        {"an equality", -20, Relation::Equal},            // x = 20
         {"an inequality", -15, Relation::GreaterOrEqual}, // x >= 15
     };
     for (const auto& c : cases) {
@@ -174,7 +174,7 @@ TEST(Solver, IncrementalChangesMatchAFreshSolve) {
             s.constant = pick(-40, 40);
             if (s.strength == Solver::kRequired) {
                 const double at = evaluate(Spec{s.terms, s.relation, s.strength, 0}, feasible);
-                s.constant = s.relation == Relation::Equal        ? -at
+                s.constant = s.relation == Relation::Equal         ? -at
                              : s.relation == Relation::LessOrEqual ? -at - pick(0, 10)
                                                                    : -at + pick(0, 10);
             }

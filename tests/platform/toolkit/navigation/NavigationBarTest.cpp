@@ -168,7 +168,8 @@ TEST_F(NavigationBarTest, ItemChangesRebuildTheBarAndTapsRunTheActions) {
     driver.window().layoutIfNeededNow();
     EXPECT_EQ(bar->rightItemViews().at(0), custom);
     EXPECT_DOUBLE_EQ(frameOf(*custom).right(), kWidth - NavigationBar::kEdgeMargin - NavigationBar::kButtonPadding);
-    EXPECT_DOUBLE_EQ(frameOf(*custom).center().y(), NavigationBar::kStatusBarHeight + NavigationBar::kContentHeight / 2);
+    EXPECT_DOUBLE_EQ(frameOf(*custom).center().y(),
+                     NavigationBar::kStatusBarHeight + NavigationBar::kContentHeight / 2);
 }
 
 TEST_F(NavigationBarTest, TheLookFollowsTheBarsSettings) {

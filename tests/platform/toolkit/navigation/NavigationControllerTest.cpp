@@ -19,10 +19,10 @@
 
 using namespace platform;
 using testing_support::EventLog;
+using testing_support::kWaysBack;
 using testing_support::RecordingScreen;
 using testing_support::UiDriver;
 using testing_support::WayBack;
-using testing_support::kWaysBack;
 using Events = std::vector<std::string>;
 
 namespace {
@@ -244,9 +244,9 @@ TEST_F(NavigationControllerTest, PopToRootAndSetViewControllersMoveOnlyTheScreen
     auto c = pushed("C");
     auto d = pushed("D");
     EXPECT_EQ(nav->popToRoot(false), (std::vector<std::shared_ptr<ViewController>>{b, c, d}));
-    EXPECT_EQ(log->take(), (Events{"B willMove(null)", "C willMove(null)", "D willMove(null)", "D willDisappear",
-                                   "A willAppear", "D didDisappear", "A didAppear", "B didMove(null)",
-                                   "C didMove(null)", "D didMove(null)"}));
+    EXPECT_EQ(log->take(),
+              (Events{"B willMove(null)", "C willMove(null)", "D willMove(null)", "D willDisappear", "A willAppear",
+                      "D didDisappear", "A didAppear", "B didMove(null)", "C didMove(null)", "D didMove(null)"}));
     EXPECT_EQ(nav->childViewControllers(), (std::vector<std::shared_ptr<ViewController>>{root}));
 
     // A new top comes in as a push; screens below it wait to be loaded.
@@ -261,9 +261,9 @@ TEST_F(NavigationControllerTest, PopToRootAndSetViewControllersMoveOnlyTheScreen
 
     // A top that was in the stack comes back as a pop.
     nav->setViewControllers({x}, false);
-    EXPECT_EQ(log->take(), (Events{"A willMove(null)", "Y willMove(null)", "X didLoad", "Y willDisappear",
-                                   "X willAppear", "Y didDisappear", "X didAppear", "A didMove(null)",
-                                   "Y didMove(null)"}));
+    EXPECT_EQ(log->take(),
+              (Events{"A willMove(null)", "Y willMove(null)", "X didLoad", "Y willDisappear", "X willAppear",
+                      "Y didDisappear", "X didAppear", "A didMove(null)", "Y didMove(null)"}));
     EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{x}));
     EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
 

@@ -38,7 +38,8 @@ public:
 
     // CollectionViewDataSource:
     int numberOfItemsInSection(CollectionView&, int) override { return count; }
-    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view, const IndexPath& indexPath) override {
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view,
+                                                               const IndexPath& indexPath) override {
         auto cell = std::static_pointer_cast<CountingCell>(view.dequeueReusableCell(kIdentifier, indexPath));
         EXPECT_EQ(cell->item, -1) << "a reused cell was prepared";
         cell->item = indexPath.row;
@@ -79,10 +80,24 @@ TEST(CollectionViewFlowLayout, LinesWrapAtTheViewsEdgeInEitherDirection) {
         QSizeF contentSize;
     };
     const Case cases[] = {
-        {"pages side by side", CollectionViewScrollDirection::Horizontal, {385, 667}, 0, 0, {}, 3,
-         {{0, 0, 385, 667}, {385, 0, 385, 667}, {770, 0, 385, 667}}, {1155, 667}},
-        {"a grid of four across", CollectionViewScrollDirection::Vertical, {90, 90}, 5, 5, {5, 5, 5, 5}, 5,
-         {{5, 5, 90, 90}, {100, 5, 90, 90}, {195, 5, 90, 90}, {290, 5, 90, 90}, {5, 100, 90, 90}}, {385, 195}},
+        {"pages side by side",
+         CollectionViewScrollDirection::Horizontal,
+         {385, 667},
+         0,
+         0,
+         {},
+         3,
+         {{0, 0, 385, 667}, {385, 0, 385, 667}, {770, 0, 385, 667}},
+         {1155, 667}},
+        {"a grid of four across",
+         CollectionViewScrollDirection::Vertical,
+         {90, 90},
+         5,
+         5,
+         {5, 5, 5, 5},
+         5,
+         {{5, 5, 90, 90}, {100, 5, 90, 90}, {195, 5, 90, 90}, {290, 5, 90, 90}, {5, 100, 90, 90}},
+         {385, 195}},
         {"nothing", CollectionViewScrollDirection::Horizontal, {50, 50}, 0, 0, {}, 0, {}, {0, 667}},
     };
     for (const auto& c : cases) {
@@ -114,7 +129,10 @@ TEST(CollectionViewFlowLayout, ItemsInARectAreExactlyThoseWhoseFramesMeetIt) {
     };
     const Case cases[] = {
         {"a grid of three across", CollectionViewScrollDirection::Vertical, 8, {{114.33, 114.33}}},
-        {"lines of mixed depths", CollectionViewScrollDirection::Vertical, 4, {{100, 40}, {150, 90}, {60, 10}, {200, 0}}},
+        {"lines of mixed depths",
+         CollectionViewScrollDirection::Vertical,
+         4,
+         {{100, 40}, {150, 90}, {60, 10}, {200, 0}}},
         {"overlapping lines", CollectionViewScrollDirection::Vertical, -30, {{120, 50}, {120, 20}}},
         {"columns side by side", CollectionViewScrollDirection::Horizontal, 0, {{80, 300}, {50, 200}}},
     };
@@ -134,8 +152,8 @@ TEST(CollectionViewFlowLayout, ItemsInARectAreExactlyThoseWhoseFramesMeetIt) {
                 std::vector<int> meeting;
                 for (int i = 0; i < layout.count(); ++i) {
                     const QRectF frame = layout.frameForItem(i);
-                    if (frame.left() < rect.right() && frame.right() > rect.left() && frame.top() < rect.bottom() &&
-                        frame.bottom() > rect.top()) {
+                    if (frame.left() < rect.right() && frame.right() > rect.left() && frame.top() < rect.bottom()
+                        && frame.bottom() > rect.top()) {
                         meeting.push_back(i);
                     }
                 }

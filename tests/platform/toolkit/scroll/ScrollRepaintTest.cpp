@@ -356,8 +356,8 @@ TEST_F(ScrollRepaintTest, ACoastingTableMovesItsPixelsAndRestsWhereTheCoastEnds)
         ASSERT_TRUE(onDevicePixels(released));
         std::vector<MotionFrame> frames;
         numbers->onScroll = [&](ScrollView& scroll) {
-            frames.push_back({scroll.contentOffset().y(), !window->pendingMoves().empty(),
-                              area(window->dirtyRegion())});
+            frames.push_back(
+                {scroll.contentOffset().y(), !window->pendingMoves().empty(), area(window->dirtyRegion())});
         };
         window->sendTouch(1, Touch::Phase::Ended, at, scheduler().now());
         ASSERT_TRUE(table->isDecelerating());

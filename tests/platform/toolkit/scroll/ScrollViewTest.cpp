@@ -232,7 +232,8 @@ TEST_F(ScrollViewTest, DraggingFollowsTheFingerFromWhereThePanBegan) {
 
 TEST_F(ScrollViewTest, AFlickReportsInUIKitOrderAndTracksUntilItRests) {
     bool defaultModeRan = false;
-    scheduler().after(0.05, noOwner, [&] { defaultModeRan = true; }, RunLoopMode::Default);
+    scheduler().after(
+        0.05, noOwner, [&] { defaultModeRan = true; }, RunLoopMode::Default);
     flickUp(100, 5);
     EXPECT_TRUE(scroll->isDecelerating());
     EXPECT_TRUE(scheduler().isTracking());
@@ -241,9 +242,9 @@ TEST_F(ScrollViewTest, AFlickReportsInUIKitOrderAndTracksUntilItRests) {
     EXPECT_TRUE(defaultModeRan);
     EXPECT_FALSE(scroll->isDecelerating());
     EXPECT_FALSE(scheduler().isTracking());
-    EXPECT_EQ(recorder->log, (std::vector<std::string>{"willBeginDragging", "didScroll", "willEndDragging",
-                                                       "didEndDragging(true)", "willBeginDecelerating", "didScroll",
-                                                       "didEndDecelerating"}));
+    EXPECT_EQ(recorder->log,
+              (std::vector<std::string>{"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(true)",
+                                        "willBeginDecelerating", "didScroll", "didEndDecelerating"}));
     EXPECT_EQ(recorder->trackingAt, (std::vector<bool>{true, true, true, true, false}));
     EXPECT_GT(recorder->velocity.y(), 0) << "scrolling toward the end: positive, in points per millisecond";
     EXPECT_LT(recorder->velocity.y(), 10);

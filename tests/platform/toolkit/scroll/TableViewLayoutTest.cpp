@@ -120,9 +120,7 @@ TEST(TableViewLayoutTest, HeaderHeightRule) {
         {-1, 18},     // automatic
         {0, 18},      // zero means the default
         {0.01, 0.01}, // a sliver stays a sliver
-        {1e-9, 1e-9},
-        {0.5, 0.5},
-        {40, 40},
+        {1e-9, 1e-9}, {0.5, 0.5}, {40, 40},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TableViewLayout::resolveSupplementaryHeight(c.delegateHeight, 18), c.expected)

@@ -390,8 +390,8 @@ TEST_F(TableViewTest, ScrollsToRowsWithinTheInsets) {
         {{0, 0}, TableViewScrollPosition::Top, 500, -64},
         {{0, 99}, TableViewScrollPosition::Top, 0, maxY},
         {{0, 30}, TableViewScrollPosition::None, 30 * 44 - 64 - 100, 30 * 44 - 64 - 100}, // already in view
-        {{0, 30}, TableViewScrollPosition::None, 30 * 44, 30 * 44 - 64},                // above: to the top
-        {{0, 30}, TableViewScrollPosition::None, 0, 31 * 44 - 667 + 49},                // below: to the bottom
+        {{0, 30}, TableViewScrollPosition::None, 30 * 44, 30 * 44 - 64},                  // above: to the top
+        {{0, 30}, TableViewScrollPosition::None, 0, 31 * 44 - 667 + 49},                  // below: to the bottom
     };
     for (const Case& c : cases) {
         scrollTo(c.from);
@@ -519,12 +519,28 @@ TEST_F(TableViewTest, ChangesThatDoNotAddUpReloadEverything) {
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"insert past the end", [&] { insert(0, {{0, 9}}); }},
-        {"insert counted twice", [&] { insert(0, {{0, 0}, {0, 0}}); }},
-        {"delete of a row that was not there", [&] { remove(1, {{1, 6}}); }},
-        {"delete with no change of data", [&] { table->deleteRowsAtIndexPaths({{0, 0}}); }},
-        {"delete in another section", [&] { remove(0, {{1, 0}}); }},
-        {"section added", [&] {
+        {"insert past the end",
+         [&] {
+             insert(0, {{0, 9}});
+         }},
+        {"insert counted twice",
+         [&] {
+             insert(0, {{0, 0}, {0, 0}});
+         }},
+        {"delete of a row that was not there",
+         [&] {
+             remove(1, {{1, 6}});
+         }},
+        {"delete with no change of data",
+         [&] {
+             table->deleteRowsAtIndexPaths({{0, 0}});
+         }},
+        {"delete in another section",
+         [&] {
+             remove(0, {{1, 0}});
+         }},
+        {"section added",
+         [&] {
              rows->items.push_back({50});
              table->insertRowsAtIndexPaths({{2, 0}});
          }},
@@ -680,7 +696,8 @@ protected:
         rows->notEditable = {{0, 4}};
         rows->actions = [this](const IndexPath&) {
             return std::vector<TableViewRowAction>{
-                {QStringLiteral("删除"), Color::rgb(1, 0.23, 0.19), [this](const IndexPath& p) { handled.push_back(p); }},
+                {QStringLiteral("删除"), Color::rgb(1, 0.23, 0.19),
+                 [this](const IndexPath& p) { handled.push_back(p); }},
                 {QStringLiteral("置顶"), Color::grey(0.78), [this](const IndexPath& p) { handled.push_back(p); }},
             };
         };
@@ -798,13 +815,13 @@ TEST_F(TableViewTest, GroupedTablePaintsSectionsSeparatorsAndSelection) {
     table->selectRowAtIndexPath({0, 1});
     const QImage image = driver.window().renderImage();
     auto colourAt = [&](double x, double y) { return image.pixelColor(int(x * 2), int(y * 2)).rgb() & 0xFFFFFF; };
-    EXPECT_EQ(colourAt(100, 9), 0xEFEFF4u);               // the header gap
-    EXPECT_EQ(colourAt(100, 18 + 20), 0xFFFFFFu);         // row 0
-    EXPECT_EQ(colourAt(100, 18 + 44 + 20), 0xD9D9D9u);    // the selected row 1
-    EXPECT_EQ(colourAt(100, 18 + 44 - 0.25), 0xC8C7CCu);  // the line under row 0
-    EXPECT_EQ(colourAt(5, 18 + 44 - 0.25), 0xFFFFFFu);    // ... inset from the left
-    EXPECT_EQ(colourAt(5, 18 + 132 - 0.25), 0xC8C7CCu);   // the last row's line is full width
-    EXPECT_EQ(colourAt(100, 18 + 132 + 9), 0xEFEFF4u);    // the footer gap
+    EXPECT_EQ(colourAt(100, 9), 0xEFEFF4u);              // the header gap
+    EXPECT_EQ(colourAt(100, 18 + 20), 0xFFFFFFu);        // row 0
+    EXPECT_EQ(colourAt(100, 18 + 44 + 20), 0xD9D9D9u);   // the selected row 1
+    EXPECT_EQ(colourAt(100, 18 + 44 - 0.25), 0xC8C7CCu); // the line under row 0
+    EXPECT_EQ(colourAt(5, 18 + 44 - 0.25), 0xFFFFFFu);   // ... inset from the left
+    EXPECT_EQ(colourAt(5, 18 + 132 - 0.25), 0xC8C7CCu);  // the last row's line is full width
+    EXPECT_EQ(colourAt(100, 18 + 132 + 9), 0xEFEFF4u);   // the footer gap
 
     table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
     const QImage plain = driver.window().renderImage();

@@ -138,8 +138,9 @@ TEST(Keyboard, ATypedObserverHearsItsNotificationReadAndNothingOnceItEnds) {
     std::vector<Subscription> observers;
     for (const KeyboardEvent event :
          {KeyboardEvent::WillShow, KeyboardEvent::DidShow, KeyboardEvent::WillHide, KeyboardEvent::DidHide}) {
-        observers.push_back(Keyboard::observe(
-            event, [&heard, event](const KeyboardTransition& transition) { heard.push_back({event, transition}); }));
+        observers.push_back(Keyboard::observe(event, [&heard, event](const KeyboardTransition& transition) {
+            heard.push_back({event, transition});
+        }));
     }
     scene.first->setKeyboardType(KeyboardType::NumberPad);
     scene.first->becomeFirstResponder();

@@ -199,8 +199,9 @@ TEST(Label, AShrunkMessageDoesNotLeaveItsLastCharacterAloneOnTheSecondLine) {
 }
 
 TEST(Label, ASizeThatFitsFrameKeepsItsTextOnOneLine) {
-    const QString texts[] = {QString::fromUtf8("已发送关联请求，待对方确认后即可关联成功"), QString::fromUtf8("玩法讲解"),
-                             QString::fromUtf8("无法播放音频"), QStringLiteral("Family Trips 1:35")};
+    const QString texts[] = {QString::fromUtf8("已发送关联请求，待对方确认后即可关联成功"),
+                             QString::fromUtf8("玩法讲解"), QString::fromUtf8("无法播放音频"),
+                             QStringLiteral("Family Trips 1:35")};
     for (const double size : {12.0, 13.0, 14.0, 15.0, 17.0}) {
         for (const QString& text : texts) {
             SCOPED_TRACE(QStringLiteral("%1 pt: %2").arg(size).arg(text).toStdString());
@@ -286,8 +287,8 @@ TEST(Label, PaintsAttributedRunsInTheirOwnColoursAndOutlines) {
     auto centre = [&](int i) { return colourAt(image, QPointF((i + 0.5) * size, middleY)); };
     EXPECT_EQ(centre(0), QColor(255, 0, 0));
     EXPECT_EQ(centre(1), QColor(0, 255, 0));
-    EXPECT_EQ(centre(2).alpha(), 0);             // stroke only: the inside stays empty
-    EXPECT_EQ(centre(3), QColor(0, 255, 0));     // stroke then fill
+    EXPECT_EQ(centre(2).alpha(), 0);         // stroke only: the inside stays empty
+    EXPECT_EQ(centre(3), QColor(0, 255, 0)); // stroke then fill
     for (int i : {2, 3}) {
         SCOPED_TRACE(i);
         const QImage glyph = image.copy(int(kScale * i * size), 0, int(kScale * size), image.height());
@@ -323,9 +324,9 @@ TEST(Label, AlignsTextWithinItsWidth) {
         TextAlignment alignment;
         double shift;
     };
-    for (const Case& c : {Case{TextAlignment::Natural, 0}, Case{TextAlignment::Justified, 0},
-                          Case{TextAlignment::Center, (width - textWidth) / 2},
-                          Case{TextAlignment::Right, width - textWidth}}) {
+    for (const Case& c :
+         {Case{TextAlignment::Natural, 0}, Case{TextAlignment::Justified, 0},
+          Case{TextAlignment::Center, (width - textWidth) / 2}, Case{TextAlignment::Right, width - textWidth}}) {
         SCOPED_TRACE(int(c.alignment));
         label->setTextAlignment(c.alignment);
         const QRect ink = inkRect(label->snapshot(kScale));
@@ -502,9 +503,9 @@ TEST(Label, ShowsEveryGlyphWholeSizedToFitOrInAFrameShorterThanItsLine) {
                 const QRectF frame(kScale * kMargin, kScale * kMargin, kScale * fits.width(), kScale * fits.height());
                 // A pixel the frame covers in part may carry ink.
                 EXPECT_TRUE(frame.toAlignedRect().contains(ink))
-                    << "ink x " << ink.left() << ".." << ink.right() + 1 << " y " << ink.top() << ".." << ink.bottom() + 1
-                    << ", frame x " << frame.left() << ".." << frame.right() << " y " << frame.top() << ".."
-                    << frame.bottom();
+                    << "ink x " << ink.left() << ".." << ink.right() + 1 << " y " << ink.top() << ".."
+                    << ink.bottom() + 1 << ", frame x " << frame.left() << ".." << frame.right() << " y " << frame.top()
+                    << ".." << frame.bottom();
 
                 const QSizeF tight(fits.width(), size);
                 const QRect shown = inkOf(label, tight);

@@ -71,10 +71,10 @@ TEST(TextEngine, WrappedHeightIsLinesTimesLineHeightPlusSpacingBetween) {
         double width;
     };
     const Case cases[] = {
-        {kTenHan, 64.5, 0, 3, 64},  // four Han per line
+        {kTenHan, 64.5, 0, 3, 64}, // four Han per line
         {kTenHan, 64.5, 5, 3, 64},
-        {kTenHan, 63.5, 0, 4, 48},  // three per line
-        {kTenHan, 160, 0, 1, 160},  // exactly fits
+        {kTenHan, 63.5, 0, 4, 48}, // three per line
+        {kTenHan, 160, 0, 1, 160}, // exactly fits
         {kFourHan, TextEngine::kUnbounded, 5, 1, 64},
         {QString::fromUtf8("中文\n测试测试"), TextEngine::kUnbounded, 0, 2, 64},
         {QString::fromUtf8("中文\r\n测试\r中"), TextEngine::kUnbounded, 0, 3, 32},
@@ -147,24 +147,52 @@ TEST(TextEngine, AParagraphEndsOnMoreThanALoneWordWhereTheLineAboveCanSpareOne) 
         return options;
     };
     const Case cases[] = {
-        {"the link-sent message", message, 19.5 * han, {},
-         {message.left(19), message.right(1)}, {message.left(18), message.right(2)}},
-        {"each paragraph", QString::fromUtf8("一二三四五\n六七八九十"), 4.5 * han, {},
-         {"一二三四", "五\n", "六七八九", "十"}, {"一二三", "四五\n", "六七八", "九十"}},
-        {"a Latin word", latin, TextEngine::width(QStringLiteral("Shrink this title to"), font) + 1, {},
-         {"Shrink this title to ", "fit"}, {"Shrink this title ", "to fit"}},
+        {"the link-sent message",
+         message,
+         19.5 * han,
+         {},
+         {message.left(19), message.right(1)},
+         {message.left(18), message.right(2)}},
+        {"each paragraph",
+         QString::fromUtf8("一二三四五\n六七八九十"),
+         4.5 * han,
+         {},
+         {"一二三四", "五\n", "六七八九", "十"},
+         {"一二三", "四五\n", "六七八", "九十"}},
+        {"a Latin word",
+         latin,
+         TextEngine::width(QStringLiteral("Shrink this title to"), font) + 1,
+         {},
+         {"Shrink this title to ", "fit"},
+         {"Shrink this title ", "to fit"}},
         // The line above would have to break its only word.
-        {"one word above", QStringLiteral("Hello world"), TextEngine::width(QStringLiteral("Hello world"), font) - 1, {},
-         {"Hello ", "world"}, {"Hello ", "world"}},
+        {"one word above",
+         QStringLiteral("Hello world"),
+         TextEngine::width(QStringLiteral("Hello world"), font) - 1,
+         {},
+         {"Hello ", "world"},
+         {"Hello ", "world"}},
         {"one character above", QString::fromUtf8("一二三"), 1.5 * han, {}, {"一", "二", "三"}, {"一", "二", "三"}},
         // Two do not fit where one did: the paragraph would need a line more.
-        {"no room beside it", QStringLiteral("ab cd efghijkl"), TextEngine::width(QStringLiteral("efghijkl"), font) + 1,
-         {}, {"ab cd ", "efghijkl"}, {"ab cd ", "efghijkl"}},
+        {"no room beside it",
+         QStringLiteral("ab cd efghijkl"),
+         TextEngine::width(QStringLiteral("efghijkl"), font) + 1,
+         {},
+         {"ab cd ", "efghijkl"},
+         {"ab cd ", "efghijkl"}},
         // Only a paragraph's own last line counts, not the last one kept.
-        {"cut short", QString::fromUtf8("一二三四五六七八九"), 4.5 * han, {TextWrap::Words, 2},
-         {"一二三四", "五六七八"}, {"一二三四", "五六七八"}},
-        {"two already", message.left(17) + QString::fromUtf8("成功"), 17.5 * han, {},
-         {message.left(17), "成功"}, {message.left(17), "成功"}},
+        {"cut short",
+         QString::fromUtf8("一二三四五六七八九"),
+         4.5 * han,
+         {TextWrap::Words, 2},
+         {"一二三四", "五六七八"},
+         {"一二三四", "五六七八"}},
+        {"two already",
+         message.left(17) + QString::fromUtf8("成功"),
+         17.5 * han,
+         {},
+         {message.left(17), "成功"},
+         {message.left(17), "成功"}},
     };
     const auto linesOf = [&](const Case& c, const TextOptions& options) {
         const TextEngine::Layout layout = TextEngine::layout(c.text, font, c.width, 0, options);
@@ -267,17 +295,33 @@ TEST(TextEngine, TruncationPutsAnEllipsisInTheLastKeptLine) {
     };
     const Case cases[] = {
         // Five Han a line; the second line makes room for the ellipsis.
-        {"tail, two lines", kTwentyHan, 88, {TextWrap::Words, 2, TextTruncation::Tail}, 2, kTwentyHan.left(7),
+        {"tail, two lines",
+         kTwentyHan,
+         88,
+         {TextWrap::Words, 2, TextTruncation::Tail},
+         2,
+         kTwentyHan.left(7),
          ellipsis},
-        {"tail by height", kTwentyHan, 88, {TextWrap::Words, 0, TextTruncation::Tail, 2.5 * font.lineHeight()}, 2,
-         kTwentyHan.left(7), ellipsis},
+        {"tail by height",
+         kTwentyHan,
+         88,
+         {TextWrap::Words, 0, TextTruncation::Tail, 2.5 * font.lineHeight()},
+         2,
+         kTwentyHan.left(7),
+         ellipsis},
         {"tail, one line", sentence, half, {TextWrap::None, 1, TextTruncation::Tail}, 1, "Begin", ellipsis},
         {"head", sentence, half, {TextWrap::None, 1, TextTruncation::Head}, 1, ellipsis, "finish"},
         {"middle", sentence, half, {TextWrap::None, 1, TextTruncation::Middle}, 1, "Begin", "finish"},
         {"middle, wrapping", sentence, half, {TextWrap::Words, 1, TextTruncation::Middle}, 1, "Begin", "finish"},
         // A paragraph that fits still says that more follows.
-        {"paragraphs", QString::fromUtf8("第一行\n第二行"), 200, {TextWrap::Words, 1, TextTruncation::Tail}, 1,
-         QString::fromUtf8("第一行…"), QString::fromUtf8("第一行…"), false},
+        {"paragraphs",
+         QString::fromUtf8("第一行\n第二行"),
+         200,
+         {TextWrap::Words, 1, TextTruncation::Tail},
+         1,
+         QString::fromUtf8("第一行…"),
+         QString::fromUtf8("第一行…"),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,11 +346,13 @@ TEST(TextEngine, TruncationPutsAnEllipsisInTheLastKeptLine) {
         EXPECT_NEAR(layout.size().height(), c.lines * font.lineHeight(), 0.01);
     }
     // The middle is what goes.
-    const QString middle = TextEngine::layout(sentence, font, half, 0, {TextWrap::None, 1, TextTruncation::Middle}).text();
+    const QString middle =
+        TextEngine::layout(sentence, font, half, 0, {TextWrap::None, 1, TextTruncation::Middle}).text();
     EXPECT_FALSE(middle.contains("middle"));
 
     // Text that fits is left alone; lines cut without truncation lose their ends silently.
-    const TextEngine::Layout fits = TextEngine::layout(kFourHan, font, 100, 0, {TextWrap::Words, 1, TextTruncation::Tail});
+    const TextEngine::Layout fits =
+        TextEngine::layout(kFourHan, font, 100, 0, {TextWrap::Words, 1, TextTruncation::Tail});
     EXPECT_FALSE(fits.isTruncated());
     EXPECT_EQ(fits.text(), kFourHan);
     const TextEngine::Layout cut = TextEngine::layout(kTwentyHan, font, 88, 0, {TextWrap::Words, 2});
@@ -324,9 +370,12 @@ TEST(TextEngine, AlignsLinesWithinTheWidthOrTheWidestLine) {
         double secondX;
     };
     const Case cases[] = {
-        {TextAlignment::Left, 200, 0, 0},         {TextAlignment::Natural, 200, 0, 0},
-        {TextAlignment::Justified, 200, 0, 0},    {TextAlignment::Center, 200, 84, 68},
-        {TextAlignment::Right, 200, 168, 136},    {TextAlignment::Center, TextEngine::kUnbounded, 16, 0},
+        {TextAlignment::Left, 200, 0, 0},
+        {TextAlignment::Natural, 200, 0, 0},
+        {TextAlignment::Justified, 200, 0, 0},
+        {TextAlignment::Center, 200, 84, 68},
+        {TextAlignment::Right, 200, 168, 136},
+        {TextAlignment::Center, TextEngine::kUnbounded, 16, 0},
         {TextAlignment::Right, TextEngine::kUnbounded, 32, 0},
     };
     for (const Case& c : cases) {
@@ -428,8 +477,8 @@ namespace {
 
 // What the layout paints in black, on a retina image with room around it.
 QImage painted(const TextEngine::Layout& layout) {
-    QImage image = retinaImage(QSize(int(std::ceil(layout.size().width())) + 8,
-                                     int(std::ceil(layout.size().height())) + 8));
+    QImage image =
+        retinaImage(QSize(int(std::ceil(layout.size().width())) + 8, int(std::ceil(layout.size().height())) + 8));
     QPainter painter(&image);
     painter.setPen(Qt::black);
     layout.draw(painter, QPointF(4, 4));

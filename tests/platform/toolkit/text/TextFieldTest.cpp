@@ -65,7 +65,8 @@ struct Scene {
             {ControlEvent::EditingDidEnd, "end"},
         };
         for (auto [event, name] : names) {
-            subscriptions.push_back(field->addTarget(event, [this, name = QString(name)](Control&) { events << name; }));
+            subscriptions.push_back(
+                field->addTarget(event, [this, name = QString(name)](Control&) { events << name; }));
         }
         window->layoutIfNeededNow();
     }

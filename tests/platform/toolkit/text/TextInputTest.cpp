@@ -12,7 +12,7 @@ using Selection = TextInput::Selection;
 
 namespace {
 
-const QString kGrin = QStringLiteral("\U0001F600");   // one character, two UTF-16 units
+const QString kGrin = QStringLiteral("\U0001F600"); // one character, two UTF-16 units
 const QString kThumbs = QStringLiteral("\U0001F44D");
 
 TextInput withText(const QString& text, int caret) {
