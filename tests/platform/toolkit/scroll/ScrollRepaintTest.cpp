@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -91,6 +92,11 @@ Difference compare(const QImage& a, const QImage& b, int tolerance) {
     for (int y = 0; y < a.height(); ++y) {
         const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        // Nearly every row of a frame is the same: the channel by channel
+        // look is for the rows that are not.
+        if (std::memcmp(ra, rb, size_t(a.width()) * sizeof(QRgb)) == 0) {
+            continue;
+        }
         for (int x = 0; x < a.width(); ++x) {
             const int by = std::max({std::abs(qRed(ra[x]) - qRed(rb[x])), std::abs(qGreen(ra[x]) - qGreen(rb[x])),
                                      std::abs(qBlue(ra[x]) - qBlue(rb[x])), std::abs(qAlpha(ra[x]) - qAlpha(rb[x]))});
