@@ -1,5 +1,5 @@
-# One static library per folder, in layer order: platform <- kit <- subsystems
-# <- shell <- app. Each library sees only its own headers and those of the
+# One static library per folder, in layer order: platform <- kit <- controls
+# <- subsystems <- shell <- app. Each library sees only its own headers and those of the
 # libraries it declares, so an include of a folder that is not declared (an
 # upward include, or a cycle) fails to build.
 #

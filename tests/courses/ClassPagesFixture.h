@@ -29,7 +29,7 @@
 
 namespace class_pages {
 
-// The sample plans of the class pages (see service/SampleClassPages).
+// The sample plans of the class pages (see service/sample/SampleClassPages).
 inline constexpr quint64 kPlan = 31;
 inline constexpr quint64 kPlanGuide = 931;
 inline constexpr quint64 kFirstClass = 401;     // video, nine records

@@ -213,7 +213,7 @@ void PrintTo(const OwnBackArrowWalkTest::Place& place, std::ostream* out) {
          << place.window.height();
 }
 
-// The sample plan's classes (see service/SampleClassPages).
+// The sample plan's classes (see service/sample/SampleClassPages).
 constexpr int kPlan = 31;
 constexpr int kVideoClass = 401;
 constexpr int kImageClass = 402;
