@@ -136,7 +136,8 @@ TEST_F(KYClassInfoModelTest, ReadsTheClassTheSeriesAndTheFamilysRecords) {
     const qint64 july14 = QDateTime(QDate(2026, 7, 14), QTime(0, 0), QTimeZone(8 * 3600)).toSecsSinceEpoch();
     const QByteArray answer = QStringLiteral(R"({"code": 0, "msg": "ok", "has_collected": true,
         "course_info": {"id": "12", "suite_id": 3, "player_role": "female", "course_name": "捏豆豆",
-            "duration": "15分钟", "studied_num": 120, "studied_avatar": ["a1", null, "", 5, "https://cdn.example/a2.png"],
+            "duration": "15分钟", "studied_num": 120,
+            "studied_avatar": ["a1", null, "", 5, "https://cdn.example/a2.png"],
             "video_id": 0, "single_detail": []},
         "rank_info": {"amount": 4, "rank": "2"},
         "share_info": {"title": "捏豆豆", "content": "精细动作", "url": "https://share.example/c?id=12", "image": "s1"},

@@ -28,7 +28,8 @@ protected:
 const char* const kBody = R"([
   {"content_type": "text", "content": "宝宝今天学会了翻身。", "hyperlink": ""},
   {"content_type": "image", "content": "FjQ2pic", "pic_width": 750, "pic_height": "500"},
-  {"content_type": "voice", "content": "https://media.kylum.example/a.m4a", "duration": 95, "resource_name": "睡前故事"},
+  {"content_type": "voice", "content": "https://media.kylum.example/a.m4a", "duration": 95,
+   "resource_name": "睡前故事"},
   {"content_type": "video", "content": "https://media.kylum.example/v.mp4", "duration": "30", "cover": "Fcover"},
   {"content_type": "text", "content": "看看专家怎么说", "hyperlink": "kylum://course_detail?id=3&sid=9"}
 ])";
@@ -173,8 +174,9 @@ TEST_F(KYStructureModelTest, AnImageGivenAsAFullAddressKeepsIt) {
 }
 
 TEST_F(KYStructureModelTest, VoiceItemsTakeTheirAddressUnchangedWithLengthAndTitle) {
-    const auto voice = KYBaseModel::withJSON<KYStructureAudioModel>(parsed(
-        R"({"content_type": "voice", "content": "https://media.kylum.example/a b.m4a", "duration": 95, "resource_name": "睡前故事"})"));
+    const auto voice = KYBaseModel::withJSON<KYStructureAudioModel>(
+        parsed(R"({"content_type": "voice", "content": "https://media.kylum.example/a b.m4a", "duration": 95,)"
+               R"( "resource_name": "睡前故事"})"));
     EXPECT_EQ(voice->type(), KYStructureType::Voice);
     EXPECT_EQ(voice->url(), QUrl("https://media.kylum.example/a b.m4a", QUrl::TolerantMode));
     EXPECT_EQ(voice->second(), 95u);
@@ -193,9 +195,11 @@ TEST_F(KYStructureModelTest, VideoCoversGetTheResizedAddressUnlessAlreadyFull) {
         QUrl cover;
     };
     const Case cases[] = {
-        {R"({"content_type": "video", "content": "https://m.kylum.example/v.mp4", "duration": "30s", "cover": "Fcover"})",
+        {R"({"content_type": "video", "content": "https://m.kylum.example/v.mp4", "duration": "30s",)"
+         R"( "cover": "Fcover"})",
          NSURLKYAdditions::imageURLWithUUID(Json("Fcover"), 2)},
-        {R"({"content_type": "video", "content": "https://m.kylum.example/v.mp4", "duration": "30s", "cover": " HTTPS://cdn.kylum.example/c.jpg "})",
+        {R"({"content_type": "video", "content": "https://m.kylum.example/v.mp4", "duration": "30s",)"
+         R"( "cover": " HTTPS://cdn.kylum.example/c.jpg "})",
          QUrl("https://cdn.kylum.example/c.jpg")},
     };
     for (const Case& c : cases) {

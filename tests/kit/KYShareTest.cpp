@@ -110,8 +110,9 @@ TEST(KYShareModelTest, SettersApplyTheDefaultsTheCapAndTheMarker) {
 }
 
 TEST(KYShareModelTest, JSONReadsNullAsMissingAndTurnsAnImageKeyIntoAnAddress) {
-    auto model = KYBaseModel::withJSON<KYShareModel>(js(
-        R"({"title": null, "content": "看看这个", "url": "https://m.example.com/a", "image": "https://img.example.com/x.png"})"));
+    auto model = KYBaseModel::withJSON<KYShareModel>(
+        js(R"({"title": null, "content": "看看这个", "url": "https://m.example.com/a",)"
+           R"( "image": "https://img.example.com/x.png"})"));
     EXPECT_EQ(model->platform(), 0);
     EXPECT_EQ(model->title(), QStringLiteral("彩云梯"));
     EXPECT_EQ(model->content(), QStringLiteral("看看这个"));
