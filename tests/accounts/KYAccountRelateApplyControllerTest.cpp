@@ -39,10 +39,6 @@ protected:
         signIn(to);
         return latest ? latest->id : 0;
     }
-    std::shared_ptr<KYAlertController> alert() const {
-        return std::dynamic_pointer_cast<KYAlertController>(
-            driver.window().rootViewController()->presentedViewController());
-    }
 };
 
 } // namespace
@@ -94,11 +90,11 @@ TEST_F(KYAccountRelateApplyControllerTest, AcceptingLinksTheParentsAndBringsInTh
         KYAccountRelateApplyController::initWithParams(Json::object({{"id", QString::number(id)}})));
     ASSERT_TRUE(screen);
     show(screen);
-    settle([&] { return screen->applyView() != nullptr; });
+    driver.waitUntilAndLayOut([&] { return screen->applyView() != nullptr; });
     EXPECT_TRUE(screen->applyView()->tipsLabel()->text().startsWith("老公，")) << "the mother sent it";
     driver.snapshotPng(QStringLiteral("KYAccountRelateApplyController.png"));
     driver.tap(*screen->applyView()->acceptButton());
-    settle([&] { return noticeShown(KYAccountRelateApplyController::kAcceptedNotice); });
+    driver.waitUntilAndLayOut([&] { return driver.noticeShown(KYAccountRelateApplyController::kAcceptedNotice); });
     ASSERT_TRUE(waitUntil([] { return KYUserInfo::sharedUserInfo().spouseUserID() != 0; }));
     EXPECT_EQ(KYUserInfo::sharedUserInfo().spouseUserID(), idOf(AccountEndpoints::kMotherPhone));
     driver.advance(3);
@@ -112,9 +108,9 @@ TEST_F(KYAccountRelateApplyControllerTest, SomebodyElsesRequestClosesAfterTheSer
     for (const quint64 asked : {id, quint64(0)}) {
         SCOPED_TRACE(asked);
         const auto screen = show(KYAccountRelateApplyController::initWithRequestID(asked));
-        settle([&] { return anyNoticeShown(); });
+        driver.waitUntilAndLayOut([&] { return anyNoticeShown(); });
         EXPECT_FALSE(screen->applyView());
-        EXPECT_TRUE(noticeShown("关联请求不存在"));
+        EXPECT_TRUE(driver.noticeShown("关联请求不存在"));
         driver.advance(3);
         EXPECT_TRUE(top<RootScreen>());
     }
@@ -124,10 +120,11 @@ TEST_F(KYAccountRelateApplyControllerTest, SomebodyElsesRequestClosesAfterTheSer
 TEST_F(KYAccountRelateApplyControllerTest, TheUnlinkConfirmationSendsNothingUnlessConfirmed) {
     signIn(AccountEndpoints::kMotherPhone);
     const auto page = show(std::make_shared<KYSpouseAccountController>());
-    EXPECT_EQ(cellAt(*page->tableView(), 0, 1)->detailTextLabel()->text(),
+    EXPECT_EQ(driver.visibleCell(*page->tableView(), {0, 1})->detailTextLabel()->text(),
               KYUserInfo::sharedUserInfo().spouseUserName());
-    EXPECT_EQ(cellAt(*page->tableView(), 0, 2)->detailTextLabel()->text(), AccountEndpoints::kFatherPhone);
-    const auto unlink = buttonTitled(KYSpouseAccountController::kUnlinkTitle);
+    EXPECT_EQ(driver.visibleCell(*page->tableView(), {0, 2})->detailTextLabel()->text(),
+              AccountEndpoints::kFatherPhone);
+    const auto unlink = driver.buttonTitled(KYSpouseAccountController::kUnlinkTitle);
     ASSERT_TRUE(unlink);
 
     driver.tap(*unlink);
@@ -139,17 +136,17 @@ TEST_F(KYAccountRelateApplyControllerTest, TheUnlinkConfirmationSendsNothingUnle
     EXPECT_EQ(actions[0]->style(), KYAlertActionStyle::Cancel) << "the grey button confirms";
     EXPECT_EQ(actions[1]->style(), KYAlertActionStyle::Default);
     driver.snapshotPng(QStringLiteral("KYSpouseAccountController-confirm.png"));
-    driver.tap(*buttonTitled(KYSpouseAccountController::kKeepTitle));
+    driver.tap(*driver.buttonTitled(KYSpouseAccountController::kKeepTitle));
     driver.advance(1);
     EXPECT_FALSE(alert());
-    EXPECT_EQ(requestsTo(KYRequest::path(api::divorce)), 0u);
+    EXPECT_EQ(requestCount(KYRequest::path(api::divorce)), 0u);
     EXPECT_NE(KYUserInfo::sharedUserInfo().spouseUserID(), 0u);
 
     driver.tap(*unlink);
     driver.advance(0.5);
-    driver.tap(*buttonTitled(KYSpouseAccountController::kConfirmTitle));
+    driver.tap(*driver.buttonTitled(KYSpouseAccountController::kConfirmTitle));
     driver.advance(1);
-    settle([&] { return noticeShown(KYSpouseAccountController::kUnlinkedNotice); });
+    driver.waitUntilAndLayOut([&] { return driver.noticeShown(KYSpouseAccountController::kUnlinkedNotice); });
     EXPECT_EQ(KYUserInfo::sharedUserInfo().spouseUserID(), 0u);
     EXPECT_EQ(store->accounts().account(idOf(AccountEndpoints::kMotherPhone))->spouseId, 0u);
     driver.advance(3);
@@ -159,7 +156,7 @@ TEST_F(KYAccountRelateApplyControllerTest, TheUnlinkConfirmationSendsNothingUnle
 TEST_F(KYAccountRelateApplyControllerTest, TheSpousePageWithoutASpouseSaysSoAndCloses) {
     signIn(AccountEndpoints::kNewParentPhone);
     show(std::make_shared<KYSpouseAccountController>());
-    EXPECT_TRUE(noticeShown(KYSpouseAccountController::kNoSpouseNotice));
+    EXPECT_TRUE(driver.noticeShown(KYSpouseAccountController::kNoSpouseNotice));
     driver.advance(1.9);
     EXPECT_TRUE(top<KYSpouseAccountController>());
     driver.advance(2);

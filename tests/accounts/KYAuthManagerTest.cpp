@@ -33,6 +33,8 @@ using testing_support::PhoneSignIn;
 using testing_support::requestPhoneSignIn;
 using testing_support::resetSignedInApp;
 using testing_support::signInByPhone;
+using testing_support::userDefaults;
+using testing_support::userStore;
 using testing_support::waitUntil;
 
 namespace {
@@ -48,21 +50,19 @@ protected:
         platform::net::Reachability::shared().setStatusForTesting(
             platform::net::Reachability::Status::ReachableViaWiFi);
         KYCommonData::shareInstance().setServerTimestampOffset(0);
-        defaults().removeObjectForKey(KYAuthManager::kLastLoginTimeKey);
-        defaults().setBool(true, KYAuthManager::kStartInitedKey);
+        userDefaults().removeObjectForKey(KYAuthManager::kLastLoginTimeKey);
+        userDefaults().setBool(true, KYAuthManager::kStartInitedKey);
         KYAuthManager::install();
-        store().reset();
+        userStore().reset();
         loginChanges = platform::NotificationCenter::defaultCenter().addObserver(
             KYAuthManager::kLoginStatusChangeNotification,
             [this](const platform::Notification& note) { posted.push_back(note.userInfo); });
     }
     void TearDown() override { resetSignedInApp(); }
 
-    static KYUserInfo& store() { return KYUserInfo::sharedUserInfo(); }
-    static platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
     // What the next start would read.
     static std::unique_ptr<KYUserInfo> storeFromDisk() {
-        return std::make_unique<KYUserInfo>(store().cacheFilePath(),
+        return std::make_unique<KYUserInfo>(userStore().cacheFilePath(),
                                             platform::SecretStore::system(platform::AppDirs::appFolder()));
     }
 
@@ -71,14 +71,6 @@ protected:
         KYAuthManager::authWithRefreshToken(platform::noOwner, [&calls] { ++calls; });
         EXPECT_TRUE(waitUntil([&] { return calls > 0; }));
         return calls;
-    }
-    // Sends a request after everything sent before it and waits for it, so
-    // that a request that was never sent is known not to come.
-    void flushRequests() {
-        bool done = false;
-        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(
-            AccountEndpoints::kMotherPhone, [&done](bool, const QString&) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 
     LocalService service;
@@ -111,22 +103,22 @@ TEST_F(KYAuthManagerTest, PhoneSignInStoresTheAbsoluteExpiryAndAnnouncesOnlyTheF
     ASSERT_EQ(fetch.size(), 1u);
     EXPECT_EQ(fetch[0]->header("authorization"), ("Bearer " + result.record["access_token"].stringValue()).toUtf8());
     // The tokens are in hand, but nobody is signed in until the record is saved.
-    EXPECT_EQ(store().accessTokenExpiration(), 8200u);
-    EXPECT_FALSE(store().isLogin());
+    EXPECT_EQ(userStore().accessTokenExpiration(), 8200u);
+    EXPECT_FALSE(userStore().isLogin());
     EXPECT_TRUE(posted.empty());
 
     KYAuthManager::authSuccess(result.record);
     EXPECT_EQ(posted, std::vector<Json>{kSignedIn});
-    EXPECT_EQ(defaults().integerForKey(KYAuthManager::kLastLoginTimeKey), 1000);
-    EXPECT_EQ(store().userID(), AccountEndpoints::kMotherId);
+    EXPECT_EQ(userDefaults().integerForKey(KYAuthManager::kLastLoginTimeKey), 1000);
+    EXPECT_EQ(userStore().userID(), AccountEndpoints::kMotherId);
 
     Scheduler::main().advance(3600);
     EXPECT_EQ(refresh(), 1);
     EXPECT_EQ(posted.size(), 1u);
-    EXPECT_NE(store().accessToken(), result.record["access_token"].stringValue());
-    EXPECT_EQ(store().accessTokenExpiration(), 4600u + 7200u);
-    EXPECT_EQ(defaults().integerForKey(KYAuthManager::kLastLoginTimeKey), 4600);
-    EXPECT_EQ(storeFromDisk()->accessToken(), store().accessToken());
+    EXPECT_NE(userStore().accessToken(), result.record["access_token"].stringValue());
+    EXPECT_EQ(userStore().accessTokenExpiration(), 4600u + 7200u);
+    EXPECT_EQ(userDefaults().integerForKey(KYAuthManager::kLastLoginTimeKey), 4600);
+    EXPECT_EQ(storeFromDisk()->accessToken(), userStore().accessToken());
 }
 
 TEST_F(KYAuthManagerTest, HalfLifeAndLaunchExpiryCountWholeSeconds) {
@@ -139,12 +131,12 @@ TEST_F(KYAuthManagerTest, HalfLifeAndLaunchExpiryCountWholeSeconds) {
     for (const auto& c : halfLives) {
         SCOPED_TRACE(c.now);
         Scheduler::main().resetForTesting(c.now + 0.9);
-        store().saveUserInfo(Json::object(
+        userStore().saveUserInfo(Json::object(
             {{"token_type", "Bearer"}, {"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", 8200}}));
         if (c.last) {
-            defaults().setInteger(*c.last, KYAuthManager::kLastLoginTimeKey);
+            userDefaults().setInteger(*c.last, KYAuthManager::kLastLoginTimeKey);
         } else {
-            defaults().removeObjectForKey(KYAuthManager::kLastLoginTimeKey);
+            userDefaults().removeObjectForKey(KYAuthManager::kLastLoginTimeKey);
         }
         EXPECT_EQ(KYAuthManager::shouldRefreshToken(), c.refresh);
     }
@@ -158,13 +150,13 @@ TEST_F(KYAuthManagerTest, HalfLifeAndLaunchExpiryCountWholeSeconds) {
     for (const auto& c : launches) {
         SCOPED_TRACE(c.expiryFromNow);
         Scheduler::main().resetForTesting(5000.7);
-        store().saveUserInfo(Json::object({{"token_type", "Bearer"},
-                                           {"access_token", "a"},
-                                           {"refresh_token", c.refreshToken},
-                                           {"expires_in", 5000 + c.expiryFromNow},
-                                           {"id", 7}}));
+        userStore().saveUserInfo(Json::object({{"token_type", "Bearer"},
+                                               {"access_token", "a"},
+                                               {"refresh_token", c.refreshToken},
+                                               {"expires_in", 5000 + c.expiryFromNow},
+                                               {"id", 7}}));
         KYAuthManager::checkTokenExpiration();
-        EXPECT_EQ(store().userID(), c.cleared ? 0u : 7u);
+        EXPECT_EQ(userStore().userID(), c.cleared ? 0u : 7u);
     }
     EXPECT_TRUE(posted.empty());
     EXPECT_TRUE(service.requests().empty());
@@ -195,16 +187,16 @@ TEST_F(KYAuthManagerTest, AnExpiryThatMakesNoSenseIsUnknownNeverASignOut) {
             {{"token_type", "Bearer"}, {"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", number}}));
         EXPECT_EQ(grant["expires_in"].intValue(), 0);
 
-        store().saveUserInfo(Json::object({{"token_type", "Bearer"},
-                                           {"access_token", "a"},
-                                           {"refresh_token", "r"},
-                                           {"expires_in", number},
-                                           {"id", 7}}));
-        defaults().setInteger(4000, KYAuthManager::kLastLoginTimeKey);
+        userStore().saveUserInfo(Json::object({{"token_type", "Bearer"},
+                                               {"access_token", "a"},
+                                               {"refresh_token", "r"},
+                                               {"expires_in", number},
+                                               {"id", 7}}));
+        userDefaults().setInteger(4000, KYAuthManager::kLastLoginTimeKey);
         KYAuthManager::checkTokenExpiration();
-        EXPECT_EQ(store().userID(), 7u);
+        EXPECT_EQ(userStore().userID(), 7u);
         EXPECT_TRUE(KYAuthManager::shouldRefreshToken());
-        defaults().setInteger(std::numeric_limits<qint64>::max(), KYAuthManager::kLastLoginTimeKey);
+        userDefaults().setInteger(std::numeric_limits<qint64>::max(), KYAuthManager::kLastLoginTimeKey);
         EXPECT_FALSE(KYAuthManager::shouldRefreshToken());
     }
     // A sane lifetime still counts from the server's now.
@@ -240,15 +232,15 @@ TEST_F(KYAuthManagerTest, SocialSignInThatNeedsAPhoneRunsOnlyTheBindingBlock) {
 
 TEST_F(KYAuthManagerTest, SignOutSendsTheRefreshTokenOnceAndAlwaysAnnouncesSignedOut) {
     ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kFatherPhone).isObject());
-    const QString refreshToken = store().refreshToken();
+    const QString refreshToken = userStore().refreshToken();
     posted.clear();
     service.clearRequests();
 
     KYAuthManager::logout();
     EXPECT_EQ(posted, std::vector<Json>{kSignedOut});
-    EXPECT_FALSE(store().isLogin());
+    EXPECT_FALSE(userStore().isLogin());
     ASSERT_TRUE(waitUntil([&] { return !service.requestsTo("/api/oauth/logout").empty(); }));
-    flushRequests();
+    testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
     const auto sent = service.requestsTo("/api/oauth/logout");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]->formField("access_token"), refreshToken);
@@ -256,7 +248,7 @@ TEST_F(KYAuthManagerTest, SignOutSendsTheRefreshTokenOnceAndAlwaysAnnouncesSigne
 
     service.clearRequests();
     KYAuthManager::logout();
-    flushRequests();
+    testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
     EXPECT_TRUE(service.requestsTo("/api/oauth/logout").empty());
     EXPECT_EQ(posted, (std::vector<Json>{kSignedOut, kSignedOut}));
     EXPECT_FALSE(storeFromDisk()->isLogin());
@@ -280,7 +272,7 @@ TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
     signOutFirst("/api/account/update_profile", LocalService::envelope(0, "修改成功"));
     std::optional<bool> renamed;
     const auto rename = KYUserInfoRequests::updateUserName(
-        store(), "新名字", [&renamed] { renamed = true; },
+        userStore(), "新名字", [&renamed] { renamed = true; },
         [&renamed](const std::optional<QString>&) { renamed = false; });
     ASSERT_TRUE(waitUntil([&] { return renamed.has_value(); }));
     EXPECT_EQ(renamed, false);
@@ -290,7 +282,7 @@ TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
     EXPECT_EQ(refresh(), 1);
 
     const auto fromDisk = storeFromDisk();
-    for (const KYUserInfo* user : {&store(), fromDisk.get()}) {
+    for (const KYUserInfo* user : {&userStore(), fromDisk.get()}) {
         EXPECT_FALSE(user->isLogin());
         EXPECT_EQ(user->userID(), 0u);
         EXPECT_TRUE(user->userName().isEmpty());
@@ -329,7 +321,7 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
         return user;
     });
 
-    KYUserInfoRequests::refreshUserInfo(store());
+    KYUserInfoRequests::refreshUserInfo(userStore());
     ASSERT_TRUE(waitUntil([&] { return result.success.has_value(); }));
     ASSERT_EQ(postedBeforeCompletion, 1u) << "the refusal's sign-out came first";
     EXPECT_EQ(posted, std::vector<Json>{kSignedOut});
@@ -341,23 +333,23 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
     EXPECT_EQ(result.calls, 1);
     EXPECT_EQ(result.record["id"].uint64Value(), AccountEndpoints::kMotherId);
     KYAuthManager::authSuccess(result.record);
-    EXPECT_TRUE(store().isLogin());
-    EXPECT_EQ(store().userID(), AccountEndpoints::kMotherId);
+    EXPECT_TRUE(userStore().isLogin());
+    EXPECT_EQ(userStore().userID(), AccountEndpoints::kMotherId);
     EXPECT_EQ(posted, (std::vector<Json>{kSignedOut, kSignedIn}));
     EXPECT_TRUE(storeFromDisk()->isLogin());
 }
 
 TEST_F(KYAuthManagerTest, ARefreshWhoseRecordFetchFailsStillKeepsTheNewTokensOnDisk) {
     ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
-    const QString oldToken = store().accessToken();
+    const QString oldToken = userStore().accessToken();
     service.setFault(LocalService::Fault::Http500, "/api/account/user_info");
 
     EXPECT_EQ(refresh(), 1);
-    EXPECT_NE(store().accessToken(), oldToken);
-    EXPECT_EQ(store().userInfoDict()["access_token"].stringValue(), store().accessToken());
-    EXPECT_EQ(storeFromDisk()->accessToken(), store().accessToken());
-    EXPECT_TRUE(store().isLogin());
-    EXPECT_EQ(store().userID(), AccountEndpoints::kMotherId);
+    EXPECT_NE(userStore().accessToken(), oldToken);
+    EXPECT_EQ(userStore().userInfoDict()["access_token"].stringValue(), userStore().accessToken());
+    EXPECT_EQ(storeFromDisk()->accessToken(), userStore().accessToken());
+    EXPECT_TRUE(userStore().isLogin());
+    EXPECT_EQ(userStore().userID(), AccountEndpoints::kMotherId);
 }
 
 TEST_F(KYAuthManagerTest, AnInvalidTokenAnswerSignsOut) {
@@ -365,10 +357,10 @@ TEST_F(KYAuthManagerTest, AnInvalidTokenAnswerSignsOut) {
     service.setFault(LocalService::Fault::InvalidToken, "/api/account/user_info");
     std::optional<bool> refreshed;
     const auto refresh = KYUserInfoRequests::refreshUserInfo(
-        store(), [&refreshed](const Json&) { refreshed = true; },
+        userStore(), [&refreshed](const Json&) { refreshed = true; },
         [&refreshed](const std::optional<QString>&) { refreshed = false; });
     ASSERT_TRUE(waitUntil([&] { return refreshed.has_value(); }));
-    EXPECT_FALSE(store().isLogin());
+    EXPECT_FALSE(userStore().isLogin());
     EXPECT_EQ(posted.back(), kSignedOut);
 }
 
@@ -402,8 +394,8 @@ TEST_F(KYAuthManagerTest, RootScreenFollowsTheIntroFlagAndTheSignedInState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        defaults().setBool(c.introSeen, KYAuthManager::kStartInitedKey);
-        store().saveUserInfo(c.record);
+        userDefaults().setBool(c.introSeen, KYAuthManager::kStartInitedKey);
+        userStore().saveUserInfo(c.record);
         const auto root = KYAuthManager::rootViewController();
         EXPECT_TRUE(c.isExpected(root));
         EXPECT_NE(root, KYAuthManager::rootViewController()); // a new screen every time

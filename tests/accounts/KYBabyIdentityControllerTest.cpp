@@ -112,67 +112,26 @@ protected:
             ADD_FAILURE() << "the parent-role screen is not the root";
             return nullptr;
         }
-        tapTag(role == KYGenderFemale ? KYParentIdentityView::kMotherTag : KYParentIdentityView::kFatherTag);
-        tapTag(KYParentIdentityView::kNextTag);
+        driver->tapTag(role == KYGenderFemale ? KYParentIdentityView::kMotherTag : KYParentIdentityView::kFatherTag);
+        driver->tapTag(KYParentIdentityView::kNextTag);
         driver->advance(kPush);
         return std::dynamic_pointer_cast<KYBabyIdentityController>(stack->topViewController());
     }
-    std::shared_ptr<Button> button(int tag) const { return std::dynamic_pointer_cast<Button>(driver->findByTag(tag)); }
-    void tapTag(int tag) {
-        const auto found = driver->findByTag(tag);
-        ASSERT_TRUE(found) << "no view with tag " << tag;
-        driver->tap(*found);
-    }
     // The date button, and the sheet it opened.
     std::shared_ptr<KYCalendarPickerController> openPicker(KYBabyIdentityController& screen) {
-        tapTag(View::kDateTag);
+        driver->tapTag(View::kDateTag);
         driver->advance(kSheet);
         return std::dynamic_pointer_cast<KYCalendarPickerController>(screen.presentedViewController());
-    }
-    // Drags a wheel by whole rows (up: later) and lets it come to rest.
-    void turn(KYCalendarPickerController& sheet, int wheel, int rows) {
-        const auto& picker = *sheet.datePicker();
-        const QPointF start = picker.convertPointTo(
-            QPointF(picker.rectForWheel(wheel).center().x(), picker.selectionBand().center().y()), nullptr);
-        const double hysteresis = platform::PanGestureRecognizer::kHysteresis + 2;
-        const QPointF engaged = start + QPointF(0, (rows >= 0 ? -1 : 1) * hysteresis);
-        driver->touchDown(start);
-        driver->advance(0.02);
-        driver->touchMove(engaged);
-        driver->advance(0.02);
-        driver->touchMove(engaged - QPointF(0, rows * DatePicker::kRowHeight));
-        driver->advance(platform::PanGestureRecognizer::kVelocityStaleAfter + 0.05);
-        driver->touchUp();
-        driver->advance(kSettle);
-    }
-    void tapBar(KYCalendarPickerController& sheet, const QString& title) {
-        for (const auto& view : sheet.bannerView()->subviews()) {
-            if (auto found = std::dynamic_pointer_cast<Button>(view); found && found->currentTitle() == title) {
-                driver->tap(*found);
-                driver->advance(kSheet);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no " << title.toStdString() << " on the sheet";
     }
     // "开启你的亲子时光", then the save and the reload run to their end.
     void finish() {
         reloadsBefore = service.requestsTo(kUserInfoPath).size();
-        tapTag(View::kFinishTag);
+        driver->tapTag(View::kFinishTag);
         ASSERT_TRUE(waitUntil([&] { return !KYLoading::sharedInstance()->superview(); }));
         driver->advance(0.5);
     }
     bool onSignedInRoot() const {
         return std::dynamic_pointer_cast<KYTabBarController>(driver->window().rootViewController()) != nullptr;
-    }
-    std::vector<QString> notices() const {
-        std::vector<QString> texts;
-        for (const auto& hud : driver->findAllByType<platform::HeadsUpView>()) {
-            if (!hud->detailsText().isEmpty()) {
-                texts.push_back(hud->detailsText());
-            }
-        }
-        return texts;
     }
     // The one save's form fields, in their order.
     std::vector<std::pair<QString, QString>> savedForm() const {
@@ -204,24 +163,24 @@ TEST_F(KYBabyIdentityControllerTest, StartsWithNoStageAndTheFinishButtonOff) {
     EXPECT_TRUE(shadow->isNull()) << "no rule along the bar's bottom";
     EXPECT_TRUE(driver->findByText<platform::Label>("设置宝宝信息"));
     EXPECT_TRUE(driver->findByText<platform::Label>("推荐定制化陪伴计划"));
-    EXPECT_EQ(button(View::kPreparingTag)->currentTitle(), "备孕");
-    EXPECT_EQ(button(View::kExpectantTag)->currentTitle(), "孕期中");
-    EXPECT_EQ(button(View::kHasChildrenTag)->currentTitle(), "已有宝宝");
+    EXPECT_EQ(driver->findByTag<Button>(View::kPreparingTag)->currentTitle(), "备孕");
+    EXPECT_EQ(driver->findByTag<Button>(View::kExpectantTag)->currentTitle(), "孕期中");
+    EXPECT_EQ(driver->findByTag<Button>(View::kHasChildrenTag)->currentTitle(), "已有宝宝");
     EXPECT_TRUE(driver->findByTag(View::kCheckMarkTag)->isHidden());
     for (const int hidden : {View::kBoyTag, View::kGirlTag, View::kDateTag}) {
         EXPECT_TRUE(driver->findByTag(hidden)->isHidden()) << hidden;
     }
-    EXPECT_TRUE(button(View::kBoyTag)->isSelected());
-    EXPECT_FALSE(button(View::kGirlTag)->isSelected());
-    EXPECT_FALSE(button(View::kFinishTag)->isEnabled());
-    EXPECT_EQ(button(View::kFinishTag)->currentTitle(), "开启你的亲子时光");
+    EXPECT_TRUE(driver->findByTag<Button>(View::kBoyTag)->isSelected());
+    EXPECT_FALSE(driver->findByTag<Button>(View::kGirlTag)->isSelected());
+    EXPECT_FALSE(driver->findByTag<Button>(View::kFinishTag)->isEnabled());
+    EXPECT_EQ(driver->findByTag<Button>(View::kFinishTag)->currentTitle(), "开启你的亲子时光");
 
     // The layout on the design screen: gaps scale with the height (1 here).
     const auto title = driver->findByText<platform::Label>("设置宝宝信息");
     EXPECT_DOUBLE_EQ(title->frame().top(), 30 * platform::AppInfo::shared().screen().height / 667);
-    const auto preparing = button(View::kPreparingTag);
-    EXPECT_EQ(button(View::kExpectantTag)->frame().left(), preparing->frame().right() + 30);
-    EXPECT_EQ(button(View::kHasChildrenTag)->frame().left(), preparing->frame().right() + 130);
+    const auto preparing = driver->findByTag<Button>(View::kPreparingTag);
+    EXPECT_EQ(driver->findByTag<Button>(View::kExpectantTag)->frame().left(), preparing->frame().right() + 30);
+    EXPECT_EQ(driver->findByTag<Button>(View::kHasChildrenTag)->frame().left(), preparing->frame().right() + 130);
     EXPECT_EQ(preparing->frame().size(), QSizeF(70, 100));
     driver->snapshotPng(QStringLiteral("KYBabyIdentityController.png"));
 }
@@ -248,17 +207,17 @@ TEST_F(KYBabyIdentityControllerTest, VerticalGapsScaleWithTheScreenHeight) {
         EXPECT_DOUBLE_EQ(title->frame().top(), 30 * scale);
         EXPECT_EQ(title->frame().left(), (c.width - 200) / 2);
         const auto subtitle = driver->findByText<platform::Label>("推荐定制化陪伴计划");
-        const auto preparing = button(View::kPreparingTag);
+        const auto preparing = driver->findByTag<Button>(View::kPreparingTag);
         EXPECT_DOUBLE_EQ(preparing->frame().top(), subtitle->frame().bottom() + 55 * scale);
         EXPECT_EQ(preparing->frame().left(), (c.width - 270) / 2);
-        const auto boy = button(View::kBoyTag);
+        const auto boy = driver->findByTag<Button>(View::kBoyTag);
         EXPECT_DOUBLE_EQ(boy->frame().top(), preparing->frame().bottom() + 45 * scale);
         EXPECT_EQ(boy->frame(), QRectF((c.width - 240) / 2, boy->frame().top(), 80, 15));
-        EXPECT_EQ(button(View::kGirlTag)->frame().left(), boy->frame().right() + 80);
-        const auto date = button(View::kDateTag);
+        EXPECT_EQ(driver->findByTag<Button>(View::kGirlTag)->frame().left(), boy->frame().right() + 80);
+        const auto date = driver->findByTag<Button>(View::kDateTag);
         EXPECT_DOUBLE_EQ(date->frame().top(), boy->frame().bottom() + 35 * scale);
         EXPECT_EQ(date->frame().left(), (c.width - 210) / 2);
-        const auto finish = button(View::kFinishTag);
+        const auto finish = driver->findByTag<Button>(View::kFinishTag);
         EXPECT_DOUBLE_EQ(finish->frame().top(), date->frame().bottom() + 60 * scale);
         EXPECT_EQ(finish->frame().size(), QSizeF(240, 40));
         // The tick sits in the picture's lower right corner.
@@ -287,48 +246,50 @@ TEST_F(KYBabyIdentityControllerTest, StagesShowTheirQuestionsAndASwitchClearsThe
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.tapped);
-        tapTag(step.tapped);
+        driver->tapTag(step.tapped);
         const auto view = screen->identityView();
         EXPECT_EQ(view->babyType(), step.babyType);
         EXPECT_EQ(driver->findByTag(View::kCheckMarkTag)->superview()->tag(), step.tapped);
         EXPECT_FALSE(driver->findByTag(View::kCheckMarkTag)->isHidden());
         for (const int stage : {View::kPreparingTag, View::kExpectantTag, View::kHasChildrenTag}) {
-            EXPECT_EQ(button(stage)->isSelected(), stage == step.tapped);
-            EXPECT_EQ(button(stage)->imageView()->borderColor(),
+            EXPECT_EQ(driver->findByTag<Button>(stage)->isSelected(), stage == step.tapped);
+            EXPECT_EQ(driver->findByTag<Button>(stage)->imageView()->borderColor(),
                       colorWithHex(stage == step.tapped ? 0x6ADDC0 : 0x818181));
         }
-        EXPECT_EQ(!button(View::kBoyTag)->isHidden(), step.gendersShown);
-        EXPECT_EQ(!button(View::kGirlTag)->isHidden(), step.gendersShown);
-        EXPECT_EQ(!button(View::kDateTag)->isHidden(), step.dateShown);
-        EXPECT_EQ(button(View::kDateTag)->currentTitle(), step.prompt);
-        EXPECT_EQ(button(View::kDateTag)->currentTitleColor(), colorWithHex(0x818181));
-        EXPECT_EQ(button(View::kFinishTag)->isEnabled(), step.finishEnabled);
+        EXPECT_EQ(!driver->findByTag<Button>(View::kBoyTag)->isHidden(), step.gendersShown);
+        EXPECT_EQ(!driver->findByTag<Button>(View::kGirlTag)->isHidden(), step.gendersShown);
+        EXPECT_EQ(!driver->findByTag<Button>(View::kDateTag)->isHidden(), step.dateShown);
+        EXPECT_EQ(driver->findByTag<Button>(View::kDateTag)->currentTitle(), step.prompt);
+        EXPECT_EQ(driver->findByTag<Button>(View::kDateTag)->currentTitleColor(), colorWithHex(0x818181));
+        EXPECT_EQ(driver->findByTag<Button>(View::kFinishTag)->isEnabled(), step.finishEnabled);
     }
 
     // A day chosen, then another stage: the day is gone, from the view and
     // from the screen.
-    tapTag(View::kExpectantTag);
+    driver->tapTag(View::kExpectantTag);
     const auto sheet = openPicker(*screen);
     ASSERT_TRUE(sheet);
-    turn(*sheet, kYearWheel, 1);
-    tapBar(*sheet, "完成");
+    driver->turnWheel(*sheet->datePicker(), kYearWheel, 1);
+    driver->advance(kSettle);
+    driver->tapButtonTitled(QStringLiteral("完成"), sheet->bannerView());
+    driver->advance(kSheet);
     ASSERT_TRUE(screen->date());
-    EXPECT_EQ(button(View::kDateTag)->currentTitle(), day(*screen->date()));
-    EXPECT_EQ(button(View::kDateTag)->currentTitleColor(), colorWithHex(0x6ADDC0));
-    EXPECT_TRUE(button(View::kFinishTag)->isEnabled());
-    tapTag(View::kHasChildrenTag);
+    EXPECT_EQ(driver->findByTag<Button>(View::kDateTag)->currentTitle(), day(*screen->date()));
+    EXPECT_EQ(driver->findByTag<Button>(View::kDateTag)->currentTitleColor(), colorWithHex(0x6ADDC0));
+    EXPECT_TRUE(driver->findByTag<Button>(View::kFinishTag)->isEnabled());
+    driver->tapTag(View::kHasChildrenTag);
     EXPECT_FALSE(screen->date());
     EXPECT_TRUE(screen->identityView()->date().isEmpty());
-    EXPECT_FALSE(button(View::kFinishTag)->isEnabled());
+    EXPECT_FALSE(driver->findByTag<Button>(View::kFinishTag)->isEnabled());
 
     // The gender: one of the two, the boy at first.
-    tapTag(View::kGirlTag);
+    driver->tapTag(View::kGirlTag);
     EXPECT_EQ(screen->identityView()->babyGender(), KYGenderFemale);
-    EXPECT_TRUE(button(View::kGirlTag)->isSelected());
-    EXPECT_FALSE(button(View::kBoyTag)->isSelected());
-    tapTag(View::kGirlTag);
+    EXPECT_TRUE(driver->findByTag<Button>(View::kGirlTag)->isSelected());
+    EXPECT_FALSE(driver->findByTag<Button>(View::kBoyTag)->isSelected());
+    driver->tapTag(View::kGirlTag);
     EXPECT_EQ(screen->identityView()->babyGender(), KYGenderFemale);
-    tapTag(View::kBoyTag);
+    driver->tapTag(View::kBoyTag);
     EXPECT_EQ(screen->identityView()->babyGender(), KYGenderMale);
     driver->snapshotPng(QStringLiteral("KYBabyIdentityController-born.png"));
 }
@@ -336,7 +297,7 @@ TEST_F(KYBabyIdentityControllerTest, StagesShowTheirQuestionsAndASwitchClearsThe
 TEST_F(KYBabyIdentityControllerTest, ThePickerOffersDueDatesAheadAndBirthdaysSince2000) {
     const auto screen = open();
     const Date before = Date::now();
-    tapTag(View::kExpectantTag);
+    driver->tapTag(View::kExpectantTag);
     auto sheet = openPicker(*screen);
     ASSERT_TRUE(sheet);
     const Date after = Date::now();
@@ -348,9 +309,10 @@ TEST_F(KYBabyIdentityControllerTest, ThePickerOffersDueDatesAheadAndBirthdaysSin
                      365 * 24 * 3600.0);
     EXPECT_EQ(day(picker->date()), day(before)) << "it opens on today";
     driver->snapshotPng(QStringLiteral("KYBabyIdentityController-picker.png"));
-    tapBar(*sheet, "取消");
+    driver->tapButtonTitled(QStringLiteral("取消"), sheet->bannerView());
+    driver->advance(kSheet);
 
-    tapTag(View::kHasChildrenTag);
+    driver->tapTag(View::kHasChildrenTag);
     sheet = openPicker(*screen);
     ASSERT_TRUE(sheet);
     picker = sheet->datePicker();
@@ -360,46 +322,53 @@ TEST_F(KYBabyIdentityControllerTest, ThePickerOffersDueDatesAheadAndBirthdaysSin
     EXPECT_GE(*picker->maximumDate(), before);
     EXPECT_LE(*picker->maximumDate(), Date::now());
     EXPECT_EQ(day(picker->date()), day(before));
-    tapBar(*sheet, "取消");
+    driver->tapButtonTitled(QStringLiteral("取消"), sheet->bannerView());
+    driver->advance(kSheet);
 }
 
 TEST_F(KYBabyIdentityControllerTest, AFirstCancelKeepsTheScrolledDayALaterOneRestoresTheChosenDay) {
     const auto screen = open();
-    tapTag(View::kHasChildrenTag);
+    driver->tapTag(View::kHasChildrenTag);
 
     // First opening: nothing chosen before, so cancel keeps what scrolling
     // reached.
     auto sheet = openPicker(*screen);
     ASSERT_TRUE(sheet);
-    turn(*sheet, kYearWheel, -1);
+    driver->turnWheel(*sheet->datePicker(), kYearWheel, -1);
+    driver->advance(kSettle);
     ASSERT_TRUE(screen->date());
     const Date scrolled = *screen->date();
-    EXPECT_EQ(button(View::kDateTag)->currentTitle(), day(scrolled)) << "shown while scrolling";
-    tapBar(*sheet, "取消");
+    EXPECT_EQ(driver->findByTag<Button>(View::kDateTag)->currentTitle(), day(scrolled)) << "shown while scrolling";
+    driver->tapButtonTitled(QStringLiteral("取消"), sheet->bannerView());
+    driver->advance(kSheet);
     ASSERT_TRUE(screen->date());
     EXPECT_EQ(*screen->date(), scrolled);
     EXPECT_EQ(screen->identityView()->date(), day(scrolled));
-    EXPECT_TRUE(button(View::kFinishTag)->isEnabled());
+    EXPECT_TRUE(driver->findByTag<Button>(View::kFinishTag)->isEnabled());
 
     // Second opening: it starts on that day; cancelling after scrolling
     // goes back to it.
     sheet = openPicker(*screen);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(day(sheet->datePicker()->date()), day(scrolled));
-    turn(*sheet, kYearWheel, -1);
+    driver->turnWheel(*sheet->datePicker(), kYearWheel, -1);
+    driver->advance(kSettle);
     EXPECT_NE(day(*screen->date()), day(scrolled));
-    tapBar(*sheet, "取消");
+    driver->tapButtonTitled(QStringLiteral("取消"), sheet->bannerView());
+    driver->advance(kSheet);
     EXPECT_EQ(*screen->date(), scrolled);
-    EXPECT_EQ(button(View::kDateTag)->currentTitle(), day(scrolled));
+    EXPECT_EQ(driver->findByTag<Button>(View::kDateTag)->currentTitle(), day(scrolled));
 
     // Done keeps the new day.
     sheet = openPicker(*screen);
-    turn(*sheet, kYearWheel, -1);
-    tapBar(*sheet, "完成");
+    driver->turnWheel(*sheet->datePicker(), kYearWheel, -1);
+    driver->advance(kSettle);
+    driver->tapButtonTitled(QStringLiteral("完成"), sheet->bannerView());
+    driver->advance(kSheet);
     ASSERT_TRUE(screen->date());
     const auto year = [](Date date) { return NSDateKYAdditions::dateFormat(date, QStringLiteral("yyyy")).toInt(); };
     EXPECT_EQ(year(*screen->date()), year(scrolled) - 1);
-    EXPECT_EQ(button(View::kDateTag)->currentTitle(), day(*screen->date()));
+    EXPECT_EQ(driver->findByTag<Button>(View::kDateTag)->currentTitle(), day(*screen->date()));
 }
 
 TEST_F(KYBabyIdentityControllerTest, FinishingSavesTheWholeIdentityForEachStageAndOpensTheSignedInRoot) {
@@ -447,19 +416,21 @@ TEST_F(KYBabyIdentityControllerTest, FinishingSavesTheWholeIdentityForEachStageA
         const auto screen = open(c.role, c.phone);
         ASSERT_TRUE(screen);
         for (const int tag : c.taps) {
-            tapTag(tag);
+            driver->tapTag(tag);
         }
         if (c.yearRows != 0) {
             const auto sheet = openPicker(*screen);
             ASSERT_TRUE(sheet);
-            turn(*sheet, kYearWheel, c.yearRows);
-            tapBar(*sheet, "完成");
+            driver->turnWheel(*sheet->datePicker(), kYearWheel, c.yearRows);
+            driver->advance(kSettle);
+            driver->tapButtonTitled(QStringLiteral("完成"), sheet->bannerView());
+            driver->advance(kSheet);
         }
         for (const int tag : c.after) {
-            tapTag(tag);
+            driver->tapTag(tag);
         }
         const qint64 stage = screen->identityView()->babyType();
-        ASSERT_TRUE(button(View::kFinishTag)->isEnabled());
+        ASSERT_TRUE(driver->findByTag<Button>(View::kFinishTag)->isEnabled());
         finish();
 
         const Form form = savedForm();
@@ -497,7 +468,7 @@ TEST_F(KYBabyIdentityControllerTest, FinishingSavesTheWholeIdentityForEachStageA
 TEST_F(KYBabyIdentityControllerTest, AFailedReloadAfterASaveStillLandsOnTheSignedInRoot) {
     const auto screen = open(KYGenderMale);
     ASSERT_TRUE(screen);
-    tapTag(View::kPreparingTag);
+    driver->tapTag(View::kPreparingTag);
     service.setFault(LocalService::Fault::Http500, kUserInfoPath);
     finish();
     ASSERT_EQ(service.requestsTo(kUserInfoPath).size(), reloadsBefore + 1);
@@ -511,7 +482,7 @@ TEST_F(KYBabyIdentityControllerTest, AFailedReloadAfterASaveStillLandsOnTheSigne
 TEST_F(KYBabyIdentityControllerTest, AReloadThatSignsTheUserOutMarksNothingAndShowsTheSignIn) {
     const auto screen = open(KYGenderMale);
     ASSERT_TRUE(screen);
-    tapTag(View::kPreparingTag);
+    driver->tapTag(View::kPreparingTag);
     service.setFault(LocalService::Fault::InvalidToken, kUserInfoPath);
     finish();
     KYUserInfo& user = KYUserInfo::sharedUserInfo();
@@ -523,14 +494,14 @@ TEST_F(KYBabyIdentityControllerTest, AReloadThatSignsTheUserOutMarksNothingAndSh
 TEST_F(KYBabyIdentityControllerTest, FailuresAreShownAndTheScreenStays) {
     const auto screen = open();
     ASSERT_TRUE(screen);
-    tapTag(View::kPreparingTag);
+    driver->tapTag(View::kPreparingTag);
 
     // A business failure: its message as an error notice.
     service.route(kSavePath, [](const LocalService::Request&) {
         return LocalService::envelope(200999, QStringLiteral("保存失败，请重试"));
     });
     finish();
-    EXPECT_EQ(notices(), std::vector<QString>{"保存失败，请重试"});
+    EXPECT_EQ(driver->notices(), std::vector<QString>{"保存失败，请重试"});
     EXPECT_EQ(stack->topViewController(), screen);
     EXPECT_FALSE(onSignedInRoot());
     driver->advance(3);
@@ -538,7 +509,7 @@ TEST_F(KYBabyIdentityControllerTest, FailuresAreShownAndTheScreenStays) {
     // A transport failure: the client's broadcast, shown by the screen.
     service.setFault(LocalService::Fault::Http500, kSavePath);
     finish();
-    const auto shown = notices();
+    const auto shown = driver->notices();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].startsWith("(>_<)网络君不给力")) << shown[0].toStdString();
     EXPECT_EQ(stack->topViewController(), screen);
@@ -546,7 +517,7 @@ TEST_F(KYBabyIdentityControllerTest, FailuresAreShownAndTheScreenStays) {
 
     // Any API error while the screen is up.
     KYAppEvents::apiError().post({KYAppEvents::APIError::kTransportFailure, "网络不给力", std::nullopt});
-    EXPECT_EQ(notices(), std::vector<QString>{"网络不给力"});
+    EXPECT_EQ(driver->notices(), std::vector<QString>{"网络不给力"});
     driver->advance(0.5); // faded in
     driver->snapshotPng(QStringLiteral("KYBabyIdentityController-notice.png"));
 }
@@ -557,7 +528,7 @@ TEST_F(KYBabyIdentityControllerTest, LeavingWithTheBackButtonSavesNothingAndRele
         const auto screen = open();
         ASSERT_TRUE(screen);
         weak = screen;
-        tapTag(View::kPreparingTag);
+        driver->tapTag(View::kPreparingTag);
     }
     stack->pop(false);
     driver->advance(0.05);

@@ -71,7 +71,7 @@ TEST_F(KYInviteScreensTest, ShareRowsShowOnlyWhenTheirAppsAreInstalled) {
         EXPECT_EQ(invite->heightForRowAtIndexPath(table, {0, 1}), c.qq ? 65 : 0.01);
         EXPECT_EQ(invite->heightForRowAtIndexPath(table, {1, 0}), 65);
     }
-    settle([&] { return top<KYInviteController>()->model() != nullptr; });
+    driver.waitUntilAndLayOut([&] { return top<KYInviteController>()->model() != nullptr; });
     driver.snapshotPng(QStringLiteral("KYInviteController.png"));
 }
 
@@ -96,11 +96,11 @@ TEST_F(KYInviteScreensTest, PhoneChecksComeBeforeAnyRequestAndTheNumberIsSentTri
         relate->accountRelateView()->textField()->setText(QString::fromUtf8(c.typed));
         driver.tap(*relate->accountRelateView()->button());
         if (c.toast) {
-            EXPECT_TRUE(noticeShown(QString::fromUtf8(c.toast)));
+            EXPECT_TRUE(driver.noticeShown(QString::fromUtf8(c.toast)));
             EXPECT_TRUE(relate->accountRelateView()->textField()->isFirstResponder());
-            EXPECT_EQ(requestsTo(KYRequest::path(api::createInvite)), 0u);
+            EXPECT_EQ(requestCount(KYRequest::path(api::createInvite)), 0u);
         } else {
-            ASSERT_TRUE(waitUntil([&] { return requestsTo(KYRequest::path(api::createInvite)) == 1; }));
+            ASSERT_TRUE(waitUntil([&] { return requestCount(KYRequest::path(api::createInvite)) == 1; }));
             EXPECT_EQ(service.requestsTo(KYRequest::path(api::createInvite))[0]->formField("mobile_phone"),
                       "13812345678");
         }
@@ -115,7 +115,7 @@ TEST_F(KYInviteScreensTest, ARefusedRequestKeepsTheEntryAndPostsNothing) {
     const auto relate = show(std::make_shared<KYAccountRelateController>());
     relate->accountRelateView()->textField()->setText(AccountEndpoints::kNewParentPhone);
     driver.tap(*relate->accountRelateView()->button());
-    settle([&] { return anyNoticeShown(); });
+    driver.waitUntilAndLayOut([&] { return anyNoticeShown(); });
     EXPECT_FALSE(relate->isSent());
     EXPECT_EQ(relate->accountRelateView()->textField()->text(), AccountEndpoints::kNewParentPhone);
     EXPECT_EQ(posted, 0);
@@ -124,16 +124,17 @@ TEST_F(KYInviteScreensTest, ARefusedRequestKeepsTheEntryAndPostsNothing) {
 TEST_F(KYInviteScreensTest, ASentRequestSlidesInAndTheInviteBeneathShowsItPending) {
     signInUnlinked(AccountEndpoints::kMotherPhone);
     const auto invite = show(std::make_shared<KYInviteController>());
-    settle([&] { return invite->model() != nullptr; });
+    driver.waitUntilAndLayOut([&] { return invite->model() != nullptr; });
     EXPECT_EQ(invite->model()->inviteRequest(), KYInviteRequestStatuses::None);
-    EXPECT_EQ(cellAt(*invite->tableView(), 1, 0)->detailTextLabel()->text(), KYInviteController::kRelateDetail);
-    tapRow(*invite->tableView(), 1, 0);
+    EXPECT_EQ(driver.visibleCell(*invite->tableView(), {1, 0})->detailTextLabel()->text(),
+              KYInviteController::kRelateDetail);
+    driver.tapVisibleRow(*invite->tableView(), {1, 0});
     driver.advance(kPush);
     const auto relate = top<KYAccountRelateController>();
     ASSERT_TRUE(relate);
     relate->accountRelateView()->textField()->setText(AccountEndpoints::kFatherPhone);
     driver.tap(*relate->accountRelateView()->button());
-    settle([&] { return relate->isSent(); });
+    driver.waitUntilAndLayOut([&] { return relate->isSent(); });
     EXPECT_TRUE(relate->resultView()->superview());
     EXPECT_TRUE(relate->accountRelateView()->superview()) << "until the confirmation is in place";
     driver.advance(KYAccountRelateController::kSlideDuration + 0.01);
@@ -144,9 +145,10 @@ TEST_F(KYInviteScreensTest, ASentRequestSlidesInAndTheInviteBeneathShowsItPendin
     stack->pop(false);
     driver.advance(0.01);
     EXPECT_EQ(invite->model()->inviteRequest(), KYInviteRequestStatuses::Pending);
-    EXPECT_EQ(cellAt(*invite->tableView(), 1, 0)->detailTextLabel()->text(), KYInviteController::kPendingDetail);
+    EXPECT_EQ(driver.visibleCell(*invite->tableView(), {1, 0})->detailTextLabel()->text(),
+              KYInviteController::kPendingDetail);
     // The pending row opens nothing.
-    tapRow(*invite->tableView(), 1, 0);
+    driver.tapVisibleRow(*invite->tableView(), {1, 0});
     driver.advance(kPush);
     EXPECT_EQ(top<KYInviteController>(), invite);
     driver.snapshotPng(QStringLiteral("KYInviteController-pending.png"));

@@ -32,13 +32,9 @@ protected:
         return page;
     }
     void answered() {
-        settle([&] { return page->model() != nullptr; });
+        driver.waitUntilAndLayOut([&] { return page->model() != nullptr; });
     }
-    QString spouseDetail() { return cellAt(*page->tableView(), 0, 0)->detailTextLabel()->text(); }
-    quint64 badge() {
-        const auto cell = std::dynamic_pointer_cast<KYTableViewCell>(cellAt(*page->tableView(), 1, 0));
-        return cell ? cell->badge() : 999;
-    }
+    QString spouseDetail() { return driver.visibleCell(*page->tableView(), {0, 0})->detailTextLabel()->text(); }
 
     std::shared_ptr<KYMeController> page;
 };
@@ -57,7 +53,7 @@ TEST_F(KYMeControllerTest, TheSpouseRowTurnsWithTheLinkWithoutReopening) {
     // Unlinked elsewhere: the row invites, and opens the invite screen.
     KYUserInfo::sharedUserInfo().removeSpouseInfo();
     EXPECT_EQ(spouseDetail(), KYMeController::kInviteDetail);
-    tapRow(*page->tableView(), 0, 0);
+    driver.tapVisibleRow(*page->tableView(), {0, 0});
     driver.advance(kPush);
     EXPECT_TRUE(top<KYInviteController>());
     stack->pop(false);
@@ -68,7 +64,7 @@ TEST_F(KYMeControllerTest, TheSpouseRowTurnsWithTheLinkWithoutReopening) {
         KYUserInfo::sharedUserInfo(), [](const platform::Json&) {}, [](const auto&) {});
     ASSERT_TRUE(waitUntil([] { return KYUserInfo::sharedUserInfo().spouseUserID() != 0; }));
     EXPECT_EQ(spouseDetail(), "");
-    tapRow(*page->tableView(), 0, 0);
+    driver.tapVisibleRow(*page->tableView(), {0, 0});
     driver.advance(kPush);
     EXPECT_TRUE(top<KYSpouseAccountController>());
 }
@@ -76,14 +72,14 @@ TEST_F(KYMeControllerTest, TheSpouseRowTurnsWithTheLinkWithoutReopening) {
 TEST_F(KYMeControllerTest, TheBadgeCountsUnreadMessagesAndClearsWhenTheyAreRead) {
     signIn(AccountEndpoints::kMotherPhone);
     showPage();
-    EXPECT_EQ(badge(), 0u) << "before the answer";
+    EXPECT_EQ(meBadge(*page), 0u) << "before the answer";
     EXPECT_TRUE(page->contactService()->isHidden());
     answered();
-    EXPECT_EQ(badge(), quint64(store->messages().unreadCount(idOf(AccountEndpoints::kMotherPhone))));
-    EXPECT_GT(badge(), 0u);
+    EXPECT_EQ(meBadge(*page), quint64(store->messages().unreadCount(idOf(AccountEndpoints::kMotherPhone))));
+    EXPECT_GT(meBadge(*page), 0u);
     EXPECT_FALSE(page->contactService()->isHidden());
     KYAppEvents::messagesRead().post({});
-    EXPECT_EQ(badge(), 0u);
+    EXPECT_EQ(meBadge(*page), 0u);
 }
 
 TEST_F(KYMeControllerTest, AFailedAnswerShowsNoContactButtonAndNoMessage) {
@@ -97,7 +93,7 @@ TEST_F(KYMeControllerTest, AFailedAnswerShowsNoContactButtonAndNoMessage) {
         EXPECT_FALSE(page->model());
         EXPECT_TRUE(page->contactService()->isHidden());
         EXPECT_FALSE(anyNoticeShown());
-        EXPECT_EQ(badge(), 0u);
+        EXPECT_EQ(meBadge(*page), 0u);
         service.clearRequests();
     }
 }

@@ -40,7 +40,7 @@ protected:
     }
     std::shared_ptr<KYMessageCenterController> showCentre() {
         centre = show(std::make_shared<KYMessageCenterController>());
-        settle([&] { return !centre->isLoading(); });
+        driver.waitUntilAndLayOut([&] { return !centre->isLoading(); });
         return centre;
     }
     bool footerShown() const { return !centre->tableView()->refreshFooter()->isHidden(); }
@@ -69,7 +69,7 @@ TEST_F(KYMessageCenterControllerTest, AFullFirstPageShowsTheFooterWhichAsksWithT
 
     const quint64 tenth = centre->messages()[9]->messageID();
     centre->tableView()->refreshFooter()->beginRefreshing();
-    settle([&] { return centre->messages().size() == 12; });
+    driver.waitUntilAndLayOut([&] { return centre->messages().size() == 12; });
     const auto later = service.requestsTo(KYRequest::path(api::systemMessage));
     ASSERT_EQ(later.size(), 2u);
     EXPECT_EQ(later[1]->query.queryItemValue("last_id"), QString::number(tenth));
@@ -108,7 +108,7 @@ TEST_F(KYMessageCenterControllerTest, ALaterEmptyPageNeverCoversTheMessages) {
     ASSERT_EQ(centre->messages().size(), 10u);
     ASSERT_FALSE(footerShown());
     centre->loadMore();
-    settle([&] { return !centre->isLoading(); });
+    driver.waitUntilAndLayOut([&] { return !centre->isLoading(); });
     EXPECT_EQ(centre->messages().size(), 10u);
     EXPECT_FALSE(emptyViewShown());
 }
@@ -128,14 +128,14 @@ TEST_F(KYMessageCenterControllerTest, ATapHandsTheLinkToTheRouterAsItIs) {
     showCentre();
     ASSERT_GE(centre->messages().size(), 2u);
     EXPECT_EQ(centre->messages()[0]->link(), "kylum://setting");
-    tapRow(*centre->tableView(), 0, 0);
+    driver.tapVisibleRow(*centre->tableView(), {0, 0});
     driver.advance(kPush);
     EXPECT_TRUE(top<KYSettingController>());
     stack->pop(false);
     driver.advance(0.01);
     // An empty link is the router's to refuse: nothing opens.
     EXPECT_EQ(centre->messages()[1]->link(), "");
-    tapRow(*centre->tableView(), 0, 1);
+    driver.tapVisibleRow(*centre->tableView(), {0, 1});
     driver.advance(kPush);
     EXPECT_EQ(top<KYMessageCenterController>(), centre);
 }

@@ -57,7 +57,6 @@ protected:
         stack = std::dynamic_pointer_cast<NavigationController>(driver->window().rootViewController());
         return stack ? std::dynamic_pointer_cast<KYParentIdentityController>(stack->topViewController()) : nullptr;
     }
-    std::shared_ptr<Button> button(int tag) const { return std::dynamic_pointer_cast<Button>(driver->findByTag(tag)); }
     // Which role button holds the check mark; 0 when it is hidden.
     int checkedTag() const {
         const auto check = driver->findByTag(KYParentIdentityView::kCheckMarkTag);
@@ -81,12 +80,12 @@ TEST_F(KYParentIdentityControllerTest, StartsWithNoRoleAndTheNextButtonOff) {
     EXPECT_TRUE(stack->isNavigationBarHidden());
     EXPECT_EQ(screen->identityView()->parentType(), 0);
     EXPECT_EQ(checkedTag(), 0);
-    const auto next = button(KYParentIdentityView::kNextTag);
+    const auto next = driver->findByTag<Button>(KYParentIdentityView::kNextTag);
     ASSERT_TRUE(next);
     EXPECT_FALSE(next->isEnabled());
     EXPECT_EQ(next->currentTitle(), "下一步");
-    EXPECT_EQ(button(KYParentIdentityView::kMotherTag)->currentTitle(), "妈妈");
-    EXPECT_EQ(button(KYParentIdentityView::kFatherTag)->currentTitle(), "爸爸");
+    EXPECT_EQ(driver->findByTag<Button>(KYParentIdentityView::kMotherTag)->currentTitle(), "妈妈");
+    EXPECT_EQ(driver->findByTag<Button>(KYParentIdentityView::kFatherTag)->currentTitle(), "爸爸");
     EXPECT_TRUE(driver->findByText<platform::Label>("选择你的身份"));
     EXPECT_TRUE(driver->findByText<platform::Label>("定制家庭陪伴计划"));
     driver->snapshotPng(QStringLiteral("KYParentIdentityController.png"));
@@ -105,26 +104,26 @@ TEST_F(KYParentIdentityControllerTest, ChoosingARoleMovesTheCheckMarkAndRingsThe
     const auto screen = show();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.tapped);
-        driver->tap(*button(step.tapped));
+        driver->tap(*driver->findByTag<Button>(step.tapped));
         const int other = step.tapped == KYParentIdentityView::kMotherTag ? KYParentIdentityView::kFatherTag
                                                                           : KYParentIdentityView::kMotherTag;
         EXPECT_EQ(screen->identityView()->parentType(), step.parentType);
         EXPECT_EQ(checkedTag(), step.tapped);
-        EXPECT_TRUE(button(step.tapped)->isSelected());
-        EXPECT_FALSE(button(other)->isSelected());
-        EXPECT_FALSE(button(step.tapped)->isHighlighted());
-        EXPECT_EQ(button(step.tapped)->imageView()->borderColor(), colorWithHex(0x6ADDC0));
-        EXPECT_EQ(button(other)->imageView()->borderColor(), colorWithHex(0x818181));
-        EXPECT_EQ(button(step.tapped)->currentTitleColor(), colorWithHex(0x6ADDC0));
-        EXPECT_TRUE(button(KYParentIdentityView::kNextTag)->isEnabled());
+        EXPECT_TRUE(driver->findByTag<Button>(step.tapped)->isSelected());
+        EXPECT_FALSE(driver->findByTag<Button>(other)->isSelected());
+        EXPECT_FALSE(driver->findByTag<Button>(step.tapped)->isHighlighted());
+        EXPECT_EQ(driver->findByTag<Button>(step.tapped)->imageView()->borderColor(), colorWithHex(0x6ADDC0));
+        EXPECT_EQ(driver->findByTag<Button>(other)->imageView()->borderColor(), colorWithHex(0x818181));
+        EXPECT_EQ(driver->findByTag<Button>(step.tapped)->currentTitleColor(), colorWithHex(0x6ADDC0));
+        EXPECT_TRUE(driver->findByTag<Button>(KYParentIdentityView::kNextTag)->isEnabled());
     }
     driver->snapshotPng(QStringLiteral("KYParentIdentityController-father.png"));
 }
 
 TEST_F(KYParentIdentityControllerTest, NextPushesTheBabyStageWithTheChosenRole) {
     const auto screen = show();
-    driver->tap(*button(KYParentIdentityView::kMotherTag));
-    driver->tap(*button(KYParentIdentityView::kNextTag));
+    driver->tap(*driver->findByTag<Button>(KYParentIdentityView::kMotherTag));
+    driver->tap(*driver->findByTag<Button>(KYParentIdentityView::kNextTag));
     driver->advance(kPush);
     const auto next = std::dynamic_pointer_cast<KYBabyIdentityController>(stack->topViewController());
     ASSERT_TRUE(next);
@@ -153,12 +152,12 @@ TEST_F(KYParentIdentityControllerTest, VerticalGapsScaleWithTheScreenHeight) {
         EXPECT_DOUBLE_EQ(title->frame().top(), 95 * scale);
         EXPECT_EQ(title->frame().left(), (c.width - 200) / 2);
         const auto subtitle = driver->findByText<platform::Label>("定制家庭陪伴计划");
-        const auto mother = button(KYParentIdentityView::kMotherTag);
-        const auto father = button(KYParentIdentityView::kFatherTag);
+        const auto mother = driver->findByTag<Button>(KYParentIdentityView::kMotherTag);
+        const auto father = driver->findByTag<Button>(KYParentIdentityView::kFatherTag);
         EXPECT_DOUBLE_EQ(mother->frame().top(), subtitle->frame().bottom() + 75 * scale);
         EXPECT_EQ(mother->frame().left(), (c.width - 160 - 75) / 2);
         EXPECT_EQ(father->frame(), QRectF(mother->frame().right() + 75, mother->frame().top(), 80, 110));
-        const auto next = button(KYParentIdentityView::kNextTag);
+        const auto next = driver->findByTag<Button>(KYParentIdentityView::kNextTag);
         EXPECT_DOUBLE_EQ(next->frame().top(), mother->frame().bottom() + 165 * scale);
         EXPECT_EQ(next->frame().width(), 240);
     }

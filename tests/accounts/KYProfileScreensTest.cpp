@@ -49,7 +49,7 @@ protected:
         return editor;
     }
     QString detailAt(int section, int row) {
-        const auto cell = cellAt(*info->tableView(), section, row);
+        const auto cell = driver.visibleCell(*info->tableView(), {section, row});
         return cell ? cell->detailTextLabel()->text() : QString();
     }
 
@@ -101,8 +101,8 @@ TEST_F(KYProfileScreensTest, BlanksAreRefusedAndTheReturnKeyWithBlanksDoesNothin
     driver.advance(0.01);
     EXPECT_FALSE(anyNoticeShown());
     screen->updateUserName();
-    EXPECT_TRUE(noticeShown(KYRenameController::kEmptyNameToast));
-    EXPECT_EQ(requestsTo("/api/account/update_profile"), 0u);
+    EXPECT_TRUE(driver.noticeShown(KYRenameController::kEmptyNameToast));
+    EXPECT_EQ(requestCount("/api/account/update_profile"), 0u);
     EXPECT_EQ(top<KYRenameController>(), screen);
 }
 
@@ -113,7 +113,7 @@ TEST_F(KYProfileScreensTest, ASavedNicknameShowsItsNoticeForTwoSecondsThenTheLis
     typist->type(QStringLiteral("周雨桐"));
     screen->updateUserName();
     EXPECT_TRUE(overlayShown());
-    settle([&] { return noticeShown(KYRenameController::kSavedNotice); });
+    driver.waitUntilAndLayOut([&] { return driver.noticeShown(KYRenameController::kSavedNotice); });
     driver.advance(KYRenameController::kSavedNoticeSeconds - 0.1);
     EXPECT_EQ(top<KYRenameController>(), screen);
     driver.advance(1.0 + kPush);
@@ -151,17 +151,17 @@ TEST_F(KYProfileScreensTest, TheBabyEditorChecksWhatEachStageNeeds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t saves = requestsTo("/api/account/update_baby_profile");
+        const size_t saves = requestCount("/api/account/update_baby_profile");
         auto screen = openEditor<KYBabyInfoController>();
         c.steps(*screen);
         screen->updateBabyInfo();
         if (!c.toast.isEmpty()) {
-            EXPECT_TRUE(noticeShown(c.toast));
-            EXPECT_EQ(requestsTo("/api/account/update_baby_profile"), saves);
+            EXPECT_TRUE(driver.noticeShown(c.toast));
+            EXPECT_EQ(requestCount("/api/account/update_baby_profile"), saves);
             EXPECT_FALSE(screen->date().has_value());
             continue;
         }
-        settle([&] { return noticeShown(KYBabyInfoController::kSavedNotice); });
+        driver.waitUntilAndLayOut([&] { return driver.noticeShown(KYBabyInfoController::kSavedNotice); });
         driver.advance(KYBabyInfoController::kSavedNoticeSeconds + 1.0 + kPush);
         EXPECT_EQ(top<KYPersonalInfoController>(), info);
         EXPECT_EQ(KYUserInfo::sharedUserInfo().babyStatus(), screen->babyStatus());
@@ -251,21 +251,21 @@ TEST_F(KYProfileScreensTest, APickedSquareBecomesTheAvatarAndStaysAfterARestart)
     driver.window().layoutIfNeededNow();
     EXPECT_EQ(detailAt(0, 1), KYUserInfo::sharedUserInfo().userName());
     EXPECT_EQ(detailAt(0, 2), AccountEndpoints::kMotherPhone);
-    settle([&] { return isColourful(*info->avatarImageView()); });
+    driver.waitUntilAndLayOut([&] { return isColourful(*info->avatarImageView()); });
     driver.snapshotPng(QStringLiteral("KYPersonalInfoController.png"));
 
-    tapRow(*info->tableView(), 0, 0);
+    driver.tapVisibleRow(*info->tableView(), {0, 0});
     driver.advance(1.0);
     ASSERT_TRUE(info->uploader());
-    settle([&] { return overlayShown(); });
-    settle([&] { return noticeShown(KYPersonalInfoController::kUpdatedNotice); });
+    driver.waitUntilAndLayOut([&] { return overlayShown(); });
+    driver.waitUntilAndLayOut([&] { return driver.noticeShown(KYPersonalInfoController::kUpdatedNotice); });
     EXPECT_FALSE(overlayShown());
     const QString key = store->accounts().account(idOf(AccountEndpoints::kMotherPhone))->avatar;
     EXPECT_EQ(key.size(), 36);
     EXPECT_TRUE(info->avatarImageView()->imageURL().toString().contains(key));
     EXPECT_TRUE(KYUserInfo::sharedUserInfo().userAvatar().toString().contains(key));
     // The picked square, as the storage serves it resized.
-    settle([&] {
+    driver.waitUntilAndLayOut([&] {
         const QColor centre = centreOf(*info->avatarImageView());
         return centre.red() > 200 && centre.green() > 90 && centre.green() < 150 && centre.blue() < 70;
     });
@@ -296,15 +296,15 @@ TEST_F(KYProfileScreensTest, TheAvatarRowCropsALibraryPhotoInThePickerAndUploads
     };
 
     info = show(std::make_shared<KYPersonalInfoController>());
-    tapRow(*info->tableView(), 0, 0);
-    settle([&] {
+    driver.tapVisibleRow(*info->tableView(), {0, 0});
+    driver.waitUntilAndLayOut([&] {
         platform::Scheduler::main().waitForBackground();
         driver.advance(0.5);
         return std::dynamic_pointer_cast<KYPhotoPicker>(presented()) != nullptr;
     });
     auto picker = std::dynamic_pointer_cast<KYPhotoPicker>(presented());
     std::shared_ptr<KYPhotoPickerCollectionCell> photo;
-    settle([&] {
+    driver.waitUntilAndLayOut([&] {
         driver.advance(0.5);
         picker->collectionView()->layoutIfNeeded();
         photo = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(
@@ -313,7 +313,7 @@ TEST_F(KYProfileScreensTest, TheAvatarRowCropsALibraryPhotoInThePickerAndUploads
     });
     driver.tap(*photo);
     std::shared_ptr<KYPhotoPickerImageHandlerController> editor;
-    settle([&] {
+    driver.waitUntilAndLayOut([&] {
         platform::Scheduler::main().waitForBackground();
         driver.advance(0.5);
         editor = std::dynamic_pointer_cast<KYPhotoPickerImageHandlerController>(presented());
@@ -321,14 +321,14 @@ TEST_F(KYProfileScreensTest, TheAvatarRowCropsALibraryPhotoInThePickerAndUploads
     });
     driver.tap(*editor->nextButton());
 
-    settle([&] {
+    driver.waitUntilAndLayOut([&] {
         driver.advance(0.2);
-        return noticeShown(KYPersonalInfoController::kUpdatedNotice);
+        return driver.noticeShown(KYPersonalInfoController::kUpdatedNotice);
     });
     EXPECT_FALSE(info->presentedViewController()) << "the picker has gone";
     const QString key = store->accounts().account(idOf(AccountEndpoints::kMotherPhone))->avatar;
     EXPECT_EQ(key.size(), 36);
-    settle([&] {
+    driver.waitUntilAndLayOut([&] {
         driver.advance(0.2);
         const QColor centre = centreOf(*info->avatarImageView());
         return centre.red() > 200 && centre.green() > 90 && centre.green() < 150 && centre.blue() < 70;

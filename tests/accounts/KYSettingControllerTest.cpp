@@ -43,7 +43,7 @@ protected:
     int rowTitled(KYSettingController& screen, const QString& title) {
         auto& table = *screen.tableView();
         for (int row = 0; row < table.numberOfRowsInSection(0); ++row) {
-            const auto cell = cellAt(table, 0, row);
+            const auto cell = driver.visibleCell(table, {0, row});
             if (cell && cell->textLabel()->text() == title) {
                 return row;
             }
@@ -83,13 +83,13 @@ TEST_F(KYSettingControllerTest, ClearingTheCacheNoticesAfterASecondAndPicturesCo
     const auto settings = show(std::make_shared<KYSettingController>());
     const int clean = rowTitled(*settings, KYSettingController::kCleanTitle);
     ASSERT_GE(clean, 0);
-    tapRow(*settings->tableView(), 0, clean);
+    driver.tapVisibleRow(*settings->tableView(), {0, clean});
     EXPECT_TRUE(overlayShown());
     driver.advance(KYSettingController::kClearDelay - 0.05);
     EXPECT_TRUE(overlayShown());
-    EXPECT_FALSE(noticeShown(KYSettingController::kClearedNotice));
+    EXPECT_FALSE(driver.noticeShown(KYSettingController::kClearedNotice));
     driver.advance(0.1);
-    EXPECT_TRUE(noticeShown(KYSettingController::kClearedNotice));
+    EXPECT_TRUE(driver.noticeShown(KYSettingController::kClearedNotice));
     driver.advance(1);
     EXPECT_FALSE(overlayShown());
 
@@ -135,7 +135,7 @@ TEST_F(KYSettingControllerTest, TheRatingRowIsThereOnlyWithAnHttpsStorePageAndOp
         }
         if (grade >= 0) {
             const size_t before = opener->openedURLs().size();
-            tapRow(*screen->tableView(), 0, grade);
+            driver.tapVisibleRow(*screen->tableView(), {0, grade});
             EXPECT_EQ(opener->openedURLs().size(), before + 1);
         }
         EXPECT_FALSE(anyNoticeShown());
@@ -158,7 +158,7 @@ TEST_F(KYSettingControllerTest, TheSignOutSheetCancelsOrEndsOnTheSignInScreen) {
     driver.advance(0.01);
     driver.window().layoutIfNeededNow();
 
-    const auto signOut = buttonTitled(KYSettingController::kSignOutTitle);
+    const auto signOut = driver.buttonTitled(KYSettingController::kSignOutTitle);
     ASSERT_TRUE(signOut);
     driver.tap(*signOut);
     driver.advance(0.5);
@@ -196,7 +196,7 @@ TEST_F(KYSettingControllerTest, TheAboutHeaderGrowsWithItsTextAndTheRowsStartBel
     EXPECT_DOUBLE_EQ(shortHeight, KYAboutController::headerHeight(width, KYAboutController::kDescription));
     EXPECT_DOUBLE_EQ(longHeight, KYAboutController::headerHeight(width, KYAboutController::kDescription.repeated(3)));
     EXPECT_GT(longHeight, shortHeight + 40);
-    const auto firstRow = cellAt(*longer->tableView(), 0, 0);
+    const auto firstRow = driver.visibleCell(*longer->tableView(), {0, 0});
     ASSERT_TRUE(firstRow);
     EXPECT_GE(firstRow->frame().y(), longHeight);
 }
@@ -207,7 +207,7 @@ TEST_F(KYSettingControllerTest, TheAgreementsOpenTheServicesPagesWithTheirText) 
     const QString paths[] = {FamilyEndpoints::kUseAgreementPath, FamilyEndpoints::kPrivacyAgreementPath};
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
-        tapRow(*about->tableView(), 0, row);
+        driver.tapVisibleRow(*about->tableView(), {0, row});
         driver.advance(kPush);
         const auto page = top<KYWebViewController>();
         ASSERT_TRUE(page);

@@ -46,6 +46,7 @@ using platform::Scheduler;
 using platform::ScriptedSocialAuthClient;
 using platform::SocialAuthClient;
 using testing_support::UiDriver;
+using testing_support::userStore;
 using testing_support::waitUntil;
 
 namespace {
@@ -93,7 +94,7 @@ protected:
         KYViewController::resetPendingLoginCallbackForTesting();
         KYAuthManager::resetFromAuthForTesting();
         KYAuthManager::install();
-        store().reset();
+        userStore().reset();
     }
     ~SignInScreensTest() override {
         // The window and its screens go before the shared state they use.
@@ -102,8 +103,6 @@ protected:
         SocialAuthClient::setShared(nullptr);
         testing_support::resetSignedInApp();
     }
-
-    static KYUserInfo& store() { return KYUserInfo::sharedUserInfo(); }
 
     // A window of the current screen size, and a keyboard to type into it.
     UiDriver& window() {
@@ -127,10 +126,6 @@ protected:
     }
     std::shared_ptr<KYLoginController> showSignInRoot() { return showChosenRoot<KYLoginController>(); }
 
-    void typeInto(KYTextField& field, const QString& text) {
-        window().tap(field);
-        typist->type(text);
-    }
     void backspace(KYTextField& field, int times = 1) {
         window().tap(field);
         for (int i = 0; i < times; ++i) {
@@ -140,34 +135,16 @@ protected:
     // The phone typed, the SMS code asked for and read where the person
     // would, and typed; the sign-in button not yet pressed.
     void fillForm(KYLoginView& form, const QString& phone) {
-        typeInto(*form.mobileField(), phone);
+        typist->typeInto(window(), *form.mobileField(), phone);
         window().tap(*form.sendAuthButton());
         ASSERT_TRUE(waitUntil([&] { return !accounts->validationCodeFor(phone).isEmpty(); }));
-        typeInto(*form.authField(), accounts->validationCodeFor(phone));
+        typist->typeInto(window(), *form.authField(), accounts->validationCodeFor(phone));
     }
-    // The texts of the notices now on screen.
-    std::vector<QString> notices() const {
-        std::vector<QString> texts;
-        if (driver) {
-            for (const auto& hud : driver->findAllByType<platform::HeadsUpView>()) {
-                if (!hud->detailsText().isEmpty()) {
-                    texts.push_back(hud->detailsText());
-                }
-            }
-        }
-        return texts;
-    }
+    // The texts of the notices now on screen; none before there is a window.
+    std::vector<QString> shownNotices() const { return driver ? driver->notices() : std::vector<QString>{}; }
     bool loadingShown() const {
         const auto overlay = KYLoading::sharedInstance();
         return overlay->superview() != nullptr && !overlay->isHidden();
-    }
-    // Sends one more request and waits for it, so that one never sent before
-    // it is known not to come.
-    void flushRequests() {
-        bool done = false;
-        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(
-            AccountEndpoints::kFatherPhone, [&done](bool, const QString&) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 
     LocalService service;
@@ -206,9 +183,9 @@ TEST_F(SignInScreensTest, ThePhoneDecidesTheSendButtonAndTheHintAndBothFieldsThe
         SCOPED_TRACE(c.name);
         form->mobileField()->setText(QString());
         form->authField()->setText(QString());
-        typeInto(*form->mobileField(), c.phone);
+        typist->typeInto(window(), *form->mobileField(), c.phone);
         if (!c.code.isEmpty()) {
-            typeInto(*form->authField(), c.code);
+            typist->typeInto(window(), *form->authField(), c.code);
         }
         EXPECT_EQ(form->sendAuthButton()->isEnabled(), c.sendEnabled);
         EXPECT_EQ(!form->desLabel()->isHidden(), c.hintShown);
@@ -217,7 +194,7 @@ TEST_F(SignInScreensTest, ThePhoneDecidesTheSendButtonAndTheHintAndBothFieldsThe
 
     // Deleting a digit takes the offer back.
     form->mobileField()->setText(QString());
-    typeInto(*form->mobileField(), "13812345678");
+    typist->typeInto(window(), *form->mobileField(), "13812345678");
     ASSERT_TRUE(form->sendAuthButton()->isEnabled());
     backspace(*form->mobileField());
     EXPECT_FALSE(form->sendAuthButton()->isEnabled());
@@ -231,7 +208,7 @@ TEST_F(SignInScreensTest, BlanksAroundTheNumberKeepTheSendButtonOffButTheTrimmed
     // A number pad types no blanks; a pasted or restored text can hold them.
     form->mobileField()->setText(" 13812345678 ");
     form->textFieldDidChanged(*form->mobileField());
-    typeInto(*form->authField(), "123456");
+    typist->typeInto(window(), *form->authField(), "123456");
     EXPECT_FALSE(form->sendAuthButton()->isEnabled());
     EXPECT_TRUE(form->desLabel()->isHidden());
     ASSERT_TRUE(form->loginButton()->isEnabled());
@@ -244,7 +221,7 @@ TEST_F(SignInScreensTest, BlanksAroundTheNumberKeepTheSendButtonOffButTheTrimmed
 TEST_F(SignInScreensTest, SendingACodeCountsThirtySecondsFromTheFirstTickAndThenOffersItAgain) {
     const auto login = showSignInRoot();
     const auto form = login->loginView();
-    typeInto(*form->mobileField(), AccountEndpoints::kMotherPhone);
+    typist->typeInto(window(), *form->mobileField(), AccountEndpoints::kMotherPhone);
 
     window().tap(*form->sendAuthButton());
     EXPECT_EQ(form->sendAuthButton()->currentTitle(), "30s");
@@ -298,7 +275,7 @@ TEST_F(SignInScreensTest, AFailedCodeRequestResetsTheButtonAtOnceAndKeepsTheHint
         }
         const auto login = showSignInRoot();
         const auto form = login->loginView();
-        typeInto(*form->mobileField(), AccountEndpoints::kMotherPhone);
+        typist->typeInto(window(), *form->mobileField(), AccountEndpoints::kMotherPhone);
         window().tap(c.voice ? static_cast<platform::View&>(*form->voiceAuthButton())
                              : static_cast<platform::View&>(*form->sendAuthButton()));
         EXPECT_EQ(form->sendAuthButton()->currentTitle(), "30s");
@@ -306,7 +283,7 @@ TEST_F(SignInScreensTest, AFailedCodeRequestResetsTheButtonAtOnceAndKeepsTheHint
         ASSERT_TRUE(waitUntil([&] { return form->sendAuthButton()->isEnabled(); }));
         EXPECT_EQ(form->sendAuthButton()->currentTitle(), KYLoginView::kSendCodeTitle);
         EXPECT_TRUE(form->desLabel()->isHidden());
-        EXPECT_EQ(notices(), c.notices);
+        EXPECT_EQ(shownNotices(), c.notices);
         window().advance(2);
         EXPECT_EQ(form->sendAuthButton()->currentTitle(), KYLoginView::kSendCodeTitle) << "no countdown left";
         EXPECT_TRUE(form->desLabel()->isHidden()) << "until the number is edited";
@@ -317,20 +294,20 @@ TEST_F(SignInScreensTest, AFailedCodeRequestResetsTheButtonAtOnceAndKeepsTheHint
 TEST_F(SignInScreensTest, AVoiceCodeTellsThePersonToExpectACall) {
     const auto login = showSignInRoot();
     const auto form = login->loginView();
-    typeInto(*form->mobileField(), AccountEndpoints::kMotherPhone);
+    typist->typeInto(window(), *form->mobileField(), AccountEndpoints::kMotherPhone);
     ASSERT_FALSE(form->desLabel()->isHidden());
     window().tap(*form->voiceAuthButton());
     EXPECT_EQ(form->sendAuthButton()->currentTitle(), "30s");
     EXPECT_TRUE(form->desLabel()->isHidden());
-    ASSERT_TRUE(waitUntil([&] { return !notices().empty(); }));
-    EXPECT_EQ(notices(), std::vector<QString>{KYLoginController::kVoiceCallNotice});
+    ASSERT_TRUE(waitUntil([&] { return !shownNotices().empty(); }));
+    EXPECT_EQ(shownNotices(), std::vector<QString>{KYLoginController::kVoiceCallNotice});
     EXPECT_EQ(service.requestsTo(kCodePath)[0]->formField("type"), "voice");
 }
 
 TEST_F(SignInScreensTest, TheCodeFieldsReturnKeyClosesTheKeyboard) {
     const auto login = showSignInRoot();
     const auto form = login->loginView();
-    typeInto(*form->authField(), "12");
+    typist->typeInto(window(), *form->authField(), "12");
     typist->press(Qt::Key_Return);
     EXPECT_FALSE(form->authField()->isFirstResponder());
     EXPECT_EQ(form->authField()->text(), "12");
@@ -349,7 +326,7 @@ TEST_F(SignInScreensTest, TheVerifyPhoneScreenFocusesThePhoneHalfASecondAfterItL
     EXPECT_EQ(detail->loginView()->frame().top(), KYLoginDetailController::kFormTop);
     EXPECT_EQ(detail->loginView()->loginButton()->currentTitle(), "完成");
     EXPECT_EQ(detail->loginView()->titleLabel()->text(), "为了你的账号安全，请验证手机号码");
-    typeInto(*detail->loginView()->mobileField(), AccountEndpoints::kMotherPhone);
+    typist->typeInto(window(), *detail->loginView()->mobileField(), AccountEndpoints::kMotherPhone);
     window().snapshotPng(QStringLiteral("KYLoginDetailController.png"));
 }
 
@@ -433,7 +410,7 @@ TEST_F(SignInScreensTest, ARootSignInSavesFirstAndThenReplacesTheRoot) {
     const Case cases[] = {{AccountEndpoints::kMotherPhone, true}, {AccountEndpoints::kNewParentPhone, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phone.toStdString());
-        store().reset();
+        userStore().reset();
         KYAuthManager::resetFromAuthForTesting();
         const auto login = showSignInRoot();
         ASSERT_TRUE(login);
@@ -449,7 +426,7 @@ TEST_F(SignInScreensTest, ARootSignInSavesFirstAndThenReplacesTheRoot) {
         ASSERT_TRUE(waitUntil([&] { return window().window().rootViewController() != loginStack; }));
 
         EXPECT_EQ(rootWasSignInAtSave, std::optional<bool>(true)) << "saved while the sign-in screen was the root";
-        EXPECT_TRUE(store().isLogin());
+        EXPECT_TRUE(userStore().isLogin());
         EXPECT_TRUE(KYAuthManager::isFromAuth());
         // The sign-in's overlay is gone; a home screen without a cached
         // answer puts up its own for its first load.
@@ -484,12 +461,12 @@ TEST_F(SignInScreensTest, AGatedSignInDismissesFirstThenSavesAndTheGateGoesOn) {
     fillForm(*login->loginView(), AccountEndpoints::kMotherPhone);
     window().tap(*login->loginView()->loginButton());
     ASSERT_TRUE(waitUntil([&] { return presented->isBeingDismissed(); }));
-    EXPECT_FALSE(store().isLogin()) << "nothing is saved while the sign-in screen is still up";
+    EXPECT_FALSE(userStore().isLogin()) << "nothing is saved while the sign-in screen is still up";
     EXPECT_FALSE(gateRan);
 
     window().advance(kPresent);
-    EXPECT_TRUE(store().isLogin());
-    EXPECT_EQ(store().userID(), AccountEndpoints::kMotherId);
+    EXPECT_TRUE(userStore().isLogin());
+    EXPECT_EQ(userStore().userID(), AccountEndpoints::kMotherId);
     EXPECT_TRUE(gateRan);
     EXPECT_FALSE(screen->navigationController()->presentedViewController());
     EXPECT_EQ(window().window().rootViewController(), screen->navigationController()) << "the root stays";
@@ -523,10 +500,10 @@ TEST_F(SignInScreensTest, EveryFailedSignInSaysSoAndKeepsTheInput) {
         const QString code = form->authField()->text();
         const auto loginStack = window().window().rootViewController();
         window().tap(*form->loginButton());
-        ASSERT_TRUE(waitUntil([&] { return !notices().empty(); }));
-        EXPECT_EQ(notices(), std::vector<QString>{KYLoginController::kSignInFailed});
+        ASSERT_TRUE(waitUntil([&] { return !shownNotices().empty(); }));
+        EXPECT_EQ(shownNotices(), std::vector<QString>{KYLoginController::kSignInFailed});
         EXPECT_FALSE(loadingShown());
-        EXPECT_FALSE(store().isLogin());
+        EXPECT_FALSE(userStore().isLogin());
         EXPECT_EQ(window().window().rootViewController(), loginStack);
         EXPECT_EQ(form->mobileField()->text(), AccountEndpoints::kMotherPhone);
         EXPECT_EQ(form->authField()->text(), code);
@@ -559,11 +536,11 @@ TEST_F(SignInScreensTest, SocialAuthorisationProblemsAreReportedOrNot) {
         }
         const auto login = showSignInRoot();
         window().tap(*login->wechatButton());
-        EXPECT_EQ(notices(), c.notices);
+        EXPECT_EQ(shownNotices(), c.notices);
         EXPECT_FALSE(loadingShown());
         window().advance(3);
     }
-    flushRequests();
+    testing_support::flushAppRequests(AccountEndpoints::kFatherPhone);
     EXPECT_TRUE(service.requestsTo(kSocialPath).empty());
 }
 
@@ -580,7 +557,7 @@ TEST_F(SignInScreensTest, AKnownWeChatAccountSignsInAtOnce) {
     EXPECT_EQ(sent[0]->formField("oauth_type"), "wechat_app");
     EXPECT_EQ(sent[0]->formField("access_token"), "wx-token");
     EXPECT_EQ(sent[0]->formField("account_id"), AccountEndpoints::kFatherWeChatAccount);
-    EXPECT_EQ(store().userID(), AccountEndpoints::kFatherId);
+    EXPECT_EQ(userStore().userID(), AccountEndpoints::kFatherId);
     EXPECT_TRUE(std::dynamic_pointer_cast<KYTabBarController>(window().window().rootViewController()));
 }
 
@@ -609,18 +586,18 @@ TEST_F(SignInScreensTest, ANewQQAccountBindsAPhoneOnTheVerifyScreenAndThatSignsI
     ASSERT_EQ(bound.size(), 1u);
     EXPECT_EQ(bound[0]->formField("temp_token"), detail->tmpToken());
     EXPECT_EQ(bound[0]->formField("username"), AccountEndpoints::kNewParentPhone);
-    EXPECT_TRUE(store().isLogin());
-    EXPECT_EQ(store().userID(), AccountEndpoints::kNewParentId);
+    EXPECT_TRUE(userStore().isLogin());
+    EXPECT_EQ(userStore().userID(), AccountEndpoints::kNewParentId);
     EXPECT_TRUE(KYAuthManager::isFromAuth());
 
     // The account is the phone's from now on: the next QQ sign-in needs no phone.
-    store().reset();
+    userStore().reset();
     social->script(ScriptedSocialAuthClient::token("qq-token-2", "qq-open-9"));
     const auto again = showSignInRoot();
     const auto againStack = window().window().rootViewController();
     window().tap(*again->qqButton());
     ASSERT_TRUE(waitUntil([&] { return window().window().rootViewController() != againStack; }));
-    EXPECT_EQ(store().userID(), AccountEndpoints::kNewParentId);
+    EXPECT_EQ(userStore().userID(), AccountEndpoints::kNewParentId);
 }
 
 TEST_F(SignInScreensTest, TheAgreementLinkOpensTheAgreementPage) {
@@ -647,7 +624,7 @@ TEST_F(SignInScreensTest, TheSignInScreenAsItFirstShows) {
               QRectF(form->authField()->frame().right() + 20, form->authField()->frame().top(), 110, 36));
     EXPECT_EQ(login->describeLabel()->text(), "使用其他账户登录");
     // A tap on the page closes the keyboard.
-    typeInto(*form->mobileField(), "138");
+    typist->typeInto(window(), *form->mobileField(), "138");
     ASSERT_TRUE(form->mobileField()->isFirstResponder());
     window().tapAt(QPointF(20, 20));
     EXPECT_FALSE(form->mobileField()->isFirstResponder());

@@ -96,17 +96,11 @@ class KYAlertControllerTest : public ::testing::Test {
 protected:
     KYAlertControllerTest() { driver.window().setRootViewController(root); }
 
-    void present(const std::shared_ptr<KYAlertController>& alert) {
-        root->presentViewController(alert, true);
-        driver.advance(kTransition);
-        ASSERT_EQ(root->presentedViewController(), alert);
-    }
     void dismiss(const std::shared_ptr<KYAlertController>& alert) {
         alert->dismissController();
         driver.advance(kTransition);
         ASSERT_EQ(root->presentedViewController(), nullptr);
     }
-    static QRectF onScreen(const View& view) { return view.convertRectTo(view.bounds(), nullptr); }
     double screenHeight() const { return driver.window().bounds().height(); }
 
     UiDriver driver;
@@ -131,8 +125,8 @@ TEST_F(KYAlertControllerTest, CardFitsAShortMessageAndScrollsALongOneWithinTheSc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString() + " " + std::to_string(c.sentences));
         auto alert = alertWith(c.title, KYAlertControllerStyle::Alert, message(c.sentences));
-        present(alert);
-        const QRectF card = onScreen(*alert->alertView());
+        driver.presentOver(*root, alert, kTransition);
+        const QRectF card = driver.frameOf(*alert->alertView());
         const QRectF body = alert->bodyView()->frame();
         const bool scrolls = c.sentences > 1;
         const double visible = scrolls ? screenHeight() - 60 - c.chrome : alert->contentHeight();
@@ -192,7 +186,7 @@ TEST_F(KYAlertControllerTest, ThreeActionsMakeThreeWholePointButtonsDividedByHai
     for (const KYAlertActionStyle style : styles) {
         alert->addAction(KYAlertAction::actionWithTitle(QStringLiteral("选项"), style));
     }
-    present(alert);
+    driver.presentOver(*root, alert, kTransition);
 
     const QRectF card = alert->alertView()->bounds();
     EXPECT_NEAR(alert->footerView()->frame().top(), card.height() - 38, kEpsilon) << "the footer's top line shows";
@@ -212,7 +206,7 @@ TEST_F(KYAlertControllerTest, ThreeActionsMakeThreeWholePointButtonsDividedByHai
 
 TEST_F(KYAlertControllerTest, AlertWithoutActionsOffersOneButtonThatOnlyCloses) {
     auto alert = alertWith(QString(), KYAlertControllerStyle::Alert);
-    present(alert);
+    driver.presentOver(*root, alert, kTransition);
     const auto buttons = footerButtons(*alert);
     ASSERT_EQ(buttons.size(), 1u);
     EXPECT_EQ(buttons[0]->currentTitle(), QStringLiteral("确定"));
@@ -252,7 +246,7 @@ TEST_F(KYAlertControllerTest, HandlerRunsOnceAfterTheDismissalHasCompleted) {
     alert->addAction(KYAlertAction::actionWithTitle(QStringLiteral("取消"), KYAlertActionStyle::Cancel,
                                                     [&](KYAlertAction&) { calls.push_back("cancel"); }));
     alert->addAction(confirm);
-    present(alert);
+    driver.presentOver(*root, alert, kTransition);
     const auto buttons = footerButtons(*alert);
     ASSERT_EQ(buttons.size(), 2u);
 
@@ -285,7 +279,7 @@ TEST_F(KYAlertControllerTest, DisabledActionSwallowsTheTap) {
                                                        [&](KYAlertAction&) { ++calls; });
     action->setEnabled(false);
     alert->addAction(action);
-    present(alert);
+    driver.presentOver(*root, alert, kTransition);
 
     driver.tap(*footerButtons(*alert).front());
     driver.advance(kTransition);
@@ -302,9 +296,9 @@ TEST_F(KYAlertControllerTest, DisabledActionSwallowsTheTap) {
 TEST_F(KYAlertControllerTest, IconStandsOnTheCardOrSitsInItWithPillButtons) {
     auto small = alertWith(QString(), KYAlertControllerStyle::Alert);
     small->setIcon(picture(QSizeF(60, 62)));
-    present(small);
-    const QRectF smallCard = onScreen(*small->alertView());
-    const QRectF smallIcon = onScreen(*small->iconView());
+    driver.presentOver(*root, small, kTransition);
+    const QRectF smallCard = driver.frameOf(*small->alertView());
+    const QRectF smallIcon = driver.frameOf(*small->iconView());
     EXPECT_FALSE(small->iconView()->isHidden());
     EXPECT_EQ(smallIcon.size(), QSizeF(60, 62));
     EXPECT_NEAR(smallIcon.center().x(), smallCard.center().x(), kEpsilon);
@@ -316,9 +310,9 @@ TEST_F(KYAlertControllerTest, IconStandsOnTheCardOrSitsInItWithPillButtons) {
     large->setIcon(picture(QSizeF(120, 120)));
     large->addAction(KYAlertAction::actionWithTitle(QStringLiteral("好"), KYAlertActionStyle::Default));
     large->addAction(KYAlertAction::actionWithTitle(QStringLiteral("不"), KYAlertActionStyle::Cancel));
-    present(large);
-    const QRectF card = onScreen(*large->alertView());
-    const QRectF icon = onScreen(*large->iconView());
+    driver.presentOver(*root, large, kTransition);
+    const QRectF card = driver.frameOf(*large->alertView());
+    const QRectF icon = driver.frameOf(*large->iconView());
     EXPECT_NEAR(card.height(), large->contentHeight() + 261, kEpsilon);
     EXPECT_EQ(icon.size(), QSizeF(120, 120));
     EXPECT_NEAR(icon.center().x(), card.center().x(), kEpsilon);
@@ -347,8 +341,8 @@ TEST_F(KYAlertControllerTest, CloseableCardDropsInAndClosesOnlyByItsButton) {
     EXPECT_NEAR(waiting.bottom(), 0, kEpsilon) << "above the screen until presented";
     EXPECT_NEAR(waiting.height(), alert->contentHeight() + 93, kEpsilon);
 
-    present(alert);
-    const QRectF card = onScreen(*alert->alertView());
+    driver.presentOver(*root, alert, kTransition);
+    const QRectF card = driver.frameOf(*alert->alertView());
     EXPECT_NEAR(card.center().y(), driver.window().bounds().center().y(), kEpsilon);
     EXPECT_FALSE(alert->headerLabel()->isHidden()) << "the coloured band shows without a title";
     EXPECT_EQ(alert->headerLabel()->frame(), QRectF(0, 0, 260, 33));
@@ -356,7 +350,7 @@ TEST_F(KYAlertControllerTest, CloseableCardDropsInAndClosesOnlyByItsButton) {
     EXPECT_TRUE(alert->footerView()->isHidden());
     EXPECT_TRUE(footerButtons(*alert).empty()) << "actions are ignored";
     EXPECT_TRUE(alert->iconView()->isHidden());
-    const QRectF close = onScreen(*alert->closeButton());
+    const QRectF close = driver.frameOf(*alert->closeButton());
     EXPECT_FALSE(alert->closeButton()->isHidden());
     EXPECT_FALSE(alert->closeButton()->currentImage().isNull());
     EXPECT_EQ(close.size(), QSizeF(25, 25));
@@ -388,7 +382,7 @@ TEST_F(KYAlertControllerTest, RendersAWhiteCardOverTheDimmedScreen) {
                            QStringLiteral("确定要删除这条记录吗？删除后将无法恢复。"));
     alert->addAction(KYAlertAction::actionWithTitle(QStringLiteral("取消"), KYAlertActionStyle::Cancel));
     alert->addAction(KYAlertAction::actionWithTitle(QStringLiteral("删除"), KYAlertActionStyle::Default));
-    present(alert);
+    driver.presentOver(*root, alert, kTransition);
     driver.snapshotPng(QStringLiteral("KYAlertController.png"));
 
     const QImage image = driver.window().renderImage();
@@ -397,7 +391,7 @@ TEST_F(KYAlertControllerTest, RendersAWhiteCardOverTheDimmedScreen) {
     const QColor corner = pixel(QPointF(5, 5));
     EXPECT_NEAR(corner.blueF(), 0.5, 0.02) << "the screen shows dimmed by half";
     EXPECT_NEAR(corner.greenF(), 0.3, 0.02);
-    const QRectF card = onScreen(*alert->alertView());
+    const QRectF card = driver.frameOf(*alert->alertView());
     EXPECT_EQ(pixel(QPointF(card.left() + 8, card.center().y())), QColor(Qt::white));
     EXPECT_EQ(pixel(QPointF(card.left() + 1, card.top() + 1)), corner) << "rounded corners";
 }

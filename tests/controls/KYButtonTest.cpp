@@ -48,11 +48,6 @@ protected:
         driver.advance(0.01);
     }
 
-    QColor pixel(const QPointF& point) const {
-        const QImage image = driver.window().renderImage();
-        return image.pixelColor((point * driver.window().scale()).toPoint());
-    }
-
     // The look of each state, checked the way the button shows it.
     void expectEnabled(const LookCase& look) {
         SCOPED_TRACE(look.style);
@@ -83,13 +78,13 @@ TEST_F(KYButtonTest, ANewButtonIsLargeFilledAndDarkensWhilePressed) {
     EXPECT_EQ(button->borderWidth(), 1);
     EXPECT_TRUE(button->clipsToBounds());
     expectEnabled(kLooks[0]);
-    EXPECT_EQ(pixel(QPointF(30, 110)), QColor(0x6A, 0xDD, 0xC0));
+    EXPECT_EQ(driver.colorAt(QPointF(30, 110)), QColor(0x6A, 0xDD, 0xC0));
 
     driver.touchDown(QPointF(30, 110));
     driver.advance(0.01);
     EXPECT_TRUE(button->isHighlighted());
     EXPECT_EQ(rgba(button->borderColor()), rgba(colorWithHex(0x53C5A9)));
-    EXPECT_EQ(pixel(QPointF(30, 110)), QColor(0x53, 0xC5, 0xA9));
+    EXPECT_EQ(driver.colorAt(QPointF(30, 110)), QColor(0x53, 0xC5, 0xA9));
     driver.touchUp();
     driver.advance(0.01);
     EXPECT_EQ(rgba(button->borderColor()), rgba(colorWithHex(0x6ADDC0)));
@@ -120,7 +115,7 @@ TEST_F(KYButtonTest, ADisabledButtonKeepsItsDisabledLookThroughAStyleChange) {
     button->setButtonStyle(KYButtonStyleSmallFilled);
     expectDisabled();
     driver.advance(0.01);
-    EXPECT_EQ(pixel(QPointF(30, 110)), QColor(0xDC, 0xDC, 0xDC));
+    EXPECT_EQ(driver.colorAt(QPointF(30, 110)), QColor(0xDC, 0xDC, 0xDC));
     button->setEnabled(true);
     expectEnabled(kLooks[4]);
 }

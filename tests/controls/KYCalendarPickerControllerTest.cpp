@@ -72,35 +72,10 @@ protected:
         sheet->setDelegate(recorder);
     }
 
-    void present() {
-        root->presentViewController(sheet, true);
-        driver.advance(kTransition);
-        ASSERT_EQ(root->presentedViewController(), sheet);
-    }
-    QRectF onScreen(const View& view) const { return view.convertRectTo(view.bounds(), nullptr); }
-    ScreenMetrics screen() const { return AppInfo::shared().screen(); }
-    std::shared_ptr<Button> button(const QString& title) const {
-        for (const auto& view : sheet->bannerView()->subviews()) {
-            if (auto found = std::dynamic_pointer_cast<Button>(view); found && found->currentTitle() == title) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
     // Drags a wheel of the sheet's picker by whole rows (up: later), rests
-    // the finger and lifts it.
-    void turn(int wheel, int rows) {
-        const auto& picker = *sheet->datePicker();
-        const QPointF start = picker.convertPointTo(
-            QPointF(picker.rectForWheel(wheel).center().x(), picker.selectionBand().center().y()), nullptr);
-        const QPointF engaged = start + QPointF(0, (rows >= 0 ? -1 : 1) * (PanGestureRecognizer::kHysteresis + 2));
-        driver.touchDown(start);
-        driver.advance(0.02);
-        driver.touchMove(engaged);
-        driver.advance(0.02);
-        driver.touchMove(engaged - QPointF(0, rows * DatePicker::kRowHeight));
-        driver.advance(PanGestureRecognizer::kVelocityStaleAfter + 0.05);
-        driver.touchUp();
+    // the finger, lifts it and lets the wheel come to rest.
+    void turnAndRest(int wheel, int rows) {
+        driver.turnWheel(*sheet->datePicker(), wheel, rows);
         driver.advance(kSettleTime);
     }
 
@@ -128,7 +103,7 @@ TEST_F(KYCalendarPickerControllerTest, PickerDefaultsToTodayBetween1970AndNow) {
     EXPECT_EQ(*picker->maximumDate(), now);
     EXPECT_EQ(picker->date(), now);
 
-    present();
+    driver.presentOver(*root, sheet, kTransition);
     EXPECT_EQ(picker->date(), now);
     const DateComponents today = Calendar().components(now);
     EXPECT_EQ(picker->titleForRow(0, picker->selectedRow(0)), QString::number(today.year) + QStringLiteral("年"));
@@ -145,14 +120,14 @@ TEST_F(KYCalendarPickerControllerTest, ADateLaterThanTheMaximumOpensOnTheMaximum
     const auto picker = sheet->datePicker();
     picker->setMaximumDate(maximum);
     picker->setDate(calendar.date({2025, 11, 2}));
-    present();
+    driver.presentOver(*root, sheet, kTransition);
     EXPECT_EQ(picker->date(), maximum);
     EXPECT_EQ(picker->titleForRow(1, picker->selectedRow(1)), QStringLiteral("8月"));
     EXPECT_EQ(picker->titleForRow(2, picker->selectedRow(2)), QStringLiteral("20日"));
 }
 
 TEST_F(KYCalendarPickerControllerTest, PanelRisesFromTheBottomEdgeWithTheBarOverThePicker) {
-    const ScreenMetrics metrics = screen();
+    const ScreenMetrics metrics = AppInfo::shared().screen();
     root->presentViewController(sheet, true);
     driver.advance(0.05);
     EXPECT_EQ(sheet->pickView()->appearance().center.y(), metrics.height + KYCalendarPickerLook::kPanelHeight / 2)
@@ -170,8 +145,8 @@ TEST_F(KYCalendarPickerControllerTest, PanelRisesFromTheBottomEdgeWithTheBarOver
     const auto line = sheet->bannerView()->subviews().front();
     EXPECT_EQ(line->frame(), QRectF(0, 0, metrics.width, 0.5));
     EXPECT_EQ(line->backgroundColor(), colorWithHex(0xDCDCDC));
-    const auto cancel = button(QStringLiteral("取消"));
-    const auto ok = button(QStringLiteral("完成"));
+    const auto cancel = driver.buttonTitled(QStringLiteral("取消"), sheet->bannerView());
+    const auto ok = driver.buttonTitled(QStringLiteral("完成"), sheet->bannerView());
     ASSERT_TRUE(cancel && ok);
     EXPECT_EQ(cancel->frame(), QRectF(5, 0, 50, 40));
     EXPECT_EQ(ok->frame(), QRectF(metrics.width - 55, 0, 50, 40));
@@ -197,8 +172,12 @@ TEST_F(KYCalendarPickerControllerTest, EachWayOfClosingReportsOnlyOnceTheSheetHa
         return [this, view] { return driver.centerOf(*view()); };
     };
     const Case cases[] = {
-        {"done", centreOf([this] { return button(QStringLiteral("完成")); }), {"value", "ok:完成"}},
-        {"cancel", centreOf([this] { return button(QStringLiteral("取消")); }), {"cancel:取消"}},
+        {"done",
+         centreOf([this] { return driver.buttonTitled(QStringLiteral("完成"), sheet->bannerView()); }),
+         {"value", "ok:完成"}},
+        {"cancel",
+         centreOf([this] { return driver.buttonTitled(QStringLiteral("取消"), sheet->bannerView()); }),
+         {"cancel:取消"}},
         {"tap above the panel", [] { return QPointF(100, 200); }, {"dismiss"}},
         {"tap on the bar between the buttons", centreOf([this] { return sheet->bannerView(); }), {}},
         {"tap on the picker", centreOf([this] { return sheet->datePicker(); }), {}},
@@ -210,7 +189,7 @@ TEST_F(KYCalendarPickerControllerTest, EachWayOfClosingReportsOnlyOnceTheSheetHa
         recorder->goneWhenCalled.clear();
         recorder->values.clear();
         sheet->setDelegate(recorder);
-        present();
+        driver.presentOver(*root, sheet, kTransition);
 
         driver.tapAt(c.where());
         driver.advance(0.38);
@@ -233,8 +212,8 @@ TEST_F(KYCalendarPickerControllerTest, TheSameSheetShownAgainClosesAgain) {
     for (int shown = 0; shown < 2; ++shown) {
         SCOPED_TRACE(shown);
         recorder->calls.clear();
-        present();
-        driver.tapAt(driver.centerOf(*button(QStringLiteral("取消"))));
+        driver.presentOver(*root, sheet, kTransition);
+        driver.tapAt(driver.centerOf(*driver.buttonTitled(QStringLiteral("取消"), sheet->bannerView())));
         driver.advance(kTransition + 0.4);
         EXPECT_EQ(root->presentedViewController(), nullptr);
         EXPECT_EQ(recorder->calls, std::vector<std::string>{"cancel:取消"});
@@ -242,16 +221,16 @@ TEST_F(KYCalendarPickerControllerTest, TheSameSheetShownAgainClosesAgain) {
 }
 
 TEST_F(KYCalendarPickerControllerTest, ScrolledValuesAreReportedAtOnceAndCancelTakesNothingBack) {
-    present();
+    driver.presentOver(*root, sheet, kTransition);
     const Date before = sheet->datePicker()->date();
-    turn(0, -2);
+    turnAndRest(0, -2);
     ASSERT_EQ(recorder->calls, (std::vector<std::string>{"value"}));
     EXPECT_FALSE(recorder->goneWhenCalled.front()) << "reported while the sheet is up";
     const Date picked = std::get<Date>(recorder->values.front());
     EXPECT_EQ(Calendar().yearsBetween(picked, before), 2);
     EXPECT_EQ(sheet->datePicker()->date(), picked);
 
-    driver.tap(*button(QStringLiteral("取消")));
+    driver.tap(*driver.buttonTitled(QStringLiteral("取消"), sheet->bannerView()));
     driver.advance(kTransition);
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"value", "cancel:取消"}));
     EXPECT_EQ(sheet->datePicker()->date(), picked);
@@ -261,9 +240,9 @@ TEST_F(KYCalendarPickerControllerTest, CountDownModeReportsSeconds) {
     const auto picker = sheet->datePicker();
     picker->setDatePickerMode(DatePickerMode::CountDownTimer);
     picker->setCountDownDuration(1800);
-    present();
-    turn(1, 5);
-    driver.tap(*button(QStringLiteral("完成")));
+    driver.presentOver(*root, sheet, kTransition);
+    turnAndRest(1, 5);
+    driver.tap(*driver.buttonTitled(QStringLiteral("完成"), sheet->bannerView()));
     driver.advance(kTransition);
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"value", "value", "ok:完成"}));
     ASSERT_EQ(recorder->values.size(), 2u);
@@ -277,13 +256,13 @@ TEST_F(KYCalendarPickerControllerTest, RendersTheOpenSheetOverTheUndimmedScreen)
     auto label = View::create<Label>(QRectF(20, 120, 335, 30));
     label->setText(QStringLiteral("宝宝生日"));
     root->view()->addSubview(label);
-    present();
+    driver.presentOver(*root, sheet, kTransition);
     driver.snapshotPng(QStringLiteral("KYCalendarPickerController.png"));
 
     const QImage image = driver.window().renderImage();
     const double scale = driver.window().scale();
     auto pixel = [&](const QPointF& point) { return image.pixelColor((point * scale).toPoint()); };
-    const double top = screen().height - KYCalendarPickerLook::kPanelHeight;
+    const double top = AppInfo::shared().screen().height - KYCalendarPickerLook::kPanelHeight;
     EXPECT_EQ(pixel(QPointF(5, top - 20)), kScreenColour.qcolor()) << "the screen shows as it is";
     EXPECT_EQ(pixel(QPointF(150, top + 20)), QColor(Qt::white)) << "the bar";
     EXPECT_EQ(pixel(QPointF(5, top + 200)), QColor(Qt::white)) << "the picker";
@@ -292,9 +271,9 @@ TEST_F(KYCalendarPickerControllerTest, RendersTheOpenSheetOverTheUndimmedScreen)
 TEST_F(KYCalendarPickerControllerTest, NothingKeepsAClosedSheet) {
     const Date before = Calendar().date({2024, 3, 5});
     sheet->setCustomData(before);
-    present();
-    turn(0, -1);
-    driver.tap(*button(QStringLiteral("完成")));
+    driver.presentOver(*root, sheet, kTransition);
+    turnAndRest(0, -1);
+    driver.tap(*driver.buttonTitled(QStringLiteral("完成"), sheet->bannerView()));
     driver.advance(kTransition);
     ASSERT_EQ(recorder->calls.back(), "ok:完成");
     EXPECT_EQ(sheet->customData(), before) << "kept for the caller";

@@ -56,11 +56,6 @@ protected:
         driver.advance(0.01);
     }
 
-    QColor pixel(const QPointF& point) const {
-        const QImage image = driver.window().renderImage();
-        return image.pixelColor((point * driver.window().scale()).toPoint());
-    }
-
     UiDriver driver;
     std::shared_ptr<View> screen = View::create(driver.window().bounds());
     std::shared_ptr<TapGestureRecognizer> below = std::make_shared<TapGestureRecognizer>();
@@ -99,8 +94,8 @@ TEST_F(KYMaskViewTest, ATapAnywhereIsReportedOnceAndReachesNothingBelow) {
 
 TEST_F(KYMaskViewTest, WithoutAHighlightOnlyThePictureShows) {
     EXPECT_TRUE(mask->squareView()->bounds().isEmpty());
-    EXPECT_EQ(pixel(QPointF(100, 310)), QColor(0x30, 0x60, 0xE0));
-    EXPECT_EQ(pixel(QPointF(100, 200)), QColor(Qt::red)) << "nothing dims the screen";
+    EXPECT_EQ(driver.colorAt(QPointF(100, 310)), QColor(0x30, 0x60, 0xE0));
+    EXPECT_EQ(driver.colorAt(QPointF(100, 200)), QColor(Qt::red)) << "nothing dims the screen";
 }
 
 TEST_F(KYMaskViewTest, AHighlightIsAYellowTwoPointPill) {
@@ -110,11 +105,11 @@ TEST_F(KYMaskViewTest, AHighlightIsAYellowTwoPointPill) {
     EXPECT_EQ(mask->squareView()->frame(), element);
     EXPECT_TRUE(mask->backgroundView()->isHidden());
     const QColor yellow = UIColorKYAdditions::colorWithHex(KYMaskView::kHighlightColor).qcolor();
-    EXPECT_EQ(pixel(QPointF(element.left() + 1, element.center().y())), yellow) << "left edge";
-    EXPECT_EQ(pixel(QPointF(element.center().x(), element.top() + 1)), yellow) << "top edge";
-    EXPECT_EQ(pixel(QPointF(element.left() + 3, element.center().y())), QColor(Qt::red)) << "2 points wide";
-    EXPECT_EQ(pixel(element.center()), QColor(Qt::red)) << "the element shows through";
-    EXPECT_EQ(pixel(element.topLeft() + QPointF(1, 1)), QColor(Qt::red)) << "rounded ends";
+    EXPECT_EQ(driver.colorAt(QPointF(element.left() + 1, element.center().y())), yellow) << "left edge";
+    EXPECT_EQ(driver.colorAt(QPointF(element.center().x(), element.top() + 1)), yellow) << "top edge";
+    EXPECT_EQ(driver.colorAt(QPointF(element.left() + 3, element.center().y())), QColor(Qt::red)) << "2 points wide";
+    EXPECT_EQ(driver.colorAt(element.center()), QColor(Qt::red)) << "the element shows through";
+    EXPECT_EQ(driver.colorAt(element.topLeft() + QPointF(1, 1)), QColor(Qt::red)) << "rounded ends";
 
     // Centred on a point, the frame keeps the rectangle's size.
     mask->moveShapeLayerToPoint(QPointF(200, 200), QRectF(500, 500, 60, 30), 15);
@@ -135,8 +130,8 @@ TEST_F(KYMaskViewTest, ACutOutShowsTheScreenThroughItsHole) {
         SCOPED_TRACE(c.name);
         c.cut();
         ASSERT_TRUE(mask->shapeLayer().has_value());
-        EXPECT_EQ(pixel(c.inside), QColor(Qt::red)) << "the hole";
-        EXPECT_EQ(pixel(QPointF(45, 310)), QColor(0x30, 0x60, 0xE0)) << "the picture around it";
+        EXPECT_EQ(driver.colorAt(c.inside), QColor(Qt::red)) << "the hole";
+        EXPECT_EQ(driver.colorAt(QPointF(45, 310)), QColor(0x30, 0x60, 0xE0)) << "the picture around it";
     }
 }
 
@@ -144,7 +139,7 @@ TEST_F(KYMaskViewTest, AlphaGoesToTheBackgroundTheMaskStaysWhole) {
     mask->setAlpha(0.3);
     EXPECT_EQ(mask->alpha(), 1);
     EXPECT_DOUBLE_EQ(mask->backgroundView()->alpha(), 0.3);
-    EXPECT_EQ(pixel(QPointF(100, 310)), QColor(0x30, 0x60, 0xE0));
+    EXPECT_EQ(driver.colorAt(QPointF(100, 310)), QColor(0x30, 0x60, 0xE0));
 }
 
 } // namespace

@@ -71,11 +71,6 @@ protected:
         }
     }
 
-    void present() {
-        root->presentViewController(sheet, true);
-        driver.advance(kTransition);
-        ASSERT_EQ(root->presentedViewController(), sheet);
-    }
     std::vector<std::shared_ptr<Button>> buttons() const {
         std::vector<std::shared_ptr<Button>> found;
         for (const auto& view : sheet->contentView()->subviews()) {
@@ -91,7 +86,6 @@ protected:
         }
         return QString();
     }
-    ScreenMetrics screen() const { return AppInfo::shared().screen(); }
 
     UiDriver driver;
     std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
@@ -103,10 +97,10 @@ protected:
 };
 
 TEST_F(KYPanelControllerTest, TheGridFollowsTheActionsOrderUnderTheTitle) {
-    present();
+    driver.presentOver(*root, sheet, kTransition);
     const auto grid = buttons();
     ASSERT_EQ(grid.size(), 5u);
-    const double w = screen().width / 4;
+    const double w = AppInfo::shared().screen().width / 4;
     const double h = w * 4 / 5;
     for (size_t i = 0; i < grid.size(); ++i) {
         SCOPED_TRACE(i);
@@ -122,11 +116,12 @@ TEST_F(KYPanelControllerTest, TheGridFollowsTheActionsOrderUnderTheTitle) {
     EXPECT_EQ(icon->contentMode(), ContentMode::ScaleAspectFit);
     const auto title = sheet->titleLabel();
     EXPECT_EQ(title->text(), QStringLiteral("分享到"));
-    EXPECT_EQ(title->frame(), QRectF(15, 25, screen().width - 30, 16));
+    EXPECT_EQ(title->frame(), QRectF(15, 25, AppInfo::shared().screen().width - 30, 16));
     EXPECT_EQ(title->textColor(), UIColorKYAdditions::colorWithHex(0xBDBDBD));
     EXPECT_TRUE(sheet->subtitleLabel()->isHidden());
     EXPECT_EQ(sheet->contentView()->frame().top(), 51);
-    EXPECT_EQ(sheet->panelView()->frame(), QRectF(0, screen().height - (51 + 2 * h), screen().width, 51 + 2 * h));
+    EXPECT_EQ(sheet->panelView()->frame(), QRectF(0, AppInfo::shared().screen().height - (51 + 2 * h),
+                                                  AppInfo::shared().screen().width, 51 + 2 * h));
 }
 
 TEST_F(KYPanelControllerTest, ItRidesTheModalTransitionOfTheOtherSheets) {
@@ -140,22 +135,22 @@ TEST_F(KYPanelControllerTest, ItRidesTheModalTransitionOfTheOtherSheets) {
     root->presentViewController(sheet, true);
     driver.advance(0.05);
     const double height = sheet->panelView()->frame().height();
-    EXPECT_EQ(sheet->panelView()->appearance().center.y(), screen().height + height / 2)
+    EXPECT_EQ(sheet->panelView()->appearance().center.y(), AppInfo::shared().screen().height + height / 2)
         << "below the edge until the delay has passed";
     EXPECT_EQ(sheet->view()->appearance().backgroundColor.alpha(), 0);
     driver.advance(kTransition);
-    EXPECT_EQ(sheet->panelView()->frame().top(), screen().height - height);
+    EXPECT_EQ(sheet->panelView()->frame().top(), AppInfo::shared().screen().height - height);
     EXPECT_NEAR(sheet->view()->backgroundColor().alpha(), 0.5, 0.01) << "the screen behind is dimmed";
 
     sheet->dismissController();
     driver.advance(kTransition);
     EXPECT_EQ(root->presentedViewController(), nullptr);
-    EXPECT_EQ(sheet->panelView()->frame().top(), screen().height) << "back below the edge";
+    EXPECT_EQ(sheet->panelView()->frame().top(), AppInfo::shared().screen().height) << "back below the edge";
     EXPECT_EQ(sheet->view()->backgroundColor().alpha(), 0);
 }
 
 TEST_F(KYPanelControllerTest, WhereThePanelRestsSurvivesLaterLayoutPasses) {
-    present();
+    driver.presentOver(*root, sheet, kTransition);
     const QRectF raised = sheet->panelView()->frame();
     // A pressed item lays its button out; a change of the list lays out the
     // whole sheet again.
@@ -192,7 +187,7 @@ TEST_F(KYPanelControllerTest, EachWayOfClosingRunsItsHandlerOnlyOnceTheSheetHasG
         SCOPED_TRACE(c.name);
         calls.clear();
         goneWhenHandled.clear();
-        present();
+        driver.presentOver(*root, sheet, kTransition);
         driver.tapAt(c.where());
         driver.advance(0.2);
         EXPECT_TRUE(calls.empty()) << "nothing while the sheet is leaving";
@@ -215,19 +210,19 @@ TEST_F(KYPanelControllerTest, EachWayOfClosingRunsItsHandlerOnlyOnceTheSheetHasG
 }
 
 TEST_F(KYPanelControllerTest, ARefilledListIsLaidOutAtTheNextPresentation) {
-    present();
+    driver.presentOver(*root, sheet, kTransition);
     sheet->dismissController();
     driver.advance(kTransition);
     calls.clear();
     sheet->removeAllActions();
     sheet->addAction(KYPanelAction::actionWithTitle(QStringLiteral("only"), QStringLiteral("no_such_picture")));
     sheet->setTitle(QString());
-    present();
+    driver.presentOver(*root, sheet, kTransition);
     const auto grid = buttons();
     ASSERT_EQ(grid.size(), 1u);
     EXPECT_EQ(titleOf(*grid[0]), QStringLiteral("only"));
     EXPECT_TRUE(sheet->titleLabel()->isHidden());
-    EXPECT_EQ(sheet->panelView()->frame().height(), screen().width / 4 * 4 / 5);
+    EXPECT_EQ(sheet->panelView()->frame().height(), AppInfo::shared().screen().width / 4 * 4 / 5);
     driver.tap(*grid[0]);
     driver.advance(kTransition);
     EXPECT_EQ(calls, std::vector<std::string>{"dismiss"}) << "an item without a handler only closes";

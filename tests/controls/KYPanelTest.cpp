@@ -51,7 +51,7 @@ protected:
         model->setUrl(QStringLiteral("https://m.example.com/class?id=4"));
         return model;
     }
-    void present() {
+    void presentPanel() {
         panel->presentController(screen);
         driver.advance(kTransition);
     }
@@ -79,13 +79,6 @@ protected:
         }
         ADD_FAILURE() << "no item " << title.toStdString();
     }
-    std::vector<QString> notices() const {
-        std::vector<QString> texts;
-        for (const auto& hud : driver.findAllByType<HeadsUpView>()) {
-            texts.push_back(hud->detailsText());
-        }
-        return texts;
-    }
 
     UiDriver driver;
     std::shared_ptr<ViewController> screen = std::make_shared<ViewController>();
@@ -111,11 +104,11 @@ TEST_F(KYPanelTest, ItemsFollowTheFixedOrderAndShowOnlyForInstalledApps) {
         for (KYSharePlatform platform : {5, 3, 2, 4, 1}) {
             panel->shareWithModel(model(platform, QString::number(platform)));
         }
-        present();
+        presentPanel();
         EXPECT_TRUE(panel->shareModels().empty()) << "the presentation took them";
         if (c.titles.isEmpty()) {
             EXPECT_FALSE(sheetIsUp());
-            EXPECT_EQ(notices(), std::vector<QString>{QStringLiteral("不存在分享平台")});
+            EXPECT_EQ(driver.headsUpTexts(), std::vector<QString>{QStringLiteral("不存在分享平台")});
             driver.advance(3);
             continue;
         }
@@ -147,7 +140,7 @@ TEST_F(KYPanelTest, OneModelPerPlatformTheFirstOfAPlatformWins) {
     EXPECT_EQ(panel->shareModels().size(), 4u) << "replaced, not added";
     panel->shareWithModel(model(1, QStringLiteral("later")));
 
-    present();
+    presentPanel();
     tapItem(QStringLiteral("微信好友"));
     EXPECT_FALSE(sheetIsUp());
     ASSERT_EQ(client->shares().size(), 1u);
@@ -159,7 +152,7 @@ TEST_F(KYPanelTest, OneModelPerPlatformTheFirstOfAPlatformWins) {
     client->finishShare(0);
     driver.advance(0.1);
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(notices(), std::vector<QString>{QStringLiteral("分享成功")});
+    EXPECT_EQ(driver.headsUpTexts(), std::vector<QString>{QStringLiteral("分享成功")});
     EXPECT_TRUE(panel->shareModels().empty());
 }
 
@@ -167,13 +160,13 @@ TEST_F(KYPanelTest, PresentingTwiceInARowNeverMixesModels) {
     // A presentation that shows nothing still takes what was collected.
     client->setInstalled(false, false);
     panel->shareWithModel(model(1, QStringLiteral("first page")));
-    present();
+    presentPanel();
     EXPECT_FALSE(sheetIsUp());
     driver.advance(3);
 
     client->setInstalled(true, true);
     panel->shareWithModel(model(1, QStringLiteral("second page")));
-    present();
+    presentPanel();
     ASSERT_TRUE(sheetIsUp());
     // Asked again while it is up: the sheet keeps its items, and what was
     // collected for this ask is not kept for a later one.
@@ -185,7 +178,7 @@ TEST_F(KYPanelTest, PresentingTwiceInARowNeverMixesModels) {
     ASSERT_EQ(client->shares().size(), 1u);
     EXPECT_EQ(client->shares()[0].message.title, QStringLiteral("second page"));
 
-    present();
+    presentPanel();
     EXPECT_FALSE(sheetIsUp());
     EXPECT_EQ(client->shares().size(), 1u);
 }
@@ -193,7 +186,7 @@ TEST_F(KYPanelTest, PresentingTwiceInARowNeverMixesModels) {
 TEST_F(KYPanelTest, ATapOnTheDimSharesNothingAndDropsTheModels) {
     client->setInstalled(true, true);
     panel->shareWithModel(model(2, QStringLiteral("x")));
-    present();
+    presentPanel();
     ASSERT_TRUE(sheetIsUp());
     driver.tapAt(QPointF(100, 100));
     driver.advance(kTransition);
@@ -220,7 +213,7 @@ TEST_F(KYPanelTest, RendersTheOpenShareSheetOverAScreen) {
     KYShareModel all;
     all.setUrl(QStringLiteral("https://m.example.com/class?id=4"));
     panel->shareAllWithModel(all);
-    present();
+    presentPanel();
     ASSERT_TRUE(sheetIsUp());
     driver.snapshotPng(QStringLiteral("KYPanel.png"));
 

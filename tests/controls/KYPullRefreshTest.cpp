@@ -72,11 +72,6 @@ protected:
     double offsetY() const { return table().contentOffset().y(); }
     double maxOffsetY() const { return table().maximumContentOffset().y(); }
 
-    // Lets everything moving come to rest.
-    void settle() {
-        driver.advance(kSettleTime);
-        driver.window().layoutIfNeededNow();
-    }
     // A finger drag down the list by `distance` points (negative: up).
     void pull(double distance) { driver.drag(QPointF(187, 330 - distance / 2), QPointF(187, 330 + distance / 2)); }
 
@@ -148,7 +143,7 @@ TEST_F(KYPullRefreshTest, ARealPullGoesThroughTheHeadersStatesAndReloadsOnceOnRe
     EXPECT_EQ(header().state(), State::Refreshing);
     expectShown(shown(header()), "正在载入...", true);
     EXPECT_EQ(list->reloads, 1);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     EXPECT_EQ(offsetY(), -KYRefreshHeader::kHeight);
     EXPECT_EQ(table().contentInset().top, KYRefreshHeader::kHeight);
     EXPECT_EQ(header().frame(), QRectF(0, -KYRefreshHeader::kHeight, 375, KYRefreshHeader::kHeight));
@@ -157,7 +152,7 @@ TEST_F(KYPullRefreshTest, ARealPullGoesThroughTheHeadersStatesAndReloadsOnceOnRe
 
     // Pulling again while it refreshes asks for nothing more.
     pull(300);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     EXPECT_EQ(list->reloads, 1);
     EXPECT_EQ(header().state(), State::Refreshing);
 
@@ -165,7 +160,7 @@ TEST_F(KYPullRefreshTest, ARealPullGoesThroughTheHeadersStatesAndReloadsOnceOnRe
     header().endRefreshing();
     expectShown(shown(header()), "下拉刷新...", false);
     EXPECT_EQ(table().contentInset().top, 0);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     EXPECT_EQ(offsetY(), 0);
     EXPECT_EQ(list->reloads, 1);
 }
@@ -173,7 +168,7 @@ TEST_F(KYPullRefreshTest, ARealPullGoesThroughTheHeadersStatesAndReloadsOnceOnRe
 TEST_F(KYPullRefreshTest, APullLetGoBeforeTheHeaderArmsOnlySpringsBack) {
     installBoth();
     pull(60); // under the header's height, once the rubber band has its say
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     EXPECT_EQ(header().state(), State::Idle);
     EXPECT_EQ(offsetY(), 0);
     EXPECT_EQ(list->reloads, 0);
@@ -189,14 +184,14 @@ TEST_F(KYPullRefreshTest, BeginningFromCodeBringsTheHeaderIntoViewAndFiresTheAct
     EXPECT_EQ(list->reloads, 0) << "the action comes from the main queue, not from inside the call";
     driver.advance(kHop);
     EXPECT_EQ(list->reloads, 1);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     EXPECT_EQ(list->reloads, 1);
     EXPECT_EQ(offsetY(), -KYRefreshHeader::kHeight) << "scrolled up to show the header";
 
     header().endRefreshing();
     EXPECT_EQ(header().state(), State::Idle);
     expectShown(shown(header()), "下拉刷新...", false);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     EXPECT_EQ(offsetY(), 0);
     EXPECT_EQ(table().contentInset().top, 0);
 
@@ -336,7 +331,7 @@ TEST_F(KYPullRefreshTest, OneSidedSetUpsHideTheOtherSideAndANewSetUpReplacesTheO
     EXPECT_TRUE(footer().isHidden()) << "a new footer starts hidden";
     EXPECT_TRUE(header().isHidden());
     pull(300);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     EXPECT_EQ(header().state(), State::Idle);
     EXPECT_EQ(list->reloads, 0);
     EXPECT_EQ(offsetY(), 0);
@@ -351,7 +346,7 @@ TEST_F(KYPullRefreshTest, TheFooterLoadsWhenTheListIsScrolledToItsEndAndOnlyOnce
     // Hidden: to the end and past it, nothing.
     table().setContentOffset(QPointF(0, maxOffsetY() - 100));
     pull(-400);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     EXPECT_EQ(offsetY(), maxOffsetY());
     EXPECT_EQ(footer().state(), State::Idle);
     driver.advance(kHop);
@@ -367,7 +362,7 @@ TEST_F(KYPullRefreshTest, TheFooterLoadsWhenTheListIsScrolledToItsEndAndOnlyOnce
     // Well before the end a drag asks for nothing.
     table().setContentOffset(QPointF(0, 100));
     pull(-200);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     driver.advance(kHop);
     EXPECT_EQ(list->pages, 0);
 
@@ -380,10 +375,10 @@ TEST_F(KYPullRefreshTest, TheFooterLoadsWhenTheListIsScrolledToItsEndAndOnlyOnce
     expectShown(shown(footer()), "正在载入...", true);
     driver.advance(kHop);
     EXPECT_EQ(list->pages, 1);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     driver.snapshotPng(QStringLiteral("KYRefreshFooter-refreshing.png"));
     pull(-200); // still loading: no second ask
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     EXPECT_EQ(list->pages, 1);
 
     // The page arrives; at the end again it asks for the next one.
@@ -401,10 +396,10 @@ TEST_F(KYPullRefreshTest, TheFooterLoadsWhenTheListIsScrolledToItsEndAndOnlyOnce
     // No more data: it says so and asks no more.
     footer().endRefreshingWithNoMoreData();
     expectShown(shown(footer()), "没有数据了", false);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     driver.snapshotPng(QStringLiteral("KYRefreshFooter-noMoreData.png"));
     pull(-300);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     EXPECT_EQ(list->pages, 2);
     footer().resetNoMoreData();
     expectShown(shown(footer()), "上拉加载更多", false);
@@ -423,7 +418,7 @@ TEST_F(KYPullRefreshTest, OnAShortListADragUpLoadsOnlyWhenTheFooterShows) {
     ASSERT_LT(table().contentSize().height(), 667);
 
     pull(-150);
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     driver.advance(kHop);
     EXPECT_EQ(list->pages, 0) << "hidden";
 
@@ -433,7 +428,7 @@ TEST_F(KYPullRefreshTest, OnAShortListADragUpLoadsOnlyWhenTheFooterShows) {
     EXPECT_EQ(list->pages, 0);
     EXPECT_EQ(list->reloads, 1);
     header().endRefreshing();
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     pull(-150);
     driver.advance(kHop);
     EXPECT_EQ(list->pages, 1);

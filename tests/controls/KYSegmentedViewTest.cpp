@@ -3,6 +3,7 @@
 #include "platform/toolkit/controls/SegmentedControl.h"
 #include "platform/toolkit/scroll/ScrollView.h"
 #include "platform/toolkit/core/Window.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>
@@ -83,10 +84,8 @@ protected:
     void tapSegment(int segment) { driver.tapAt(segmentCentre(segment)); }
     QPointF pagesCentre() const { return driver.centerOf(scroller()); }
     // Lets every motion run out.
-    void settle() {
-        for (int i = 0; i < 100 && (scroller().isDecelerating() || view->tapToSwitch()); ++i) {
-            driver.advance(0.05);
-        }
+    void runMotionOut() {
+        testing_support::advanceWhile([&] { return scroller().isDecelerating() || view->tapToSwitch(); }, 0.05, 5);
         driver.advance(kScrollTime);
     }
     // The pages rest on a page, the control shows it and takes taps again.
@@ -137,9 +136,9 @@ TEST_F(KYSegmentedViewTest, PagesAreMadeOnceAndAppearOnce) {
     ASSERT_EQ(view->sectionCount(), 4u);
     // Lay out, page around and lay out again: nothing is made or added twice.
     tapSegment(2);
-    settle();
+    runMotionOut();
     driver.swipe(pagesCentre(), pagesCentre() - QPointF(width() / 2, 0));
-    settle();
+    runMotionOut();
     view->setNeedsLayout();
     driver.window().layoutIfNeededNow();
 
@@ -174,7 +173,7 @@ TEST_F(KYSegmentedViewTest, SwipingMovesControlLiveAndPageAtRest) {
     driver.touchMove(start - QPointF(width() / 2 + 40, 0));
     driver.advance(0.02);
     driver.touchUp();
-    settle();
+    runMotionOut();
     expectAtRestOn(1);
     EXPECT_EQ(recorder->heard, (std::vector<std::string>{"will 1 from 0 at 0", "did 1 at 1"}));
     // Only the current page answers the status-bar tap.
@@ -193,14 +192,14 @@ TEST_F(KYSegmentedViewTest, TappingScrollsWithoutFlickerAndIgnoresASecondTap) {
             tapSegment(1); // mid-scroll: ignored
         }
     }
-    settle();
+    runMotionOut();
     expectAtRestOn(3);
     EXPECT_EQ(recorder->heard, (std::vector<std::string>{"will 3 from 0 at 0", "did 3 at 3"}));
 
     // The current page again: nothing moves, nobody hears.
     recorder->heard.clear();
     view->setSelectedIndex(3);
-    settle();
+    runMotionOut();
     expectAtRestOn(3);
     EXPECT_TRUE(recorder->heard.empty());
 }
@@ -223,11 +222,11 @@ TEST_F(KYSegmentedViewTest, TapWhilePagesDecelerateEndsOnTheRestingPage) {
         ASSERT_TRUE(scroller().isDecelerating());
         ASSERT_EQ(view->selectedIndex(), 0u);
         tapSegment(c.tapped);
-        settle();
+        runMotionOut();
         expectAtRestOn(c.rest);
         // A later tap works as ever.
         tapSegment(0);
-        settle();
+        runMotionOut();
         expectAtRestOn(0);
     }
 }
@@ -235,7 +234,7 @@ TEST_F(KYSegmentedViewTest, TapWhilePagesDecelerateEndsOnTheRestingPage) {
 TEST_F(KYSegmentedViewTest, Snapshot) {
     show(2);
     tapSegment(1);
-    settle();
+    runMotionOut();
     const QString path = driver.snapshotPng(QStringLiteral("KYSegmentedView.png"));
     QImage image(path);
     ASSERT_FALSE(image.isNull());

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the tests of the class pages share: the embedded service with its
-// sample plans and the mother signed in (LocalCourseServiceTest), a window
+// sample plans and the mother signed in (ScreenFixture), a window
 // driven on the manual clock whose root is a navigation stack, the
 // first-use guide keys set or cleared as a test needs, and every analytics
 // event and task-screen opener recorded.
@@ -21,6 +21,7 @@
 #include "platform/toolkit/scroll/TableView.h"
 #include "tests/courses/LocalCourseService.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/ScreenFixture.h"
 
 #include <QStringList>
 
@@ -47,10 +48,11 @@ public:
     RootScreen() { setIsNeedLogin(false); }
 };
 
-class ClassPagesTest : public LocalCourseServiceTest {
+class ClassPagesTest : public testing_support::ScreenFixture {
 protected:
     void SetUp() override {
-        LocalCourseServiceTest::SetUp();
+        useAppDays();
+        ScreenFixture::SetUp();
         platform::Analytics::setShared(analytics);
         platform::ImageLoader::shared().purgeMemory();
         setGuideKeys(true, true, true);
@@ -70,16 +72,14 @@ protected:
         driver.window().layoutIfNeededNow();
     }
     void TearDown() override {
-        driver.window().setRootViewController(std::make_shared<platform::ViewController>());
-        KYLoading::hideLoading();
+        ScreenFixture::TearDown();
+        setGuideKeys(false, false, false);
+    }
+    void releaseScreens() override {
         navigation.reset();
         root.reset();
         joinOneClass.reset();
         markDone.reset();
-        platform::Scheduler::main().runUntilIdle();
-        platform::Analytics::setShared(nullptr);
-        setGuideKeys(false, false, false);
-        LocalCourseServiceTest::TearDown();
     }
 
     static void setGuideKeys(bool allClass, bool joinTask, bool finished) {
@@ -96,14 +96,6 @@ protected:
         set(KYClassGuideKeys::kFinished, finished);
     }
 
-    // Lets a push, a pop or a presentation run to its end.
-    void settleAnimations(double seconds = 1.5) {
-        for (int i = 0; i < 10; ++i) {
-            driver.advance(seconds / 10);
-        }
-        driver.window().layoutIfNeededNow();
-    }
-
     // Pushes the class container and waits for its page.
     std::shared_ptr<KYClassInfoController> openClass(quint64 classID, quint64 seriesID) {
         auto container = std::make_shared<KYClassInfoController>(qint64(classID), qint64(seriesID));
@@ -116,8 +108,7 @@ protected:
 
     // Waits until every picture on screen has arrived (or failed).
     bool picturesSettled() {
-        return testing_support::waitUntil([&] {
-            platform::Scheduler::main().waitForBackground();
+        return testing_support::waitUntilWithBackground([&] {
             driver.window().layoutIfNeededNow();
             for (const auto& view : driver.findAllByType<platform::ImageView>()) {
                 if (view->isLoadingImage()) {
@@ -148,7 +139,6 @@ protected:
     }
 
     std::shared_ptr<platform::RecordingAnalytics> analytics = std::make_shared<platform::RecordingAnalytics>();
-    testing_support::UiDriver driver;
     std::shared_ptr<RootScreen> root;
     std::shared_ptr<platform::NavigationController> navigation;
     QStringList opened;

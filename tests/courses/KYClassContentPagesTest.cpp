@@ -135,7 +135,7 @@ TEST_F(KYClassContentPagesTest, TheFirstUseGuideFollowsItsKeysAcrossPages) {
         EXPECT_TRUE(KYClassGuideKeys::isSet(KYClassGuideKeys::kJoinTask));
         EXPECT_TRUE(KYClassGuideKeys::isSet(KYClassGuideKeys::kFinished));
         navigation->popToRoot(false);
-        settleAnimations();
+        driver.finishTransitions();
     }
 }
 
@@ -234,7 +234,7 @@ TEST_F(KYClassContentPagesTest, AVoiceRowShowsItLoadsAndPlaysAndAVoiceThatCannot
     // The page, and the player in it, go before the scripted engine does.
     const auto popPage = qScopeGuard([&] {
         navigation->popToRoot(false);
-        settleAnimations();
+        driver.finishTransitions();
         platform::Scheduler::main().runUntilIdle();
     });
     const auto container = openClass(kSecondClass, kPlan);
@@ -355,12 +355,12 @@ TEST_F(KYClassContentPagesTest, OneVideoAtATimeAndLeavingSilencesThePageForGood)
     const auto picture = driver.findAllByType<KYStructureImageView>().front();
     reveal(*guide->tableView(), *picture);
     driver.tap(*picture->imageView());
-    settleAnimations();
+    driver.finishTransitions();
     EXPECT_TRUE(std::dynamic_pointer_cast<KYPhotoBrowser>(navigation->presentedViewController()));
     EXPECT_FALSE(playing(second));
     EXPECT_EQ(players.audioPlayer()->status(), voiceStatus);
     navigation->presentedViewController()->dismissViewController(false);
-    settleAnimations();
+    driver.finishTransitions();
 
     // Leaving stops the voice and pauses the videos; coming back resumes nothing.
     second->playerView()->play();
@@ -369,7 +369,7 @@ TEST_F(KYClassContentPagesTest, OneVideoAtATimeAndLeavingSilencesThePageForGood)
     EXPECT_FALSE(playing(second));
     EXPECT_EQ(voice->status(), KYStructureAudioStatusIdle);
     navigation->pop(false);
-    settleAnimations(0.5);
+    driver.advanceInStepsAndLayOut(0.5);
     EXPECT_FALSE(playing(first));
     EXPECT_FALSE(playing(second));
     EXPECT_EQ(voice->status(), KYStructureAudioStatusIdle);
@@ -408,7 +408,7 @@ TEST_F(KYClassContentPagesTest, APoppedPageGoesWithEverythingItPlayed) {
         gone.push_back(guide);
     }
     navigation->popToRoot(false);
-    settleAnimations();
+    driver.finishTransitions();
     platform::Scheduler::main().runUntilIdle();
     for (size_t i = 0; i < gone.size(); ++i) {
         EXPECT_TRUE(gone[i].expired()) << i;

@@ -86,7 +86,7 @@ TEST_F(KYClassInfoControllerTest, RoutesOpenAClassOnlyWithANonZeroSeriesAndReadI
         navigation->push(screen, false);
         ASSERT_TRUE(waitUntil([&] { return !screen->loading(); }));
         EXPECT_EQ(navigation->topViewController(), screen);
-        settleAnimations(4.0);
+        driver.advanceInStepsAndLayOut(4.0);
         EXPECT_EQ(navigation->topViewController(), std::static_pointer_cast<platform::ViewController>(root));
     }
 }
@@ -97,13 +97,13 @@ TEST_F(KYClassInfoControllerTest, TheDetailsKindPicksThePageAndTheStatusBar) {
     EXPECT_TRUE(driver.window().prefersStatusBarHidden());
     EXPECT_TRUE(navigation->isNavigationBarHidden());
     navigation->pop(false);
-    settleAnimations();
+    driver.finishTransitions();
 
     const auto image = openClass(kSecondClass, kPlan);
     EXPECT_TRUE(pageOf<KYClassInfoImageController>(image));
     EXPECT_FALSE(driver.window().prefersStatusBarHidden());
     navigation->pop(false);
-    settleAnimations();
+    driver.finishTransitions();
     EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
 
@@ -112,14 +112,14 @@ TEST_F(KYClassInfoControllerTest, ACataloguePickReloadsInPlaceWithOneContainerOn
     const auto page = pageOf<KYClassInfoVideoController>(container);
     ASSERT_TRUE(page);
     driver.tap(*page->titleView()->sectionButton());
-    settleAnimations();
+    driver.finishTransitions();
     const auto sheet = std::dynamic_pointer_cast<KYClassSectionController>(navigation->presentedViewController());
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(waitUntil([&] { return !sheet->loading(); }));
     driver.window().layoutIfNeededNow();
     // The second class: the row after the guide and the first class.
     driver.tap(*sheet->tableView()->cellForRowAtIndexPath({0, 2}));
-    settleAnimations();
+    driver.finishTransitions();
     ASSERT_TRUE(waitUntil([&] { return !container->loading(); }));
     driver.window().layoutIfNeededNow();
     const auto next = pageOf<KYClassInfoImageController>(container);
@@ -134,13 +134,13 @@ TEST_F(KYClassInfoControllerTest, TheSwipeBackWorksWithoutTheBarAndGivesTheGestu
     const auto earlier = std::make_shared<EarlierDelegate>();
     navigation->interactivePopGestureRecognizer()->setDelegate(earlier);
     const auto container = openClass(kSecondClass, kPlan);
-    settleAnimations();
+    driver.finishTransitions();
     EXPECT_TRUE(navigation->isNavigationBarHidden());
     EXPECT_EQ(navigation->interactivePopGestureRecognizer()->delegate().get(),
               static_cast<platform::GestureRecognizerDelegate*>(container.get()));
     const double h = driver.window().bounds().height();
     driver.drag(QPointF(3, h / 2), QPointF(driver.window().bounds().width() * 0.8, h / 2));
-    settleAnimations();
+    driver.finishTransitions();
     EXPECT_EQ(navigation->topViewController(), std::static_pointer_cast<platform::ViewController>(root));
     EXPECT_EQ(navigation->interactivePopGestureRecognizer()->delegate(), earlier);
     EXPECT_FALSE(navigation->isNavigationBarHidden());
@@ -201,17 +201,17 @@ TEST_F(KYClassInfoControllerTest, TheCoverBecomesThePlayerAPushPausesItAndOnlyAP
     EXPECT_FALSE(player->playerView()->isPlaying());
     EXPECT_TRUE(page->videoPlaying());
     navigation->pop(false);
-    settleAnimations(0.1);
+    driver.advanceInStepsAndLayOut(0.1);
     EXPECT_TRUE(player->playerView()->isPlaying());
 
     player->playerView()->pause();
     navigation->push(std::make_shared<RootScreen>(), false);
     navigation->pop(false);
-    settleAnimations(0.1);
+    driver.advanceInStepsAndLayOut(0.1);
     EXPECT_FALSE(player->playerView()->isPlaying());
 
     driver.tap(*page->backButton());
-    settleAnimations();
+    driver.finishTransitions();
     EXPECT_FALSE(page->playController());
     EXPECT_EQ(navigation->topViewController(), std::static_pointer_cast<platform::ViewController>(root));
 }
@@ -239,5 +239,5 @@ TEST_F(KYClassInfoControllerTest, ACollectTakesNoSecondTapWhileItsRequestRuns) {
     ASSERT_TRUE(waitUntil([&] { return !page->collecting(); }));
     EXPECT_EQ(page->model()->isCollection(), !before);
     EXPECT_EQ(button->isSelected(), !before);
-    EXPECT_EQ(service->requestsTo(before ? "/api/course/uncollect" : "/api/course/collect").size(), 1u);
+    EXPECT_EQ(service.requestsTo(before ? "/api/course/uncollect" : "/api/course/collect").size(), 1u);
 }

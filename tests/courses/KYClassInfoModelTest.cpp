@@ -260,7 +260,7 @@ protected:
                })
             .value_or(nullptr);
     }
-    QString base() const { return service->baseUrl(); }
+    QString base() const { return service.baseUrl(); }
 };
 
 } // namespace
@@ -326,7 +326,7 @@ TEST_F(KYClassInfoRequestTest, AnImageAndTextClassComesWithItsBodyOfEveryKind) {
 TEST_F(KYClassInfoRequestTest, TheFamilysFinishRecordsOfAClassComeNewestFirst) {
     // A class the seeded family has done: the first finished task of last
     // week.
-    const qint64 weekStart = service_days::weekStart(service->now());
+    const qint64 weekStart = service_days::weekStart(service.now());
     quint64 classID = 0;
     quint64 suiteID = 0;
     for (const PlanStore::Task& task : courses->store()->plan().tasks(1, weekStart - 7 * 86400, weekStart)) {
@@ -361,7 +361,7 @@ TEST_F(KYClassInfoRequestTest, TheGuideClassOfASeries) {
     EXPECT_EQ(guide->title(), "动起来！亲子运动示范课 · 导读");
     EXPECT_EQ(kindsOf(guide->structureData()), (QStringList{"text", "link", "image", "voice", "video"}));
     EXPECT_EQ(guide->shareData()->url(), "https://example.com/kylum/series/11?_from=lum");
-    const auto request = service->requestsTo("/api/course/guide_detail");
+    const auto request = service.requestsTo("/api/course/guide_detail");
     ASSERT_EQ(request.size(), 1u);
     EXPECT_EQ(request[0]->formField("id"), "911");
     EXPECT_EQ(request[0]->formField("suite_id"), "11");
@@ -372,7 +372,7 @@ TEST_F(KYClassInfoRequestTest, AClassOutsideAnySeriesSendsSeriesZeroAndAWrongSer
     ASSERT_TRUE(single);
     EXPECT_EQ(single->title(), "认识颜色");
     EXPECT_EQ(single->classCount(), 0);
-    EXPECT_EQ(service->requestsTo("/api/course/detail").back()->formField("suite_id"), "0");
+    EXPECT_EQ(service.requestsTo("/api/course/detail").back()->formField("suite_id"), "0");
 
     std::optional<std::optional<QString>> failure;
     bool succeeded = false;
@@ -391,7 +391,7 @@ TEST_F(KYClassInfoRequestTest, TheFinishNotificationCarriesARecordBuiltAsTheMark
     // What a class page does with the announcement.
     auto observer = KYClassInfoRecordModel::taskFinishNotification().observe(
         [&](const KYClassInfoRecordModel::Pointer& record) { model->insertRecord(record); });
-    const qint64 today = service_days::dayStart(service->now());
+    const qint64 today = service_days::dayStart(service.now());
     const auto record = KYBaseModel::withJSON<KYClassInfoRecordModel>(
         Json::object({{"id", 0},
                       {"schedule_date", today},

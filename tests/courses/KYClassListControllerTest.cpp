@@ -22,6 +22,7 @@
 #include "service/store/ServiceStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/ScreenFixture.h"
 #include "tests/support/app/SignedInUser.h"
 #include "controls/KYNoDataView.h"
 
@@ -29,53 +30,22 @@
 
 using platform::Json;
 using platform::Scheduler;
-using testing_support::UiDriver;
 using testing_support::waitUntil;
 
 namespace {
 
-const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
 const QString kListPath = QStringLiteral("/api/course/list");
 
-class KYClassListControllerTest : public ::testing::Test {
+class KYClassListControllerTest : public testing_support::ScreenFixture {
 protected:
-    void SetUp() override {
-        auto& settings = platform::Settings::shared();
-        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
-        platform::net::Reachability::shared().setStatusForTesting(
-            platform::net::Reachability::Status::ReachableViaWiFi);
-        KYCommonData::shareInstance().setServerTimestampOffset(0);
-        accounts = AccountEndpoints::install(service);
-        accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(testing_support::makeTestFolder(QStringLiteral("plan-list"))
-                                             + QStringLiteral("/service.sqlite"),
-                                         service.now());
-        ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-        courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
-        settings.set("service_base_url", service.baseUrl());
-        settings.set("image_base_url", service.baseUrl() + CourseEndpoints::kPicturesFolder);
-        KYAuthManager::install();
-    }
-    void TearDown() override {
-        driver.window().setRootViewController(std::make_shared<platform::ViewController>());
-        KYLoading::hideLoading();
-        screen.reset();
-        Scheduler::main().runUntilIdle();
-        testing_support::resetSignedInApp();
-    }
+    // Each test signs its parent in.
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startService(QStringLiteral("plan-list"))); }
+    void releaseScreens() override { screen.reset(); }
 
-    void signIn(const QString& phone) {
-        ASSERT_TRUE(testing_support::signInByPhone(service, *accounts, phone).isObject());
-        service.clearRequests();
-    }
     void show(qint64 type) {
         screen = std::make_shared<KYClassListController>(type);
         driver.window().setRootViewController(std::make_shared<platform::NavigationController>(screen));
-        layout();
-    }
-    void layout() {
-        driver.advance(1.0);
-        driver.window().layoutIfNeededNow();
+        driver.advanceAndLayOut(1.0);
     }
     // The tabs asked for so far, in order.
     std::vector<QString> askedTabs() const {
@@ -85,14 +55,11 @@ protected:
         }
         return tabs;
     }
-    bool idle() const { return !KYLoading::sharedInstance()->superview(); }
     // The pictures asked for so far, arrived, before a snapshot.
-    void snapshot(const QString& name) {
-        EXPECT_TRUE(waitUntil([] {
-            Scheduler::main().waitForBackground();
-            return platform::ImageLoader::shared().requestsInFlight() == 0;
-        }));
-        layout();
+    void snapshotOncePicturesArrived(const QString& name) {
+        EXPECT_TRUE(testing_support::waitUntilWithBackground(
+            [] { return platform::ImageLoader::shared().requestsInFlight() == 0; }));
+        driver.advanceAndLayOut(1.0);
         driver.snapshotPng(name);
     }
     // Loads pages of the shown tab until its footer hides.
@@ -106,10 +73,6 @@ protected:
         EXPECT_TRUE(table.refreshFooter()->isHidden());
     }
 
-    LocalService service;
-    std::shared_ptr<AccountEndpoints> accounts;
-    std::shared_ptr<CourseEndpoints> courses;
-    UiDriver driver;
     std::shared_ptr<KYClassListController> screen;
 };
 
@@ -119,11 +82,11 @@ TEST_F(KYClassListControllerTest, EachTabLoadsWhenFirstShownAndBothPageToTheirEn
     signIn(AccountEndpoints::kMotherPhone);
     show(0);
     ASSERT_TRUE(waitUntil([&] { return !screen->collectionCourses().empty(); }));
-    layout();
+    driver.advanceAndLayOut(1.0);
     EXPECT_EQ(askedTabs(), std::vector<QString>{"collection"});
     EXPECT_EQ(screen->titleSegment()->selectedSegmentIndex(), 0);
     pageToTheEnd(*screen->collectTable());
-    snapshot(QStringLiteral("plan-list-collected.png"));
+    snapshotOncePicturesArrived(QStringLiteral("plan-list-collected.png"));
 
     // Quick taps while the first all-plans page loads ask once.
     for (int i = 0; i < 3; ++i) {
@@ -134,13 +97,13 @@ TEST_F(KYClassListControllerTest, EachTabLoadsWhenFirstShownAndBothPageToTheirEn
     }
     screen->titleSegment()->setSelectedSegmentIndex(1);
     screen->segmentedControlValueChanged();
-    ASSERT_TRUE(waitUntil([&] { return !screen->courses().empty() && idle(); }));
-    layout();
+    ASSERT_TRUE(waitUntil([&] { return !screen->courses().empty() && !overlayShown(); }));
+    driver.advanceAndLayOut(1.0);
     const std::vector<QString> tabs = askedTabs();
     EXPECT_EQ(std::count(tabs.begin(), tabs.end(), QStringLiteral("more")), 1);
     ASSERT_TRUE(screen->expertCourses());
     EXPECT_EQ(screen->moreClassTable()->headerViewForSection(0), screen->expertHeadView());
-    snapshot(QStringLiteral("plan-list-all.png"));
+    snapshotOncePicturesArrived(QStringLiteral("plan-list-all.png"));
     pageToTheEnd(*screen->moreClassTable());
 
     // Collected elsewhere: the matching rows of all plans follow.
@@ -158,8 +121,8 @@ TEST_F(KYClassListControllerTest, EachTabLoadsWhenFirstShownAndBothPageToTheirEn
 TEST_F(KYClassListControllerTest, OpensOnAllPlansAndAHalfSwipeOnlyMovesTheSegment) {
     signIn(AccountEndpoints::kMotherPhone);
     show(1);
-    ASSERT_TRUE(waitUntil([&] { return !screen->courses().empty() && idle(); }));
-    layout();
+    ASSERT_TRUE(waitUntil([&] { return !screen->courses().empty() && !overlayShown(); }));
+    driver.advanceAndLayOut(1.0);
     EXPECT_EQ(askedTabs(), std::vector<QString>{"more"});
     EXPECT_EQ(screen->type(), 1);
 
@@ -179,7 +142,7 @@ TEST_F(KYClassListControllerTest, OpensOnAllPlansAndAHalfSwipeOnlyMovesTheSegmen
         driver.advance(0.03);
     }
     driver.touchUp();
-    layout();
+    driver.advanceAndLayOut(1.0);
     EXPECT_EQ(screen->titleSegment()->selectedSegmentIndex(), 1);
     EXPECT_EQ(screen->type(), 1);
     EXPECT_EQ(askedTabs(), std::vector<QString>{"more"});
@@ -188,17 +151,17 @@ TEST_F(KYClassListControllerTest, OpensOnAllPlansAndAHalfSwipeOnlyMovesTheSegmen
 TEST_F(KYClassListControllerTest, AnEmptyTabShowsItsEmptyView) {
     signIn(AccountEndpoints::kNewParentPhone);
     show(0);
-    ASSERT_TRUE(waitUntil([&] { return screen->noCollectView()->superview() != nullptr && idle(); }));
-    layout();
+    ASSERT_TRUE(waitUntil([&] { return screen->noCollectView()->superview() != nullptr && !overlayShown(); }));
+    driver.advanceAndLayOut(1.0);
     EXPECT_EQ(screen->noCollectView()->tips(), "暂无收藏");
     EXPECT_TRUE(screen->collectTable()->refreshFooter()->isHidden());
-    snapshot(QStringLiteral("plan-list-empty.png"));
+    snapshotOncePicturesArrived(QStringLiteral("plan-list-empty.png"));
 }
 
 TEST_F(KYClassListControllerTest, RowsDecodeTagsMarkFavouritesAndHaveTheirHeights) {
     signIn(AccountEndpoints::kMotherPhone);
     show(1);
-    ASSERT_TRUE(waitUntil([&] { return !screen->courses().empty() && idle(); }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->courses().empty() && !overlayShown(); }));
     const double width = screen->moreClassTable()->bounds().width();
     EXPECT_DOUBLE_EQ(KYClassListController::allPlansSeriesRowHeight(width), 160);
     EXPECT_DOUBLE_EQ(KYClassListController::collectionSeriesRowHeight(width), 156);

@@ -22,8 +22,8 @@ namespace {
 class KYClassPagesHostileAnswersTest : public ClassPagesTest {
 protected:
     void answer(const QString& path, Json payload) {
-        service->route(path,
-                       [payload](const LocalService::Request&) { return LocalService::envelope(0, "ok", payload); });
+        service.route(path,
+                      [payload](const LocalService::Request&) { return LocalService::envelope(0, "ok", payload); });
     }
 };
 
@@ -72,7 +72,7 @@ TEST_F(KYClassPagesHostileAnswersTest, ACatalogueOfTwoThousandRowsScrollsToItsEn
            Json::object({{"guide_course", Json::array()}, {"sub_courses", rows}}));
     auto sheet = KYClassSectionController::initWithSuiteID(kPlan);
     static_cast<platform::ViewController&>(*root).presentViewController(sheet, true);
-    settleAnimations();
+    driver.finishTransitions();
     ASSERT_TRUE(waitUntil([&] { return !sheet->loading(); }));
     auto& table = *sheet->tableView();
     ASSERT_EQ(table.numberOfRowsInSection(0), 2000);
@@ -80,5 +80,5 @@ TEST_F(KYClassPagesHostileAnswersTest, ACatalogueOfTwoThousandRowsScrollsToItsEn
     driver.window().layoutIfNeededNow();
     EXPECT_TRUE(table.cellForRowAtIndexPath({0, 1999}));
     sheet->dismissController();
-    settleAnimations();
+    driver.finishTransitions();
 }

@@ -76,15 +76,15 @@ TEST_P(KYClassPagesSnapshotTest, TheClassPagesAsTheyShow) {
     videoPage->tableView()->setContentOffset(QPointF(0, 0));
     driver.window().layoutIfNeededNow();
     driver.tap(*videoPage->titleView()->sectionButton());
-    settleAnimations();
+    driver.finishTransitions();
     const auto sheet = std::dynamic_pointer_cast<KYClassSectionController>(navigation->presentedViewController());
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(waitUntil([&] { return !sheet->loading(); }));
     shot("catalogue");
     sheet->dismissController();
-    settleAnimations();
+    driver.finishTransitions();
     navigation->popToRoot(false);
-    settleAnimations();
+    driver.finishTransitions();
 
     const auto image = openClass(kSecondClass, kPlan);
     const auto imagePage = std::dynamic_pointer_cast<KYClassInfoImageController>(image->page());
@@ -99,7 +99,7 @@ TEST_P(KYClassPagesSnapshotTest, TheClassPagesAsTheyShow) {
     }));
     shot("image-voice");
     navigation->popToRoot(false);
-    settleAnimations();
+    driver.finishTransitions();
 
     const auto guide = std::make_shared<KYClassInfoGuideController>(qint64(kPlanGuide), qint64(kPlan));
     navigation->push(guide, false);

@@ -35,13 +35,13 @@ class KYClassSectionControllerTest : public ClassPagesTest {
 protected:
     // Presents the catalogue of a series over the root screen and waits for
     // its rows.
-    std::shared_ptr<KYClassSectionController> present(quint64 seriesID, quint64 current, bool guide = false) {
+    std::shared_ptr<KYClassSectionController> presentCatalogue(quint64 seriesID, quint64 current, bool guide = false) {
         auto sheet = KYClassSectionController::initWithSuiteID(seriesID);
         sheet->setDelegate(opener);
         sheet->setCurrentIsGuideCourse(guide);
         sheet->setCurrentCourseID(current);
         static_cast<platform::ViewController&>(*root).presentViewController(sheet, true);
-        settleAnimations();
+        driver.finishTransitions();
         EXPECT_TRUE(waitUntil([&] { return !sheet->loading(); }));
         driver.window().layoutIfNeededNow();
         return sheet;
@@ -51,8 +51,8 @@ protected:
     }
     // The sub_list answer of a series, from the test.
     void answerRows(Json answer) {
-        service->route(QStringLiteral("/api/course/sub_list"),
-                       [answer](const LocalService::Request&) { return LocalService::envelope(0, "ok", answer); });
+        service.route(QStringLiteral("/api/course/sub_list"),
+                      [answer](const LocalService::Request&) { return LocalService::envelope(0, "ok", answer); });
     }
 
     std::shared_ptr<Opener> opener = std::make_shared<Opener>();
@@ -61,7 +61,7 @@ protected:
 } // namespace
 
 TEST_F(KYClassSectionControllerTest, TheGuideRowComesFirstThenTheClassesAndTheCardRestsInTheMiddle) {
-    auto sheet = present(kPlan, kFirstClass + 2);
+    auto sheet = presentCatalogue(kPlan, kFirstClass + 2);
     auto& table = *sheet->tableView();
     ASSERT_EQ(table.numberOfRowsInSection(0), 13);
     EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath(platform::IndexPath::forRow(0, 0)).height(), 55);
@@ -98,19 +98,19 @@ TEST_F(KYClassSectionControllerTest, OnlyTheRowOfTheOpenersKindAndIdIsShaded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto sheet = present(kPlan, c.current, c.guidePage);
+        auto sheet = presentCatalogue(kPlan, c.current, c.guidePage);
         auto& table = *sheet->tableView();
         ASSERT_EQ(table.numberOfRowsInSection(0), 3);
         for (int row = 0; row < 3; ++row) {
             EXPECT_EQ(shaded(table.cellForRowAtIndexPath({0, row})), c.shadedRows[size_t(row)]) << row;
         }
         sheet->dismissController();
-        settleAnimations();
+        driver.finishTransitions();
     }
 }
 
 TEST_F(KYClassSectionControllerTest, APickIsReportedOnceAndOnlyAfterTheCardHasLeft) {
-    auto sheet = present(kPlan, kFirstClass);
+    auto sheet = presentCatalogue(kPlan, kFirstClass);
     auto& table = *sheet->tableView();
     const auto row = table.cellForRowAtIndexPath({0, 2});
     ASSERT_TRUE(row);
@@ -119,7 +119,7 @@ TEST_F(KYClassSectionControllerTest, APickIsReportedOnceAndOnlyAfterTheCardHasLe
     // The card is on its way down: nothing is reported yet.
     driver.advance(0.2);
     EXPECT_TRUE(opener->picks.empty());
-    settleAnimations();
+    driver.finishTransitions();
     ASSERT_EQ(opener->picks.size(), 1u);
     EXPECT_FALSE(opener->sheetOnScreenAtPick);
     const auto picked = std::dynamic_pointer_cast<KYCourseListItemModel>(opener->picks.front());
@@ -129,30 +129,30 @@ TEST_F(KYClassSectionControllerTest, APickIsReportedOnceAndOnlyAfterTheCardHasLe
 }
 
 TEST_F(KYClassSectionControllerTest, TheCloseButtonLeavesWithoutTellingTheOpener) {
-    auto sheet = present(kPlan, kFirstClass);
+    auto sheet = presentCatalogue(kPlan, kFirstClass);
     driver.tap(*sheet->closeButton());
-    settleAnimations();
+    driver.finishTransitions();
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_TRUE(opener->picks.empty());
 }
 
 TEST_F(KYClassSectionControllerTest, ARefusedLoadShowsItsMessageForTwoSecondsAndATransportFailureClosesAtOnce) {
-    service->route(QStringLiteral("/api/course/sub_list"),
-                   [](const LocalService::Request&) { return LocalService::envelope(20001, "这套计划已下架"); });
-    auto refused = present(kPlan, kFirstClass);
+    service.route(QStringLiteral("/api/course/sub_list"),
+                  [](const LocalService::Request&) { return LocalService::envelope(20001, "这套计划已下架"); });
+    auto refused = presentCatalogue(kPlan, kFirstClass);
     EXPECT_TRUE(root->presentedViewController());
     driver.advance(1.5);
     EXPECT_TRUE(root->presentedViewController()) << "the message shows for 2 s first";
-    settleAnimations(2.0);
+    driver.advanceInStepsAndLayOut(2.0);
     EXPECT_FALSE(root->presentedViewController());
 
-    service->setFault(LocalService::Fault::Http500, QStringLiteral("/api/course/sub_list"));
+    service.setFault(LocalService::Fault::Http500, QStringLiteral("/api/course/sub_list"));
     auto failed = KYClassSectionController::initWithSuiteID(kPlan);
     failed->setDelegate(opener);
     static_cast<platform::ViewController&>(*root).presentViewController(failed, true);
     ASSERT_TRUE(waitUntil([&] { return !failed->loading(); }));
     // In (0.3 s), then straight out (0.1 s and 0.3 s): no notice in between.
-    settleAnimations(0.9);
+    driver.advanceInStepsAndLayOut(0.9);
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_TRUE(opener->picks.empty());
 }

@@ -11,6 +11,7 @@
 #include "kit/KYLoading.h"
 #include "tests/courses/LocalCourseService.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/ScreenFixture.h"
 #include "controls/KYLabel.h"
 
 #include "platform/foundation/Scheduler.h"
@@ -34,10 +35,11 @@ const QString kGuideKey = QStringLiteral("LUM_GUIDE_JOINTASK");
 const QString kLongSummary = QStringLiteral(
     "跟着视频做，每个动作都有示范。\n安全第一，量力而行。\n运动前先热身，运动后记得放松，和宝宝一起慢慢来。");
 
-class KYClassSeriesControllerTest : public LocalCourseServiceTest {
+class KYClassSeriesControllerTest : public testing_support::ScreenFixture {
 protected:
     void SetUp() override {
-        LocalCourseServiceTest::SetUp();
+        useAppDays();
+        ScreenFixture::SetUp();
         analytics = std::make_shared<platform::RecordingAnalytics>();
         platform::Analytics::setShared(analytics);
         // The join guide has shown: it would take every tap. Its own test
@@ -51,13 +53,10 @@ protected:
     }
     void TearDown() override {
         joinSeries.reset();
-        driver.window().setRootViewController(std::make_shared<platform::ViewController>());
-        page.reset();
-        KYLoading::hideLoading();
-        platform::Scheduler::main().runUntilIdle();
+        ScreenFixture::TearDown();
         platform::UserDefaults::standard().removeObjectForKey(kGuideKey);
-        LocalCourseServiceTest::TearDown();
     }
+    void releaseScreens() override { page.reset(); }
 
     // The page of a series at the root of a stack, loaded.
     void show(qint64 seriesID) {
@@ -65,11 +64,7 @@ protected:
         driver.window().setRootViewController(std::make_shared<platform::NavigationController>(page));
         driver.window().layoutIfNeededNow();
         ASSERT_TRUE(waitUntil([&] { return page->model() != nullptr || !page->tableView()->isHidden() || toast(); }));
-        settle();
-    }
-    void settle(double seconds = 0.5) {
-        driver.advance(seconds);
-        driver.window().layoutIfNeededNow();
+        driver.advanceAndLayOut(0.5);
     }
     std::shared_ptr<platform::HeadsUpView> toast() const { return driver.findByType<platform::HeadsUpView>(); }
     QString notice() const {
@@ -86,18 +81,14 @@ protected:
     }
     // Serves this answer for every series asked for.
     void serveSeries(const Json& payload) {
-        service->route("/api/course/suite_detail", [payload](const LocalService::Request&) {
+        service.route("/api/course/suite_detail", [payload](const LocalService::Request&) {
             return LocalService::envelope(0, "success", payload);
         });
     }
     std::shared_ptr<platform::TableViewCell> rowAt(int row) {
-        page->tableView()->scrollToRowAtIndexPath(platform::IndexPath::forRow(row, 0),
-                                                  platform::TableViewScrollPosition::Middle);
-        driver.window().layoutIfNeededNow();
-        return page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(row, 0));
+        return driver.cellScrolledIntoView(*page->tableView(), platform::IndexPath::forRow(row, 0));
     }
 
-    testing_support::UiDriver driver;
     std::shared_ptr<KYClassSeriesController> page;
     std::shared_ptr<platform::RecordingAnalytics> analytics;
     std::vector<std::shared_ptr<KYSeriesCourseModel>> joined;
@@ -189,7 +180,7 @@ TEST_F(KYClassSeriesControllerTest, TheArrowOpensTheWholeSummaryAndClosesItToTwo
     driver.snapshotPng(QStringLiteral("SeriesPage.closed.png"));
 
     driver.tap(*open);
-    settle();
+    driver.advanceAndLayOut(0.5);
     EXPECT_TRUE(open->isSelected());
     EXPECT_EQ(summary->numberOfLines(), 0);
     EXPECT_GT(summary->frame().height(), closed);
@@ -200,7 +191,7 @@ TEST_F(KYClassSeriesControllerTest, TheArrowOpensTheWholeSummaryAndClosesItToTwo
     driver.snapshotPng(QStringLiteral("SeriesPage.open.png"));
 
     driver.tap(*open);
-    settle();
+    driver.advanceAndLayOut(0.5);
     EXPECT_FALSE(open->isSelected());
     EXPECT_EQ(summary->numberOfLines(), 2);
     EXPECT_DOUBLE_EQ(summary->frame().height(), closed);
@@ -231,13 +222,13 @@ TEST_F(KYClassSeriesControllerTest, TheGuideRowComesFirstAndRowsOpenTheirPages) 
 
     const auto stack = page->navigationController();
     page->didSelectRowAtIndexPath(*page->tableView(), platform::IndexPath::forRow(0, 0));
-    settle();
+    driver.advanceAndLayOut(0.5);
     const auto guide = std::dynamic_pointer_cast<KYClassInfoGuideController>(stack->topViewController());
     ASSERT_TRUE(guide);
     EXPECT_EQ(guide->seriesID(), qint64(kLessonSeries));
     stack->pop(false);
     page->didSelectRowAtIndexPath(*page->tableView(), platform::IndexPath::forRow(2, 0));
-    settle();
+    driver.advanceAndLayOut(0.5);
     const auto lesson = std::dynamic_pointer_cast<KYClassInfoController>(stack->topViewController());
     ASSERT_TRUE(lesson);
     EXPECT_EQ(lesson->classID(), 202);
@@ -254,17 +245,17 @@ TEST_F(KYClassSeriesControllerTest, CollectingShowsItsNoticeAndARefusalFlipsTheB
     EXPECT_TRUE(button->isSelected()) << "no second tap while the first runs";
     ASSERT_TRUE(waitUntil([&] { return page->model()->collected(); }));
     EXPECT_EQ(notice(), "已收藏");
-    settle(3);
-    EXPECT_EQ(service->requestsTo("/api/course/collect").size(), 1u);
-    EXPECT_TRUE(service->requestsTo("/api/course/collect").front()->formField("suite_id").isEmpty());
+    driver.advanceAndLayOut(3);
+    EXPECT_EQ(service.requestsTo("/api/course/collect").size(), 1u);
+    EXPECT_TRUE(service.requestsTo("/api/course/collect").front()->formField("suite_id").isEmpty());
 
     driver.tap(*button);
     ASSERT_TRUE(waitUntil([&] { return !page->model()->collected(); }));
     EXPECT_EQ(notice(), "已取消收藏");
     EXPECT_FALSE(button->isSelected());
-    settle(3);
+    driver.advanceAndLayOut(3);
 
-    service->route("/api/course/collect", [](const LocalService::Request&) {
+    service.route("/api/course/collect", [](const LocalService::Request&) {
         return LocalService::envelope(200101, QStringLiteral("课程不存在"));
     });
     driver.tap(*button);

@@ -214,7 +214,7 @@ TEST_F(KYPlanListRequestTest, AllPlansArePagedToTheEndWithThePicksOnTheFirstPage
     all.insert(others.begin(), others.end());
     EXPECT_EQ(all.size(), picks.size() + others.size()) << "no plan twice";
     // Each request names its tab, its page and ten a page.
-    const auto requests = service->requestsTo("/api/course/list");
+    const auto requests = service.requestsTo("/api/course/list");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1]->formField("tab"), "more");
     EXPECT_EQ(requests[1]->formField("page"), "2");
@@ -241,7 +241,7 @@ TEST_F(KYPlanListRequestTest, TheCollectionIsPagedToTheEndAndHoldsWhatWasCollect
     for (const auto& course : found) {
         EXPECT_TRUE(course->collected()) << course->courseID();
     }
-    EXPECT_EQ(service->requestsTo("/api/course/list").back()->formField("tab"), "collection");
+    EXPECT_EQ(service.requestsTo("/api/course/list").back()->formField("tab"), "collection");
 }
 
 TEST_F(KYPlanListRequestTest, ASeriesListsItsGuideThenItsClassesWithTagsAndTheCollectedFlag) {
@@ -279,7 +279,7 @@ TEST_F(KYPlanListRequestTest, ASeriesListsItsGuideThenItsClassesWithTagsAndTheCo
         [&](auto success, auto failure) { return KYClassSectionModel::queryWithSuiteID(11, success, failure); });
     ASSERT_TRUE(rows);
     EXPECT_EQ(rowsOf(*rows), rowsOf(model->subCourses()));
-    EXPECT_EQ(service->requestsTo("/api/course/sub_list").back()->formField("suite_id"), "11");
+    EXPECT_EQ(service.requestsTo("/api/course/sub_list").back()->formField("suite_id"), "11");
 }
 
 TEST_F(KYPlanListRequestTest, AnUnknownSeriesIsRefusedWithTheServicesMessage) {

@@ -382,11 +382,22 @@ TEST_F(KYStructureViewTest, WithoutADelegateTapsAreIgnored) {
     }
     auto delegate = std::make_shared<RecordingDelegate>();
     view->setDelegate(delegate);
+    const std::weak_ptr<RecordingDelegate> departed = delegate;
     delegate.reset();
+    EXPECT_TRUE(departed.expired()) << "the view does not keep its delegate alive";
+    EXPECT_FALSE(view->delegate());
     for (const auto& row : view->subviews()) {
         driver.tap(*row);
     }
-    SUCCEED() << "a missing or departed delegate hears nothing and nothing breaks";
+    // Nothing was kept for a later delegate, and the rows still answer: one
+    // set now hears the next tap alone.
+    const auto listener = std::make_shared<RecordingDelegate>();
+    view->setDelegate(listener);
+    driver.advance(1.0);
+    EXPECT_TRUE(listener->taps.empty());
+    driver.tap(*view->subviews()[0]);
+    ASSERT_EQ(listener->taps.size(), 1u);
+    EXPECT_EQ(listener->taps[0].kind, "link");
 }
 
 TEST_F(KYStructureViewTest, AVoiceRowShowsItsTitleLengthAndState) {

@@ -66,14 +66,6 @@ public:
     // The address the app builds for a picture key.
     QString address(const QString& key) const { return service.baseUrl() + "/img/" + key; }
 
-    // Lets every picture asked for so far arrive (or fail).
-    static bool settle(const std::function<bool()>& done) {
-        return testing_support::waitUntil([&] {
-            platform::Scheduler::main().waitForBackground();
-            return done();
-        });
-    }
-
     LocalService service;
 
 private:
@@ -89,8 +81,8 @@ private:
 
 // Signs the reader in with a role word ("male", "female", or none) and,
 // when asked, a linked spouse with an avatar address.
-inline void signIn(std::optional<QString> gender, bool withSpouse, const QString& ownAvatar = {},
-                   const QString& spouseAvatar = {}) {
+inline void signInAsReader(std::optional<QString> gender, bool withSpouse, const QString& ownAvatar = {},
+                           const QString& spouseAvatar = {}) {
     testing_support::LocalSignIn reader;
     reader.userID = kReaderID;
     platform::Json record = testing_support::localSignInRecord(reader);

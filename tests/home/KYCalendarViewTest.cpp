@@ -92,7 +92,7 @@ protected:
     double width() const { return strip->bounds().width(); }
     QPointF stripPoint(double x) const { return QPointF(x, kStripTop + kStripHeight / 2); }
     // A swipe across the strip, then time for it to come to rest.
-    void turn(bool forward) {
+    void turnStrip(bool forward) {
         const double from = forward ? width() * 0.8 : width() * 0.2;
         const double to = forward ? width() * 0.2 : width() * 0.8;
         driver.swipe(stripPoint(from), stripPoint(to));
@@ -184,7 +184,7 @@ TEST_F(KYCalendarViewTest, ResetSelectsTodayAndTellsTheDelegate) {
 
 TEST_F(KYCalendarViewTest, DragsTurnTheWeekAndRecentreTheStrip) {
     show("2026-03-08"); // a Sunday
-    turn(true);
+    turnStrip(true);
     EXPECT_EQ(owner->heard, std::vector<QString>{"week 09 10 11 12 13 14 15"});
     // Three rows refilled and one week for the delegate, two questions a day.
     EXPECT_EQ(owner->questions, 56);
@@ -198,10 +198,10 @@ TEST_F(KYCalendarViewTest, DragsTurnTheWeekAndRecentreTheStrip) {
     EXPECT_EQ(dayText(strip->selectedDate()), "2026-03-08");
 
     // Back: the week that was on screen before, with today selected.
-    turn(false);
+    turnStrip(false);
     EXPECT_EQ(owner->heard.back(), "week 02 03 04 05 06 07 08 today");
     EXPECT_EQ(selected(*strip->currentWeek()), std::vector<int>{106});
-    turn(false);
+    turnStrip(false);
     EXPECT_EQ(owner->heard.back(), "week 23 24 25 26 27 28 01");
     EXPECT_EQ(labels(*strip->currentWeek())[13], "三月");
 
@@ -231,7 +231,7 @@ TEST_F(KYCalendarViewTest, TapsSelectADayOnceAndBackToTodayReturnsToTheWeekOfThe
     EXPECT_FALSE(strip->isSelectedDatePass());
 
     for (int i = 0; i < 3; ++i) {
-        turn(true);
+        turnStrip(true);
     }
     tapDay(0);
     EXPECT_EQ(owner->heard.back(), "selected 2026-03-23");

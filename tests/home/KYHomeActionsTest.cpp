@@ -42,6 +42,7 @@
 #include "tasks/KYAccompanyTaskController.h"
 #include "tasks/KYJoinTaskModel.h"
 #include "tasks/KYTargetFinishedController.h"
+#include "tests/home/HomeScreenFixture.h"
 #include "tests/home/HomeViewsFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
@@ -54,16 +55,14 @@
 #include <functional>
 #include <memory>
 
+using home_screen::kHomePath;
 using platform::IndexPath;
 using platform::Json;
 using platform::Scheduler;
-using testing_support::UiDriver;
 using testing_support::waitUntil;
 
 namespace {
 
-const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
-const QString kHomePath = QStringLiteral("/api/course/home");
 constexpr quint64 kMother = AccountEndpoints::kMotherId;
 constexpr quint64 kFather = AccountEndpoints::kFatherId;
 constexpr double kDay = 86400;
@@ -76,52 +75,26 @@ struct Task {
     bool finished = false;
 };
 
-class KYHomeActionsTest : public ::testing::Test {
+class KYHomeActionsTest : public home_screen::HomeScreenFixture {
 protected:
     void SetUp() override {
-        folder = testing_support::makeTestFolder(QStringLiteral("home-actions"));
-        auto& settings = platform::Settings::shared();
-        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
-        platform::net::Reachability::shared().setStatusForTesting(
-            platform::net::Reachability::Status::ReachableViaWiFi);
-        KYCommonData::shareInstance().setServerTimestampOffset(0);
-        accounts = AccountEndpoints::install(service);
-        accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(folder + QStringLiteral("/service.sqlite"), service.now());
-        ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-        store = std::shared_ptr<ServiceStore>(std::move(opened).value());
-        courses = CourseEndpoints::install(service, accounts, store);
-        settings.set("service_base_url", service.baseUrl());
-        settings.set("image_base_url", service.baseUrl() + CourseEndpoints::kPicturesFolder);
         registerAppScreens();
-        KYAuthManager::install();
-        KYHomeCache::removeOnSignOut();
-        KYHomeCache::remove();
-        ASSERT_TRUE(testing_support::signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
+        HomeScreenFixture::SetUp();
         platform::Analytics::setShared(analytics);
-        service.clearRequests();
     }
-    void TearDown() override {
-        driver.window().setRootViewController(std::make_shared<platform::ViewController>());
-        KYLoading::hideLoading();
+    void releaseScreens() override {
         navigation.reset();
-        home.reset();
-        Scheduler::main().runUntilIdle();
-        testing_support::resetSignedInApp();
-        KYHomeCache::remove();
+        HomeScreenFixture::releaseScreens();
     }
 
-    void show() {
-        home = std::make_shared<KYHomeController>();
-        navigation = std::make_shared<platform::NavigationController>(home);
-        driver.window().setRootViewController(navigation);
-        driver.window().layoutIfNeededNow();
-        settle();
+    void showAtRest() {
+        navigation = show();
+        homeAtRest();
     }
-    void settle() {
+    // The answer in, and what it started run out.
+    void homeAtRest() {
         ASSERT_TRUE(waitUntil([&] { return !home->loading(); }));
-        driver.advance(1.0);
-        driver.window().layoutIfNeededNow();
+        driver.advanceAndLayOut(1.0);
     }
     // Answers the home request with `answer` from now on, and reloads.
     void answerHomeWith(const Json& answer) {
@@ -132,19 +105,9 @@ protected:
             return reply;
         });
         home->refreshData();
-        settle();
+        homeAtRest();
     }
 
-    // The service's answer for the mother now.
-    Json freshAnswer() {
-        Json answer;
-        auto task = KYHomeModel::queryInfoWithIgnore(
-            true, [&](const std::shared_ptr<KYHomeModel>&, const Json& json) { answer = json; },
-            [&](const std::optional<QString>&) { answer = Json::object(); });
-        EXPECT_TRUE(waitUntil([&] { return answer.isObject(); }));
-        service.clearRequests();
-        return answer;
-    }
     // A task item of the service's answer, to make days of.
     Json taskItem(const Task& task) {
         if (!templateItem.isObject()) {
@@ -218,7 +181,6 @@ protected:
         driver.window().layoutIfNeededNow();
         return table.convertRectTo(table.rectForRowAtIndexPath(path), nullptr);
     }
-    void tapRow(const IndexPath& path) { driver.tapAt(rowFrame(path).center()); }
     void swipeRow(const IndexPath& path) {
         const QRectF row = rowFrame(path);
         driver.drag(QPointF(row.right() - 35, row.center().y()), QPointF(row.right() - 235, row.center().y()));
@@ -248,9 +210,8 @@ protected:
         return titles;
     }
     std::shared_ptr<KYHomeParentCell> taskCell(int row) {
-        rowFrame(IndexPath::forRow(row, KYHomeController::TaskSection));
         return std::dynamic_pointer_cast<KYHomeParentCell>(
-            home->tableView()->cellForRowAtIndexPath(IndexPath::forRow(row, KYHomeController::TaskSection)));
+            driver.cellScrolledIntoView(*home->tableView(), IndexPath::forRow(row, KYHomeController::TaskSection)));
     }
     void backToRoot() {
         if (navigation->presentedViewController()) {
@@ -269,7 +230,6 @@ protected:
         }
         return names;
     }
-    size_t homeRequests() const { return service.requestsTo(kHomePath).size(); }
     void postRecord(quint64 taskID) {
         auto record = std::make_shared<KYClassInfoRecordModel>();
         record->initWithJSON(Json::object({{"id", taskID},
@@ -280,15 +240,8 @@ protected:
         driver.window().layoutIfNeededNow();
     }
 
-    QString folder;
-    LocalService service;
-    std::shared_ptr<AccountEndpoints> accounts;
-    std::shared_ptr<ServiceStore> store;
-    std::shared_ptr<CourseEndpoints> courses;
     std::shared_ptr<platform::RecordingAnalytics> analytics = std::make_shared<platform::RecordingAnalytics>();
-    UiDriver driver;
     std::shared_ptr<platform::NavigationController> navigation;
-    std::shared_ptr<KYHomeController> home;
     Json templateItem;
 };
 
@@ -301,7 +254,7 @@ bool isTop(const std::shared_ptr<platform::NavigationController>& navigation) {
 } // namespace
 
 TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
-    show();
+    showAtRest();
     // A made-up day with a single class and an empty tomorrow; the expert
     // picks and collected plans as the service has them.
     Json answer = madeUpAnswer("female", false, {{0, {{501, kMother, kMother}}}, {1, {}}});
@@ -379,18 +332,21 @@ TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
          opensPlanList(0), "HOME_WEEK_ADD"},
         {"add favourite", tapView([&] { return home->footView()->viewWithTag(KYHomeController::kAddFavButtonTag); }),
          opensPlanList(1), "HOME_COLLECTION_ADD"},
-        {"task row", [&] { tapRow(IndexPath::forRow(0, KYHomeController::TaskSection)); }, opensCourse(task),
-         "HOME_WEEK_CLICK"},
-        {"expert pick", [&] { tapRow(IndexPath::forRow(0, KYHomeController::ExpertSection)); }, opensCourse(pick),
-         "HOME_EXPERT_CLICK"},
-        {"collected class", [&] { tapRow(IndexPath::forRow(single, KYHomeController::CollectionSection)); },
+        {"task row", [&] { driver.tapRow(*home->tableView(), IndexPath::forRow(0, KYHomeController::TaskSection)); },
+         opensCourse(task), "HOME_WEEK_CLICK"},
+        {"expert pick",
+         [&] { driver.tapRow(*home->tableView(), IndexPath::forRow(0, KYHomeController::ExpertSection)); },
+         opensCourse(pick), "HOME_EXPERT_CLICK"},
+        {"collected class",
+         [&] { driver.tapRow(*home->tableView(), IndexPath::forRow(single, KYHomeController::CollectionSection)); },
          opensCourse(model.collectionCourse()->at(size_t(single))), "HOME_COLLECTION_SINGLE"},
-        {"collected series", [&] { tapRow(IndexPath::forRow(series, KYHomeController::CollectionSection)); },
+        {"collected series",
+         [&] { driver.tapRow(*home->tableView(), IndexPath::forRow(series, KYHomeController::CollectionSection)); },
          opensCourse(model.collectionCourse()->at(size_t(series))), "HOME_COLLECTION_SERIES"},
         {"tomorrow's empty row",
          [&] {
              selectDay(1);
-             tapRow(IndexPath::forRow(0, KYHomeController::TaskSection));
+             driver.tapRow(*home->tableView(), IndexPath::forRow(0, KYHomeController::TaskSection));
          },
          opensPlanList(0), "HOME_WEEK_NOADD"},
     };
@@ -413,7 +369,7 @@ TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
     selectDay(-1);
     ASSERT_FALSE(home->returnToday()->isHidden());
     events();
-    tapRow(IndexPath::forRow(0, KYHomeController::TaskSection));
+    driver.tapRow(*home->tableView(), IndexPath::forRow(0, KYHomeController::TaskSection));
     driver.advance(1.0);
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_TRUE(events().isEmpty());
@@ -426,7 +382,7 @@ TEST_F(KYHomeActionsTest, EachRowAndButtonOpensItsScreenWithItsEvent) {
 }
 
 TEST_F(KYHomeActionsTest, ASwipeOffersTheActionsOfItsDayRoleAndSpouse) {
-    show();
+    showAtRest();
     const QString mum = KYHomeController::kAssignToMumTitle;
     const QString dad = KYHomeController::kAssignToDadTitle;
     const QString self = KYHomeController::kAssignToSelfTitle;
@@ -482,7 +438,7 @@ TEST_F(KYHomeActionsTest, ASwipeOffersTheActionsOfItsDayRoleAndSpouse) {
 }
 
 TEST_F(KYHomeActionsTest, AHandOverBySwipeIsStoredAndShowsOnTheRowWhenTheNoticeHasGone) {
-    show();
+    showAtRest();
     // A later day of this week with a pending task of the mother's own.
     const auto strip = home->calendarView();
     int offset = 0;
@@ -545,7 +501,7 @@ TEST_F(KYHomeActionsTest, AHandOverBySwipeIsStoredAndShowsOnTheRowWhenTheNoticeH
 }
 
 TEST_F(KYHomeActionsTest, AFinishRecordMarksItsTaskAndDayAndLowersItsAssigneesCountToZeroAtMost) {
-    show();
+    showAtRest();
     // Today: one task of each parent's and one already done; tomorrow a
     // day without tasks, yesterday a class done without a task (id 0).
     answerHomeWith(madeUpAnswer("female", true,
@@ -559,7 +515,7 @@ TEST_F(KYHomeActionsTest, AFinishRecordMarksItsTaskAndDayAndLowersItsAssigneesCo
     const auto yesterday = platform::Date::fromTimeIntervalSince1970(KYCommonData::serverTimestamp() - kDay);
     const auto mine = home->headerView()->selfInfoView()->unfinishLabel();
     const auto mate = home->headerView()->partInfoView()->unfinishLabel();
-    const size_t requests = homeRequests();
+    const size_t requests = requestCount(kHomePath);
 
     // A class finished on its page names no task: nothing changes.
     postRecord(0);
@@ -587,11 +543,11 @@ TEST_F(KYHomeActionsTest, AFinishRecordMarksItsTaskAndDayAndLowersItsAssigneesCo
     EXPECT_TRUE(home->taskFinishedInKYCalendarView(*strip, today));
     EXPECT_FALSE(home->taskFinishedInKYCalendarView(*strip, tomorrow)) << "a day without tasks is never done";
     Scheduler::main().runUntilIdle();
-    EXPECT_EQ(homeRequests(), requests);
+    EXPECT_EQ(requestCount(kHomePath), requests);
 }
 
 TEST_F(KYHomeActionsTest, MarkDoneOpensTheFormAndItsRowReloadFindsItsTaskAfterARefreshInBetween) {
-    show();
+    showAtRest();
     answerHomeWith(madeUpAnswer("female", true, {{0, {{801, kMother, kMother}, {802, kMother, kMother}}}}));
     swipeRow(IndexPath::forRow(1, KYHomeController::TaskSection));
     ASSERT_EQ(actionTitles().back(), KYHomeController::kFinishTitle);
@@ -625,7 +581,7 @@ TEST_F(KYHomeActionsTest, MarkDoneOpensTheFormAndItsRowReloadFindsItsTaskAfterAR
 }
 
 TEST_F(KYHomeActionsTest, TheScreenFollowsTheAppsEventsVisibleOrNot) {
-    show();
+    showAtRest();
     // Something on top: the home screen is not visible.
     navigation->push(std::make_shared<platform::ViewController>(), false);
     driver.window().layoutIfNeededNow();
@@ -634,13 +590,13 @@ TEST_F(KYHomeActionsTest, TheScreenFollowsTheAppsEventsVisibleOrNot) {
         [] { KYAccompanyTaskController::taskDeletedNotification().post(KYTaskDeletedNotificationModel{42}); },
     };
     for (const auto& post : posts) {
-        const size_t before = homeRequests();
+        const size_t before = requestCount(kHomePath);
         post();
         EXPECT_TRUE(home->tableView()->refreshHeader()->isRefreshing());
         driver.advance(0.5);
-        ASSERT_TRUE(waitUntil([&] { return homeRequests() == before + 1 && !home->loading(); }));
+        ASSERT_TRUE(waitUntil([&] { return requestCount(kHomePath) == before + 1 && !home->loading(); }));
         driver.advance(1.0);
-        EXPECT_EQ(homeRequests(), before + 1);
+        EXPECT_EQ(requestCount(kHomePath), before + 1);
         EXPECT_FALSE(home->tableView()->refreshHeader()->isRefreshing());
     }
     backToRoot();
@@ -680,7 +636,7 @@ TEST_F(KYHomeActionsTest, TheScreenFollowsTheAppsEventsVisibleOrNot) {
     KYUserInfo::sharedUserInfo().updateUserInfoWithDict(
         Json::object({{"avatar", service.baseUrl() + QStringLiteral("/img/new-avatar")}}));
     const auto avatar = home->headerView()->selfInfoView()->avatarButton();
-    EXPECT_TRUE(home_views::Pictures::settle(
+    EXPECT_TRUE(testing_support::waitUntilWithBackground(
         [&] { return avatar->imageForState(platform::ControlState::Normal).bitmap().size() == QSize(90, 70); }));
 }
 
@@ -711,7 +667,7 @@ TEST_F(KYHomeActionsTest, TheGuideWalksThroughItsStepsAndAsksForPushesOnlyUntilA
             });
             KYHomeCache::remove();
         }
-        show();
+        showAtRest();
         const auto guide = home->guide();
         ASSERT_TRUE(guide);
         const auto mask = guide->guideMaskView();
@@ -738,7 +694,7 @@ TEST_F(KYHomeActionsTest, TheGuideWalksThroughItsStepsAndAsksForPushesOnlyUntilA
         auto& table = *home->tableView();
         const QPointF middle = driver.centerOf(table);
         // Whatever reload the new spouse started has ended.
-        settle();
+        homeAtRest();
         const double top = table.contentOffset().y();
         driver.drag(middle, middle - QPointF(0, 80));
         driver.advance(5.0);
@@ -755,13 +711,13 @@ TEST_F(KYHomeActionsTest, TheGuideWalksThroughItsStepsAndAsksForPushesOnlyUntilA
         EXPECT_FALSE(mask->superview());
         // Never again on this installation.
         home->refreshData();
-        settle();
+        homeAtRest();
         EXPECT_FALSE(mask->superview());
     }
 }
 
 TEST_F(KYHomeActionsTest, APlanChangedUnderAnotherScreenLeavesTheListAtItsTopWithThePullDownHeaderAway) {
-    show();
+    showAtRest();
     auto& table = *home->tableView();
     const auto& header = table.refreshHeader();
     struct Case {
@@ -781,12 +737,12 @@ TEST_F(KYHomeActionsTest, APlanChangedUnderAnotherScreenLeavesTheListAtItsTopWit
         navigation->push(std::make_shared<platform::ViewController>(), true);
         driver.advance(1.0);
         driver.window().layoutIfNeededNow();
-        const size_t before = homeRequests();
+        const size_t before = requestCount(kHomePath);
         c.post();
         EXPECT_TRUE(header->isRefreshing());
         // A quick answer: the reload ends before the list has taken one
         // frame's step toward the header.
-        ASSERT_TRUE(waitUntil([&] { return homeRequests() == before + 1 && !home->loading(); }));
+        ASSERT_TRUE(waitUntil([&] { return requestCount(kHomePath) == before + 1 && !home->loading(); }));
         EXPECT_FALSE(header->isRefreshing());
         navigation->pop(true);
         driver.advance(1.0);

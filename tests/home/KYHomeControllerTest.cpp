@@ -31,6 +31,7 @@
 #include "service/store/ServiceStore.h"
 #include "shell/AppScreens.h"
 #include "shell/KYTabBarController.h"
+#include "tests/home/HomeScreenFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 #include "tests/support/app/SignedInUser.h"
@@ -41,71 +42,19 @@
 
 #include <memory>
 
+using home_screen::kHomePath;
+using home_screen::turnWeek;
 using platform::Json;
 using platform::Scheduler;
-using testing_support::UiDriver;
 using testing_support::waitUntil;
 
 namespace {
 
-const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
-const QString kHomePath = QStringLiteral("/api/course/home");
 const QString kWeekPath = QStringLiteral("/api/course/weekly_tasks");
 const QString kListPath = QStringLiteral("/api/course/list");
 
-class KYHomeControllerTest : public ::testing::Test {
+class KYHomeControllerTest : public home_screen::HomeScreenFixture {
 protected:
-    void SetUp() override {
-        folder = testing_support::makeTestFolder(QStringLiteral("home-screen"));
-        auto& settings = platform::Settings::shared();
-        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
-        platform::net::Reachability::shared().setStatusForTesting(
-            platform::net::Reachability::Status::ReachableViaWiFi);
-        KYCommonData::shareInstance().setServerTimestampOffset(0);
-        accounts = AccountEndpoints::install(service);
-        accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(folder + QStringLiteral("/service.sqlite"), service.now());
-        ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-        courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
-        settings.set("service_base_url", service.baseUrl());
-        settings.set("image_base_url", service.baseUrl() + CourseEndpoints::kPicturesFolder);
-        KYAuthManager::install();
-        KYHomeCache::removeOnSignOut();
-        KYHomeCache::remove();
-        ASSERT_TRUE(testing_support::signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
-        service.clearRequests();
-    }
-    void TearDown() override {
-        driver.window().setRootViewController(std::make_shared<platform::ViewController>());
-        KYLoading::hideLoading();
-        home.reset();
-        Scheduler::main().runUntilIdle();
-        testing_support::resetSignedInApp();
-        KYHomeCache::remove();
-    }
-
-    // The screen at the root of a navigation stack in the window.
-    void show() {
-        home = std::make_shared<KYHomeController>();
-        driver.window().setRootViewController(std::make_shared<platform::NavigationController>(home));
-        driver.window().layoutIfNeededNow();
-    }
-    void settle() {
-        ASSERT_TRUE(waitUntil([&] { return !home->loading(); }));
-        driver.window().layoutIfNeededNow();
-    }
-    // The home answer as the service gives it to the mother now.
-    Json freshAnswer() {
-        Json answer;
-        auto task = KYHomeModel::queryInfoWithIgnore(
-            true, [&](const std::shared_ptr<KYHomeModel>&, const Json& json) { answer = json; },
-            [&](const std::optional<QString>&) { answer = Json::object(); });
-        EXPECT_TRUE(waitUntil([&] { return answer.isObject(); }));
-        service.clearRequests();
-        return answer;
-    }
-    size_t requestsTo(const QString& path) const { return service.requestsTo(path).size(); }
-    bool overlayShown() const { return KYLoading::sharedInstance()->superview() != nullptr; }
     double footerHeight() const { return home->tableView()->tableFooterView()->frame().height(); }
     // Seven more series collected: thirteen in all, ten to a page.
     void collectSevenMoreSeries() {
@@ -117,23 +66,6 @@ protected:
             ASSERT_TRUE(*done) << series;
         }
     }
-
-    // Swipes the strip one week on (to the left) or back.
-    void turnWeek(bool forward) {
-        auto strip = home->calendarView();
-        const QPointF centre = driver.centerOf(*strip);
-        const double reach = strip->frame().width() * 0.4;
-        driver.drag(centre + QPointF(forward ? reach : -reach, 0), centre - QPointF(forward ? reach : -reach, 0));
-        driver.advance(1.0);
-        driver.window().layoutIfNeededNow();
-    }
-
-    QString folder;
-    LocalService service;
-    std::shared_ptr<AccountEndpoints> accounts;
-    std::shared_ptr<CourseEndpoints> courses;
-    UiDriver driver;
-    std::shared_ptr<KYHomeController> home;
 };
 
 } // namespace
@@ -143,7 +75,7 @@ TEST_F(KYHomeControllerTest, WithoutACacheTheTableWaitsUnderTheOverlayAndTheAnsw
     EXPECT_TRUE(home->tableView()->isHidden());
     EXPECT_TRUE(overlayShown());
     EXPECT_TRUE(home->loading());
-    settle();
+    waitForHome();
     EXPECT_FALSE(home->tableView()->isHidden());
     EXPECT_FALSE(overlayShown());
     ASSERT_TRUE(home->model());
@@ -184,8 +116,8 @@ TEST_F(KYHomeControllerTest, WithTheUsersCacheTheScreenShowsAtOnceWithNoBadgeThe
     EXPECT_EQ(home->tableView()->numberOfRowsInSection(KYHomeController::ExpertSection), 0);
     EXPECT_TRUE(home->loading());
 
-    settle();
-    EXPECT_EQ(requestsTo(kHomePath), 1u);
+    waitForHome();
+    EXPECT_EQ(requestCount(kHomePath), 1u);
     EXPECT_GT(home->hub()->value(), 0);
     EXPECT_GT(home->tableView()->numberOfRowsInSection(KYHomeController::ExpertSection), 0);
 }
@@ -206,7 +138,7 @@ TEST_F(KYHomeControllerTest, ACacheWrittenForAnotherUserIsNeitherShownNorKeptAnd
     EXPECT_TRUE(overlayShown());
     EXPECT_EQ(KYUserInfo::sharedUserInfo().userID(), quint64(AccountEndpoints::kMotherId));
     EXPECT_EQ(KYUserInfo::sharedUserInfo().userName(), before);
-    settle();
+    waitForHome();
     EXPECT_TRUE(KYLocalDataManager::jsonDictionaryWithFileName(KYHomeCache::kFileName).isObject());
 
     KYUserInfo::sharedUserInfo().reset();
@@ -218,7 +150,7 @@ TEST_F(KYHomeControllerTest, ARefusedHomeAnswerShowsTheTableAndTheMessage) {
         return LocalService::envelope(300001, QStringLiteral("首页暂时打不开"));
     });
     show();
-    settle();
+    waitForHome();
     EXPECT_FALSE(home->tableView()->isHidden());
     EXPECT_FALSE(overlayShown());
     EXPECT_FALSE(home->model());
@@ -228,7 +160,7 @@ TEST_F(KYHomeControllerTest, ARefusedHomeAnswerShowsTheTableAndTheMessage) {
 
 TEST_F(KYHomeControllerTest, APastDayHidesThePicksAndTheirHeaderAndTodayBringsThemBack) {
     show();
-    settle();
+    waitForHome();
     auto& table = *home->tableView();
     const auto strip = home->calendarView();
     ASSERT_GT(table.numberOfRowsInSection(KYHomeController::ExpertSection), 0);
@@ -257,8 +189,10 @@ TEST_F(KYHomeControllerTest, APastDayHidesThePicksAndTheirHeaderAndTodayBringsTh
 
 TEST_F(KYHomeControllerTest, ADayWithoutTasksShowsOneNinetyPointRowThatSaysSo) {
     show();
-    settle();
-    // Every third day of the seeded plan is free; find one in this week.
+    waitForHome();
+    // Every test starts on the manual clock's own day (1 January 2026 in
+    // China), whatever the date is, and the plan is seeded around it
+    // leaving every third day free: this week has free days.
     const auto strip = home->calendarView();
     for (int i = 0; i < KYCalendarContentView::kDayCount; ++i) {
         const auto& day = strip->currentWeekDates()[size_t(i)];
@@ -279,21 +213,21 @@ TEST_F(KYHomeControllerTest, ADayWithoutTasksShowsOneNinetyPointRowThatSaysSo) {
         EXPECT_TRUE(std::dynamic_pointer_cast<KYHomeParentNoDataCell>(table.cellForRowAtIndexPath(first)));
         return;
     }
-    GTEST_SKIP() << "no free day this week";
+    FAIL() << "no free day this week";
 }
 
 TEST_F(KYHomeControllerTest, AWeekIsAskedOncePerHomeAnswerAndALaterHomeAnswerDropsItsDays) {
     show();
-    settle();
+    waitForHome();
     const size_t homeDays = home->taskDict().size();
     ASSERT_GT(homeDays, 0u);
     EXPECT_EQ(home->taskSummary().size(), 1u);
 
-    turnWeek(true);
+    turnWeek(driver, *home, true);
     EXPECT_TRUE(overlayShown());
     ASSERT_TRUE(waitUntil([&] { return home->taskSummary().size() == 2; }));
     EXPECT_FALSE(overlayShown());
-    ASSERT_EQ(requestsTo(kWeekPath), 1u);
+    ASSERT_EQ(requestCount(kWeekPath), 1u);
     const QString nextMonday = service.requestsTo(kWeekPath).front()->formField(QStringLiteral("current_date"));
     EXPECT_TRUE(home->taskSummary().count(nextMonday));
     EXPECT_GT(home->taskDict().size(), homeDays);
@@ -307,35 +241,35 @@ TEST_F(KYHomeControllerTest, AWeekIsAskedOncePerHomeAnswerAndALaterHomeAnswerDro
     ASSERT_FALSE(nextWeekDays.isEmpty()) << "the seeded plan runs into next week";
 
     // Back and forth: both weeks are loaded already.
-    turnWeek(false);
-    turnWeek(true);
+    turnWeek(driver, *home, false);
+    turnWeek(driver, *home, true);
     Scheduler::main().runUntilIdle();
-    EXPECT_EQ(requestsTo(kWeekPath), 1u);
+    EXPECT_EQ(requestCount(kWeekPath), 1u);
     EXPECT_EQ(home->taskDict().size(), bothWeeks);
 
     // A home answer after the week's answer forgets the week and its days...
     home->refreshData();
-    settle();
+    waitForHome();
     EXPECT_EQ(home->taskDict().size(), homeDays);
     EXPECT_EQ(home->taskSummary().size(), 1u);
     for (const QString& day : nextWeekDays) {
         EXPECT_FALSE(home->taskDict().count(day)) << day.toStdString();
     }
     // ...which the strip, back on this week, asks again on the next turn.
-    turnWeek(true);
+    turnWeek(driver, *home, true);
     ASSERT_TRUE(waitUntil([&] { return home->taskSummary().size() == 2; }));
-    EXPECT_EQ(requestsTo(kWeekPath), 2u);
+    EXPECT_EQ(requestCount(kWeekPath), 2u);
 }
 
 TEST_F(KYHomeControllerTest, ARefusedWeekShowsItsMessageAndIsAskedAgainTheNextTime) {
     show();
-    settle();
+    waitForHome();
     int asked = 0;
     service.route(kWeekPath, [&asked](const LocalService::Request&) {
         ++asked;
         return LocalService::envelope(300002, QStringLiteral("这一周暂时看不了"));
     });
-    turnWeek(true);
+    turnWeek(driver, *home, true);
     ASSERT_TRUE(waitUntil([&] { return asked == 1 && !overlayShown(); }));
     Scheduler::main().runUntilIdle();
     EXPECT_TRUE(driver.findByText<platform::Label>(QStringLiteral("这一周暂时看不了")));
@@ -343,18 +277,18 @@ TEST_F(KYHomeControllerTest, ARefusedWeekShowsItsMessageAndIsAskedAgainTheNextTi
     const double shown = home->calendarView()->currentDate().timeIntervalSince1970();
     // The notice holds the touches over its band until it has gone.
     driver.advance(3.0);
-    turnWeek(false);
+    turnWeek(driver, *home, false);
     EXPECT_LT(home->calendarView()->currentDate().timeIntervalSince1970(), shown);
-    turnWeek(true);
+    turnWeek(driver, *home, true);
     EXPECT_DOUBLE_EQ(home->calendarView()->currentDate().timeIntervalSince1970(), shown);
     EXPECT_TRUE(waitUntil([&] { return asked == 2; }));
 }
 
 TEST_F(KYHomeControllerTest, TheScreenGoesWithItsStackEvenWithRequestsInFlight) {
     show();
-    settle();
+    waitForHome();
     home->refreshData();
-    turnWeek(true);
+    turnWeek(driver, *home, true);
     ASSERT_TRUE(home->loading());
     const std::weak_ptr<KYHomeController> weak = home;
     home.reset();
@@ -371,7 +305,7 @@ TEST_F(KYHomeControllerTest, TheScreenGoesWithItsStackEvenWithRequestsInFlight) 
 
 TEST_F(KYHomeControllerTest, TheFooterIsAHundredAndFortyHighWithMorePlansAndAHundredAndTwentyWithout) {
     show();
-    settle();
+    waitForHome();
     struct Case {
         bool more;
         double height;
@@ -395,7 +329,7 @@ TEST_F(KYHomeControllerTest, TheFooterIsAHundredAndFortyHighWithMorePlansAndAHun
 TEST_F(KYHomeControllerTest, TheFooterGetsItsButtonsOnlyAsTheListComesNearIt) {
     ASSERT_NO_FATAL_FAILURE(collectSevenMoreSeries());
     show();
-    settle();
+    waitForHome();
     const auto footer = home->tableView()->tableFooterView();
     ASSERT_NE(footer, nullptr);
     EXPECT_EQ(footer->viewWithTag(KYHomeController::kMoreButtonTag), nullptr) << "screens below the visible rows";
@@ -417,7 +351,7 @@ TEST_F(KYHomeControllerTest, TheFooterGetsItsButtonsOnlyAsTheListComesNearIt) {
 
 TEST_F(KYHomeControllerTest, PullingTheTableDownReloadsQuietly) {
     show();
-    settle();
+    waitForHome();
     service.clearRequests();
     auto& table = *home->tableView();
     const QPointF top = driver.centerOf(table) - QPointF(0, 200);
@@ -425,16 +359,16 @@ TEST_F(KYHomeControllerTest, PullingTheTableDownReloadsQuietly) {
     EXPECT_TRUE(table.refreshHeader()->isRefreshing());
     EXPECT_TRUE(home->loading());
     EXPECT_FALSE(overlayShown());
-    settle();
+    waitForHome();
     driver.advance(1.0);
-    EXPECT_EQ(requestsTo(kHomePath), 1u);
+    EXPECT_EQ(requestCount(kHomePath), 1u);
     EXPECT_FALSE(table.refreshHeader()->isRefreshing());
 }
 
 TEST_F(KYHomeControllerTest, TheMoreButtonPagesTheCollectedPlansUntilTheLast) {
     ASSERT_NO_FATAL_FAILURE(collectSevenMoreSeries());
     show();
-    settle();
+    waitForHome();
     ASSERT_EQ(home->model()->collectionCourse()->size(), 10u);
     EXPECT_TRUE(home->model()->moreCollectionCourse());
     EXPECT_DOUBLE_EQ(footerHeight(), KYHomeController::kFooterWithMore);
@@ -448,7 +382,7 @@ TEST_F(KYHomeControllerTest, TheMoreButtonPagesTheCollectedPlansUntilTheLast) {
     EXPECT_FALSE(more->isEnabled());
     EXPECT_EQ(more->currentTitle(), KYHomeController::kLoadingMoreTitle);
     ASSERT_TRUE(waitUntil([&] { return more->isEnabled(); }));
-    ASSERT_EQ(requestsTo(kListPath), 1u);
+    ASSERT_EQ(requestCount(kListPath), 1u);
     EXPECT_EQ(service.requestsTo(kListPath).front()->formField(QStringLiteral("page")), QStringLiteral("2"));
     EXPECT_EQ(home->model()->collectionCourse()->size(), 13u);
     EXPECT_FALSE(home->model()->moreCollectionCourse());
@@ -458,7 +392,7 @@ TEST_F(KYHomeControllerTest, TheMoreButtonPagesTheCollectedPlansUntilTheLast) {
 
 TEST_F(KYHomeControllerTest, ARowReloadAfterTheTableChangedTouchesOnlyTheRowOfItsTask) {
     show();
-    settle();
+    waitForHome();
     const auto* tasks = home->currentDayTasks();
     ASSERT_TRUE(tasks && !tasks->empty()) << "the seeded plan has tasks today";
     const auto task = tasks->back();
@@ -501,7 +435,7 @@ TEST_F(KYHomeControllerTest, TheSignedInSampleMotherSeesHerWeekTodaysTasksPicksA
     ASSERT_TRUE(container->navigation());
     home = std::dynamic_pointer_cast<KYHomeController>(container->navigation()->viewControllers().front());
     ASSERT_TRUE(home);
-    settle();
+    waitForHome();
     ASSERT_TRUE(home->model());
     EXPECT_GT(home->tableView()->numberOfRowsInSection(KYHomeController::ExpertSection), 0);
     EXPECT_GT(home->tableView()->numberOfRowsInSection(KYHomeController::CollectionSection), 0);

@@ -19,7 +19,8 @@ namespace {
 
 constexpr double kWidth = 375; // the app's screen
 constexpr double kStrip = 69;
-constexpr double kHeaderTop = 64; // below the navigation bar
+constexpr double kHeaderTop = 64;  // below the navigation bar
+constexpr double kSlideTime = 0.3; // a slide of the panels runs to its end
 constexpr quint32 kBlue = 0x68C2EC;
 constexpr quint32 kPink = 0xFFA9A9;
 
@@ -28,11 +29,6 @@ std::shared_ptr<KYHomeHeaderModel> figures(quint64 minutes, quint64 times, quint
     model->initWithJSON(platform::Json::object(
         {{"consumed_minutes", minutes}, {"accompany_times", times}, {"pending_tasks_count", unfinished}}));
     return model;
-}
-
-// Where a part of the header is on screen, in the window.
-QRectF onScreen(const View& view) {
-    return view.convertRectTo(view.bounds(), nullptr);
 }
 
 class KYHomeHeaderViewTest : public ::testing::Test {
@@ -65,7 +61,7 @@ protected:
 
     // Waits for both avatars.
     bool avatarsArrived() {
-        return Pictures::settle([&] {
+        return testing_support::waitUntilWithBackground([&] {
             for (const auto& block : {header->selfInfoView(), header->partInfoView()}) {
                 if (block
                     && block->avatarButton()->imageForState(ControlState::Normal)
@@ -82,9 +78,6 @@ protected:
         const double y = 120;
         driver.swipe(inHeader(toTheLeft ? 250 : 30, y), inHeader(toTheLeft ? 30 : 250, y));
     }
-    // Lets a slide run to its end.
-    void settle() { driver.advance(0.3); }
-
     static bool takesTouches(const KYHomeHeaderInfoView& block) {
         return const_cast<KYHomeHeaderInfoView&>(block).avatarButton()->isUserInteractionEnabled();
     }
@@ -105,7 +98,8 @@ protected:
     // The spouse's panel in front: only the user's strip is left, at the left edge.
     void expectSpouseInFront() {
         EXPECT_EQ(header->selfView()->frame(), QRectF(138 - kWidth, 0, kWidth - kStrip, 187));
-        EXPECT_EQ(onScreen(*header->selfView()).intersected(onScreen(*header)), QRectF(0, kHeaderTop, kStrip, 187));
+        EXPECT_EQ(driver.frameOf(*header->selfView()).intersected(driver.frameOf(*header)),
+                  QRectF(0, kHeaderTop, kStrip, 187));
         EXPECT_EQ(header->parterView()->frame(), QRectF(kStrip, 0, kWidth - kStrip, 187));
         EXPECT_EQ(header->selfInfoView()->frame(), QRectF(kWidth - 138, 50, 69, 110));
         EXPECT_EQ(header->selfInfoView()->avatarButton()->frame(), QRectF(10, 0, 49, 49));
@@ -130,7 +124,7 @@ protected:
 };
 
 TEST_F(KYHomeHeaderViewTest, WithoutASpouseOnePanelFillsTheHeaderAndNothingSlides) {
-    home_views::signIn("male", false);
+    home_views::signInAsReader("male", false);
     show(false);
     EXPECT_EQ(header->selfView()->frame(), QRectF(0, 0, kWidth, 291)) << "stretched by the figures";
     EXPECT_FALSE(header->parterView());
@@ -141,11 +135,11 @@ TEST_F(KYHomeHeaderViewTest, WithoutASpouseOnePanelFillsTheHeaderAndNothingSlide
     EXPECT_TRUE(header->clipsToBounds());
 
     swipe(true);
-    settle();
+    driver.advance(kSlideTime);
     swipe(false);
-    settle();
+    driver.advance(kSlideTime);
     driver.tapAt(inHeader(30, 120));
-    settle();
+    driver.advance(kSlideTime);
     EXPECT_EQ(header->selfView()->frame(), QRectF(0, 0, kWidth, 291));
     EXPECT_EQ(header->selfInfoView()->frame(), QRectF((kWidth - 225) / 2, 50, 225, 100));
     EXPECT_TRUE(takesTouches(*header->selfInfoView()));
@@ -158,7 +152,7 @@ TEST_F(KYHomeHeaderViewTest, WithoutASpouseOnePanelFillsTheHeaderAndNothingSlide
 }
 
 TEST_F(KYHomeHeaderViewTest, TheFiguresReadAsTheModelGivesThem) {
-    home_views::signIn("female", true);
+    home_views::signInAsReader("female", true);
     show(true);
     const auto& mine = *header->selfInfoView();
     EXPECT_EQ(mine.frame(), QRectF((kWidth - kStrip - 225) / 2, 50, 225, 100));
@@ -225,7 +219,7 @@ TEST_F(KYHomeHeaderViewTest, TitlesAndBordersFollowTheUsersRole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        home_views::signIn(c.gender, true);
+        home_views::signInAsReader(c.gender, true);
         show(true);
         EXPECT_EQ(header->titleLabel()->text(), c.ownTitle);
         EXPECT_EQ(header->titleLabel2()->text(), c.spouseTitle);
@@ -237,7 +231,7 @@ TEST_F(KYHomeHeaderViewTest, TitlesAndBordersFollowTheUsersRole) {
 }
 
 TEST_F(KYHomeHeaderViewTest, TwoPanelsOverlapAndASwipeOrATapOnTheStripSlidesTheOtherToTheFront) {
-    home_views::signIn("male", true);
+    home_views::signInAsReader("male", true);
     show(true);
     EXPECT_EQ(header->parterView()->frame(), QRectF(kWidth - kStrip, 0, kWidth - kStrip, 187));
     EXPECT_EQ(header->line()->frame(), QRectF(0, 185, kWidth - kStrip, 2));
@@ -254,15 +248,15 @@ TEST_F(KYHomeHeaderViewTest, TwoPanelsOverlapAndASwipeOrATapOnTheStripSlidesTheO
     driver.advance(0.1);
     EXPECT_TRUE(takesTouches(*header->selfInfoView())) << "mid-slide the flags are as they were";
     EXPECT_TRUE(Animator::isAnimating(*header->selfView()));
-    settle();
+    driver.advance(kSlideTime);
     expectSpouseInFront();
     driver.snapshotPng(QStringLiteral("KYHomeHeaderView-spouse.png"));
 
     // Another left swipe, on the spouse's panel now, and a tap on it: nothing moves.
     swipe(true);
-    settle();
+    driver.advance(kSlideTime);
     driver.tapAt(inHeader(200, 160));
-    settle();
+    driver.advance(kSlideTime);
     expectSpouseInFront();
 
     // A task recorded as done meanwhile: new figures, the spouse's panel still in front.
@@ -273,38 +267,38 @@ TEST_F(KYHomeHeaderViewTest, TwoPanelsOverlapAndASwipeOrATapOnTheStripSlidesTheO
 
     // A tap on the user's strip slides the user's panel back.
     driver.tapAt(inHeader(35, 170));
-    settle();
+    driver.advance(kSlideTime);
     expectUserInFront();
 
     // And a right swipe does the same from the spouse's side.
     swipe(true);
-    settle();
+    driver.advance(kSlideTime);
     expectSpouseInFront();
     swipe(false);
-    settle();
+    driver.advance(kSlideTime);
     expectUserInFront();
     EXPECT_TRUE(avatarTaps.empty());
 }
 
 TEST_F(KYHomeHeaderViewTest, TheFrontAvatarIsTheOwnersAndTheBackAvatarCountsAsItsPanel) {
-    home_views::signIn("female", true);
+    home_views::signInAsReader("female", true);
     show(true);
     // The spouse's avatar peeks out from under the user's panel.
-    const QRectF peeking = onScreen(*header->partInfoView()->avatarButton());
+    const QRectF peeking = driver.frameOf(*header->partInfoView()->avatarButton());
     EXPECT_EQ(peeking, QRectF(kWidth - kStrip - 5, kHeaderTop + 50, 50, 50));
     driver.tapAt(QPointF(peeking.right() - 10, peeking.center().y()));
     EXPECT_TRUE(avatarTaps.empty()) << "the back avatar is part of its panel";
-    settle();
+    driver.advance(kSlideTime);
     expectSpouseInFront();
 
     driver.tap(*header->partInfoView()->avatarButton());
     EXPECT_EQ(avatarTaps, std::vector<QString>{"mate"});
-    settle();
+    driver.advance(kSlideTime);
     expectSpouseInFront();
 
     // The user's avatar in the strip takes no touches: its panel slides back.
     driver.tap(*header->selfInfoView()->avatarButton());
-    settle();
+    driver.advance(kSlideTime);
     expectUserInFront();
     driver.tap(*header->selfInfoView()->avatarButton());
     EXPECT_EQ(avatarTaps, (std::vector<QString>{"mate", "mine"}));
@@ -312,7 +306,7 @@ TEST_F(KYHomeHeaderViewTest, TheFrontAvatarIsTheOwnersAndTheBackAvatarCountsAsIt
 
 TEST_F(KYHomeHeaderViewTest, AvatarsShowTheirPicturesAndKeepThePlaceholderWhenOneFails) {
     // The current user's stored picture differs from the one the figures came with.
-    home_views::signIn("male", true, pictures.address("mate"));
+    home_views::signInAsReader("male", true, pictures.address("mate"));
     show(true);
     const auto& mine = header->selfInfoView()->avatarButton();
     const auto& mate = header->partInfoView()->avatarButton();
@@ -330,13 +324,13 @@ TEST_F(KYHomeHeaderViewTest, AvatarsShowTheirPicturesAndKeepThePlaceholderWhenOn
     broken->setAvatar(QUrl(pictures.address("broken")));
     header->setHeaderPartModel(broken);
     EXPECT_TRUE(mate->imageForState(ControlState::Normal) == Image::named("image_user_avatar"));
-    EXPECT_TRUE(Pictures::settle([] { return ImageLoader::shared().requestsInFlight() == 0; }));
+    EXPECT_TRUE(testing_support::waitUntilWithBackground([] { return ImageLoader::shared().requestsInFlight() == 0; }));
     EXPECT_TRUE(mate->imageForState(ControlState::Normal) == Image::named("image_user_avatar"));
 
     // The user's own picture again, from the current user.
     header->updateMyAvatar();
-    EXPECT_TRUE(
-        Pictures::settle([&] { return mine->imageForState(ControlState::Normal).bitmap().size() == QSize(120, 160); }));
+    EXPECT_TRUE(testing_support::waitUntilWithBackground(
+        [&] { return mine->imageForState(ControlState::Normal).bitmap().size() == QSize(120, 160); }));
 }
 
 } // namespace

@@ -190,7 +190,7 @@ TEST_F(KYHomeRowsTest, ATaskRowNamesItsOwnerAndWhoHandedItOverFromTheReadersRole
 }
 
 TEST_F(KYHomeRowsTest, ATaskRowLaysItsTextsOutAsABlockBesideThePictureAndMarksADoneTask) {
-    home_views::signIn("male", true);
+    home_views::signInAsReader("male", true);
     show({taskRow(task(taskJSON(kSpouseID, kReaderID, true))), taskRow(task(taskJSON(kReaderID, kReaderID)))});
     const auto done = row<KYHomeParentCell>(0);
     const auto pending = row<KYHomeParentCell>(1);
@@ -252,17 +252,17 @@ TEST_F(KYHomeRowsTest, ATaskRowLaysItsTextsOutAsABlockBesideThePictureAndMarksAD
     EXPECT_EQ(badgeText->frame(), QRectF(0, badgeIcon->frame().bottom() + 3, 50, 10));
 
     // The picture arrives over its placeholder.
-    EXPECT_TRUE(Pictures::settle([&] { return !done->icon()->isLoadingImage(); }));
+    EXPECT_TRUE(testing_support::waitUntilWithBackground([&] { return !done->icon()->isLoadingImage(); }));
     EXPECT_EQ(done->icon()->image().bitmap().size(), QSize(200, 200));
 }
 
 TEST_F(KYHomeRowsTest, AReusedTaskRowShowsNothingOfItsPreviousTask) {
-    home_views::signIn("female", true);
+    home_views::signInAsReader("female", true);
     // A done task handed over, with a series and a picture; the day's last row.
     show({taskRow(task(taskJSON(kSpouseID, kReaderID, true)), true)});
     auto first = row<KYHomeParentCell>(0);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(Pictures::settle([&] { return !first->icon()->isLoadingImage(); }));
+    EXPECT_TRUE(testing_support::waitUntilWithBackground([&] { return !first->icon()->isLoadingImage(); }));
     ASSERT_FALSE(shows(*first->icon(), "image_placeholder"));
     EXPECT_TRUE(first->lineView()->isHidden());
 
@@ -283,7 +283,7 @@ TEST_F(KYHomeRowsTest, AReusedTaskRowShowsNothingOfItsPreviousTask) {
     // An empty series name still leaves the class name where the block puts it.
     EXPECT_EQ(frameIn(*reused, *reused->describeTitle()).top(), 51.5);
     // The old picture never comes back late.
-    EXPECT_TRUE(Pictures::settle([] { return true; }));
+    EXPECT_TRUE(testing_support::waitUntilWithBackground([] { return true; }));
     EXPECT_TRUE(shows(*reused->icon(), "image_placeholder"));
 
     // And back to a handed-over task: the assigner's text takes its width again.
@@ -298,7 +298,7 @@ TEST_F(KYHomeRowsTest, AReusedTaskRowShowsNothingOfItsPreviousTask) {
 }
 
 TEST_F(KYHomeRowsTest, TheEmptyDayRowInvitesTodayAndLaterAndOnlyStatesAPastDay) {
-    home_views::signIn("male", false);
+    home_views::signInAsReader("male", false);
     show({emptyDayRow(true), emptyDayRow(false)});
     const auto past = row<KYHomeParentNoDataCell>(0);
     const auto today = row<KYHomeParentNoDataCell>(1);
@@ -396,7 +396,7 @@ TEST_F(KYHomeRowsTest, CourseRowsShowThePictureNamesAndMinutesOfTheirCourse) {
     EXPECT_DOUBLE_EQ(cardMinutes.center().y(), clock.center().y());
 
     // The pictures arrive: the class's square one, the series' banner.
-    EXPECT_TRUE(Pictures::settle(
+    EXPECT_TRUE(testing_support::waitUntilWithBackground(
         [&] { return !expert->icon()->isLoadingImage() && !banner->pictureView()->isLoadingImage(); }));
     EXPECT_EQ(expert->icon()->image().bitmap().size(), QSize(200, 200));
     EXPECT_EQ(banner->pictureView()->image().bitmap().size(), QSize(710, 180));
@@ -415,7 +415,7 @@ TEST_F(KYHomeRowsTest, AReusedCourseRowShowsOnlyTheNewCourse) {
     const auto expert = row<KYHomeExpertViewCell>(0);
     const auto banner = row<KYHomeCollectImageCell>(1);
     const auto card = row<KYHomeCollectClassCell>(2);
-    ASSERT_TRUE(Pictures::settle(
+    ASSERT_TRUE(testing_support::waitUntilWithBackground(
         [&] { return !expert->icon()->isLoadingImage() && !banner->pictureView()->isLoadingImage(); }));
     const QRectF clockBefore = frameIn(*card, *card->icon());
 
@@ -434,13 +434,13 @@ TEST_F(KYHomeRowsTest, AReusedCourseRowShowsOnlyTheNewCourse) {
     EXPECT_EQ(card->timeLabel()->text(), "约0分钟");
     EXPECT_EQ(frameIn(*card, *card->icon()), clockBefore) << "the clock line keeps its place";
     EXPECT_EQ(frameIn(*card, *card->timeLabel()).left(), frameIn(*card, *card->detailTitle()).right() + 7);
-    EXPECT_TRUE(Pictures::settle([] { return true; }));
+    EXPECT_TRUE(testing_support::waitUntilWithBackground([] { return true; }));
     EXPECT_TRUE(shows(*expert->icon(), "placeholder"));
     EXPECT_TRUE(shows(*banner->pictureView(), "image_placeholder_710_180"));
 }
 
 TEST_F(KYHomeRowsTest, LongNamesEndBeforeTheirNeighbours) {
-    home_views::signIn("male", true);
+    home_views::signInAsReader("male", true);
     const QString longName = QStringLiteral("宝宝的第一次户外探险：和爸爸妈妈一起认识公园里的花草树木和小动物");
     const auto longCourse =
         course(platform::Json::object({{"course_name", longName}, {"suite_name", longName}, {"duration", 25}}));
@@ -470,7 +470,7 @@ TEST_F(KYHomeRowsTest, LongNamesEndBeforeTheirNeighbours) {
 
 // Every row kind in one list, for a person to look at.
 TEST_F(KYHomeRowsTest, Snapshot) {
-    home_views::signIn("male", true);
+    home_views::signInAsReader("male", true);
     const auto single = course(platform::Json::object(
         {{"course_name", "读绘本"}, {"suite_name", "亲子阅读"}, {"share_picture_uuid", "square"}, {"duration", 15}}));
     const auto series = course(platform::Json::object({{"course_type", "suite"}, {"list_picture_uuid", "banner"}}));
@@ -481,7 +481,7 @@ TEST_F(KYHomeRowsTest, Snapshot) {
           courseRow<KYHomeCollectImageCell>(series, (kWidth - 10) * 180 / 710 + 10),
           courseRow<KYHomeCollectImageCell>(waiting, (kWidth - 10) * 180 / 710 + 10),
           courseRow<KYHomeCollectClassCell>(single, 72)});
-    EXPECT_TRUE(Pictures::settle([&] {
+    EXPECT_TRUE(testing_support::waitUntilWithBackground([&] {
         for (const auto& view : driver.findAllByType<ImageView>()) {
             if (view->isLoadingImage()) {
                 return false;
@@ -494,7 +494,7 @@ TEST_F(KYHomeRowsTest, Snapshot) {
     // The rest of the list.
     table->setContentOffset(QPointF(0, table->contentSize().height() - table->bounds().height()));
     driver.window().layoutIfNeededNow();
-    EXPECT_TRUE(Pictures::settle([&] {
+    EXPECT_TRUE(testing_support::waitUntilWithBackground([&] {
         for (const auto& view : driver.findAllByType<ImageView>()) {
             if (view->isLoadingImage()) {
                 return false;

@@ -158,10 +158,6 @@ protected:
         driver.window().layoutIfNeededNow();
         driver.advance(0.01);
     }
-    void settle(double seconds = 1.0) {
-        driver.advance(seconds);
-        driver.window().layoutIfNeededNow();
-    }
     // The screen in front: the last one presented, or the top of its stack.
     std::shared_ptr<platform::ViewController> front() const {
         auto screen = driver.window().rootViewController();
@@ -181,35 +177,20 @@ protected:
     std::shared_ptr<T> waitForFront() {
         std::shared_ptr<T> found;
         wait([&] {
-            settle(0.05);
+            driver.advanceAndLayOut(0.05);
             found = std::dynamic_pointer_cast<T>(front());
             return found != nullptr;
         });
         // Its push or presentation runs to its end.
-        settle(std::max(kPush, platform::ViewController::kPresentDuration + 0.02));
+        driver.advanceAndLayOut(std::max(kPush, platform::ViewController::kPresentDuration + 0.02));
         return found;
     }
-    std::shared_ptr<platform::Button> buttonTitled(const QString& title) const {
+    // The first button titled so that is not hidden itself.
+    std::shared_ptr<platform::Button> unhiddenButtonTitled(const QString& title) const {
         return std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& view) {
             const auto* button = dynamic_cast<const platform::Button*>(&view);
             return button && button->currentTitle() == title && !view.isHidden();
         }));
-    }
-    bool noticeShown(const QString& text) const {
-        return driver.find([&](const platform::View& view) {
-            const auto* hud = dynamic_cast<const platform::HeadsUpView*>(&view);
-            return hud && hud->detailsText() == text;
-        }) != nullptr;
-    }
-    void typeInto(platform::View& field, const QString& text) {
-        driver.tap(field);
-        typist.type(text);
-    }
-    // Taps a row of a table, scrolled into view first.
-    void tapRow(platform::TableView& table, const IndexPath& path) {
-        table.scrollToRowAtIndexPath(path, platform::TableViewScrollPosition::Middle);
-        driver.window().layoutIfNeededNow();
-        driver.tapAt(table.convertRectTo(table.rectForRowAtIndexPath(path), nullptr).center());
     }
     // Taps the row of a table showing this text.
     void tapRowShowing(const QString& text) {
@@ -227,9 +208,10 @@ protected:
         driver.window().layoutIfNeededNow();
         driver.tap(target);
     }
-    void snapshot(const QString& name) {
+    // The window saved once no picture in it is still loading.
+    void snapshotOncePicturesShow(const QString& name) {
         wait([&] {
-            settle(0.05);
+            driver.advanceAndLayOut(0.05);
             for (const auto& view : driver.findAllByType<platform::ImageView>()) {
                 if (view->isLoadingImage()) {
                     return false;
@@ -253,7 +235,7 @@ protected:
     }
     void settleHome() {
         ASSERT_TRUE(wait([&] { return !home->loading(); }));
-        settle();
+        driver.advanceAndLayOut(1.0);
     }
     void pullHomeDown() {
         auto& table = *home->tableView();
@@ -263,11 +245,11 @@ protected:
         driver.drag(top, top + QPointF(0, 260), 12, 0.6);
         ASSERT_TRUE(table.refreshHeader()->isRefreshing());
         ASSERT_TRUE(wait([&] { return !home->loading() && !table.refreshHeader()->isRefreshing(); }));
-        settle();
+        driver.advanceAndLayOut(1.0);
     }
     void backHome() {
         home->navigationController()->popToRoot(true);
-        settle(kPush);
+        driver.advanceAndLayOut(kPush);
     }
     // Selects the strip's day that many days from today (this week's or
     // the next's).
@@ -278,7 +260,7 @@ protected:
             for (int i = 0; i < KYCalendarContentView::kDayCount; ++i) {
                 if (KYHomeController::dayText(strip->currentWeekDates()[size_t(i)]->date()) == wanted) {
                     driver.tap(*strip->currentWeek()->viewWithTag(KYCalendarContentView::kFirstDayTag + i));
-                    settle();
+                    driver.advanceAndLayOut(1.0);
                     return;
                 }
             }
@@ -312,8 +294,8 @@ protected:
         driver.window().layoutIfNeededNow();
         const QRectF frame = table.convertRectTo(table.rectForRowAtIndexPath(path), nullptr);
         driver.drag(QPointF(frame.right() - 35, frame.center().y()), QPointF(frame.right() - 235, frame.center().y()));
-        settle();
-        const auto button = buttonTitled(action);
+        driver.advanceAndLayOut(1.0);
+        const auto button = unhiddenButtonTitled(action);
         ASSERT_TRUE(button) << "no " << action.toStdString() << " on the swiped row";
         driver.tap(*button);
     }
@@ -334,7 +316,7 @@ protected:
         ASSERT_TRUE(login) << "a first start shows the sign-in screen";
         const auto& form = *login->loginView();
         const QString phone = env(kPhoneVariable);
-        typeInto(*form.mobileField(), phone);
+        typist.typeInto(driver, *form.mobileField(), phone);
         driver.tap(*form.sendAuthButton());
         say(kCodeAskedLine, phone);
         // Read where the person reads it: the walk puts it in the copy's folder.
@@ -346,7 +328,7 @@ protected:
             }
             return !code.isEmpty();
         })) << "no code came";
-        typeInto(*form.authField(), code);
+        typist.typeInto(driver, *form.authField(), code);
         driver.tap(*form.loginButton());
 
         ASSERT_TRUE(waitForFront<KYParentIdentityController>()) << "a new user says who they are";
@@ -357,7 +339,7 @@ protected:
         driver.tap(*driver.findByTag(KYBabyIdentityView::kPreparingTag));
         driver.tap(*driver.findByTag(KYBabyIdentityView::kFinishTag));
         ASSERT_TRUE(wait([&] {
-            settle(0.05);
+            driver.advanceAndLayOut(0.05);
             return std::dynamic_pointer_cast<KYTabBarController>(driver.window().rootViewController()) != nullptr;
         })) << "the identity is saved and home shows";
         ASSERT_TRUE(KYUserInfo::sharedUserInfo().isSetProfile());
@@ -377,15 +359,15 @@ protected:
         const auto screen = waitForFront<KYInviteController>();
         ASSERT_TRUE(screen);
         ASSERT_TRUE(wait([&] { return screen->model() != nullptr; }));
-        settle();
-        tapRow(*screen->tableView(), IndexPath{1, 0});
+        driver.advanceAndLayOut(1.0);
+        driver.tapRow(*screen->tableView(), IndexPath{1, 0});
         const auto relate = waitForFront<KYAccountRelateController>();
         ASSERT_TRUE(relate);
-        settle(KYAccountRelateController::kFocusDelay);
-        typeInto(*relate->accountRelateView()->textField(), env(kSpousePhoneVariable));
+        driver.advanceAndLayOut(KYAccountRelateController::kFocusDelay);
+        typist.typeInto(driver, *relate->accountRelateView()->textField(), env(kSpousePhoneVariable));
         driver.tap(*relate->accountRelateView()->button());
         ASSERT_TRUE(wait([&] { return relate->isSent(); })) << "the request is not sent";
-        settle(KYAccountRelateController::kSlideDuration + 0.1);
+        driver.advanceAndLayOut(KYAccountRelateController::kSlideDuration + 0.1);
     }
 
     // The father opens his messages from his personal page and accepts.
@@ -394,12 +376,12 @@ protected:
         ASSERT_EQ(KYUserInfo::sharedUserInfo().spouseUserID(), 0u);
         driver.tap(*home->rightBarButton());
         ASSERT_TRUE(waitForFront<KYMeController>());
-        settle();
+        driver.advanceAndLayOut(1.0);
         tapRowShowing(QStringLiteral("消息中心"));
         const auto centre = waitForFront<KYMessageCenterController>();
         ASSERT_TRUE(centre);
         ASSERT_TRUE(wait([&] { return !centre->isLoading(); }));
-        settle();
+        driver.advanceAndLayOut(1.0);
         int request = -1;
         for (size_t i = 0; i < centre->messages().size(); ++i) {
             if (centre->messages()[i]->link().contains(QStringLiteral("account_invited"))) {
@@ -407,15 +389,15 @@ protected:
             }
         }
         ASSERT_GE(request, 0) << "no link request among the father's messages";
-        tapRow(*centre->tableView(), IndexPath{0, request});
+        driver.tapRow(*centre->tableView(), IndexPath{0, request});
         const auto apply = waitForFront<KYAccountRelateApplyController>();
         ASSERT_TRUE(apply);
         ASSERT_TRUE(wait([&] { return apply->applyView() != nullptr; }));
-        settle();
+        driver.advanceAndLayOut(1.0);
         driver.tap(*apply->applyView()->acceptButton());
-        ASSERT_TRUE(wait([&] { return noticeShown(KYAccountRelateApplyController::kAcceptedNotice); }));
+        ASSERT_TRUE(wait([&] { return driver.noticeShown(KYAccountRelateApplyController::kAcceptedNotice); }));
         ASSERT_TRUE(wait([] { return KYUserInfo::sharedUserInfo().spouseUserID() != 0; }));
-        settle(3);
+        driver.advanceAndLayOut(3);
     }
 
     // From home's "+ 添加收藏", the plan list's series, joined from today,
@@ -431,12 +413,12 @@ protected:
         for (int pages = 0; pages < 10 && !opened; ++pages) {
             ASSERT_TRUE(
                 wait([&] { return list->expertCourses().has_value() && !table->refreshFooter()->isRefreshing(); }));
-            settle();
+            driver.advanceAndLayOut(1.0);
             for (int section : {0, 1}) {
                 const KYClassListModel::List& rows = section == 0 ? *list->expertCourses() : list->courses();
                 for (std::size_t row = 0; row < rows.size() && !opened; ++row) {
                     if (rows[row]->title() == kSeriesName) {
-                        tapRow(*table, IndexPath::forRow(int(row), section));
+                        driver.tapRow(*table, IndexPath::forRow(int(row), section));
                         opened = true;
                     }
                 }
@@ -449,17 +431,17 @@ protected:
         const auto page = waitForFront<KYClassSeriesController>();
         ASSERT_TRUE(page);
         ASSERT_TRUE(wait([&] { return page->model() != nullptr; }));
-        settle();
+        driver.advanceAndLayOut(1.0);
         driver.tap(*page->footButton());
         const auto join = waitForFront<KYJoinTaskController>();
         ASSERT_TRUE(join);
-        settle();
+        driver.advanceAndLayOut(1.0);
         ASSERT_EQ(join->dataArray().size(), 4u);
         // The sheet opens on today: "完成" takes it.
         driver.tap(*join->dateButton());
         const auto sheet = waitForFront<KYCalendarPickerController>();
         ASSERT_TRUE(sheet);
-        settle();
+        driver.advanceAndLayOut(1.0);
         std::shared_ptr<platform::Button> done;
         for (const auto& view : sheet->bannerView()->subviews()) {
             if (auto button = std::dynamic_pointer_cast<platform::Button>(view);
@@ -470,11 +452,11 @@ protected:
         ASSERT_TRUE(done);
         driver.tap(*done);
         ASSERT_TRUE(waitForFront<KYJoinTaskController>());
-        settle();
+        driver.advanceAndLayOut(1.0);
         ASSERT_TRUE(join->date());
         join->joinItem()->trigger();
         ASSERT_TRUE(wait([&] {
-            settle(0.05);
+            driver.advanceAndLayOut(0.05);
             return std::dynamic_pointer_cast<KYJoinTaskController>(front()) == nullptr;
         })) << "the join screen stays";
         backHome();
@@ -491,9 +473,9 @@ protected:
         }
         swipeAndTap(0, KYHomeController::kAssignToDadTitle);
         const QString notice = KYHomeController::kAssignedNotice.arg(QStringLiteral("爸爸"));
-        EXPECT_TRUE(wait([&] { return noticeShown(notice); }));
+        EXPECT_TRUE(wait([&] { return driver.noticeShown(notice); }));
         // The row changes once the notice has faded out.
-        settle(KYHomeController::kAssignNoticeDuration + 1.0);
+        driver.advanceAndLayOut(KYHomeController::kAssignNoticeDuration + 1.0);
         EXPECT_EQ(task->taskAssignedTo(), KYUserInfo::sharedUserInfo().spouseUserID());
         return task->taskID();
     }
@@ -519,10 +501,10 @@ protected:
         // The photo: the library's one picture, asked for once.
         driver.tap(*form->pictureView());
         EXPECT_TRUE(wait([&] {
-            settle(0.05);
-            return buttonTitled(QStringLiteral("好")) != nullptr;
+            driver.advanceAndLayOut(0.05);
+            return unhiddenButtonTitled(QStringLiteral("好")) != nullptr;
         })) << "the library is asked for";
-        driver.tap(*buttonTitled(QStringLiteral("好")));
+        driver.tap(*unhiddenButtonTitled(QStringLiteral("好")));
         const auto picker = waitForFront<KYPhotoPicker>();
         EXPECT_TRUE(picker);
         if (!picker) {
@@ -531,7 +513,7 @@ protected:
         std::shared_ptr<platform::View> cell;
         EXPECT_TRUE(wait([&] {
             platform::Scheduler::main().waitForBackground();
-            settle(0.05);
+            driver.advanceAndLayOut(0.05);
             cell = picker->collectionView()->cellForItemAtIndexPath(IndexPath{0, 1}); // after the camera tile
             return cell != nullptr;
         })) << "the library's picture is not offered";
@@ -545,7 +527,7 @@ protected:
             return 0;
         }
         platform::Scheduler::main().waitForBackground();
-        settle();
+        driver.advanceAndLayOut(1.0);
         driver.tap(*editor->nextButton());
         EXPECT_TRUE(waitForFront<KYTargetFinishedController>());
         EXPECT_TRUE(wait([&] { return !form->pictureView()->image().isNull(); }));
@@ -557,13 +539,13 @@ protected:
         if (!feeling) {
             return 0;
         }
-        settle(KYEditFeelingController::kFocusDelay + 0.1);
+        driver.advanceAndLayOut(KYEditFeelingController::kFocusDelay + 0.1);
         typist.type(kFeeling);
         feeling->navigationItem().rightBarButtonItem()->trigger();
         EXPECT_TRUE(waitForFront<KYTargetFinishedController>());
-        settle(KYTargetFinishedController::kKeyboardAnimation + 0.1);
+        driver.advanceAndLayOut(KYTargetFinishedController::kKeyboardAnimation + 0.1);
         EXPECT_EQ(form->textField()->text(), kFeeling);
-        snapshot(QStringLiteral("TwoParents.mark-done.png"));
+        snapshotOncePicturesShow(QStringLiteral("TwoParents.mark-done.png"));
 
         form->navigationItem().rightBarButtonItem()->trigger();
         const auto poster = waitForFront<KYEditFinishedController>();
@@ -572,14 +554,14 @@ protected:
             return 0;
         }
         EXPECT_FALSE(form->imageUUID().isEmpty()) << "saved without its photo";
-        settle(kPush);
-        snapshot(QStringLiteral("TwoParents.poster.png"));
+        driver.advanceAndLayOut(kPush);
+        snapshotOncePicturesShow(QStringLiteral("TwoParents.poster.png"));
         poster->navigationItem().leftBarButtonItem()->trigger();
         EXPECT_TRUE(wait([&] {
-            settle(0.05);
+            driver.advanceAndLayOut(0.05);
             return front() == home;
         }));
-        settle(KYHomeController::kFinishRowReloadDelay + 0.5);
+        driver.advanceAndLayOut(KYHomeController::kFinishRowReloadDelay + 0.5);
         EXPECT_TRUE(task->finished());
         return task->taskID();
     }
@@ -595,7 +577,7 @@ protected:
                         task && (*task)->taskID == taskId) {
                         if (table->numberOfRowsInSection(int(s)) == 0) {
                             driver.tap(*table->headerViewForSection(int(s))); // opens the week
-                            settle();
+                            driver.advanceAndLayOut(1.0);
                         }
                         EXPECT_EQ(table->numberOfRowsInSection(int(s)), int(week->taskList.size()));
                         return *task;
@@ -614,7 +596,7 @@ protected:
             const auto weeks = tasks.myTasks().size();
             table->refreshFooter()->beginRefreshing();
             wait([&] { return tasks.myTasks().size() > weeks || !table->refreshFooter()->isRefreshing(); });
-            settle();
+            driver.advanceAndLayOut(1.0);
         }
         return nullptr;
     }
@@ -649,7 +631,7 @@ TEST_F(ParentApp, Step) {
         ASSERT_NE(finished, 0u);
         pullHomeDown();
         selectDay(0);
-        snapshot(QStringLiteral("TwoParents.mother-home.png"));
+        snapshotOncePicturesShow(QStringLiteral("TwoParents.mother-home.png"));
         say(kHandedLine, QString::number(handed));
         say(kFinishedLine, QString::number(finished));
         say(kFiguresLine, figuresOf(*home->headerView()->selfInfoView()));
@@ -666,14 +648,14 @@ TEST_F(ParentApp, Step) {
         // Her panel brought to the front by a swipe to the left.
         const QPointF centre = driver.centerOf(*home->headerView()->selfView());
         driver.swipe(centre, centre - QPointF(150, 0));
-        settle();
+        driver.advanceAndLayOut(1.0);
         EXPECT_TRUE(part->avatarButton()->isUserInteractionEnabled()) << "her panel is in front";
         // Today: the class she finished, done.
         selectDay(0);
         const int done = rowOf(env(kFinishedVariable).toULongLong());
         ASSERT_GE(done, 0) << "the finished class is not in his today";
         EXPECT_TRUE(taskOfDay(done)->finished());
-        snapshot(QStringLiteral("TwoParents.father-home-today.png"));
+        snapshotOncePicturesShow(QStringLiteral("TwoParents.father-home-today.png"));
         // Tomorrow: the one she handed over, his.
         selectDay(1);
         const quint64 handed = env(kHandedVariable).toULongLong();
@@ -682,21 +664,21 @@ TEST_F(ParentApp, Step) {
         EXPECT_EQ(taskOfDay(row)->taskAssignedTo(), me);
         EXPECT_EQ(taskOfDay(row)->taskAssignedBy(), mother);
         EXPECT_FALSE(taskOfDay(row)->finished());
-        snapshot(QStringLiteral("TwoParents.father-home-tomorrow.png"));
+        snapshotOncePicturesShow(QStringLiteral("TwoParents.father-home-tomorrow.png"));
         // His task management, from his personal page.
         driver.tap(*home->rightBarButton());
         ASSERT_TRUE(waitForFront<KYMeController>());
-        settle();
+        driver.advanceAndLayOut(1.0);
         tapRowShowing(QStringLiteral("亲子任务管理"));
         const auto tasks = waitForFront<KYAccompanyTaskController>();
         ASSERT_TRUE(tasks);
         ASSERT_TRUE(wait([&] { return !tasks->myTasks().empty(); }));
-        settle();
+        driver.advanceAndLayOut(1.0);
         const auto his = inTaskManagement(*tasks, handed);
         ASSERT_TRUE(his) << "the handed class is not in his task management";
         EXPECT_EQ(his->assignedTo, me);
         EXPECT_EQ(his->assignedBy, mother);
-        snapshot(QStringLiteral("TwoParents.father-tasks.png"));
+        snapshotOncePicturesShow(QStringLiteral("TwoParents.father-tasks.png"));
     } else {
         FAIL() << "no such step: " << step.toStdString();
     }

@@ -184,13 +184,6 @@ protected:
         settings.set(LocalShareClient::kWeChatInstalledSetting, weChat);
         settings.set(LocalShareClient::kQQInstalledSetting, qq);
     }
-    std::vector<QString> notices() const {
-        std::vector<QString> texts;
-        for (const auto& hud : driver.findAllByType<HeadsUpView>()) {
-            texts.push_back(hud->detailsText());
-        }
-        return texts;
-    }
     QStringList outbox() const {
         return QDir(LocalShareClient::outboxDir()).entryList({"*.json"}, QDir::Files, QDir::Name);
     }
@@ -230,7 +223,7 @@ TEST_F(KYShareTest, WithBothAppsInstalledEachPlatformGoesToTheOutboxAndReportsSu
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0]->platform(), platform);
         EXPECT_FALSE(results[0]->error());
-        EXPECT_EQ(notices(), std::vector<QString>{QStringLiteral("分享成功")});
+        EXPECT_EQ(driver.headsUpTexts(), std::vector<QString>{QStringLiteral("分享成功")});
 
         const QStringList files = outbox();
         ASSERT_EQ(files.size(), 1);
@@ -303,7 +296,7 @@ TEST_F(KYShareTest, WithoutTheAppTheToastNamesItAndNothingIsShared) {
         std::vector<std::shared_ptr<KYShareResultModel>> results;
         KYShare::shareWithData(model(c.platform, &results), screen);
         driver.advance(0.01);
-        EXPECT_EQ(notices(), std::vector<QString>{c.toast});
+        EXPECT_EQ(driver.headsUpTexts(), std::vector<QString>{c.toast});
         EXPECT_TRUE(results.empty()) << "the caller hears nothing";
         EXPECT_TRUE(outbox().isEmpty());
         driver.advance(3);
@@ -365,7 +358,7 @@ TEST_F(KYShareRecordedTest, AFailedShareReportsItsErrorWithoutANoticeAndAnUnansw
     EXPECT_EQ(failed[0]->dictionary(),
               js(R"({"platform": "qq", "type": "error", "code": "2009", "message": "[2009] 分享失败"})"));
     EXPECT_TRUE(silent.empty()) << "a share the other app never answers is never reported";
-    EXPECT_TRUE(notices().empty());
+    EXPECT_TRUE(driver.headsUpTexts().empty());
 }
 
 } // namespace

@@ -57,6 +57,7 @@ using platform::NavigationController;
 using platform::Scheduler;
 using platform::ViewController;
 using testing_support::UiDriver;
+using testing_support::userStore;
 using testing_support::waitUntil;
 
 namespace {
@@ -117,27 +118,16 @@ protected:
         KYHomeCache::remove();
     }
 
-    static KYUserInfo& store() { return KYUserInfo::sharedUserInfo(); }
-
-    void typeInto(KYTextField& field, const QString& text) {
-        driver->tap(field);
-        typist->type(text);
-    }
     // The phone and a code typed into a sign-in form.
     void fill(KYLoginView& form, const QString& code) {
-        typeInto(*form.mobileField(), kPhone);
-        typeInto(*form.authField(), code);
+        typist->typeInto(*driver, *form.mobileField(), kPhone);
+        typist->typeInto(*driver, *form.authField(), code);
     }
     static KYLoginView& formOf(ViewController& screen) {
         if (auto* login = dynamic_cast<KYLoginController*>(&screen)) {
             return *login->loginView();
         }
         return *dynamic_cast<KYLoginDetailController&>(screen).loginView();
-    }
-    void tapTag(int tag) {
-        const auto found = driver->findByTag(tag);
-        ASSERT_TRUE(found) << "no view with tag " << tag;
-        driver->tap(*found);
     }
 
     std::vector<Screen> screens() {
@@ -149,8 +139,8 @@ protected:
             formOf(screen).loginButton()->sendActions(platform::ControlEvent::TouchUpInside);
         };
         const auto finish = [this](ViewController&) {
-            tapTag(KYBabyIdentityView::kPreparingTag);
-            tapTag(KYBabyIdentityView::kFinishTag);
+            driver->tapTag(KYBabyIdentityView::kPreparingTag);
+            driver->tapTag(KYBabyIdentityView::kFinishTag);
         };
         const auto finishAgain = [this](ViewController&) {
             const auto button =
@@ -168,7 +158,7 @@ protected:
             {"the sign-in code request", QStringLiteral("/api/common/send_validation_code"), [] {},
              [] { return std::make_shared<KYLoginController>(); },
              [this](ViewController& screen) {
-                 typeInto(*formOf(screen).mobileField(), kPhone);
+                 typist->typeInto(*driver, *formOf(screen).mobileField(), kPhone);
                  driver->tap(*formOf(screen).sendAuthButton());
              },
              [](ViewController& screen) {
@@ -181,10 +171,10 @@ protected:
              [] { return std::make_shared<KYLoginController>(); },
              [this](ViewController& screen) {
                  auto& form = formOf(screen);
-                 typeInto(*form.mobileField(), kPhone);
+                 typist->typeInto(*driver, *form.mobileField(), kPhone);
                  driver->tap(*form.sendAuthButton());
                  ASSERT_TRUE(waitUntil([&] { return !accounts->validationCodeFor(kPhone).isEmpty(); }));
-                 typeInto(*form.authField(), accounts->validationCodeFor(kPhone));
+                 typist->typeInto(*driver, *form.authField(), accounts->validationCodeFor(kPhone));
                  driver->tap(*form.loginButton());
              },
              signInAgain},
@@ -215,7 +205,7 @@ protected:
         Scheduler::main().advance(KYHttpClient::sharedClient().timeoutSeconds() + 1);
         flush();
         EXPECT_EQ(errorCount, 0);
-        EXPECT_TRUE(notices().empty());
+        EXPECT_TRUE(driver->notices().empty());
     }
 
     // A plain screen at the root of the window's stack, with the screen
@@ -250,15 +240,6 @@ protected:
             [&](int, const QString&, const Json&) { done = true; }, [&](const platform::Error&) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
-    std::vector<QString> notices() const {
-        std::vector<QString> texts;
-        for (const auto& hud : driver->findAllByType<platform::HeadsUpView>()) {
-            if (!hud->detailsText().isEmpty()) {
-                texts.push_back(hud->detailsText());
-            }
-        }
-        return texts;
-    }
 
     // How a person makes a registered screen ask, where it does not ask as
     // it appears, by the screen's class. A screen missing here must ask as
@@ -284,7 +265,7 @@ protected:
         return {
             {QStringLiteral("KYLoginController"),
              {[this](ViewController& screen) {
-                  typeInto(*formOf(screen).mobileField(), kPhone);
+                  typist->typeInto(*driver, *formOf(screen).mobileField(), kPhone);
                   driver->tap(*formOf(screen).sendAuthButton());
               },
               [](ViewController& screen) {
@@ -409,11 +390,11 @@ TEST_F(ScreenRequestsTest, LeavingAScreenEndsItsRequestAndNothingOfTheScreenRuns
         for (const Leaving leaving : {Leaving::Popped, Leaving::Dismissed}) {
             SCOPED_TRACE(testing::Message()
                          << screen.name << (leaving == Leaving::Popped ? ", popped" : ", dismissed"));
-            store().reset();
+            userStore().reset();
             service.clearFaults();
             screen.prepare();
-            const bool signedIn = store().isLogin();
-            const bool profileSet = store().isSetProfile();
+            const bool signedIn = userStore().isLogin();
+            const bool profileSet = userStore().isSetProfile();
             service.setFault(LocalService::Fault::Timeout, screen.path);
             std::weak_ptr<ViewController> weak = open(screen, leaving);
             ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == 1; }));
@@ -424,8 +405,8 @@ TEST_F(ScreenRequestsTest, LeavingAScreenEndsItsRequestAndNothingOfTheScreenRuns
             EXPECT_EQ(driver->window().rootViewController(), stack);
             EXPECT_EQ(stack->topViewController(), base);
             EXPECT_EQ(base->presentedViewController(), nullptr);
-            EXPECT_EQ(store().isLogin(), signedIn);
-            EXPECT_EQ(store().isSetProfile(), profileSet);
+            EXPECT_EQ(userStore().isLogin(), signedIn);
+            EXPECT_EQ(userStore().isSetProfile(), profileSet);
             driver->window().setRootViewController(std::make_shared<ViewController>());
             KYLoading::hideLoading();
         }
@@ -435,7 +416,7 @@ TEST_F(ScreenRequestsTest, LeavingAScreenEndsItsRequestAndNothingOfTheScreenRuns
 TEST_F(ScreenRequestsTest, ASecondTapWhileTheRequestRunsSendsNothingMore) {
     for (const Screen& screen : screens()) {
         SCOPED_TRACE(screen.name);
-        store().reset();
+        userStore().reset();
         service.clearFaults();
         screen.prepare();
         service.setFault(LocalService::Fault::Timeout, screen.path);
@@ -470,7 +451,7 @@ TEST_F(ScreenRequestsTest, EveryRegisteredScreenEndsItsRequestsWhenLeftAndSendsN
         SCOPED_TRACE(registration.route.toStdString());
         const auto entry = table.find(registration.className);
         const Asking* asking = entry == table.end() ? nullptr : &entry->second;
-        store().reset();
+        userStore().reset();
         service.clearFaults();
         if (!asking || !asking->signedOut) {
             if (!signedIn.isObject()) {
@@ -478,7 +459,7 @@ TEST_F(ScreenRequestsTest, EveryRegisteredScreenEndsItsRequestsWhenLeftAndSendsN
                 ASSERT_TRUE(signedIn.isObject());
             } else {
                 KYAuthManager::authSuccess(signedIn);
-                ASSERT_TRUE(store().isLogin());
+                ASSERT_TRUE(userStore().isLogin());
             }
         }
         for (const api::Endpoint& endpoint : api::all()) {

@@ -47,7 +47,7 @@ protected:
     }
 
     // The notices on the screen, oldest first.
-    std::vector<std::shared_ptr<HeadsUpView>> notices() const {
+    std::vector<std::shared_ptr<HeadsUpView>> noticesOverScreen() const {
         std::vector<std::shared_ptr<HeadsUpView>> found;
         for (const auto& hud : driver.findAllByType<HeadsUpView>()) {
             if (hud->isDescendantOf(screen->view().get())) {
@@ -57,7 +57,7 @@ protected:
         return found;
     }
     std::shared_ptr<HeadsUpView> onlyNotice() const {
-        const auto found = notices();
+        const auto found = noticesOverScreen();
         EXPECT_EQ(found.size(), 1u);
         return found.empty() ? nullptr : found.front();
     }
@@ -130,7 +130,7 @@ TEST_F(UIViewControllerKYHUDTest, AnEmptyToastShowsNothingAndNeverCompletes) {
     place(false);
     int completed = 0;
     HUD::showToast(*screen, QString(), 1, [&] { ++completed; });
-    EXPECT_TRUE(notices().empty());
+    EXPECT_TRUE(noticesOverScreen().empty());
     EXPECT_EQ(screen->view()->subviews().size(), 0u);
     driver.advance(5);
     EXPECT_EQ(completed, 0);
@@ -165,7 +165,7 @@ TEST_F(UIViewControllerKYHUDTest, SuccessAndErrorShowTheirIconAboveTheTextOrAlon
         EXPECT_EQ(hud->superview()->frame(),
                   QRectF(0, area.height() / 2 - bandHeight / 2 - 32, area.width(), bandHeight));
         driver.advance(HUD::kDefaultDuration + kAfterFade);
-        EXPECT_TRUE(notices().empty());
+        EXPECT_TRUE(noticesOverScreen().empty());
     }
 }
 
@@ -185,7 +185,7 @@ TEST_F(UIViewControllerKYHUDTest, HideHUDTakesDownHeadsUpViewsOnTheScreenAndWind
     driver.advance(kAfterFade);
     EXPECT_EQ(onScreen->superview(), nullptr);
     EXPECT_EQ(onWindow->superview(), nullptr);
-    EXPECT_EQ(notices().size(), 1u);
+    EXPECT_EQ(noticesOverScreen().size(), 1u);
 }
 
 // Renders what a person sees, for a look after the run: set

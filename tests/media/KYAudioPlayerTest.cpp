@@ -26,14 +26,13 @@ struct Reports : KYAudioPlayerDelegate {
 class KYAudioPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override { audio->setDelegate(reports); }
-    void settle() { Scheduler::main().runUntilIdle(); }
     // Starts `name` and makes it ready to play.
     ScriptedMediaEngine::Playback& startReady(const QString& name, double seconds = 5) {
         audio->playWithURL(QUrl("http://127.0.0.1:1/media/" + name));
-        settle();
+        Scheduler::main().runUntilIdle();
         auto* playback = module.engine->last();
         playback->ready(seconds, true, false);
-        settle();
+        Scheduler::main().runUntilIdle();
         return *playback;
     }
 
@@ -46,7 +45,7 @@ TEST_F(KYAudioPlayerTest, ANewAddressWhileLoadingStopsTheOldOneFirstAndHearsNoth
     EXPECT_EQ(audio->duration(), 0) << "no item yet";
     EXPECT_EQ(audio->status(), KYAudioPlayerStatusIdle);
     audio->playWithURL(QUrl("http://127.0.0.1:1/media/voice-guide.m4a"));
-    settle();
+    Scheduler::main().runUntilIdle();
     EXPECT_EQ(reports->take(), (std::vector<qint64>{5, 2}));
     auto* first = module.engine->last();
 
@@ -56,12 +55,12 @@ TEST_F(KYAudioPlayerTest, ANewAddressWhileLoadingStopsTheOldOneFirstAndHearsNoth
     first->end();
     audio->playWithURL(QUrl("http://127.0.0.1:1/media/voice-tip.m4a"));
     EXPECT_EQ(reports->take(), (std::vector<qint64>{5, 2}));
-    settle();
+    Scheduler::main().runUntilIdle();
     EXPECT_TRUE(reports->take().empty());
     EXPECT_EQ(first->source.fileName(), "voice-tip.m4a") << "one player, one pipeline, for every voice";
 
     first->ready(5, true, false);
-    settle();
+    Scheduler::main().runUntilIdle();
     EXPECT_EQ(reports->take(), (std::vector<qint64>{3}));
     EXPECT_TRUE(audio->isPlaying());
     EXPECT_EQ(audio->duration(), 5);
@@ -89,14 +88,14 @@ TEST_F(KYAudioPlayerTest, PauseStopAndTheEndReportOnlyRealChanges) {
     playback.moveTo(5);
     module.engine->take();
     playback.end();
-    settle();
+    Scheduler::main().runUntilIdle();
     EXPECT_EQ(reports->take(), (std::vector<qint64>{5}));
     EXPECT_EQ(audio->player()->currentTime(), 0) << "rewound";
     EXPECT_TRUE(module.engine->take().contains("seek 0"));
     // A late readiness of the ended item does not start it.
     playback.stall(true);
     playback.stall(false);
-    settle();
+    Scheduler::main().runUntilIdle();
     EXPECT_TRUE(reports->take().empty());
 
     audio->togglePlay();
@@ -110,10 +109,10 @@ TEST_F(KYAudioPlayerTest, BufferingMovesBetweenLoadingAndPlaying) {
     auto& playback = startReady("voice-guide.m4a");
     reports->take();
     playback.stall(true);
-    settle();
+    Scheduler::main().runUntilIdle();
     EXPECT_EQ(reports->take(), (std::vector<qint64>{2}));
     playback.stall(false);
-    settle();
+    Scheduler::main().runUntilIdle();
     EXPECT_EQ(reports->take(), (std::vector<qint64>{3}));
 }
 
@@ -132,7 +131,7 @@ TEST_F(KYAudioPlayerTest, AFailedVoiceOrOneWithoutAnAudioDeviceStaysFailed) {
         module.engine->take();
         audio->playWithURL(QUrl("http://127.0.0.1:1/media/voice-tip.m4a"));
         EXPECT_EQ(reports->take(), c.atOnce);
-        settle();
+        Scheduler::main().runUntilIdle();
         auto* playback = module.engine->last();
         if (c.audioDevice) {
             playback->fail();
@@ -141,11 +140,11 @@ TEST_F(KYAudioPlayerTest, AFailedVoiceOrOneWithoutAnAudioDeviceStaysFailed) {
             // Whatever the decoding side still says of an item.
             playback->ready(5, true, false);
         }
-        settle();
+        Scheduler::main().runUntilIdle();
         // What Qt may still say of a failed item changes nothing.
         playback->stall(true);
         playback->stall(false);
-        settle();
+        Scheduler::main().runUntilIdle();
         audio->play();
         EXPECT_EQ(reports->take(), c.audioDevice ? std::vector<qint64>{1} : std::vector<qint64>{});
         EXPECT_EQ(audio->status(), KYAudioPlayerStatusFailed);
@@ -175,18 +174,18 @@ TEST_F(KYAudioPlayerTest, WhileTheMediaModuleLoadsAVoiceLoadsAndFailsWhenTheModu
         {
             Hold loading;
             fresh->playWithURL(QUrl("http://127.0.0.1:1/media/voice-guide.m4a"));
-            settle();
+            Scheduler::main().runUntilIdle();
             EXPECT_EQ(reports->take(), (std::vector<qint64>{5, 2}));
             EXPECT_FALSE(fresh->player()->isAudioKnown());
         }
         // The address never answers: only the module's word ends the wait.
-        settle();
+        Scheduler::main().runUntilIdle();
         EXPECT_EQ(reports->take(), c.whenAnswered);
         auto* playback = module.engine->last();
         ASSERT_TRUE(playback);
         EXPECT_EQ(playback->source.fileName(), "voice-guide.m4a");
         playback->ready(8, true, false);
-        settle();
+        Scheduler::main().runUntilIdle();
         EXPECT_EQ(reports->take(), c.audioDevice ? std::vector<qint64>{3} : std::vector<qint64>{});
         EXPECT_EQ(playback->playing, c.audioDevice);
 
@@ -199,7 +198,7 @@ TEST_F(KYAudioPlayerTest, WhileTheMediaModuleLoadsAVoiceLoadsAndFailsWhenTheModu
             other->shutdown();
             reports->take();
         }
-        settle();
+        Scheduler::main().runUntilIdle();
         EXPECT_TRUE(reports->take().empty());
         EXPECT_EQ(other->status(), KYAudioPlayerStatusStopped);
     }
@@ -216,7 +215,7 @@ TEST_F(KYAudioPlayerTest, ReleasedWhileLoadingItHearsNothingMore) {
                != module.engine->playbacks.end()) {
         playback->ready(5, true, false);
     }
-    settle();
+    Scheduler::main().runUntilIdle();
     EXPECT_TRUE(reports->take().empty());
 }
 

@@ -211,54 +211,52 @@ protected:
         picker->setPickerType(type);
         picker->setDelegate(recorder);
         picker->presentInViewController(presenter);
-        settle();
+        workFor();
         // The library is read off the main thread; then the grid's
         // thumbnails are. Until a first question is answered nothing is read.
-        EXPECT_TRUE(settleUntil([&] {
+        EXPECT_TRUE(workUntil([&] {
             return picker->albumInited()
                    || platform::PhotoLibrary::authorizationStatus() == platform::AuthorizationStatus::NotDetermined;
         }));
-        settle();
+        workFor();
         return picker;
     }
 
-    bool settleUntil(const std::function<bool()>& done) {
+    bool workUntil(const std::function<bool()>& done) {
         return testing_support::waitUntil([&] {
-            settle(0.1);
+            workFor(0.1);
             return done();
         });
     }
 
-    void settle(double seconds = 1) {
+    // What the background pool was given handed back, then `seconds` on
+    // the clock, and the window laid out.
+    void workFor(double seconds = 1) {
         platform::Scheduler::main().waitForBackground();
-        driver.advance(seconds);
-        driver.window().layoutIfNeededNow();
+        driver.advanceAndLayOut(seconds);
     }
 
-    std::shared_ptr<KYPhotoPickerCollectionCell> cellAt(KYPhotoPicker& picker, int item) {
+    std::shared_ptr<KYPhotoPickerCollectionCell> gridCellAt(KYPhotoPicker& picker, int item) {
         return std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(
             picker.collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, item}));
     }
 
-    std::shared_ptr<KYAlertController> alertOnScreen() {
+    // The alert the picker presents.
+    std::shared_ptr<KYAlertController> alertOverPicker() {
         auto presented = presenter->presentedViewController();
         return presented ? std::dynamic_pointer_cast<KYAlertController>(presented->presentedViewController()) : nullptr;
     }
 
     // Taps the alert's button titled `title` and lets it go.
-    void answerAlert(const QString& title) {
-        auto alert = alertOnScreen();
+    void answerPickerAlert(const QString& title) {
+        auto alert = alertOverPicker();
         ASSERT_TRUE(alert);
         // The alert's own button: the bar behind it has buttons of the same
         // titles.
-        const platform::View* card = alert->view().get();
-        auto button = std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& v) {
-            const auto* b = dynamic_cast<const platform::Button*>(&v);
-            return b && b->currentTitle() == title && v.isDescendantOf(card);
-        }));
+        const auto button = driver.buttonTitled(title, alert->view());
         ASSERT_TRUE(button) << title.toStdString();
         driver.tap(*button);
-        settle();
+        workFor();
     }
 
     // A video page plays through the scripted engine.
@@ -384,23 +382,23 @@ TEST_F(KYPhotoPickerTest, ANewUserCropsAFilteredPhotoFromTheLibrary) {
 
     // The album list opens from the title.
     driver.tap(*picker->titleButton());
-    settle(0.5);
+    workFor(0.5);
     EXPECT_TRUE(picker->isAlbumListOpen());
     EXPECT_EQ(picker->tableView()->frame().y(), 0);
     driver.snapshotPng(QStringLiteral("picker-grid-albums.png"));
     driver.tap(*picker->titleButton());
-    settle(0.5);
+    workFor(0.5);
     EXPECT_FALSE(picker->tableView()->superview());
 
     // The newest photo opens the editor.
-    auto first = cellAt(*picker, 1);
+    auto first = gridCellAt(*picker, 1);
     ASSERT_TRUE(first);
     driver.tap(*first);
-    settle();
+    workFor();
     auto editor = std::dynamic_pointer_cast<KYPhotoPickerImageHandlerController>(
         picker->navigationController()->topViewController());
     ASSERT_TRUE(editor);
-    settle();
+    workFor();
     ASSERT_EQ(editor->lazyLoadType(), 2);
     EXPECT_NEAR(editor->image().size().width(), 1242, 1);
     EXPECT_EQ(editor->image().size().height(), 931);
@@ -409,18 +407,18 @@ TEST_F(KYPhotoPickerTest, ANewUserCropsAFilteredPhotoFromTheLibrary) {
     auto& scroll = *editor->scrollView();
     const QPointF middle = driver.centerOf(scroll);
     driver.pinch(middle, 80, 160);
-    settle(0.5);
+    workFor(0.5);
     EXPECT_NEAR(scroll.zoomScale(), 2.0, 0.05);
     const QPointF before = scroll.contentOffset();
     driver.drag(middle, middle + QPointF(60, 40));
-    settle(2);
+    workFor(2);
     EXPECT_LT(scroll.contentOffset().x(), before.x());
 
     // "午茶", then "下一步".
     auto teaTime = driver.findByText<platform::Label>(QStringLiteral("午茶"));
     ASSERT_TRUE(teaTime);
     driver.tap(*teaTime);
-    settle(0.5);
+    workFor(0.5);
     driver.snapshotPng(QStringLiteral("picker-editor.png"));
     const QImage shown = driver.window().renderImage();
     const double scale = driver.window().scale();
@@ -428,7 +426,7 @@ TEST_F(KYPhotoPickerTest, ANewUserCropsAFilteredPhotoFromTheLibrary) {
     // The frame's 375 points of the photo as it is shown, in its pixels.
     const double cutSide = 375 * editor->image().size().width() / editor->selectImageView()->frame().width();
     driver.tap(*editor->nextButton());
-    settle(1);
+    workFor(1);
 
     ASSERT_EQ(recorder->clipped.size(), 1u);
     EXPECT_TRUE(recorder->pickerWasGone);
@@ -458,7 +456,7 @@ TEST_F(KYPhotoPickerTest, AReusedGridCellNeverTakesAnotherAssetsLateThumbnail) {
     auto picker = open(KYPhotoPickerTypeMultiplePhotos);
     ASSERT_EQ(picker->assets().size(), 40u);
     auto grid = picker->collectionView();
-    ASSERT_TRUE(settleUntil([&] {
+    ASSERT_TRUE(workUntil([&] {
         const auto cells = assetCells(*grid);
         return std::all_of(cells.begin(), cells.end(),
                            [](const auto& cell) { return !cell->photoImageView()->image().isNull(); });
@@ -468,10 +466,10 @@ TEST_F(KYPhotoPickerTest, AReusedGridCellNeverTakesAnotherAssetsLateThumbnail) {
     // cells that asked for them show the top again.
     grid->setContentOffset(QPointF(0, grid->contentSize().height() - grid->bounds().height()));
     driver.window().layoutIfNeededNow();
-    ASSERT_FALSE(cellAt(*picker, 1));
+    ASSERT_FALSE(gridCellAt(*picker, 1));
     grid->setContentOffset(QPointF(0, 0));
     driver.window().layoutIfNeededNow();
-    settle();
+    workFor();
 
     const auto cells = assetCells(*grid);
     for (const auto& cell : cells) {
@@ -508,7 +506,7 @@ TEST_F(KYPhotoPickerTest, ThumbnailsReadAheadShowInTheFrameTheirRowScrollsIn) {
     for (double offset = row; offset < end + row; offset += row) {
         moveTo(std::min(offset, end));
     }
-    ASSERT_FALSE(cellAt(*picker, 1));
+    ASSERT_FALSE(gridCellAt(*picker, 1));
     // At the end, the memory given back, then up again: a first small step
     // up turns the reading ahead round.
     picker->didReceiveMemoryWarning();
@@ -517,7 +515,7 @@ TEST_F(KYPhotoPickerTest, ThumbnailsReadAheadShowInTheFrameTheirRowScrollsIn) {
     for (double offset = end - 1 - row; offset > -row; offset -= row) {
         moveTo(std::max(offset, 0.0));
     }
-    EXPECT_TRUE(cellAt(*picker, 1));
+    EXPECT_TRUE(gridCellAt(*picker, 1));
 }
 
 // A grid never shown before, dragged by a finger after a jump to its end:
@@ -544,7 +542,7 @@ TEST_F(KYPhotoPickerTest, ScrollingReadsNoPictureFileOnTheInterfaceThreadAndRows
         for (const auto& cell : jumpedTo) {
             EXPECT_TRUE(cell->photoImageView()->image().isNull()) << "item " << cell->model().index << " was read now";
         }
-        ASSERT_TRUE(settleUntil([&] {
+        ASSERT_TRUE(workUntil([&] {
             const auto cells = assetCells(*grid);
             return std::all_of(cells.begin(), cells.end(),
                                [&](const auto& cell) { return bool(showsItsOwnColour(*picker, *cell)); });
@@ -558,13 +556,13 @@ TEST_F(KYPhotoPickerTest, ScrollingReadsNoPictureFileOnTheInterfaceThreadAndRows
         }
         EXPECT_LT(grid->contentOffset().y(), grid->contentSize().height() - 2 * grid->bounds().height());
         EXPECT_EQ(platform::photo_files::interfaceThreadFileAccesses() - before, 0u);
-        ASSERT_TRUE(settleUntil([&] {
+        ASSERT_TRUE(workUntil([&] {
             const auto cells = assetCells(*grid);
             return std::all_of(cells.begin(), cells.end(),
                                [&](const auto& cell) { return bool(showsItsOwnColour(*picker, *cell)); });
         }));
         presenter->dismissViewController(false);
-        settle();
+        workFor();
     }
 }
 
@@ -591,15 +589,15 @@ TEST_F(KYPhotoPickerTest, AFirstOpenAsksOverThePickerAndTheAnswerDecidesTheGrid)
         ASSERT_TRUE(answer) << "no question over the picker";
         EXPECT_TRUE(picker->assets().empty()) << "nothing read before the answer";
         driver.tap(*answer);
-        settle();
+        workFor();
         if (c.assets > 0) {
-            EXPECT_TRUE(settleUntil([&] { return picker->assets().size() == c.assets; }));
+            EXPECT_TRUE(workUntil([&] { return picker->assets().size() == c.assets; }));
         }
         EXPECT_EQ(platform::PrivacyAccess::status(platform::PrivacyResource::PhotoLibrary), c.status);
         EXPECT_EQ(picker->assets().size(), c.assets);
         EXPECT_EQ(presenter->presentedViewController(), picker->navigationController()) << "the picker stays";
         presenter->dismissViewController(false);
-        settle();
+        workFor();
     }
 }
 
@@ -614,21 +612,21 @@ TEST_F(KYPhotoPickerTest, SelectionFollowsTheRulesWithOneTipAtATime) {
     ASSERT_EQ(picker->assets()[0].mediaType, platform::PhotoMediaType::Video);
 
     auto select = [&](int item) {
-        auto cell = cellAt(*picker, item);
+        auto cell = gridCellAt(*picker, item);
         EXPECT_TRUE(cell);
         if (cell) {
             driver.tap(*cell->selectButton());
         }
-        settle(0.5);
+        workFor(0.5);
     };
     // The video, then a photo beside it.
     select(1);
     EXPECT_EQ(picker->selectedIndexArray(), std::vector<qint64>{0});
     select(2);
-    ASSERT_TRUE(alertOnScreen());
-    EXPECT_EQ(alertOnScreen()->message(), QStringLiteral("照片和视频不能同时选择"));
+    ASSERT_TRUE(alertOverPicker());
+    EXPECT_EQ(alertOverPicker()->message(), QStringLiteral("照片和视频不能同时选择"));
     EXPECT_EQ(picker->selectedIndexArray(), std::vector<qint64>{0});
-    answerAlert(KYAlertController::kDefaultButtonTitle);
+    answerPickerAlert(KYAlertController::kDefaultButtonTitle);
     select(1); // off again
     EXPECT_TRUE(picker->selectedIndexArray().empty());
     EXPECT_FALSE(picker->sendItem()->isEnabled());
@@ -641,20 +639,20 @@ TEST_F(KYPhotoPickerTest, SelectionFollowsTheRulesWithOneTipAtATime) {
     EXPECT_EQ(picker->sendLabel()->text(), "8");
     driver.snapshotPng(QStringLiteral("picker-grid-selected.png"));
     select(10);
-    ASSERT_TRUE(alertOnScreen());
-    EXPECT_EQ(alertOnScreen()->message(), QStringLiteral("你最多只能选择8张照片"));
+    ASSERT_TRUE(alertOverPicker());
+    EXPECT_EQ(alertOverPicker()->message(), QStringLiteral("你最多只能选择8张照片"));
     EXPECT_EQ(picker->selectedIndexArray().size(), 8u);
     // A second refusal while the tip is up shows no second tip.
-    auto tip = alertOnScreen();
-    picker->KYPhotoPickerCollectionCellCouldNotSelectItemAtIndex(*cellAt(*picker, 10), 9);
-    settle(0.5);
-    EXPECT_EQ(alertOnScreen(), tip);
-    EXPECT_FALSE(alertOnScreen()->presentedViewController());
-    answerAlert(KYAlertController::kDefaultButtonTitle);
+    auto tip = alertOverPicker();
+    picker->KYPhotoPickerCollectionCellCouldNotSelectItemAtIndex(*gridCellAt(*picker, 10), 9);
+    workFor(0.5);
+    EXPECT_EQ(alertOverPicker(), tip);
+    EXPECT_FALSE(alertOverPicker()->presentedViewController());
+    answerPickerAlert(KYAlertController::kDefaultButtonTitle);
 
     // Another album empties the selection.
     picker->selectAlbumRow(1);
-    settle(0.5);
+    workFor(0.5);
     EXPECT_TRUE(picker->selectedIndexArray().empty());
     EXPECT_FALSE(picker->sendItem()->isEnabled());
     EXPECT_TRUE(picker->sendLabel()->isHidden());
@@ -665,10 +663,10 @@ TEST_F(KYPhotoPickerTest, ThePreviewMarksAndSendsTheAssetOnScreen) {
         addPhoto(QStringLiteral("p%1.png").arg(i), i, QSize(1200, 900), i);
     }
     auto picker = open(KYPhotoPickerTypeMultiplePhotos);
-    auto cell = cellAt(*picker, 3);
+    auto cell = gridCellAt(*picker, 3);
     ASSERT_TRUE(cell);
     driver.tap(*cell);
-    settle();
+    workFor();
     auto preview =
         std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(picker->navigationController()->topViewController());
     ASSERT_TRUE(preview);
@@ -677,23 +675,23 @@ TEST_F(KYPhotoPickerTest, ThePreviewMarksAndSendsTheAssetOnScreen) {
     auto page = std::dynamic_pointer_cast<KYPhotoPickerPreviewCell>(
         preview->collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, 2}));
     ASSERT_TRUE(page);
-    EXPECT_TRUE(settleUntil([&] { return page->showsFullImage(); }));
+    EXPECT_TRUE(workUntil([&] { return page->showsFullImage(); }));
     EXPECT_EQ(page->imageView()->image().size(), QSizeF(1200, 900));
     driver.snapshotPng(QStringLiteral("picker-preview.png"));
 
     // The checkbox marks it in the grid too.
     driver.tap(*preview->checkbox());
-    settle(0.5);
+    workFor(0.5);
     EXPECT_EQ(picker->selectedIndexArray(), std::vector<qint64>{2});
     // A swipe to the next page, then send with that one unmarked: the
     // selection is sent.
     const QPointF middle = driver.centerOf(*preview->collectionView());
     driver.drag(middle + QPointF(120, 0), middle - QPointF(120, 0));
-    settle(2);
+    workFor(2);
     EXPECT_EQ(preview->currentIndex(), 3u);
     EXPECT_FALSE(preview->checkbox()->isSelected());
     driver.tap(*preview->sendButton());
-    ASSERT_TRUE(settleUntil([&] { return !recorder->imageLists.empty(); }));
+    ASSERT_TRUE(workUntil([&] { return !recorder->imageLists.empty(); }));
     ASSERT_EQ(recorder->imageLists.size(), 1u);
     ASSERT_EQ(recorder->imageLists[0].size(), 1u);
     EXPECT_EQ(recorder->imageLists[0][0].size(), QSizeF(1200, 900));
@@ -707,26 +705,26 @@ TEST_F(KYPhotoPickerTest, AVideoIsExportedAfterTheSizeQuestion) {
     ASSERT_EQ(picker->assets().size(), 1u);
     const auto filesBefore = QDir(root).entryList(QDir::Files);
 
-    auto cell = cellAt(*picker, 1);
+    auto cell = gridCellAt(*picker, 1);
     ASSERT_TRUE(cell);
     driver.tap(*cell->selectButton());
-    settle(0.5);
+    workFor(0.5);
     // "取消" unlocks and sends nothing; the selection stays.
     driver.tap(*picker->sendButton());
     EXPECT_TRUE(picker->isLocked());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return alertOnScreen() != nullptr; }));
-    settle(0.5);
-    EXPECT_TRUE(alertOnScreen()->message().startsWith(QStringLiteral("视频压缩后文件大小为")));
-    answerAlert(KYPhotoPicker::kCancelTitle);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return alertOverPicker() != nullptr; }));
+    workFor(0.5);
+    EXPECT_TRUE(alertOverPicker()->message().startsWith(QStringLiteral("视频压缩后文件大小为")));
+    answerPickerAlert(KYPhotoPicker::kCancelTitle);
     EXPECT_FALSE(picker->isLocked());
     EXPECT_TRUE(recorder->videos.empty());
     EXPECT_EQ(picker->selectedIndexArray(), std::vector<qint64>{0});
 
     driver.tap(*picker->sendButton());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return alertOnScreen() != nullptr; }));
-    settle(0.5);
-    answerAlert(KYPhotoPicker::kSendTitle);
-    ASSERT_TRUE(settleUntil([&] { return !recorder->videos.empty(); }));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return alertOverPicker() != nullptr; }));
+    workFor(0.5);
+    answerPickerAlert(KYPhotoPicker::kSendTitle);
+    ASSERT_TRUE(workUntil([&] { return !recorder->videos.empty(); }));
     ASSERT_EQ(recorder->videos.size(), 1u);
     const auto& video = recorder->videos[0];
     EXPECT_EQ(video.duration, 10u);
@@ -771,14 +769,14 @@ TEST_F(KYPhotoPickerTest, ACameraRecordingLandsInTheCameraRollOnce) {
     }
     ASSERT_GE(videos, 0);
     picker->selectAlbumRow(videos);
-    settle(0.5);
-    EXPECT_EQ(cellAt(*picker, 0)->model().image, platform::Image::named(QStringLiteral("icon_video")));
-    driver.tap(*cellAt(*picker, 0));
-    ASSERT_TRUE(testing_support::waitUntil([&] { return alertOnScreen() != nullptr; }));
-    settle(0.5);
-    answerAlert(KYPhotoPicker::kSendTitle);
+    workFor(0.5);
+    EXPECT_EQ(gridCellAt(*picker, 0)->model().image, platform::Image::named(QStringLiteral("icon_video")));
+    driver.tap(*gridCellAt(*picker, 0));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return alertOverPicker() != nullptr; }));
+    workFor(0.5);
+    answerPickerAlert(KYPhotoPicker::kSendTitle);
     platform::Settings::shared().set(QString::fromLatin1(platform::Camera::kCaptureFileSetting), platform::Json());
-    ASSERT_TRUE(settleUntil([&] { return !recorder->videos.empty(); }));
+    ASSERT_TRUE(workUntil([&] { return !recorder->videos.empty(); }));
     ASSERT_EQ(recorder->videos.size(), 1u);
     const auto& video = recorder->videos[0];
     // The cover stands upright.
@@ -833,11 +831,11 @@ TEST_F(KYPhotoPickerTest, AVideoThatCannotBeConvertedKeepsTheSelection) {
             ASSERT_TRUE(c.corrupt);
             continue;
         }
-        driver.tap(*cellAt(*picker, 1)->selectButton());
-        settle(0.5);
+        driver.tap(*gridCellAt(*picker, 1)->selectButton());
+        workFor(0.5);
         driver.tap(*picker->sendButton());
         ASSERT_TRUE(testing_support::waitUntil([&] { return !picker->isLocked(); }));
-        settle(0.5);
+        workFor(0.5);
         EXPECT_TRUE(driver.findByText<platform::Label>(KYPhotoPicker::kVideoFailed));
         EXPECT_EQ(picker->selectedIndexArray(), std::vector<qint64>{0});
         EXPECT_TRUE(picker->sendItem()->isEnabled());
@@ -845,7 +843,7 @@ TEST_F(KYPhotoPickerTest, AVideoThatCannotBeConvertedKeepsTheSelection) {
         // Nothing half-written is left.
         EXPECT_EQ(QDir(parent).entryList(QDir::Files), c.corrupt ? QStringList() : QStringList{"not-a-folder"});
         picker->cancelClick();
-        settle(1);
+        workFor(1);
     }
 }
 
@@ -854,9 +852,9 @@ TEST_F(KYPhotoPickerTest, SendingATooLongVideoFromThePreviewShowsTheDurationTip)
     addFile(QStringLiteral("long.mp4"), testClip(QStringLiteral("long31.mp4"), 31, QStringLiteral("64x48")), 1);
     auto picker = open(KYPhotoPickerTypePhotosOrVideo);
     ASSERT_EQ(picker->assets().size(), 1u);
-    EXPECT_EQ(cellAt(*picker, 1)->videoTimeLabel()->text(), "0:31");
-    driver.tap(*cellAt(*picker, 1));
-    settle();
+    EXPECT_EQ(gridCellAt(*picker, 1)->videoTimeLabel()->text(), "0:31");
+    driver.tap(*gridCellAt(*picker, 1));
+    workFor();
     auto preview =
         std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(picker->navigationController()->topViewController());
     ASSERT_TRUE(preview);
@@ -864,17 +862,17 @@ TEST_F(KYPhotoPickerTest, SendingATooLongVideoFromThePreviewShowsTheDurationTip)
     EXPECT_TRUE(engine->take().contains(QStringLiteral("play")));
 
     driver.tap(*preview->sendButton());
-    settle(0.5);
-    ASSERT_TRUE(alertOnScreen());
-    EXPECT_EQ(alertOnScreen()->message(), QStringLiteral("只允许发送时长为30秒内的视频"));
+    workFor(0.5);
+    ASSERT_TRUE(alertOverPicker());
+    EXPECT_EQ(alertOverPicker()->message(), QStringLiteral("只允许发送时长为30秒内的视频"));
     EXPECT_FALSE(preview->isLocked());
     EXPECT_TRUE(preview->sendItem()->isEnabled());
     EXPECT_TRUE(picker->selectedIndexArray().empty());
-    answerAlert(KYAlertController::kDefaultButtonTitle);
+    answerPickerAlert(KYAlertController::kDefaultButtonTitle);
     EXPECT_TRUE(recorder->videos.empty());
     EXPECT_TRUE(presenter->presentedViewController());
     picker->cancelClick();
-    settle();
+    workFor();
 }
 
 TEST_F(KYPhotoPickerTest, APhotoThatCannotBeReadIsLeftOutOfTheSend) {
@@ -891,9 +889,9 @@ TEST_F(KYPhotoPickerTest, APhotoThatCannotBeReadIsLeftOutOfTheSend) {
         recorder->imageLists.clear();
         auto picker = open(KYPhotoPickerTypeMultiplePhotos);
         ASSERT_EQ(picker->assets().size(), 2u);
-        driver.tap(*cellAt(*picker, 1)->selectButton());
-        driver.tap(*cellAt(*picker, 2)->selectButton());
-        settle(0.5);
+        driver.tap(*gridCellAt(*picker, 1)->selectButton());
+        driver.tap(*gridCellAt(*picker, 2)->selectButton());
+        workFor(0.5);
         // The files go (or turn unreadable) after the grid has listed them.
         for (int i = 0; i < c.unreadable; ++i) {
             QFile file(picker->assets()[size_t(i)].filePath);
@@ -901,14 +899,14 @@ TEST_F(KYPhotoPickerTest, APhotoThatCannotBeReadIsLeftOutOfTheSend) {
             file.write("broken");
         }
         driver.tap(*picker->sendButton());
-        ASSERT_TRUE(settleUntil([&] { return !picker->isLocked() || !recorder->imageLists.empty(); }));
-        settle(1);
+        ASSERT_TRUE(workUntil([&] { return !picker->isLocked() || !recorder->imageLists.empty(); }));
+        workFor(1);
         if (c.sent == 0) {
             EXPECT_TRUE(recorder->imageLists.empty());
             EXPECT_FALSE(picker->isLocked());
             EXPECT_TRUE(driver.findByText<platform::Label>(KYPhotoPicker::kPhotoFailed));
             picker->cancelClick();
-            settle(1);
+            workFor(1);
         } else {
             ASSERT_EQ(recorder->imageLists.size(), 1u);
             EXPECT_EQ(recorder->imageLists[0].size(), c.sent);
@@ -945,7 +943,7 @@ TEST_F(KYPhotoPickerTest, AnAlbumsCoverIsTheNewestAssetTheModeLists) {
         SCOPED_TRACE(c.name);
         auto picker = open(c.type);
         ASSERT_GE(picker->albums().size(), 2u) << "the camera roll and Family";
-        ASSERT_TRUE(settleUntil([&] {
+        ASSERT_TRUE(workUntil([&] {
             return std::ranges::all_of(picker->albums(), [](const auto& album) { return !album.cover.isNull(); });
         }));
         for (const auto& album : picker->albums()) {
@@ -957,10 +955,10 @@ TEST_F(KYPhotoPickerTest, AnAlbumsCoverIsTheNewestAssetTheModeLists) {
             EXPECT_NEAR(middle.blue(), c.cover.blue(), 24);
         }
         driver.tap(*picker->titleButton());
-        settle(0.5);
+        workFor(0.5);
         driver.snapshotPng(QStringLiteral("picker-album-covers-%1.png").arg(int(c.type)));
         picker->cancelClick();
-        settle();
+        workFor();
     }
 }
 
@@ -969,37 +967,37 @@ TEST_F(KYPhotoPickerTest, AnAlbumsCoverIsTheNewestAssetTheModeLists) {
 TEST_F(KYPhotoPickerTest, APreviewedPhotoZoomsByDoubleTapAndPinch) {
     addPhoto(QStringLiteral("wide.png"), 1, QSize(1200, 900), 1);
     auto picker = open(KYPhotoPickerTypeMultiplePhotos);
-    driver.tap(*cellAt(*picker, 1));
-    settle();
+    driver.tap(*gridCellAt(*picker, 1));
+    workFor();
     auto preview =
         std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(picker->navigationController()->topViewController());
     ASSERT_TRUE(preview);
     auto page = std::dynamic_pointer_cast<KYPhotoPickerPreviewCell>(
         preview->collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, 0}));
     ASSERT_TRUE(page);
-    ASSERT_TRUE(settleUntil([&] { return page->showsFullImage(); }));
+    ASSERT_TRUE(workUntil([&] { return page->showsFullImage(); }));
     auto& scroll = *page->scrollView();
     const double fitted = page->imageView()->frame().width();
     ASSERT_GT(scroll.maximumZoomScale(), 2.0) << "a photo wider than the screen";
     const QPointF middle = driver.centerOf(*page->imageView());
 
     driver.doubleTapAt(middle);
-    settle();
+    workFor();
     EXPECT_NEAR(scroll.zoomScale(), scroll.maximumZoomScale(), 0.01);
     EXPECT_NEAR(page->imageView()->frame().width(), 1200, 1);
     driver.snapshotPng(QStringLiteral("picker-preview-zoomed.png"));
     driver.doubleTapAt(driver.centerOf(scroll));
-    settle();
+    workFor();
     EXPECT_DOUBLE_EQ(scroll.zoomScale(), 1);
     EXPECT_DOUBLE_EQ(page->imageView()->frame().width(), fitted);
 
     // Two fingers 80 points apart spread to 160.
     driver.pinch(middle, 80, 160);
-    settle(0.5);
+    workFor(0.5);
     EXPECT_NEAR(scroll.zoomScale(), 2.0, 0.05);
     EXPECT_EQ(preview->currentIndex(), 0u) << "the pinch is no swipe";
     picker->cancelClick();
-    settle();
+    workFor();
 }
 
 // Sent from the preview, a video's size question shows over the preview;
@@ -1009,8 +1007,8 @@ TEST_F(KYPhotoPickerTest, AVideoSentFromThePreviewIsAskedAboutOverItAndNeverLeav
     addFile(QStringLiteral("short.mp4"), testClip(QStringLiteral("short.mp4"), 2, QStringLiteral("64x48")), 1);
     auto picker = open(KYPhotoPickerTypePhotosOrVideo);
     ASSERT_EQ(picker->assets().size(), 1u);
-    driver.tap(*cellAt(*picker, 1));
-    settle();
+    driver.tap(*gridCellAt(*picker, 1));
+    workFor();
     auto stack = picker->navigationController();
     auto preview = std::dynamic_pointer_cast<KYPhotoPickerPreviewController>(stack->topViewController());
     ASSERT_TRUE(preview);
@@ -1021,12 +1019,12 @@ TEST_F(KYPhotoPickerTest, AVideoSentFromThePreviewIsAskedAboutOverItAndNeverLeav
     // "取消": back on the preview, free to send again.
     driver.tap(*preview->sendButton());
     EXPECT_TRUE(preview->isLocked());
-    ASSERT_TRUE(settleUntil([&] { return alertOnScreen() != nullptr; }));
-    settle(0.5);
-    EXPECT_TRUE(alertOnScreen()->message().startsWith(QStringLiteral("视频压缩后文件大小为")));
+    ASSERT_TRUE(workUntil([&] { return alertOverPicker() != nullptr; }));
+    workFor(0.5);
+    EXPECT_TRUE(alertOverPicker()->message().startsWith(QStringLiteral("视频压缩后文件大小为")));
     EXPECT_EQ(stack->topViewController(), preview) << "asked over the preview";
     driver.snapshotPng(QStringLiteral("picker-preview-size-question.png"));
-    answerAlert(KYPhotoPicker::kCancelTitle);
+    answerPickerAlert(KYPhotoPicker::kCancelTitle);
     EXPECT_TRUE(unlocked());
     EXPECT_TRUE(recorder->videos.empty());
 
@@ -1035,18 +1033,18 @@ TEST_F(KYPhotoPickerTest, AVideoSentFromThePreviewIsAskedAboutOverItAndNeverLeav
     auto blocker = std::make_shared<platform::ViewController>();
     stack->presentViewController(blocker, false);
     ASSERT_EQ(stack->presentedViewController(), blocker);
-    ASSERT_TRUE(settleUntil(unlocked));
+    ASSERT_TRUE(workUntil(unlocked));
     EXPECT_EQ(stack->presentedViewController(), blocker);
     EXPECT_TRUE(recorder->videos.empty());
     blocker->dismissViewController(false);
-    settle();
+    workFor();
 
     // "发送": the video goes.
     driver.tap(*preview->sendButton());
-    ASSERT_TRUE(settleUntil([&] { return alertOnScreen() != nullptr; }));
-    settle(0.5);
-    answerAlert(KYPhotoPicker::kSendTitle);
-    ASSERT_TRUE(settleUntil([&] { return !recorder->videos.empty(); }));
+    ASSERT_TRUE(workUntil([&] { return alertOverPicker() != nullptr; }));
+    workFor(0.5);
+    answerPickerAlert(KYPhotoPicker::kSendTitle);
+    ASSERT_TRUE(workUntil([&] { return !recorder->videos.empty(); }));
     EXPECT_EQ(recorder->videos[0].duration, 2u);
     EXPECT_FALSE(presenter->presentedViewController());
 }

@@ -326,27 +326,44 @@ TEST_F(KYPlayerViewScriptedTest, TheBackgroundPausesAndTheForegroundResumesOnlyW
 }
 
 TEST_F(KYPlayerViewScriptedTest, AViewReleasedMidLoadOrMidSeekHearsNothingMore) {
+    // Any view's "playing", from its release on.
+    int playingPosts = 0;
+    const auto countPlaying = [&playingPosts] {
+        return KYPlayerView::playingNotification().observe(
+            [&playingPosts](const KYPlayerViewEvent&) { ++playingPosts; });
+    };
     {
         PlayerPage page;
         page.open(QUrl(kRemoteClip));
         auto* playback = engine().last();
+        const std::weak_ptr<KYPlayerView> released = page.view;
         page.view->shutdown();
         page.view->removeFromSuperview();
         page.view.reset();
+        EXPECT_TRUE(released.expired()) << "nothing holds the released view";
+        const Subscription heard = countPlaying();
+        engine().take();
         // Whatever was on its way finds nothing.
         if (!engine().playbacks.empty() && engine().last() == playback) {
             playback->ready(20);
         }
         page.driver.advance(1);
+        EXPECT_FALSE(engine().take().contains("play")) << "nothing starts playing for it";
+        EXPECT_EQ(playingPosts, 0);
     }
     {
         PlayerPage page;
         KYPlayerView& view = openPlaying(page);
         view.videoControl()->slider()->setValue(5);
         view.videoControl()->slider()->sendActions(ControlEvent::TouchUpInside);
+        const std::weak_ptr<KYPlayerView> released = page.view;
         view.removeFromSuperview();
         page.view.reset();
+        EXPECT_TRUE(released.expired()) << "nothing holds the released view";
+        const Subscription heard = countPlaying();
         page.driver.advance(KYPlayerLook::kHideControlsSeconds + 1);
+        EXPECT_FALSE(engine().take().contains("play")) << "the seek's end starts nothing";
+        EXPECT_EQ(playingPosts, 0);
     }
 }
 

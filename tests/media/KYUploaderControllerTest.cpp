@@ -77,7 +77,7 @@ TEST_F(KYUploaderControllerTest, TheSheetOffersCameraAndLibraryAndALibraryPictur
     component->imagePickerDidFinishPicking(*picker, result);
     driver.advance(1.0);
     EXPECT_FALSE(presented<platform::ImagePickerController>());
-    settle([&] { return !delegate->uploaded.empty(); });
+    driver.waitUntilAndLayOut([&] { return !delegate->uploaded.empty(); });
     EXPECT_EQ(delegate->uploadedSize, QSize(300, 300));
     ASSERT_EQ(delegate->started.size(), 1u);
     EXPECT_EQ(delegate->uploaded.front(), delegate->started.front());
@@ -86,7 +86,7 @@ TEST_F(KYUploaderControllerTest, TheSheetOffersCameraAndLibraryAndALibraryPictur
 TEST_F(KYUploaderControllerTest, AMissingCameraSaysSoAndACancelledPickerUploadsNothing) {
     if (!KYUploaderController::isCameraAvailable()) {
         component->loadFromCamera();
-        EXPECT_TRUE(noticeShown(KYUploaderController::kCameraFailed));
+        EXPECT_TRUE(driver.noticeShown(KYUploaderController::kCameraFailed));
         EXPECT_FALSE(screen->presentedViewController());
     }
     component->loadFromPhotoLibrary();

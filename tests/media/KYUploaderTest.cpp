@@ -63,7 +63,7 @@ protected:
         made->setTarget(screen);
         return made;
     }
-    size_t configRequests() const { return requestsTo(KYRequest::path(api::uploadConfig)); }
+    size_t configRequests() const { return requestCount(KYRequest::path(api::uploadConfig)); }
 
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<RootScreen> screen;
@@ -119,7 +119,7 @@ TEST_F(KYUploaderTest, FailedRequestsKeepTheWaitingFilesForTheNextAnswer) {
     auto subject = uploader(5);
     EXPECT_TRUE(subject->bucketName().isEmpty());
     QStringList tasks = {subject->uploadImage(photo(10)), subject->uploadImage(photo(20))};
-    settle([&] { return noticeShown(QStringLiteral("不支持的资源类型")); });
+    driver.waitUntilAndLayOut([&] { return driver.noticeShown(QStringLiteral("不支持的资源类型")); });
     EXPECT_FALSE(service.requestsTo(KYRequest::path(api::uploadConfig)).front()->query.hasQueryItem("resource_type"));
     EXPECT_FALSE(subject->isFetchingConfig());
     EXPECT_EQ(subject->toUploadFiles().size(), 2u);
@@ -129,14 +129,14 @@ TEST_F(KYUploaderTest, FailedRequestsKeepTheWaitingFilesForTheNextAnswer) {
     service.setFault(LocalService::Fault::Http500, KYRequest::path(api::uploadConfig));
     tasks.push_back(subject->uploadImage(photo(30)));
     EXPECT_TRUE(overlayShown());
-    settle([&] { return configRequests() == 2 && !subject->isFetchingConfig(); });
+    driver.waitUntilAndLayOut([&] { return configRequests() == 2 && !subject->isFetchingConfig(); });
     EXPECT_EQ(subject->toUploadFiles().size(), 3u);
     EXPECT_TRUE(delegate->events.empty());
 
     // The next picture's answer sends every one of them, in order.
     service.clearFaults();
     tasks.push_back(subject->uploadImage(photo(40)));
-    settle([&] { return delegate->of("success").size() == 4; });
+    driver.waitUntilAndLayOut([&] { return delegate->of("success").size() == 4; });
     EXPECT_EQ(configRequests(), 3u);
     const auto starts = delegate->of("start");
     ASSERT_EQ(starts.size(), 4u);
@@ -155,7 +155,7 @@ TEST_F(KYUploaderTest, AfterAFailedRequestTheNextPictureAsksWithTheOverlayAndThe
     const QStringList tasks = {subject->uploadImage(photo(10)), subject->uploadImage(photo(20))};
     EXPECT_TRUE(overlayShown());
     EXPECT_EQ(subject->toUploadFiles().size(), 2u);
-    settle([&] { return delegate->of("success").size() == 2; });
+    driver.waitUntilAndLayOut([&] { return delegate->of("success").size() == 2; });
     EXPECT_EQ(configRequests(), 2u);
     const auto starts = delegate->of("start");
     ASSERT_EQ(starts.size(), 2u);

@@ -65,6 +65,8 @@ using testing_support::signInLocally;
 using testing_support::waitUntil;
 using Calls = std::vector<QString>;
 using Status = AppDelegate::PatchScriptStatus;
+using testing_support::userDefaults;
+using testing_support::userStore;
 
 namespace {
 
@@ -156,11 +158,11 @@ protected:
         for (const QString& key :
              {AppDelegate::kAppVersionKey, AppDelegate::kAppInstallTimeKey, KYAPNS::kInitedKey,
               QStringLiteral("KYLUM_APNS_0"), QStringLiteral("KYLUM_APNS_7"), KYAuthManager::kLastLoginTimeKey}) {
-            defaults().removeObjectForKey(key);
+            userDefaults().removeObjectForKey(key);
         }
-        defaults().setBool(true, KYAuthManager::kStartInitedKey);
+        userDefaults().setBool(true, KYAuthManager::kStartInitedKey);
         KYAuthManager::install();
-        store().reset();
+        userStore().reset();
         for (const QString& name :
              {KYTabBarController::kAPNSNotification, KYTabBarController::kHandleOpenURLNotification,
               KYTabBarController::kUniversalLinkNotification}) {
@@ -179,8 +181,6 @@ protected:
         platform::ApplicationState::shared().setStateForTesting(platform::ApplicationState::State::Active);
     }
 
-    static KYUserInfo& store() { return KYUserInfo::sharedUserInfo(); }
-    static UserDefaults& defaults() { return UserDefaults::standard(); }
     static QString version() { return KYDevice::currentDevice().appVersion(); }
     static double now() { return platform::Date::now().timeIntervalSince1970(); }
 
@@ -251,12 +251,12 @@ TEST_F(AppDelegateTest, LaunchRunsTheStartUpStepsInOrder) {
         Json userAgent;
     } atAnalyticsStart;
     analytics = std::make_shared<LoggingAnalytics>(log, [&] {
-        atAnalyticsStart.installRecorded = defaults().objectForKey(AppDelegate::kAppVersionKey).isString();
+        atAnalyticsStart.installRecorded = userDefaults().objectForKey(AppDelegate::kAppVersionKey).isString();
         atAnalyticsStart.inAppZone = platform::TimeZone::defaultZone() == platform::TimeZone::fixed(8 * 3600);
-        atAnalyticsStart.userAgent = defaults().objectForKey(AppDelegate::kUserAgentKey);
+        atAnalyticsStart.userAgent = userDefaults().objectForKey(AppDelegate::kUserAgentKey);
     });
     platform::Analytics::setShared(analytics);
-    const auto signedOut = store().isLoginProperty().observe([&](const bool&, const bool& now) {
+    const auto signedOut = userStore().isLoginProperty().observe([&](const bool&, const bool& now) {
         if (!now) {
             log.push_back("signed out");
         }
@@ -268,7 +268,7 @@ TEST_F(AppDelegateTest, LaunchRunsTheStartUpStepsInOrder) {
     // nothing else: no service starts and nothing is written.
     EXPECT_EQ(log, (Log{"signed out"}));
     EXPECT_EQ(delegate->patchEngine(), nullptr);
-    EXPECT_TRUE(defaults().objectForKey(AppDelegate::kAppVersionKey).isMissing());
+    EXPECT_TRUE(userDefaults().objectForKey(AppDelegate::kAppVersionKey).isMissing());
     delegate->didPaintFirstFrame();
     bool patched = false;
     delegate->patchEngine()->registerHook(kProbeHook, [&](const Json&) {
@@ -285,7 +285,7 @@ TEST_F(AppDelegateTest, LaunchRunsTheStartUpStepsInOrder) {
     const QString userAgent = platform::WebUserAgent::defaultUserAgent() + " KYLUM/" + version();
     EXPECT_EQ(atAnalyticsStart.userAgent, Json(userAgent));
     // Registered, never stored.
-    EXPECT_TRUE(UserDefaults(defaults().filePath()).objectForKey(AppDelegate::kUserAgentKey).isMissing());
+    EXPECT_TRUE(UserDefaults(userDefaults().filePath()).objectForKey(AppDelegate::kUserAgentKey).isMissing());
 
     Calls analyticsCalls;
     for (const auto& call : analytics->take()) {
@@ -347,13 +347,13 @@ TEST_F(AppDelegateTest, InstallRecordFollowsTheVersionWithADateInTheDeviceZone) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        defaults().setObject(c.storedVersion, AppDelegate::kAppVersionKey);
-        defaults().setObject(Json("earlier"), AppDelegate::kAppInstallTimeKey);
+        userDefaults().setObject(c.storedVersion, AppDelegate::kAppVersionKey);
+        userDefaults().setObject(Json("earlier"), AppDelegate::kAppInstallTimeKey);
         delegate->setAppInstallInfo();
         // What the next start reads from disk, once the turn's changes are
         // handed to the writer (as at the end of the turn or on exit).
         UserDefaults::flushStandard();
-        const UserDefaults onDisk(defaults().filePath());
+        const UserDefaults onDisk(userDefaults().filePath());
         EXPECT_EQ(onDisk.objectForKey(AppDelegate::kAppVersionKey), Json(version()));
         EXPECT_EQ(onDisk.objectForKey(AppDelegate::kAppInstallTimeKey), Json(c.written ? deviceTime : "earlier"));
     }
@@ -624,19 +624,19 @@ TEST_F(AppDelegateTest, PushAliasAndTagFollowTheUserWhileNotificationsAreOn) {
 
     // Signing out removes the old alias and adds none; the tag goes with
     // the gender.
-    store().reset();
+    userStore().reset();
     Scheduler::main().runUntilIdle();
     EXPECT_EQ(push->takeCalls(), (Calls{"removeAlias U7 kylum_user", "removeAllTags"}));
 
     // With the switch of the user signing in off, nothing is told.
-    defaults().setObject(Json("off"), "KYLUM_APNS_7");
+    userDefaults().setObject(Json("off"), "KYLUM_APNS_7");
     signInLocally({.userID = kUserID, .gender = "female", .filledUpProfile = false, .expiresIn = 3600});
     Scheduler::main().runUntilIdle();
     EXPECT_TRUE(push->takeCalls().empty());
 
     // Gone with the delegate.
     delegate.reset();
-    store().reset();
+    userStore().reset();
     Scheduler::main().runUntilIdle();
     EXPECT_TRUE(push->takeCalls().empty());
 }

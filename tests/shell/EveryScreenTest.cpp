@@ -14,8 +14,8 @@
 #include "platform/toolkit/navigation/NavigationController.h"
 #include "shell/AppScreens.h"
 #include "shell/KYAPNS.h"
-#include "tests/courses/LocalCourseService.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/ScreenFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,6 @@
 using KYRoutes::Show;
 using platform::NavigationController;
 using platform::ViewController;
-using testing_support::UiDriver;
 
 namespace {
 
@@ -36,23 +35,24 @@ public:
     RootScreen() { setIsNeedLogin(false); }
 };
 
-class EveryScreenTest : public LocalCourseServiceTest {
+// Long enough for pushes, presentations, their animations and what a
+// screen loads as it opens to come to an end, a tenth of a second a step.
+constexpr double kSettleTime = 2.0;
+constexpr int kSettleSteps = 20;
+
+class EveryScreenTest : public testing_support::ScreenFixture {
 protected:
     void SetUp() override {
-        LocalCourseServiceTest::SetUp();
+        useAppDays();
+        ScreenFixture::SetUp();
         platform::Analytics::setShared(std::make_shared<platform::RecordingAnalytics>());
         // The push prompt shows only to a person who has not answered it.
         platform::UserDefaults::standard().removeObjectForKey(KYAPNS::kInitedKey);
         placeRoot();
     }
-    void TearDown() override {
-        driver.window().setRootViewController(std::make_shared<ViewController>());
-        KYLoading::hideLoading();
+    void releaseScreens() override {
         navigation.reset();
         root.reset();
-        platform::Scheduler::main().runUntilIdle();
-        platform::Analytics::setShared(nullptr);
-        LocalCourseServiceTest::TearDown();
     }
 
     void placeRoot() {
@@ -61,15 +61,6 @@ protected:
         driver.window().setRootViewController(navigation);
         driver.window().layoutIfNeededNow();
     }
-    // Lets pushes, presentations, their animations and what a screen
-    // loads as it opens come to an end.
-    void settle() {
-        for (int i = 0; i < 20; ++i) {
-            driver.advance(0.1);
-        }
-        driver.window().layoutIfNeededNow();
-    }
-
     // Shows `screen` as its route does, from the root screen.
     void show(Show how, const std::shared_ptr<ViewController>& screen) {
         switch (how) {
@@ -104,12 +95,11 @@ protected:
             navigation->dismissViewController(false);
         }
         navigation->popToRoot(false);
-        settle();
+        driver.advanceInStepsAndLayOut(kSettleTime, kSettleSteps);
         KYLoading::hideLoading();
         platform::Scheduler::main().runUntilIdle();
     }
 
-    UiDriver driver;
     std::shared_ptr<RootScreen> root;
     std::shared_ptr<NavigationController> navigation;
 };
@@ -128,7 +118,7 @@ TEST_F(EveryScreenTest, EveryRegisteredScreenShowsAsItsRouteSaysAndIsGoneOnceLef
             EXPECT_EQ(KYViewController::classNameOf(typeid(made)), registration.className);
             gone = screen;
             show(registration.show, screen);
-            settle();
+            driver.advanceInStepsAndLayOut(kSettleTime, kSettleSteps);
             EXPECT_TRUE(screen->isViewLoaded() && screen->view()->window()) << "on screen";
         }
         leave();

@@ -19,6 +19,7 @@
 #include "service/server/LocalService.h"
 #include "service/store/ServiceStore.h"
 #include "shell/KYTabBarController.h"
+#include "tests/accounts/FamilyScreensFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 #include "tests/support/app/SignedInUser.h"
@@ -38,42 +39,26 @@
 #include <gtest/gtest.h>
 
 using platform::NavigationController;
-using testing_support::UiDriver;
 using testing_support::waitUntil;
 
 namespace {
 
-const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
-constexpr double kPush = NavigationController::kTransitionDuration + 0.02;
+using family_screens::kPush;
 
-class FamilyLinkWalkTest : public ::testing::Test {
+class FamilyLinkWalkTest : public family_screens::FamilyScreensFixture {
 protected:
     void SetUp() override {
-        auto& settings = platform::Settings::shared();
-        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
-        platform::net::Reachability::shared().setStatusForTesting(
-            platform::net::Reachability::Status::ReachableViaWiFi);
-        KYCommonData::shareInstance().setServerTimestampOffset(0);
-        accounts = AccountEndpoints::install(service);
-        accounts->setClientSecret(kSecret);
-        auto opened =
-            ServiceStore::open(testing_support::makeTestFolder("family-walk") + "/service.sqlite", service.now());
-        ASSERT_TRUE(opened.ok());
-        store = std::shared_ptr<ServiceStore>(std::move(opened).value());
-        courses = CourseEndpoints::install(service, accounts, store);
-        settings.set("service_base_url", service.baseUrl());
-        settings.set("image_base_url", service.baseUrl() + CourseEndpoints::kPicturesFolder);
-        platform::ShareClient::setShared(std::make_shared<platform::RecordingShareClient>());
-        KYAuthManager::install();
+        FamilyScreensFixture::SetUp();
         KYHomeCache::removeOnSignOut();
         KYHomeCache::remove();
     }
     void TearDown() override {
-        driver.window().setRootViewController(std::make_shared<platform::ViewController>());
-        KYLoading::hideLoading();
-        platform::Scheduler::main().runUntilIdle();
-        testing_support::resetSignedInApp();
+        FamilyScreensFixture::TearDown();
         KYHomeCache::remove();
+    }
+    void releaseScreens() override {
+        FamilyScreensFixture::releaseScreens();
+        container.reset();
     }
 
     // Signs the parent in and shows the signed-in root with its home.
@@ -92,15 +77,12 @@ protected:
         const auto home = std::dynamic_pointer_cast<KYHomeController>(stack->topViewController());
         ASSERT_TRUE(home);
         ASSERT_TRUE(waitUntil([&] { return !home->loading(); }));
-        settle();
+        layOutAndTick();
     }
-    void settle() {
+    // Lays the window out, then lets a frame's worth of time pass.
+    void layOutAndTick() {
         driver.window().layoutIfNeededNow();
         driver.advance(0.01);
-    }
-    template <class Screen>
-    std::shared_ptr<Screen> top() const {
-        return std::dynamic_pointer_cast<Screen>(stack->topViewController());
     }
     std::shared_ptr<KYMeController> openMe() {
         const auto home = top<KYHomeController>();
@@ -111,59 +93,18 @@ protected:
         EXPECT_TRUE(me);
         if (me) {
             EXPECT_TRUE(waitUntil([&] { return !me->isQuerying(); }));
-            settle();
+            layOutAndTick();
         }
         return me;
     }
-    std::shared_ptr<platform::TableViewCell> cellAt(platform::TableView& table, int section, int row) {
-        driver.window().layoutIfNeededNow();
-        for (const auto& cell : table.visibleCells()) {
-            const auto path = table.indexPathForCell(*cell);
-            if (path && path->section == section && path->row == row) {
-                return cell;
-            }
-        }
-        return nullptr;
-    }
-    void tapRow(platform::TableView& table, int section, int row) {
-        const auto cell = cellAt(table, section, row);
-        ASSERT_TRUE(cell);
-        driver.tap(*cell);
+    // Taps a row on screen and lets the screen it opens come in.
+    void openRow(platform::TableView& table, const platform::IndexPath& path) {
+        driver.tapVisibleRow(table, path);
         driver.advance(kPush);
-        settle();
+        layOutAndTick();
     }
-    std::shared_ptr<platform::Button> buttonTitled(const QString& title) const {
-        return std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& view) {
-            const auto* button = dynamic_cast<const platform::Button*>(&view);
-            return button && button->currentTitle() == title;
-        }));
-    }
-    bool noticeShown(const QString& text) const {
-        return driver.find([&](const platform::View& view) {
-            const auto* hud = dynamic_cast<const platform::HeadsUpView*>(&view);
-            return hud && hud->detailsText() == text;
-        }) != nullptr;
-    }
-    std::shared_ptr<KYAlertController> alert() const {
-        return std::dynamic_pointer_cast<KYAlertController>(
-            driver.window().rootViewController()->presentedViewController());
-    }
-    void snapshot(const char* name) {
-        driver.snapshotPng(QStringLiteral("FamilyLinkWalk-%1.png").arg(QString::fromLatin1(name)));
-    }
-    quint64 badgeOf(KYMeController& me) {
-        const auto cell = std::dynamic_pointer_cast<KYTableViewCell>(cellAt(*me.tableView(), 1, 0));
-        return cell ? cell->badge() : 999;
-    }
-    quint64 idOf(const QString& phone) const { return store->accounts().accountWithPhone(phone)->id; }
 
-    LocalService service;
-    std::shared_ptr<AccountEndpoints> accounts;
-    std::shared_ptr<ServiceStore> store;
-    std::shared_ptr<CourseEndpoints> courses;
-    UiDriver driver;
     std::shared_ptr<KYTabBarController> container;
-    std::shared_ptr<NavigationController> stack;
 };
 
 } // namespace
@@ -171,117 +112,119 @@ protected:
 TEST_F(FamilyLinkWalkTest, TheParentsUnlinkAndLinkAgainByARequest) {
     // The father reads his messages, then unlinks from the spouse page.
     signInAs(AccountEndpoints::kFatherPhone);
-    snapshot("01-home-father");
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-01-home-father.png"));
     auto me = openMe();
     ASSERT_TRUE(me);
-    snapshot("02-me-father");
-    tapRow(*me->tableView(), 1, 0);
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-02-me-father.png"));
+    openRow(*me->tableView(), {1, 0});
     auto centre = top<KYMessageCenterController>();
     ASSERT_TRUE(centre);
     ASSERT_TRUE(waitUntil([&] { return !centre->isLoading(); }));
-    settle();
-    snapshot("03-messages-father");
+    layOutAndTick();
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-03-messages-father.png"));
     stack->pop(false);
-    settle();
-    EXPECT_EQ(badgeOf(*me), 0u);
+    layOutAndTick();
+    EXPECT_EQ(meBadge(*me), 0u);
 
-    tapRow(*me->tableView(), 0, 0);
+    openRow(*me->tableView(), {0, 0});
     const auto spousePage = top<KYSpouseAccountController>();
     ASSERT_TRUE(spousePage);
-    snapshot("04-spouse-page");
-    const auto unlink = buttonTitled(KYSpouseAccountController::kUnlinkTitle);
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-04-spouse-page.png"));
+    const auto unlink = driver.buttonTitled(KYSpouseAccountController::kUnlinkTitle);
     ASSERT_TRUE(unlink);
     driver.tap(*unlink);
     driver.advance(0.5);
     ASSERT_TRUE(alert());
-    snapshot("05-unlink-confirm");
-    driver.tap(*buttonTitled(KYSpouseAccountController::kKeepTitle));
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-05-unlink-confirm.png"));
+    driver.tap(*driver.buttonTitled(KYSpouseAccountController::kKeepTitle));
     driver.advance(1);
     EXPECT_TRUE(service.requestsTo("/api/account/divorce").empty()) << "keeping the link sends nothing";
     driver.tap(*unlink);
     driver.advance(0.5);
-    driver.tap(*buttonTitled(KYSpouseAccountController::kConfirmTitle));
+    driver.tap(*driver.buttonTitled(KYSpouseAccountController::kConfirmTitle));
     driver.advance(1);
     ASSERT_TRUE(waitUntil([] { return KYUserInfo::sharedUserInfo().spouseUserID() == 0; }));
-    settle();
-    EXPECT_TRUE(noticeShown(KYSpouseAccountController::kUnlinkedNotice));
-    snapshot("06-unlinked");
+    layOutAndTick();
+    EXPECT_TRUE(driver.noticeShown(KYSpouseAccountController::kUnlinkedNotice));
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-06-unlinked.png"));
     driver.advance(3);
     ASSERT_EQ(top<KYMeController>(), me);
-    EXPECT_EQ(cellAt(*me->tableView(), 0, 0)->detailTextLabel()->text(), KYMeController::kInviteDetail);
-    snapshot("07-me-unlinked");
+    EXPECT_EQ(driver.visibleCell(*me->tableView(), {0, 0})->detailTextLabel()->text(), KYMeController::kInviteDetail);
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-07-me-unlinked.png"));
 
     // The mother sends a request to the father's number.
     signInAs(AccountEndpoints::kMotherPhone);
     me = openMe();
     ASSERT_TRUE(me);
-    EXPECT_EQ(cellAt(*me->tableView(), 0, 0)->detailTextLabel()->text(), KYMeController::kInviteDetail);
-    tapRow(*me->tableView(), 0, 0);
+    EXPECT_EQ(driver.visibleCell(*me->tableView(), {0, 0})->detailTextLabel()->text(), KYMeController::kInviteDetail);
+    openRow(*me->tableView(), {0, 0});
     const auto invite = top<KYInviteController>();
     ASSERT_TRUE(invite);
     ASSERT_TRUE(waitUntil([&] { return invite->model() != nullptr; }));
-    settle();
-    snapshot("08-invite");
-    tapRow(*invite->tableView(), 1, 0);
+    layOutAndTick();
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-08-invite.png"));
+    openRow(*invite->tableView(), {1, 0});
     const auto relate = top<KYAccountRelateController>();
     ASSERT_TRUE(relate);
     driver.advance(KYAccountRelateController::kFocusDelay);
     relate->accountRelateView()->textField()->setText(AccountEndpoints::kFatherPhone);
-    snapshot("09-relate");
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-09-relate.png"));
     driver.tap(*relate->accountRelateView()->button());
     ASSERT_TRUE(waitUntil([&] { return relate->isSent(); }));
     driver.advance(KYAccountRelateController::kSlideDuration + 0.01);
     EXPECT_FALSE(relate->accountRelateView()->superview());
-    settle();
-    snapshot("10-relate-sent");
+    layOutAndTick();
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-10-relate-sent.png"));
     stack->pop(false);
-    settle();
-    EXPECT_EQ(cellAt(*invite->tableView(), 1, 0)->detailTextLabel()->text(), KYInviteController::kPendingDetail);
-    snapshot("11-invite-pending");
+    layOutAndTick();
+    EXPECT_EQ(driver.visibleCell(*invite->tableView(), {1, 0})->detailTextLabel()->text(),
+              KYInviteController::kPendingDetail);
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-11-invite-pending.png"));
 
     // The father finds it in the message centre and accepts.
     signInAs(AccountEndpoints::kFatherPhone);
     me = openMe();
     ASSERT_TRUE(me);
-    EXPECT_EQ(badgeOf(*me), 1u);
-    snapshot("12-me-badge");
-    tapRow(*me->tableView(), 1, 0);
+    EXPECT_EQ(meBadge(*me), 1u);
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-12-me-badge.png"));
+    openRow(*me->tableView(), {1, 0});
     centre = top<KYMessageCenterController>();
     ASSERT_TRUE(centre);
     ASSERT_TRUE(waitUntil([&] { return !centre->isLoading(); }));
-    settle();
+    layOutAndTick();
     ASSERT_FALSE(centre->messages().empty());
     EXPECT_EQ(centre->messages().front()->title(), "账号关联申请");
-    snapshot("13-messages-request");
-    tapRow(*centre->tableView(), 0, 0);
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-13-messages-request.png"));
+    openRow(*centre->tableView(), {0, 0});
     const auto apply = top<KYAccountRelateApplyController>();
     ASSERT_TRUE(apply);
     ASSERT_TRUE(waitUntil([&] { return apply->applyView() != nullptr; }));
-    settle();
+    layOutAndTick();
     EXPECT_TRUE(apply->applyView()->tipsLabel()->text().startsWith("老公，")) << "the mother sent it";
-    snapshot("14-request-card");
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-14-request-card.png"));
     driver.tap(*apply->applyView()->acceptButton());
-    ASSERT_TRUE(waitUntil([&] { return noticeShown(KYAccountRelateApplyController::kAcceptedNotice); }));
+    ASSERT_TRUE(waitUntil([&] { return driver.noticeShown(KYAccountRelateApplyController::kAcceptedNotice); }));
     ASSERT_TRUE(
         waitUntil([&] { return KYUserInfo::sharedUserInfo().spouseUserID() == idOf(AccountEndpoints::kMotherPhone); }));
-    settle();
-    snapshot("15-accepted");
+    layOutAndTick();
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-15-accepted.png"));
     driver.advance(3);
     EXPECT_EQ(top<KYMessageCenterController>(), centre);
     stack->pop(false);
-    settle();
-    EXPECT_EQ(cellAt(*me->tableView(), 0, 0)->detailTextLabel()->text(), "");
-    snapshot("16-me-linked");
+    layOutAndTick();
+    EXPECT_EQ(driver.visibleCell(*me->tableView(), {0, 0})->detailTextLabel()->text(), "");
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-16-me-linked.png"));
 
     // The mother's spouse page shows the father.
     signInAs(AccountEndpoints::kMotherPhone);
     me = openMe();
     ASSERT_TRUE(me);
-    tapRow(*me->tableView(), 0, 0);
+    openRow(*me->tableView(), {0, 0});
     const auto mothersSpousePage = top<KYSpouseAccountController>();
     ASSERT_TRUE(mothersSpousePage);
-    EXPECT_EQ(cellAt(*mothersSpousePage->tableView(), 0, 2)->detailTextLabel()->text(), AccountEndpoints::kFatherPhone);
+    EXPECT_EQ(driver.visibleCell(*mothersSpousePage->tableView(), {0, 2})->detailTextLabel()->text(),
+              AccountEndpoints::kFatherPhone);
     EXPECT_EQ(KYUserInfo::sharedUserInfo().spouseUserName(),
               store->accounts().account(idOf(AccountEndpoints::kFatherPhone))->name);
-    snapshot("17-mothers-spouse-page");
+    driver.snapshotPng(QStringLiteral("FamilyLinkWalk-17-mothers-spouse-page.png"));
 }

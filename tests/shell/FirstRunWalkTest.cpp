@@ -63,6 +63,7 @@ const QString kSavePath = QStringLiteral("/api/account/filled_up_profile");
 const QString kUserInfoPath = QStringLiteral("/api/account/user_info");
 constexpr double kPush = NavigationController::kTransitionDuration + 0.02;
 constexpr double kSheet = 0.4 + 0.02;
+constexpr int kYearWheel = 0;
 
 // What the service writes to the log while it lives: where the person at
 // the machine reads the code that a text message would have carried.
@@ -137,7 +138,7 @@ protected:
         typist = std::make_unique<text_input_testing::Typist>(driver->sharedWindow());
         driver->window().layoutIfNeededNow();
         driver->advance(0.01);
-        snapshot("0-intro");
+        driver->snapshotPng(QStringLiteral("FirstRunWalk-0-intro.png"));
         const auto start = std::dynamic_pointer_cast<KYButton>(driver->find([](const platform::View& v) {
             const auto* button = dynamic_cast<const KYButton*>(&v);
             return button && button->currentTitle() == QStringLiteral("立即体验");
@@ -152,9 +153,9 @@ protected:
     // service's log and typed, and "登录" pressed; the app goes on to the
     // screen it now chooses.
     void signInWithPhone(const QString& phone) {
-        const auto login = top<KYLoginController>();
+        const auto login = rootStackTop<KYLoginController>();
         ASSERT_TRUE(login) << "not on the sign-in screen";
-        snapshot("1-sign-in");
+        driver->snapshotPng(QStringLiteral("FirstRunWalk-1-sign-in.png"));
         const auto form = login->loginView();
         driver->tap(*form->mobileField());
         typist->type(phone);
@@ -164,7 +165,7 @@ protected:
         driver->tap(*form->authField());
         typist->type(ServiceLog::codeFor(phone));
         ASSERT_TRUE(form->loginButton()->isEnabled());
-        snapshot("2-code-typed");
+        driver->snapshotPng(QStringLiteral("FirstRunWalk-2-code-typed.png"));
         const auto before = driver->window().rootViewController();
         driver->tap(*form->loginButton());
         ASSERT_TRUE(waitUntil([&] { return driver->window().rootViewController() != before; }));
@@ -174,10 +175,10 @@ protected:
 
     // On the parent-role screen: the role, then "下一步".
     void chooseParentRole(int roleTag) {
-        ASSERT_TRUE(top<KYParentIdentityController>()) << "not on the parent-role screen";
-        snapshot("3-parent-role");
-        tapTag(roleTag);
-        tapTag(KYParentIdentityView::kNextTag);
+        ASSERT_TRUE(rootStackTop<KYParentIdentityController>()) << "not on the parent-role screen";
+        driver->snapshotPng(QStringLiteral("FirstRunWalk-3-parent-role.png"));
+        driver->tapTag(roleTag);
+        driver->tapTag(KYParentIdentityView::kNextTag);
         driver->advance(kPush);
     }
 
@@ -186,22 +187,24 @@ protected:
     // day on offer); then "开启你的亲子时光", and the
     // app goes on to the signed-in root.
     void chooseBabyStageAndFinish(int stageTag, int yearRows) {
-        const auto screen = top<KYBabyIdentityController>();
+        const auto screen = rootStackTop<KYBabyIdentityController>();
         ASSERT_TRUE(screen) << "not on the baby-stage screen";
-        snapshot("4-baby-stage");
-        tapTag(stageTag);
+        driver->snapshotPng(QStringLiteral("FirstRunWalk-4-baby-stage.png"));
+        driver->tapTag(stageTag);
         if (yearRows != 0) {
-            tapTag(KYBabyIdentityView::kDateTag);
+            driver->tapTag(KYBabyIdentityView::kDateTag);
             driver->advance(kSheet);
             const auto sheet = std::dynamic_pointer_cast<KYCalendarPickerController>(screen->presentedViewController());
             ASSERT_TRUE(sheet);
-            turnYearWheel(*sheet, yearRows);
-            snapshot("5-picker");
-            tapSheetButton(*sheet, KYCalendarPickerController::kOkTitle);
+            driver->turnWheel(*sheet->datePicker(), kYearWheel, yearRows);
+            driver->advance(3);
+            driver->snapshotPng(QStringLiteral("FirstRunWalk-5-picker.png"));
+            driver->tapButtonTitled(KYCalendarPickerController::kOkTitle, sheet->bannerView());
+            driver->advance(kSheet);
         }
-        snapshot("6-baby-stage-filled");
+        driver->snapshotPng(QStringLiteral("FirstRunWalk-6-baby-stage-filled.png"));
         const auto before = driver->window().rootViewController();
-        tapTag(KYBabyIdentityView::kFinishTag);
+        driver->tapTag(KYBabyIdentityView::kFinishTag);
         ASSERT_TRUE(waitUntil([&] { return driver->window().rootViewController() != before; }));
         driver->window().layoutIfNeededNow();
         driver->advance(0.01);
@@ -215,60 +218,17 @@ protected:
         EXPECT_TRUE(std::dynamic_pointer_cast<KYHomeController>(container->navigation()->topViewController()));
         // Nothing left on the way when the service goes.
         driver->advance(1.1);
-        settle();
+        testing_support::flushAppRequests(AccountEndpoints::kFatherPhone);
         driver->advance(0.5);
-        snapshot("7-home");
+        driver->snapshotPng(QStringLiteral("FirstRunWalk-7-home.png"));
     }
 
     // --- Helpers -----------------------------------------------------------
 
     template <class Screen>
-    std::shared_ptr<Screen> top() const {
+    std::shared_ptr<Screen> rootStackTop() const {
         const auto stack = std::dynamic_pointer_cast<NavigationController>(driver->window().rootViewController());
         return stack ? std::dynamic_pointer_cast<Screen>(stack->topViewController()) : nullptr;
-    }
-    void tapTag(int tag) {
-        const auto found = driver->findByTag(tag);
-        ASSERT_TRUE(found) << "no view with tag " << tag;
-        driver->tap(*found);
-    }
-    void turnYearWheel(KYCalendarPickerController& sheet, int rows) {
-        constexpr int kYearWheel = 0;
-        const auto& picker = *sheet.datePicker();
-        const QPointF start = picker.convertPointTo(
-            QPointF(picker.rectForWheel(kYearWheel).center().x(), picker.selectionBand().center().y()), nullptr);
-        const QPointF engaged =
-            start + QPointF(0, (rows >= 0 ? -1 : 1) * (platform::PanGestureRecognizer::kHysteresis + 2));
-        driver->touchDown(start);
-        driver->advance(0.02);
-        driver->touchMove(engaged);
-        driver->advance(0.02);
-        driver->touchMove(engaged - QPointF(0, rows * platform::DatePicker::kRowHeight));
-        driver->advance(platform::PanGestureRecognizer::kVelocityStaleAfter + 0.05);
-        driver->touchUp();
-        driver->advance(3);
-    }
-    void tapSheetButton(KYCalendarPickerController& sheet, const QString& title) {
-        for (const auto& view : sheet.bannerView()->subviews()) {
-            if (auto button = std::dynamic_pointer_cast<platform::Button>(view);
-                button && button->currentTitle() == title) {
-                driver->tap(*button);
-                driver->advance(kSheet);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no " << title.toStdString() << " on the sheet";
-    }
-    // One more request through the app's client, answered: the service has
-    // answered everything sent before it.
-    void settle() {
-        bool done = false;
-        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(
-            AccountEndpoints::kFatherPhone, [&done](bool, const QString&) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-    }
-    void snapshot(const char* step) {
-        driver->snapshotPng(QStringLiteral("FirstRunWalk-%1.png").arg(QString::fromLatin1(step)));
     }
 
     ServiceLog log;

@@ -47,7 +47,7 @@ protected:
     }
     ~KYAPNSControllerTest() override { platform::Analytics::setShared(nullptr); }
 
-    void present() {
+    void presentPrompt() {
         host->presentViewController(prompt, true);
         driver.advance(kWholeTransition);
         driver.window().layoutIfNeededNow();
@@ -95,7 +95,7 @@ TEST_F(KYAPNSControllerTest, TheCardDropsFromAboveToTheCentreOverTheDim) {
 }
 
 TEST_F(KYAPNSControllerTest, AcceptingAsksForRegistrationOnlyOnceThePromptHasGone) {
-    present();
+    presentPrompt();
     const auto popView = prompt->popView();
     driver.tap(*prompt->openButton());
     EXPECT_EQ(posted, 0);

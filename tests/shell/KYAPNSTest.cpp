@@ -32,8 +32,6 @@ protected:
         }
     }
     ~KYAPNSTest() override { resetSignedInApp(); }
-    // Lets the client's answers (and what they start) run.
-    static void settle() { platform::Scheduler::main().runUntilIdle(); }
 
     std::shared_ptr<platform::RecordingPushClient> push = std::make_shared<platform::RecordingPushClient>();
 };
@@ -100,7 +98,8 @@ TEST_F(KYAPNSTest, TheGenderTagFollowsOnlyASuccessfulRemovalOfAllTags) {
                                                    : std::nullopt);
         KYAPNS::setPushTagWithGender(c.gender);
         EXPECT_EQ(push->calls(), (Calls{"removeAllTags"})); // the tag waits for the answer
-        settle();
+        // The client's answer, and what it starts, runs.
+        platform::Scheduler::main().runUntilIdle();
         EXPECT_EQ(push->takeCalls(), c.calls);
     }
 }

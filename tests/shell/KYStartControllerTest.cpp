@@ -54,6 +54,7 @@ using platform::Scheduler;
 using platform::UserDefaults;
 using testing_support::UiDriver;
 using Log = std::vector<QString>;
+using testing_support::userDefaults;
 
 namespace {
 
@@ -154,7 +155,7 @@ protected:
         platform::Analytics::setShared(std::make_shared<platform::RecordingAnalytics>());
         platform::ShareClient::setShared(std::make_shared<platform::RecordingShareClient>());
         platform::PushClient::setShared(std::make_shared<platform::RecordingPushClient>());
-        defaults().removeObjectForKey(KYAuthManager::kStartInitedKey);
+        userDefaults().removeObjectForKey(KYAuthManager::kStartInitedKey);
         KYAuthManager::install();
         KYUserInfo::sharedUserInfo().reset();
         platform::MediaModule::setEngineForTesting(engine);
@@ -164,11 +165,9 @@ protected:
         Scheduler::main().runUntilIdle();
         platform::MediaModule::setEngineForTesting(nullptr);
         platform::Image::setResourceRoot(QString());
-        defaults().removeObjectForKey(KYAuthManager::kStartInitedKey);
+        userDefaults().removeObjectForKey(KYAuthManager::kStartInitedKey);
         testing_support::resetSignedInApp();
     }
-
-    static UserDefaults& defaults() { return UserDefaults::standard(); }
 
     // Starts the app up to its first frame: the intro is the root.
     std::shared_ptr<KYStartController> launch() {
@@ -420,7 +419,7 @@ TEST_F(KYStartControllerTest, TheStartButtonEndsTheIntroForGoodAndHandsOverToThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        defaults().removeObjectForKey(KYAuthManager::kStartInitedKey);
+        userDefaults().removeObjectForKey(KYAuthManager::kStartInitedKey);
         if (c.signedIn) {
             testing_support::signInLocally(
                 {.userID = 7, .gender = "female", .filledUpProfile = false, .expiresIn = 3600});
@@ -441,8 +440,8 @@ TEST_F(KYStartControllerTest, TheStartButtonEndsTheIntroForGoodAndHandsOverToThe
         // The video stopped, the mark is on disk, and the intro is gone
         // with the root it was.
         EXPECT_EQ(engine->log, (Log{"pause"}));
-        EXPECT_EQ(defaults().objectForKey(KYAuthManager::kStartInitedKey), Json("1"));
-        EXPECT_EQ(UserDefaults(defaults().filePath()).objectForKey(KYAuthManager::kStartInitedKey), Json("1"));
+        EXPECT_EQ(userDefaults().objectForKey(KYAuthManager::kStartInitedKey), Json("1"));
+        EXPECT_EQ(UserDefaults(userDefaults().filePath()).objectForKey(KYAuthManager::kStartInitedKey), Json("1"));
         const auto stack =
             std::dynamic_pointer_cast<platform::NavigationController>(delegate->window()->rootViewController());
         ASSERT_TRUE(stack);

@@ -28,6 +28,7 @@
 #include "service/accounts/AccountEndpoints.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/ScreenFixture.h"
 #include "tests/support/app/SignedInUser.h"
 #include "controls/KYAlertController.h"
 #include "platform/testing/RecordingAnalytics.h"
@@ -53,6 +54,7 @@ using platform::Scheduler;
 using platform::ViewController;
 using testing_support::resetSignedInApp;
 using testing_support::UiDriver;
+using testing_support::userStore;
 using testing_support::waitUntil;
 using UIColorKYAdditions::colorWithHex;
 
@@ -94,13 +96,13 @@ protected:
         KYViewController::resetPendingLoginCallbackForTesting();
         KYAuthManager::resetFromAuthForTesting();
         KYAuthManager::install();
-        store().reset();
+        userStore().reset();
         events = NotificationCenter::defaultCenter().addObserver(
             KYTabBarController::kAPNSEventNotification, [this](const Notification& note) {
                 const auto* event = KYAppEvents::pushEvent().payloadOf(note);
                 postedEvents.push_back(event ? event->name : QStringLiteral("?"));
             });
-        signIn();
+        signInAtKnownTime();
     }
     ~KYTabBarControllerTest() override {
         resetSignedInApp();
@@ -108,15 +110,13 @@ protected:
         platform::NavigationBar::appearanceDefaults() = {};
     }
 
-    static KYUserInfo& store() { return KYUserInfo::sharedUserInfo(); }
-
     // A real phone sign-in at kSignInTime on the wall clock, saved as the
     // sign-in screen would.
-    void signIn() {
+    void signInAtKnownTime() {
         Scheduler::main().resetForTesting(kSignInTime);
         const Json record = testing_support::signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone);
         ASSERT_TRUE(record.isObject());
-        ASSERT_TRUE(store().isLogin());
+        ASSERT_TRUE(userStore().isLogin());
         signedInAt = Scheduler::main().now();
         service.clearRequests();
     }
@@ -140,26 +140,8 @@ protected:
         return showContainer(0);
     }
 
-    // Sends one more request and waits for it, so that one never sent
-    // before it is known not to come.
-    void flushRequests() {
-        bool done = false;
-        const auto flush = KYAuthManager::sendSMSValidationCodeWithMobile(
-            AccountEndpoints::kMotherPhone, [&done](bool, const QString&) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-    }
-
     static void postPush(const Json& payload, const Json& launch = false) {
         KYAppEvents::pushReceived().post({payload, launch.boolValue()});
-    }
-    static std::vector<std::shared_ptr<platform::Button>> alertButtons(KYAlertController& alert) {
-        std::vector<std::shared_ptr<platform::Button>> buttons;
-        for (const auto& view : alert.footerView()->subviews()) {
-            if (auto button = std::dynamic_pointer_cast<platform::Button>(view)) {
-                buttons.push_back(button);
-            }
-        }
-        return buttons;
     }
     static std::vector<QString> titlesOf(const std::vector<std::shared_ptr<platform::Button>>& buttons) {
         std::vector<QString> titles;
@@ -204,13 +186,13 @@ TEST_F(KYTabBarControllerTest, AfterASignInTheHomeStackIsThereAtOnceWithNoRefres
     EXPECT_FALSE(overlayCovers(*container));
 
     driver.advance(KYTabBarController::kUserRefreshDelay + 0.1);
-    flushRequests();
+    testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
     EXPECT_TRUE(service.requestsTo("/api/oauth/token").empty());
     EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
 }
 
 TEST_F(KYTabBarControllerTest, PastHalfLifeTheOverlayCoversAnEmptyContainerUntilTheRefreshEnds) {
-    const QString oldToken = store().accessToken();
+    const QString oldToken = userStore().accessToken();
     const auto container = showContainer(0.6);
     EXPECT_TRUE(container->childViewControllers().empty());
     EXPECT_TRUE(overlayCovers(*container));
@@ -220,7 +202,7 @@ TEST_F(KYTabBarControllerTest, PastHalfLifeTheOverlayCoversAnEmptyContainerUntil
     const auto refresh = service.requestsTo("/api/oauth/token");
     ASSERT_EQ(refresh.size(), 1u);
     EXPECT_EQ(refresh[0]->formField("grant_type"), "refresh_token");
-    EXPECT_NE(store().accessToken(), oldToken);
+    EXPECT_NE(userStore().accessToken(), oldToken);
     driver.advance(1);
     EXPECT_FALSE(overlayCovers(*container));
 
@@ -246,7 +228,7 @@ TEST_F(KYTabBarControllerTest, BeforeHalfLifeTheHomeStackIsThereAtOnceAndTheUser
     EXPECT_FALSE(overlayCovers(*container));
 
     driver.advance(KYTabBarController::kUserRefreshDelay - 0.01);
-    flushRequests();
+    testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
     EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
     driver.advance(0.01);
     EXPECT_TRUE(waitUntil([&] { return !service.requestsTo("/api/account/user_info").empty(); }));
@@ -291,7 +273,7 @@ TEST_F(KYTabBarControllerTest, APushInFrontOffersViewAndIgnoreWithATargetAndOKWi
         EXPECT_TRUE(KYTabBarController::pushAlertShown());
         EXPECT_EQ(alert->title(), "");
         EXPECT_EQ(alert->message(), "爸爸接受了你的邀请");
-        const auto buttons = alertButtons(*alert);
+        const auto buttons = testing_support::alertButtons(*alert);
         EXPECT_EQ(titlesOf(buttons), c.titles);
         ASSERT_EQ(push->clicked().size(), reported + 1);
         EXPECT_EQ(push->clicked().back(), payload);
@@ -329,7 +311,7 @@ TEST_F(KYTabBarControllerTest, WhileAPushAlertIsUpFurtherPushesAreDroppedEntirel
     EXPECT_EQ(container->pushNotificationParams(), Json(kClassPage));
 
     // "查看" opens the first push's target, and pushes are heard again.
-    driver.tap(*alertButtons(*alert).back());
+    driver.tap(*testing_support::alertButtons(*alert).back());
     driver.advance(kAlertTransition + kPushTransition);
     EXPECT_TRUE(std::dynamic_pointer_cast<KYClassInfoController>(container->navigation()->topViewController()));
     postPush(pushPayload(bodyAlert("第四条")));
@@ -415,7 +397,7 @@ TEST_F(KYTabBarControllerTest, APushWithoutABodyShowsNothingButIsStillReportedAn
         if (c.reported) {
             EXPECT_TRUE(waitUntil([&] { return !service.requestsTo("/api/account/user_info").empty(); }));
         } else {
-            flushRequests();
+            testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
             EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
         }
     }
@@ -480,7 +462,7 @@ TEST_F(KYTabBarControllerTest, ATransportFailureIsAToastAndOtherErrorsReEvaluate
     EXPECT_EQ(driver.window().rootViewController(), container);
 
     // Signed out quietly: only the re-evaluation can bring the sign-in screen.
-    store().reset();
+    userStore().reset();
     KYAppEvents::apiError().post({KYHttpClient::kInvalidTokenCode, "登录已失效", std::nullopt});
     driver.advance(KYTabBarController::kRootReevaluationDelay - 0.01);
     EXPECT_EQ(driver.window().rootViewController(), container);
@@ -492,7 +474,7 @@ TEST_F(KYTabBarControllerTest, ATransportFailureIsAToastAndOtherErrorsReEvaluate
 
 TEST_F(KYTabBarControllerTest, APendingReEvaluationDoesNothingOnceTheContainerIsGone) {
     std::weak_ptr<KYTabBarController> container = showContainerAfterSignIn();
-    store().reset();
+    userStore().reset();
     KYAppEvents::apiError().post({KYHttpClient::kInvalidTokenCode, "登录已失效", std::nullopt});
     const auto other = std::make_shared<ViewController>();
     driver.window().setRootViewController(other);
@@ -504,7 +486,7 @@ TEST_F(KYTabBarControllerTest, APendingReEvaluationDoesNothingOnceTheContainerIs
 
 TEST_F(KYTabBarControllerTest, ASignInChangeReplacesTheRootOnlyWhileTheContainerIsInAWindow) {
     const auto container = showContainerAfterSignIn();
-    store().reset();
+    userStore().reset();
     KYAppEvents::loginStatusChange().post({false});
     const auto login = std::dynamic_pointer_cast<NavigationController>(driver.window().rootViewController());
     ASSERT_TRUE(login);
@@ -537,7 +519,7 @@ TEST_F(KYTabBarControllerTest, ReplacingTheRootReleasesTheContainerWithItsStackA
     EXPECT_TRUE(home.expired());
     // The delayed user refresh went with it.
     driver.advance(KYTabBarController::kUserRefreshDelay);
-    flushRequests();
+    testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
     EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
 }
 

@@ -25,10 +25,10 @@
 #include "platform/toolkit/core/WindowHost.h"
 #include "platform/toolkit/navigation/NavigationBar.h"
 #include "platform/toolkit/navigation/NavigationController.h"
-#include "tests/courses/LocalCourseService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 #include "tests/support/WaysBack.h"
+#include "tests/support/app/ScreenFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,6 @@
 using platform::Json;
 using platform::NavigationController;
 using platform::ViewController;
-using testing_support::UiDriver;
 using testing_support::waitUntil;
 using testing_support::WayBack;
 
@@ -70,8 +69,10 @@ struct Fixture {
     std::function<void(OwnBackArrowWalkTest&)> then;
 };
 
-class OwnBackArrowWalkTest : public LocalCourseServiceTest {
+class OwnBackArrowWalkTest : public testing_support::ScreenFixture {
 public:
+    using ScreenFixture::driver;
+
     // Where the person stands: the stack's screens, what is presented over
     // it, and which way the window is turned.
     struct Place {
@@ -82,7 +83,8 @@ public:
     };
 
     void SetUp() override {
-        LocalCourseServiceTest::SetUp();
+        useAppDays();
+        ScreenFixture::SetUp();
         platform::Analytics::setShared(std::make_shared<platform::RecordingAnalytics>());
         setClassGuidesSeen(true);
         root = std::make_shared<RootScreen>();
@@ -91,15 +93,13 @@ public:
         driver.window().layoutIfNeededNow();
     }
     void TearDown() override {
-        driver.window().setRootViewController(std::make_shared<ViewController>());
-        KYLoading::hideLoading();
+        ScreenFixture::TearDown();
+        platform::Device::current().resetForTesting();
+        setClassGuidesSeen(false);
+    }
+    void releaseScreens() override {
         navigation.reset();
         root.reset();
-        platform::Device::current().resetForTesting();
-        platform::Scheduler::main().runUntilIdle();
-        platform::Analytics::setShared(nullptr);
-        setClassGuidesSeen(false);
-        LocalCourseServiceTest::TearDown();
     }
 
     static void setClassGuidesSeen(bool seen) {
@@ -114,26 +114,18 @@ public:
         }
     }
 
-    // Lets pushes, presentations and their animations end.
-    void settle(double seconds = 1.5) {
-        for (int i = 0; i < 10; ++i) {
-            driver.advance(seconds / 10);
-        }
-        driver.window().layoutIfNeededNow();
-    }
-
     // Opens the view through the router over the root screen, as a link
     // does, and waits for what it loads.
     void open(const QString& viewName, const Fixture& fixture) {
         Json target = fixture.params;
         target.set(QStringLiteral("view"), viewName);
         KYSchemeUrl::sharedInstance().openSchemeUrl(target, root);
-        settle();
+        driver.finishTransitions();
         ASSERT_TRUE(waitUntil([&] {
             driver.advance(0.05);
             return KYLoading::sharedInstance()->window() == nullptr;
         }));
-        settle();
+        driver.finishTransitions();
         if (fixture.then) {
             fixture.then(*this);
         }
@@ -147,7 +139,7 @@ public:
         navigation->popToRoot(false);
         navigation->setNavigationBarHidden(false, false);
         platform::Device::current().setOrientation(platform::DeviceOrientation::Portrait);
-        settle();
+        driver.finishTransitions();
     }
 
     Place place() const {
@@ -202,7 +194,6 @@ public:
         return false;
     }
 
-    UiDriver driver;
     std::shared_ptr<RootScreen> root;
     std::shared_ptr<NavigationController> navigation;
 };
@@ -237,7 +228,7 @@ void enterFullScreen(OwnBackArrowWalkTest& walk) {
         walk.driver.advance(KYPlayerLook::kControlsFadeSeconds);
     }
     walk.driver.tap(*view->videoControl()->fullButton());
-    walk.settle();
+    walk.driver.finishTransitions();
     ASSERT_TRUE(player->fullScreenController());
 }
 
@@ -282,7 +273,7 @@ TEST_F(OwnBackArrowWalkTest, EveryWayBackLeavesAScreenWithItsOwnArrowAsTheArrowD
             walked << QStringLiteral("%1 (%2)").arg(viewName, QString::fromLatin1(fixture.name));
 
             driver.tap(*arrows.front());
-            settle();
+            driver.finishTransitions();
             const Place left = place();
             EXPECT_NE(left, opened) << "the arrow leaves the screen";
 
@@ -290,7 +281,7 @@ TEST_F(OwnBackArrowWalkTest, EveryWayBackLeavesAScreenWithItsOwnArrowAsTheArrowD
                 SCOPED_TRACE(way.name);
                 ASSERT_EQ(openIt(), opened);
                 way.use(host);
-                settle();
+                driver.finishTransitions();
                 EXPECT_EQ(place(), left);
             }
         }

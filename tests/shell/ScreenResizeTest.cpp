@@ -552,13 +552,14 @@ protected:
             base->presentViewController(made, true);
             break;
         }
-        settle();
+        waitForAnswersAtRest();
     }
 
-    void settle() {
+    // Three rounds of: the answers in and the loading overlay gone, then
+    // what they started run out.
+    void waitForAnswersAtRest() {
         for (int round = 0; round < 3; ++round) {
-            ASSERT_TRUE(testing_support::waitUntil([&] {
-                platform::Scheduler::main().waitForBackground();
+            ASSERT_TRUE(testing_support::waitUntilWithBackground([&] {
                 driver_->window().layoutIfNeededNow();
                 return KYLoading::sharedInstance()->superview() == nullptr;
             }));
@@ -571,8 +572,7 @@ protected:
     void resize(PhoneSize size) {
         driver_->window().setScreenSize(QSizeF(size.width, size.height));
         driver_->window().layoutIfNeededNow();
-        driver_->advance(1.0);
-        driver_->window().layoutIfNeededNow();
+        driver_->advanceAndLayOut(1.0);
     }
 
     Geometry geometry() const {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,10 +11,16 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <cassert>
+
 namespace testing_support {
 
 QString testHome() {
     return qEnvironmentVariable("KYLUM_TEST_HOME");
+}
+
+platform::UserDefaults& userDefaults() {
+    return platform::UserDefaults::standard();
 }
 
 QString makeTestFolder(const QString& name) {
@@ -81,6 +88,29 @@ bool waitUntil(std::function<bool()> done, int maxMilliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         // Outside a running event loop Qt leaves deleteLater() undone.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+bool waitUntilWithBackground(std::function<bool()> done, int maxMilliseconds) {
+    return waitUntil(
+        [&done] {
+            platform::Scheduler::main().waitForBackground();
+            return done();
+        },
+        maxMilliseconds);
+}
+
+void advanceInSteps(double seconds, int steps) {
+    assert(steps > 0);
+    for (int i = 0; i < steps; ++i) {
+        platform::Scheduler::main().advance(seconds / steps);
+    }
+}
+
+void advanceWhile(const std::function<bool()>& moving, double step, double limitSeconds) {
+    assert(step > 0);
+    for (double t = 0; t < limitSeconds && moving(); t += step) {
+        platform::Scheduler::main().advance(step);
     }
 }
 

@@ -5,6 +5,10 @@
 
 class QGuiApplication;
 
+namespace platform {
+class UserDefaults;
+}
+
 #include <chrono>
 #include <functional>
 #include <future>
@@ -41,6 +45,9 @@ QString socketRoot();
 // The private home that the test main set the XDG folders to.
 QString testHome();
 
+// The app's standard user defaults.
+platform::UserDefaults& userDefaults();
+
 // How many times longer than on an idle machine a test may take to see
 // what must come: KYLUM_TEST_TIME_SCALE, which the test build sets (higher
 // under the sanitizers), else 1.
@@ -60,6 +67,20 @@ int scaledMilliseconds(int milliseconds);
 // scaledMilliseconds(maxMilliseconds) of wall time. Never moves the manual
 // clock. Returns whether done() held.
 bool waitUntil(std::function<bool()> done, int maxMilliseconds = kHangMilliseconds);
+
+// waitUntil that also lets the background pool finish each round: for what
+// a decode or a file read on another thread must hand back first (a
+// picture arriving, a thumbnail made).
+bool waitUntilWithBackground(std::function<bool()> done, int maxMilliseconds = kHangMilliseconds);
+
+// The manual clock moved by `seconds` in `steps` even steps: for what
+// must see the frames in between (a gesture's velocity, a picture checked
+// once the motion stops), where one jump would skip them.
+void advanceInSteps(double seconds, int steps);
+
+// The manual clock moved `step` seconds at a time while moving() holds,
+// for at most `limitSeconds`: lets a motion (a flick, a page turn) run out.
+void advanceWhile(const std::function<bool()>& moving, double step, double limitSeconds);
 
 // Runs a blocking call on a thread of its own while this thread serves its
 // events and main queue as waitUntil does: for a call whose other end this

@@ -1,6 +1,12 @@
 #include "tests/support/UiDriver.h"
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/toolkit/controls/Button.h"
+#include "platform/toolkit/controls/DatePicker.h"
+#include "platform/toolkit/controls/HeadsUpView.h"
+#include "platform/toolkit/gestures/PanGestureRecognizer.h"
+#include "platform/toolkit/scroll/TableView.h"
+#include "platform/toolkit/scroll/TableViewCell.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
 #include <cassert>
 
 namespace testing_support {
@@ -86,13 +93,129 @@ std::shared_ptr<View> UiDriver::findByTag(int tag) const {
     return window_->viewWithTag(tag);
 }
 
+std::shared_ptr<platform::Button> UiDriver::buttonTitled(const QString& title) const {
+    return std::dynamic_pointer_cast<platform::Button>(find([&](const View& view) {
+        const auto* button = dynamic_cast<const platform::Button*>(&view);
+        return button && button->currentTitle() == title;
+    }));
+}
+
+std::shared_ptr<platform::Button> UiDriver::buttonTitled(const QString& title,
+                                                         const std::shared_ptr<View>& within) const {
+    std::vector<std::shared_ptr<View>> found;
+    collect(
+        within,
+        [&](const View& view) {
+            const auto* button = dynamic_cast<const platform::Button*>(&view);
+            return button && button->currentTitle() == title;
+        },
+        true, found);
+    return found.empty() ? nullptr : std::dynamic_pointer_cast<platform::Button>(found.front());
+}
+
+std::vector<QString> UiDriver::headsUpTexts() const {
+    std::vector<QString> texts;
+    for (const auto& hud : findAllByType<platform::HeadsUpView>()) {
+        texts.push_back(hud->detailsText());
+    }
+    return texts;
+}
+
+std::vector<QString> UiDriver::notices() const {
+    std::vector<QString> texts = headsUpTexts();
+    texts.erase(std::remove_if(texts.begin(), texts.end(), [](const QString& text) { return text.isEmpty(); }),
+                texts.end());
+    return texts;
+}
+
+bool UiDriver::noticeShown(const QString& text) const {
+    return find([&](const View& view) {
+               const auto* hud = dynamic_cast<const platform::HeadsUpView*>(&view);
+               return hud && hud->detailsText() == text;
+           })
+           != nullptr;
+}
+
 QPointF UiDriver::centerOf(const View& view) const {
     window_->layoutIfNeededNow();
     return view.convertPointTo(view.bounds().center(), nullptr);
 }
 
+QRectF UiDriver::frameOf(const View& view) {
+    return view.convertRectTo(view.bounds(), nullptr);
+}
+
+QColor UiDriver::colorAt(const QPointF& point) const {
+    const QImage image = window_->renderImage();
+    return image.pixelColor((point * window_->scale()).toPoint());
+}
+
+std::shared_ptr<platform::TableViewCell> UiDriver::visibleCell(platform::TableView& table,
+                                                               const platform::IndexPath& path) {
+    window_->layoutIfNeededNow();
+    for (const auto& cell : table.visibleCells()) {
+        if (table.indexPathForCell(*cell) == path) {
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<platform::TableViewCell> UiDriver::cellScrolledIntoView(platform::TableView& table,
+                                                                        const platform::IndexPath& path) {
+    table.scrollToRowAtIndexPath(path, platform::TableViewScrollPosition::Middle);
+    window_->layoutIfNeededNow();
+    return table.cellForRowAtIndexPath(path);
+}
+
+void UiDriver::presentOver(platform::ViewController& presenter, const std::shared_ptr<platform::ViewController>& screen,
+                           double transition) {
+    presenter.presentViewController(screen, true);
+    advance(transition);
+    ASSERT_EQ(presenter.presentedViewController(), screen);
+}
+
 void UiDriver::tap(const View& view) {
     tapAt(centerOf(view));
+}
+
+void UiDriver::tapTag(int tag) {
+    const auto found = findByTag(tag);
+    ASSERT_TRUE(found) << "no view with tag " << tag;
+    tap(*found);
+}
+
+void UiDriver::tapButtonTitled(const QString& title, const std::shared_ptr<View>& within) {
+    const auto button = within ? buttonTitled(title, within) : buttonTitled(title);
+    ASSERT_TRUE(button) << "no button titled " << title.toStdString();
+    tap(*button);
+}
+
+void UiDriver::turnWheel(const platform::DatePicker& picker, int wheel, int rows) {
+    const QPointF start = picker.convertPointTo(
+        QPointF(picker.rectForWheel(wheel).center().x(), picker.selectionBand().center().y()), nullptr);
+    // Past the pan's threshold first: the wheel follows from there.
+    const QPointF engaged =
+        start + QPointF(0, (rows >= 0 ? -1 : 1) * (platform::PanGestureRecognizer::kHysteresis + 2));
+    touchDown(start);
+    advance(0.02);
+    touchMove(engaged);
+    advance(0.02);
+    touchMove(engaged - QPointF(0, rows * platform::DatePicker::kRowHeight));
+    advance(platform::PanGestureRecognizer::kVelocityStaleAfter + 0.05);
+    touchUp();
+}
+
+void UiDriver::tapVisibleRow(platform::TableView& table, const platform::IndexPath& path) {
+    const auto cell = visibleCell(table, path);
+    ASSERT_TRUE(cell) << "row " << path.section << "/" << path.row << " is not on screen";
+    tap(*cell);
+}
+
+void UiDriver::tapRow(platform::TableView& table, const platform::IndexPath& path) {
+    table.scrollToRowAtIndexPath(path, platform::TableViewScrollPosition::Middle);
+    window_->layoutIfNeededNow();
+    tapAt(table.convertRectTo(table.rectForRowAtIndexPath(path), nullptr).center());
 }
 
 void UiDriver::tapAt(const QPointF& point) {
@@ -176,6 +299,21 @@ void UiDriver::advance(double seconds) {
 
 double UiDriver::now() const {
     return Scheduler::main().now();
+}
+
+void UiDriver::advanceAndLayOut(double seconds) {
+    advance(seconds);
+    window_->layoutIfNeededNow();
+}
+
+void UiDriver::advanceInStepsAndLayOut(double seconds, int steps) {
+    advanceInSteps(seconds, steps);
+    window_->layoutIfNeededNow();
+}
+
+void UiDriver::waitUntilAndLayOut(const std::function<bool()>& done) {
+    ASSERT_TRUE(waitUntil(done));
+    window_->layoutIfNeededNow();
 }
 
 QString UiDriver::snapshotPng(const QString& path) const {

@@ -26,23 +26,17 @@ inline constexpr double kPresent = platform::ViewController::kPresentDuration + 
 class FinishFlowFixture : public family_screens::FamilyScreensFixture {
 protected:
     void SetUp() override {
-        savedZone_ = platform::TimeZone::defaultZone();
-        platform::TimeZone::setDefaultZone(platform::TimeZone::fixed(8 * 3600));
+        useAppDays();
         FamilyScreensFixture::SetUp();
         UploadEndpoints::install(service, accounts);
         signIn(AccountEndpoints::kMotherPhone);
         show(std::make_shared<family_screens::RootScreen>());
     }
-    void TearDown() override {
-        FamilyScreensFixture::TearDown();
-        platform::TimeZone::setDefaultZone(savedZone_);
-    }
 
     // Presents the form as its callers do and lets the presentation end.
     std::shared_ptr<KYTargetFinishedController> open(std::shared_ptr<KYTargetFinishedController> form) {
         form->present();
-        driver.advance(kPresent);
-        driver.window().layoutIfNeededNow();
+        driver.advanceAndLayOut(kPresent);
         return form;
     }
     // A pending task of the family this week, and its day.
@@ -67,21 +61,6 @@ protected:
         auto picker = std::make_shared<KYPhotoPicker>();
         form.KYPhotoPickerDidClipImage(*picker, image);
     }
-    // The button with this title inside `view` (an alert's, say, rather
-    // than a bar's of the same title).
-    static std::shared_ptr<platform::Button> buttonIn(const std::shared_ptr<platform::View>& view,
-                                                      const QString& title) {
-        if (const auto button = std::dynamic_pointer_cast<platform::Button>(view);
-            button && button->currentTitle() == title) {
-            return button;
-        }
-        for (const auto& child : view->subviews()) {
-            if (auto found = buttonIn(child, title)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
     static void tapSave(KYTargetFinishedController& form) { saveItem(form)->trigger(); }
     static std::shared_ptr<platform::BarButtonItem> saveItem(KYTargetFinishedController& form) {
         return form.navigationItem().rightBarButtonItem();
@@ -100,8 +79,6 @@ protected:
     std::vector<const LocalService::Request*> saves() const {
         return service.requestsTo(KYRequest::path(api::completeTask));
     }
-
-    platform::TimeZone savedZone_ = platform::TimeZone::fixed(0);
 };
 
 } // namespace finish_flow

@@ -30,6 +30,7 @@
 #include "tasks/KYJoinLook.h"
 #include "tasks/KYJoinOneTaskController.h"
 #include "tasks/KYJoinTaskController.h"
+#include "tests/home/HomeScreenFixture.h"
 #include "tests/tasks/JoinFixture.h"
 
 #include <gtest/gtest.h>
@@ -52,29 +53,23 @@ protected:
     std::shared_ptr<platform::NavigationController> stack() const {
         return std::dynamic_pointer_cast<platform::NavigationController>(driver.window().rootViewController());
     }
-    // Taps a row of a table, scrolled into view first.
-    void tapRow(platform::TableView& table, const IndexPath& path) {
-        table.scrollToRowAtIndexPath(path, platform::TableViewScrollPosition::Middle);
-        driver.window().layoutIfNeededNow();
-        driver.tapAt(table.convertRectTo(table.rectForRowAtIndexPath(path), nullptr).center());
-        settle();
-    }
     // Opens the plan list's series of that name, paging the list on until
     // it shows.
     void openSeriesFromPlanList(const QString& name) {
         const auto list = std::make_shared<KYClassListController>(1);
         stack()->push(list, false);
-        settle();
+        driver.advanceAndLayOut(1);
         const auto table = list->moreClassTable();
         for (int pages = 0; pages < 10; ++pages) {
             ASSERT_TRUE(waitUntil(
                 [&] { return list->expertCourses().has_value() && !table->refreshFooter()->isRefreshing(); }));
-            settle();
+            driver.advanceAndLayOut(1);
             for (int section : {0, 1}) {
                 const KYClassListModel::List& rows = section == 0 ? *list->expertCourses() : list->courses();
                 for (std::size_t row = 0; row < rows.size(); ++row) {
                     if (rows[row]->title() == name) {
-                        tapRow(*table, IndexPath::forRow(int(row), section));
+                        driver.tapRow(*table, IndexPath::forRow(int(row), section));
+                        driver.advanceAndLayOut(1);
                         return;
                     }
                 }
@@ -91,15 +86,7 @@ protected:
         driver.drag(top, top + QPointF(0, 260), 12, 0.6);
         ASSERT_TRUE(table.refreshHeader()->isRefreshing());
         ASSERT_TRUE(waitUntil([&] { return !home.loading() && !table.refreshHeader()->isRefreshing(); }));
-        settle();
-    }
-    // Swipes home's strip one week on.
-    void turnStripOn(KYHomeController& home) {
-        const auto strip = home.calendarView();
-        const QPointF centre = driver.centerOf(*strip);
-        const double reach = strip->frame().width() * 0.4;
-        driver.drag(centre + QPointF(reach, 0), centre - QPointF(reach, 0));
-        settle();
+        driver.advanceAndLayOut(1);
     }
     qint64 taskCount() { return courses->store()->plan().tasks(1, 0, qint64(4e9)).size(); }
 };
@@ -113,15 +100,15 @@ TEST_F(JoinAgainstTheLocalStoreTest, TheMotherJoinsASeriesAndAClassAndTheTenthTa
     const auto home = std::make_shared<KYHomeController>();
     driver.window().setRootViewController(std::make_shared<platform::NavigationController>(home));
     ASSERT_TRUE(waitUntil([&] { return !home->loading(); }));
-    settle();
+    driver.advanceAndLayOut(1);
 
     openSeriesFromPlanList(QStringLiteral("动起来！亲子运动示范课"));
     const auto page = std::dynamic_pointer_cast<KYClassSeriesController>(stack()->topViewController());
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitUntil([&] { return page->model() != nullptr; }));
-    settle();
+    driver.advanceAndLayOut(1);
     driver.tap(*page->footButton());
-    settle();
+    driver.advanceAndLayOut(1);
     const auto join = std::dynamic_pointer_cast<KYJoinTaskController>(joinStack()->topViewController());
     ASSERT_TRUE(join);
     ASSERT_EQ(join->dataArray().size(), 4u);
@@ -129,13 +116,13 @@ TEST_F(JoinAgainstTheLocalStoreTest, TheMotherJoinsASeriesAndAClassAndTheTenthTa
     // From next Monday, on the sheet.
     const qint64 monday = service_days::weekStart(kServerNow) + 7 * service_days::kDay;
     driver.tap(*join->dateButton());
-    settle();
+    driver.advanceAndLayOut(1);
     const auto sheet = presentedOverJoin<KYCalendarPickerController>();
     ASSERT_TRUE(sheet);
     sheet->datePicker()->setDate(Date::fromTimeIntervalSince1970(double(monday) + 3600));
     sheet->valueChanged(*sheet->datePicker());
-    driver.tap(*buttonTitled(QStringLiteral("完成")));
-    settle();
+    driver.tap(*driver.buttonTitled(QStringLiteral("完成")));
+    driver.advanceAndLayOut(1);
     // Every second class to the father.
     for (int row : {1, 3}) {
         const auto cell = std::dynamic_pointer_cast<KYJoinTaskCell>(
@@ -144,19 +131,19 @@ TEST_F(JoinAgainstTheLocalStoreTest, TheMotherJoinsASeriesAndAClassAndTheTenthTa
         driver.tap(*cell->rightButton());
     }
     join->joinItem()->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !notices().empty(); }));
-    EXPECT_EQ(notices().front(), KYJoinLook::kJoinedText);
-    settle(3);
+    ASSERT_TRUE(waitUntil([&] { return !driver.headsUpTexts().empty(); }));
+    EXPECT_EQ(driver.headsUpTexts().front(), KYJoinLook::kJoinedText);
+    driver.advanceAndLayOut(3);
     EXPECT_FALSE(joinStack());
 
     // Back home, a pull-down and the strip turned to next week show them.
     stack()->popToRoot(false);
-    settle();
+    driver.advanceAndLayOut(1);
     pullHomeDown(*home);
-    turnStripOn(*home);
+    home_screen::turnWeek(driver, *home, true);
     const auto strip = home->calendarView();
     ASSERT_TRUE(waitUntil([&] { return home->taskSummary().size() == 2 && !home->loading(); }));
-    settle();
+    driver.advanceAndLayOut(1);
     ASSERT_EQ(KYHomeController::dayText(strip->currentWeekDates().front()->date()),
               KYHomeController::dayText(Date::fromTimeIntervalSince1970(double(monday))));
     const std::map<quint64, quint64> expected = {{201, kMother}, {202, kFather}, {203, kMother}, {204, kFather}};
@@ -176,11 +163,11 @@ TEST_F(JoinAgainstTheLocalStoreTest, TheMotherJoinsASeriesAndAClassAndTheTenthTa
     EXPECT_EQ(shown, expected);
 
     // The father, on the same store, finds his in task management.
-    signIn(AccountEndpoints::kFatherPhone);
+    signInAfresh(AccountEndpoints::kFatherPhone);
     const auto tasks = std::make_shared<KYAccompanyTaskController>();
     driver.window().setRootViewController(std::make_shared<platform::NavigationController>(tasks));
     ASSERT_TRUE(waitUntil([&] { return !tasks->myTasks().empty(); }));
-    settle();
+    driver.advanceAndLayOut(1);
     const auto table = tasks->myTableView();
     const auto weekAt = [&]() -> int {
         for (std::size_t s = 0; s < tasks->myTasks().size(); ++s) {
@@ -195,14 +182,14 @@ TEST_F(JoinAgainstTheLocalStoreTest, TheMotherJoinsASeriesAndAClassAndTheTenthTa
         table->refreshFooter()->beginRefreshing();
         ASSERT_TRUE(
             waitUntil([&] { return tasks->myTasks().size() > weeks || !table->refreshFooter()->isRefreshing(); }));
-        settle();
+        driver.advanceAndLayOut(1);
     }
     const int section = weekAt();
     ASSERT_GE(section, 0) << "next week is not in task management";
     const auto week = tasks->myTasks()[std::size_t(section)];
     if (table->numberOfRowsInSection(section) == 0) {
         driver.tap(*table->headerViewForSection(section)); // opens the week
-        settle();
+        driver.advanceAndLayOut(1);
     }
     EXPECT_EQ(table->numberOfRowsInSection(section), int(week->taskList.size()));
     std::map<quint64, quint64> his;
@@ -216,30 +203,30 @@ TEST_F(JoinAgainstTheLocalStoreTest, TheMotherJoinsASeriesAndAClassAndTheTenthTa
     EXPECT_EQ(his, (std::map<quint64, quint64>{{202, kFather}, {204, kFather}}));
 
     // The busy day: the tenth joins, the eleventh leads to the alert.
-    signIn(AccountEndpoints::kMotherPhone);
+    signInAfresh(AccountEndpoints::kMotherPhone);
     const Date busy = Date::fromTimeIntervalSince1970(double(sampleBusyDay(kServerNow)) + 3600);
     const auto addOne = [&] {
         const auto model = classFromService(101, 1);
         EXPECT_TRUE(model);
         const auto screen = std::make_shared<KYJoinOneTaskController>(model);
         screen->present();
-        settle();
+        driver.advanceAndLayOut(1);
         driver.tap(*screen->taskButton());
-        settle();
+        driver.advanceAndLayOut(1);
         const auto daySheet = presentedOverJoin<KYCalendarPickerController>();
         EXPECT_TRUE(daySheet);
         daySheet->datePicker()->setDate(busy);
         daySheet->valueChanged(*daySheet->datePicker());
-        driver.tap(*buttonTitled(QStringLiteral("完成")));
-        settle();
+        driver.tap(*driver.buttonTitled(QStringLiteral("完成")));
+        driver.advanceAndLayOut(1);
         driver.tap(*screen->myImageView());
         screen->joinItem()->trigger();
         return screen;
     };
     const qint64 before = taskCount();
     addOne();
-    ASSERT_TRUE(waitUntil([&] { return !notices().empty(); }));
-    settle(3);
+    ASSERT_TRUE(waitUntil([&] { return !driver.headsUpTexts().empty(); }));
+    driver.advanceAndLayOut(3);
     EXPECT_FALSE(joinStack());
     EXPECT_EQ(taskCount(), before + 1);
     addOne();
@@ -255,12 +242,12 @@ TEST_F(JoinAgainstTheLocalStoreTest, AClassPagesJoinButtonOpensTheAddOneClassScr
     const auto info = std::make_shared<KYClassInfoController>(101, 1);
     stack()->push(info, false);
     ASSERT_TRUE(waitUntil([&] { return info->page() != nullptr; }));
-    settle();
+    driver.advanceAndLayOut(1);
     const auto page = std::dynamic_pointer_cast<KYClassInfoPageController>(info->page());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->joinTaskButton()->currentTitle(), KYClassInfoPageController::kJoinTitle);
     driver.tap(*page->joinTaskButton());
-    settle();
+    driver.advanceAndLayOut(1);
     ASSERT_TRUE(joinStack());
     EXPECT_TRUE(std::dynamic_pointer_cast<KYJoinOneTaskController>(joinStack()->topViewController()));
 }

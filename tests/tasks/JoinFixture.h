@@ -31,6 +31,7 @@
 #include "tasks/TaskScreens.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/ScreenFixture.h"
 #include "tests/support/app/SignedInUser.h"
 #include "controls/KYAlertController.h"
 #include "controls/KYCalendarPickerController.h"
@@ -42,34 +43,20 @@
 
 namespace join_tests {
 
-inline const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
 // 2026-12-17 01:30 in China.
 inline constexpr double kServerNow = 1'797'442'200;
 
-class JoinFixture : public ::testing::Test {
+class JoinFixture : public testing_support::ScreenFixture {
 protected:
     void SetUp() override {
-        savedZone_ = platform::TimeZone::defaultZone();
-        platform::TimeZone::setDefaultZone(platform::TimeZone::fixed(8 * 3600));
-        folder_ = testing_support::makeTestFolder(QStringLiteral("join"));
-        auto& settings = platform::Settings::shared();
-        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
-        platform::net::Reachability::shared().setStatusForTesting(
-            platform::net::Reachability::Status::ReachableViaWiFi);
+        useAppDays();
         // The service's clock, which the app learns, runs ahead of the
         // device's.
         service.setClockSkew(kServerNow - platform::DeviceClock::now());
+        ASSERT_NO_FATAL_FAILURE(startService(QStringLiteral("join")));
         KYCommonData::shareInstance().setServerTimestampOffset(qint64(kServerNow));
-        accounts = AccountEndpoints::install(service);
-        accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(folder_ + QStringLiteral("/service.sqlite"), service.now());
-        ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-        courses = CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
-        settings.set("service_base_url", service.baseUrl());
-        settings.set("image_base_url", service.baseUrl() + CourseEndpoints::kPicturesFolder);
-        KYAuthManager::install();
         registerTaskScreens();
-        signIn(AccountEndpoints::kMotherPhone);
+        signInAfresh(AccountEndpoints::kMotherPhone);
         // After the sign-in, which resets the shared clients.
         analytics = std::make_shared<platform::RecordingAnalytics>();
         platform::Analytics::setShared(analytics);
@@ -78,23 +65,15 @@ protected:
         driver.window().layoutIfNeededNow();
     }
     void TearDown() override {
-        driver.window().setRootViewController(std::make_shared<platform::ViewController>());
-        KYLoading::hideLoading();
-        platform::Scheduler::main().runUntilIdle();
-        testing_support::resetSignedInApp();
+        ScreenFixture::TearDown();
         KYCommonData::shareInstance().setServerTimestampOffset(0);
-        platform::TimeZone::setDefaultZone(savedZone_);
     }
 
-    void signIn(const QString& phone) {
+    // Whoever was signed in signed out, and this parent signed in.
+    void signInAfresh(const QString& phone) {
         testing_support::resetSignedInApp();
         KYAuthManager::install();
-        ASSERT_TRUE(testing_support::signInByPhone(service, *accounts, phone).isObject());
-    }
-    // Lets time pass on the manual clock and lays the window out.
-    void settle(double seconds = 1.0) {
-        driver.advance(seconds);
-        driver.window().layoutIfNeededNow();
+        signIn(phone);
     }
 
     // What the root presents: the join stack.
@@ -107,30 +86,6 @@ protected:
     std::shared_ptr<T> presentedOverJoin() const {
         const auto stack = joinStack();
         return stack ? std::dynamic_pointer_cast<T>(stack->presentedViewController()) : nullptr;
-    }
-    // The notices showing, by their text.
-    std::vector<QString> notices() const {
-        std::vector<QString> texts;
-        for (const auto& hud : driver.findAllByType<platform::HeadsUpView>()) {
-            texts.push_back(hud->detailsText());
-        }
-        return texts;
-    }
-    // The first button in the window showing this title.
-    std::shared_ptr<platform::Button> buttonTitled(const QString& title) const {
-        return std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& view) {
-            const auto* button = dynamic_cast<const platform::Button*>(&view);
-            return button && button->currentTitle() == title;
-        }));
-    }
-    static std::vector<std::shared_ptr<platform::Button>> alertButtons(KYAlertController& alert) {
-        std::vector<std::shared_ptr<platform::Button>> buttons;
-        for (const auto& view : alert.footerView()->subviews()) {
-            if (auto button = std::dynamic_pointer_cast<platform::Button>(view)) {
-                buttons.push_back(button);
-            }
-        }
-        return buttons;
     }
 
     std::shared_ptr<KYSeriesCourseModel> seriesFromService(quint64 id) {
@@ -160,14 +115,8 @@ protected:
         return KYBaseModel::withJSON<KYClassInfoModel>(platform::Json::object({{"course_info", info}}));
     }
 
-    QString folder_;
-    LocalService service;
-    std::shared_ptr<AccountEndpoints> accounts;
-    std::shared_ptr<CourseEndpoints> courses;
     std::shared_ptr<platform::RecordingAnalytics> analytics;
-    testing_support::UiDriver driver;
     std::shared_ptr<platform::ViewController> root;
-    platform::TimeZone savedZone_ = platform::TimeZone::fixed(0);
 };
 
 } // namespace join_tests

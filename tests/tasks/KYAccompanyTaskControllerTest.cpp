@@ -28,6 +28,7 @@
 #include "tasks/KYAccompanyTaskCell.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/ScreenFixture.h"
 #include "tests/support/app/SignedInUser.h"
 #include "controls/KYAlertController.h"
 #include "controls/KYNoDataView.h"
@@ -38,50 +39,24 @@
 
 using platform::Json;
 using platform::Scheduler;
-using testing_support::UiDriver;
 using testing_support::waitUntil;
 using Task = std::shared_ptr<KYAccompanyTaskModel>;
 
 namespace {
 
-const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
 constexpr quint64 kWeek = 7 * 86400;
 
-class KYAccompanyTaskControllerTest : public ::testing::Test {
+class KYAccompanyTaskControllerTest : public testing_support::ScreenFixture {
 protected:
     void SetUp() override {
         // The app's days, as its start sets them.
-        savedZone = platform::TimeZone::defaultZone();
-        platform::TimeZone::setDefaultZone(platform::TimeZone::fixed(8 * 3600));
-        auto& settings = platform::Settings::shared();
-        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
-        platform::net::Reachability::shared().setStatusForTesting(
-            platform::net::Reachability::Status::ReachableViaWiFi);
-        KYCommonData::shareInstance().setServerTimestampOffset(0);
-        accounts = AccountEndpoints::install(service);
-        accounts->setClientSecret(kSecret);
-        auto opened = ServiceStore::open(testing_support::makeTestFolder(QStringLiteral("task-screen"))
-                                             + QStringLiteral("/service.sqlite"),
-                                         service.now());
-        ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
-        store = std::shared_ptr<ServiceStore>(std::move(opened).value());
-        courses = CourseEndpoints::install(service, accounts, store);
-        settings.set("service_base_url", service.baseUrl());
-        settings.set("image_base_url", service.baseUrl() + CourseEndpoints::kPicturesFolder);
-        KYAuthManager::install();
-        ASSERT_TRUE(testing_support::signInByPhone(service, *accounts, AccountEndpoints::kFatherPhone).isObject());
+        useAppDays();
+        ASSERT_NO_FATAL_FAILURE(startService(QStringLiteral("task-screen")));
+        ASSERT_NO_FATAL_FAILURE(signIn(AccountEndpoints::kFatherPhone));
         ASSERT_EQ(KYUserInfo::sharedUserInfo().gender(), KYGenderMale);
         ASSERT_EQ(KYUserInfo::sharedUserInfo().spouseUserID(), AccountEndpoints::kMotherId);
-        service.clearRequests();
     }
-    void TearDown() override {
-        driver.window().setRootViewController(std::make_shared<platform::ViewController>());
-        KYLoading::hideLoading();
-        screen.reset();
-        Scheduler::main().runUntilIdle();
-        testing_support::resetSignedInApp();
-        platform::TimeZone::setDefaultZone(savedZone);
-    }
+    void releaseScreens() override { screen.reset(); }
 
     // The screen on a navigation stack, its first page loaded.
     void show() {
@@ -89,11 +64,7 @@ protected:
         driver.window().setRootViewController(std::make_shared<platform::NavigationController>(screen));
         driver.window().layoutIfNeededNow();
         ASSERT_TRUE(waitUntil([&] { return !screen->myTasks().empty(); }));
-        layout();
-    }
-    void layout() {
-        driver.advance(1.0);
-        driver.window().layoutIfNeededNow();
+        driver.advanceAndLayOut(1.0);
     }
     size_t asked() const { return service.requestsTo(KYRequest::path(api::taskList)).size(); }
     // Pulls the table of the current tab down, or up, and waits for the answer.
@@ -111,11 +82,11 @@ protected:
                              : static_cast<platform::RefreshComponent&>(*table->refreshFooter()))
                            .isRefreshing();
         }));
-        layout();
+        driver.advanceAndLayOut(1.0);
     }
     void selectTab(std::size_t index) {
         screen->segmentedView()->setSelectedIndex(index);
-        layout();
+        driver.advanceAndLayOut(1.0);
     }
     QString barTitle() {
         const auto item = screen->navigationItem().rightBarButtonItem();
@@ -140,14 +111,12 @@ protected:
         }
         return std::nullopt;
     }
-    std::shared_ptr<KYAccompanyTaskCell> cellAt(const platform::IndexPath& path) {
-        auto table = screen->currentTableView();
-        table->scrollToRowAtIndexPath(path, platform::TableViewScrollPosition::Middle);
-        driver.window().layoutIfNeededNow();
-        return std::dynamic_pointer_cast<KYAccompanyTaskCell>(table->cellForRowAtIndexPath(path));
+    std::shared_ptr<KYAccompanyTaskCell> taskCellAt(const platform::IndexPath& path) {
+        return std::dynamic_pointer_cast<KYAccompanyTaskCell>(
+            driver.cellScrolledIntoView(*screen->currentTableView(), path));
     }
     // The alert up over the screen, wherever the stack presented it from.
-    std::shared_ptr<KYAlertController> alertOnScreen() {
+    std::shared_ptr<KYAlertController> alertInPresentations() {
         std::shared_ptr<platform::ViewController> from = driver.window().rootViewController();
         while (from) {
             if (auto alert = std::dynamic_pointer_cast<KYAlertController>(from)) {
@@ -158,25 +127,15 @@ protected:
         return nullptr;
     }
     // Taps the alert's own button of that title.
-    void answerAlert(const QString& title) {
-        auto alert = alertOnScreen();
+    void answerTaskAlert(const QString& title) {
+        auto alert = alertInPresentations();
         ASSERT_TRUE(alert);
-        const platform::View* card = alert->view().get();
-        auto button = std::dynamic_pointer_cast<platform::Button>(driver.find([&](const platform::View& v) {
-            const auto* b = dynamic_cast<const platform::Button*>(&v);
-            return b && b->currentTitle() == title && v.isDescendantOf(card);
-        }));
+        const auto button = driver.buttonTitled(title, alert->view());
         ASSERT_TRUE(button) << title.toStdString();
         driver.tap(*button);
-        layout();
+        driver.advanceAndLayOut(1.0);
     }
 
-    platform::TimeZone savedZone = platform::TimeZone::fixed(0);
-    LocalService service;
-    std::shared_ptr<AccountEndpoints> accounts;
-    std::shared_ptr<ServiceStore> store;
-    std::shared_ptr<CourseEndpoints> courses;
-    UiDriver driver;
     std::shared_ptr<KYAccompanyTaskController> screen;
 };
 
@@ -197,10 +156,10 @@ TEST_F(KYAccompanyTaskControllerTest, PagesBothWaysAndOpensAndClosesWeeks) {
     auto header = table->headerViewForSection(0);
     ASSERT_TRUE(header);
     driver.tap(*header);
-    layout();
+    driver.advanceAndLayOut(1.0);
     EXPECT_EQ(table->numberOfRowsInSection(0), 0);
     driver.tap(*table->headerViewForSection(0));
-    layout();
+    driver.advanceAndLayOut(1.0);
     EXPECT_EQ(table->numberOfRowsInSection(0), rows);
 
     pull(false); // nothing after next week
@@ -220,18 +179,18 @@ TEST_F(KYAccompanyTaskControllerTest, PagesBothWaysAndOpensAndClosesWeeks) {
     // A day row opens nothing; a task row its class, but not in edit mode.
     const auto nav = screen->navigationController();
     screen->didSelectRowAtIndexPath(*table, platform::IndexPath::forRow(0, 1));
-    layout();
+    driver.advanceAndLayOut(1.0);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     screen->edit();
-    layout();
+    driver.advanceAndLayOut(1.0);
     EXPECT_EQ(barTitle(), "完成");
     driver.snapshotPng(QStringLiteral("task-weeks-edit.png"));
     screen->didSelectRowAtIndexPath(*table, platform::IndexPath::forRow(1, 1));
-    layout();
+    driver.advanceAndLayOut(1.0);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     screen->done();
     screen->didSelectRowAtIndexPath(*table, platform::IndexPath::forRow(1, 1));
-    layout();
+    driver.advanceAndLayOut(1.0);
     ASSERT_EQ(nav->viewControllers().size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<KYClassInfoController>(nav->topViewController()));
 }
@@ -239,7 +198,7 @@ TEST_F(KYAccompanyTaskControllerTest, PagesBothWaysAndOpensAndClosesWeeks) {
 TEST_F(KYAccompanyTaskControllerTest, DeletesOnlyTheConfirmedTaskAndAnnouncesIt) {
     show();
     screen->edit();
-    layout();
+    driver.advanceAndLayOut(1.0);
     const auto found = pendingTask(screen->myTasks());
     ASSERT_TRUE(found);
     const auto [path, task] = *found;
@@ -258,11 +217,11 @@ TEST_F(KYAccompanyTaskControllerTest, DeletesOnlyTheConfirmedTaskAndAnnouncesIt)
     std::vector<quint64> announced;
     auto note = KYAccompanyTaskController::taskDeletedNotification().observe(
         [&](const KYTaskDeletedNotificationModel& deleted) { announced.push_back(deleted.taskID); });
-    auto cell = cellAt(path);
+    auto cell = taskCellAt(path);
     ASSERT_TRUE(cell);
     driver.tap(*cell->deleteButton());
-    layout();
-    auto alert = alertOnScreen();
+    driver.advanceAndLayOut(1.0);
+    auto alert = alertInPresentations();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->headerLabel()->text(), "确定删除该任务？");
     EXPECT_EQ(alert->message(), "说好的要陪娃，怎么就食言了呢");
@@ -275,9 +234,9 @@ TEST_F(KYAccompanyTaskControllerTest, DeletesOnlyTheConfirmedTaskAndAnnouncesIt)
     // A pull-down lands while the alert is up: the sections move.
     pull(true);
     ASSERT_EQ(screen->myTasks()[std::size_t(path.section) + 1], week);
-    answerAlert(QStringLiteral("确定删除"));
+    answerTaskAlert(QStringLiteral("确定删除"));
     ASSERT_TRUE(waitUntil([&] { return !announced.empty(); }));
-    layout();
+    driver.advanceAndLayOut(1.0);
     EXPECT_EQ(announced, std::vector<quint64>{taskID});
     EXPECT_FALSE(store->plan().task(taskID)) << "gone from the store";
     EXPECT_EQ(week->taskList.size(), rowsBefore - (onlyOfDay ? 2 : 1));
@@ -292,16 +251,16 @@ TEST_F(KYAccompanyTaskControllerTest, HandsATaskToTheMotherWhoseTabReloads) {
     ASSERT_TRUE(waitUntil([&] { return !screen->spouseTasks().empty(); }));
     selectTab(0);
     screen->edit();
-    layout();
+    driver.advanceAndLayOut(1.0);
     const auto found = pendingTask(screen->myTasks());
     ASSERT_TRUE(found);
     const quint64 taskID = found->second->taskID;
-    auto cell = cellAt(found->first);
+    auto cell = taskCellAt(found->first);
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->assignButton()->currentTitle(), "给妈妈");
     driver.tap(*cell->assignButton());
     ASSERT_TRUE(waitUntil([&] { return screen->spouseTasks().empty(); }));
-    layout();
+    driver.advanceAndLayOut(1.0);
     EXPECT_TRUE(driver.findByText<platform::Label>(QStringLiteral("已成功分配给妈妈")));
     EXPECT_EQ(store->plan().task(taskID)->assignedTo, AccountEndpoints::kMotherId);
     EXPECT_TRUE(screen->spouseTableView()->refreshFooter()->isHidden());
@@ -342,7 +301,7 @@ TEST_F(KYAccompanyTaskControllerTest, WithoutASpouseTheSecondTabInvitesAndLinkin
     ASSERT_TRUE(KYUserInfo::sharedUserInfo().updateUserInfoWithDict(
         Json::object({{"couple_info", Json::object({{"id", qint64(AccountEndpoints::kMotherId)}})}})));
     ASSERT_EQ(KYUserInfo::sharedUserInfo().spouseUserID(), AccountEndpoints::kMotherId);
-    layout();
+    driver.advanceAndLayOut(1.0);
     EXPECT_EQ(screen->segmentedView()->selectedIndex(), 0u);
     EXPECT_EQ(barTitle(), "编辑");
 }

@@ -37,7 +37,7 @@ protected:
     void tapTitled(const QString& title) {
         const auto question = stack->presentedViewController()->presentedViewController();
         ASSERT_TRUE(question);
-        const auto button = buttonIn(question->view(), title);
+        const auto button = driver.buttonTitled(title, question->view());
         ASSERT_TRUE(button) << title.toStdString();
         driver.tap(*button);
         driver.advance(1);
@@ -120,7 +120,7 @@ TEST_F(KYEditFeelingControllerTest, TenThousandCharactersWithEmojiAndLineBreaksR
     ASSERT_LE(feeling.toUcs4().size(), 10'000);
 
     auto form = open(KYTargetFinishedController::initWithCourseID(103, 1));
-    settle([&] { return !form->timeField()->text().isEmpty(); });
+    driver.waitUntilAndLayOut([&] { return !form->timeField()->text().isEmpty(); });
     form->setDate(platform::Date::fromTimeIntervalSince1970(service.now()));
     form->jumpToEditFeeling();
     driver.advance(kPresent);
@@ -135,7 +135,7 @@ TEST_F(KYEditFeelingControllerTest, TenThousandCharactersWithEmojiAndLineBreaksR
     driver.advance(kPresent);
     EXPECT_EQ(form->textField()->text(), feeling);
     form->navigationItem().rightBarButtonItem()->trigger();
-    settle([&] { return form->navigationController()->topViewController() != form; });
+    driver.waitUntilAndLayOut([&] { return form->navigationController()->topViewController() != form; });
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("feeling-reader"));
     db.setDatabaseName(store->path());

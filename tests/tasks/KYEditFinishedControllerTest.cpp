@@ -108,7 +108,7 @@ protected:
 TEST_F(KYEditFinishedControllerTest, SharingToWeChatSendsThePosterWithThePhotoAndAReadableCode) {
     setInstalled(true, false);
     auto poster = showPoster(sampleModel(true));
-    settle([&] { return !poster->picture()->isLoadingImage(); });
+    driver.waitUntilAndLayOut([&] { return !poster->picture()->isLoadingImage(); });
     snapshot("KYEditFinishedController-photo");
     const auto button = std::dynamic_pointer_cast<platform::Button>(
         driver.findByTag(int(KYSharePlatforms::WechatSession) + KYEditFinishedController::kShareTagBase));

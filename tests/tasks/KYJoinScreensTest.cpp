@@ -65,26 +65,24 @@ protected:
     std::shared_ptr<Screen> open(const std::shared_ptr<Model>& model) {
         auto screen = std::make_shared<Screen>(model);
         screen->present();
-        settle();
+        driver.advanceAndLayOut(1);
         EXPECT_TRUE(joinStack()) << "presented from the root in a stack of its own";
         return screen;
     }
-    std::shared_ptr<KYJoinTaskCell> cellAt(KYJoinTaskController& screen, int row) {
-        const auto table = screen.tableView();
-        table->scrollToRowAtIndexPath(IndexPath::forRow(row, 0), platform::TableViewScrollPosition::Middle);
-        driver.window().layoutIfNeededNow();
-        return std::dynamic_pointer_cast<KYJoinTaskCell>(table->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+    std::shared_ptr<KYJoinTaskCell> joinCell(KYJoinTaskController& screen, int row) {
+        return std::dynamic_pointer_cast<KYJoinTaskCell>(
+            driver.cellScrolledIntoView(*screen.tableView(), IndexPath::forRow(row, 0)));
     }
     // Turns the sheet's wheel to `day`, as a person would.
-    void turn(KYCalendarPickerController& sheet, Date day) {
+    void pickDay(KYCalendarPickerController& sheet, Date day) {
         sheet.datePicker()->setDate(day);
         sheet.valueChanged(*sheet.datePicker());
     }
     void closeSheet(const QString& title) {
-        const auto button = buttonTitled(title);
+        const auto button = driver.buttonTitled(title);
         ASSERT_TRUE(button);
         driver.tap(*button);
-        settle();
+        driver.advanceAndLayOut(1);
     }
     void setSpouse(bool linked) { KYUserInfo::sharedUserInfo().setSpouseUserID(linked ? kFather : 0); }
 };
@@ -95,8 +93,8 @@ TEST_F(KYJoinScreensTest, FiveClassesFromTheStartDayFallOnConsecutiveDaysWithThe
     const auto screen = open<KYJoinTaskController>(seriesOf({"", "", "", "", ""}));
     ASSERT_EQ(screen->dataArray().size(), 5u) << "the guide row is not planned";
     EXPECT_FALSE(screen->joinItem()->isEnabled());
-    EXPECT_TRUE(cellAt(*screen, 0)->iconLabel()->isHidden());
-    EXPECT_FALSE(cellAt(*screen, 0)->iconImage()->isHidden());
+    EXPECT_TRUE(joinCell(*screen, 0)->iconLabel()->isHidden());
+    EXPECT_FALSE(joinCell(*screen, 0)->iconImage()->isHidden());
 
     auto sheet = KYCalendarPickerController::create();
     screen->valueChanged(*sheet, dayAt("2024-03-30"));
@@ -107,7 +105,7 @@ TEST_F(KYJoinScreensTest, FiveClassesFromTheStartDayFallOnConsecutiveDaysWithThe
     const auto tasks = screen->tasks();
     for (int row = 0; row < 5; ++row) {
         SCOPED_TRACE(row);
-        const auto cell = cellAt(*screen, row);
+        const auto cell = joinCell(*screen, row);
         EXPECT_EQ(cell->iconLabel()->text(), badges[row]);
         EXPECT_FALSE(cell->iconLabel()->isHidden());
         EXPECT_TRUE(cell->iconImage()->isHidden());
@@ -115,8 +113,8 @@ TEST_F(KYJoinScreensTest, FiveClassesFromTheStartDayFallOnConsecutiveDaysWithThe
         EXPECT_EQ(tasks[size_t(row)]->taskDict()["suite_course_id"].uint64Value(), 30u);
         EXPECT_EQ(tasks[size_t(row)]->assignedTo(), kMother);
     }
-    EXPECT_EQ(cellAt(*screen, 1)->titleLabel()->text(), "第2课 课2");
-    EXPECT_EQ(cellAt(*screen, 1)->detailLabel()->text(), "约12分钟 ");
+    EXPECT_EQ(joinCell(*screen, 1)->titleLabel()->text(), "第2课 课2");
+    EXPECT_EQ(joinCell(*screen, 1)->detailLabel()->text(), "约12分钟 ");
 }
 
 TEST_F(KYJoinScreensTest, TheOtherParentsClassesAreMarkedInTheReadersWords) {
@@ -166,9 +164,9 @@ TEST_F(KYJoinScreensTest, WithoutASpouseEveryClassIsTheUsersAndTheInviteShowsFor
             EXPECT_EQ(screen->inviteView()->textLabel()->text(), "本计划含推荐爸爸完成的任务");
             EXPECT_EQ(screen->inviteView()->inviteButton()->titleForState(platform::ControlState::Normal), "邀请爸爸");
         }
-        EXPECT_EQ(cellAt(*screen, 0)->taskView() != nullptr, c.spouse);
+        EXPECT_EQ(joinCell(*screen, 0)->taskView() != nullptr, c.spouse);
         screen->valueChanged(*KYCalendarPickerController::create(), dayAt("2027-01-04"));
-        settle();
+        driver.advanceAndLayOut(1);
         if (c.snapshot) {
             driver.snapshotPng(QString::fromLatin1(c.snapshot));
         }
@@ -177,12 +175,12 @@ TEST_F(KYJoinScreensTest, WithoutASpouseEveryClassIsTheUsersAndTheInviteShowsFor
         }
         if (c.invite) {
             driver.tap(*screen->inviteView()->inviteButton());
-            settle();
+            driver.advanceAndLayOut(1);
             EXPECT_TRUE(std::dynamic_pointer_cast<KYInviteController>(joinStack()->topViewController()));
             EXPECT_EQ(analytics->calls().back().name, "JOINTASK_INVITE_CLICK");
         }
         screen->back();
-        settle();
+        driver.advanceAndLayOut(1);
         EXPECT_FALSE(joinStack());
     }
 }
@@ -190,23 +188,23 @@ TEST_F(KYJoinScreensTest, WithoutASpouseEveryClassIsTheUsersAndTheInviteShowsFor
 TEST_F(KYJoinScreensTest, AssigneesSurviveScrollingOutOfViewAndBack) {
     const auto screen = open<KYJoinTaskController>(seriesOf({"", "", "", "", "", "", "", "", "", "", "", ""}));
     screen->valueChanged(*KYCalendarPickerController::create(), dayAt("2027-01-04"));
-    settle();
+    driver.advanceAndLayOut(1);
     for (int row : {0, 2}) {
-        driver.tap(*cellAt(*screen, row)->rightButton());
+        driver.tap(*joinCell(*screen, row)->rightButton());
     }
-    driver.tap(*cellAt(*screen, 2)->rightButton()); // a tap on the selected one changes nothing
-    cellAt(*screen, 11);
-    settle();
+    driver.tap(*joinCell(*screen, 2)->rightButton()); // a tap on the selected one changes nothing
+    joinCell(*screen, 11);
+    driver.advanceAndLayOut(1);
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);
         const bool toFather = row == 0 || row == 2;
-        const auto cell = cellAt(*screen, row);
+        const auto cell = joinCell(*screen, row);
         EXPECT_EQ(cell->rightButton()->isSelected(), toFather);
         EXPECT_EQ(cell->leftButton()->isSelected(), !toFather);
         EXPECT_EQ(cell->selectButton(), toFather ? cell->rightButton().get() : cell->leftButton().get());
         EXPECT_EQ(screen->tasks()[size_t(row)]->assignedTo(), toFather ? kFather : kMother);
     }
-    driver.tap(*cellAt(*screen, 0)->leftButton());
+    driver.tap(*joinCell(*screen, 0)->leftButton());
     EXPECT_EQ(screen->tasks()[0]->assignedTo(), kMother);
 }
 
@@ -214,7 +212,7 @@ TEST_F(KYJoinScreensTest, TheSheetStaysWithinTheServicesNinetyDaysAndCancelResto
     const auto screen = open<KYJoinTaskController>(seriesOf({"", ""}));
     // First opening, cancelled without a turn: still no day.
     driver.tap(*screen->dateButton());
-    settle();
+    driver.advanceAndLayOut(1);
     auto sheet = presentedOverJoin<KYCalendarPickerController>();
     ASSERT_TRUE(sheet);
     // The service's now, however far the device's clock lags behind it (the
@@ -230,17 +228,17 @@ TEST_F(KYJoinScreensTest, TheSheetStaysWithinTheServicesNinetyDaysAndCancelResto
 
     // First opening, cancelled after a turn: the wheel's day stays.
     driver.tap(*screen->dateButton());
-    settle();
-    turn(*presentedOverJoin<KYCalendarPickerController>(), dayAt("2027-01-04"));
+    driver.advanceAndLayOut(1);
+    pickDay(*presentedOverJoin<KYCalendarPickerController>(), dayAt("2027-01-04"));
     closeSheet("取消");
     EXPECT_EQ(dayOf(screen->date()), "2027-01-04");
 
     // Later, turned and cancelled: back to the day before, title and rows too.
     driver.tap(*screen->dateButton());
-    settle();
+    driver.advanceAndLayOut(1);
     sheet = presentedOverJoin<KYCalendarPickerController>();
     EXPECT_EQ(dayOf(sheet->datePicker()->date()), "2027-01-04");
-    turn(*sheet, dayAt("2027-02-01"));
+    pickDay(*sheet, dayAt("2027-02-01"));
     EXPECT_EQ(dayOf(screen->dataArray()[1]->date), "2027-02-02") << "each turn re-dates the rows";
     closeSheet("取消");
     EXPECT_EQ(dayOf(screen->date()), "2027-01-04");
@@ -301,7 +299,7 @@ TEST_F(KYJoinScreensTest, TheOtherParentWithoutASpouseShowsTheInviteAndKeepsJoin
         screen->valueChanged(*KYCalendarPickerController::create(), dayAt("2027-01-04"));
         EXPECT_FALSE(screen->joinItem()->isEnabled()) << "no parent yet";
         driver.tap(*screen->spouseImageView());
-        settle();
+        driver.advanceAndLayOut(1);
         EXPECT_FALSE(screen->inviteView()->isHidden());
         EXPECT_EQ(screen->inviteView()->textLabel()->text(), c.text);
         EXPECT_EQ(screen->inviteView()->inviteButton()->titleForState(platform::ControlState::Normal), c.button);
@@ -313,13 +311,13 @@ TEST_F(KYJoinScreensTest, TheOtherParentWithoutASpouseShowsTheInviteAndKeepsJoin
             driver.snapshotPng(QStringLiteral("JoinOneClass.invite.png"));
         }
         driver.tap(*screen->myImageView());
-        settle();
+        driver.advanceAndLayOut(1);
         EXPECT_TRUE(screen->inviteView()->isHidden());
         EXPECT_EQ(screen->assignedTo(), KYUserInfo::sharedUserInfo().userID());
         EXPECT_TRUE(screen->joinItem()->isEnabled());
         EXPECT_EQ(screen->checkImageView()->frame().bottomRight(), screen->myImageView()->frame().bottomRight());
         screen->back();
-        settle();
+        driver.advanceAndLayOut(1);
     }
 }
 
@@ -329,13 +327,13 @@ TEST_F(KYJoinScreensTest, AJoinAnswersWithANoticeTheTenTaskAlertAMessageOrNothin
     std::vector<QString> noticesWhenAnnounced;
     auto observer = KYJoinTaskModel::joinTaskNotification().observe([&](const KYJoinTaskNotificationModel&) {
         ++announced;
-        noticesWhenAnnounced = notices();
+        noticesWhenAnnounced = driver.headsUpTexts();
     });
     const auto join = [&](std::shared_ptr<KYClassInfoModel> model, double day) {
         const auto screen = open<KYJoinOneTaskController>(model);
         screen->valueChanged(*KYCalendarPickerController::create(), Date::fromTimeIntervalSince1970(day));
         driver.tap(*screen->myImageView());
-        settle();
+        driver.advanceAndLayOut(1);
         EXPECT_TRUE(screen->joinItem()->isEnabled());
         screen->joinItem()->trigger();
         EXPECT_FALSE(screen->joinItem()->isEnabled()) << "while the request runs";
@@ -344,29 +342,29 @@ TEST_F(KYJoinScreensTest, AJoinAnswersWithANoticeTheTenTaskAlertAMessageOrNothin
 
     // The tenth task of the day: announced, then the notice, then the stack closes.
     auto screen = join(classFor("female"), busy);
-    ASSERT_TRUE(waitUntil([&] { return !notices().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !driver.headsUpTexts().empty(); }));
     EXPECT_EQ(announced, 1);
     EXPECT_TRUE(noticesWhenAnnounced.empty()) << "the home screen hears of it first";
-    EXPECT_EQ(notices(), std::vector<QString>{KYJoinLook::kJoinedText});
+    EXPECT_EQ(driver.headsUpTexts(), std::vector<QString>{KYJoinLook::kJoinedText});
     EXPECT_FALSE(screen->joinItem()->isEnabled());
-    settle(3);
+    driver.advanceAndLayOut(3);
     EXPECT_FALSE(joinStack());
 
     // The eleventh: the alert, no notice; "前往优化" opens task management
     // over the join screen.
     screen = join(classFor("female"), busy);
     ASSERT_TRUE(waitUntil([&] { return presentedOverJoin<KYAlertController>() != nullptr; }));
-    settle();
+    driver.advanceAndLayOut(1);
     const auto alert = presentedOverJoin<KYAlertController>();
     EXPECT_EQ(alert->message(), "当天任务超过10个，请前往任务管理优化");
-    EXPECT_TRUE(notices().empty());
+    EXPECT_TRUE(driver.headsUpTexts().empty());
     EXPECT_TRUE(screen->joinItem()->isEnabled());
-    const auto buttons = alertButtons(*alert);
+    const auto buttons = testing_support::alertButtons(*alert);
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_EQ(buttons[0]->titleForState(platform::ControlState::Normal), "取消");
     EXPECT_EQ(buttons[1]->titleForState(platform::ControlState::Normal), "前往优化");
     driver.tap(*buttons[1]);
-    settle();
+    driver.advanceAndLayOut(1);
     const auto stack = joinStack();
     ASSERT_TRUE(stack);
     ASSERT_EQ(stack->viewControllers().size(), 2u);
@@ -374,23 +372,23 @@ TEST_F(KYJoinScreensTest, AJoinAnswersWithANoticeTheTenTaskAlertAMessageOrNothin
     EXPECT_TRUE(std::dynamic_pointer_cast<KYAccompanyTaskController>(stack->viewControllers()[1]));
     EXPECT_EQ(announced, 1);
     screen->back();
-    settle();
+    driver.advanceAndLayOut(1);
 
     // Another refusal shows its message.
     screen = join(classFor(nullptr, 99999, 0), busy + 86400);
-    ASSERT_TRUE(waitUntil([&] { return !notices().empty(); }));
-    EXPECT_EQ(notices(), std::vector<QString>{QStringLiteral("课程不存在")});
+    ASSERT_TRUE(waitUntil([&] { return !driver.headsUpTexts().empty(); }));
+    EXPECT_EQ(driver.headsUpTexts(), std::vector<QString>{QStringLiteral("课程不存在")});
     EXPECT_TRUE(screen->joinItem()->isEnabled());
-    settle(3);
+    driver.advanceAndLayOut(3);
     screen->back();
-    settle();
+    driver.advanceAndLayOut(1);
 
     // A transport failure: "加入" again, and nothing of the screen's own.
     service.setFault(LocalService::Fault::Http500, KYRequest::path(api::addToTask));
     screen = join(classFor("female"), busy + 86400);
     ASSERT_TRUE(waitUntil([&] { return screen->joinItem()->isEnabled(); }));
-    settle();
-    EXPECT_TRUE(notices().empty()) << "the client broadcasts it for the root screen";
+    driver.advanceAndLayOut(1);
+    EXPECT_TRUE(driver.headsUpTexts().empty()) << "the client broadcasts it for the root screen";
     EXPECT_FALSE(presentedOverJoin<KYAlertController>());
     EXPECT_TRUE(joinStack());
     EXPECT_EQ(announced, 1);

@@ -48,7 +48,7 @@ protected:
     // A class form with a day, once the proposed minutes are in.
     std::shared_ptr<KYTargetFinishedController> classForm() {
         auto form = open(KYTargetFinishedController::initWithCourseID(kClass, kSeries));
-        settle([&] { return !form->timeField()->text().isEmpty(); });
+        driver.waitUntilAndLayOut([&] { return !form->timeField()->text().isEmpty(); });
         form->setDate(Date::fromTimeIntervalSince1970(service.now()));
         return form;
     }
@@ -60,7 +60,7 @@ protected:
     void answer(KYTargetFinishedController& form, const QString& title) {
         const auto alert = alertOf(form);
         ASSERT_TRUE(alert);
-        const auto button = buttonIn(alert->view(), title);
+        const auto button = driver.buttonTitled(title, alert->view());
         ASSERT_TRUE(button) << title.toStdString();
         driver.tap(*button);
         driver.advance(1);
@@ -79,7 +79,7 @@ TEST_F(KYTargetFinishedControllerTest, APlannedTaskShowsItsDayAtOnceAndAClassWan
     auto planned = open(KYTargetFinishedController::initWithTaskID(task.id, day));
     EXPECT_EQ(planned->dateButton()->currentTitle(), NSDateKYAdditions::dateFormat(day, "yyyy-MM-dd"));
     // The proposal for a task comes from its class.
-    settle([&] { return !planned->timeField()->text().isEmpty(); });
+    driver.waitUntilAndLayOut([&] { return !planned->timeField()->text().isEmpty(); });
     EXPECT_EQ(planned->timeField()->text().toLongLong(), store->finishes().classFacts(task.classId)->duration);
     planned->back();
     driver.advance(kPresent);
@@ -87,9 +87,9 @@ TEST_F(KYTargetFinishedControllerTest, APlannedTaskShowsItsDayAtOnceAndAClassWan
 
     auto byClass = open(KYTargetFinishedController::initWithCourseID(kClass, kSeries));
     EXPECT_EQ(byClass->dateButton()->currentTitle(), KYTargetFinishedController::kNoDayText);
-    settle([&] { return !byClass->timeField()->text().isEmpty(); });
+    driver.waitUntilAndLayOut([&] { return !byClass->timeField()->text().isEmpty(); });
     tapSave(*byClass);
-    EXPECT_TRUE(noticeShown(KYTargetFinishedController::kNoDayText));
+    EXPECT_TRUE(driver.noticeShown(KYTargetFinishedController::kNoDayText));
     EXPECT_TRUE(saveItem(*byClass)->isEnabled());
     EXPECT_TRUE(saves().empty());
 }
@@ -100,7 +100,7 @@ TEST_F(KYTargetFinishedControllerTest, MinutesOutsideADayAreRefusedBeforeAnythin
         SCOPED_TRACE(minutes.toStdString());
         form->timeField()->setText(minutes);
         tapSave(*form);
-        EXPECT_TRUE(noticeShown(KYTargetFinishedController::kNoMinutesText));
+        EXPECT_TRUE(driver.noticeShown(KYTargetFinishedController::kNoMinutesText));
         EXPECT_TRUE(saveItem(*form)->isEnabled());
         driver.advance(3);
     }
@@ -115,7 +115,7 @@ TEST_F(KYTargetFinishedControllerTest, MinutesOutsideADayAreRefusedBeforeAnythin
     EXPECT_EQ(fields.at("course_id"), QString::number(kClass));
     EXPECT_EQ(fields.at("suite_course_id"), QString::number(kSeries));
     EXPECT_EQ(fields.count("accompany_task_id"), 0u);
-    settle([&] { return form->navigationController()->topViewController() != form; });
+    driver.waitUntilAndLayOut([&] { return form->navigationController()->topViewController() != form; });
 }
 
 TEST_F(KYTargetFinishedControllerTest, TheMinutesFieldTakesFourDigits) {
@@ -137,7 +137,7 @@ TEST_F(KYTargetFinishedControllerTest, ASaveRightAfterAPhotoWaitsForItsUploadAnd
     ASSERT_TRUE(testing_support::waitUntil([&] { return !saves().empty(); }));
     EXPECT_FALSE(form->imageUUID().isEmpty());
     EXPECT_EQ(fieldsOf(*saves().front()).at("image_log"), form->imageUUID());
-    settle([&] { return form->navigationController()->topViewController() != form; });
+    driver.waitUntilAndLayOut([&] { return form->navigationController()->topViewController() != form; });
     const auto poster =
         std::dynamic_pointer_cast<KYEditFinishedController>(form->navigationController()->topViewController());
     ASSERT_TRUE(poster);
@@ -159,7 +159,7 @@ TEST_F(KYTargetFinishedControllerTest, AnUploadErrorWhileWaitingEndsTheWaitAndDr
     EXPECT_FALSE(form->isWaitingToSubmit());
     EXPECT_FALSE(overlayShown());
     EXPECT_TRUE(saveItem(*form)->isEnabled());
-    EXPECT_TRUE(noticeShown(KYTargetFinishedController::kUploadFailedText));
+    EXPECT_TRUE(driver.noticeShown(KYTargetFinishedController::kUploadFailedText));
     EXPECT_TRUE(form->pictureView()->image().isNull());
     EXPECT_TRUE(form->imageUUID().isEmpty());
     EXPECT_TRUE(saves().empty());
@@ -262,7 +262,7 @@ TEST_F(KYTargetFinishedControllerTest, APlannedTaskIsRecordedWithPhotoFeelingAnd
     const PlanStore::Task task = pendingTask();
     const Date day = Date::fromTimeIntervalSince1970(double(task.day));
     auto form = open(KYTargetFinishedController::initWithTaskID(task.id, day));
-    settle([&] { return !form->timeField()->text().isEmpty(); });
+    driver.waitUntilAndLayOut([&] { return !form->timeField()->text().isEmpty(); });
 
     pick(*form, photo(120));
     // The feeling through its editor.

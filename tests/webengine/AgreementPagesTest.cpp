@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 #include "tests/support/app/SignedInUser.h"
+#include "tests/webengine/WebPages.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,11 @@
 using platform::Json;
 using platform::NavigationController;
 using testing_support::waitUntil;
+using web_pages::kAgent;
+using web_pages::kLoadWaitMs;
+using web_pages::runScript;
 
 namespace {
-
-constexpr int kLoadWaitMs = 30000;
-// The agent every web test of this program registers: the first web view
-// fixes it for the process.
-const QString kAgent = QStringLiteral("KylumTest/1.0 (web view)");
 
 class AgreementPagesTest : public ::testing::Test {
 protected:
@@ -41,15 +40,6 @@ protected:
         driver.window().layoutIfNeededNow();
     }
     ~AgreementPagesTest() override { testing_support::resetSignedInApp(); }
-
-    // The value of `script` in the page's main frame.
-    Json run(const std::shared_ptr<KYWebViewController>& screen, const QString& script) {
-        auto result = std::make_shared<std::optional<Json>>();
-        screen->webview()->evaluateJavaScript(script, platform::noOwner,
-                                              [result](const Json& value) { *result = value; });
-        EXPECT_TRUE(waitUntil([&] { return result->has_value(); }, kLoadWaitMs)) << script.toStdString();
-        return result->value_or(Json());
-    }
 
     LocalService service;
     std::shared_ptr<AccountEndpoints> accounts;
@@ -86,9 +76,9 @@ TEST_F(AgreementPagesTest, EachPageShowsItsText) {
             kLoadWaitMs))
             << screen->webview()->url().toString().toStdString() << " " << screen->title().toStdString();
         // The text itself, as the page shows it.
-        const QString text = run(screen, QStringLiteral("document.body.innerText")).stringValue();
+        const QString text = runScript(*screen, QStringLiteral("document.body.innerText")).stringValue();
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.title))) << text.toStdString();
-        EXPECT_GT(run(screen, QStringLiteral("document.querySelectorAll('p').length")).intValue(), 1);
+        EXPECT_GT(runScript(*screen, QStringLiteral("document.querySelectorAll('p').length")).intValue(), 1);
         driver.advance(KYWebViewController::kRightBarDelay);
         driver.window().layoutIfNeededNow();
         driver.snapshotPng(QString::fromLatin1(c.png));

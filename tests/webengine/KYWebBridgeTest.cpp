@@ -23,6 +23,7 @@
 #include "tests/support/UiDriver.h"
 #include "tests/support/app/SignedInUser.h"
 #include "tests/webengine/TestCertificate.h"
+#include "tests/webengine/WebPages.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +34,19 @@
 using platform::Json;
 using platform::NavigationController;
 using testing_support::waitUntil;
+using web_pages::drainBridge;
+using web_pages::html;
+using web_pages::kAgent;
+using web_pages::kLoadWaitMs;
+using web_pages::pushPage;
+using web_pages::runScript;
 
 namespace {
 
-constexpr int kLoadWaitMs = 30000;
 // How many calls each refused sender makes.
 constexpr int kRefusedCalls = 1000;
 const QString kOwnHost = QStringLiteral("app.kylum.localhost");
 const QString kOtherHost = QStringLiteral("elsewhere.localhost");
-const QString kAgent = QStringLiteral("KylumTest/1.0 (web view)");
 
 // A page with helpers the tests call: call() records each answer in
 // __answers (a call answered with nothing as "<nothing>"); tap() records
@@ -82,13 +87,6 @@ testing_support::LocalSignIn announced() {
     testing_support::LocalSignIn signIn;
     signIn.notify = true;
     return signIn;
-}
-
-LocalService::Answer html(const QByteArray& body) {
-    LocalService::Answer answer;
-    answer.contentType = "text/html; charset=utf-8";
-    answer.body = body;
-    return answer;
 }
 
 class KYWebBridgeTest : public ::testing::Test {
@@ -152,13 +150,6 @@ protected:
         return QStringLiteral("https://%1:%2%3").arg(host).arg(service.port()).arg(path);
     }
 
-    std::shared_ptr<KYWebViewController> open(const QString& url) {
-        auto screen = KYWebViewController::initWithURL(url);
-        nav->push(screen, false);
-        driver.window().layoutIfNeededNow();
-        return screen;
-    }
-
     bool waitForPage(const std::shared_ptr<KYWebViewController>& screen, const QString& path) {
         const bool ok = waitUntil(
             [&] {
@@ -172,20 +163,12 @@ protected:
         return ok;
     }
 
-    // The value of `script` in the page's main frame.
-    Json run(const std::shared_ptr<KYWebViewController>& screen, const QString& script) {
-        auto result = std::make_shared<std::optional<Json>>();
-        screen->webview()->evaluateJavaScript(script, platform::noOwner,
-                                              [result](const Json& value) { *result = value; });
-        EXPECT_TRUE(waitUntil([&] { return result->has_value(); }, kLoadWaitMs)) << script.toStdString();
-        return result->value_or(Json());
-    }
-
     // Until the page holds an answer labelled `label`.
     bool waitForAnswer(const std::shared_ptr<KYWebViewController>& screen, const QString& label) {
         return waitUntil(
             [&] {
-                return run(screen, QStringLiteral("answer(%1) !== null").arg(QString::fromUtf8(Json(label).dump())))
+                return runScript(*screen,
+                                 QStringLiteral("answer(%1) !== null").arg(QString::fromUtf8(Json(label).dump())))
                     .boolValue();
             },
             kLoadWaitMs);
@@ -194,19 +177,8 @@ protected:
     // Calls getAppInfo as `label` and waits for its answer: every message
     // the page sent before has been dealt with by then.
     void sync(const std::shared_ptr<KYWebViewController>& screen, const QString& label) {
-        run(screen, QStringLiteral("call('getAppInfo', null, '%1')").arg(label));
+        runScript(*screen, QStringLiteral("call('getAppInfo', null, '%1')").arg(label));
         ASSERT_TRUE(waitForAnswer(screen, label));
-    }
-
-    // Until the bridge has received `count` messages, and then until the
-    // page has had time to get any answer to them: every check of a
-    // message, and every answer, waits on one script run in the page, and
-    // those runs finish in order.
-    void drain(const std::shared_ptr<KYWebViewController>& screen, int count) {
-        ASSERT_TRUE(waitUntil([&] { return screen->bridge()->receivedCount() >= count; }, kLoadWaitMs))
-            << screen->bridge()->receivedCount();
-        run(screen, "1");
-        run(screen, "2");
     }
 
     // Nothing any of the refused calls would have done has happened.
@@ -224,7 +196,7 @@ protected:
 };
 
 TEST_F(KYWebBridgeTest, PagesFindTheHandlerNamesInOrder) {
-    auto screen = open(address(kOtherHost, "/bridge"));
+    auto screen = pushPage(driver, *nav, address(kOtherHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
     const Json expected = Json::array({"setting",
                                        "getAppInfo",
@@ -248,20 +220,20 @@ TEST_F(KYWebBridgeTest, PagesFindTheHandlerNamesInOrder) {
                                        "shareToQZone",
                                        "showMenu",
                                        "hideMenu"});
-    EXPECT_EQ(run(screen, "window.__KYLUMAPI"), expected);
+    EXPECT_EQ(runScript(*screen, "window.__KYLUMAPI"), expected);
 }
 
 TEST_F(KYWebBridgeTest, AFirstPartyPageReadsTheAppAndAsksWhatCanBeOpened) {
-    auto screen = open(address(kOwnHost, "/bridge"));
+    auto screen = pushPage(driver, *nav, address(kOwnHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
-    run(screen, "call('getAppInfo')");
+    runScript(*screen, "call('getAppInfo')");
     ASSERT_TRUE(waitForAnswer(screen, "getAppInfo"));
     const KYDevice& device = KYDevice::currentDevice();
-    EXPECT_EQ(run(screen, "answer('getAppInfo')"), Json::object({{"version", device.appVersion()},
-                                                                 {"platform", "iOS"},
-                                                                 {"uuid", device.UUID()},
-                                                                 {"model", device.model()},
-                                                                 {"systemVersion", device.systemVersion()}}));
+    EXPECT_EQ(runScript(*screen, "answer('getAppInfo')"), Json::object({{"version", device.appVersion()},
+                                                                        {"platform", "iOS"},
+                                                                        {"uuid", device.UUID()},
+                                                                        {"model", device.model()},
+                                                                        {"systemVersion", device.systemVersion()}}));
 
     // Only web addresses can be opened on this machine; anything but a
     // text or an array counts as no data and gets no answer.
@@ -279,35 +251,36 @@ TEST_F(KYWebBridgeTest, AFirstPartyPageReadsTheAppAndAsksWhatCanBeOpened) {
     };
     int label = 0;
     for (const Case& c : cases) {
-        run(screen, QStringLiteral("call('isAppInstalled', %1, 'c%2')").arg(QString::fromLatin1(c.data)).arg(label++));
+        runScript(*screen,
+                  QStringLiteral("call('isAppInstalled', %1, 'c%2')").arg(QString::fromLatin1(c.data)).arg(label++));
     }
     sync(screen, "done");
     label = 0;
     for (const Case& c : cases) {
-        const Json answer = run(screen, QStringLiteral("answer('c%1')").arg(label++));
+        const Json answer = runScript(*screen, QStringLiteral("answer('c%1')").arg(label++));
         EXPECT_EQ(answer, c.answer.isMissing() ? Json::null() : c.answer) << c.data;
     }
 
     // The browser gets web addresses only.
     for (const char* data : {"'https://example.com/a?b=1'", "'file:///etc/passwd'", "'javascript:alert(1)'", "42",
                              "{url: 'https://example.com/'}"}) {
-        run(screen, QStringLiteral("call('openInBrowser', %1)").arg(QString::fromLatin1(data)));
+        runScript(*screen, QStringLiteral("call('openInBrowser', %1)").arg(QString::fromLatin1(data)));
     }
     sync(screen, "opened");
     ASSERT_EQ(opener->openedURLs().size(), 1u);
     EXPECT_EQ(opener->openedURLs().front(), QUrl("https://example.com/a?b=1"));
     // No handler answers what it was not asked to answer.
-    EXPECT_EQ(run(screen, "labels().length"), Json(int(std::size(cases)) - 2 + 3));
+    EXPECT_EQ(runScript(*screen, "labels().length"), Json(int(std::size(cases)) - 2 + 3));
 }
 
 TEST_F(KYWebBridgeTest, AFirstPartyPageSetsUpItsScreenAndClosesIt) {
-    auto screen = open(address(kOwnHost, "/bridge"));
+    auto screen = pushPage(driver, *nav, address(kOwnHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
     driver.advance(KYWebViewController::kRightBarDelay);
     ASSERT_EQ(screen->navigationItem().rightBarButtonItems().size(), 1u);
 
     // Missing booleans count as false; the page's items join the share button.
-    run(screen, "call('setting', {items: [{title: 'Help', url: 'https://example.com/'}]})");
+    runScript(*screen, "call('setting', {items: [{title: 'Help', url: 'https://example.com/'}]})");
     sync(screen, "set");
     EXPECT_FALSE(screen->showCloseButton());
     EXPECT_FALSE(screen->bounces());
@@ -315,41 +288,41 @@ TEST_F(KYWebBridgeTest, AFirstPartyPageSetsUpItsScreenAndClosesIt) {
     ASSERT_EQ(screen->navigationItem().rightBarButtonItems().size(), 2u);
     EXPECT_EQ(screen->navigationItem().rightBarButtonItems().front(), screen->shareButton());
 
-    run(screen, "call('hideMenu')");
+    runScript(*screen, "call('hideMenu')");
     sync(screen, "hidden");
     EXPECT_TRUE(screen->hideMenuButton());
     ASSERT_EQ(screen->navigationItem().rightBarButtonItems().size(), 1u);
     EXPECT_NE(screen->navigationItem().rightBarButtonItems().front(), screen->shareButton());
-    run(screen, "call('showMenu')");
+    runScript(*screen, "call('showMenu')");
     sync(screen, "shown");
     EXPECT_EQ(screen->navigationItem().rightBarButtonItems().size(), 2u);
 
     // Data of the wrong kind changes nothing.
-    run(screen, "call('setting', [true]); call('setting', 'showCloseButton')");
+    runScript(*screen, "call('setting', [true]); call('setting', 'showCloseButton')");
     sync(screen, "ignored");
     EXPECT_EQ(screen->navigationItem().rightBarButtonItems().size(), 2u);
-    run(screen, "call('setting', {showCloseButton: true, bounces: 1})");
+    runScript(*screen, "call('setting', {showCloseButton: true, bounces: 1})");
     sync(screen, "set again");
     EXPECT_TRUE(screen->showCloseButton());
     EXPECT_TRUE(screen->bounces());
 
     // The page's loading overlay goes when the page loads another.
-    run(screen, "call('showLoading', {hint: 'wait', fullScreen: 1})");
+    runScript(*screen, "call('showLoading', {hint: 'wait', fullScreen: 1})");
     sync(screen, "loading");
     EXPECT_TRUE(KYLoading::sharedInstance()->superview() != nullptr);
     driver.snapshotPng();
-    run(screen, "location.href = '/next'");
+    runScript(*screen, "location.href = '/next'");
     ASSERT_TRUE(waitForPage(screen, "/next"));
     EXPECT_TRUE(KYLoading::sharedInstance()->superview() == nullptr);
 
-    run(screen, "call('closeView')");
+    runScript(*screen, "call('closeView')");
     ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == root; }, kLoadWaitMs));
 }
 
 TEST_F(KYWebBridgeTest, TheLoadingOverlayGoesWithTheScreen) {
-    auto screen = open(address(kOwnHost, "/bridge"));
+    auto screen = pushPage(driver, *nav, address(kOwnHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
-    run(screen, "call('showLoading', {fullScreen: 'yes'})");
+    runScript(*screen, "call('showLoading', {fullScreen: 'yes'})");
     sync(screen, "loading");
     EXPECT_TRUE(KYLoading::sharedInstance()->superview() != nullptr);
     nav->pop(false);
@@ -358,76 +331,78 @@ TEST_F(KYWebBridgeTest, TheLoadingOverlayGoesWithTheScreen) {
 }
 
 TEST_F(KYWebBridgeTest, NoticesAnswerOnceTheyHaveEnded) {
-    auto screen = open(address(kOwnHost, "/bridge"));
+    auto screen = pushPage(driver, *nav, address(kOwnHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
-    run(screen, "call('toast', {hint: 'Saved', duration: 1}, 'toast');"
-                "call('toast', {hint: '', duration: 1}, 'empty');"
-                "call('toast', {duration: 1}, 'missing');"
-                "call('showSuccess', {duration: 2}, 'success');"
-                "call('showError', {hint: 42, duration: '1'}, 'error')");
+    runScript(*screen, "call('toast', {hint: 'Saved', duration: 1}, 'toast');"
+                       "call('toast', {hint: '', duration: 1}, 'empty');"
+                       "call('toast', {duration: 1}, 'missing');"
+                       "call('showSuccess', {duration: 2}, 'success');"
+                       "call('showError', {hint: 42, duration: '1'}, 'error')");
     sync(screen, "shown");
-    EXPECT_EQ(run(screen, "labels()"), Json::array({"shown"}));
+    EXPECT_EQ(runScript(*screen, "labels()"), Json::array({"shown"}));
     driver.advance(1);
     sync(screen, "a second");
-    EXPECT_EQ(run(screen, "labels()"), Json::array({"shown", "a second"}));
+    EXPECT_EQ(runScript(*screen, "labels()"), Json::array({"shown", "a second"}));
     // Notices fade out after their time; then they answer, with nothing.
     driver.advance(5);
     ASSERT_TRUE(waitForAnswer(screen, "success"));
     ASSERT_TRUE(waitForAnswer(screen, "toast"));
     ASSERT_TRUE(waitForAnswer(screen, "error"));
-    EXPECT_EQ(run(screen, "answer('toast')"), Json("<nothing>"));
+    EXPECT_EQ(runScript(*screen, "answer('toast')"), Json("<nothing>"));
     driver.advance(30);
     sync(screen, "later");
-    EXPECT_EQ(run(screen, "answer('empty')"), Json::null());
-    EXPECT_EQ(run(screen, "answer('missing')"), Json::null());
+    EXPECT_EQ(runScript(*screen, "answer('empty')"), Json::null());
+    EXPECT_EQ(runScript(*screen, "answer('missing')"), Json::null());
 }
 
 TEST_F(KYWebBridgeTest, TheSignInAnswerReachesOnlyTheDocumentThatAsked) {
-    auto screen = open(address(kOwnHost, "/bridge"));
+    auto screen = pushPage(driver, *nav, address(kOwnHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
-    run(screen, "call('login', null, 'first')");
+    runScript(*screen, "call('login', null, 'first')");
     ASSERT_TRUE(waitUntil([&] { return screen->bridge()->receivedCount() >= 1; }, kLoadWaitMs));
-    run(screen, "1");
-    EXPECT_EQ(run(screen, "answer('first')"), Json::null());
+    runScript(*screen, "1");
+    EXPECT_EQ(runScript(*screen, "answer('first')"), Json::null());
     testing_support::signInLocally(announced());
     ASSERT_TRUE(waitForAnswer(screen, "first"));
-    EXPECT_EQ(run(screen, "answer('first')"), Json::object({{"isLogin", "1"}, {"token", "Bearer acc"}}));
+    EXPECT_EQ(runScript(*screen, "answer('first')"), Json::object({{"isLogin", "1"}, {"token", "Bearer acc"}}));
 
     // Asked again while signed out, then the page moves on before the
     // sign-in: the next document hears nothing of it.
     testing_support::signOutLocally(true);
-    run(screen, "call('login', null, 'second')");
+    runScript(*screen, "call('login', null, 'second')");
     ASSERT_TRUE(waitUntil([&] { return screen->bridge()->receivedCount() >= 2; }, kLoadWaitMs));
-    run(screen, "1");
-    run(screen, "location.href = '/next'");
+    runScript(*screen, "1");
+    runScript(*screen, "location.href = '/next'");
     ASSERT_TRUE(waitForPage(screen, "/next"));
-    run(screen, "tap()");
+    runScript(*screen, "tap()");
     testing_support::signInLocally(announced());
     sync(screen, "after");
-    run(screen, "1");
-    EXPECT_EQ(run(screen, "answer('second')"), Json::null());
+    runScript(*screen, "1");
+    EXPECT_EQ(runScript(*screen, "answer('second')"), Json::null());
     // The one answer that came is the one to this document's own call.
-    EXPECT_EQ(run(screen, "labels()"), Json::array({"after"}));
-    EXPECT_EQ(run(screen, "answers()"), Json(1));
+    EXPECT_EQ(runScript(*screen, "labels()"), Json::array({"after"}));
+    EXPECT_EQ(runScript(*screen, "answers()"), Json(1));
 }
 
 TEST_F(KYWebBridgeTest, OnlyFirstPartyPagesHearOfSignInsAndEveryPageOfVisibility) {
     for (const QString& host : {kOwnHost, kOtherHost}) {
         SCOPED_TRACE(host.toStdString());
-        auto screen = open(address(host, "/bridge"));
+        auto screen = pushPage(driver, *nav, address(host, "/bridge"));
         ASSERT_TRUE(waitForPage(screen, "/bridge"));
-        run(screen, QStringLiteral("window.__heard = [];"
-                                   "['%1', '%2'].forEach(function (name) {"
-                                   "  KYLUMBridge.registerHandler(name, function (data) {"
-                                   "    __heard.push({name: name, data: data});"
-                                   "  });"
-                                   "})")
-                        .arg(KYWebViewController::kLoginStatusCallback, KYWebViewController::kVisibilityCallback));
+        runScript(*screen,
+                  QStringLiteral("window.__heard = [];"
+                                 "['%1', '%2'].forEach(function (name) {"
+                                 "  KYLUMBridge.registerHandler(name, function (data) {"
+                                 "    __heard.push({name: name, data: data});"
+                                 "  });"
+                                 "})")
+                      .arg(KYWebViewController::kLoginStatusCallback, KYWebViewController::kVisibilityCallback));
         testing_support::signInLocally(announced());
         // The app's calls reach the page in the order made.
         screen->viewVisibilityChange(false);
-        ASSERT_TRUE(waitUntil([&] { return run(screen, "__heard.length").intValue() >= (host == kOwnHost ? 2 : 1); },
-                              kLoadWaitMs));
+        ASSERT_TRUE(
+            waitUntil([&] { return runScript(*screen, "__heard.length").intValue() >= (host == kOwnHost ? 2 : 1); },
+                      kLoadWaitMs));
         Json expected = Json::array();
         if (host == kOwnHost) {
             expected.append(Json::object({{"name", KYWebViewController::kLoginStatusCallback},
@@ -435,30 +410,30 @@ TEST_F(KYWebBridgeTest, OnlyFirstPartyPagesHearOfSignInsAndEveryPageOfVisibility
         }
         expected.append(Json::object({{"name", KYWebViewController::kVisibilityCallback},
                                       {"data", Json::object({{"first", false}, {"visible", false}})}}));
-        EXPECT_EQ(run(screen, "__heard"), expected);
+        EXPECT_EQ(runScript(*screen, "__heard"), expected);
         testing_support::signOutLocally();
         nav->pop(false);
     }
 }
 
 TEST_F(KYWebBridgeTest, AnotherSitesPageIsRefusedAndNeverAnswered) {
-    auto screen = open(address(kOtherHost, "/bridge"));
+    auto screen = pushPage(driver, *nav, address(kOtherHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
-    run(screen, QStringLiteral("for (var i = 0; i < %1; ++i) {"
-                               "  call(['closeView', 'hideMenu', 'getAppInfo', 'openInBrowser'][i % 4],"
-                               "       'https://example.com/');"
-                               "}")
-                    .arg(kRefusedCalls));
-    drain(screen, kRefusedCalls);
-    EXPECT_EQ(run(screen, "__answers.length"), Json(0));
+    runScript(*screen, QStringLiteral("for (var i = 0; i < %1; ++i) {"
+                                      "  call(['closeView', 'hideMenu', 'getAppInfo', 'openInBrowser'][i % 4],"
+                                      "       'https://example.com/');"
+                                      "}")
+                           .arg(kRefusedCalls));
+    drainBridge(*screen, kRefusedCalls);
+    EXPECT_EQ(runScript(*screen, "__answers.length"), Json(0));
     expectNoEffect(screen);
 }
 
 TEST_F(KYWebBridgeTest, AFrameOfAnotherSiteIsRefusedAndNeverAnswered) {
-    auto screen = open(address(kOwnHost, "/host"));
+    auto screen = pushPage(driver, *nav, address(kOwnHost, "/host"));
     ASSERT_TRUE(waitForPage(screen, "/host"));
-    ASSERT_TRUE(waitUntil([&] { return run(screen, "__frame !== null").boolValue(); }, kLoadWaitMs));
-    const Json report = run(screen, "__frame");
+    ASSERT_TRUE(waitUntil([&] { return runScript(*screen, "__frame !== null").boolValue(); }, kLoadWaitMs));
+    const Json report = runScript(*screen, "__frame");
     // This engine gives frames no channel at all; should one ever have it,
     // what it sends must be refused all the same.
     RecordProperty("frameHasChannel", report["transport"].boolValue() ? "yes" : "no");
@@ -467,39 +442,41 @@ TEST_F(KYWebBridgeTest, AFrameOfAnotherSiteIsRefusedAndNeverAnswered) {
     if (report["transport"].boolValue()) {
         EXPECT_EQ(report["sent"], Json(kRefusedCalls));
         sent += kRefusedCalls;
-        drain(screen, sent);
+        drainBridge(*screen, sent);
     }
     sync(screen, "main");
-    EXPECT_EQ(run(screen, "labels()"), Json::array({"main"}));
+    EXPECT_EQ(runScript(*screen, "labels()"), Json::array({"main"}));
     // What a frame could send with the channel: no tag, or a guessed one.
     sent = screen->bridge()->receivedCount();
     for (const Json& document : {Json(), Json("0123456789abcdef0123456789abcdef")}) {
         Json message = Json::object({{"handlerName", "closeView"}, {"callbackId", "cb1"}});
         message.set("document", document);
-        run(screen, QStringLiteral("forge(%1, %2)").arg(QString::fromUtf8(message.dump())).arg(kRefusedCalls / 2));
+        runScript(*screen,
+                  QStringLiteral("forge(%1, %2)").arg(QString::fromUtf8(message.dump())).arg(kRefusedCalls / 2));
     }
-    drain(screen, sent + kRefusedCalls);
-    EXPECT_EQ(run(screen, "answers()"), Json(0));
+    drainBridge(*screen, sent + kRefusedCalls);
+    EXPECT_EQ(runScript(*screen, "answers()"), Json(0));
     expectNoEffect(screen);
 }
 
 TEST_F(KYWebBridgeTest, ThePageThatNavigatedAwayIsRefusedAndNeverAnswered) {
-    auto screen = open(address(kOwnHost, "/bridge"));
+    auto screen = pushPage(driver, *nav, address(kOwnHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
-    const Json earlier = run(screen, "window.__KYLUMBridgeDocument");
+    const Json earlier = runScript(*screen, "window.__KYLUMBridgeDocument");
     ASSERT_TRUE(earlier.isString());
-    run(screen, "location.href = '/next'");
+    runScript(*screen, "location.href = '/next'");
     ASSERT_TRUE(waitForPage(screen, "/next"));
-    ASSERT_NE(run(screen, "window.__KYLUMBridgeDocument"), earlier);
+    ASSERT_NE(runScript(*screen, "window.__KYLUMBridgeDocument"), earlier);
     // What the earlier document sent, arriving now.
     const int before = screen->bridge()->receivedCount();
     for (const char* name : {"closeView", "hideMenu", "getAppInfo", "openInBrowser"}) {
         const Json message = Json::object(
             {{"document", earlier}, {"handlerName", name}, {"data", "https://example.com/"}, {"callbackId", "cb1"}});
-        run(screen, QStringLiteral("forge(%1, %2)").arg(QString::fromUtf8(message.dump())).arg(kRefusedCalls / 4));
+        runScript(*screen,
+                  QStringLiteral("forge(%1, %2)").arg(QString::fromUtf8(message.dump())).arg(kRefusedCalls / 4));
     }
-    drain(screen, before + kRefusedCalls);
-    EXPECT_EQ(run(screen, "answers()"), Json(0));
+    drainBridge(*screen, before + kRefusedCalls);
+    EXPECT_EQ(runScript(*screen, "answers()"), Json(0));
     expectNoEffect(screen);
 }
 
@@ -531,7 +508,7 @@ protected:
     // bridge has dealt with it.
     std::shared_ptr<KYPhotoBrowser> preview(const std::shared_ptr<KYWebViewController>& screen, const QString& data,
                                             const QString& label) {
-        run(screen, QStringLiteral("call('previewImage', %1)").arg(data));
+        runScript(*screen, QStringLiteral("call('previewImage', %1)").arg(data));
         sync(screen, label);
         return std::dynamic_pointer_cast<KYPhotoBrowser>(nav->presentedViewController());
     }
@@ -540,7 +517,7 @@ protected:
 };
 
 TEST_F(KYWebPreviewImageTest, AFirstPartyPageOpensItsPicturesSlidingInAtTheCurrentOne) {
-    auto screen = open(address(kOwnHost, "/bridge"));
+    auto screen = pushPage(driver, *nav, address(kOwnHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
     const QString urls = QStringLiteral("['%1', '%2']").arg(picture(0), picture(1));
     auto browser = preview(screen, QStringLiteral("{urls: %1, currentUrl: '%2'}").arg(urls, picture(0)), "first");
@@ -571,7 +548,7 @@ TEST_F(KYWebPreviewImageTest, AFirstPartyPageOpensItsPicturesSlidingInAtTheCurre
 }
 
 TEST_F(KYWebPreviewImageTest, NothingOpensWithoutAUsableListOrForAnotherSite) {
-    auto screen = open(address(kOwnHost, "/bridge"));
+    auto screen = pushPage(driver, *nav, address(kOwnHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
     const char* unusable[] = {"{}", "{urls: []}", "{urls: 'a.png'}", "{urls: ['a.png', 3]}", "['a.png']", "null"};
     int label = 0;
@@ -579,16 +556,16 @@ TEST_F(KYWebPreviewImageTest, NothingOpensWithoutAUsableListOrForAnotherSite) {
         EXPECT_FALSE(preview(screen, QString::fromLatin1(data), QStringLiteral("u%1").arg(label++))) << data;
     }
 
-    auto other = open(address(kOtherHost, "/bridge"));
+    auto other = pushPage(driver, *nav, address(kOtherHost, "/bridge"));
     ASSERT_TRUE(waitForPage(other, "/bridge"));
-    run(other, QStringLiteral("call('previewImage', {urls: ['%1']})").arg(picture(0)));
-    drain(other, 1);
+    runScript(*other, QStringLiteral("call('previewImage', {urls: ['%1']})").arg(picture(0)));
+    drainBridge(*other, 1);
     EXPECT_FALSE(nav->presentedViewController());
-    EXPECT_EQ(run(other, "answers()"), Json(0));
+    EXPECT_EQ(runScript(*other, "answers()"), Json(0));
 }
 
 TEST_F(KYWebPreviewImageTest, LocalPathsShowAnEmptyBlackPage) {
-    auto screen = open(address(kOwnHost, "/bridge"));
+    auto screen = pushPage(driver, *nav, address(kOwnHost, "/bridge"));
     ASSERT_TRUE(waitForPage(screen, "/bridge"));
     auto browser = preview(
         screen, "{urls: ['/etc/passwd', 'file:///home/someone/secret.png'], currentUrl: '/etc/passwd'}", "local");

@@ -21,6 +21,7 @@
 #include "tests/support/UiDriver.h"
 #include "tests/support/app/SignedInUser.h"
 #include "tests/webengine/TestCertificate.h"
+#include "tests/webengine/WebPages.h"
 #include "controls/KYPanel.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,13 @@
 using platform::Json;
 using platform::NavigationController;
 using testing_support::waitUntil;
+using web_pages::drainBridge;
+using web_pages::html;
+using web_pages::kLoadWaitMs;
+using web_pages::runScript;
 
 namespace {
 
-constexpr int kLoadWaitMs = 30000;
 constexpr double kTransition = 0.4 + 0.02;
 const QString kOwnHost = QStringLiteral("app.kylum.localhost");
 const QString kOtherHost = QStringLiteral("elsewhere.localhost");
@@ -48,13 +52,6 @@ function answers(label) {
   return __answers.filter(function (a) { return a.label === label; }).map(function (a) { return a.value; });
 }
 </script>)";
-
-LocalService::Answer html(const QByteArray& body) {
-    LocalService::Answer answer;
-    answer.contentType = "text/html; charset=utf-8";
-    answer.body = body;
-    return answer;
-}
 
 class KYWebShareTest : public ::testing::Test {
 protected:
@@ -108,24 +105,8 @@ protected:
         return screen;
     }
 
-    Json run(const std::shared_ptr<KYWebViewController>& screen, const QString& script) {
-        auto result = std::make_shared<std::optional<Json>>();
-        screen->webview()->evaluateJavaScript(script, platform::noOwner,
-                                              [result](const Json& value) { *result = value; });
-        EXPECT_TRUE(waitUntil([&] { return result->has_value(); }, kLoadWaitMs)) << script.toStdString();
-        return result->value_or(Json());
-    }
-
-    // Until the bridge has taken `count` messages and the page has had time
-    // for any answer to them.
-    void drain(const std::shared_ptr<KYWebViewController>& screen, int count) {
-        ASSERT_TRUE(waitUntil([&] { return screen->bridge()->receivedCount() >= count; }, kLoadWaitMs));
-        run(screen, "1");
-        run(screen, "2");
-    }
-
     Json answers(const std::shared_ptr<KYWebViewController>& screen, const QString& label) {
-        return run(screen, QStringLiteral("answers('%1')").arg(label));
+        return runScript(*screen, QStringLiteral("answers('%1')").arg(label));
     }
 
     // Shows the sheet as the share button does, and waits until it is up.
@@ -156,13 +137,6 @@ protected:
         }
         ADD_FAILURE() << "no item " << title.toStdString();
     }
-    std::vector<QString> notices() const {
-        std::vector<QString> texts;
-        for (const auto& hud : driver.findAllByType<platform::HeadsUpView>()) {
-            texts.push_back(hud->detailsText());
-        }
-        return texts;
-    }
 
     LocalService service;
     std::shared_ptr<platform::RecordingShareClient> client = std::make_shared<platform::RecordingShareClient>();
@@ -174,15 +148,15 @@ protected:
 TEST_F(KYWebShareTest, ThePagesOwnItemsAreSharedAndEachAnswersItsPageOnce) {
     auto screen = open(kOwnHost, "/story");
     for (const char* alias : {"qzone", "wechatSession", "qq", "wechatTimeline"}) {
-        run(screen,
-            QStringLiteral("call('setPanelItem', {key: '%1', value: {title: 'T-%1', content: 'C-%1',"
-                           " url: 'https://m.kylum.localhost/s?id=1#top', image: 'https://img.example/%1.png'}},"
-                           " '%1')")
-                .arg(alias));
+        runScript(*screen,
+                  QStringLiteral("call('setPanelItem', {key: '%1', value: {title: 'T-%1', content: 'C-%1',"
+                                 " url: 'https://m.kylum.localhost/s?id=1#top', image: 'https://img.example/%1.png'}},"
+                                 " '%1')")
+                      .arg(alias));
     }
-    run(screen, "call('hideMenu')");
-    run(screen, "call('setPanelItem', {key: 'weibo', value: {}})");
-    drain(screen, 6);
+    runScript(*screen, "call('hideMenu')");
+    runScript(*screen, "call('setPanelItem', {key: 'weibo', value: {}})");
+    drainBridge(*screen, 6);
     EXPECT_EQ(screen->panelItemKeys(),
               (std::vector<QString>{"qzone", "wechatSession", "qq", "wechatTimeline", "weibo"}));
     EXPECT_FALSE(screen->hideMenuButton()) << "naming an item shows the share button again";
@@ -212,7 +186,7 @@ TEST_F(KYWebShareTest, ThePagesOwnItemsAreSharedAndEachAnswersItsPageOnce) {
     tapItem("朋友圈");
     client->finishLastShare(platform::Error{"share", 2009, "cancelled"});
     ASSERT_TRUE(waitUntil([&] { return answers(screen, "wechatTimeline").size() == 1; }, kLoadWaitMs));
-    run(screen, "1");
+    runScript(*screen, "1");
     EXPECT_EQ(answers(screen, "qq").size(), 1) << "a page's item is answered once";
     EXPECT_EQ(
         answers(screen, "wechatTimeline"),
@@ -223,10 +197,10 @@ TEST_F(KYWebShareTest, ThePagesOwnItemsAreSharedAndEachAnswersItsPageOnce) {
 
 TEST_F(KYWebShareTest, AnItemTheyRemovedIsOfferedNeitherFromThePageNorFromItsMetadata) {
     auto screen = open(kOwnHost, "/story");
-    run(screen, "call('setPanelItem', {key: 'qq', value: {title: 'Q'}});"
-                "call('setPanelItem', {key: 'qq', value: {}}, 'removed');"
-                "call('setPanelItem', {key: 'wechatSession', value: {title: 'mine'}})");
-    drain(screen, 3);
+    runScript(*screen, "call('setPanelItem', {key: 'qq', value: {title: 'Q'}});"
+                       "call('setPanelItem', {key: 'qq', value: {}}, 'removed');"
+                       "call('setPanelItem', {key: 'wechatSession', value: {title: 'mine'}})");
+    drainBridge(*screen, 3);
     EXPECT_FALSE(screen->panelItems().contains("qq"));
     EXPECT_FALSE(screen->hasPanelItemCallback("qq"));
     tapShareButton(screen);
@@ -274,15 +248,15 @@ TEST_F(KYWebShareTest, WithoutPageDataTheShareButtonSharesWhatThePageShows) {
 
 TEST_F(KYWebShareTest, DirectSharesAnswerWhenDoneAndWeiboOnlyShowsItsToast) {
     auto screen = open(kOwnHost, "/story");
-    run(screen, "call('shareToWechatSession', {title: 'S', content: 'c', url: 'https://m.kylum.localhost/a',"
-                " image: 'https://img.example/x.png'}, 'session');"
-                "call('shareToWeibo', {title: 'W'}, 'weibo');"
-                "call('shareToQZone', 'not a dictionary', 'bad')");
-    drain(screen, 3);
+    runScript(*screen, "call('shareToWechatSession', {title: 'S', content: 'c', url: 'https://m.kylum.localhost/a',"
+                       " image: 'https://img.example/x.png'}, 'session');"
+                       "call('shareToWeibo', {title: 'W'}, 'weibo');"
+                       "call('shareToQZone', 'not a dictionary', 'bad')");
+    drainBridge(*screen, 3);
     ASSERT_EQ(client->shares().size(), 1u);
     EXPECT_EQ(client->shares()[0].platform, 1);
     EXPECT_EQ(client->shares()[0].message.webpageUrl, QStringLiteral("https://m.kylum.localhost/a?_from=lum"));
-    EXPECT_EQ(notices(), std::vector<QString>{QStringLiteral("当前版本不支持分享到微博")});
+    EXPECT_EQ(driver.headsUpTexts(), std::vector<QString>{QStringLiteral("当前版本不支持分享到微博")});
     client->finishLastShare();
     ASSERT_TRUE(waitUntil([&] { return answers(screen, "session").size() == 1; }, kLoadWaitMs));
     EXPECT_EQ(answers(screen, "session").at(0)["type"], Json("success"));
@@ -290,11 +264,11 @@ TEST_F(KYWebShareTest, DirectSharesAnswerWhenDoneAndWeiboOnlyShowsItsToast) {
     // With QQ missing: its toast, and the page hears nothing.
     driver.advance(3);
     client->setInstalled(true, false);
-    run(screen, "call('shareToQQ', {title: 'Q'}, 'qq')");
-    drain(screen, 4);
-    EXPECT_EQ(notices(), std::vector<QString>{QStringLiteral("尚未安装QQ客户端")});
+    runScript(*screen, "call('shareToQQ', {title: 'Q'}, 'qq')");
+    drainBridge(*screen, 4);
+    EXPECT_EQ(driver.headsUpTexts(), std::vector<QString>{QStringLiteral("尚未安装QQ客户端")});
     driver.advance(30);
-    run(screen, "1");
+    runScript(*screen, "1");
     EXPECT_TRUE(answers(screen, "weibo").isEmpty());
     EXPECT_TRUE(answers(screen, "bad").isEmpty());
     EXPECT_TRUE(answers(screen, "qq").isEmpty());
@@ -303,16 +277,16 @@ TEST_F(KYWebShareTest, DirectSharesAnswerWhenDoneAndWeiboOnlyShowsItsToast) {
 
 TEST_F(KYWebShareTest, AnotherSitesPageCannotShareNorFillTheSheet) {
     auto screen = open(kOtherHost, "/plain");
-    run(screen, "call('setPanelItem', {key: 'qq', value: {title: 'Q'}}, 'qq');"
-                "call('shareToWechatSession', {title: 'S'}, 's');"
-                "call('shareToWeibo', {}, 'w');"
-                "call('showPanel')");
-    drain(screen, 4);
+    runScript(*screen, "call('setPanelItem', {key: 'qq', value: {title: 'Q'}}, 'qq');"
+                       "call('shareToWechatSession', {title: 'S'}, 's');"
+                       "call('shareToWeibo', {}, 'w');"
+                       "call('showPanel')");
+    drainBridge(*screen, 4);
     EXPECT_TRUE(screen->panelItemKeys().empty());
     EXPECT_TRUE(client->shares().empty());
-    EXPECT_TRUE(notices().empty());
+    EXPECT_TRUE(driver.headsUpTexts().empty());
     EXPECT_EQ(sheet()->presentingViewController(), nullptr);
-    EXPECT_EQ(run(screen, "__answers.length"), Json(0));
+    EXPECT_EQ(runScript(*screen, "__answers.length"), Json(0));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 #include "tests/support/app/SignedInUser.h"
+#include "tests/webengine/WebPages.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +27,16 @@
 using platform::Json;
 using platform::NavigationController;
 using testing_support::waitUntil;
+using web_pages::html;
+using web_pages::kAgent;
+using web_pages::kLoadWaitMs;
+using web_pages::pushPage;
+using web_pages::runScript;
 
 namespace {
 
-constexpr int kLoadWaitMs = 30000;
 const QString kOwnHost = QStringLiteral("app.kylum.localhost");
 const QString kOtherHost = QStringLiteral("elsewhere.localhost");
-// The agent the app registers at start-up; every web test of this program
-// registers the same one, since the first web view fixes it for the process.
-const QString kAgent = QStringLiteral("KylumTest/1.0 (web view)");
-
-LocalService::Answer html(const QByteArray& body) {
-    LocalService::Answer answer;
-    answer.contentType = "text/html; charset=utf-8";
-    answer.body = body;
-    return answer;
-}
 
 class KYWebViewControllerTest : public ::testing::Test {
 protected:
@@ -68,13 +63,6 @@ protected:
         return QStringLiteral("http://%1:%2%3").arg(host).arg(service.port()).arg(pathAndQuery);
     }
 
-    std::shared_ptr<KYWebViewController> open(const QString& url) {
-        auto screen = KYWebViewController::initWithURL(url);
-        nav->push(screen, false);
-        driver.window().layoutIfNeededNow();
-        return screen;
-    }
-
     // Until the page's load has finished and the screen has its title.
     bool waitForPage(const std::shared_ptr<KYWebViewController>& screen, const QString& path, int requests = 1) {
         const bool ok = waitUntil(
@@ -90,15 +78,6 @@ protected:
         return ok;
     }
 
-    // The value of `script` in the page's main frame.
-    Json run(const std::shared_ptr<KYWebViewController>& screen, const QString& script) {
-        auto result = std::make_shared<std::optional<Json>>();
-        screen->webview()->evaluateJavaScript(script, platform::noOwner,
-                                              [result](const Json& value) { *result = value; });
-        EXPECT_TRUE(waitUntil([&] { return result->has_value(); }, kLoadWaitMs)) << script.toStdString();
-        return result->value_or(Json());
-    }
-
     LocalService service;
     testing_support::UiDriver driver;
     std::shared_ptr<KYViewController> root = std::make_shared<KYViewController>();
@@ -107,7 +86,7 @@ protected:
 
 TEST_F(KYWebViewControllerTest, AFirstPartyPageGetsTheMarkersAndFieldsItsImagesOnlyTheAgent) {
     testing_support::signInLocally();
-    auto screen = open("  " + address(kOwnHost, "/page?a=1") + " ");
+    auto screen = pushPage(driver, *nav, "  " + address(kOwnHost, "/page?a=1") + " ");
     ASSERT_TRUE(waitForPage(screen, "/page"));
     const auto* page = service.requestsTo("/page").front();
     EXPECT_EQ(page->query.queryItemValue("a"), "1");
@@ -139,7 +118,7 @@ TEST_F(KYWebViewControllerTest, TheScreenShowsAtOnceWithItsLoadingStateWhileTheE
     };
     auto held = std::make_shared<EngineHeld>();
     const QImage before = driver.window().renderImage();
-    auto screen = open(address(kOwnHost, "/page"));
+    auto screen = pushPage(driver, *nav, address(kOwnHost, "/page"));
     const auto& page = screen->webview();
     // The screen is there, its page loading, though nothing went out yet.
     EXPECT_EQ(nav->topViewController(), screen);
@@ -174,7 +153,7 @@ TEST_F(KYWebViewControllerTest, TheScreenShowsAtOnceWithItsLoadingStateWhileTheE
 }
 
 TEST_F(KYWebViewControllerTest, AnotherSitesPageGetsNeitherMarkersNorFields) {
-    auto screen = open(address(kOtherHost, "/page"));
+    auto screen = pushPage(driver, *nav, address(kOtherHost, "/page"));
     ASSERT_TRUE(waitForPage(screen, "/page"));
     const auto* page = service.requestsTo("/page").front();
     EXPECT_TRUE(page->query.isEmpty());
@@ -184,7 +163,7 @@ TEST_F(KYWebViewControllerTest, AnotherSitesPageGetsNeitherMarkersNorFields) {
 }
 
 TEST_F(KYWebViewControllerTest, BackStepsThroughTheHistoryAndTheCloseButtonStays) {
-    auto screen = open(address(kOtherHost, "/page"));
+    auto screen = pushPage(driver, *nav, address(kOtherHost, "/page"));
     ASSERT_TRUE(waitForPage(screen, "/page"));
     EXPECT_TRUE(screen->navigationItem().leftBarButtonItems().empty());
     // The share button comes half a second after the load.
@@ -207,7 +186,7 @@ TEST_F(KYWebViewControllerTest, BackStepsThroughTheHistoryAndTheCloseButtonStays
     const QPointF below = screen->webview()->convertPointTo(QPointF(50, 400), nullptr);
     ASSERT_TRUE(waitUntil([&] {
         driver.tapAt(below);
-        return run(screen, QStringLiteral("window.pressed === true")).boolValue();
+        return runScript(*screen, QStringLiteral("window.pressed === true")).boolValue();
     }));
     driver.tapAt(screen->webview()->convertPointTo(QPointF(50, 50), nullptr));
     ASSERT_TRUE(waitForPage(screen, "/untitled"));
@@ -230,7 +209,7 @@ TEST_F(KYWebViewControllerTest, BackStepsThroughTheHistoryAndTheCloseButtonStays
 
 TEST_F(KYWebViewControllerTest, TheProgressBarEndsFullAfterAFailedLoad) {
     // Nothing listens there.
-    auto screen = open(QStringLiteral("http://127.0.0.1:1/nothing"));
+    auto screen = pushPage(driver, *nav, QStringLiteral("http://127.0.0.1:1/nothing"));
     // The failure fills the bar a moment later, on the screen's clock.
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -7,6 +7,7 @@
 #include "service/server/LocalService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/webengine/WebPages.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,11 @@
 
 using namespace platform;
 using testing_support::waitUntil;
+using web_pages::html;
+using web_pages::kLoadWaitMs;
 
 namespace {
 
-constexpr int kLoadWaitMs = 30000;
 // Every web test of this program sets the same agent: the first web view
 // fixes it for the process.
 const QByteArray kAgent = "KylumTest/1.0 (web view)";
@@ -41,13 +43,6 @@ struct Reports : WebViewDelegate {
     void webViewDidFailLoad(WebView&) override { ++failed; }
     void webViewDidReceiveMessage(WebView&, const QString& message) override { messages.push_back(message); }
 };
-
-LocalService::Answer html(const QByteArray& body) {
-    LocalService::Answer answer;
-    answer.contentType = "text/html; charset=utf-8";
-    answer.body = body;
-    return answer;
-}
 
 class WebViewTest : public ::testing::Test {
 protected:

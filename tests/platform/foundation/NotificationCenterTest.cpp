@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 using namespace platform;
 
 TEST(NotificationCenter, DeliversInRegistrationOrderWithUserInfo) {
@@ -64,11 +66,20 @@ TEST(NotificationCenter, ObserversRemovedOrDestroyedDuringDeliveryAreSafe) {
 }
 
 TEST(NotificationCenter, SubscriptionMayOutliveTheCenter) {
+    auto heard = std::make_shared<int>(0);
+    const std::weak_ptr<int> handlerState = heard;
     Subscription survivor;
     {
         NotificationCenter center;
-        survivor = center.addObserver("X", [](const Notification&) {});
+        survivor = center.addObserver("X", [heard = std::move(heard)](const Notification&) { ++*heard; });
+        center.post("X");
+        ASSERT_FALSE(handlerState.expired());
+        EXPECT_EQ(*handlerState.lock(), 1);
     }
+    // The centre took its observer with it; the handle still holds its
+    // registration until it ends, and ending it then is safe.
+    EXPECT_TRUE(handlerState.expired());
+    EXPECT_TRUE(survivor.active());
     survivor.reset();
-    SUCCEED();
+    EXPECT_FALSE(survivor.active());
 }

@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/toolkit/core/WindowHost.h"
 #include "platform/toolkit/core/Window.h"
+#include "tests/support/UiDriver.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -29,6 +30,11 @@ public:
         QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
         QCoreApplication::sendEvent(&host_, &up);
         return down.isAccepted();
+    }
+    // Taps the field, as a person does to type into it, then types.
+    void typeInto(testing_support::UiDriver& driver, const platform::View& field, const QString& text) {
+        driver.tap(field);
+        type(text);
     }
     // One key press for each character (an emoji is one press); only the
     // text matters to the controls.

@@ -21,6 +21,10 @@ using platform::Json;
 
 namespace testing_support {
 
+KYUserInfo& userStore() {
+    return KYUserInfo::sharedUserInfo();
+}
+
 Json localSignInRecord(const LocalSignIn& options) {
     Json record = Json::object({{"token_type", "Bearer"}, {"access_token", "acc"}, {"refresh_token", "ref"}});
     if (options.expiresIn) {
@@ -92,6 +96,13 @@ Json signInByPhone(LocalService& service, AccountEndpoints& accounts, const QStr
         return Json();
     }
     return result.record;
+}
+
+void flushAppRequests(const QString& phone) {
+    bool done = false;
+    const auto flush =
+        KYAuthManager::sendSMSValidationCodeWithMobile(phone, [&done](bool, const QString&) { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
 }
 
 void resetSignedInApp() {

@@ -10,9 +10,13 @@
 #include <optional>
 
 class AccountEndpoints;
+class KYUserInfo;
 class LocalService;
 
 namespace testing_support {
+
+// The app's store of the signed-in person (KYUserInfo::sharedUserInfo()).
+KYUserInfo& userStore();
 
 // How a signed-in record saved straight into the store looks.
 struct LocalSignIn {
@@ -58,6 +62,11 @@ PhoneSignIn requestPhoneSignIn(LocalService& service, AccountEndpoints& accounts
 // then the record saved with KYAuthManager::authSuccess. Returns the record;
 // Missing (with a test failure) when the sign-in did not succeed.
 platform::Json signInByPhone(LocalService& service, AccountEndpoints& accounts, const QString& phone);
+
+// One more request through the app's client (an SMS code for `phone`),
+// waited for: the service has answered everything the app sent before it,
+// so a request never sent by then is known not to come.
+void flushAppRequests(const QString& phone);
 
 // Resets what every app test must reset at its end: the signed-in store,
 // the pending sign-in callback, the "from auth" mark, the HTTP client's

@@ -45,7 +45,6 @@ protected:
     }
 
     std::shared_ptr<Label> label(const QString& text) const { return driver.findByText<Label>(text); }
-    QRectF frameOf(const View& view) const { return view.convertRectTo(view.bounds(), nullptr); }
 
     UiDriver driver;
     std::shared_ptr<ViewController> root;
@@ -78,8 +77,8 @@ TEST_F(NavigationBarTest, TheBackButtonIsNamedByTheScreenBelow) {
         ASSERT_TRUE(back);
         EXPECT_EQ(back->currentTitle(), c.expected);
         EXPECT_FALSE(back->currentImage().isNull()) << "the back indicator";
-        EXPECT_EQ(frameOf(*back).left(), 0);
-        EXPECT_EQ(frameOf(*back).top(), NavigationBar::kStatusBarHeight);
+        EXPECT_EQ(driver.frameOf(*back).left(), 0);
+        EXPECT_EQ(driver.frameOf(*back).top(), NavigationBar::kStatusBarHeight);
         nav->popToRoot(false);
     }
     EXPECT_EQ(bar->backButton(), nullptr) << "none at the root";
@@ -95,14 +94,15 @@ TEST_F(NavigationBarTest, ShowsTheTopTitleCentredAndTheItemsAtTheEdges) {
     auto title = label(QStringLiteral("详情"));
     ASSERT_TRUE(title);
     EXPECT_EQ(bar->titleView(), title);
-    EXPECT_DOUBLE_EQ(frameOf(*title).center().x(), kWidth / 2);
-    EXPECT_DOUBLE_EQ(frameOf(*title).center().y(), NavigationBar::kStatusBarHeight + NavigationBar::kContentHeight / 2);
+    EXPECT_DOUBLE_EQ(driver.frameOf(*title).center().x(), kWidth / 2);
+    EXPECT_DOUBLE_EQ(driver.frameOf(*title).center().y(),
+                     NavigationBar::kStatusBarHeight + NavigationBar::kContentHeight / 2);
     EXPECT_EQ(title->font(), NavigationBar::defaultTitleFont());
     EXPECT_EQ(label(QStringLiteral("首页")), bar->backButton()->titleLabel()) << "the old title is gone";
 
     const auto right = bar->rightItemViews();
     ASSERT_EQ(right.size(), 2u);
-    const QRectF saveFrame = frameOf(*right[0]), shareFrame = frameOf(*right[1]);
+    const QRectF saveFrame = driver.frameOf(*right[0]), shareFrame = driver.frameOf(*right[1]);
     EXPECT_DOUBLE_EQ(saveFrame.right(), kWidth - NavigationBar::kEdgeMargin) << "the first item is rightmost";
     EXPECT_DOUBLE_EQ(shareFrame.right(), saveFrame.left());
     EXPECT_EQ(label(QStringLiteral("保存"))->superview(), right[0]);
@@ -110,8 +110,8 @@ TEST_F(NavigationBarTest, ShowsTheTopTitleCentredAndTheItemsAtTheEdges) {
     // A long title keeps clear of the items rather than of the centre.
     top->setTitle(QStringLiteral("一个很长很长很长很长的标题文字"));
     driver.window().layoutIfNeededNow();
-    const QRectF longTitle = frameOf(*bar->titleView());
-    EXPECT_GE(longTitle.left(), frameOf(*bar->backButton()).right());
+    const QRectF longTitle = driver.frameOf(*bar->titleView());
+    EXPECT_GE(longTitle.left(), driver.frameOf(*bar->backButton()).right());
     EXPECT_LE(longTitle.right(), shareFrame.left());
 }
 
@@ -159,7 +159,7 @@ TEST_F(NavigationBarTest, ItemChangesRebuildTheBarAndTapsRunTheActions) {
     top->navigationItem().setLeftItemsSupplementBackButton(true);
     driver.window().layoutIfNeededNow();
     ASSERT_TRUE(bar->backButton());
-    EXPECT_DOUBLE_EQ(frameOf(*bar->leftItemViews().at(0)).left(), frameOf(*bar->backButton()).right());
+    EXPECT_DOUBLE_EQ(driver.frameOf(*bar->leftItemViews().at(0)).left(), driver.frameOf(*bar->backButton()).right());
     top->navigationItem().setHidesBackButton(true);
     EXPECT_EQ(bar->backButton(), nullptr);
 
@@ -167,8 +167,9 @@ TEST_F(NavigationBarTest, ItemChangesRebuildTheBarAndTapsRunTheActions) {
     done->setCustomView(custom);
     driver.window().layoutIfNeededNow();
     EXPECT_EQ(bar->rightItemViews().at(0), custom);
-    EXPECT_DOUBLE_EQ(frameOf(*custom).right(), kWidth - NavigationBar::kEdgeMargin - NavigationBar::kButtonPadding);
-    EXPECT_DOUBLE_EQ(frameOf(*custom).center().y(),
+    EXPECT_DOUBLE_EQ(driver.frameOf(*custom).right(),
+                     kWidth - NavigationBar::kEdgeMargin - NavigationBar::kButtonPadding);
+    EXPECT_DOUBLE_EQ(driver.frameOf(*custom).center().y(),
                      NavigationBar::kStatusBarHeight + NavigationBar::kContentHeight / 2);
 }
 

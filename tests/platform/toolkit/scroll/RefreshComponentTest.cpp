@@ -47,10 +47,6 @@ protected:
         driver.setRootView(scroll);
     }
 
-    void settle() {
-        driver.advance(kSettleTime);
-        driver.window().layoutIfNeededNow();
-    }
     double offsetY() const { return scroll->contentOffset().y(); }
 
     UiDriver driver;
@@ -104,7 +100,7 @@ TEST_F(RefreshComponentTest, AHeaderUnderAnInsetArmsPastBothAndKeepsTheInsetItFo
     EXPECT_EQ(furthestUp, offsetY());
 
     header->endRefreshing();
-    settle();
+    driver.advanceAndLayOut(kSettleTime);
     EXPECT_EQ(scroll->contentInset().top, 64);
     EXPECT_EQ(offsetY(), -64);
     EXPECT_EQ(header->states, (std::vector<State>{State::Pulling, State::Refreshing, State::Idle}));
@@ -176,7 +172,7 @@ TEST_F(RefreshComponentTest, ARefreshingBegunFromCodeThatEndsBeforeTheHeaderIsIn
             driver.advance(c.endsAfter);
         }
         header->endRefreshing();
-        settle();
+        driver.advanceAndLayOut(kSettleTime);
         EXPECT_EQ(list->contentInset().top, 64);
         EXPECT_EQ(list->contentOffset().y(), -64) << "the content right under the bar, the header out of view";
     }

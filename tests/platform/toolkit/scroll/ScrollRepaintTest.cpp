@@ -10,6 +10,8 @@
 #include "platform/toolkit/scroll/TableViewCell.h"
 #include "platform/toolkit/text/Label.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -168,10 +170,8 @@ protected:
     }
 
     // A fresh picture after the indicators faded out.
-    void settle() {
-        for (int i = 0; i < 120; ++i) {
-            scheduler().advance(kFrame);
-        }
+    void expectFreshPictureAtRest() {
+        testing_support::advanceInSteps(2.0, 120); // two seconds of frames
         expectFreshPicture("settled");
     }
 
@@ -189,7 +189,7 @@ TEST_F(ScrollRepaintTest, ATableDraggedSeveralTimesShowsWhatAFreshRenderShows) {
         drag({160, 400}, {0, -300}, 20);
         drag({160, 400}, {0, -250}, 10);
         drag({160, 100}, {0, 120}, 12); // back up
-        settle();
+        expectFreshPictureAtRest();
         EXPECT_GT(table->contentOffset().y(), 300);
         table->removeFromSuperview();
     }
@@ -206,7 +206,7 @@ TEST_F(ScrollRepaintTest, ViewsAboveTheTableAreRepaintedOverWhatMoved) {
     window->addSubview(badge); // above the root
     show();
     drag({100, 420}, {0, -280}, 14);
-    settle();
+    expectFreshPictureAtRest();
 }
 
 TEST_F(ScrollRepaintTest, ACellChangingWhileScrollingIsRepaintedWhereItEndsUp) {
@@ -224,7 +224,7 @@ TEST_F(ScrollRepaintTest, ACellChangingWhileScrollingIsRepaintedWhereItEndsUp) {
             }
         }
     });
-    settle();
+    expectFreshPictureAtRest();
 }
 
 TEST_F(ScrollRepaintTest, NestedAndSideBySideScrollViewsMoveInOneFrame) {
@@ -388,7 +388,7 @@ TEST_F(ScrollRepaintTest, ACoastingTableMovesItsPixelsAndRestsWhereTheCoastEnds)
             EXPECT_LT(frames[i].dirtyPixels, 640 * 960 / 3);
         }
         EXPECT_EQ(frames.back().offset, table->contentOffset().y());
-        settle();
+        expectFreshPictureAtRest();
         table->removeFromSuperview();
     }
 }

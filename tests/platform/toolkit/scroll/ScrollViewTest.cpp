@@ -5,6 +5,8 @@
 #include "platform/toolkit/scroll/ScrollIndicator.h"
 #include "platform/toolkit/core/Window.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -128,11 +130,9 @@ protected:
     }
 
     // Advances until the scroll view is at rest (or gives up).
-    void settle(ScrollView* which = nullptr, double limit = 10) {
+    void letScrollRest(ScrollView* which = nullptr, double limit = 10) {
         which = which ? which : scroll.get();
-        for (double t = 0; t < limit && (which->isDecelerating() || which->isDragging()); t += 0.1) {
-            scheduler().advance(0.1);
-        }
+        testing_support::advanceWhile([&] { return which->isDecelerating() || which->isDragging(); }, 0.1, limit);
         scheduler().advance(0.1);
     }
 
@@ -238,7 +238,7 @@ TEST_F(ScrollViewTest, AFlickReportsInUIKitOrderAndTracksUntilItRests) {
     EXPECT_TRUE(scroll->isDecelerating());
     EXPECT_TRUE(scheduler().isTracking());
     EXPECT_FALSE(defaultModeRan) << "Default-mode work waits while the scroll view moves";
-    settle();
+    letScrollRest();
     EXPECT_TRUE(defaultModeRan);
     EXPECT_FALSE(scroll->isDecelerating());
     EXPECT_FALSE(scheduler().isTracking());
@@ -262,7 +262,7 @@ TEST_F(ScrollViewTest, DecelerationGoesFurtherForFasterFlicksAndHonoursAChosenTa
         scroll->setContentOffset(QPointF(0, 0));
         recorder->clear();
         const QPointF released = flickUp(c.distance, c.steps);
-        settle();
+        letScrollRest();
         const double travel = scroll->contentOffset().y() - released.y();
         EXPECT_GT(travel, previousTravel);
         EXPECT_EQ(recorder->log.back(), "didEndDecelerating");
@@ -273,14 +273,14 @@ TEST_F(ScrollViewTest, DecelerationGoesFurtherForFasterFlicksAndHonoursAChosenTa
     scroll->setContentOffset(QPointF(0, 0));
     scroll->setDecelerationRate(ScrollView::kDecelerationFast);
     const QPointF released = flickUp(120, 3);
-    settle();
+    letScrollRest();
     EXPECT_LT(scroll->contentOffset().y() - released.y(), previousTravel / 3);
 
     // The delegate may choose where it stops.
     scroll->setContentOffset(QPointF(0, 0));
     recorder->overrideTarget = QPointF(0, 777);
     flickUp(60, 3);
-    settle();
+    letScrollRest();
     EXPECT_EQ(scroll->contentOffset(), QPointF(0, 777));
 }
 
@@ -314,7 +314,7 @@ TEST_F(ScrollViewTest, PagingComesToRestOnPages) {
         }
         finger.up();
         EXPECT_EQ(recorder->reportedTarget, QPointF(c.expectedPage * 320, 0));
-        settle();
+        letScrollRest();
         EXPECT_EQ(scroll->contentOffset(), QPointF(c.expectedPage * 320, 0));
         EXPECT_FALSE(scheduler().isTracking());
     }
@@ -353,7 +353,7 @@ TEST_F(ScrollViewTest, EdgesClampWithoutBounceAndRubberBandWithIt) {
     finger.up();
     EXPECT_EQ(recorder->reportedTarget, QPointF(0, 0));
     EXPECT_TRUE(scroll->isDecelerating()) << "let go past the edge, it springs back";
-    settle();
+    letScrollRest();
     EXPECT_EQ(scroll->contentOffset(), QPointF(0, 0));
     EXPECT_EQ(recorder->log.back(), "didEndDecelerating");
 
@@ -387,7 +387,7 @@ TEST_F(ScrollViewTest, ADecelerationRunsOnIntoContentThatGrowsUnderIt) {
     EXPECT_EQ(recorder->reportedTarget, QPointF(0, 1520));
     scheduler().advance(0.05);
     scroll->setContentSize(QSizeF(320, 4000));
-    settle();
+    letScrollRest();
     EXPECT_GT(scroll->contentOffset().y(), 2000);
     EXPECT_LT(scroll->contentOffset().y(), 3520);
     EXPECT_EQ(recorder->log.back(), "didEndDecelerating");
@@ -407,7 +407,7 @@ TEST_F(ScrollViewTest, AlwaysBounceLetsShortContentBeDragged) {
     EXPECT_TRUE(scroll->isDragging());
     EXPECT_LT(scroll->contentOffset().y(), 0);
     finger.up();
-    settle();
+    letScrollRest();
     EXPECT_EQ(scroll->contentOffset(), QPointF(0, 0));
 }
 
@@ -439,7 +439,7 @@ TEST_F(ScrollViewTest, DirectionalLockKeepsAMostlyStraightDragOnItsAxis) {
         EXPECT_EQ(scroll->contentOffset().y() != 500, c.movesY);
         finger.rest();
         finger.up();
-        settle();
+        letScrollRest();
     }
 }
 
@@ -458,7 +458,7 @@ TEST_F(ScrollViewTest, ATouchStopsADecelerationWithoutPressingTheContent) {
     EXPECT_EQ(recorder->log.back(), "didEndDecelerating");
     scheduler().advance(0.5);
     tap.up();
-    settle();
+    letScrollRest();
     EXPECT_EQ(scroll->contentOffset(), caught) << "it stays where the finger stopped it";
     EXPECT_EQ(content->began, pressed) << "the tap only stopped the scroll";
     EXPECT_FALSE(scheduler().isTracking());
@@ -483,7 +483,7 @@ TEST_F(ScrollViewTest, AVerticalScrollViewLeavesSidewaysDragsToAnOuterPager) {
     EXPECT_TRUE(pager->isDragging());
     EXPECT_FALSE(scroll->isDragging());
     finger.up();
-    settle(pager.get());
+    letScrollRest(pager.get());
     EXPECT_EQ(pager->contentOffset(), QPointF(320, 0));
 
     pager->setContentOffset(QPointF(0, 0));

@@ -222,7 +222,8 @@ protected:
         return texts;
     }
 
-    void settle() {
+    // Lets every motion and animation run out.
+    void runAnimationsOut() {
         driver.advance(5);
         Scheduler::main().runUntilIdle();
     }
@@ -274,7 +275,7 @@ TEST_F(TableViewTest, DraggingScrollsAndRecyclesCells) {
     makeTable();
     const auto first = cellAt({0, 0});
     driver.drag(QPointF(200, 600), QPointF(200, 100));
-    settle();
+    runAnimationsOut();
     EXPECT_GT(table->contentOffset().y(), 400);
     EXPECT_EQ(table->indexPathsForVisibleRows(), rowsInView());
     EXPECT_EQ(cellSubviews(), int(rowsInView().size()));
@@ -401,7 +402,7 @@ TEST_F(TableViewTest, ScrollsToRowsWithinTheInsets) {
     }
     scrollTo(0);
     table->animateScrollToRowAtIndexPath({0, 50}, TableViewScrollPosition::Top);
-    settle();
+    runAnimationsOut();
     EXPECT_DOUBLE_EQ(table->contentOffset().y(), 50 * 44 - 64);
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 50})->frame().top(), 50 * 44);
 }
@@ -577,7 +578,7 @@ TEST_F(TableViewTest, FadedDeletionLeavesWhenTheFadeEnds) {
     EXPECT_GT(leaving->appearance().alpha, 0);
     EXPECT_LT(leaving->appearance().alpha, 1);
     EXPECT_TRUE(rows->log.empty());
-    settle();
+    runAnimationsOut();
     EXPECT_EQ(leaving->superview(), nullptr);
     EXPECT_EQ(leaving->alpha(), 1);
     EXPECT_EQ(rows->log, (std::vector<std::string>{"end 0/1"}));
@@ -611,7 +612,7 @@ TEST_F(TableViewTest, DragsAndButtonsDoNotSelect) {
 
     // A vertical drag scrolls and never highlights.
     driver.drag(rowPoint({0, 5}), rowPoint({0, 5}) - QPointF(0, 150));
-    settle();
+    runAnimationsOut();
     EXPECT_GT(table->contentOffset().y(), 100);
     for (const auto& weak : rows->made) {
         EXPECT_FALSE(weak.lock()->everHighlighted);
@@ -629,12 +630,12 @@ TEST_F(TableViewTest, DragsAndButtonsDoNotSelect) {
     }
     EXPECT_FALSE(cellAt({0, 6})->isHighlighted());
     driver.touchUp();
-    settle();
+    runAnimationsOut();
     scrollTo(0);
 
     // A sideways drag on a row without actions is no tap either.
     driver.drag(rowPoint({0, 3}, 300), rowPoint({0, 3}, 100));
-    settle();
+    runAnimationsOut();
     EXPECT_EQ(table->contentOffset().y(), 0);
 
     // A button in a cell takes its own tap.
@@ -706,7 +707,7 @@ protected:
 
     void swipeLeft(const IndexPath& p) {
         driver.drag(rowPoint(p, 340), rowPoint(p, 140));
-        settle();
+        runAnimationsOut();
     }
 
     std::shared_ptr<Button> actionButton(const QString& title) const {
@@ -741,7 +742,7 @@ TEST_F(TableSwipeTest, LeftSwipeRevealsTheActionsAndATapRunsOne) {
     driver.tap(*remove);
     EXPECT_EQ(handled, (std::vector<IndexPath>{{0, 2}}));
     EXPECT_EQ(table->indexPathForSwipedRow(), std::nullopt);
-    settle();
+    runAnimationsOut();
     EXPECT_EQ(cell->bounds().x(), 0);
     EXPECT_EQ(actionButton("删除"), nullptr);
     EXPECT_TRUE(rows->selections().empty());
@@ -756,7 +757,7 @@ TEST_F(TableSwipeTest, OneRowOpensAtATimeAndAnythingElseClosesIt) {
     // A tap elsewhere closes it without selecting.
     driver.tapAt(rowPoint({0, 8}));
     EXPECT_EQ(table->indexPathForSwipedRow(), std::nullopt);
-    settle();
+    runAnimationsOut();
     EXPECT_TRUE(rows->selections().empty());
     EXPECT_EQ(cellAt({0, 5})->bounds().x(), 0);
 
@@ -764,14 +765,14 @@ TEST_F(TableSwipeTest, OneRowOpensAtATimeAndAnythingElseClosesIt) {
     swipeLeft({0, 5});
     driver.tapAt(rowPoint({0, 5}, 50));
     EXPECT_EQ(table->indexPathForSwipedRow(), std::nullopt);
-    settle();
+    runAnimationsOut();
     EXPECT_TRUE(rows->selections().empty());
 
     // And scrolling.
     swipeLeft({0, 5});
     scrollTo(30);
     EXPECT_EQ(table->indexPathForSwipedRow(), std::nullopt);
-    settle();
+    runAnimationsOut();
     EXPECT_EQ(cellAt({0, 5})->bounds().x(), 0);
     EXPECT_TRUE(handled.empty());
 
@@ -780,14 +781,14 @@ TEST_F(TableSwipeTest, OneRowOpensAtATimeAndAnythingElseClosesIt) {
     std::weak_ptr<TableView> weak = table;
     driver.window().setRootView(nullptr);
     table.reset();
-    settle();
+    runAnimationsOut();
     EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(TableSwipeTest, OnlyLeftwardSwipesOnEditableRowsOpen) {
     // To the right.
     driver.drag(rowPoint({0, 2}, 140), rowPoint({0, 2}, 340));
-    settle();
+    runAnimationsOut();
     EXPECT_EQ(table->indexPathForSwipedRow(), std::nullopt);
     // A row that cannot be edited.
     swipeLeft({0, 4});
@@ -795,13 +796,13 @@ TEST_F(TableSwipeTest, OnlyLeftwardSwipesOnEditableRowsOpen) {
     EXPECT_EQ(cellAt({0, 4})->bounds().x(), 0);
     // A short, slow pull springs back.
     driver.drag(rowPoint({0, 2}, 300), rowPoint({0, 2}, 270), 10, 1.0);
-    settle();
+    runAnimationsOut();
     EXPECT_EQ(table->indexPathForSwipedRow(), std::nullopt);
     EXPECT_EQ(cellAt({0, 2})->bounds().x(), 0);
     // An open row swiped back to the right closes.
     swipeLeft({0, 2});
     driver.drag(rowPoint({0, 2}, 140), rowPoint({0, 2}, 340));
-    settle();
+    runAnimationsOut();
     EXPECT_EQ(table->indexPathForSwipedRow(), std::nullopt);
     EXPECT_EQ(cellAt({0, 2})->bounds().x(), 0);
     EXPECT_TRUE(rows->selections().empty());
