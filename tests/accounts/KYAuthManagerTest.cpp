@@ -33,7 +33,6 @@ using testing_support::PhoneSignIn;
 using testing_support::requestPhoneSignIn;
 using testing_support::resetSignedInApp;
 using testing_support::signInByPhone;
-using testing_support::userDefaults;
 using testing_support::userStore;
 using testing_support::waitUntil;
 
@@ -50,8 +49,8 @@ protected:
         platform::net::Reachability::shared().setStatusForTesting(
             platform::net::Reachability::Status::ReachableViaWiFi);
         KYCommonData::shareInstance().setServerTimestampOffset(0);
-        userDefaults().removeObjectForKey(KYAuthManager::kLastLoginTimeKey);
-        userDefaults().setBool(true, KYAuthManager::kStartInitedKey);
+        platform::UserDefaults::standard().removeObjectForKey(KYAuthManager::kLastLoginTimeKey);
+        platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
         KYAuthManager::install();
         userStore().reset();
         loginChanges = platform::NotificationCenter::defaultCenter().addObserver(
@@ -109,7 +108,7 @@ TEST_F(KYAuthManagerTest, PhoneSignInStoresTheAbsoluteExpiryAndAnnouncesOnlyTheF
 
     KYAuthManager::authSuccess(result.record);
     EXPECT_EQ(posted, std::vector<Json>{kSignedIn});
-    EXPECT_EQ(userDefaults().integerForKey(KYAuthManager::kLastLoginTimeKey), 1000);
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(KYAuthManager::kLastLoginTimeKey), 1000);
     EXPECT_EQ(userStore().userID(), AccountEndpoints::kMotherId);
 
     Scheduler::main().advance(3600);
@@ -117,7 +116,7 @@ TEST_F(KYAuthManagerTest, PhoneSignInStoresTheAbsoluteExpiryAndAnnouncesOnlyTheF
     EXPECT_EQ(posted.size(), 1u);
     EXPECT_NE(userStore().accessToken(), result.record["access_token"].stringValue());
     EXPECT_EQ(userStore().accessTokenExpiration(), 4600u + 7200u);
-    EXPECT_EQ(userDefaults().integerForKey(KYAuthManager::kLastLoginTimeKey), 4600);
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(KYAuthManager::kLastLoginTimeKey), 4600);
     EXPECT_EQ(storeFromDisk()->accessToken(), userStore().accessToken());
 }
 
@@ -134,9 +133,9 @@ TEST_F(KYAuthManagerTest, HalfLifeAndLaunchExpiryCountWholeSeconds) {
         userStore().saveUserInfo(Json::object(
             {{"token_type", "Bearer"}, {"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", 8200}}));
         if (c.last) {
-            userDefaults().setInteger(*c.last, KYAuthManager::kLastLoginTimeKey);
+            platform::UserDefaults::standard().setInteger(*c.last, KYAuthManager::kLastLoginTimeKey);
         } else {
-            userDefaults().removeObjectForKey(KYAuthManager::kLastLoginTimeKey);
+            platform::UserDefaults::standard().removeObjectForKey(KYAuthManager::kLastLoginTimeKey);
         }
         EXPECT_EQ(KYAuthManager::shouldRefreshToken(), c.refresh);
     }
@@ -192,11 +191,12 @@ TEST_F(KYAuthManagerTest, AnExpiryThatMakesNoSenseIsUnknownNeverASignOut) {
                                                {"refresh_token", "r"},
                                                {"expires_in", number},
                                                {"id", 7}}));
-        userDefaults().setInteger(4000, KYAuthManager::kLastLoginTimeKey);
+        platform::UserDefaults::standard().setInteger(4000, KYAuthManager::kLastLoginTimeKey);
         KYAuthManager::checkTokenExpiration();
         EXPECT_EQ(userStore().userID(), 7u);
         EXPECT_TRUE(KYAuthManager::shouldRefreshToken());
-        userDefaults().setInteger(std::numeric_limits<qint64>::max(), KYAuthManager::kLastLoginTimeKey);
+        platform::UserDefaults::standard().setInteger(std::numeric_limits<qint64>::max(),
+                                                      KYAuthManager::kLastLoginTimeKey);
         EXPECT_FALSE(KYAuthManager::shouldRefreshToken());
     }
     // A sane lifetime still counts from the server's now.
@@ -394,7 +394,7 @@ TEST_F(KYAuthManagerTest, RootScreenFollowsTheIntroFlagAndTheSignedInState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        userDefaults().setBool(c.introSeen, KYAuthManager::kStartInitedKey);
+        platform::UserDefaults::standard().setBool(c.introSeen, KYAuthManager::kStartInitedKey);
         userStore().saveUserInfo(c.record);
         const auto root = KYAuthManager::rootViewController();
         EXPECT_TRUE(c.isExpected(root));

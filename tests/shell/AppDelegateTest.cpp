@@ -65,7 +65,6 @@ using testing_support::signInLocally;
 using testing_support::waitUntil;
 using Calls = std::vector<QString>;
 using Status = AppDelegate::PatchScriptStatus;
-using testing_support::userDefaults;
 using testing_support::userStore;
 
 namespace {
@@ -158,9 +157,9 @@ protected:
         for (const QString& key :
              {AppDelegate::kAppVersionKey, AppDelegate::kAppInstallTimeKey, KYAPNS::kInitedKey,
               QStringLiteral("KYLUM_APNS_0"), QStringLiteral("KYLUM_APNS_7"), KYAuthManager::kLastLoginTimeKey}) {
-            userDefaults().removeObjectForKey(key);
+            platform::UserDefaults::standard().removeObjectForKey(key);
         }
-        userDefaults().setBool(true, KYAuthManager::kStartInitedKey);
+        platform::UserDefaults::standard().setBool(true, KYAuthManager::kStartInitedKey);
         KYAuthManager::install();
         userStore().reset();
         for (const QString& name :
@@ -251,9 +250,10 @@ TEST_F(AppDelegateTest, LaunchRunsTheStartUpStepsInOrder) {
         Json userAgent;
     } atAnalyticsStart;
     analytics = std::make_shared<LoggingAnalytics>(log, [&] {
-        atAnalyticsStart.installRecorded = userDefaults().objectForKey(AppDelegate::kAppVersionKey).isString();
+        atAnalyticsStart.installRecorded =
+            platform::UserDefaults::standard().objectForKey(AppDelegate::kAppVersionKey).isString();
         atAnalyticsStart.inAppZone = platform::TimeZone::defaultZone() == platform::TimeZone::fixed(8 * 3600);
-        atAnalyticsStart.userAgent = userDefaults().objectForKey(AppDelegate::kUserAgentKey);
+        atAnalyticsStart.userAgent = platform::UserDefaults::standard().objectForKey(AppDelegate::kUserAgentKey);
     });
     platform::Analytics::setShared(analytics);
     const auto signedOut = userStore().isLoginProperty().observe([&](const bool&, const bool& now) {
@@ -268,7 +268,7 @@ TEST_F(AppDelegateTest, LaunchRunsTheStartUpStepsInOrder) {
     // nothing else: no service starts and nothing is written.
     EXPECT_EQ(log, (Log{"signed out"}));
     EXPECT_EQ(delegate->patchEngine(), nullptr);
-    EXPECT_TRUE(userDefaults().objectForKey(AppDelegate::kAppVersionKey).isMissing());
+    EXPECT_TRUE(platform::UserDefaults::standard().objectForKey(AppDelegate::kAppVersionKey).isMissing());
     delegate->didPaintFirstFrame();
     bool patched = false;
     delegate->patchEngine()->registerHook(kProbeHook, [&](const Json&) {
@@ -285,7 +285,9 @@ TEST_F(AppDelegateTest, LaunchRunsTheStartUpStepsInOrder) {
     const QString userAgent = platform::WebUserAgent::defaultUserAgent() + " KYLUM/" + version();
     EXPECT_EQ(atAnalyticsStart.userAgent, Json(userAgent));
     // Registered, never stored.
-    EXPECT_TRUE(UserDefaults(userDefaults().filePath()).objectForKey(AppDelegate::kUserAgentKey).isMissing());
+    EXPECT_TRUE(UserDefaults(platform::UserDefaults::standard().filePath())
+                    .objectForKey(AppDelegate::kUserAgentKey)
+                    .isMissing());
 
     Calls analyticsCalls;
     for (const auto& call : analytics->take()) {
@@ -347,13 +349,13 @@ TEST_F(AppDelegateTest, InstallRecordFollowsTheVersionWithADateInTheDeviceZone) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        userDefaults().setObject(c.storedVersion, AppDelegate::kAppVersionKey);
-        userDefaults().setObject(Json("earlier"), AppDelegate::kAppInstallTimeKey);
+        platform::UserDefaults::standard().setObject(c.storedVersion, AppDelegate::kAppVersionKey);
+        platform::UserDefaults::standard().setObject(Json("earlier"), AppDelegate::kAppInstallTimeKey);
         delegate->setAppInstallInfo();
         // What the next start reads from disk, once the turn's changes are
         // handed to the writer (as at the end of the turn or on exit).
         UserDefaults::flushStandard();
-        const UserDefaults onDisk(userDefaults().filePath());
+        const UserDefaults onDisk(platform::UserDefaults::standard().filePath());
         EXPECT_EQ(onDisk.objectForKey(AppDelegate::kAppVersionKey), Json(version()));
         EXPECT_EQ(onDisk.objectForKey(AppDelegate::kAppInstallTimeKey), Json(c.written ? deviceTime : "earlier"));
     }
@@ -629,7 +631,7 @@ TEST_F(AppDelegateTest, PushAliasAndTagFollowTheUserWhileNotificationsAreOn) {
     EXPECT_EQ(push->takeCalls(), (Calls{"removeAlias U7 kylum_user", "removeAllTags"}));
 
     // With the switch of the user signing in off, nothing is told.
-    userDefaults().setObject(Json("off"), "KYLUM_APNS_7");
+    platform::UserDefaults::standard().setObject(Json("off"), "KYLUM_APNS_7");
     signInLocally({.userID = kUserID, .gender = "female", .filledUpProfile = false, .expiresIn = 3600});
     Scheduler::main().runUntilIdle();
     EXPECT_TRUE(push->takeCalls().empty());

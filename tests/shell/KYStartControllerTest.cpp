@@ -54,7 +54,6 @@ using platform::Scheduler;
 using platform::UserDefaults;
 using testing_support::UiDriver;
 using Log = std::vector<QString>;
-using testing_support::userDefaults;
 
 namespace {
 
@@ -155,7 +154,7 @@ protected:
         platform::Analytics::setShared(std::make_shared<platform::RecordingAnalytics>());
         platform::ShareClient::setShared(std::make_shared<platform::RecordingShareClient>());
         platform::PushClient::setShared(std::make_shared<platform::RecordingPushClient>());
-        userDefaults().removeObjectForKey(KYAuthManager::kStartInitedKey);
+        platform::UserDefaults::standard().removeObjectForKey(KYAuthManager::kStartInitedKey);
         KYAuthManager::install();
         KYUserInfo::sharedUserInfo().reset();
         platform::MediaModule::setEngineForTesting(engine);
@@ -165,7 +164,7 @@ protected:
         Scheduler::main().runUntilIdle();
         platform::MediaModule::setEngineForTesting(nullptr);
         platform::Image::setResourceRoot(QString());
-        userDefaults().removeObjectForKey(KYAuthManager::kStartInitedKey);
+        platform::UserDefaults::standard().removeObjectForKey(KYAuthManager::kStartInitedKey);
         testing_support::resetSignedInApp();
     }
 
@@ -419,7 +418,7 @@ TEST_F(KYStartControllerTest, TheStartButtonEndsTheIntroForGoodAndHandsOverToThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        userDefaults().removeObjectForKey(KYAuthManager::kStartInitedKey);
+        platform::UserDefaults::standard().removeObjectForKey(KYAuthManager::kStartInitedKey);
         if (c.signedIn) {
             testing_support::signInLocally(
                 {.userID = 7, .gender = "female", .filledUpProfile = false, .expiresIn = 3600});
@@ -440,8 +439,10 @@ TEST_F(KYStartControllerTest, TheStartButtonEndsTheIntroForGoodAndHandsOverToThe
         // The video stopped, the mark is on disk, and the intro is gone
         // with the root it was.
         EXPECT_EQ(engine->log, (Log{"pause"}));
-        EXPECT_EQ(userDefaults().objectForKey(KYAuthManager::kStartInitedKey), Json("1"));
-        EXPECT_EQ(UserDefaults(userDefaults().filePath()).objectForKey(KYAuthManager::kStartInitedKey), Json("1"));
+        EXPECT_EQ(platform::UserDefaults::standard().objectForKey(KYAuthManager::kStartInitedKey), Json("1"));
+        EXPECT_EQ(
+            UserDefaults(platform::UserDefaults::standard().filePath()).objectForKey(KYAuthManager::kStartInitedKey),
+            Json("1"));
         const auto stack =
             std::dynamic_pointer_cast<platform::NavigationController>(delegate->window()->rootViewController());
         ASSERT_TRUE(stack);

@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,10 +16,6 @@ namespace testing_support {
 
 QString testHome() {
     return qEnvironmentVariable("KYLUM_TEST_HOME");
-}
-
-platform::UserDefaults& userDefaults() {
-    return platform::UserDefaults::standard();
 }
 
 QString makeTestFolder(const QString& name) {

@@ -5,10 +5,6 @@
 
 class QGuiApplication;
 
-namespace platform {
-class UserDefaults;
-}
-
 #include <chrono>
 #include <functional>
 #include <future>
@@ -44,9 +40,6 @@ QString socketRoot();
 
 // The private home that the test main set the XDG folders to.
 QString testHome();
-
-// The app's standard user defaults.
-platform::UserDefaults& userDefaults();
 
 // How many times longer than on an idle machine a test may take to see
 // what must come: KYLUM_TEST_TIME_SCALE, which the test build sets (higher
