@@ -471,6 +471,12 @@ kylum_make_web_page(const platform::WebProfileSettings& settings, platform::WebP
         return nullptr;
     }
     made.release();
+    // The view makes its web contents on a later turn of its own, which
+    // keeps the main thread for tens of milliseconds wherever that turn
+    // falls (for the page made ahead, just after the engine's start, as a
+    // second stall). Made here, that work runs in the stretch the caller
+    // chose for it. Without the slot, the view still makes them itself.
+    QMetaObject::invokeMethod(item, "lazyInitialize", Qt::DirectConnection);
     return new platform::QtWebPage(shared, std::unique_ptr<QQuickItem>(item), std::move(events));
 }
 
