@@ -85,7 +85,14 @@ void KYEditFinishedController::viewDidLoad() {
         backScroll()->addSubview(part);
     }
     layoutPoster();
-    if (shareImage_.isNull()) {
+}
+
+void KYEditFinishedController::viewDidAppear(bool animated) {
+    KYViewController::viewDidAppear(animated);
+    // The first picture once the poster has slid in: its texts are laid
+    // out and drawn by then, so taking it is a short turn, where before
+    // the slide it would be the first drawing of the whole poster.
+    if (snapshotsAsked_ == 0) {
         takeSnapshot();
     }
 }

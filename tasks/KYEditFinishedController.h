@@ -129,6 +129,7 @@ public:
     // ViewController:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
     // KYBackBarButtonProtocol:
     bool clickBackBarButton() override;
 

@@ -231,7 +231,9 @@ double alignedX(TextAlignment alignment, double available, double natural) {
 // text is painted once into an image at the painter's scale, pen colour
 // and place within a device pixel, and from then on that image is blended
 // where the text goes. Every text the cache can serve goes through it, the
-// first time too, so a text looks the same however often it is painted.
+// first time too, so a text looks the same however often it is painted;
+// one already kept at another place within a pixel is on the move, and is
+// painted glyph by glyph until it rests where it was kept.
 // Bounded by bytes, the least recently used let go first; a layout's
 // images go when it does. Any thread may paint, so it is locked.
 class TextImages {
@@ -257,14 +259,19 @@ public:
         return *images;
     }
 
-    std::optional<Entry> find(const Key& key) {
+    // The text's kept image; `elsewhere` tells whether, kept or not, it
+    // has one made at another place within a device pixel.
+    std::optional<Entry> find(const Key& key, bool* elsewhere) {
         std::lock_guard lock(mutex_);
+        *elsewhere = false;
         auto [from, to] = byLayout_.equal_range(key.layout);
         for (auto it = from; it != to; ++it) {
-            if (it->second->key == key) {
+            const Key& kept = it->second->key;
+            if (kept == key) {
                 entries_.splice(entries_.begin(), entries_, it->second);
                 return *it->second;
             }
+            *elsewhere = *elsewhere || kept.phase != key.phase;
         }
         return std::nullopt;
     }
@@ -348,7 +355,15 @@ bool paintThroughImage(const void* layout, QPainter& painter, QPointF topLeft, b
     }
     const TextImages::Key key{layout, painter.pen().color().rgba64(), override, scale,
                               phase,  int(painter.renderHints())};
-    std::optional<TextImages::Entry> kept = TextImages::shared().find(key);
+    bool elsewhere = false;
+    std::optional<TextImages::Entry> kept = TextImages::shared().find(key, &elsewhere);
+    if (!kept && elsewhere) {
+        // A text on the move (sliding in with its screen, say) comes to a
+        // new place within a pixel every frame: an image made for each
+        // would cost an allocation, a clear and a blend more than its
+        // glyphs, and push the texts that stay out of the cache.
+        return false;
+    }
     if (!kept) {
         const QPointF offset(phase.x() / 64.0, phase.y() / 64.0);
         const QRect pixels = QRectF(ink.x() * scale + offset.x(), ink.y() * scale + offset.y(), ink.width() * scale,
