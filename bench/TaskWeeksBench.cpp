@@ -55,7 +55,11 @@ namespace {
 using namespace platform;
 
 constexpr int kWeeks = 52;
-constexpr int kFrames = 6000;
+// KYLUM_BENCH_FRAMES=<n> drags for fewer frames (to profile one stroke).
+const int kFrames = [] {
+    const int asked = qEnvironmentVariableIntValue("KYLUM_BENCH_FRAMES");
+    return asked > 0 ? asked : 6000;
+}();
 const QString kToken = QStringLiteral("bench-task-weeks-token");
 const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
 

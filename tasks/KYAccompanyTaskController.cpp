@@ -145,6 +145,8 @@ std::shared_ptr<TableView> KYAccompanyTaskController::makeTable() {
     auto table = View::create<TableView>(QRectF(), TableViewStyle::Grouped);
     table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
     table->setBackgroundColor(Color::white());
+    // Weeks are long and scrolled through fast: rows ready before they show.
+    table->setPrefetchesRows(true);
     const auto self = sharedSelf();
     table->setDataSource(self);
     table->setDelegate(self);

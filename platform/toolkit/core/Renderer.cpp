@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <list>
+#include <memory>
 #include <optional>
 #include <typeinfo>
 #include <utility>
@@ -221,6 +222,45 @@ struct RenderCache {
         uint64_t version = 0;
     };
     std::optional<Extent> subviewsExtent;
+    // The whole view, opaque, for a view that keeps a picture of itself.
+    struct Picture {
+        Picture(QImage image, QPointF phase, double scale, uint64_t version);
+        ~Picture();
+        Picture(const Picture&) = delete;
+        Picture& operator=(const Picture&) = delete;
+        // The device pixels wholly inside the view, its top-left `phase`
+        // into its first pixel.
+        QImage image;
+        QPointF phase;
+        double scale;
+        uint64_t version;
+    };
+    bool keepsPicture = false;
+    std::unique_ptr<Picture> picture;
+    // A version no picture stands for (it paints other than over its
+    // background): not painted whole again to find that out.
+    std::optional<uint64_t> pictureRefused;
+    // The rounded background as its fill leaves it over nothing, for one
+    // size, colour and place within a device pixel; kept once the same
+    // fill is asked for twice in a row (a bar that moves within a pixel
+    // every frame never pays for one).
+    struct RoundedFill {
+        QSizeF size;
+        double radius = 0;
+        quint64 color = 0;
+        double scale = 0;
+        QPointF phase;
+        bool operator==(const RoundedFill&) const = default;
+    };
+    std::optional<RoundedFill> lastRoundedFill;
+    struct KeptFill {
+        explicit KeptFill(QImage image);
+        ~KeptFill();
+        KeptFill(const KeptFill&) = delete;
+        KeptFill& operator=(const KeptFill&) = delete;
+        QImage image;
+    };
+    std::unique_ptr<KeptFill> roundedFill;
 
     static RenderCache& of(const View& view) {
         if (!view.renderCache_) {
@@ -229,7 +269,43 @@ struct RenderCache {
         return *view.renderCache_;
     }
     static uint64_t version(const View& view) { return view.paintVersion_; }
+    // The view's cache if it has one.
+    static RenderCache* find(const View& view) { return view.renderCache_.get(); }
 };
+
+namespace {
+
+// What every kept picture holds together, and the most it may.
+qsizetype gPictureBytes = 0;
+constexpr qsizetype kPictureBudgetBytes = 32 * 1024 * 1024;
+
+} // namespace
+
+RenderCache::Picture::Picture(QImage image, QPointF phase, double scale, uint64_t version)
+    : image(std::move(image)), phase(phase), scale(scale), version(version) {
+    gPictureBytes += this->image.sizeInBytes();
+}
+
+RenderCache::Picture::~Picture() {
+    gPictureBytes -= image.sizeInBytes();
+}
+
+namespace {
+
+// The same for kept rounded fills, which are many and small.
+qsizetype gFillBytes = 0;
+constexpr qsizetype kFillBudgetBytes = 8 * 1024 * 1024;
+constexpr qsizetype kMaxFillPixels = 512 * 512;
+
+} // namespace
+
+RenderCache::KeptFill::KeptFill(QImage image) : image(std::move(image)) {
+    gFillBytes += this->image.sizeInBytes();
+}
+
+RenderCache::KeptFill::~KeptFill() {
+    gFillBytes -= image.sizeInBytes();
+}
 
 namespace {
 
@@ -614,13 +690,222 @@ void paintLayered(const View& view, QPainter& painter, const QRectF& clip, doubl
     painter.restore();
 }
 
+bool isWhole(double value) {
+    return std::abs(value - std::round(value)) < 1e-6;
+}
+
+// Whether a view may be painted from a picture: shown and opaque, with a
+// square opaque background under all it paints.
+bool picturable(const View& view) {
+    const ViewAppearance& a = view.appearance();
+    const Color& background = a.backgroundColor;
+    return Renderer::keepsPicture(view) && !view.isHidden() && a.alpha >= 1 && !view.maskPath()
+           && view.cornerRadius() <= 0 && view.shadow().opacity <= 0 && background.space() != Color::Space::Pattern
+           && background.alpha() >= 1 && !a.bounds.isEmpty() && a.bounds.contains(paintedExtent(view));
+}
+
+// The device pixels wholly inside the view's bounds when their top-left
+// lies `phase` (under a pixel) past a whole device pixel at the scale,
+// counted from that pixel: those the background covers all of.
+QRect innerPixels(const View& view, double scale, QPointF phase) {
+    const QSizeF size = view.appearance().bounds.size() * scale;
+    constexpr double kSlack = 1e-6;
+    const QPoint from(int(std::ceil(phase.x() - kSlack)), int(std::ceil(phase.y() - kSlack)));
+    const QPoint to(int(std::floor(phase.x() + size.width() + kSlack)),
+                    int(std::floor(phase.y() + size.height() + kSlack)));
+    return QRect(from, to - QPoint(1, 1));
+}
+
+// Draws what `clip` (the view's coordinates) asks for of a view that keeps
+// a picture: the picture's pixels copied straight onto the device's, and
+// the edge pixels the view shares with what is around it painted as usual.
+// False when there is no current picture for where the painter puts the
+// view.
+bool paintPicture(const View& view, QPainter& painter, const QRectF& clip) {
+    const RenderCache* cache = RenderCache::find(view);
+    const RenderCache::Picture* kept = cache ? cache->picture.get() : nullptr;
+    if (!kept || !gSkipsCoveredPainting || kept->version != RenderCache::version(view) || painter.opacity() < 1
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || !picturable(view)) {
+        return false;
+    }
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != kept->scale || device.m22() != kept->scale) {
+        return false;
+    }
+    const QRectF bounds = view.appearance().bounds;
+    const QPointF whole = device.map(bounds.topLeft()) - kept->phase;
+    if (!isWhole(whole.x()) || !isWhole(whole.y())
+        || innerPixels(view, kept->scale, kept->phase).size() != kept->image.size()) {
+        return false;
+    }
+    bool invertible = false;
+    const QTransform toLocal = device.inverted(&invertible);
+    if (!invertible) {
+        return false;
+    }
+    const QPoint at(int(std::lround(whole.x())), int(std::lround(whole.y())));
+    const QRect picture = innerPixels(view, kept->scale, kept->phase).translated(at);
+    const QRect wanted = device.mapRect(clip & bounds).toAlignedRect();
+    const QRect copied = wanted & picture;
+    if (!copied.isEmpty()) {
+        painter.save();
+        painter.setWorldTransform(QTransform());
+        painter.setWorldTransform(painter.deviceTransform().inverted());
+        painter.drawImage(copied.topLeft(), kept->image, copied.translated(-picture.topLeft()));
+        painter.restore();
+    }
+    for (const QRect& edge : QRegion(wanted) - QRegion(copied)) {
+        const QRectF local = toLocal.mapRect(QRectF(edge)) & clip;
+        if (local.isEmpty()) {
+            continue;
+        }
+        painter.save();
+        painter.setClipRect(local, Qt::IntersectClip);
+        Renderer::paintContents(view, painter, local);
+        painter.restore();
+    }
+    return true;
+}
+
 } // namespace
+
+bool Renderer::preparePicture(const View& view, double scale, QPointF phase) {
+    phase = QPointF(phase.x() - std::floor(phase.x()), phase.y() - std::floor(phase.y()));
+    if (!picturable(view)) {
+        dropPicture(view);
+        return false;
+    }
+    RenderCache& cache = RenderCache::of(view);
+    const uint64_t version = RenderCache::version(view);
+    const QRect pixels = innerPixels(view, scale, phase);
+    if (cache.picture && cache.picture->version == version && cache.picture->scale == scale
+        && cache.picture->image.size() == pixels.size() && isWhole(cache.picture->phase.x() - phase.x())
+        && isWhole(cache.picture->phase.y() - phase.y())) {
+        return true;
+    }
+    cache.picture.reset();
+    if (cache.pictureRefused == version) {
+        return false;
+    }
+    const qsizetype count = qsizetype(std::max(0, pixels.width())) * std::max(0, pixels.height());
+    if (count == 0 || count > kMaxCachedLayerPixels || gPictureBytes + count * 4 > kPictureBudgetBytes) {
+        return false;
+    }
+    // Painted as the window paints it, in points on an image at the scale,
+    // with the view's top-left as far into a pixel as it will be there.
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    const QRectF bounds = view.appearance().bounds;
+    {
+        QPainter p(&image);
+        p.translate((phase - QPointF(pixels.topLeft())) / scale - bounds.topLeft());
+        paintContentsClipped(view, p, bounds, false);
+    }
+    // The background covers every pixel unless the view paints some other
+    // way than over it (clearing, say): then no picture stands for it.
+    QRgb all = 0xffffffff;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            all &= line[x];
+        }
+    }
+    if (qAlpha(all) != 255) {
+        cache.pictureRefused = version;
+        return false;
+    }
+    image.setDevicePixelRatio(1);
+    // Opaque: drawn as a copy of its pixels, with no blending.
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    cache.picture = std::make_unique<RenderCache::Picture>(std::move(image), phase, scale, version);
+    return true;
+}
+
+bool Renderer::hasPicture(const View& view, double scale, QPointF phase) {
+    const RenderCache* cache = RenderCache::find(view);
+    const RenderCache::Picture* kept = cache ? cache->picture.get() : nullptr;
+    return kept && kept->version == RenderCache::version(view) && kept->scale == scale
+           && isWhole(kept->phase.x() - phase.x()) && isWhole(kept->phase.y() - phase.y()) && picturable(view)
+           && innerPixels(view, scale, kept->phase).size() == kept->image.size();
+}
+
+void Renderer::dropPicture(const View& view) {
+    if (RenderCache* cache = RenderCache::find(view)) {
+        cache->picture.reset();
+    }
+}
+
+void Renderer::setKeepsPicture(const View& view, bool keeps) {
+    if (keeps) {
+        RenderCache::of(view).keepsPicture = true;
+    } else if (RenderCache* cache = RenderCache::find(view)) {
+        cache->keepsPicture = false;
+        cache->picture.reset();
+    }
+}
+
+bool Renderer::keepsPicture(const View& view) {
+    const RenderCache* cache = RenderCache::find(view);
+    return cache && cache->keepsPicture;
+}
 
 void Renderer::paintContents(const View& view, QPainter& painter, const QRectF& clip) {
     paintContentsClipped(view, painter, clip, false);
 }
 
 namespace {
+
+// Fills the view's rounded background from its kept image: the same
+// pixels as the fill, for an image of the fill over nothing drawn over
+// what is there blends as the fill does. False where it cannot stand in
+// (the painter turns, blends otherwise, or the fill is not kept yet).
+bool fillRoundedFromImage(const View& view, QPainter& painter) {
+    if (!gSkipsCoveredPainting || painter.opacity() < 1
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return false;
+    }
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0) {
+        return false;
+    }
+    const ViewAppearance& a = view.appearance();
+    const double scale = device.m11();
+    const QPointF at = device.map(a.bounds.topLeft());
+    const QPoint whole(int(std::floor(at.x())), int(std::floor(at.y())));
+    const RenderCache::RoundedFill fill{a.bounds.size(), view.cornerRadius(),
+                                        quint64(a.backgroundColor.qcolor().rgba64()), scale, at - QPointF(whole)};
+    RenderCache& cache = RenderCache::of(view);
+    if (cache.lastRoundedFill != fill) {
+        cache.lastRoundedFill = fill;
+        cache.roundedFill.reset();
+        return false;
+    }
+    if (!cache.roundedFill) {
+        const QSize pixels(int(std::ceil(fill.phase.x() + fill.size.width() * scale)),
+                           int(std::ceil(fill.phase.y() + fill.size.height() * scale)));
+        const qsizetype count = qsizetype(pixels.width()) * pixels.height();
+        if (count > kMaxFillPixels || gFillBytes + count * 4 > kFillBudgetBytes) {
+            return false;
+        }
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHints(painter.renderHints());
+            p.setTransform(QTransform(scale, 0, 0, scale, fill.phase.x(), fill.phase.y()));
+            p.translate(-a.bounds.topLeft());
+            p.fillPath(roundedBounds(a.bounds, view.cornerRadius()), a.backgroundColor.qcolor());
+        }
+        cache.roundedFill = std::make_unique<RenderCache::KeptFill>(std::move(image));
+    }
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.setWorldTransform(painter.deviceTransform().inverted());
+    painter.drawImage(whole, cache.roundedFill->image);
+    painter.restore();
+    return true;
+}
 
 void paintContentsClipped(const View& view, QPainter& painter, const QRectF& clip, bool roundedByLayer) {
     const ViewAppearance& a = view.appearance();
@@ -661,7 +946,9 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
         // Covered, or nothing to fill.
     } else if (a.backgroundColor.space() != Color::Space::Pattern) {
         if (view.cornerRadius() > 0) {
-            painter.fillPath(roundedBounds(bounds, view.cornerRadius()), a.backgroundColor.qcolor());
+            if (!fillRoundedFromImage(view, painter)) {
+                painter.fillPath(roundedBounds(bounds, view.cornerRadius()), a.backgroundColor.qcolor());
+            }
         } else {
             fillAround(painter, bounds, backgroundHole, a.backgroundColor.qcolor());
         }
@@ -771,7 +1058,9 @@ void Renderer::paintView(const View& view, QPainter& painter, const QRectF& clip
     if (shift && a.alpha >= 1 && view.shadow().opacity <= 0 && !needsLayer(view)) {
         const QTransform outer = painter.worldTransform();
         painter.translate(*shift);
-        paintContents(view, painter, localClip);
+        if (!paintPicture(view, painter, localClip)) {
+            paintContents(view, painter, localClip);
+        }
         painter.setWorldTransform(outer);
         return;
     }

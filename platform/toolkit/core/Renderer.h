@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QRectF>
 
 class QPainter;
@@ -33,8 +34,27 @@ public:
     // background, its own opaque drawing or a subview's. Empty when none
     // is known. What lies beneath it need not be painted or cleared.
     static QRectF opaquePart(const View& view, const QRectF& rect);
-    // Painting skips what an opaque view covers entirely (on by default);
-    // off, everything is painted, for comparing pictures.
+    // A view that may be painted from a picture of itself kept while what
+    // it paints stays the same (a list's rows, moved many times a second
+    // while their content stays): once preparePicture has made it, the
+    // picture is drawn in the view's place; until then, and whenever the
+    // view changes, it is painted as usual. Off by default.
+    static void setKeepsPicture(const View& view, bool keeps);
+    static bool keepsPicture(const View& view);
+    // Makes the picture of a view that keeps one, for the scale and for its
+    // top-left lying `phase` (device pixels; only the part past a whole
+    // pixel counts) into a device pixel where it is drawn, unless a current
+    // one is kept. Painted whole, it costs what painting all of the view
+    // does, so it is for idle time. Only a view a picture stands for pixel
+    // for pixel gets one: shown and opaque, with a square opaque
+    // background under all it paints. Pictures of all views together stay
+    // within a budget. Returns whether the view has a current picture.
+    static bool preparePicture(const View& view, double scale, QPointF phase);
+    static bool hasPicture(const View& view, double scale, QPointF phase);
+    static void dropPicture(const View& view);
+    // Painting skips what an opaque view covers entirely and draws kept
+    // pictures (on by default); off, everything is painted, for comparing
+    // pictures.
     static void setSkipsCoveredPainting(bool skips);
     static bool skipsCoveredPainting();
 };

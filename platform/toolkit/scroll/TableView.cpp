@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/toolkit/core/Animator.h"
+#include "platform/toolkit/core/Renderer.h"
+#include "platform/toolkit/core/Window.h"
 #include "platform/toolkit/scroll/TableRowChanges.h"
 #include "platform/toolkit/scroll/TableSectionTitleView.h"
 #include "platform/toolkit/scroll/TableSwipeActions.h"
@@ -156,6 +158,14 @@ void TableView::setAllowsSelection(bool allows) {
 }
 
 // Loading
+
+void TableView::setPrefetchesRows(bool prefetches) {
+    prefetchesRows_ = prefetches;
+    if (!prefetches) {
+        dropPrefetchedCells();
+    }
+    scheduleIdleWork();
+}
 
 void TableView::reloadData() {
     needsReload_ = true;
@@ -740,6 +750,7 @@ void TableView::layoutVisibleContent() {
         swipe_->close(true);
     }
 
+    dropStalePrefetchedCells();
     const QRectF visible = bounds();
     const std::vector<IndexPath> rows = layout_.rowsIn(visible.top(), visible.bottom());
     std::vector<std::pair<std::shared_ptr<TableViewCell>, IndexPath>> leaving;
@@ -783,12 +794,184 @@ void TableView::layoutVisibleContent() {
         tableFooterView_->setFrame(QRectF(0, layout_.tableFooter().top, width, layout_.tableFooter().height));
     }
     swipe_->layoutActions();
+    scheduleIdleWork();
+}
+
+void TableView::scheduleIdleWork() {
+    if (idleWorkScheduled_ || !window()) {
+        return;
+    }
+    idleWorkScheduled_ = true;
+    // Default mode: it waits while a finger drags the list or it coasts.
+    idleWork_ = Scheduler::main().scheduleAfter(
+        0,
+        [this] {
+            idleWorkScheduled_ = false;
+            doIdleWork();
+        },
+        RunLoopMode::Default);
+}
+
+void TableView::doIdleWork() {
+    Window* shown = window();
+    // Still means still: an animated scroll runs no slower for it either.
+    if (!shown || needsReload_ || layingOut_ || needsLayout() || restingContentOffset() != contentOffset()) {
+        return; // the next layout pass asks again
+    }
+    auto keep = shared_from_this();
+    const double scale = shown->screen().scale;
+    // A turn does a few rows, so the list answers a touch in between.
+    constexpr int kRowsPerTurn = 4;
+    int left = kRowsPerTurn;
+    // For where a view's top-left falls in a device pixel while the list
+    // moves by whole pixels. Only a picture made counts against the turn:
+    // a view that gets none is not tried again until it changes.
+    const auto picture = [&](View& view, const QRectF& frame) {
+        const QPointF phase = convertPointTo(frame.topLeft(), nullptr) * scale;
+        if (left > 0 && Renderer::keepsPicture(view) && !Renderer::hasPicture(view, scale, phase)) {
+            view.layoutIfNeeded();
+            if (Renderer::preparePicture(view, scale, phase)) {
+                --left;
+            }
+        }
+    };
+    for (const auto& [indexPath, cell] : visibleCells_) {
+        picture(*cell, cell->frame());
+    }
+    for (const auto* views : {&headerViews_, &footerViews_}) {
+        for (const auto& [section, view] : *views) {
+            if (view) {
+                picture(*view, view->frame());
+            }
+        }
+    }
+    if (prefetchesRows_) {
+        dropStalePrefetchedCells();
+        const QRectF visible = bounds();
+        const double reach = visible.height();
+        const std::vector<IndexPath> wanted = layout_.rowsIn(visible.top() - reach, visible.bottom() + reach);
+        for (auto it = prefetchedCells_.begin(); it != prefetchedCells_.end();) {
+            if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+                ++it;
+                continue;
+            }
+            Renderer::dropPicture(*it->second);
+            if (!it->second->reuseIdentifier().isEmpty()) {
+                reusePool_[it->second->reuseIdentifier()].push_back(it->second);
+            }
+            it = prefetchedCells_.erase(it);
+        }
+        // Nearest the rows on show first, on both sides.
+        std::vector<IndexPath> order;
+        const std::vector<IndexPath> inView = layout_.rowsIn(visible.top(), visible.bottom());
+        const auto split =
+            inView.empty() ? wanted.begin() : std::lower_bound(wanted.begin(), wanted.end(), inView.front());
+        auto below = inView.empty() ? wanted.begin() : std::upper_bound(split, wanted.end(), inView.back());
+        for (auto above = std::make_reverse_iterator(split); above != wanted.rend() || below != wanted.end();) {
+            if (below != wanted.end()) {
+                order.push_back(*below++);
+            }
+            if (above != wanted.rend()) {
+                order.push_back(*above++);
+            }
+        }
+        auto source = dataSource();
+        const unsigned generation = dataGeneration_;
+        for (const IndexPath& indexPath : order) {
+            if (left <= 0 || !source) {
+                break;
+            }
+            if (visibleCells_.count(indexPath)) {
+                continue;
+            }
+            auto found = prefetchedCells_.find(indexPath);
+            if (found == prefetchedCells_.end()) {
+                std::shared_ptr<TableViewCell> cell = source->cellForRowAtIndexPath(*this, indexPath);
+                if (generation != dataGeneration_ || needsReload_) {
+                    return; // the data changed under the call: the next layout starts over
+                }
+                if (!cell || cell->superview() || indexPathForCell(*cell)) {
+                    continue; // shown as it comes into view, by the usual path
+                }
+                Renderer::setKeepsPicture(*cell, true);
+                Animator::performWithoutAnimation([&] { cell->setFrame(rectForSpan(layout_.row(indexPath))); });
+                configureSeparators(*cell, indexPath);
+                prefetchedGeneration_ = dataGeneration_;
+                prefetchedWidth_ = layoutWidth_;
+                found = prefetchedCells_.emplace(indexPath, std::move(cell)).first;
+                --left;
+            }
+            picture(*found->second, found->second->frame());
+        }
+        // Headers and footers the same way, for the sections in reach.
+        const QRectF reached = visible.adjusted(0, -reach, 0, reach);
+        const auto [first, last] = layout_.sectionsIn(reached.top(), reached.bottom());
+        for (const bool header : {true, false}) {
+            auto& ready = header ? prefetchedHeaders_ : prefetchedFooters_;
+            const auto& placed = header ? headerViews_ : footerViews_;
+            const auto rectOf = [&](int section) {
+                return rectForSpan(header ? layout_.header(section) : layout_.footer(section));
+            };
+            for (auto it = ready.begin(); it != ready.end();) {
+                it = overlaps(rectOf(it->first), reached) ? std::next(it) : ready.erase(it);
+            }
+            for (int section = first; section <= last && left > 0; ++section) {
+                const QRectF rect = rectOf(section);
+                if (!overlaps(rect, reached) || placed.count(section)) {
+                    continue;
+                }
+                auto found = ready.find(section);
+                if (found == ready.end()) {
+                    std::shared_ptr<View> view = makeSectionView(section, header, /*attach=*/false);
+                    if (generation != dataGeneration_ || needsReload_) {
+                        return;
+                    }
+                    if (view) {
+                        Animator::performWithoutAnimation([&] { view->setFrame(rect); });
+                        --left;
+                    }
+                    prefetchedGeneration_ = dataGeneration_;
+                    prefetchedWidth_ = layoutWidth_;
+                    found = ready.emplace(section, std::move(view)).first;
+                }
+                if (found->second) {
+                    picture(*found->second, rect);
+                }
+            }
+        }
+    }
+    if (left <= 0) {
+        scheduleIdleWork(); // more in the next turn
+    }
+}
+
+void TableView::dropStalePrefetchedCells() {
+    if (prefetchedGeneration_ != dataGeneration_ || prefetchedWidth_ != layoutWidth_ || needsReload_) {
+        dropPrefetchedCells();
+    }
+}
+
+void TableView::dropPrefetchedCells() {
+    for (const auto& [indexPath, cell] : std::exchange(prefetchedCells_, {})) {
+        Renderer::dropPicture(*cell);
+        if (!cell->reuseIdentifier().isEmpty()) {
+            reusePool_[cell->reuseIdentifier()].push_back(cell);
+        }
+    }
+    prefetchedHeaders_.clear();
+    prefetchedFooters_.clear();
 }
 
 std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& indexPath) {
     const unsigned generation = dataGeneration_;
-    auto source = dataSource();
-    std::shared_ptr<TableViewCell> cell = source ? source->cellForRowAtIndexPath(*this, indexPath) : nullptr;
+    std::shared_ptr<TableViewCell> cell;
+    if (auto ready = prefetchedCells_.find(indexPath); ready != prefetchedCells_.end()) {
+        cell = std::move(ready->second);
+        prefetchedCells_.erase(ready);
+    } else {
+        auto source = dataSource();
+        cell = source ? source->cellForRowAtIndexPath(*this, indexPath) : nullptr;
+    }
     if (generation != dataGeneration_) {
         return nullptr;
     }
@@ -808,6 +991,7 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& indexPath) {
         qWarning("TableView: no usable cell for row %d of section %d", indexPath.row, indexPath.section);
         cell = View::create<TableViewCell>();
     }
+    Renderer::setKeepsPicture(*cell, true);
     const bool fadeIn = fadingInRows_.count(indexPath) > 0;
     Animator::performWithoutAnimation([&] {
         cell->setFrame(rectForSpan(layout_.row(indexPath)));
@@ -852,6 +1036,8 @@ void TableView::recycleCell(const std::shared_ptr<TableViewCell>& cell, const In
     Animator::removeAllAnimations(*cell);
     Animator::performWithoutAnimation([&] { cell->setAlpha(1); });
     cell->removeFromSuperview();
+    // Its next row looks different: the picture would only hold memory.
+    Renderer::dropPicture(*cell);
     if (!cell->reuseIdentifier().isEmpty()) {
         reusePool_[cell->reuseIdentifier()].push_back(cell);
     }
@@ -898,8 +1084,19 @@ void TableView::layoutSectionViews(const QRectF& visible) {
         for (const auto& [section, rect] : wanted) {
             auto it = views.find(section);
             if (it == views.end()) {
+                auto& ready = header ? prefetchedHeaders_ : prefetchedFooters_;
+                std::shared_ptr<View> view;
+                if (auto found = ready.find(section); found != ready.end()) {
+                    view = std::move(found->second);
+                    ready.erase(found);
+                    if (view) {
+                        addSubview(view);
+                    }
+                } else {
+                    view = makeSectionView(section, header);
+                }
                 // Kept even when null, so a section without a view is asked once.
-                it = views.emplace(section, makeSectionView(section, header)).first;
+                it = views.emplace(section, std::move(view)).first;
             }
             if (it->second) {
                 const QRectF& frame = rect;
@@ -911,7 +1108,7 @@ void TableView::layoutSectionViews(const QRectF& visible) {
     place(footerViews_, footers, false);
 }
 
-std::shared_ptr<View> TableView::makeSectionView(int section, bool header) {
+std::shared_ptr<View> TableView::makeSectionView(int section, bool header, bool attach) {
     std::shared_ptr<View> view;
     if (auto d = delegate()) {
         view = header ? d->viewForHeaderInSection(*this, section) : d->viewForFooterInSection(*this, section);
@@ -928,6 +1125,9 @@ std::shared_ptr<View> TableView::makeSectionView(int section, bool header) {
         }
     }
     if (view) {
+        Renderer::setKeepsPicture(*view, true);
+    }
+    if (view && attach) {
         // Above the cells, so a floating header covers the rows under it.
         addSubview(view);
     }

@@ -77,7 +77,8 @@ public:
     virtual double heightForRowAtIndexPath(TableView&, const IndexPath&);
     virtual double heightForHeaderInSection(TableView&, int section);
     virtual double heightForFooterInSection(TableView&, int section);
-    // Asked whenever the header or footer comes into view; its height is
+    // Asked whenever the header or footer comes into view (with
+    // prefetching, while the list is still before that); its height is
     // the table's, its width the table's.
     virtual std::shared_ptr<View> viewForHeaderInSection(TableView&, int section) { return nullptr; }
     virtual std::shared_ptr<View> viewForFooterInSection(TableView&, int section) { return nullptr; }
@@ -96,8 +97,9 @@ public:
 // A vertical list of rows in sections on a scroll view. Rows are laid out
 // from their heights (asked of the delegate for every row when the data is
 // loaded, then kept as prefix sums), but cells exist only for the rows in
-// view: a cell that scrolls out goes to a pool by its reuse identifier and
-// comes back for a row scrolling in.
+// view (with prefetching, also for those near it): a cell that scrolls out
+// goes to a pool by its reuse identifier and comes back for a row
+// scrolling in.
 //
 // Data loads at the first layout (or query) after the data source is set
 // or reloadData is called. The table's bounds origin is its content offset
@@ -163,6 +165,15 @@ public:
 
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool allows);
+
+    // Rows are drawn from pictures of themselves made while the list is
+    // still, so a drag only moves them. With prefetching on, the list also
+    // asks the data source, while it is still, for the rows within a
+    // screen of those in view, lays them out and draws them, so that a drag
+    // from there meets rows ready to show (the delegate hears of a row's
+    // display only as it comes into view). Off by default.
+    bool prefetchesRows() const { return prefetchesRows_; }
+    void setPrefetchesRows(bool prefetches);
 
     // Data. Each call assumes the data source already shows the change.
     // Reloading everything drops the selection and asks every height again.
@@ -260,6 +271,14 @@ private:
 
     // Visible content.
     void layoutVisibleContent();
+    // While the list is still: pictures of the rows on show, and with
+    // prefetching the rows around them made ready, a few per turn.
+    void scheduleIdleWork();
+    void doIdleWork();
+    // Rows made ready for another width or before the data changed go
+    // back to the pool.
+    void dropStalePrefetchedCells();
+    void dropPrefetchedCells();
     std::shared_ptr<TableViewCell> makeCell(const IndexPath& indexPath);
     void configureSeparators(TableViewCell& cell, const IndexPath& indexPath);
     // Takes a cell off the table into the pool, telling the delegate.
@@ -267,7 +286,8 @@ private:
     void recycleAllCells();
     void layoutSectionViews(const QRectF& visible);
     void dropSectionViews();
-    std::shared_ptr<View> makeSectionView(int section, bool header);
+    // Added to the table unless it is made ahead of coming into view.
+    std::shared_ptr<View> makeSectionView(int section, bool header, bool attach = true);
     QRectF floatingHeaderRect(int section, const QRectF& visible) const;
     QRectF rectForSpan(const TableViewLayout::Span& span) const;
     QPointF offsetForRow(const IndexPath& indexPath, TableViewScrollPosition position);
@@ -316,6 +336,17 @@ private:
 
     std::unique_ptr<TableSwipeActions> swipe_;
     QPointF lastLaidOutOffset_;
+
+    bool prefetchesRows_ = false;
+    // Rows made ready out of view, for the data and width they were made at.
+    std::map<IndexPath, std::shared_ptr<TableViewCell>> prefetchedCells_;
+    // Kept even when null, as headerViews_ and footerViews_ are.
+    std::map<int, std::shared_ptr<View>> prefetchedHeaders_;
+    std::map<int, std::shared_ptr<View>> prefetchedFooters_;
+    unsigned prefetchedGeneration_ = 0;
+    double prefetchedWidth_ = -1;
+    Subscription idleWork_;
+    bool idleWorkScheduled_ = false;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 // stays.
 #include "platform/toolkit/controls/ImageView.h"
 #include "platform/toolkit/core/Image.h"
+#include "platform/toolkit/core/Renderer.h"
 #include "platform/toolkit/core/View.h"
 #include "platform/toolkit/core/Window.h"
 #include "platform/toolkit/text/Label.h"
@@ -169,4 +170,40 @@ TEST(RenderCache, ShadowOfAMovedCardFollowsIt) {
     const QImage after = scene.render();
     EXPECT_GT(after.pixelColor(2 * 55, 2 * 82).red(), 250) << "no shadow left where the card was";
     EXPECT_LT(after.pixelColor(2 * 55, 2 * 67).red(), 235) << "under where it is now";
+}
+
+TEST(RenderCache, RoundedBackgroundsPaintedAgainLookAsFillingThemDoes) {
+    // Where within a device pixel a box sits decides its edge pixels.
+    struct Box {
+        QRectF frame;
+        double radius;
+        Color color;
+    };
+    const Box kBoxes[] = {
+        {QRectF(10, 10, 59, 20.15), 4, Color::grey(0, 0.8)},
+        {QRectF(20.25, 40.5, 40, 30), 10, Color::rgb(0.9, 0.2, 0.1)},
+        {QRectF(5.3, 80.7, 70.2, 19.9), 6.5, Color::rgb(0.1, 0.4, 1, 0.35)},
+    };
+    auto window = std::make_shared<Window>(ScreenMetrics{100, 110, 2});
+    window->setBackgroundColor(kWhite);
+    // Stripes under the boxes, so what a translucent fill blends with varies.
+    for (int i = 0; i < 10; ++i) {
+        auto stripe = View::create(QRectF(i * 10 + 3, 0, 4.5, 110));
+        stripe->setBackgroundColor(Color::rgb(i % 2, 0.5, 0.1 * i));
+        window->addSubview(stripe);
+    }
+    for (const Box& box : kBoxes) {
+        auto view = View::create(box.frame);
+        view->setBackgroundColor(box.color);
+        view->setCornerRadius(box.radius);
+        window->addSubview(view);
+    }
+    Renderer::setSkipsCoveredPainting(false);
+    const QImage filled = window->renderImage();
+    Renderer::setSkipsCoveredPainting(true);
+    // The first paint fills, the second keeps what it filled, and the
+    // third draws what was kept.
+    for (int paint = 1; paint <= 3; ++paint) {
+        EXPECT_EQ(window->renderImage(), filled) << "paint " << paint;
+    }
 }

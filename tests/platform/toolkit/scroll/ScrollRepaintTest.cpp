@@ -2,6 +2,7 @@
 // into view or changed: after every frame the host's backing image must be
 // the picture a fresh render of the same tree gives.
 #include "platform/foundation/Scheduler.h"
+#include "platform/toolkit/core/Renderer.h"
 #include "platform/toolkit/core/Window.h"
 #include "platform/toolkit/scroll/Deceleration.h"
 #include "platform/toolkit/core/WindowHost.h"
@@ -191,6 +192,48 @@ TEST_F(ScrollRepaintTest, ATableDraggedSeveralTimesShowsWhatAFreshRenderShows) {
         drag({160, 100}, {0, 120}, 12); // back up
         expectFreshPictureAtRest();
         EXPECT_GT(table->contentOffset().y(), 300);
+        table->removeFromSuperview();
+    }
+}
+
+TEST_F(ScrollRepaintTest, RowsDrawnFromTheirPicturesShowWhatPaintingThemShows) {
+    // The list's top on a whole device pixel, half into one, and a share
+    // of one that no binary fraction spells.
+    for (const double top : {20.0, 20.25, 20.3}) {
+        SCOPED_TRACE("list at " + std::to_string(top));
+        auto table = addTable(TableViewStyle::Grouped, QRectF(0, top, 320, 440));
+        show();
+        const auto pictured = [&] {
+            int count = 0;
+            for (const auto& cell : table->visibleCells()) {
+                const QPointF at = cell->convertRectTo(cell->bounds(), nullptr).topLeft() * kScale;
+                count += Renderer::hasPicture(*cell, kScale, at) ? 1 : 0;
+            }
+            return count;
+        };
+        // Against every view painted, no picture drawn.
+        const auto expectPaintedLook = [&](const std::string& when) {
+            SCOPED_TRACE(when);
+            Renderer::setSkipsCoveredPainting(false);
+            const QImage painted = window->renderImage();
+            Renderer::setSkipsCoveredPainting(true);
+            const Difference d = compare(host->backingImage(), painted, 0);
+            EXPECT_EQ(d.count, 0) << "first at " << d.first.x() << "," << d.first.y() << ", by up to " << d.largest;
+        };
+        EXPECT_EQ(pictured(), int(table->visibleCells().size())) << "made while the list is still";
+        expectPaintedLook("at rest");
+        drag({160, 400}, {0, -260}, 13, [&](int frame) {
+            expectPaintedLook("frame " + std::to_string(frame));
+            // A row that changes is painted anew, not from its picture.
+            if (auto cell = table->cellForRowAtIndexPath(IndexPath{0, 8})) {
+                cell->detailTextLabel()->setText(QStringLiteral("changed at %1").arg(frame));
+            }
+        });
+        expectPaintedLook("lifted");
+        EXPECT_GT(pictured(), 0) << "rows that came ready before the drag";
+        expectFreshPictureAtRest();
+        EXPECT_EQ(pictured(), int(table->visibleCells().size()));
+        expectPaintedLook("at rest again");
         table->removeFromSuperview();
     }
 }

@@ -270,6 +270,55 @@ TEST_F(TableViewTest, MakesCellsOnlyForRowsInViewAndReusesThemWhileScrolling) {
     }
 }
 
+TEST_F(TableViewTest, PrefetchingMakesRowsReadyWhileStillAndShowsThemAsTheyComeIntoView) {
+    rows->setCounts({12, 12, 12, 12, 12, 12});
+    for (int s = 0; s < 6; ++s) {
+        rows->headerTitles[s] = QStringLiteral("Week %1").arg(s);
+    }
+    makeTable(TableViewStyle::Grouped);
+    table->setPrefetchesRows(true);
+    Scheduler::main().runUntilIdle();
+    EXPECT_GT(rows->requestsOutOfView, 0) << "rows below made ready";
+    EXPECT_EQ(rows->displayed, int(rowsInView().size())) << "only the rows in view are shown";
+
+    // Each row shows its own item, and each header is on the table: none
+    // stays where it was made ready, none shows another row's content.
+    const auto expectShown = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(table->indexPathsForVisibleRows(), rowsInView());
+        EXPECT_EQ(rows->displayed - rows->ended, cellSubviews());
+        for (const IndexPath& p : table->indexPathsForVisibleRows()) {
+            EXPECT_EQ(cellAt(p)->textLabel()->text(), QString::number(rows->items[size_t(p.section)][size_t(p.row)]))
+                << "row " << name(p);
+        }
+        for (int s = 0; s < table->numberOfSections(); ++s) {
+            if (table->rectForHeaderInSection(s).intersects(table->bounds())) {
+                const auto header = table->headerViewForSection(s);
+                ASSERT_TRUE(header) << "section " << s;
+                EXPECT_EQ(header->superview(), table) << "section " << s;
+            }
+        }
+    };
+    // Under a screen from where the list rested: every row was ready.
+    const int asked = rows->requests;
+    scrollTo(table->bounds().height() * 0.9);
+    EXPECT_EQ(rows->requests, asked);
+    expectShown("a screen down");
+
+    // New data: rows made ready for the old data are never shown.
+    for (auto& section : rows->items) {
+        for (int& item : section) {
+            item += 1000;
+        }
+    }
+    table->reloadData();
+    Scheduler::main().runUntilIdle();
+    scrollTo(table->contentOffset().y() + table->bounds().height() * 0.9);
+    expectShown("after a reload");
+    scrollTo(table->contentOffset().y() - table->bounds().height() * 0.5);
+    expectShown("back up");
+}
+
 TEST_F(TableViewTest, DraggingScrollsAndRecyclesCells) {
     rows->setCounts({200});
     makeTable();
