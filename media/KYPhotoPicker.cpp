@@ -43,8 +43,10 @@ double gridItemSide(double gridWidth) {
 
 // The grid's thumbnails are asked for this many screens ahead of its
 // movement and a row behind it: at a quick fling's pace the background has
-// decoded them before their rows come in.
-constexpr double kPrefetchScreensAhead = 1.5;
+// decoded them before their rows come in, even while its first pictures
+// still take fresh memory and a busy machine gives it little time. Well
+// within what the memory keeps (kThumbnailMemoryBytes).
+constexpr double kPrefetchScreensAhead = 3;
 
 std::shared_ptr<platform::Button> barButton(const QString& title, platform::ContentHorizontalAlignment alignment) {
     auto button = platform::View::create<platform::Button>(platform::ButtonType::Custom);
@@ -525,31 +527,37 @@ Image KYPhotoPicker::thumbnailForIndex(qint64 index) {
 
 void KYPhotoPicker::requestThumbnails(const std::vector<qint64>& indexes) {
     std::vector<qint64> asked;
-    std::vector<PhotoAsset> assets;
     for (const qint64 index : indexes) {
         if (!thumbnailRequests_.count(index)) {
             asked.push_back(index);
-            assets.push_back(assets_.at(size_t(index)));
         }
     }
-    if (asked.empty()) {
-        return;
-    }
-    std::vector<QString> identifiers;
-    for (const PhotoAsset& asset : assets) {
-        identifiers.push_back(asset.localIdentifier);
-    }
-    std::vector<platform::Subscription> requests = platform::PhotoLibrary::shared().requestImages(
-        std::move(assets), thumbnailPixelSize(), platform::PhotoContentMode::AspectFill, owner(),
-        [this, asked, identifiers = std::move(identifiers)](std::vector<std::optional<QImage>> thumbnails) {
-            for (size_t i = 0; i < asked.size(); ++i) {
-                if (thumbnails[i]) { // else given up since
-                    thumbnailArrived(asked[i], identifiers[i], std::move(*thumbnails[i]));
+    // A row's worth a piece: a pass that asks for many at once (the first
+    // screens, a turn, a jump) has the rows it asked for first back while
+    // the others are still being read, on as many threads as are free,
+    // instead of every row waiting for the pass's last picture. A pass at
+    // a drag's pace asks for about a row, one piece as before.
+    for (size_t from = 0; from < asked.size(); from += Look::kGridColumns) {
+        const std::vector<qint64> piece(asked.begin() + qsizetype(from),
+                                        asked.begin() + qsizetype(std::min(asked.size(), from + Look::kGridColumns)));
+        std::vector<PhotoAsset> assets;
+        std::vector<QString> identifiers;
+        for (const qint64 index : piece) {
+            assets.push_back(assets_.at(size_t(index)));
+            identifiers.push_back(assets.back().localIdentifier);
+        }
+        std::vector<platform::Subscription> requests = platform::PhotoLibrary::shared().requestImages(
+            std::move(assets), thumbnailPixelSize(), platform::PhotoContentMode::AspectFill, owner(),
+            [this, piece, identifiers = std::move(identifiers)](std::vector<std::optional<QImage>> thumbnails) {
+                for (size_t i = 0; i < piece.size(); ++i) {
+                    if (thumbnails[i]) { // else given up since
+                        thumbnailArrived(piece[i], identifiers[i], std::move(*thumbnails[i]));
+                    }
                 }
-            }
-        });
-    for (size_t i = 0; i < asked.size(); ++i) {
-        thumbnailRequests_[asked[i]] = std::move(requests[i]);
+            });
+        for (size_t i = 0; i < piece.size(); ++i) {
+            thumbnailRequests_[piece[i]] = std::move(requests[i]);
+        }
     }
 }
 

@@ -225,7 +225,7 @@ private:
     // its empty square) and it is asked of the background.
     platform::Image thumbnailForIndex(qint64 index);
     // Asks the background for those of the thumbnails not asked for yet,
-    // as one piece of work handed back at once.
+    // in pieces of a row, each read and handed back at once.
     void requestThumbnails(const std::vector<qint64>& indexes);
     void thumbnailArrived(qint64 index, const QString& identifier, QImage thumbnail);
     // Asks for the thumbnails of the rows on screen and of those about to

@@ -17,7 +17,9 @@
 #include "platform/toolkit/controls/ActivityIndicatorView.h"
 #include "platform/toolkit/controls/HeadsUpView.h"
 #include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/scroll/TableView.h"
 #include "platform/toolkit/text/Label.h"
+#include "platform/toolkit/text/TextEngine.h"
 #include "tests/courses/ClassPagesFixture.h"
 #include "tests/media/ScriptedMediaEngine.h"
 
@@ -186,6 +188,44 @@ TEST_F(KYClassContentPagesTest, TheGuidePageStoresTheSharedKeySoNoClassPageShows
     const auto page = std::dynamic_pointer_cast<KYClassInfoPageController>(container->page());
     ASSERT_TRUE(page);
     EXPECT_EQ(overlayOf(*page), "join");
+}
+
+// A long page at rest has the texts of a screen below and above the shown
+// part made already: a drag from there of less than a screen brings texts
+// in, and the frames that show them only blend what was made. Further than
+// that they are made as they come.
+TEST_F(KYClassContentPagesTest, ALongPageAtRestHasTheTextsAScreenAwayMadeForTheDrag) {
+    const auto container = openClass(kLongClass, kPlan);
+    const auto page = std::dynamic_pointer_cast<KYClassInfoImageController>(container->page());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(picturesSettled());
+    const auto list = page->tableView();
+    const double height = list->bounds().height();
+    ASSERT_GT(list->contentSize().height(), 4 * height);
+    driver.advance(0.5);
+    (void)driver.window().renderImage();
+    const auto shownTexts = [&] {
+        int shown = 0;
+        for (const auto& label : driver.findAllByType<platform::Label>()) {
+            const QRectF inList = label->convertRectTo(label->bounds(), list.get());
+            shown += !label->text().isEmpty() && inList.intersects(list->bounds()) ? 1 : 0;
+        }
+        return shown;
+    };
+
+    // Up by more than half the list, whole points a step.
+    const quint64 made = platform::TextEngine::textPictureCount();
+    const QPointF start(std::round(driver.centerOf(*list).x()), 500);
+    driver.drag(start, start - QPointF(0, 360));
+    (void)driver.window().renderImage();
+    EXPECT_GT(list->contentOffset().y(), height / 2) << list->contentOffset().y();
+    EXPECT_GT(shownTexts(), 0);
+    EXPECT_EQ(platform::TextEngine::textPictureCount(), made) << "texts made in the drag's frames";
+
+    // Far down without a rest: made as they come.
+    list->setContentOffset(QPointF(0, list->contentSize().height() - height));
+    (void)driver.window().renderImage();
+    EXPECT_GT(platform::TextEngine::textPictureCount(), made);
 }
 
 TEST_F(KYClassContentPagesTest, OneVoiceAtATimeOnTheImageAndTextPage) {

@@ -3,6 +3,7 @@
 #include "platform/toolkit/core/AlphaBlur.h"
 #include "platform/toolkit/core/Image.h"
 #include "platform/toolkit/core/View.h"
+#include "platform/toolkit/core/Window.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -1000,6 +1001,25 @@ void paintContentsClipped(const View& view, QPainter& painter, const QRectF& cli
 }
 
 } // namespace
+
+void Renderer::prepare(const View& view, const QRectF& rect) {
+    const Window* window = view.window();
+    if (!window || rect.isEmpty() || view.isHidden()) {
+        return;
+    }
+    const QTransform toWindow = view.transformToRoot();
+    if (toWindow.type() > QTransform::TxTranslate) {
+        return;
+    }
+    // A device of one pixel: every paint is clipped away, but what the
+    // painting makes on the way (a text's picture, a layer) is made as a
+    // frame would make it, the painter placed as the window places it.
+    QImage nowhere(QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    nowhere.setDevicePixelRatio(window->scale());
+    QPainter painter(&nowhere);
+    painter.translate(toWindow.dx(), toWindow.dy());
+    paintContents(view, painter, rect);
+}
 
 QRectF Renderer::opaquePart(const View& view, const QRectF& rect) {
     return largestOpaquePart(view, rect, kMaxCoverDepth + 1, true);

@@ -21,6 +21,15 @@ public:
     // Paints the view's content and subviews in its own bounds coordinates,
     // ignoring where the view itself sits.
     static void paintContents(const View& view, QPainter& painter, const QRectF& clip);
+    // Makes now what painting `rect` of the view (its bounds coordinates)
+    // would make and keep on the way, its texts' pictures above all, at its
+    // window's scale and at the place within a device pixel the view has
+    // now; nothing is painted anywhere. For a list's content about to
+    // scroll in, while the list is at rest: moved by whole device pixels,
+    // it keeps that place, and the frame it comes in blends what was made
+    // instead of making it. Nothing outside a window, or under a turn or a
+    // scale on the way to it.
+    static void prepare(const View& view, const QRectF& rect);
     // Where the view may leave paint, in its own coordinates: its bounds,
     // unclipped subviews and its shadow.
     static QRectF paintedBounds(const View& view);

@@ -323,6 +323,8 @@ private:
     qsizetype bytes_ = 0;
 };
 
+std::atomic<std::uint64_t> textPicturesMade{0};
+
 // Texts larger than this on the device are painted glyph by glyph.
 constexpr qsizetype kMaxTextImagePixels = 512 * 512;
 
@@ -381,6 +383,7 @@ bool paintThroughImage(const void* layout, QPainter& painter, QPointF topLeft, b
             into.setTransform(QTransform(scale, 0, 0, scale, offset.x() - pixels.x(), offset.y() - pixels.y()));
             paintGlyphs(into);
         }
+        textPicturesMade.fetch_add(1, std::memory_order_relaxed);
         kept = TextImages::Entry{key, std::move(image), pixels.topLeft()};
         TextImages::shared().insert(*kept);
     }
@@ -1202,6 +1205,10 @@ TextEngine::SharedLayout TextEngine::shared(const AttributedString& text, const 
 
 std::uint64_t TextEngine::layoutCount() {
     return layoutsMade;
+}
+
+std::uint64_t TextEngine::textPictureCount() {
+    return textPicturesMade.load(std::memory_order_relaxed);
 }
 
 TextEngine::CachedLayout::CachedLayout() = default;

@@ -172,6 +172,10 @@ public:
     // (layouts the cache gave again not counted): what the tests of the
     // cache count.
     static std::uint64_t layoutCount();
+    // How many pictures of painted texts have been made since the start
+    // (those the painting found kept not counted): what the tests of
+    // painting ahead count.
+    static std::uint64_t textPictureCount();
 
     // Opens these fonts ahead of their first text, on the main queue, in
     // pieces the scheduler spreads over turns of the run loop. Qt opens a

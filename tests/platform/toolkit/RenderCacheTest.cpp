@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <functional>
+#include <vector>
 
 using namespace platform;
 
@@ -206,4 +207,84 @@ TEST(RenderCache, RoundedBackgroundsPaintedAgainLookAsFillingThemDoes) {
     for (int paint = 1; paint <= 3; ++paint) {
         EXPECT_EQ(window->renderImage(), filled) << "paint " << paint;
     }
+}
+
+namespace {
+
+// Notes how the painter stands each time the view draws.
+class Probe : public View {
+public:
+    using View::View;
+    void draw(QPainter& painter, const QRectF&) override {
+        transforms.push_back(painter.deviceTransform());
+        hints.push_back(painter.renderHints());
+    }
+    std::vector<QTransform> transforms;
+    std::vector<QPainter::RenderHints> hints;
+};
+
+// A list's content, a quarter point up, with a probe below the window.
+struct ListScene {
+    std::shared_ptr<Window> window = std::make_shared<Window>(ScreenMetrics{120, 120, 2});
+    std::shared_ptr<View> content = View::create(QRectF(0, -0.25, 120, 400));
+    std::shared_ptr<Probe> probe = View::create<Probe>(QRectF(10.5, 200.25, 20, 20));
+    ListScene() {
+        window->addSubview(content);
+        content->addSubview(probe);
+    }
+};
+
+} // namespace
+
+// What is made ahead for content below a list is made as the frame that
+// shows it, moved up by whole device pixels, would make it: at the same
+// scale, the same place within a device pixel and with the same hints.
+TEST(RenderCache, PreparingAheadPaintsAsTheFrameThatShowsItWould) {
+    ListScene scene;
+    Renderer::prepare(*scene.content, QRectF(0, 120, 120, 200));
+    ASSERT_EQ(scene.probe->transforms.size(), 1u);
+    scene.content->setFrame(QRectF(0, -150.25, 120, 400)); // 300 device pixels up
+    (void)scene.window->renderImage();
+    ASSERT_EQ(scene.probe->transforms.size(), 2u);
+    const QTransform& ahead = scene.probe->transforms[0];
+    const QTransform& shown = scene.probe->transforms[1];
+    EXPECT_EQ(ahead.m11(), shown.m11());
+    EXPECT_EQ(ahead.m22(), shown.m22());
+    EXPECT_DOUBLE_EQ(ahead.dx(), shown.dx());
+    EXPECT_DOUBLE_EQ(ahead.dy() - 300, shown.dy());
+    EXPECT_EQ(scene.probe->hints[0], scene.probe->hints[1]);
+}
+
+TEST(RenderCache, PreparingAheadLeavesAloneWhatItCannotPlace) {
+    struct Case {
+        const char* name;
+        std::function<void(ListScene&)> apply;
+        QRectF rect;
+    };
+    const Case cases[] = {
+        {"outside the rect", [](ListScene&) {}, QRectF(0, 0, 120, 150)},
+        {"hidden", [](ListScene& s) { s.content->setHidden(true); }, QRectF(0, 120, 120, 200)},
+        {"outside a window", [](ListScene& s) { s.content->removeFromSuperview(); }, QRectF(0, 120, 120, 200)},
+        {"scaled on the way", [](ListScene& s) { s.content->setTransform(QTransform::fromScale(0.5, 0.5)); },
+         QRectF(0, 120, 120, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListScene scene;
+        c.apply(scene);
+        Renderer::prepare(*scene.content, c.rect);
+        EXPECT_TRUE(scene.probe->transforms.empty());
+    }
+}
+
+// Layers, shadows and texts made ahead are those a frame would make: the
+// scene paints as one never prepared, then as one changed without it.
+TEST(RenderCache, WhatIsMadeAheadPaintsAsIfNothingWas) {
+    Scene prepared;
+    Renderer::prepare(*prepared.card, QRectF(0, 0, 90, 70));
+    Scene fresh;
+    EXPECT_EQ(prepared.render(), fresh.render());
+    prepared.image->setCornerRadius(15);
+    fresh.image->setCornerRadius(15);
+    EXPECT_EQ(prepared.render(), fresh.render());
 }
