@@ -25,6 +25,8 @@
 
 #include <QScopeGuard>
 
+namespace ky_class_content_pages_test {
+
 using namespace class_pages;
 using testing_support::waitUntil;
 using Overlay = KYClassInfoPageController::Overlay;
@@ -414,3 +416,5 @@ TEST_F(KYClassContentPagesTest, APoppedPageGoesWithEverythingItPlayed) {
         EXPECT_TRUE(gone[i].expired()) << i;
     }
 }
+
+} // namespace ky_class_content_pages_test

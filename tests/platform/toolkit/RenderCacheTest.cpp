@@ -15,6 +15,8 @@
 
 #include <functional>
 
+namespace render_cache_test {
+
 using namespace platform;
 
 namespace {
@@ -170,3 +172,5 @@ TEST(RenderCache, ShadowOfAMovedCardFollowsIt) {
     EXPECT_GT(after.pixelColor(2 * 55, 2 * 82).red(), 250) << "no shadow left where the card was";
     EXPECT_LT(after.pixelColor(2 * 55, 2 * 67).red(), 235) << "under where it is now";
 }
+
+} // namespace render_cache_test

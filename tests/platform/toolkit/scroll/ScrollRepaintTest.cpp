@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+namespace scroll_repaint_test {
+
 using namespace platform;
 
 namespace {
@@ -426,3 +428,5 @@ TEST_F(ScrollRepaintTest, NothingMovesBeforeTheWindowWasPainted) {
 }
 
 } // namespace
+
+} // namespace scroll_repaint_test
