@@ -26,9 +26,9 @@
 namespace {
 
 const QString kPlayButtonImage = QStringLiteral("button_video_play");
-const QString kPauseImage = QStringLiteral("icon_player_pause");
-const QString kPlayImage = QStringLiteral("icon_player_play");
-const QString kLoadErrorImage = QStringLiteral("image_photoBrowser_loadError");
+const QString kVideoPauseImage = QStringLiteral("icon_player_pause");
+const QString kVideoPlayImage = QStringLiteral("icon_player_play");
+const QString kVideoLoadErrorImage = QStringLiteral("image_photoBrowser_loadError");
 const QString kZeroTime = QStringLiteral("00:00");
 
 std::shared_ptr<platform::Label> timeLabel(const QRectF& frame, int tag) {
@@ -82,11 +82,11 @@ const std::shared_ptr<platform::View>& KYPhotoBrowserVideoPlayback::controlPanel
     controlPanel_->setBackgroundColor(platform::Color::clear());
     controlPanel_->setUserInteractionEnabled(false);
 
-    const QSizeF B = platform::Image::named(kPauseImage).size();
+    const QSizeF B = platform::Image::named(kVideoPauseImage).size();
     auto toggle = platform::View::create<platform::Button>();
     toggle->setFrame(QRectF(0, 15, B.width() + 20, B.height() + 10));
     toggle->setTag(kPlayTag);
-    toggle->setImage(platform::Image::named(kPauseImage));
+    toggle->setImage(platform::Image::named(kVideoPauseImage));
     toggle->setImageEdgeInsets(platform::EdgeInsets{0, 5, 0, 0});
     toggle->addTarget(lifetime().owner(), platform::ControlEvent::TouchUpInside,
                       [this](platform::Control&) { togglePlay(); });
@@ -262,7 +262,7 @@ void KYPhotoBrowserVideoPlayback::downloadVideoWithPath(const QString& address) 
             }
             cell_.progressBar()->setHidden(true);
             if (error) {
-                cell_.loadImageCallback(platform::Image::named(kLoadErrorImage));
+                cell_.loadImageCallback(platform::Image::named(kVideoLoadErrorImage));
                 return;
             }
             playVideoWithPath(file);
@@ -331,7 +331,7 @@ void KYPhotoBrowserVideoPlayback::togglePlay() {
 
 void KYPhotoBrowserVideoPlayback::updatePlayButtonState(bool paused) {
     if (auto button = std::dynamic_pointer_cast<platform::Button>(panelView(kPlayTag))) {
-        button->setImage(platform::Image::named(paused ? kPlayImage : kPauseImage));
+        button->setImage(platform::Image::named(paused ? kVideoPlayImage : kVideoPauseImage));
     }
 }
 

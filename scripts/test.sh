@@ -55,8 +55,9 @@ for name in $trees; do
     release)
       # The optimiser's level the app ships with (scripts/run.sh), without
       # its debug information, which only makes the build slower.
+      # The benchmarks are left out: no test runs them.
       CC=gcc CXX=g++ cmake -S "$here" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKYLUM_WERROR=ON
+        -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKYLUM_WERROR=ON -DKYLUM_BENCHMARKS=OFF
       build_and_test release "$release" ;;
     *)
       echo "unknown tree: $name (sanitized or release)" >&2

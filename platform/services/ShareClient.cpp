@@ -15,7 +15,7 @@ namespace platform {
 
 namespace {
 
-std::shared_ptr<ShareClient>& installed() {
+std::shared_ptr<ShareClient>& installedShareClient() {
     static std::shared_ptr<ShareClient> client;
     return client;
 }
@@ -68,7 +68,7 @@ ShareMessage ShareMessage::picture(const QString& title, const QString& descript
 }
 
 ShareClient& ShareClient::shared() {
-    auto& client = installed();
+    auto& client = installedShareClient();
     if (!client) {
         client = std::make_shared<LocalShareClient>(Settings::shared());
     }
@@ -76,7 +76,7 @@ ShareClient& ShareClient::shared() {
 }
 
 void ShareClient::setShared(std::shared_ptr<ShareClient> client) {
-    installed() = std::move(client);
+    installedShareClient() = std::move(client);
 }
 
 LocalShareClient::LocalShareClient(const Settings& settings) : settings_(settings) {}
@@ -138,7 +138,7 @@ void LocalShareClient::share(int platform, const ShareMessage& message, const st
         return;
     }
     if ((weChat && !isWeChatInstalled()) || (qq && !isQQInstalled())) {
-        report(shareError(kNotInstalled, QStringLiteral("app not installed")));
+        report(shareError(kNotInstalled, QStringLiteral("app not installedShareClient")));
         return;
     }
     if (Result<void> made = files::ensurePrivateFolder(outboxDir()); !made) {

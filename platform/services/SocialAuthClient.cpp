@@ -6,7 +6,7 @@ namespace platform {
 
 namespace {
 
-std::shared_ptr<SocialAuthClient>& installed() {
+std::shared_ptr<SocialAuthClient>& installedSocialAuthClient() {
     static std::shared_ptr<SocialAuthClient> client;
     return client;
 }
@@ -14,7 +14,7 @@ std::shared_ptr<SocialAuthClient>& installed() {
 } // namespace
 
 SocialAuthClient& SocialAuthClient::shared() {
-    auto& client = installed();
+    auto& client = installedSocialAuthClient();
     if (!client) {
         client = std::make_shared<LocalSocialAuthClient>();
     }
@@ -22,7 +22,7 @@ SocialAuthClient& SocialAuthClient::shared() {
 }
 
 void SocialAuthClient::setShared(std::shared_ptr<SocialAuthClient> client) {
-    installed() = std::move(client);
+    installedSocialAuthClient() = std::move(client);
 }
 
 void LocalSocialAuthClient::authorize(Platform platform, Completion completion) {

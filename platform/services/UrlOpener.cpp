@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 
-std::shared_ptr<UrlOpener>& installed() {
+std::shared_ptr<UrlOpener>& installedUrlOpener() {
     static std::shared_ptr<UrlOpener> opener;
     return opener;
 }
@@ -16,7 +16,7 @@ std::shared_ptr<UrlOpener>& installed() {
 } // namespace
 
 UrlOpener& UrlOpener::shared() {
-    auto& opener = installed();
+    auto& opener = installedUrlOpener();
     if (!opener) {
         opener = std::make_shared<LocalUrlOpener>();
     }
@@ -24,7 +24,7 @@ UrlOpener& UrlOpener::shared() {
 }
 
 void UrlOpener::setShared(std::shared_ptr<UrlOpener> opener) {
-    installed() = std::move(opener);
+    installedUrlOpener() = std::move(opener);
 }
 
 bool LocalUrlOpener::canOpenURL(const QUrl& url) const {

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace ky_account_relate_apply_controller_test {
+
 using namespace family_screens;
 using platform::Json;
 using testing_support::waitUntil;
@@ -162,3 +164,5 @@ TEST_F(KYAccountRelateApplyControllerTest, TheSpousePageWithoutASpouseSaysSoAndC
     driver.advance(2);
     EXPECT_TRUE(top<RootScreen>());
 }
+
+} // namespace ky_account_relate_apply_controller_test

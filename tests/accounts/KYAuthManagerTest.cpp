@@ -27,6 +27,8 @@
 
 #include <optional>
 
+namespace ky_auth_manager_test {
+
 using platform::Json;
 using platform::Scheduler;
 using testing_support::PhoneSignIn;
@@ -401,3 +403,5 @@ TEST_F(KYAuthManagerTest, RootScreenFollowsTheIntroFlagAndTheSignedInState) {
         EXPECT_NE(root, KYAuthManager::rootViewController()); // a new screen every time
     }
 }
+
+} // namespace ky_auth_manager_test

@@ -41,6 +41,8 @@
 #include <optional>
 #include <vector>
 
+namespace ky_baby_identity_controller_test {
+
 using platform::Button;
 using platform::Date;
 using platform::DatePicker;
@@ -595,3 +597,5 @@ TEST(KYIdentityModel, TheFormNamesTheStageAndSendsTheDayAsTheAppsZoneReadsIt) {
     }
     platform::TimeZone::setDefaultZone(saved);
 }
+
+} // namespace ky_baby_identity_controller_test

@@ -14,6 +14,8 @@
 
 #include <optional>
 
+namespace ky_invite_screens_test {
+
 using namespace family_screens;
 using testing_support::waitUntil;
 
@@ -153,3 +155,5 @@ TEST_F(KYInviteScreensTest, ASentRequestSlidesInAndTheInviteBeneathShowsItPendin
     EXPECT_EQ(top<KYInviteController>(), invite);
     driver.snapshotPng(QStringLiteral("KYInviteController-pending.png"));
 }
+
+} // namespace ky_invite_screens_test

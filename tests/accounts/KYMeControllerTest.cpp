@@ -13,6 +13,8 @@
 #include "platform/toolkit/controls/Button.h"
 #include "platform/toolkit/text/Label.h"
 
+namespace ky_me_controller_test {
+
 using namespace family_screens;
 using platform::NavigationController;
 using testing_support::waitUntil;
@@ -144,3 +146,5 @@ TEST_F(KYMeControllerTest, LeavingThePageDestroysIt) {
     EXPECT_TRUE(top<RootScreen>());
     EXPECT_TRUE(weak.expired());
 }
+
+} // namespace ky_me_controller_test

@@ -14,6 +14,8 @@
 #include "platform/toolkit/scroll/RefreshFooter.h"
 #include "platform/toolkit/text/Label.h"
 
+namespace ky_message_center_controller_test {
+
 using namespace family_screens;
 using platform::Json;
 using testing_support::waitUntil;
@@ -160,3 +162,5 @@ TEST(KYMessageCenterModelTest, TimesAreWrittenInTheProcessZoneWhateverTheHostsZo
     }
     platform::TimeZone::setDefaultZone(saved);
 }
+
+} // namespace ky_message_center_controller_test

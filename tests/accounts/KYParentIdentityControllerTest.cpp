@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace ky_parent_identity_controller_test {
+
 using platform::Button;
 using platform::Json;
 using platform::NavigationController;
@@ -165,3 +167,5 @@ TEST_F(KYParentIdentityControllerTest, VerticalGapsScaleWithTheScreenHeight) {
     show(320, 568);
     EXPECT_NEAR(driver->findByText<platform::Label>("选择你的身份")->frame().top(), 81, 0.5);
 }
+
+} // namespace ky_parent_identity_controller_test

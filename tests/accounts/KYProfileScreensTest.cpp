@@ -21,6 +21,8 @@
 #include "platform/toolkit/controls/ImageView.h"
 #include "platform/toolkit/text/Label.h"
 
+namespace ky_profile_screens_test {
+
 using namespace family_screens;
 using platform::Date;
 
@@ -338,3 +340,5 @@ TEST_F(KYProfileScreensTest, TheAvatarRowCropsALibraryPhotoInThePickerAndUploads
 }
 
 } // namespace
+
+} // namespace ky_profile_screens_test

@@ -17,6 +17,8 @@
 
 #include <optional>
 
+namespace ky_setting_controller_test {
+
 using namespace family_screens;
 using platform::ImageLoader;
 using platform::NavigationController;
@@ -216,3 +218,5 @@ TEST_F(KYSettingControllerTest, TheAgreementsOpenTheServicesPagesWithTheirText) 
         driver.advance(0.01);
     }
 }
+
+} // namespace ky_setting_controller_test

@@ -40,6 +40,8 @@
 #include <memory>
 #include <optional>
 
+namespace sign_in_screens_test {
+
 using platform::Json;
 using platform::NavigationController;
 using platform::Scheduler;
@@ -630,3 +632,5 @@ TEST_F(SignInScreensTest, TheSignInScreenAsItFirstShows) {
     EXPECT_FALSE(form->mobileField()->isFirstResponder());
     window().snapshotPng(QStringLiteral("KYLoginController.png"));
 }
+
+} // namespace sign_in_screens_test

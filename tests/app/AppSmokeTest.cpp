@@ -37,6 +37,8 @@
 #include <csignal>
 #include <sys/types.h>
 
+namespace app_smoke_test {
+
 namespace {
 
 struct AppRun {
@@ -577,3 +579,5 @@ TEST(AppSmoke, ASignedInStartTakesItsHomeAndPicturesFromTheServicesThreadWithNoD
     // The store's commits and the pictures' files were written, elsewhere.
     EXPECT_GT(elsewhere, 0);
 }
+
+} // namespace app_smoke_test

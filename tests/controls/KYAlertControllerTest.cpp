@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+namespace ky_alert_controller_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 using UIColorKYAdditions::colorWithHex;
@@ -411,3 +413,5 @@ TEST_F(KYAlertControllerTest, ATransitionOfNoKnownStyleCompletesAtOnceAndMovesNo
         EXPECT_EQ(context->completions.size(), 1u);
     }
 }
+
+} // namespace ky_alert_controller_test

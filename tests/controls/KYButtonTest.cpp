@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace ky_button_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 using UIColorKYAdditions::colorWithHex;
@@ -136,3 +138,5 @@ TEST_F(KYButtonTest, UnknownStylesHaveNoTitleColoursAndFollowTheOddEvenRule) {
 }
 
 } // namespace
+
+} // namespace ky_button_test

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace ky_calendar_picker_controller_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 using UIColorKYAdditions::colorWithHex;
@@ -284,3 +286,5 @@ TEST_F(KYCalendarPickerControllerTest, NothingKeepsAClosedSheet) {
     EXPECT_TRUE(weak.expired());
     EXPECT_TRUE(picker.expired());
 }
+
+} // namespace ky_calendar_picker_controller_test

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace ky_count_down_test {
+
 using platform::Date;
 using platform::Scheduler;
 
@@ -215,3 +217,5 @@ TEST_F(KYCountDownTest, NoReportArrivesAfterTheCountdownIsGone) {
 }
 
 } // namespace
+
+} // namespace ky_count_down_test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <memory>
 
+namespace ky_label_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -93,3 +95,5 @@ TEST_F(KYLabelTest, EachAlignmentPlacesTheLine) {
 }
 
 } // namespace
+
+} // namespace ky_label_test

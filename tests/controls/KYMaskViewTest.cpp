@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace ky_mask_view_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -143,3 +145,5 @@ TEST_F(KYMaskViewTest, AlphaGoesToTheBackgroundTheMaskStaysWhole) {
 }
 
 } // namespace
+
+} // namespace ky_mask_view_test

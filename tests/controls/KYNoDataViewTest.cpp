@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace ky_no_data_view_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -163,3 +165,5 @@ TEST(KYNoDataViewTest, ChangingTheTextOrPictureLaysTheViewOutAtOnce) {
     EXPECT_EQ(view->tipsLabel()->frame().height(), 40);
     EXPECT_EQ(view->button()->frame().top(), 75 + 120 + 30 + 40 + 10);
 }
+
+} // namespace ky_no_data_view_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace ky_panel_controller_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -229,3 +231,5 @@ TEST_F(KYPanelControllerTest, ARefilledListIsLaidOutAtTheNextPresentation) {
 }
 
 } // namespace
+
+} // namespace ky_panel_controller_test

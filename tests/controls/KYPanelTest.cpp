@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+namespace ky_panel_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -229,3 +231,5 @@ TEST_F(KYPanelTest, RendersTheOpenShareSheetOverAScreen) {
 }
 
 } // namespace
+
+} // namespace ky_panel_test

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace ky_pull_refresh_test {
+
 using namespace platform;
 using namespace UIViewControllerKYPullRefresh;
 using testing_support::UiDriver;
@@ -447,3 +449,5 @@ TEST_F(KYPullRefreshTest, TheListScreenGoesWithItsHeaderAndFooter) {
     EXPECT_TRUE(weakList.expired());
     EXPECT_TRUE(weakHeader.expired());
 }
+
+} // namespace ky_pull_refresh_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace ky_segmented_view_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -245,3 +247,5 @@ TEST_F(KYSegmentedViewTest, Snapshot) {
 }
 
 } // namespace
+
+} // namespace ky_segmented_view_test

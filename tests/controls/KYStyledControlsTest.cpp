@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace ky_styled_controls_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -84,3 +86,5 @@ TEST(KYStyledControlsTest, TheControlsTogether) {
     }
     EXPECT_GT(placeholderPixels, 0);
 }
+
+} // namespace ky_styled_controls_test

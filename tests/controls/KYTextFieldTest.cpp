@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace ky_text_field_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 using UIColorKYAdditions::colorWithHex;
@@ -102,3 +104,5 @@ TEST_F(KYTextFieldTest, ThePlaceholderIsFourteenPointGrey) {
 }
 
 } // namespace
+
+} // namespace ky_text_field_test

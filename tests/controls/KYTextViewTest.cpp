@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+namespace ky_text_view_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 using text_input_testing::Typist;
@@ -232,3 +234,5 @@ TEST(KYTextViewLifetime, TheTextObservationEndsWithTheView) {
 }
 
 } // namespace
+
+} // namespace ky_text_view_test

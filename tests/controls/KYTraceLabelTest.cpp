@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace ky_trace_label_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -63,3 +65,5 @@ TEST(KYTraceLabelTest, WhiteLettersWithABlackOutlineAndNoShadow) {
 }
 
 } // namespace
+
+} // namespace ky_trace_label_test

@@ -27,6 +27,8 @@
 
 #include <QScopeGuard>
 
+namespace ky_class_content_pages_test {
+
 using namespace class_pages;
 using testing_support::waitUntil;
 using Overlay = KYClassInfoPageController::Overlay;
@@ -454,3 +456,5 @@ TEST_F(KYClassContentPagesTest, APoppedPageGoesWithEverythingItPlayed) {
         EXPECT_TRUE(gone[i].expired()) << i;
     }
 }
+
+} // namespace ky_class_content_pages_test

@@ -20,6 +20,8 @@
 
 #include <limits>
 
+namespace ky_class_info_controller_test {
+
 using namespace class_pages;
 using platform::Json;
 using testing_support::waitUntil;
@@ -241,3 +243,5 @@ TEST_F(KYClassInfoControllerTest, ACollectTakesNoSecondTapWhileItsRequestRuns) {
     EXPECT_EQ(button->isSelected(), !before);
     EXPECT_EQ(service.requestsTo(before ? "/api/course/uncollect" : "/api/course/collect").size(), 1u);
 }
+
+} // namespace ky_class_info_controller_test

@@ -28,6 +28,8 @@
 #include <QDir>
 #include <QTimeZone>
 
+namespace ky_class_info_model_test {
+
 using platform::Json;
 using testing_support::waitUntil;
 
@@ -470,3 +472,5 @@ TEST_F(KYClassInfoRequestTest, ALessonBodyFromTheServiceKeepsItsHeightOnceItsPic
     whole->layoutIfNeeded();
     EXPECT_TRUE(whole->snapshot(2).save(folder + "/KYClassInfoLessonBodyWhole.png", "PNG"));
 }
+
+} // namespace ky_class_info_model_test

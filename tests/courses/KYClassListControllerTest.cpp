@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_class_list_controller_test {
+
 using platform::Json;
 using platform::Scheduler;
 using testing_support::waitUntil;
@@ -191,3 +193,5 @@ TEST_F(KYClassListControllerTest, RowsDecodeTagsMarkFavouritesAndHaveTheirHeight
     EXPECT_TRUE(cell->tagScroll()->subviews().empty());
     EXPECT_TRUE(cell->favImageView()->isHidden());
 }
+
+} // namespace ky_class_list_controller_test

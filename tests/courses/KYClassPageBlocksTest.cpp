@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+namespace ky_class_page_blocks_test {
+
 using platform::Json;
 
 namespace {
@@ -237,3 +239,5 @@ TEST_F(KYClassPageBlocksTest, RecordRowsCountDownFromTheNewestAndTheLineRunsBetw
         }
     }
 }
+
+} // namespace ky_class_page_blocks_test

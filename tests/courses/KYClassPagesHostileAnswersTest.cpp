@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_class_pages_hostile_answers_test {
+
 using namespace class_pages;
 using platform::Json;
 using testing_support::waitUntil;
@@ -82,3 +84,5 @@ TEST_F(KYClassPagesHostileAnswersTest, ACatalogueOfTwoThousandRowsScrollsToItsEn
     sheet->dismissController();
     driver.finishTransitions();
 }
+
+} // namespace ky_class_pages_hostile_answers_test

@@ -20,6 +20,8 @@
 
 #include <QImage>
 
+namespace ky_class_pages_snapshot_test {
+
 using namespace class_pages;
 using testing_support::waitUntil;
 
@@ -113,3 +115,5 @@ INSTANTIATE_TEST_SUITE_P(Screens, KYClassPagesSnapshotTest,
                          [](const ::testing::TestParamInfo<Screen>& info) {
                              return std::string("w") + info.param.name;
                          });
+
+} // namespace ky_class_pages_snapshot_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_class_section_controller_test {
+
 using namespace class_pages;
 using platform::Json;
 using testing_support::waitUntil;
@@ -156,3 +158,5 @@ TEST_F(KYClassSectionControllerTest, ARefusedLoadShowsItsMessageForTwoSecondsAnd
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_TRUE(opener->picks.empty());
 }
+
+} // namespace ky_class_section_controller_test

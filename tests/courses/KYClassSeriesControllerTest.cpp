@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_class_series_controller_test {
+
 using platform::Json;
 using testing_support::waitUntil;
 
@@ -309,3 +311,5 @@ TEST_F(KYClassSeriesControllerTest, JoinAndShareReportTheirEventsAndAFailedLoadL
     EXPECT_TRUE(page->tableView()->isHidden());
     EXPECT_FALSE(page->footButton());
 }
+
+} // namespace ky_class_series_controller_test

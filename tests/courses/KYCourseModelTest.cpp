@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+namespace ky_course_model_test {
+
 using platform::Json;
 using testing_support::waitUntil;
 
@@ -250,3 +252,5 @@ TEST_F(KYCourseRequestTest, HandingATaskToASpouseWhoIsNotLinkedIsRefusedWithoutA
     EXPECT_EQ(events, std::vector<QString>{"failure:" + KYCourseModel::kNoSpouseMessage});
     EXPECT_TRUE(service.requests().empty());
 }
+
+} // namespace ky_course_model_test

@@ -10,6 +10,8 @@
 
 #include <set>
 
+namespace ky_series_course_model_test {
+
 using platform::Json;
 using testing_support::waitUntil;
 
@@ -290,3 +292,5 @@ TEST_F(KYPlanListRequestTest, AnUnknownSeriesIsRefusedWithTheServicesMessage) {
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
     EXPECT_EQ(failure->value_or(QString()), "课程不存在") << "a class is no series";
 }
+
+} // namespace ky_series_course_model_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_structure_model_test {
+
 using platform::Json;
 
 namespace {
@@ -226,3 +228,5 @@ TEST_F(KYStructureModelTest, VideoItemsReadTheirTitleAndStayEmptyWithoutTheirKey
 }
 
 } // namespace
+
+} // namespace ky_structure_model_test

@@ -32,6 +32,8 @@
 #include <optional>
 #include <vector>
 
+namespace ky_structure_view_test {
+
 using platform::Json;
 using testing_support::UiDriver;
 using testing_support::waitUntil;
@@ -508,3 +510,5 @@ TEST_F(KYStructureViewTest, ALongBodyForReview) {
 }
 
 } // namespace
+
+} // namespace ky_structure_view_test

@@ -26,6 +26,8 @@
 #include <memory>
 #include <optional>
 
+namespace home_against_the_local_store_test {
+
 using testing_support::waitUntil;
 
 namespace {
@@ -130,3 +132,5 @@ TEST_F(HomeAgainstTheLocalStoreTest, AnUncollectThroughTheCourseModelOutlivesARe
     ASSERT_TRUE(after.has_value());
     EXPECT_FALSE(holds(*after));
 }
+
+} // namespace home_against_the_local_store_test

@@ -14,6 +14,8 @@
 #include <set>
 #include <vector>
 
+namespace ky_calendar_view_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -259,3 +261,5 @@ TEST_F(KYCalendarViewTest, PastMidnightANewRowMarksTheNewDayWhileTodayStaysUntil
     EXPECT_EQ(dayText(strip->todayDate()), "2026-03-05");
     EXPECT_EQ(selected(*strip->currentWeek()), std::vector<int>{103});
 }
+
+} // namespace ky_calendar_view_test

@@ -55,6 +55,8 @@
 #include <functional>
 #include <memory>
 
+namespace ky_home_actions_test {
+
 using home_screen::kHomePath;
 using platform::IndexPath;
 using platform::Json;
@@ -757,3 +759,5 @@ TEST_F(KYHomeActionsTest, APlanChangedUnderAnotherScreenLeavesTheListAtItsTopWit
             << "the list's first view is not right under the bar";
     }
 }
+
+} // namespace ky_home_actions_test

@@ -42,6 +42,8 @@
 
 #include <memory>
 
+namespace ky_home_controller_test {
+
 using home_screen::kHomePath;
 using home_screen::turnWeek;
 using platform::Json;
@@ -467,3 +469,5 @@ TEST_F(KYHomeControllerTest, TheSignedInSampleMotherSeesHerWeekTodaysTasksPicksA
     EXPECT_TRUE(table.bounds().contains(add->convertRectTo(add->bounds(), &table)));
     driver.snapshotPng(QStringLiteral("HomeScreen.collected.png"));
 }
+
+} // namespace ky_home_controller_test

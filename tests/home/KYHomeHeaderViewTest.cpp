@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_home_header_view_test {
+
 using namespace platform;
 using home_views::Pictures;
 using testing_support::UiDriver;
@@ -334,3 +336,5 @@ TEST_F(KYHomeHeaderViewTest, AvatarsShowTheirPicturesAndKeepThePlaceholderWhenOn
 }
 
 } // namespace
+
+} // namespace ky_home_header_view_test

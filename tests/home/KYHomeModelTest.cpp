@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+namespace ky_home_model_test {
+
 using platform::Json;
 using platform::TimeZone;
 using testing_support::waitUntil;
@@ -338,3 +340,5 @@ TEST_F(KYHomeRequestTest, ACollectedPageAsksByPageAndReadsWhatIsThere) {
     EXPECT_EQ(requests[0]->formFields(),
               (std::vector<std::pair<QString, QString>>{{"tab", "collection"}, {"page", "3"}, {"page_size", "10"}}));
 }
+
+} // namespace ky_home_model_test

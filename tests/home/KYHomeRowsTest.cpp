@@ -19,6 +19,8 @@
 #include <functional>
 #include <vector>
 
+namespace ky_home_rows_test {
+
 using namespace platform;
 using home_views::kReaderID;
 using home_views::kSpouseID;
@@ -507,3 +509,5 @@ TEST_F(KYHomeRowsTest, Snapshot) {
 }
 
 } // namespace
+
+} // namespace ky_home_rows_test

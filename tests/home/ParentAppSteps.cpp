@@ -76,6 +76,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace parent_app_steps {
+
 using namespace two_parents;
 using platform::IndexPath;
 using platform::NavigationController;
@@ -683,3 +685,5 @@ TEST_F(ParentApp, Step) {
         FAIL() << "no such step: " << step.toStdString();
     }
 }
+
+} // namespace parent_app_steps

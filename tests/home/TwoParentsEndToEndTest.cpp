@@ -28,6 +28,8 @@
 #include <map>
 #include <memory>
 
+namespace two_parents_end_to_end_test {
+
 using namespace two_parents;
 using testing_support::waitUntil;
 
@@ -273,3 +275,5 @@ TEST_F(TwoParentsOnOneServiceProgram, TwoNewParentsLinkPlanHandOverAndFinishAndE
     EXPECT_EQ(request->toUserId, fatherAccount->id);
     EXPECT_EQ(request->status, AccountStore::LinkStatus::Allowed);
 }
+
+} // namespace two_parents_end_to_end_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_base_model_test {
+
 using platform::Json;
 
 namespace {
@@ -85,3 +87,5 @@ TEST(KYBaseModelTest, KeysReadAsTextOrNumbersOnlyFromTheirOwnKinds) {
 }
 
 } // namespace
+
+} // namespace ky_base_model_test

@@ -12,6 +12,8 @@
 
 #include <limits>
 
+namespace ky_common_data_test {
+
 using platform::Json;
 using platform::Scheduler;
 
@@ -112,3 +114,5 @@ TEST_F(KYCommonDataInitInfoTest, InitInfoSetsTheOffsetQuietly) {
 }
 
 } // namespace
+
+} // namespace ky_common_data_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_device_test {
+
 using platform::net::Reachability;
 using Status = Reachability::Status;
 
@@ -59,3 +61,5 @@ TEST(KYDevice, FirstReachabilityReportPostsNothingAndEachLaterChangePostsOnce) {
 }
 
 } // namespace
+
+} // namespace ky_device_test

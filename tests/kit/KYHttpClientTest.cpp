@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+namespace ky_http_client_test {
+
 using platform::Json;
 using platform::net::Reachability;
 using Fault = LocalService::Fault;
@@ -582,3 +584,5 @@ TEST_F(KYHttpClientTest, ARequestEndedByWhoeverHearsItsAnswerSkipsOnlyTheCallers
 }
 
 } // namespace
+
+} // namespace ky_http_client_test

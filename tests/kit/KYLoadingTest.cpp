@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace ky_loading_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -148,3 +150,5 @@ TEST_F(KYLoadingTest, InTheWindowTheCardIsInTheMiddleOfTheScreen) {
     EXPECT_EQ(overlay()->wrapperView()->center(), window.center());
     EXPECT_EQ(driver.window().hitTest(QPointF(10, 30), nullptr)->isDescendantOf(overlay().get()), true);
 }
+
+} // namespace ky_loading_test

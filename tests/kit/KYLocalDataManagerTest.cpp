@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+namespace ky_local_data_manager_test {
+
 using platform::Json;
 
 namespace {
@@ -123,3 +125,5 @@ TEST(KYLocalDataManager, ArraysRoundTripAndANameNeverSavedGivesAnEmptyArray) {
 }
 
 } // namespace
+
+} // namespace ky_local_data_manager_test

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+namespace ky_scheme_map_test {
+
 using KYRoutes::Show;
 using platform::NavigationController;
 using platform::ViewController;
@@ -174,3 +176,5 @@ TEST_F(KYSchemeMapTest, ATestsStandInMakesTheScreensOfARouteUntilItsSubscription
     EXPECT_EQ(made->number, 7) << "what was registered makes it again";
     EXPECT_EQ(asked, std::vector<int>{6});
 }
+
+} // namespace ky_scheme_map_test

@@ -7,6 +7,7 @@
 #include "kit/KYUserInfo.h"
 #include "web/KYWebViewController.h"
 #include "home/KYHomeController.h"
+#include "platform/foundation/Settings.h"
 #include "platform/services/Analytics.h"
 #include "platform/toolkit/controls/HeadsUpView.h"
 #include "platform/toolkit/navigation/NavigationController.h"
@@ -15,11 +16,14 @@
 #include "tests/support/app/SignedInUser.h"
 #include "platform/testing/RecordingAnalytics.h"
 #include "shell/AppScreens.h"
+#include "service/server/LocalService.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+
+namespace ky_scheme_url_test {
 
 using platform::Json;
 using platform::NavigationController;
@@ -33,10 +37,13 @@ namespace {
 class KYPlainScreen : public KYViewController {};
 
 // The signed-in layout: the container holding one navigation stack with the
-// home screen at its root.
+// home screen at its root, the app pointed at a service of the test's own
+// (with no address, a page's load would fail before the test could look
+// at the page).
 class KYSchemeUrlTest : public ::testing::Test {
 protected:
     KYSchemeUrlTest() {
+        platform::Settings::shared().set("service_base_url", service.baseUrl());
         platform::Analytics::setShared(analytics);
         KYViewController::resetPendingLoginCallbackForTesting();
         signInLocally();
@@ -63,6 +70,7 @@ protected:
         return std::dynamic_pointer_cast<NavigationController>(nav->presentedViewController());
     }
 
+    LocalService service;
     std::shared_ptr<platform::RecordingAnalytics> analytics = std::make_shared<platform::RecordingAnalytics>();
     UiDriver driver;
     std::shared_ptr<KYHomeController> home = std::make_shared<KYHomeController>();
@@ -282,3 +290,5 @@ TEST_F(KYSchemeUrlTest, EveryViewOfTheTableOpensAScreenOfItsClassUnlessListedWit
     EXPECT_EQ(KYSchemeMap::maps().size(), 19u);
     EXPECT_EQ(opened, KYSchemeMap::maps().size() - viewsWithoutScreen().size());
 }
+
+} // namespace ky_scheme_url_test

@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+namespace ky_screen_request_test {
+
 using platform::Json;
 using testing_support::UiDriver;
 using testing_support::waitUntil;
@@ -135,3 +137,5 @@ TEST_F(KYScreenRequestTest, TheOverlayIsTheSendsOwnOrCoversTheViewTheMemberWasMa
         EXPECT_EQ(overlayHost(), nullptr);
     }
 }
+
+} // namespace ky_screen_request_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_share_model_test {
+
 using platform::Json;
 
 namespace {
@@ -67,3 +69,5 @@ TEST(KYShareModelTest, ReadsTheServicesShareInfoWithItsPictureAsASmallAddress) {
     EXPECT_EQ(none->title(), KYShareModel::kDefaultTitle);
     EXPECT_TRUE(none->url().isEmpty());
 }
+
+} // namespace ky_share_model_test

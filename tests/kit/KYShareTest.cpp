@@ -28,6 +28,8 @@
 #include <optional>
 #include <vector>
 
+namespace ky_share_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -362,3 +364,5 @@ TEST_F(KYShareRecordedTest, AFailedShareReportsItsErrorWithoutANoticeAndAnUnansw
 }
 
 } // namespace
+
+} // namespace ky_share_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_table_view_cell_test {
+
 using platform::TableViewCellStyle;
 using test_images::near;
 using test_images::pixelAt;
@@ -83,3 +85,5 @@ TEST(KYTableViewCellTest, ASubtitleWithDetailMovesTheLabelsEightPointsApart) {
     EXPECT_EQ(styled->textLabel()->textColor(), colorWithHex(0x323332));
     EXPECT_EQ(styled->detailTextLabel()->textColor(), colorWithHex(0x818181));
 }
+
+} // namespace ky_table_view_cell_test

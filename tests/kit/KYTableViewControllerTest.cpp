@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_table_view_controller_test {
+
 using platform::NavigationController;
 using UIColorKYAdditions::colorWithHex;
 
@@ -42,3 +44,5 @@ TEST(KYTableViewControllerTest, TheTableFillsTheScreenWhichFeedsItAndPoppingDest
     EXPECT_TRUE(weakList.expired());
     platform::Analytics::setShared(nullptr);
 }
+
+} // namespace ky_table_view_controller_test

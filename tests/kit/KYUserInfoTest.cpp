@@ -27,6 +27,8 @@
 #include <limits>
 #include <map>
 
+namespace ky_user_info_test {
+
 using platform::Json;
 using platform::MemorySecretStore;
 using platform::Scheduler;
@@ -979,3 +981,5 @@ TEST_F(KYUserInfoRequestTest, AnswersMergeUnlessTheUserSignedOutMeanwhile) {
 }
 
 } // namespace
+
+} // namespace ky_user_info_test

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+namespace ky_view_controller_test {
+
 using platform::Json;
 using platform::NavigationController;
 using platform::ViewController;
@@ -364,3 +366,5 @@ TEST_F(KYViewControllerTest, ReplacingAndRemovingEditTheStackInPlace) {
 TEST_F(KYViewControllerTest, TheBaseOpensNothingByName) {
     EXPECT_EQ(KYViewController::initWithParams(Json::object({{"id", 1}})), nullptr);
 }
+
+} // namespace ky_view_controller_test

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+namespace ns_date_ky_additions_test {
+
 using platform::Date;
 using platform::TimeZone;
 
@@ -73,3 +75,5 @@ TEST_F(NSDateKYAdditionsTest, GivesTheSameAnswersFromManyThreads) {
         EXPECT_TRUE(result.get());
     }
 }
+
+} // namespace ns_date_ky_additions_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ns_dictionary_ky_safe_object_for_key_test {
+
 using NSDictionaryKYSafeObjectForKey::safeObjectForKey;
 using platform::Json;
 
@@ -26,3 +28,5 @@ TEST(NSDictionaryKYSafeObjectForKey, AbsentAndNullFieldsReadAsEmptyText) {
         EXPECT_EQ(value.type(), c.expected.type());
     }
 }
+
+} // namespace ns_dictionary_ky_safe_object_for_key_test

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace ns_object_ky_additions_test {
+
 TEST(NSObjectKYAdditions, ObjectIDIsNoneUntilSetAndEachObjectKeepsItsOwn) {
     platform::Object object;
     platform::Object other;
@@ -18,3 +20,5 @@ TEST(NSObjectKYAdditions, ObjectIDIsNoneUntilSetAndEachObjectKeepsItsOwn) {
     EXPECT_EQ(NSObjectKYAdditions::objectID(object), std::nullopt);
     EXPECT_EQ(NSObjectKYAdditions::objectID(other), QString());
 }
+
+} // namespace ns_object_ky_additions_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace ns_string_ky_additions_test {
+
 using platform::Font;
 
 TEST(NSStringKYAdditions, MD5HashesTheUtf8Bytes) {
@@ -91,3 +93,5 @@ TEST(NSStringKYAdditions, IsMobileAcceptsElevenAsciiDigitsStartingWithOne) {
         EXPECT_EQ(NSStringKYAdditions::isMobile(text), expected) << text.toStdString();
     }
 }
+
+} // namespace ns_string_ky_additions_test

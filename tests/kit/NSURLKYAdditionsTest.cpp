@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace nsurlky_additions_test {
+
 using platform::Json;
 using namespace NSURLKYAdditions;
 
@@ -253,3 +255,5 @@ TEST_F(NSURLKYAdditionsTest, ImageAddressesFollowTheSettingsAsTheyChange) {
 }
 
 } // namespace
+
+} // namespace nsurlky_additions_test

@@ -52,6 +52,8 @@
 #include <map>
 #include <memory>
 
+namespace screen_requests_test {
+
 using platform::Json;
 using platform::NavigationController;
 using platform::Scheduler;
@@ -503,3 +505,5 @@ TEST_F(ScreenRequestsTest, EveryRegisteredScreenEndsItsRequestsWhenLeftAndSendsN
     }
     EXPECT_FALSE(asked.isEmpty());
 }
+
+} // namespace screen_requests_test

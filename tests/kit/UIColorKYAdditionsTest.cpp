@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+namespace ui_color_ky_additions_test {
+
 using platform::Color;
 
 TEST(UIColorKYAdditions, ColorWithHexSplitsTheLow24Bits) {
@@ -84,3 +86,5 @@ TEST(UIColorKYAdditions, RandomColorsAreOpaqueBrightAndSaturated) {
     }
     EXPECT_GT(seen.size(), 100u);
 }
+
+} // namespace ui_color_ky_additions_test

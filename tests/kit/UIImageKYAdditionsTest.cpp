@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace ui_image_ky_additions_test {
+
 using platform::Color;
 using platform::Image;
 using UIImageKYAdditions::ImageOrientation;
@@ -136,3 +138,5 @@ TEST(UIImageKYAdditions, ScreenShotIsAtTheScreenScale) {
     EXPECT_EQ(shot.size(), QSizeF(10, 20));
     EXPECT_EQ(shot.bitmap().pixelColor(1, 1), QColor(Qt::red));
 }
+
+} // namespace ui_image_ky_additions_test

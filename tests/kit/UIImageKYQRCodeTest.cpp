@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ui_image_kyqr_code_test {
+
 TEST(UIImageKYQRCode, CodeIsTheAskedSquareAndReadsBack) {
     const QString texts[] = {
         QStringLiteral("https://example.com/task/42"),
@@ -26,3 +28,5 @@ TEST(UIImageKYQRCode, NothingToEncodeGivesNoImage) {
     EXPECT_TRUE(UIImageKYQRCode::QRCodeWithContent(QString(3000, QLatin1Char('x')), 100).isNull());
     EXPECT_TRUE(UIImageKYQRCode::QRCodeWithContent(QStringLiteral("x"), 0).isNull());
 }
+
+} // namespace ui_image_kyqr_code_test

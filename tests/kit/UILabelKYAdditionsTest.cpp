@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace ui_label_ky_additions_test {
+
 using platform::Font;
 using platform::Label;
 using platform::TextEngine;
@@ -78,3 +80,5 @@ TEST(UILabelKYAdditions, LineSpacingGoesBetweenTheLines) {
     EXPECT_DOUBLE_EQ(UILabelKYAdditions::attributedTextHeightForLineSpacing(*styled, 6, 200), without + 2 * 6);
     EXPECT_EQ(styled->attributedText().attributesAt(0).foregroundColor, platform::Color::rgb(1, 0, 0));
 }
+
+} // namespace ui_label_ky_additions_test

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace ui_view_controller_kyhud_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 namespace HUD = UIViewControllerKYHUD;
@@ -215,3 +217,5 @@ TEST_F(UIViewControllerKYHUDTest, SnapshotsOfNoticesAndTheLoadingOverlay) {
     EXPECT_TRUE(QFileInfo::exists(path));
     KYLoading::hideLoading();
 }
+
+} // namespace ui_view_controller_kyhud_test

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace ky_audio_player_test {
+
 using namespace platform;
 
 namespace {
@@ -220,3 +222,5 @@ TEST_F(KYAudioPlayerTest, ReleasedWhileLoadingItHearsNothingMore) {
 }
 
 } // namespace
+
+} // namespace ky_audio_player_test

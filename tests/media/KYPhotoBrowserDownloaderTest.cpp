@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+namespace ky_photo_browser_downloader_test {
+
 using testing_support::waitUntil;
 
 namespace {
@@ -151,3 +153,5 @@ TEST_F(KYPhotoBrowserDownloaderTest, AFailedDownloadLeavesNothingAtTheDestinatio
 }
 
 } // namespace
+
+} // namespace ky_photo_browser_downloader_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_photo_browser_model_test {
+
 namespace {
 
 class KYPhotoBrowserModelTest : public ::testing::Test {
@@ -117,3 +119,5 @@ TEST_F(KYPhotoBrowserModelTest, AVideoPlaysFromItsCacheOnlyOnceTheDownloadIsComp
 }
 
 } // namespace
+
+} // namespace ky_photo_browser_model_test

@@ -30,6 +30,8 @@
 
 #include <cmath>
 
+namespace ky_photo_browser_test {
+
 using testing_support::UiDriver;
 using testing_support::waitUntil;
 
@@ -543,3 +545,5 @@ TEST_F(KYPhotoBrowserTest, APageReusedForAnotherMediumIgnoresItsOldDownload) {
 }
 
 } // namespace
+
+} // namespace ky_photo_browser_test

@@ -20,6 +20,8 @@
 #include <future>
 #include <memory>
 
+namespace ky_photo_picker_image_handler_controller_test {
+
 using testing_support::UiDriver;
 
 namespace {
@@ -250,3 +252,5 @@ TEST_F(KYPhotoPickerImageHandlerControllerTest, EveryWayBackLeavesTheEditorAsIts
         EXPECT_EQ(navigation->topViewController(), grid);
     }
 }
+
+} // namespace ky_photo_picker_image_handler_controller_test

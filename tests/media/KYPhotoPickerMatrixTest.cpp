@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace ky_photo_picker_matrix_test {
+
 namespace {
 
 // One channel as written, each product and sum rounded to single
@@ -130,3 +132,5 @@ TEST(KYPhotoPickerMatrixTest, TheFiltersGiveTheSameBytesUnderEveryCompiler) {
     }
     EXPECT_EQ(hash, 0x2b4848fdf69ea67bull);
 }
+
+} // namespace ky_photo_picker_matrix_test

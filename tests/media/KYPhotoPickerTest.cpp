@@ -41,6 +41,8 @@
 #include <cmath>
 #include <functional>
 
+namespace ky_photo_picker_test {
+
 using testing_support::UiDriver;
 
 namespace {
@@ -1048,3 +1050,5 @@ TEST_F(KYPhotoPickerTest, AVideoSentFromThePreviewIsAskedAboutOverItAndNeverLeav
     EXPECT_EQ(recorder->videos[0].duration, 2u);
     EXPECT_FALSE(presenter->presentedViewController());
 }
+
+} // namespace ky_photo_picker_test

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace ky_player_controller_test {
+
 using namespace platform;
 
 namespace {
@@ -219,3 +221,5 @@ TEST_F(KYPlayerControllerTest, TheWarningAsksOverACostlyLink) {
 }
 
 } // namespace
+
+} // namespace ky_player_controller_test

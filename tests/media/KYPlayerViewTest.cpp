@@ -28,6 +28,8 @@
 
 #include <memory>
 
+namespace ky_player_view_test {
+
 using namespace platform;
 using Status = net::Reachability::Status;
 using testing_support::waitUntil;
@@ -368,3 +370,5 @@ TEST_F(KYPlayerViewScriptedTest, AViewReleasedMidLoadOrMidSeekHearsNothingMore) 
 }
 
 } // namespace
+
+} // namespace ky_player_view_test

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+namespace ky_uploader_controller_test {
+
 using namespace family_screens;
 
 namespace {
@@ -100,3 +102,5 @@ TEST_F(KYUploaderControllerTest, AMissingCameraSaysSoAndACancelledPickerUploadsN
 }
 
 } // namespace
+
+} // namespace ky_uploader_controller_test

@@ -8,6 +8,8 @@
 
 #include <set>
 
+namespace ky_uploader_test {
+
 using namespace family_screens;
 using platform::Json;
 
@@ -175,3 +177,5 @@ TEST_F(KYUploaderTest, AnUploadUnderWayKeepsTheUploaderButAGoneDelegateHearsNoth
 }
 
 } // namespace
+
+} // namespace ky_uploader_test

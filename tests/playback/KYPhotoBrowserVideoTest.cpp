@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_photo_browser_video_test {
+
 using testing_support::UiDriver;
 using testing_support::waitUntil;
 
@@ -120,3 +122,5 @@ TEST(KYPhotoBrowserVideo, APageDownloadsItsVideoWithTheWheelAndPlaysItWithTheBar
 }
 
 } // namespace
+
+} // namespace ky_photo_browser_video_test

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+namespace lesson_media_playback_test {
+
 using namespace platform;
 using testing_support::waitUntil;
 
@@ -88,3 +90,5 @@ TEST(LessonMediaPlayback, AServiceOnTheMainThreadAnswersAWaitingPlayer) {
 }
 
 } // namespace
+
+} // namespace lesson_media_playback_test

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+namespace lesson_players_test {
+
 using namespace platform;
 using testing_support::waitUntil;
 
@@ -82,3 +84,5 @@ TEST(LessonPlayers, AVideoAndAVoiceFromTheEmbeddedServicePlay) {
 }
 
 } // namespace
+
+} // namespace lesson_players_test

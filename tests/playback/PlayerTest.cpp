@@ -19,6 +19,8 @@
 
 #include <map>
 
+namespace player_test {
+
 using namespace platform;
 using testing_support::waitUntil;
 
@@ -433,3 +435,5 @@ TEST(PlayerViewController, ShowsItsPlayerOverItsWholeViewWithNoControls) {
 }
 
 } // namespace
+
+} // namespace player_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace player_view_test {
+
 using namespace platform;
 
 namespace {
@@ -39,3 +41,5 @@ TEST(PlayerView, APictureAtTheSizeItIsShownIsCopiedPixelForPixel) {
 }
 
 } // namespace
+
+} // namespace player_view_test

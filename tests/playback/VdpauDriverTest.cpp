@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace vdpau_driver_test {
+
 using namespace platform;
 
 namespace {
@@ -81,3 +83,5 @@ TEST(MediaModule, VdpauIsGivenTheAppsDriverWhichDeclinesWithoutAWord) {
     EXPECT_NE(status, 0) << "a VDPAU device was made";
     EXPECT_EQ(said, "");
 }
+
+} // namespace vdpau_driver_test

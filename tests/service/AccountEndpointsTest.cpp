@@ -4,6 +4,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/service/ServiceRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+
+namespace account_endpoints_test {
 
 using namespace platform;
 using namespace platform::net;
@@ -40,30 +43,17 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
-class AccountEndpointsTest : public ::testing::Test {
+class AccountEndpointsTest : public ::testing::Test, protected testing_support::ServiceRequests {
 protected:
+    AccountEndpointsTest() : ServiceRequests([this] { return service.baseUrl(); }) {}
+
     void SetUp() override { accounts->setClientSecret(kSecret); }
 
-    Json send(const HttpRequest& request) { return send(request, client); }
+    using ServiceRequests::send;
     static Json send(const HttpRequest& request, HttpClient& through) {
-        std::optional<HttpResponse> response;
-        auto subscription = through.send(request, [&](const HttpResponse& answer) { response = answer; });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
-        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
-        return json.ok() ? *json : Json();
+        return testing_support::jsonOf(testing_support::answerTo(through, request));
     }
-    Json post(const QString& path, FormParams fields, const QByteArray& authorization = {}) {
-        HttpRequest request = HttpRequest::formPost(QUrl(service.baseUrl() + path), fields);
-        if (!authorization.isEmpty()) {
-            request.headers.emplace_back("Authorization", authorization);
-        }
-        return send(request);
-    }
-    Json userInfo(const QByteArray& authorization) {
-        HttpRequest request = HttpRequest::get(QUrl(service.baseUrl() + "/api/account/user_info"));
-        request.headers.emplace_back("Authorization", authorization);
-        return send(request);
-    }
+    Json userInfo(const QByteArray& authorization) { return get("/api/account/user_info", {}, authorization); }
     // Asks for a code for the phone and returns it as the log shows it.
     QString requestCode(const QString& phone) {
         const Json answer = post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}});
@@ -84,7 +74,6 @@ protected:
 
     LocalService service;
     std::shared_ptr<AccountEndpoints> accounts = AccountEndpoints::install(service);
-    HttpClient client;
 };
 
 } // namespace
@@ -307,8 +296,10 @@ namespace {
 
 // A service whose accounts are kept in a store file of the test's own, on
 // a clock the test sets: start() again is a restart over the same file.
-class ValidationLimitsTest : public ::testing::Test {
+class ValidationLimitsTest : public ::testing::Test, protected testing_support::ServiceRequests {
 protected:
+    ValidationLimitsTest() : ServiceRequests([this] { return service->baseUrl(); }) {}
+
     static constexpr double kStart = 1'797'442'200;
 
     void SetUp() override {
@@ -329,14 +320,6 @@ protected:
         service->setClockSkew(kStart + elapsed - DeviceClock::now());
     }
 
-    Json post(const QString& path, const FormParams& fields) {
-        std::optional<HttpResponse> response;
-        auto subscription = client.send(HttpRequest::formPost(QUrl(service->baseUrl() + path), fields),
-                                        [&](const HttpResponse& answer) { response = answer; });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
-        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
-        return json.ok() ? *json : Json();
-    }
     Json askCode(const QString& phone) {
         return post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}});
     }
@@ -356,7 +339,6 @@ protected:
     double time_ = 0;
     std::unique_ptr<LocalService> service;
     std::shared_ptr<AccountEndpoints> accounts;
-    HttpClient client;
 };
 
 } // namespace
@@ -441,3 +423,5 @@ TEST_F(ValidationLimitsTest, TheLimitsOutliveARestartAndLapseWithTime) {
     ASSERT_EQ(askCode(phone)["code"].intValue(), 0) << "a day on";
     EXPECT_EQ(signIn(phone, accounts->validationCodeFor(phone))["code"].intValue(), 0);
 }
+
+} // namespace account_endpoints_test

@@ -7,6 +7,7 @@
 #include "service/media/ServicePictures.h"
 #include "service/store/SqlConnection.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/service/ServiceRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@
 
 #include <sys/stat.h>
 
+namespace course_endpoints_test {
+
 using namespace platform;
 using namespace platform::net;
 using testing_support::waitUntil;
@@ -49,8 +52,10 @@ QString chinaDay(qint64 seconds) {
 
 // One running service over a store in the test's own folder; restart()
 // brings up a new service (a new port, new tokens) over the same file.
-class CourseEndpointsTest : public ::testing::Test {
+class CourseEndpointsTest : public ::testing::Test, protected testing_support::ServiceRequests {
 protected:
+    CourseEndpointsTest() : ServiceRequests([this] { return service->baseUrl(); }) {}
+
     void SetUp() override {
         folder_ = testing_support::makeTestFolder(QStringLiteral("course-endpoints"));
         start();
@@ -75,47 +80,15 @@ protected:
         start();
     }
 
-    Json send(const HttpRequest& request) {
-        std::optional<HttpResponse> response;
-        auto subscription = client.send(request, [&](const HttpResponse& answer) { response = answer; });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
-        last = response ? *response : HttpResponse{};
-        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
-        return json.ok() ? *json : Json();
-    }
     // The token answer of a phone sign-in.
-    Json grantFor(const QString& phone) {
-        send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
-                                   {{"type", "sms"}, {"mobile_phone", phone}}));
-        return send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"),
-                                          {{"grant_type", "validation_code"},
-                                           {"client_id", "1"},
-                                           {"client_secret", kSecret},
-                                           {"username", phone},
-                                           {"validation_code", accounts->validationCodeFor(phone)}}));
-    }
-    static QByteArray bearer(const Json& grant) { return ("Bearer " + grant["access_token"].stringValue()).toUtf8(); }
-    QByteArray signIn(const QString& phone) {
-        const Json grant = grantFor(phone);
-        EXPECT_EQ(grant["code"].intValue(), 0);
-        return bearer(grant);
-    }
+    Json grantFor(const QString& phone) { return ServiceRequests::grantFor(*accounts, kSecret, phone); }
+    QByteArray signIn(const QString& phone) { return ServiceRequests::signIn(*accounts, kSecret, phone); }
     Json refresh(const QString& refreshToken) {
         return send(
             HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"), {{"grant_type", "refresh_token"},
                                                                                   {"client_id", "1"},
                                                                                   {"client_secret", kSecret},
                                                                                   {"refresh_token", refreshToken}}));
-    }
-    Json post(const QString& path, const FormParams& fields, const QByteArray& authorization) {
-        HttpRequest request = HttpRequest::formPost(QUrl(service->baseUrl() + path), fields);
-        request.headers.emplace_back("Authorization", authorization);
-        return send(request);
-    }
-    Json get(const QString& path, const FormParams& query, const QByteArray& authorization) {
-        HttpRequest request = HttpRequest::get(QUrl(service->baseUrl() + path), query);
-        request.headers.emplace_back("Authorization", authorization);
-        return send(request);
     }
     // The collected courses as "id/suite_id", in answer order.
     std::vector<QString> collection(const QByteArray& authorization) {
@@ -148,8 +121,6 @@ protected:
     std::unique_ptr<LocalService> service;
     std::shared_ptr<AccountEndpoints> accounts;
     std::shared_ptr<CourseEndpoints> courses;
-    HttpClient client;
-    HttpResponse last;
 };
 
 } // namespace
@@ -1300,3 +1271,5 @@ TEST_F(CourseEndpointsTest, EveryHomeRowHasATitleAndTheSeriesPicturesCarryTheirs
     ASSERT_EQ(single["course_type"].stringValue(), "single");
     EXPECT_TRUE(courses->store()->media().picture(single["picture_uuid"].stringValue())->title.isEmpty());
 }
+
+} // namespace course_endpoints_test

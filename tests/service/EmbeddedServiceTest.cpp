@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+namespace embedded_service_test {
+
 // At exit the app stops its service's loop, and ends without waiting for
 // the rest of the thread; a service that is destroyed after its stop still
 // closes its store, which folds its write-ahead log back into the file and
@@ -57,3 +59,5 @@ TEST(EmbeddedService, RoutesEveryEndpointOfTheApi) {
         EXPECT_NE(response->status, 404) << endpoint.path;
     }
 }
+
+} // namespace embedded_service_test

@@ -6,6 +6,7 @@
 #include "service/ServiceDays.h"
 #include "service/tasks/TaskEndpoints.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/service/ServiceRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include <tuple>
 #include <vector>
 
+namespace family_endpoints_test {
+
 using namespace platform;
 using namespace platform::net;
 using testing_support::waitUntil;
@@ -33,8 +36,10 @@ const QString kMother = AccountEndpoints::kMotherPhone;
 const QString kFather = AccountEndpoints::kFatherPhone;
 const QString kNewParent = AccountEndpoints::kNewParentPhone;
 
-class FamilyEndpointsTest : public ::testing::Test {
+class FamilyEndpointsTest : public ::testing::Test, protected testing_support::ServiceRequests {
 protected:
+    FamilyEndpointsTest() : ServiceRequests([this] { return service.baseUrl(); }) {}
+
     void SetUp() override {
         folder = testing_support::makeTestFolder(QStringLiteral("family-endpoints"));
         service.setClockSkew(kNow - DeviceClock::now());
@@ -49,35 +54,12 @@ protected:
         }
     }
 
-    Json send(const HttpRequest& request) {
-        std::optional<HttpResponse> response;
-        auto subscription = client.send(request, [&](const HttpResponse& answer) { response = answer; });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
-        last = response ? *response : HttpResponse{};
-        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
-        return json.ok() ? *json : Json();
-    }
-    QByteArray signIn(const QString& phone) {
-        send(HttpRequest::formPost(QUrl(service.baseUrl() + "/api/common/send_validation_code"),
-                                   {{"type", "sms"}, {"mobile_phone", phone}}));
-        const Json grant = send(HttpRequest::formPost(QUrl(service.baseUrl() + "/api/oauth/token"),
-                                                      {{"grant_type", "validation_code"},
-                                                       {"client_id", "1"},
-                                                       {"client_secret", kSecret},
-                                                       {"username", phone},
-                                                       {"validation_code", accounts->validationCodeFor(phone)}}));
-        EXPECT_EQ(grant["code"].intValue(), 0);
-        return ("Bearer " + grant["access_token"].stringValue()).toUtf8();
-    }
+    QByteArray signIn(const QString& phone) { return ServiceRequests::signIn(*accounts, kSecret, phone); }
     Json post(const QString& who, const QString& path, const FormParams& fields) {
-        HttpRequest request = HttpRequest::formPost(QUrl(service.baseUrl() + path), fields);
-        request.headers.emplace_back("Authorization", tokens.at(who));
-        return send(request);
+        return ServiceRequests::post(path, fields, tokens.at(who));
     }
     Json get(const QString& who, const QString& path, const FormParams& query = {}) {
-        HttpRequest request = HttpRequest::get(QUrl(service.baseUrl() + path), query);
-        request.headers.emplace_back("Authorization", tokens.at(who));
-        return send(request);
+        return ServiceRequests::get(path, query, tokens.at(who));
     }
     quint64 spouseOf(const QString& phone) const { return store->accounts().accountWithPhone(phone)->spouseId; }
     quint64 idOf(const QString& phone) const { return store->accounts().accountWithPhone(phone)->id; }
@@ -92,8 +74,6 @@ protected:
     std::shared_ptr<AccountEndpoints> accounts;
     std::shared_ptr<ServiceStore> store;
     std::shared_ptr<CourseEndpoints> courses;
-    HttpClient client;
-    HttpResponse last;
     std::map<QString, QByteArray> tokens;
 };
 
@@ -731,3 +711,5 @@ TEST(StrandedTasks, GoBackToTheFamilyOfTheParentWhoIsToDoThem) {
     }
     EXPECT_GT(fathers, 0) << "the sample father has tasks to bring back";
 }
+
+} // namespace family_endpoints_test

@@ -5,6 +5,7 @@
 #include "service/courses/CourseEndpoints.h"
 #include "service/ServiceDays.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/service/ServiceRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 #include <map>
 #include <optional>
+
+namespace finish_endpoints_test {
 
 using namespace platform;
 using namespace platform::net;
@@ -25,8 +28,10 @@ const QString kSecret = QStringLiteral("dummySecretForTests000000000000000000000
 // Thursday 17 December 2026, 01:30 in China.
 constexpr double kNow = 1'797'442'200;
 
-class FinishEndpointsTest : public ::testing::Test {
+class FinishEndpointsTest : public ::testing::Test, protected testing_support::ServiceRequests {
 protected:
+    FinishEndpointsTest() : ServiceRequests([this] { return service->baseUrl(); }) {}
+
     void SetUp() override {
         folder_ = testing_support::makeTestFolder(QStringLiteral("finish-endpoints"));
         service = std::make_unique<LocalService>();
@@ -43,34 +48,7 @@ protected:
 
     QString storePath() const { return folder_ + QStringLiteral("/service.sqlite"); }
 
-    Json send(const HttpRequest& request) {
-        std::optional<HttpResponse> response;
-        auto subscription = client.send(request, [&](const HttpResponse& answer) { response = answer; });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
-        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
-        return json.ok() ? *json : Json();
-    }
-    QByteArray signIn(const QString& phone) {
-        send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
-                                   {{"type", "sms"}, {"mobile_phone", phone}}));
-        const Json grant = send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"),
-                                                      {{"grant_type", "validation_code"},
-                                                       {"client_id", "1"},
-                                                       {"client_secret", kSecret},
-                                                       {"username", phone},
-                                                       {"validation_code", accounts->validationCodeFor(phone)}}));
-        return ("Bearer " + grant["access_token"].stringValue()).toUtf8();
-    }
-    Json post(const QString& path, const FormParams& fields, const QByteArray& authorization) {
-        HttpRequest request = HttpRequest::formPost(QUrl(service->baseUrl() + path), fields);
-        request.headers.emplace_back("Authorization", authorization);
-        return send(request);
-    }
-    Json get(const QString& path, const FormParams& query, const QByteArray& authorization) {
-        HttpRequest request = HttpRequest::get(QUrl(service->baseUrl() + path), query);
-        request.headers.emplace_back("Authorization", authorization);
-        return send(request);
-    }
+    QByteArray signIn(const QString& phone) { return bearer(grantFor(*accounts, kSecret, phone)); }
     // A photo key as the uploads issue and store it.
     QString storedKey(quint64 userId, const QString& kind, const QString& key) {
         UploadStore& uploads = courses->store()->uploads();
@@ -119,7 +97,6 @@ protected:
     std::unique_ptr<LocalService> service;
     std::shared_ptr<AccountEndpoints> accounts;
     std::shared_ptr<CourseEndpoints> courses;
-    HttpClient client;
     QByteArray mother;
 };
 
@@ -288,3 +265,5 @@ TEST_F(FinishEndpointsTest, HostileRecordsAreRefusedWithAClearCodeAndChangeNothi
                               mother);
     EXPECT_EQ(longest["code"].intValue(), 0) << longest;
 }
+
+} // namespace finish_endpoints_test

@@ -12,12 +12,15 @@
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/service/ServiceRequests.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 
 #include <optional>
+
+namespace join_endpoints_test {
 
 using namespace platform;
 using namespace platform::net;
@@ -40,8 +43,10 @@ QString dayText(qint64 day) {
     return service_days::dayText(double(day));
 }
 
-class JoinEndpointsTest : public ::testing::Test {
+class JoinEndpointsTest : public ::testing::Test, protected testing_support::ServiceRequests {
 protected:
+    JoinEndpointsTest() : ServiceRequests([this] { return service->baseUrl(); }) {}
+
     void SetUp() override {
         path = testing_support::makeTestFolder(QStringLiteral("join-endpoints")) + QStringLiteral("/service.sqlite");
         service = std::make_unique<LocalService>();
@@ -55,31 +60,12 @@ protected:
         mother = signIn(AccountEndpoints::kMotherPhone);
     }
 
-    Json send(const HttpRequest& request) {
-        std::optional<HttpResponse> response;
-        auto subscription = client.send(request, [&](const HttpResponse& answer) { response = answer; });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
-        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
-        return json.ok() ? *json : Json();
-    }
-    QByteArray signIn(const QString& phone) {
-        send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
-                                   {{"type", "sms"}, {"mobile_phone", phone}}));
-        const Json grant = send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"),
-                                                      {{"grant_type", "validation_code"},
-                                                       {"client_id", "1"},
-                                                       {"client_secret", kSecret},
-                                                       {"username", phone},
-                                                       {"validation_code", accounts->validationCodeFor(phone)}}));
-        EXPECT_EQ(grant["code"].intValue(), 0);
-        return ("Bearer " + grant["access_token"].stringValue()).toUtf8();
-    }
+    QByteArray signIn(const QString& phone) { return ServiceRequests::signIn(*accounts, kSecret, phone); }
     // A JSON POST of raw bytes, as a client might send anything.
     Json join(const QByteArray& body, const QByteArray& authorization) {
         HttpRequest request = HttpRequest::jsonPost(QUrl(service->baseUrl() + join_endpoints::kPath), Json::object());
         request.body = body;
-        request.headers.emplace_back("Authorization", authorization);
-        return send(request);
+        return send(request, authorization);
     }
     Json join(const Json& tasks, const QByteArray& authorization) {
         return join(Json::object({{"tasks", tasks}}).dump(), authorization);
@@ -113,7 +99,6 @@ protected:
     const qint64 today = service_days::dayStart(kNow);
     const qint64 nextWeek = service_days::weekStart(kNow) + 7 * service_days::kDay;
     QString path;
-    HttpClient client;
     std::unique_ptr<LocalService> service;
     std::shared_ptr<AccountEndpoints> accounts;
     std::shared_ptr<CourseEndpoints> courses;
@@ -241,3 +226,5 @@ TEST_F(JoinEndpointsTest, AParentWithoutAFamilyHasNoPlanToJoin) {
     EXPECT_NE(alone["code"].intValue(), 0) << "a parent without a family has no plan";
     EXPECT_FALSE(alone["msg"].stringValue().isEmpty());
 }
+
+} // namespace join_endpoints_test

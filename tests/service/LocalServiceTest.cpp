@@ -4,6 +4,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/service/ServiceRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <QTcpSocket>
 
 #include <utility>
+
+namespace local_service_test {
 
 using namespace platform;
 using namespace platform::net;
@@ -30,10 +33,7 @@ protected:
                             HttpHeaders headers = {}) {
         HttpRequest request = HttpRequest::get(QUrl(on.baseUrl() + path));
         request.headers = std::move(headers);
-        std::optional<HttpResponse> response;
-        auto subscription = through.send(request, [&](const HttpResponse& answer) { response = answer; });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); })) << path.toStdString();
-        return response.value_or(HttpResponse{});
+        return testing_support::answerTo(through, request);
     }
     // The envelope's code, or -1 when the answer is not an envelope.
     qint64 codeOf(const QString& path, HttpHeaders headers = {}) {
@@ -520,3 +520,5 @@ TEST_F(LocalServiceTest, BodiesUnderWayTogetherStayWithinTheBytesHeldForAllConne
     next.say(announce + body);
     EXPECT_TRUE(next.answer(10).startsWith("HTTP/1.1 200 OK"));
 }
+
+} // namespace local_service_test

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+namespace service_days_test {
+
 namespace {
 
 const QTimeZone kChina(service_days::kZoneOffset);
@@ -61,3 +63,5 @@ TEST(ServiceDaysTest, DayAndWeekStartsAreChinasMidnightsAndMondays) {
         ASSERT_EQ(service_days::dayStart(double(at)), service_days::startOf(service_days::dateOf(double(at)))) << at;
     }
 }
+
+} // namespace service_days_test

@@ -27,6 +27,8 @@
 #include <array>
 #include <set>
 
+namespace service_program_stop_harness_test {
+
 using namespace platform;
 using namespace service_program;
 
@@ -344,3 +346,5 @@ TEST(ServiceProgramStopHarness, AKillMidUploadLeavesNothingOfItAndTheKeyIsSentAg
     EXPECT_GT(killedChecking, kUploadKills / 4);
     EXPECT_GT(sentAgain, kUploadKills / 2);
 }
+
+} // namespace service_program_stop_harness_test

@@ -31,6 +31,8 @@
 #include <map>
 #include <optional>
 
+namespace service_program_test {
+
 using namespace platform;
 using namespace platform::net;
 using namespace service_program;
@@ -414,3 +416,5 @@ TEST_F(ServiceProgramTest, ReadersThatTakeNothingOfALargeUploadHoldNeitherItsMem
     EXPECT_EQ(bodyOf(last), tail);
     EXPECT_EQ(program.terminate(), 0);
 }
+
+} // namespace service_program_test

@@ -13,6 +13,8 @@
 
 #include <QProcess>
 
+namespace store_kill_harness_test {
+
 namespace {
 
 constexpr int kKills = 200;
@@ -132,3 +134,5 @@ TEST(StoreKillHarness, AKilledWriterLeavesAWholeGenerationEveryTime) {
         EXPECT_EQ(lane.killedMidway, kKills / kLanes) << "every round ended by the kill";
     }
 }
+
+} // namespace store_kill_harness_test

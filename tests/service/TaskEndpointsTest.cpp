@@ -5,11 +5,14 @@
 #include "service/courses/CourseEndpoints.h"
 #include "service/ServiceDays.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/service/ServiceRequests.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <set>
+
+namespace task_endpoints_test {
 
 using namespace platform;
 using namespace platform::net;
@@ -26,8 +29,10 @@ constexpr quint64 kMother = AccountEndpoints::kMotherId;
 constexpr quint64 kFather = AccountEndpoints::kFatherId;
 const QString kPath = QStringLiteral("/api/course/task_list");
 
-class TaskEndpointsTest : public ::testing::Test {
+class TaskEndpointsTest : public ::testing::Test, protected testing_support::ServiceRequests {
 protected:
+    TaskEndpointsTest() : ServiceRequests([this] { return service->baseUrl(); }) {}
+
     void SetUp() override {
         service = std::make_unique<LocalService>();
         service->setClockSkew(kNow - DeviceClock::now());
@@ -41,28 +46,7 @@ protected:
             CourseEndpoints::install(*service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
     }
 
-    Json send(HttpRequest request, const QByteArray& authorization = {}) {
-        if (!authorization.isEmpty()) {
-            request.headers.emplace_back("Authorization", authorization);
-        }
-        std::optional<HttpResponse> response;
-        auto subscription = client.send(request, [&](const HttpResponse& answer) { response = answer; });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
-        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
-        return json.ok() ? *json : Json();
-    }
-    QByteArray signIn(const QString& phone) {
-        send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
-                                   {{"type", "sms"}, {"mobile_phone", phone}}));
-        const Json grant = send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"),
-                                                      {{"grant_type", "validation_code"},
-                                                       {"client_id", "1"},
-                                                       {"client_secret", kSecret},
-                                                       {"username", phone},
-                                                       {"validation_code", accounts->validationCodeFor(phone)}}));
-        EXPECT_EQ(grant["code"].intValue(), 0);
-        return ("Bearer " + grant["access_token"].stringValue()).toUtf8();
-    }
+    QByteArray signIn(const QString& phone) { return ServiceRequests::signIn(*accounts, kSecret, phone); }
     Json list(const QByteArray& who, const FormParams& query) {
         return send(HttpRequest::get(QUrl(service->baseUrl() + kPath), query), who);
     }
@@ -77,7 +61,6 @@ protected:
     std::unique_ptr<LocalService> service;
     std::shared_ptr<AccountEndpoints> accounts;
     std::shared_ptr<CourseEndpoints> courses;
-    HttpClient client;
 };
 
 } // namespace
@@ -235,3 +218,5 @@ TEST_F(TaskEndpointsTest, AnAnswerIsGivenAgainOnlyToTheSameQuestionWhileNothingI
     EXPECT_EQ(list(mother, hers)["tasks"], after["tasks"]);
     EXPECT_GT(runs() - before, 4) << "read again once the limit has passed";
 }
+
+} // namespace task_endpoints_test

@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+namespace two_parents_races_test {
+
 using namespace service_program;
 using platform::Json;
 using testing_support::waitUntil;
@@ -192,3 +194,5 @@ TEST_F(TwoParentsRacesTest, FinishAgainstDeleteLeavesEitherOneRecordOrNoTask) {
         }
     }
 }
+
+} // namespace two_parents_races_test

@@ -11,6 +11,7 @@
 #include "service/store/ServiceStore.h"
 #include "service/store/ServiceStoreHandle.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/service/ServiceRequests.h"
 
 #include "platform/toolkit/core/Image.h"
 
@@ -33,6 +34,8 @@
 #include <set>
 
 #include <sys/stat.h>
+
+namespace upload_endpoints_test {
 
 using namespace platform;
 using namespace platform::net;
@@ -118,8 +121,10 @@ QByteArray pngDeclaring(int width, int height) {
     return bytes;
 }
 
-class UploadEndpointsTest : public ::testing::Test {
+class UploadEndpointsTest : public ::testing::Test, protected testing_support::ServiceRequests {
 protected:
+    UploadEndpointsTest() : ServiceRequests([this] { return service.baseUrl(); }) {}
+
     void SetUp() override {
         accounts->setClientSecret(kSecret);
         uploads = UploadEndpoints::install(service, accounts);
@@ -129,41 +134,18 @@ protected:
         father = signIn(AccountEndpoints::kFatherPhone);
     }
 
-    Json send(const HttpRequest& request) {
-        std::optional<HttpResponse> response;
-        auto subscription = client.send(request, [&](const HttpResponse& answer) { response = answer; });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
-        const Result<Json> json = response ? response->json() : Result<Json>(Error{});
-        return json.ok() ? *json : Json();
-    }
     QByteArray signIn(const QString& phone) {
-        send(HttpRequest::formPost(QUrl(service.baseUrl() + "/api/common/send_validation_code"),
-                                   {{"type", "sms"}, {"mobile_phone", phone}}));
-        const Json grant = send(HttpRequest::formPost(QUrl(service.baseUrl() + "/api/oauth/token"),
-                                                      {{"grant_type", "validation_code"},
-                                                       {"client_id", "1"},
-                                                       {"client_secret", kSecret},
-                                                       {"username", phone},
-                                                       {"validation_code", accounts->validationCodeFor(phone)}}));
+        const Json grant = grantFor(*accounts, kSecret, phone);
         return (grant["token_type"].stringValue() + " " + grant["access_token"].stringValue()).toUtf8();
     }
     Json config(const QByteArray& authorization, const FormParams& query) {
-        HttpRequest request = HttpRequest::get(QUrl(service.baseUrl() + UploadEndpoints::kConfigPath), query);
-        request.headers.emplace_back("Authorization", authorization);
-        return send(request);
+        return get(UploadEndpoints::kConfigPath, query, authorization);
     }
     Json credentials(const QByteArray& authorization, const QString& kind = QStringLiteral("avatar")) {
         return config(authorization, {{"count", "12"}, {"resource_type", kind}});
     }
-    Json post(const QString& path, const FormParams& fields, const QByteArray& authorization) {
-        HttpRequest request = HttpRequest::formPost(QUrl(service.baseUrl() + path), fields);
-        request.headers.emplace_back("Authorization", authorization);
-        return send(request);
-    }
     QString avatarOf(const QByteArray& authorization) {
-        HttpRequest request = HttpRequest::get(QUrl(service.baseUrl() + "/api/account/user_info"));
-        request.headers.emplace_back("Authorization", authorization);
-        return send(request)["user_info"]["avatar"].stringValue();
+        return get("/api/account/user_info", {}, authorization)["user_info"]["avatar"].stringValue();
     }
 
     struct Outcome {
@@ -220,7 +202,6 @@ protected:
     LocalService service;
     std::shared_ptr<AccountEndpoints> accounts = AccountEndpoints::install(service);
     std::shared_ptr<UploadEndpoints> uploads;
-    HttpClient client;
     QByteArray mother;
     QByteArray father;
 };
@@ -686,3 +667,5 @@ TEST(UploadStoreMigration, AStoreOfTheEarlierServiceKeepsItsUploadsForTheGraceAn
 }
 
 } // namespace
+
+} // namespace upload_endpoints_test

@@ -56,6 +56,8 @@
 #include <optional>
 #include <vector>
 
+namespace app_delegate_test {
+
 using platform::Json;
 using platform::Scheduler;
 using platform::Settings;
@@ -822,3 +824,5 @@ TEST_F(AppDelegateTest, ASignOutOnTheFirstRunIdentityScreensBringsBackTheSignInS
     testing_support::signOutLocally(true);
     EXPECT_EQ(delegate->window()->rootViewController(), signIn);
 }
+
+} // namespace app_delegate_test

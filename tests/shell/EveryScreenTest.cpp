@@ -23,6 +23,8 @@
 
 #include <memory>
 
+namespace every_screen_test {
+
 using KYRoutes::Show;
 using platform::NavigationController;
 using platform::ViewController;
@@ -132,3 +134,5 @@ TEST_F(EveryScreenTest, EveryRegisteredScreenShowsAsItsRouteSaysAndIsGoneOnceLef
         }
     }
 }
+
+} // namespace every_screen_test

@@ -38,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+namespace family_link_walk_test {
+
 using platform::NavigationController;
 using testing_support::waitUntil;
 
@@ -228,3 +230,5 @@ TEST_F(FamilyLinkWalkTest, TheParentsUnlinkAndLinkAgainByARequest) {
               store->accounts().account(idOf(AccountEndpoints::kFatherPhone))->name);
     driver.snapshotPng(QStringLiteral("FamilyLinkWalk-17-mothers-spouse-page.png"));
 }
+
+} // namespace family_link_walk_test

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+namespace first_frame_test {
+
 using testing_support::waitUntil;
 
 namespace {
@@ -151,3 +153,5 @@ TEST(FirstFrameHost, TheScreenPngHoldsTheSamePixels) {
     EXPECT_EQ(opaque(decoded), opaque(screen));
     EXPECT_TRUE(encodeScreenPng(QImage()).isEmpty());
 }
+
+} // namespace first_frame_test

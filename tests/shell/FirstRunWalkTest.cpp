@@ -49,6 +49,8 @@
 #include <memory>
 #include <optional>
 
+namespace first_run_walk_test {
+
 using platform::Json;
 using platform::NavigationController;
 using testing_support::UiDriver;
@@ -269,3 +271,5 @@ TEST_F(FirstRunWalkTest, ANewParentGoesFromTheIntroThroughSignInAndTheIdentityTo
                                             "yyyy-MM-dd"),
               saves[0]->formField("baby_birthday"));
 }
+
+} // namespace first_run_walk_test

@@ -20,6 +20,8 @@
 #include <iostream>
 #include <memory>
 
+namespace kyapns_controller_test {
+
 using platform::NavigationController;
 using testing_support::UiDriver;
 
@@ -115,3 +117,5 @@ TEST_F(KYAPNSControllerTest, AcceptingAsksForRegistrationOnlyOnceThePromptHasGon
     EXPECT_EQ(popView->frame().width(), KYAPNSController::kPopWidth);
     EXPECT_EQ(prompt->view()->backgroundColor().alpha(), 0);
 }
+
+} // namespace kyapns_controller_test

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace kyapns_test {
+
 using platform::Json;
 using platform::UserDefaults;
 using testing_support::resetSignedInApp;
@@ -144,3 +146,5 @@ TEST_F(KYAPNSTest, ALocalNotificationCarriesItsTargetAndIsCancelledByItsKey) {
     EXPECT_EQ(scheduled[0].body, "别的");
     center.cancelAll();
 }
+
+} // namespace kyapns_test

@@ -45,6 +45,8 @@
 #include <memory>
 #include <vector>
 
+namespace ky_start_controller_test {
+
 using platform::Json;
 using platform::MediaEngine;
 using platform::MediaFrameReceiver;
@@ -469,3 +471,5 @@ TEST_F(KYStartControllerTest, TheStartButtonEndsTheIntroForGoodAndHandsOverToThe
         KYUserInfo::sharedUserInfo().reset();
     }
 }
+
+} // namespace ky_start_controller_test

@@ -45,6 +45,8 @@
 #include <optional>
 #include <vector>
 
+namespace ky_tab_bar_controller_test {
+
 using platform::ApplicationState;
 using platform::Json;
 using platform::NavigationController;
@@ -533,3 +535,5 @@ TEST_F(KYTabBarControllerTest, RendersTheHomeStackWithAPushAlertOverIt) {
     EXPECT_EQ(image.size(), (driver.window().bounds().size() * driver.window().scale()).toSize());
     std::printf("snapshot: %s\n", qPrintable(path));
 }
+
+} // namespace ky_tab_bar_controller_test

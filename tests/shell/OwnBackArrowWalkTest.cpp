@@ -40,6 +40,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace own_back_arrow_walk_test {
+
 using platform::Json;
 using platform::NavigationController;
 using platform::ViewController;
@@ -295,3 +297,5 @@ TEST_F(OwnBackArrowWalkTest, EveryWayBackLeavesAScreenWithItsOwnArrowAsTheArrowD
             << known << " not walked; walked: " << walked.join(", ").toStdString();
     }
 }
+
+} // namespace own_back_arrow_walk_test

@@ -79,6 +79,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace screen_resize_test {
+
 using platform::Json;
 using platform::NavigationController;
 using platform::View;
@@ -647,3 +649,5 @@ std::string testName(const ::testing::TestParamInfo<Screen>& info) {
 INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenResizeTest, ::testing::ValuesIn(screens()), testName);
 
 } // namespace
+
+} // namespace screen_resize_test

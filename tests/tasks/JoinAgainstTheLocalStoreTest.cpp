@@ -37,6 +37,8 @@
 
 #include <map>
 
+namespace join_against_the_local_store_test {
+
 using platform::Date;
 using platform::IndexPath;
 using testing_support::waitUntil;
@@ -251,3 +253,5 @@ TEST_F(JoinAgainstTheLocalStoreTest, AClassPagesJoinButtonOpensTheAddOneClassScr
     ASSERT_TRUE(joinStack());
     EXPECT_TRUE(std::dynamic_pointer_cast<KYJoinOneTaskController>(joinStack()->topViewController()));
 }
+
+} // namespace join_against_the_local_store_test

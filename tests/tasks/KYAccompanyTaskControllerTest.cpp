@@ -37,6 +37,8 @@
 
 #include <memory>
 
+namespace ky_accompany_task_controller_test {
+
 using platform::Json;
 using platform::Scheduler;
 using testing_support::waitUntil;
@@ -305,3 +307,5 @@ TEST_F(KYAccompanyTaskControllerTest, WithoutASpouseTheSecondTabInvitesAndLinkin
     EXPECT_EQ(screen->segmentedView()->selectedIndex(), 0u);
     EXPECT_EQ(barTitle(), "编辑");
 }
+
+} // namespace ky_accompany_task_controller_test

@@ -15,6 +15,8 @@
 
 #include <optional>
 
+namespace ky_accompany_task_list_model_test {
+
 using platform::Json;
 using platform::TimeZone;
 using testing_support::waitUntil;
@@ -285,3 +287,5 @@ TEST_F(KYAccompanyTaskRequestTest, AnswersGiveWeeksOrTheRefusalsCode) {
     answer = LocalService::envelope(KYAccompanyTaskListModel::kNoMoreWeeksCode, "没有更多了");
     EXPECT_EQ(std::get<int>(query(0, 1, 0)), KYAccompanyTaskListModel::kNoMoreWeeksCode);
 }
+
+} // namespace ky_accompany_task_list_model_test

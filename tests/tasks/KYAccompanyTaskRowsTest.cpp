@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_accompany_task_rows_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -244,3 +246,5 @@ TEST_F(KYAccompanyTaskRowsTest, ADayRowShowsItsTitle) {
     EXPECT_DOUBLE_EQ(row->titleLabel()->frame().left(), 10);
     EXPECT_EQ(row->reuseIdentifier(), "accompany_day_cell");
 }
+
+} // namespace ky_accompany_task_rows_test

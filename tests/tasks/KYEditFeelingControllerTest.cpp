@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+namespace ky_edit_feeling_controller_test {
+
 using namespace finish_flow;
 
 namespace {
@@ -150,3 +152,5 @@ TEST_F(KYEditFeelingControllerTest, TenThousandCharactersWithEmojiAndLineBreaksR
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("feeling-reader"));
 }
+
+} // namespace ky_edit_feeling_controller_test

@@ -18,6 +18,8 @@
 #include <QBuffer>
 #include <QDir>
 
+namespace ky_edit_finished_controller_test {
+
 using namespace finish_flow;
 using platform::Json;
 using platform::Settings;
@@ -247,3 +249,5 @@ TEST_F(KYEditFinishedControllerTest, EveryWayBackLeavesThePosterAsItsArrowDoes) 
         EXPECT_FALSE(flowShown(*form));
     }
 }
+
+} // namespace ky_edit_finished_controller_test

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_join_screens_test {
+
 using platform::Date;
 using platform::IndexPath;
 using platform::Json;
@@ -393,3 +395,5 @@ TEST_F(KYJoinScreensTest, AJoinAnswersWithANoticeTheTenTaskAlertAMessageOrNothin
     EXPECT_TRUE(joinStack());
     EXPECT_EQ(announced, 1);
 }
+
+} // namespace ky_join_screens_test

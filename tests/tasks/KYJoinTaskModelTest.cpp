@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_join_task_model_test {
+
 using platform::Json;
 using testing_support::waitUntil;
 using namespace join_tests;
@@ -120,3 +122,5 @@ TEST_F(KYJoinTaskRequestTest, OutcomesReachTheCallerWithTheNotificationFirst) {
     EXPECT_FALSE(broken.message.has_value());
     EXPECT_EQ(notifications, 2);
 }
+
+} // namespace ky_join_task_model_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_target_finish_model_test {
+
 using platform::Json;
 
 TEST(KYTargetFinishModel, TheRateIsAWholePercentCutTowardZeroAndHeldToItsRange) {
@@ -96,3 +98,5 @@ TEST(KYTargetFinishModel, ATaskIsNamedByItsIdAloneAndAClassWithItsSeries) {
         }
     }
 }
+
+} // namespace ky_target_finish_model_test

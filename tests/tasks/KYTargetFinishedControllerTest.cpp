@@ -24,6 +24,8 @@
 
 #include <QFile>
 
+namespace ky_target_finished_controller_test {
+
 using namespace finish_flow;
 using platform::Date;
 using platform::Json;
@@ -379,3 +381,5 @@ TEST_F(KYTargetFinishedControllerTest, AClassPageOpensTheFormThroughTheTaskScree
     EXPECT_EQ(form->suiteID(), kSeries);
     EXPECT_EQ(form->taskID(), 0u);
 }
+
+} // namespace ky_target_finished_controller_test

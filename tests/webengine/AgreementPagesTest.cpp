@@ -20,6 +20,8 @@
 
 #include <optional>
 
+namespace agreement_pages_test {
+
 using platform::Json;
 using platform::NavigationController;
 using testing_support::waitUntil;
@@ -86,3 +88,5 @@ TEST_F(AgreementPagesTest, EachPageShowsItsText) {
         driver.advance(0.01);
     }
 }
+
+} // namespace agreement_pages_test

@@ -31,6 +31,8 @@
 #include <QFile>
 #include <QImage>
 
+namespace ky_web_bridge_test {
+
 using platform::Json;
 using platform::NavigationController;
 using testing_support::waitUntil;
@@ -580,3 +582,5 @@ TEST_F(KYWebPreviewImageTest, LocalPathsShowAnEmptyBlackPage) {
 }
 
 } // namespace
+
+} // namespace ky_web_bridge_test

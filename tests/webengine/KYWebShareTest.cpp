@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ky_web_share_test {
+
 using platform::Json;
 using platform::NavigationController;
 using testing_support::waitUntil;
@@ -290,3 +292,5 @@ TEST_F(KYWebShareTest, AnotherSitesPageCannotShareNorFillTheSheet) {
 }
 
 } // namespace
+
+} // namespace ky_web_share_test

@@ -24,6 +24,8 @@
 #include <QImage>
 #include <QUrlQuery>
 
+namespace ky_web_view_controller_test {
+
 using platform::Json;
 using platform::NavigationController;
 using testing_support::waitUntil;
@@ -222,3 +224,5 @@ TEST_F(KYWebViewControllerTest, TheProgressBarEndsFullAfterAFailedLoad) {
 }
 
 } // namespace
+
+} // namespace ky_web_view_controller_test

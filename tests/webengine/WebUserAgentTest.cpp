@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+namespace web_user_agent_test {
+
 using namespace platform;
 
 TEST(WebUserAgent, EqualsWhatTheWebEngineSendsByDefault) {
@@ -17,3 +19,5 @@ TEST(WebUserAgent, EqualsWhatTheWebEngineSendsByDefault) {
     EXPECT_EQ(WebUserAgent::defaultUserAgent(), fromEngine);
     EXPECT_TRUE(fromEngine.contains("Chrome/" + WebUserAgent::chromiumVersion()));
 }
+
+} // namespace web_user_agent_test

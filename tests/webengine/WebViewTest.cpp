@@ -17,6 +17,8 @@
 
 #include <optional>
 
+namespace web_view_test {
+
 using namespace platform;
 using testing_support::waitUntil;
 using web_pages::html;
@@ -308,3 +310,5 @@ TEST_F(WebViewTest, TheLoadingStateStaysOverTheEnginesBlankFramesUntilThePageIsU
 }
 
 } // namespace
+
+} // namespace web_view_test

@@ -22,7 +22,7 @@ namespace {
 Window* gKeyWindow = nullptr;
 
 // Views at or below this alpha paint nothing.
-constexpr double kInvisibleAlpha = 0.01;
+constexpr double kWindowInvisibleAlpha = 0.01;
 // Past this many pixel moves in one frame, repainting their areas is
 // simpler (and rarely slower) than keeping them in order.
 constexpr size_t kMaxPendingMoves = 8;
@@ -420,7 +420,7 @@ void Window::addMove(const View& view, const QRect& area, const QPoint& delta) {
         auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& s) { return s.get() == v; });
         for (++it; it < siblings.end(); ++it) {
             const View& above = **it;
-            if (above.isHidden() || above.appearance().alpha <= kInvisibleAlpha) {
+            if (above.isHidden() || above.appearance().alpha <= kWindowInvisibleAlpha) {
                 continue;
             }
             const QRect covered = toDevicePixels(shownRect(above, Renderer::paintedBounds(above))) & area;

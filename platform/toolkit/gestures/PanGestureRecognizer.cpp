@@ -28,7 +28,7 @@ QPointF vectorFromView(const QPointF& vector, const View* view) {
 // Samples older than this are never needed.
 constexpr double kSampleHistory = 1.0;
 // Manual clock steps add up with rounding errors.
-constexpr double kTimeEpsilon = 1e-9;
+constexpr double kPanTimeEpsilon = 1e-9;
 
 } // namespace
 
@@ -48,7 +48,7 @@ QPointF PanGestureRecognizer::velocityInView(const View* view) const {
     // The oldest sample inside the window; failing that, the one just
     // before it, unless the touch rested too long for any speed to remain.
     auto oldest = samples_.end() - 1;
-    while (oldest != samples_.begin() && newest.time - (oldest - 1)->time <= kVelocityWindow + kTimeEpsilon) {
+    while (oldest != samples_.begin() && newest.time - (oldest - 1)->time <= kVelocityWindow + kPanTimeEpsilon) {
         --oldest;
     }
     if (oldest->time >= newest.time && oldest != samples_.begin()) {

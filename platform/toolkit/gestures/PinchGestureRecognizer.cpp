@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 constexpr int kFingers = 2;
 // Manual clock steps add up with rounding errors.
-constexpr double kTimeEpsilon = 1e-9;
+constexpr double kPinchTimeEpsilon = 1e-9;
 } // namespace
 
 QPointF PinchGestureRecognizer::locationInView(const View* view) const {
@@ -44,7 +44,7 @@ double PinchGestureRecognizer::velocity() const {
     }
     const Sample& newest = samples_.back();
     auto oldest = samples_.end() - 1;
-    while (oldest != samples_.begin() && newest.time - (oldest - 1)->time <= kVelocityWindow + kTimeEpsilon) {
+    while (oldest != samples_.begin() && newest.time - (oldest - 1)->time <= kVelocityWindow + kPinchTimeEpsilon) {
         --oldest;
     }
     if (oldest->time >= newest.time && oldest != samples_.begin()) {
@@ -57,7 +57,7 @@ double PinchGestureRecognizer::velocity() const {
 void PinchGestureRecognizer::addSample(double time) {
     samples_.push_back(Sample{scale_, time});
     const auto firstKept = std::find_if(samples_.begin(), samples_.end(), [&](const Sample& s) {
-        return time - s.time <= kVelocityWindow + kTimeEpsilon;
+        return time - s.time <= kVelocityWindow + kPinchTimeEpsilon;
     });
     if (firstKept - samples_.begin() > 1) {
         samples_.erase(samples_.begin(), firstKept - 1);

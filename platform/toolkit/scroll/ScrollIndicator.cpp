@@ -7,7 +7,7 @@ namespace platform {
 namespace {
 
 const Color kIndicatorColor = Color::grey(0, 0.35);
-constexpr double kFrameInterval = 1.0 / 60;
+constexpr double kIndicatorFrameInterval = 1.0 / 60;
 
 // Start and length of the bar along its track. `offset` is the content
 // offset along the axis, `extent` the content length with its insets.
@@ -88,7 +88,7 @@ void ScrollIndicator::scheduleFade() {
         [this](Timer&) {
             fadeStart_ = Scheduler::main().now();
             timer_ = Timer::scheduled(
-                kFrameInterval, true, weak_from_this(), [this](Timer&) { fadeStep(); }, RunLoopMode::Common);
+                kIndicatorFrameInterval, true, weak_from_this(), [this](Timer&) { fadeStep(); }, RunLoopMode::Common);
         },
         RunLoopMode::Common);
 }

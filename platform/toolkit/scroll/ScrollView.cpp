@@ -14,7 +14,7 @@ namespace platform {
 
 namespace {
 
-constexpr double kFrameInterval = 1.0 / 60;
+constexpr double kScrollFrameInterval = 1.0 / 60;
 // How stiff the rubber band is: near the edge the content moves at this
 // share of the finger's speed, less the further it is pulled.
 constexpr double kRubberBandStiffness = 0.55;
@@ -731,7 +731,7 @@ void ScrollView::ensureFrameTimer() {
     }
     // Common mode: scrolling must go on while the run loop tracks.
     frameTimer_ = Timer::scheduled(
-        kFrameInterval, true, owner(), [this](Timer&) { step(); }, RunLoopMode::Common);
+        kScrollFrameInterval, true, owner(), [this](Timer&) { step(); }, RunLoopMode::Common);
 }
 
 void ScrollView::step() {

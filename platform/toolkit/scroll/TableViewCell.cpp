@@ -18,7 +18,7 @@ namespace platform {
 
 namespace {
 
-Color rgbHex(unsigned hex) {
+Color cellRgbHex(unsigned hex) {
     return Color::rgb(((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0);
 }
 
@@ -67,19 +67,19 @@ private:
 };
 
 Color TableViewCell::selectedBackgroundColor() {
-    return rgbHex(0xD9D9D9);
+    return cellRgbHex(0xD9D9D9);
 }
 
 Color TableViewCell::detailTextColor() {
-    return rgbHex(0x8E8E93);
+    return cellRgbHex(0x8E8E93);
 }
 
 Color TableViewCell::disclosureColor() {
-    return rgbHex(0xC7C7CC);
+    return cellRgbHex(0xC7C7CC);
 }
 
 Color TableViewCell::checkmarkColor() {
-    return rgbHex(0x007AFF);
+    return cellRgbHex(0x007AFF);
 }
 
 TableViewCell::TableViewCell(TableViewCellStyle style, QString reuseIdentifier)

@@ -16,13 +16,13 @@ namespace platform {
 namespace {
 
 // The selection shows in the tint colour at this alpha.
-constexpr double kSelectionAlpha = 0.25;
+constexpr double kTextViewSelectionAlpha = 0.25;
 
 bool endsWithBreak(const QString& text) {
     return !text.isEmpty() && (text.back() == u'\n' || text.back() == u'\r');
 }
 
-double alignedOffset(TextAlignment alignment, double available, double width) {
+double textViewAlignedOffset(TextAlignment alignment, double available, double width) {
     switch (alignment) {
     case TextAlignment::Center:
         return std::max(0.0, (available - width) / 2);
@@ -189,7 +189,7 @@ QRectF TextView::caretRectAt(int displayIndex) const {
     if (layout.lines().empty() || (displayIndex >= int(display.size()) && endsWithBreak(display))) {
         // A line of its own, below whatever text there is.
         const double top = layout.lines().empty() ? 0 : layout.size().height();
-        const double x = alignedOffset(alignment_, textWidth(bounds().width()), 0);
+        const double x = textViewAlignedOffset(alignment_, textWidth(bounds().width()), 0);
         return QRectF(x, top, kCaretWidth, lineHeight);
     }
     const TextEngine::Line& line = layout.lines()[size_t(layout.lineForIndex(displayIndex))];
@@ -357,7 +357,7 @@ void TextView::draw(QPainter& painter, const QRectF&) {
     const TextRange selection = input_.selectedRange();
     if (isEditing() && !selection.isEmpty() && !input_.hasMarkedText()) {
         // One band for each line the selection touches.
-        const QColor band = tintColor_.withAlpha(kSelectionAlpha).qcolor();
+        const QColor band = tintColor_.withAlpha(kTextViewSelectionAlpha).qcolor();
         for (const TextEngine::Line& line : layout.lines()) {
             const int from = std::max(selection.location, line.start);
             const int to = std::min(selection.end(), line.start + line.length);

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace background_writer_test {
+
 using namespace platform;
 
 namespace {
@@ -219,3 +221,5 @@ TEST(BackgroundWriter, AfterFinishingWritesAreDoneAtOnceOnTheCallersThread) {
     EXPECT_TRUE(writer.writeAndWait(path, "later", Durability::Record).ok());
     EXPECT_EQ(files::read(path).valueOr({}), "later");
 }
+
+} // namespace background_writer_test

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace calendar_test {
+
 using namespace platform;
 
 namespace {
@@ -201,3 +203,5 @@ TEST(CalendarSystemZone, KeepsTheWallClockAcrossPacificDaylightSaving) {
     EXPECT_EQ(calendar.date({.year = 2023, .month = 3, .day = 12, .hour = 2, .minute = 30}), at(1'678'617'000));
     EXPECT_EQ(calendar.date({.year = 2023, .month = 11, .day = 5, .hour = 1, .minute = 30}), at(1'699'173'000));
 }
+
+} // namespace calendar_test

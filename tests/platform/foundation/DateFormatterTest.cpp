@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+namespace date_formatter_test {
+
 using namespace platform;
 
 namespace {
@@ -177,3 +179,5 @@ TEST(DateFormatter, SystemZoneWritesTheHostsWallClock) {
         EXPECT_EQ(formatter.date(host), at(double(instant)));
     }
 }
+
+} // namespace date_formatter_test

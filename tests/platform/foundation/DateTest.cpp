@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+namespace date_test {
+
 using namespace platform;
 
 TEST(Date, MeasuresIntervalsBetweenInstants) {
@@ -46,3 +48,5 @@ TEST_F(DateNow, FollowsTheRealClockOnceReset) {
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
 }
+
+} // namespace date_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace event_test {
+
 namespace {
 
 using platform::Event;
@@ -69,3 +71,5 @@ TEST(Event, ObserverEndsWithItsSubscriptionAndOtherEventsAreNotSeen) {
 }
 
 } // namespace
+
+} // namespace event_test

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace files_test {
+
 using namespace platform;
 
 namespace {
@@ -343,3 +345,5 @@ TEST(Files, AReadThatFailsIsAnErrorWithTheSystemsCode) {
     }
     EXPECT_TRUE(files::read(path).ok()) << "reads normally once the fault is gone";
 }
+
+} // namespace files_test

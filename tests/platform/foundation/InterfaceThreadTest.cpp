@@ -33,6 +33,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace interface_thread_test {
+
 using namespace platform;
 
 namespace {
@@ -206,3 +208,5 @@ TEST(InterfaceThread, PreparedItHandsWorkOverWithoutStartingThreads) {
     ASSERT_TRUE(written.has_value());
     EXPECT_TRUE(written->ok());
 }
+
+} // namespace interface_thread_test

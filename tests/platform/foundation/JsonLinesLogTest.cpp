@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace json_lines_log_test {
+
 using platform::Json;
 using platform::JsonLinesLog;
 
@@ -34,3 +36,5 @@ TEST(JsonLinesLog, MakesItsPrivateFolderAndStartsOverPastItsSizeKeepingThePrevio
     EXPECT_EQ(lines(path), QList<QByteArray>{second});
     EXPECT_EQ(lines(path + ".1"), QList<QByteArray>{first});
 }
+
+} // namespace json_lines_log_test

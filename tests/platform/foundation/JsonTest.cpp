@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+namespace json_test {
+
 using namespace platform;
 
 namespace {
@@ -484,3 +486,5 @@ TEST(Json, IsTextComparesWithoutConverting) {
     EXPECT_FALSE(json["absent"].isText(QLatin1StringView("")));
     EXPECT_TRUE(Json("").isText(QLatin1StringView("")));
 }
+
+} // namespace json_test

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace library_log_test {
+
 namespace {
 
 QStringList gSeen;
@@ -58,3 +60,5 @@ TEST(LibraryLog, HiddenLibraryMessagesLeaveTheAppsOwnAndWhatIsCritical) {
     libva.isNull() ? qunsetenv("LIBVA_MESSAGING_LEVEL") : qputenv("LIBVA_MESSAGING_LEVEL", libva);
     chromium.isNull() ? qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS") : qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromium);
 }
+
+} // namespace library_log_test

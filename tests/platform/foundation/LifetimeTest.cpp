@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace lifetime_test {
+
 using namespace platform;
 
 TEST(Lifetime, GuardedCallbackRunsOnlyWhileOwnerLives) {
@@ -107,3 +109,5 @@ TEST(OwnerDeathTest, EveryFoundationCallThatTakesAnOwnerRejectsAnUnsetOne) {
         EXPECT_DEATH(c.call(), "unset Owner") << c.name;
     }
 }
+
+} // namespace lifetime_test

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace notification_center_test {
+
 using namespace platform;
 
 TEST(NotificationCenter, DeliversInRegistrationOrderWithUserInfo) {
@@ -83,3 +85,5 @@ TEST(NotificationCenter, SubscriptionMayOutliveTheCenter) {
     survivor.reset();
     EXPECT_FALSE(survivor.active());
 }
+
+} // namespace notification_center_test

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+namespace numbers_test {
+
 using namespace platform;
 
 namespace {
@@ -128,3 +130,5 @@ TEST(CalendarWithHostileDates, FarInstantsAndCountsStayAtTheEdgeOfTheCalendar) {
 }
 
 } // namespace
+
+} // namespace numbers_test

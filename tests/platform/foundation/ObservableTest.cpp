@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace observable_test {
+
 using namespace platform;
 
 TEST(Observable, AnnouncesOldAndNewValueAndNothingForAnEqualValue) {
@@ -110,3 +112,5 @@ TEST(Observable, ObserverMayRemoveAnotherDuringAnnouncement) {
     value.set(2);
     EXPECT_EQ(secondCalls, 0);
 }
+
+} // namespace observable_test

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+namespace per_thread_test {
+
 using platform::PerThread;
 
 namespace {
@@ -43,3 +45,5 @@ TEST(PerThread, EachThreadHasItsOwnUntilItEnds) {
     EXPECT_EQ(&state.get(), &mine);
     EXPECT_EQ(mine.value, 1) << "and this thread's is left alone";
 }
+
+} // namespace per_thread_test

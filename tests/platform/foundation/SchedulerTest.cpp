@@ -27,6 +27,8 @@
 #include <unistd.h>
 #endif
 
+namespace scheduler_test {
+
 using namespace platform;
 
 namespace {
@@ -455,3 +457,5 @@ TEST(Scheduler, WorkSetUpInAConstructorRunsWhileItsObjectLivesAndNeverAfter) {
         EXPECT_EQ(ranAfterDeath, 0) << wiring.name << ": ran after its object died before it came due";
     }
 }
+
+} // namespace scheduler_test

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace settings_test {
+
 using namespace platform;
 
 TEST(Settings, FileValuesWithEnvironmentOverrides) {
@@ -149,3 +151,5 @@ TEST(AppInfo, TheHostRatioIsTheScaleUnlessTheSettingsNameOne) {
     Settings::shared().set("screen_scale", Json());
     EXPECT_EQ(AppInfo::shared().screen().scale, 2);
 }
+
+} // namespace settings_test

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+namespace text_util_test {
+
 using namespace platform;
 
 TEST(TextUtil, Md5IsLowerCaseHexOfTheBytes) {
@@ -64,3 +66,5 @@ TEST(TextUtil, Utf16CutsNeverSplitASurrogatePair) {
     }
     EXPECT_EQ(text::cutUtf16(QString::fromUtf8("😀"), 1), "");
 }
+
+} // namespace text_util_test

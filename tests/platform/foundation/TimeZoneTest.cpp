@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+namespace time_zone_test {
+
 using namespace platform;
 
 namespace {
@@ -71,3 +73,5 @@ TEST_F(DateDefaultZone, StartsInTheDeviceZoneAndGovernsNewCalendars) {
     TimeZone::setDefaultZone(TimeZone::fixed(-3 * 3600));
     EXPECT_EQ(Calendar().components(at(1'700'000'000)).hour, 19);
 }
+
+} // namespace time_zone_test

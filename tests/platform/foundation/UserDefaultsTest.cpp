@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+namespace user_defaults_test {
+
 using namespace platform;
 
 TEST(UserDefaults, ValuesSurviveARestartButRegisteredDefaultsAreNeverStored) {
@@ -159,3 +161,5 @@ TEST(UserDefaults, GoingToTheBackgroundHandsTheChangesOverAtOnce) {
     defaults.removeObjectForKey("KYLUM_BACKGROUND_CHECK");
     EXPECT_TRUE(defaults.synchronize().ok());
 }
+
+} // namespace user_defaults_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace form_encoding_test {
+
 using namespace platform::net;
 
 namespace {
@@ -55,3 +57,5 @@ TEST(FormEncoding, QueryAddedToAUrlStaysEncodedOnTheWire) {
     EXPECT_EQ(url.toEncoded(), "http://example.com/p?x=1&q=" + percentEncode(kTrickyText).toLatin1());
     EXPECT_EQ(urlWithQuery(QUrl("http://example.com/p"), {}), QUrl("http://example.com/p"));
 }
+
+} // namespace form_encoding_test

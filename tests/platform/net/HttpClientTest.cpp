@@ -20,6 +20,8 @@
 #include <optional>
 #include <thread>
 
+namespace http_client_test {
+
 using namespace platform;
 using namespace platform::net;
 using testing_support::waitUntil;
@@ -725,3 +727,5 @@ TEST_F(HttpClientTest, ADownloadReportsItsProgressAndFailsWhenTheAnswerIsCutShor
         EXPECT_FALSE(QFile::exists(target + HttpClient::kPartSuffix));
     }
 }
+
+} // namespace http_client_test

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace origin_test {
+
 using platform::net::isSameOrigin;
 
 TEST(Origin, SameSchemeHostAndPortWithDefaultsAndWithoutCase) {
@@ -65,3 +67,5 @@ TEST(Origin, HttpUrlsAreTheAddressesWithAnOrigin) {
         EXPECT_EQ(platform::net::isHttpUrl(url), !platform::net::originKey(url).isEmpty());
     }
 }
+
+} // namespace origin_test

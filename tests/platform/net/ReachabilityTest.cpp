@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace reachability_test {
+
 using namespace platform;
 using namespace platform::net;
 
@@ -83,3 +85,5 @@ TEST_F(ReachabilityTest, TheRealSystemIsReportedOnceAtStart) {
     EXPECT_EQ(reachability.status(), reports[0]);
     reachability.stop();
 }
+
+} // namespace reachability_test

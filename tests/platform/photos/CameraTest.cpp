@@ -17,6 +17,8 @@
 
 #include <optional>
 
+namespace camera_test {
+
 using namespace platform;
 using namespace photo_fixtures;
 
@@ -231,3 +233,5 @@ TEST_F(PrivacyAndCamera, ThePromptIsACardCentredOverTheDimmedScreenThatAsked) {
         EXPECT_FALSE(root->presentedViewController());
     }
 }
+
+} // namespace camera_test

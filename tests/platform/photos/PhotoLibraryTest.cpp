@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace photo_library_test {
+
 using namespace platform;
 using namespace photo_fixtures;
 
@@ -369,3 +371,5 @@ TEST(PhotoFiles, MediaTypeComesFromTheContentNotTheName) {
         EXPECT_EQ(photo_files::sniffMediaType(path), c.expected) << c.name;
     }
 }
+
+} // namespace photo_library_test

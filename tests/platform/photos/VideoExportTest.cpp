@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace video_export_test {
+
 using namespace platform;
 using namespace photo_fixtures;
 
@@ -237,3 +239,5 @@ TEST(VideoExport, TheDefaultFolderIsAPrivateVideoFolderOfTheAppsTemporaryFolder)
                      | QFile::ExeGroup),
               QFileDevice::Permissions());
 }
+
+} // namespace video_export_test

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace remembering_secret_store_test {
+
 using platform::BackgroundWriter;
 using platform::MemorySecretStore;
 using platform::RememberingSecretStore;
@@ -150,3 +152,5 @@ TEST(RememberingSecretStore, AWorkingKeyringGetsEveryOperationInOrderOneAtATime)
     Scheduler::main().advance(kAnswerSeconds * 2);
     EXPECT_EQ(answers.log.size(), 4u);
 }
+
+} // namespace remembering_secret_store_test

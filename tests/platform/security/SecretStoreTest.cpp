@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace secret_store_test {
+
 using platform::MemorySecretStore;
 using platform::Scheduler;
 using platform::SecretStore;
@@ -114,3 +116,5 @@ TEST(MemorySecretStore, AnswersOfAStoreThatIsGoneAreDropped) {
 }
 
 } // namespace
+
+} // namespace secret_store_test

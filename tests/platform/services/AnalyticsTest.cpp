@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace analytics_test {
+
 using platform::Json;
 
 TEST(AnalyticsTest, TheLocalClientAppendsOneTimedLinePerCallAndNeverTheKey) {
@@ -33,3 +35,5 @@ TEST(AnalyticsTest, TheLocalClientAppendsOneTimedLinePerCallAndNeverTheKey) {
     const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions());
 }
+
+} // namespace analytics_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace application_state_test {
+
 using namespace platform;
 
 namespace {
@@ -61,3 +63,5 @@ TEST(ApplicationState, QtStatesMapAndMemoryWarningsComeOnlyWhenAsked) {
     state.simulateMemoryWarning();
     EXPECT_EQ(recorder.events, std::vector<QString>{"memoryWarning"});
 }
+
+} // namespace application_state_test

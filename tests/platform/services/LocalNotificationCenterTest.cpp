@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace local_notification_center_test {
+
 using namespace platform;
 
 namespace {
@@ -62,3 +64,5 @@ TEST(LocalNotificationCenter, AlertsAreNeverAllowedOnThisMachine) {
     EXPECT_EQ(center.allowedOptions() & LocalNotificationCenter::Alert, 0);
     EXPECT_EQ(center.authorizationRequests(), std::vector<int>{options});
 }
+
+} // namespace local_notification_center_test

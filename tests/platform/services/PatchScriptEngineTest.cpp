@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace patch_script_engine_test {
+
 using namespace platform;
 using testing_support::waitUntil;
 
@@ -359,3 +361,5 @@ TEST_F(PatchScriptEngineTest, WithoutTheModuleNothingRunsAndTheFailureIsLogged) 
     }
     EXPECT_FALSE(hookRan);
 }
+
+} // namespace patch_script_engine_test

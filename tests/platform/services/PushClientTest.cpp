@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+namespace push_client_test {
+
 using namespace platform;
 
 namespace {
@@ -135,3 +137,5 @@ TEST(RecordingPushClient, RecordsCallsAndFailsRemovingTagsWhenTold) {
     ASSERT_EQ(push.clicked().size(), 1u);
     EXPECT_EQ(push.clicked().front()["vp"].stringValue(), "home");
 }
+
+} // namespace push_client_test

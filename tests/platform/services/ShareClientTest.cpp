@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace share_client_test {
+
 using namespace platform;
 
 TEST(LocalShareClient, AnswersInstalledFromTheSettingsAndNeverClaimsAUrl) {
@@ -36,3 +38,5 @@ TEST(LocalShareClient, AnswersInstalledFromTheSettingsAndNeverClaimsAUrl) {
     settings.set("qq_installed", true);
     EXPECT_TRUE(share.isQQInstalled());
 }
+
+} // namespace share_client_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace signature_verifier_test {
+
 using namespace platform;
 using KeyPair = testing_support::Ed25519TestKey;
 
@@ -75,3 +77,5 @@ TEST(SignatureVerifier, TellsAUsableKeyFromAnyOtherText) {
         EXPECT_EQ(SignatureVerifier::isEd25519PublicKey(c.key), c.usable) << c.what;
     }
 }
+
+} // namespace signature_verifier_test

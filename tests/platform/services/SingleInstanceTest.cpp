@@ -21,6 +21,8 @@
 #include <cstring>
 #include <vector>
 
+namespace single_instance_test {
+
 using namespace platform;
 using testing_support::onAnotherThread;
 using testing_support::waitUntil;
@@ -363,3 +365,5 @@ TEST_F(SingleInstanceTest, EveryLaterStartAsksTheRunningOneToComeToTheFrontBefor
     EXPECT_TRUE(unanswered.failure->message.contains("could not be reached"))
         << unanswered.failure->message.toStdString();
 }
+
+} // namespace single_instance_test

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace covered_paint_test {
+
 using namespace platform;
 
 namespace {
@@ -264,3 +266,5 @@ TEST(CoveredPaint, ClearAndBackgroundGoOnlyAroundAnOpaquePart) {
         EXPECT_EQ(pixels.pixelColor(5, 5), around) << "away from it";
     }
 }
+
+} // namespace covered_paint_test

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+namespace gesture_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 using State = GestureRecognizer::State;
@@ -456,3 +458,5 @@ TEST(GestureRecognizerDeathTest, AnOwnedTargetNeedsASetOwner) {
     auto recognizer = std::make_shared<TapGestureRecognizer>();
     EXPECT_DEATH(recognizer->addTarget(Owner(), [](GestureRecognizer&) {}), "unset Owner");
 }
+
+} // namespace gesture_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace presentation_test {
+
 using namespace platform;
 using testing_support::EventLog;
 using testing_support::RecordingScreen;
@@ -364,3 +366,5 @@ TEST_F(PresentationTest, AWindowGoingAwayTakesDownWhatItsScreensPresentWhileItIs
     ASSERT_NE(presented->view()->superview(), nullptr) << "still in its presentation's container";
     EXPECT_EQ(presented->view()->superview()->superview(), nullptr);
 }
+
+} // namespace presentation_test

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+namespace render_cache_test {
+
 using namespace platform;
 
 namespace {
@@ -288,3 +290,5 @@ TEST(RenderCache, WhatIsMadeAheadPaintsAsIfNothingWas) {
     fresh.image->setCornerRadius(15);
     EXPECT_EQ(prepared.render(), fresh.render());
 }
+
+} // namespace render_cache_test

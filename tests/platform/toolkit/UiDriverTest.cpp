@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+namespace ui_driver_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -107,3 +109,5 @@ TEST(UiDriver, SavesWhatTheWindowShowsAsAPng) {
     EXPECT_EQ(saved.size(), (driver.window().bounds().size() * driver.window().scale()).toSize());
     EXPECT_EQ(saved.pixelColor(10, 10), QColor(Qt::red));
 }
+
+} // namespace ui_driver_test

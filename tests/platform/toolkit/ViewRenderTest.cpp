@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 
+namespace view_render_test {
+
 using namespace platform;
 
 namespace {
@@ -238,3 +240,5 @@ TEST(ViewRender, OnlyChangedAreasAreMarkedForRepaint) {
     EXPECT_TRUE(moved.contains(QRect(60, 20, 20, 20))) << "where it is";
     EXPECT_FALSE(moved.intersects(QRect(120, 120, 20, 20)));
 }
+
+} // namespace view_render_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace activity_indicator_view_test {
+
 using namespace platform;
 
 namespace {
@@ -73,3 +75,5 @@ TEST(ActivityIndicatorView, TurnsOnceASecondInAWindowEvenWhileAListIsDragged) {
     clock.advance(1.5 * kStep);
     EXPECT_EQ(view->leadingSpoke(), (stoppedAt + 1) % ActivityIndicatorView::kSpokeCount);
 }
+
+} // namespace activity_indicator_view_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace badge_view_test {
+
 using namespace platform;
 using test_images::near;
 using test_images::pixelAt;
@@ -61,3 +63,5 @@ TEST(BadgeView, PaintsWhiteTextOnRed) {
     }
     EXPECT_TRUE(white);
 }
+
+} // namespace badge_view_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace button_test {
+
 using namespace platform;
 using test_images::anyPixelNear;
 using test_images::near;
@@ -315,3 +317,5 @@ TEST(Button, IntrinsicSizeIsImageAndTitlePlusContentInsetsOnly) {
     button.setBackgroundImage(Image::withColor(Color::black(), QSizeF(300, 80)));
     EXPECT_EQ(button.intrinsicContentSize(), QSizeF(300, 80));
 }
+
+} // namespace button_test

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+namespace control_test {
+
 using namespace platform;
 using Phase = Touch::Phase;
 
@@ -309,3 +311,5 @@ TEST(ControlDeathTest, AFireAndForgetTargetNeedsASetOwner) {
     auto control = View::create<Control>(QRectF(0, 0, 10, 10));
     EXPECT_DEATH(control->addTarget(Owner(), ControlEvent::TouchUpInside, [](Control&) {}), "unset Owner");
 }
+
+} // namespace control_test

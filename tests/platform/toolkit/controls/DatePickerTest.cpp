@@ -13,6 +13,8 @@
 #include <string>
 #include <tuple>
 
+namespace date_picker_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -337,3 +339,5 @@ TEST(DatePicker, RendersTheWheelsAroundAMiddleBand) {
     EXPECT_GT(darkest(rowRect(kDay, 1)), 120) << "the 15th beyond the maximum, grey";
     EXPECT_LT(darkest(rowRect(kDay, -1)), darkest(rowRect(kDay, 1))) << "the 13th enabled";
 }
+
+} // namespace date_picker_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace heads_up_view_test {
+
 using namespace platform;
 
 namespace {
@@ -134,3 +136,5 @@ TEST_F(HeadsUpViewTest, HideAllHidesAndRemovesOnlyDirectSubviews) {
     EXPECT_EQ(nested->superview(), band);
     EXPECT_TRUE(nested->isShowing());
 }
+
+} // namespace heads_up_view_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace image_view_test {
+
 using namespace platform;
 using test_images::near;
 using test_images::pixelAt;
@@ -215,3 +217,5 @@ TEST(ImageView, DyingViewLeavesNoTimerBehind) {
     EXPECT_TRUE(weak.expired());
     Scheduler::main().advance(1); // nothing left to run into a dead view
 }
+
+} // namespace image_view_test

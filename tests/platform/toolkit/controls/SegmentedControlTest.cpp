@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace segmented_control_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -80,3 +82,5 @@ TEST(SegmentedControl, InsertingKeepsTheSelectionOnItsSegment) {
     control.setSelectedSegmentIndex(7);
     EXPECT_EQ(control.selectedSegmentIndex(), SegmentedControl::kNoSegment);
 }
+
+} // namespace segmented_control_test

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace slider_test {
+
 using namespace platform;
 
 namespace {
@@ -67,3 +69,5 @@ TEST(Slider, ValuesStayInTheRange) {
 }
 
 } // namespace
+
+} // namespace slider_test

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 
+namespace alpha_blur_test {
+
 namespace {
 
 // An alpha image `size` big with a margin of nothing around what `draw`
@@ -85,3 +87,5 @@ TEST(AlphaBlurTest, SharingRunsGivesTheSameShadowPixelForPixel) {
         EXPECT_EQ(differing, 0) << "rows that differ";
     }
 }
+
+} // namespace alpha_blur_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace animator_test {
+
 using namespace platform;
 
 namespace {
@@ -156,3 +158,5 @@ TEST(Animator, AnimationStartedOffTheFrameGridEndsOnTime) {
     EXPECT_EQ(finished, true);
     EXPECT_EQ(view->appearance().center, QPointF(100, 5));
 }
+
+} // namespace animator_test

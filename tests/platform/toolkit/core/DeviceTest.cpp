@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace device_test {
+
 using namespace platform;
 
 namespace {
@@ -78,3 +80,5 @@ TEST_F(DeviceTest, AScreenThatDoesNotTurnKeepsTheWindowAndOneThatCannotStayThere
 }
 
 } // namespace
+
+} // namespace device_test

@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+namespace image_loader_test {
+
 using platform::Image;
 using platform::ImageLoader;
 using platform::Result;
@@ -387,3 +389,5 @@ TEST_F(ImageLoaderTest, ThePictureCacheNeverFollowsALinkPlantedInItsPlace) {
     EXPECT_TRUE(QFileInfo(images).isSymLink());
     ASSERT_TRUE(QFile::remove(images));
 }
+
+} // namespace image_loader_test

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QPainter>
 
+namespace image_test {
+
 using namespace platform;
 using test_images::near;
 using test_images::pixelAt;
@@ -493,3 +495,5 @@ TEST(Image, AnAnimationKeepsOnlyTheFramesItsBudgetAllows) {
         EXPECT_EQ(decoded.value().size(), QSizeF(c.screen));
     }
 }
+
+} // namespace image_test

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace view_test {
+
 using namespace platform;
 
 namespace {
@@ -309,3 +311,5 @@ TEST(View, SubviewsAddedInAConstructorAreLinkedToTheirSuperview) {
     EXPECT_EQ(window->hitTest(QPointF(15, 15), nullptr), card->title);
     EXPECT_EQ(card->title->nextResponder(), card.get());
 }
+
+} // namespace view_test

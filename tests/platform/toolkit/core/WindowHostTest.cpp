@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+namespace window_host_test {
+
 using namespace platform;
 
 namespace {
@@ -230,3 +232,5 @@ TEST(WindowHost, BringingToFrontShowsAndRestoresTheWindow) {
     window->bringToFront();
     EXPECT_TRUE(host.isVisible());
 }
+
+} // namespace window_host_test

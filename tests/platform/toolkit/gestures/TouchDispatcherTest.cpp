@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+namespace touch_dispatcher_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 using State = GestureRecognizer::State;
@@ -354,3 +356,5 @@ TEST_F(TouchDispatcherTest, AViewThatTakesOneTouchIgnoresASecondFinger) {
     driver.touchUp(0);
     EXPECT_EQ(inner->calls, (std::vector<std::string>{"began", "began", "ended", "ended"}));
 }
+
+} // namespace touch_dispatcher_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace constraints_test {
+
 using namespace platform;
 using layout_testing::ContentView;
 using layout_testing::WarningCatcher;
@@ -290,3 +292,5 @@ TEST(Constraints, WeakerPrioritiesYield) {
     root->layoutIfNeeded();
     EXPECT_EQ(view->frame().width(), 180);
 }
+
+} // namespace constraints_test

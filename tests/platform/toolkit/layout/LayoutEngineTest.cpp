@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace layout_engine_test {
+
 using namespace platform;
 using layout_testing::ContentView;
 using layout_testing::WarningCatcher;
@@ -392,3 +394,5 @@ TEST(LayoutEngine, LayoutPassInsideAnAnimationBlockAnimatesTheNewFrames) {
     Scheduler::main().advance(0.25);
     EXPECT_FALSE(Animator::isAnimating(*drawer));
 }
+
+} // namespace layout_engine_test

@@ -6,6 +6,8 @@
 #include <map>
 #include <random>
 
+namespace solver_test {
+
 using platform::layout::Solver;
 using Relation = Solver::Relation;
 
@@ -242,3 +244,5 @@ TEST(Solver, IncrementalChangesMatchAFreshSolve) {
         }
     }
 }
+
+} // namespace solver_test

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace navigation_bar_test {
+
 using namespace platform;
 using test_images::near;
 using test_images::pixelAt;
@@ -238,3 +240,5 @@ TEST_F(NavigationBarTest, AnAnimatedPushCrossFadesTheTitles) {
     EXPECT_EQ(bar->titleView(), newTitle);
     EXPECT_EQ(newTitle->superview()->appearance().alpha, 1);
 }
+
+} // namespace navigation_bar_test

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+namespace navigation_controller_test {
+
 using namespace platform;
 using testing_support::EventLog;
 using testing_support::kWaysBack;
@@ -588,3 +590,5 @@ TEST_F(NavigationControllerTest, TheWaysBackTapTheArrowAScreenDrawsInPlaceOfTheB
         EXPECT_EQ(b->backAsked, 0) << "the arrow's action, not the bar's veto hook";
     }
 }
+
+} // namespace navigation_controller_test

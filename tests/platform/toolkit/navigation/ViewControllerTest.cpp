@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace view_controller_test {
+
 using namespace platform;
 using testing_support::EventLog;
 using testing_support::RecordingScreen;
@@ -335,3 +337,5 @@ TEST(ViewController, FindsItsNavigationControllerThroughItsParentsAndLendsItsTit
     fresh->setTitle("Later");
     EXPECT_EQ(fresh->navigationItem().title(), "Later") << "an item made after the title takes it";
 }
+
+} // namespace view_controller_test

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace collection_view_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 
@@ -231,3 +233,5 @@ TEST_F(CollectionViewTest, ReloadingAsksAgainAndEndsTheShownCells) {
 }
 
 } // namespace
+
+} // namespace collection_view_test

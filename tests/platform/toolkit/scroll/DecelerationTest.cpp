@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace deceleration_test {
+
 using namespace platform;
 
 namespace {
@@ -107,3 +109,5 @@ TEST(Deceleration, SpringsAndApproachesLandExactlyOnTheirTarget) {
     EXPECT_EQ(Deceleration::spring(5, 0, 5).duration(), 0);
     EXPECT_EQ(Deceleration::rest(12).positionAt(3), 12);
 }
+
+} // namespace deceleration_test

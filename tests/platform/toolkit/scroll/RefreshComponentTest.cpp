@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace refresh_component_test {
+
 using namespace platform;
 using testing_support::UiDriver;
 using State = RefreshComponent::State;
@@ -177,3 +179,5 @@ TEST_F(RefreshComponentTest, ARefreshingBegunFromCodeThatEndsBeforeTheHeaderIsIn
         EXPECT_EQ(list->contentOffset().y(), -64) << "the content right under the bar, the header out of view";
     }
 }
+
+} // namespace refresh_component_test

@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+namespace scroll_repaint_test {
+
 using namespace platform;
 
 namespace {
@@ -469,3 +471,5 @@ TEST_F(ScrollRepaintTest, NothingMovesBeforeTheWindowWasPainted) {
 }
 
 } // namespace
+
+} // namespace scroll_repaint_test

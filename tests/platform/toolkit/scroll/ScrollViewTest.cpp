@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
-// Readable points in failure messages.
+// Readable points in failure messages (beside the type, where GoogleTest
+// looks for it).
 static void PrintTo(const QPointF& p, std::ostream* os) {
     *os << "(" << p.x() << ", " << p.y() << ")";
 }
+
+namespace scroll_view_test {
 
 using namespace platform;
 
@@ -609,3 +612,5 @@ TEST(ScrollViewContentSize, ASubclassHearsOfEachChangeOnce) {
     EXPECT_EQ(scroll->contentSize(), QSizeF(600, 1200));
     EXPECT_EQ(scroll->oldSizes, (std::vector<QSizeF>{QSizeF(), QSizeF(300, 600)}));
 }
+
+} // namespace scroll_view_test

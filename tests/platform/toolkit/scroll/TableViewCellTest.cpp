@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace table_view_cell_test {
+
 using namespace platform;
 
 namespace {
@@ -157,3 +159,5 @@ TEST(TableViewCellTest, SelectionLookShowsBetweenBackgroundAndContent) {
     cell->setSelected(true);
     EXPECT_EQ(look->superview(), nullptr);
 }
+
+} // namespace table_view_cell_test

@@ -1,5 +1,7 @@
 #include "platform/toolkit/scroll/TableViewLayout.h"
 
+#include "tests/support/IndexPathPrinting.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +10,7 @@
 #include <random>
 #include <vector>
 
-namespace platform {
-// Readable index paths in failure messages.
-static void PrintTo(const IndexPath& p, std::ostream* os) {
-    *os << p.section << "/" << p.row;
-}
-} // namespace platform
+namespace table_view_layout_test {
 
 using namespace platform;
 
@@ -127,3 +124,5 @@ TEST(TableViewLayoutTest, HeaderHeightRule) {
             << "delegate height " << c.delegateHeight;
     }
 }
+
+} // namespace table_view_layout_test

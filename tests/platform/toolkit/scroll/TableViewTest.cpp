@@ -6,6 +6,7 @@
 #include "platform/toolkit/text/Label.h"
 #include "platform/toolkit/scroll/TableViewCell.h"
 #include "platform/toolkit/core/Window.h"
+#include "tests/support/IndexPathPrinting.h"
 #include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
-// Readable index paths in failure messages.
-static void PrintTo(const IndexPath& p, std::ostream* os) {
-    *os << p.section << "/" << p.row;
-}
-} // namespace platform
+namespace table_view_test {
 
 using namespace platform;
 using testing_support::UiDriver;
@@ -889,3 +885,5 @@ TEST(TableViewRecognizers, BothPansAreOnTheTableFromItsMakingTheScrollPanFirst) 
         EXPECT_EQ(recognizer->view(), table);
     }
 }
+
+} // namespace table_view_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace attributed_string_test {
+
 using namespace platform;
 
 namespace {
@@ -76,3 +78,5 @@ TEST(AttributedString, AppendsAndIsAValue) {
     empty.append(QStringLiteral("x"));
     EXPECT_EQ(spans(empty), (std::vector<std::pair<int, int>>{{0, 1}}));
 }
+
+} // namespace attributed_string_test

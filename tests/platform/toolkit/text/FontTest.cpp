@@ -4,6 +4,8 @@
 
 #include <QFontInfo>
 
+namespace font_test {
+
 using namespace platform;
 
 TEST(Font, SystemFontIsNotoSansCjkWithItsBoldFace) {
@@ -44,3 +46,5 @@ TEST(Font, QFontIsUnhintedAndSizedInLogicalUnits) {
     EXPECT_EQ(font.weight(), QFont::DemiBold);
     EXPECT_EQ(font.hintingPreference(), QFont::PreferNoHinting);
 }
+
+} // namespace font_test

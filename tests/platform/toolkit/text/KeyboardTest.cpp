@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace keyboard_test {
+
 using namespace platform;
 using text_input_testing::NotificationLog;
 
@@ -169,3 +171,5 @@ TEST(Keyboard, ATypedObserverHearsItsNotificationReadAndNothingOnceItEnds) {
     EXPECT_EQ(log.willShow.count(), 2u);
     EXPECT_EQ(heard.size(), 4u);
 }
+
+} // namespace keyboard_test

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace label_test {
+
 using namespace platform;
 
 namespace {
@@ -517,3 +519,5 @@ TEST(Label, ShowsEveryGlyphWholeSizedToFitOrInAFrameShorterThanItsLine) {
         }
     }
 }
+
+} // namespace label_test

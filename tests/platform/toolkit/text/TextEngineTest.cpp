@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace text_engine_test {
+
 using namespace platform;
 
 namespace {
@@ -687,3 +689,5 @@ TEST(TextEngine, WidthsAreExactAtEverySizeAndLayOutAgainAsMeasured) {
         EXPECT_EQ(again.size().width(), width);
     }
 }
+
+} // namespace text_engine_test

@@ -11,6 +11,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+namespace text_field_test {
+
 using namespace platform;
 using text_input_testing::NotificationLog;
 using text_input_testing::Typist;
@@ -321,3 +323,5 @@ TEST(TextField, AFieldShorterThanItsLineShowsTheLineWhole) {
     EXPECT_NEAR(shown.height(), whole.height(), 1) << "the line was cut";
     EXPECT_NEAR(shown.top(), whole.top() - kScale * (line - 15) / 2, 1.5);
 }
+
+} // namespace text_field_test

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace text_input_test {
+
 using namespace platform;
 using Selection = TextInput::Selection;
 
@@ -177,3 +179,5 @@ TEST(TextInput, MarkedTextShowsInPlaceOfTheSelectionButIsNotTextUntilCommitted) 
     EXPECT_EQ(input.displayText(), input.text());
     EXPECT_FALSE(input.commitMarkedText());
 }
+
+} // namespace text_input_test

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+namespace text_view_test {
+
 using namespace platform;
 using text_input_testing::NotificationLog;
 using text_input_testing::Typist;
@@ -129,3 +131,5 @@ TEST(TextView, ATapFocusesAnEditableViewAndPlacesTheCaret) {
     ui.tapAt(scene.view->convertPointTo(QPointF(200, 8 + lineHeight / 2), nullptr));
     EXPECT_EQ(scene.view->selectedRange(), (TextRange{5, 0})) << "past the end of a line: before its break";
 }
+
+} // namespace text_view_test
