@@ -8,10 +8,8 @@
 #include "courses/KYClassPageViews.h"
 #include "courses/KYStructureTextModel.h"
 
-#include "platform/foundation/Scheduler.h"
 #include "platform/toolkit/controls/Button.h"
 #include "platform/toolkit/core/Image.h"
-#include "platform/toolkit/core/Renderer.h"
 #include "platform/toolkit/layout/Constraints.h"
 #include "platform/toolkit/navigation/NavigationController.h"
 
@@ -29,9 +27,6 @@ constexpr double kButtonsTop = 25;
 constexpr double kCollectWidth = 45;
 constexpr double kButtonsSpan = 155;
 constexpr double kShareGap = 65;
-// How long the list rests before what is around the shown part is made:
-// past the page's push and its pictures' arrival, which it would slow.
-constexpr double kPrepareAfterRest = 0.4;
 } // namespace
 
 KYClassInfoImageController::KYClassInfoImageController(std::shared_ptr<KYClassInfoModel> model)
@@ -171,6 +166,9 @@ void KYClassInfoImageController::viewDidLoad() {
     });
     view()->addSubview(footView());
     tableView()->setTableHeaderView(headView());
+    // The page is the list's header: at rest, what lies within a screen of
+    // the shown part is painted ahead, so a drag from there only blends it.
+    tableView()->setPrefetchesRows(true);
     Constraints::remake(tableView(), [&](ConstraintMaker& make) {
         make.top().equalToSuperview().offset(Look::kOwnBarHeight);
         make.left().right().equalToSuperview();
@@ -186,45 +184,12 @@ void KYClassInfoImageController::viewDidLayoutSubviews() {
         // The content's height follows the width: the list takes the header anew.
         tableView()->setTableHeaderView(headView());
     }
-    prepareAroundShownPart();
 }
 
 void KYClassInfoImageController::viewDidDisappear(bool animated) {
     KYClassInfoPageController::viewDidDisappear(animated);
     players_->stopAudio();
     players_->stopVideo();
-}
-
-void KYClassInfoImageController::scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {
-    if (!willDecelerate) {
-        prepareAroundShownPart();
-    }
-}
-
-void KYClassInfoImageController::scrollViewDidEndDecelerating(ScrollView&) {
-    prepareAroundShownPart();
-}
-
-void KYClassInfoImageController::prepareAroundShownPart() {
-    if (preparePending_ || !headView_) {
-        return;
-    }
-    preparePending_ = true;
-    // Outside the frames of a drag: the Default mode waits while the list
-    // is held.
-    Scheduler::main().after(
-        kPrepareAfterRest, owner(),
-        [this] {
-            preparePending_ = false;
-            const auto& list = tableView();
-            if (!headView_->window() || list->isDecelerating()) {
-                return; // moving on: its end asks again
-            }
-            const QRectF shown = headView_->convertRectFrom(list->bounds(), list.get());
-            const double reach = list->bounds().height();
-            Renderer::prepare(*headView_, shown.adjusted(0, -reach, 0, reach) & headView_->bounds());
-        },
-        RunLoopMode::Default);
 }
 
 void KYClassInfoImageController::clickBackButton() {

@@ -41,9 +41,6 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void viewDidDisappear(bool animated) override;
-    // ScrollViewDelegate (the list):
-    void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
 
     // KYStructureViewDelegate:
     void KYStructureView(::KYStructureView& view, ::KYStructureLinkView& linkDidClick,
@@ -60,10 +57,6 @@ public:
 
 private:
     void handleuserGuideView();
-    // Once the list is at rest, has the texts (and the other pictures
-    // painting keeps) of a screen above and below the shown part made, so
-    // that a drag from there only blends them in.
-    void prepareAroundShownPart();
 
     std::shared_ptr<platform::View> headView_;
     double headViewHeight_ = 0;
@@ -77,5 +70,4 @@ private:
     std::shared_ptr<platform::Button> collectionButton_;
     std::shared_ptr<platform::Button> shareButton_;
     std::shared_ptr<KYClassContentPlayers> players_ = KYClassContentPlayers::make();
-    bool preparePending_ = false;
 };

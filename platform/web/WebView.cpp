@@ -392,15 +392,7 @@ void WebView::withPage(RequestKind kind, std::function<void(WebPageBackend&)> se
 }
 
 bool WebView::isMoving() const {
-    if (Animator::isAnimating(*this)) {
-        return true;
-    }
-    for (auto view = superview(); view; view = view->superview()) {
-        if (Animator::isAnimating(*view)) {
-            return true;
-        }
-    }
-    return false;
+    return Animator::isMoving(*this);
 }
 
 void WebView::setAwaitingFirstFrame(bool awaiting) {

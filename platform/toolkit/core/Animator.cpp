@@ -409,4 +409,13 @@ bool Animator::isAnimating(const View& view) {
     return engine().animations.count(&view) > 0;
 }
 
+bool Animator::isMoving(const View& view) {
+    for (const View* in = &view; in; in = in->superview().get()) {
+        if (isAnimating(*in)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace platform

@@ -52,6 +52,9 @@ public:
     // completions get finished = false.
     static void removeAllAnimations(View& view);
     static bool isAnimating(const View& view);
+    // An animation runs on the view or on a view it lies in (a screen
+    // sliding in moves everything on it).
+    static bool isMoving(const View& view);
 
     // Progress 0..1 of a curve at time fraction 0..1 (springs may overshoot).
     static double progress(const AnimationOptions& options, double t);

@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -285,6 +286,26 @@ void Window::scheduleUpdate() {
             displayCallback_();
         }
     });
+}
+
+void Window::setAwaitsFirstFrame(bool awaits) {
+    if (awaits == awaitsFirstFrame_) {
+        return;
+    }
+    awaitsFirstFrame_ = awaits;
+    if (!awaits) {
+        // On the next turn: the work runs after what put the frame on
+        // screen. A subscription ended before then still stops it.
+        std::shared_ptr<ObserverList<>> waiting = std::exchange(firstFrameWork_, std::make_unique<ObserverList<>>());
+        Scheduler::main().async([waiting] { waiting->notify(); });
+    }
+}
+
+Subscription Window::afterFirstFrame(std::function<void()> work) {
+    if (!awaitsFirstFrame_) {
+        return Scheduler::main().scheduleAfter(0, std::move(work));
+    }
+    return firstFrameWork_->add(std::move(work));
 }
 
 void Window::layoutIfNeededNow() {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Lifetime.h"
+#include "platform/foundation/ObserverList.h"
 #include "platform/toolkit/core/View.h"
 
 #include <QRegion>
@@ -118,6 +119,18 @@ public:
     // something to repaint.
     void setDisplayCallback(std::function<void()> callback) { displayCallback_ = std::move(callback); }
 
+    // A host that puts this window on a screen awaits its first frame from
+    // the start, and stops once it has painted that frame (or goes
+    // first). Work that only makes things ready ahead (a list's work while
+    // it is still) waits for that frame rather than delaying it; a window
+    // no host shows (painted into an image) awaits nothing.
+    void setAwaitsFirstFrame(bool awaits);
+    bool awaitsFirstFrame() const { return awaitsFirstFrame_; }
+    // Runs `work` on a later turn of the main queue: once the first frame is
+    // painted, or the next turn when none is awaited. Ends with the
+    // subscription.
+    Subscription afterFirstFrame(std::function<void()> work);
+
     // Has the desktop window that shows this one brought to the front (shown,
     // restored when minimised, raised and focused): what a desktop app with
     // one instance does when it is started again. Nothing without a host.
@@ -169,6 +182,9 @@ private:
     const View* movingView_ = nullptr; // its own invalidations are handled by the move
     bool updateScheduled_ = false;
     std::function<void()> displayCallback_;
+    bool awaitsFirstFrame_ = false;
+    // Replaced each time the wait ends, so each piece of work runs once.
+    std::unique_ptr<ObserverList<>> firstFrameWork_ = std::make_unique<ObserverList<>>();
     std::function<void()> frontCallback_;
     std::function<void()> resizeCallback_;
     int orientation_ = 1; // portrait

@@ -93,6 +93,7 @@ WindowHost::WindowHost(std::shared_ptr<platform::Window> window)
     // A turned window (landscape and back) is another size.
     window_->setResizeCallback([this] { fitToWindow(); });
     window_->setBringToFrontCallback([this] { bringToFront(); });
+    window_->setAwaitsFirstFrame(true);
     if (QCoreApplication::instance()) {
         nativeWatcher_ = std::make_unique<NativeWatcher>(*this);
     }
@@ -132,6 +133,7 @@ WindowHost::~WindowHost() {
     window_->setDisplayCallback(nullptr);
     window_->setResizeCallback(nullptr);
     window_->setBringToFrontCallback(nullptr);
+    window_->setAwaitsFirstFrame(false); // nothing waits for a frame that will not come
     if (fingerDown_) {
         window_->touchDispatcher().cancelAll();
     }
@@ -226,6 +228,7 @@ void WindowHost::present(bool whole) {
         }
         changed = window_->paintUpdate(copy_);
     }
+    window_->setAwaitsFirstFrame(false);
     if (!isExposed()) {
         return;
     }

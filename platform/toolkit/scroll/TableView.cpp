@@ -17,6 +17,9 @@ namespace platform {
 
 namespace {
 
+// How often a list that moves with its screen looks again for its turn.
+constexpr double kMovingRecheckSeconds = 0.1;
+
 Color rgbHex(unsigned hex) {
     return Color::rgb(((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0);
 }
@@ -133,6 +136,7 @@ void TableView::setTableHeaderView(std::shared_ptr<View> view) {
         insertSubview(tableHeaderView_, 0);
     }
     layout_.setTableHeaderHeight(tableHeaderView_ ? tableHeaderView_->frame().height() : 0);
+    preparedReach_ = QRectF();
     updateContentSize();
     setNeedsLayout();
 }
@@ -146,6 +150,7 @@ void TableView::setTableFooterView(std::shared_ptr<View> view) {
         insertSubview(tableFooterView_, 0);
     }
     layout_.setTableFooterHeight(tableFooterView_ ? tableFooterView_->frame().height() : 0);
+    preparedReach_ = QRectF();
     updateContentSize();
     setNeedsLayout();
 }
@@ -797,14 +802,23 @@ void TableView::layoutVisibleContent() {
     scheduleIdleWork();
 }
 
-void TableView::scheduleIdleWork() {
-    if (idleWorkScheduled_ || !window()) {
+void TableView::scheduleIdleWork(double seconds) {
+    Window* shown = window();
+    if (idleWorkScheduled_ || !shown) {
         return;
     }
     idleWorkScheduled_ = true;
+    if (shown->awaitsFirstFrame()) {
+        // Rows made ready ahead are no use before there is a frame at all.
+        idleWork_ = shown->afterFirstFrame([this] {
+            idleWorkScheduled_ = false;
+            scheduleIdleWork();
+        });
+        return;
+    }
     // Default mode: it waits while a finger drags the list or it coasts.
     idleWork_ = Scheduler::main().scheduleAfter(
-        0,
+        seconds,
         [this] {
             idleWorkScheduled_ = false;
             doIdleWork();
@@ -817,6 +831,12 @@ void TableView::doIdleWork() {
     // Still means still: an animated scroll runs no slower for it either.
     if (!shown || needsReload_ || layingOut_ || needsLayout() || restingContentOffset() != contentOffset()) {
         return; // the next layout pass asks again
+    }
+    if (Animator::isMoving(*this)) {
+        // Sliding in with its screen, say: what it would make now lands
+        // in the slide's frames, at places it will not stay.
+        scheduleIdleWork(kMovingRecheckSeconds);
+        return;
     }
     auto keep = shared_from_this();
     const double scale = shown->screen().scale;
@@ -939,6 +959,20 @@ void TableView::doIdleWork() {
                 }
             }
         }
+        // The views above and below the sections (a page's whole content,
+        // say) are no rows: what painting their part within reach makes on
+        // the way (texts' pictures, layers) is made, once for each place.
+        if (left > 0 && !preparedReach_.contains(reached)) {
+            for (const auto* view : {&tableHeaderView_, &tableFooterView_}) {
+                if (*view) {
+                    Renderer::prepare(**view, (*view)->convertRectFrom(reached, this) & (*view)->bounds());
+                }
+            }
+            preparedReach_ = reached;
+            prefetchedGeneration_ = dataGeneration_;
+            prefetchedWidth_ = layoutWidth_;
+            left = 0;
+        }
     }
     if (left <= 0) {
         scheduleIdleWork(); // more in the next turn
@@ -960,6 +994,7 @@ void TableView::dropPrefetchedCells() {
     }
     prefetchedHeaders_.clear();
     prefetchedFooters_.clear();
+    preparedReach_ = QRectF();
 }
 
 std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& indexPath) {

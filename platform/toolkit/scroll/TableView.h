@@ -171,7 +171,9 @@ public:
     // asks the data source, while it is still, for the rows within a
     // screen of those in view, lays them out and draws them, so that a drag
     // from there meets rows ready to show (the delegate hears of a row's
-    // display only as it comes into view). Off by default.
+    // display only as it comes into view), and has the table's header and
+    // footer views paint what they show there ahead (Renderer::prepare).
+    // Off by default.
     bool prefetchesRows() const { return prefetchesRows_; }
     void setPrefetchesRows(bool prefetches);
 
@@ -272,8 +274,9 @@ private:
     // Visible content.
     void layoutVisibleContent();
     // While the list is still: pictures of the rows on show, and with
-    // prefetching the rows around them made ready, a few per turn.
-    void scheduleIdleWork();
+    // prefetching the rows around them made ready, a few per turn; after
+    // `seconds`, to look again.
+    void scheduleIdleWork(double seconds = 0);
     void doIdleWork();
     // Rows made ready for another width or before the data changed go
     // back to the pool.
@@ -345,6 +348,9 @@ private:
     std::map<int, std::shared_ptr<View>> prefetchedFooters_;
     unsigned prefetchedGeneration_ = 0;
     double prefetchedWidth_ = -1;
+    // Where the table's header and footer views were last made ready, in
+    // the table's coordinates.
+    QRectF preparedReach_;
     Subscription idleWork_;
     bool idleWorkScheduled_ = false;
 };

@@ -154,6 +154,44 @@ TEST(WindowHost, PresentsPixelForPixelWhereTheRatiosMatchAndScaledElsewhere) {
     }
 }
 
+// Work that waits for the first frame runs once, on a turn after the host
+// painted it; ended subscriptions never run; a host that goes before its
+// first frame lets the work go; a window no host shows waits for nothing.
+TEST(WindowHost, WorkAfterTheFirstFrameWaitsForItToBePainted) {
+    auto window = makeWindow(1);
+    int ran = 0;
+    int ended = 0;
+    platform::Subscription later;
+    {
+        WindowHost host(window);
+        platform::Subscription work = window->afterFirstFrame([&] { ++ran; });
+        later = window->afterFirstFrame([&] { ++ended; });
+        later.reset();
+        Scheduler::main().runUntilIdle();
+        EXPECT_EQ(ran, 0) << "not before the host painted a frame";
+
+        host.show();
+        ASSERT_TRUE(testing_support::waitUntil([&] { return host.isExposed(); }));
+        EXPECT_FALSE(window->awaitsFirstFrame());
+        Scheduler::main().runUntilIdle();
+        EXPECT_EQ(ran, 1);
+        window->rootView()->setBackgroundColor(Color::rgb(0, 1, 0));
+        Scheduler::main().runUntilIdle();
+        EXPECT_EQ(ran, 1) << "once, not at every frame";
+        later = window->afterFirstFrame([&] { ++ran; });
+        Scheduler::main().runUntilIdle();
+        EXPECT_EQ(ran, 2) << "after the first frame: on the next turn";
+    }
+    EXPECT_EQ(ended, 0);
+
+    auto unshown = makeWindow(1);
+    auto host = std::make_unique<WindowHost>(unshown);
+    later = unshown->afterFirstFrame([&] { ++ran; });
+    host.reset();
+    Scheduler::main().runUntilIdle();
+    EXPECT_EQ(ran, 3) << "the host went before its first frame";
+}
+
 TEST(WindowHost, TheWheelScrollsTheScrollViewUnderThePointer) {
     auto window = makeWindow(2);
     auto scroll = View::create<ScrollView>(QRectF(0, 0, 375, 300));

@@ -5,12 +5,16 @@
 #include "platform/toolkit/gestures/PanGestureRecognizer.h"
 #include "platform/toolkit/text/Label.h"
 #include "platform/toolkit/scroll/TableViewCell.h"
+#include "platform/toolkit/core/Animator.h"
 #include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/core/WindowHost.h"
 #include "tests/support/IndexPathPrinting.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 
 #include <functional>
@@ -313,6 +317,48 @@ TEST_F(TableViewTest, PrefetchingMakesRowsReadyWhileStillAndShowsThemAsTheyComeI
     expectShown("after a reload");
     scrollTo(table->contentOffset().y() - table->bounds().height() * 0.5);
     expectShown("back up");
+}
+
+// Rows made ready ahead wait for the window's first frame on screen: before
+// it they would only delay it.
+TEST_F(TableViewTest, RowsAreMadeReadyOnlyOnceTheHostedWindowsFirstFrameIsPainted) {
+    rows->setCounts({40});
+    // At the host's own ratio, so that it paints nothing until it is shown.
+    const auto window = std::make_shared<Window>(ScreenMetrics{320, 480, qApp->devicePixelRatio()});
+    WindowHost host(window);
+    table = View::create<TableView>(QRectF(), TableViewStyle::Plain);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    table->setPrefetchesRows(true);
+    window->setRootView(table);
+    Scheduler::main().runUntilIdle();
+    EXPECT_TRUE(window->awaitsFirstFrame());
+    EXPECT_EQ(rows->requestsOutOfView, 0) << "nothing ahead before the first frame";
+    EXPECT_EQ(rows->displayed, int(rowsInView().size()));
+
+    host.show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return host.isExposed(); }));
+    Scheduler::main().runUntilIdle();
+    EXPECT_FALSE(window->awaitsFirstFrame());
+    EXPECT_GT(rows->requestsOutOfView, 0) << "rows below made ready once it is painted";
+}
+
+// A list that slides in with its screen makes nothing ahead until it stops:
+// what it made mid-slide would land in the slide's frames.
+TEST_F(TableViewTest, RowsAreMadeReadyOnlyOnceTheListStopsMovingWithItsScreen) {
+    rows->setCounts({40});
+    makeTable();
+    table->setPrefetchesRows(true);
+    table->layoutIfNeeded();
+    const QRectF rest = table->frame();
+    table->setFrame(rest.translated(rest.width(), 0));
+    Animator::animate(0.3, [&] { table->setFrame(rest); });
+    driver.advance(0.2);
+    Scheduler::main().runUntilIdle();
+    EXPECT_EQ(rows->requestsOutOfView, 0) << "nothing ahead mid-slide";
+    driver.advance(0.4);
+    Scheduler::main().runUntilIdle();
+    EXPECT_GT(rows->requestsOutOfView, 0) << "rows below made ready once it stopped";
 }
 
 TEST_F(TableViewTest, DraggingScrollsAndRecyclesCells) {
