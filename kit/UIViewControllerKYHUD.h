@@ -17,7 +17,10 @@
 // for the bar above it), shows for its duration in whole seconds and then
 // fades out; its band goes and the completion runs once it has faded.
 // Several notices can be up at once; each takes the touches over its band
-// while it shows. A notice dropped with its screen before it ends never
+// while it shows. Never two copies of one, though: a toast, success or
+// error saying what one up on the screen (or fading) says shows that one
+// again, for its own duration from then, and the completions of both run
+// when it goes. A notice dropped with its screen before it ends never
 // runs its completion.
 namespace UIViewControllerKYHUD {
 

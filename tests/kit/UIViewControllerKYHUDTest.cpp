@@ -171,6 +171,57 @@ TEST_F(UIViewControllerKYHUDTest, SuccessAndErrorShowTheirIconAboveTheTextOrAlon
     }
 }
 
+// Both ends of a list reached in a moment, say, each saying there is no
+// more: asked for again while it is up, or while it fades, a notice is not
+// stacked over itself but shows again for the later time, and every
+// caller hears when it goes. Notices that differ still stack.
+TEST_F(UIViewControllerKYHUDTest, TheSameNoticeAgainShowsOnceForTheLaterTimeAndCompletesEveryCaller) {
+    using Show = void (*)(ViewController&, const QString&, double, std::function<void()>);
+    struct Case {
+        const char* name;
+        Show first;
+        QString firstText;
+        Show second;
+        QString secondText;
+        double gap; // from the first to the second
+        size_t shown;
+    };
+    const QString noMore = QStringLiteral("没有更多任务了");
+    const QString deleted = QStringLiteral("已删除");
+    constexpr double kShowFor = 2;
+    place(true);
+    for (const Case& c : {
+             Case{"a toast again while it shows", &HUD::showToast, noMore, &HUD::showToast, noMore, 1, 1},
+             Case{"a toast again while it fades", &HUD::showToast, noMore, &HUD::showToast, noMore, kShowFor + 0.1, 1},
+             Case{"a success again", &HUD::showSuccess, deleted, &HUD::showSuccess, deleted, 1, 1},
+             Case{"an error again", &HUD::showError, noMore, &HUD::showError, noMore, 1, 1},
+             Case{"a toast, then a success saying the same", &HUD::showToast, deleted, &HUD::showSuccess, deleted, 1,
+                  2},
+             Case{"two toasts saying different things", &HUD::showToast, noMore, &HUD::showToast, deleted, 1, 2},
+         }) {
+        SCOPED_TRACE(c.name);
+        int completed = 0;
+        c.first(*screen, c.firstText, kShowFor, [&] { ++completed; });
+        driver.advance(c.gap);
+        c.second(*screen, c.secondText, kShowFor, [&] { ++completed; });
+        ASSERT_EQ(noticesOverScreen().size(), c.shown);
+        if (c.shown == 1) {
+            const auto hud = onlyNotice();
+            driver.advance(kShowFor - 0.05);
+            EXPECT_EQ(hud->appearance().alpha, 1) << "up for the later time in full";
+            EXPECT_EQ(noticesOverScreen().size(), 1u);
+            EXPECT_EQ(completed, 0);
+            driver.advance(0.05 + kAfterFade);
+        } else {
+            driver.advance(kShowFor + kAfterFade);
+        }
+        EXPECT_TRUE(noticesOverScreen().empty());
+        EXPECT_EQ(completed, 2);
+        driver.advance(3);
+        EXPECT_EQ(completed, 2);
+    }
+}
+
 TEST_F(UIViewControllerKYHUDTest, HideHUDTakesDownHeadsUpViewsOnTheScreenAndWindowAndTheOverlay) {
     place(false);
     const auto onScreen = HeadsUpView::addedTo(*screen->view());

@@ -10,6 +10,7 @@
 #include "kit/KYCommonData.h"
 #include "kit/KYLoading.h"
 #include "kit/KYUserInfo.h"
+#include "kit/UIViewControllerKYHUD.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TimeZone.h"
@@ -69,8 +70,14 @@ protected:
         driver.advanceAndLayOut(1.0);
     }
     size_t asked() const { return service.requestsTo(KYRequest::path(api::taskList)).size(); }
-    // Pulls the table of the current tab down, or up, and waits for the answer.
+    // Pulls the table of the current tab down, or up, and waits for the
+    // answer, then lets a second go by.
     void pull(bool down) {
+        answerPull(down);
+        driver.advanceAndLayOut(1.0);
+    }
+    // Pulls and waits for the answer, no longer.
+    void answerPull(bool down) {
         const auto before = asked();
         auto table = screen->currentTableView();
         if (down) {
@@ -84,7 +91,6 @@ protected:
                              : static_cast<platform::RefreshComponent&>(*table->refreshFooter()))
                            .isRefreshing();
         }));
-        driver.advanceAndLayOut(1.0);
     }
     void selectTab(std::size_t index) {
         screen->segmentedView()->setSelectedIndex(index);
@@ -195,6 +201,24 @@ TEST_F(KYAccompanyTaskControllerTest, PagesBothWaysAndOpensAndClosesWeeks) {
     driver.advanceAndLayOut(1.0);
     ASSERT_EQ(nav->viewControllers().size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<KYClassInfoController>(nav->topViewController()));
+}
+
+// A short plan pulled at both ends in a moment: each end says there is no
+// more, and the parent sees that said once, not one notice over another.
+TEST_F(KYAccompanyTaskControllerTest, BothEndsReachedAtOnceSayThereIsNoMoreOnce) {
+    const QString noMore = QStringLiteral("没有更多任务了");
+    show();
+    pull(true); // last week
+    ASSERT_TRUE(driver.notices().empty());
+    auto table = screen->myTableView();
+    answerPull(false);
+    EXPECT_EQ(driver.notices(), std::vector<QString>{noMore});
+    answerPull(true);
+    EXPECT_TRUE(table->refreshFooter()->isHidden());
+    EXPECT_TRUE(table->refreshHeader()->isHidden());
+    EXPECT_EQ(driver.notices(), std::vector<QString>{noMore});
+    driver.advanceAndLayOut(UIViewControllerKYHUD::kDefaultDuration + 1);
+    EXPECT_TRUE(driver.notices().empty());
 }
 
 TEST_F(KYAccompanyTaskControllerTest, DeletesOnlyTheConfirmedTaskAndAnnouncesIt) {

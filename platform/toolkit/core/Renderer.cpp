@@ -805,12 +805,24 @@ bool Renderer::preparePicture(const View& view, double scale, QPointF phase) {
     }
     // The background covers every pixel unless the view paints some other
     // way than over it (clearing, say): then no picture stands for it.
+    // Every pixel is read, at rest just before a drag: four at a time, with
+    // the width held rather than asked of the image at each one.
     QRgb all = 0xffffffff;
+    const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            all &= line[x];
+        QRgb lanes[4] = {all, all, all, all};
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            lanes[0] &= line[x];
+            lanes[1] &= line[x + 1];
+            lanes[2] &= line[x + 2];
+            lanes[3] &= line[x + 3];
         }
+        for (; x < width; ++x) {
+            lanes[0] &= line[x];
+        }
+        all = lanes[0] & lanes[1] & lanes[2] & lanes[3];
     }
     if (qAlpha(all) != 255) {
         cache.pictureRefused = version;

@@ -767,8 +767,20 @@ void TableView::layoutVisibleContent() {
         leaving.emplace_back(it->second, it->first);
         it = visibleCells_.erase(it);
     }
+    // With prefetching, a row that scrolls out but stays within reach is
+    // kept made, picture and all, rather than pooled: the rest after the
+    // drag would only make it again.
+    std::vector<IndexPath> reached;
+    if (prefetchesRows_ && !leaving.empty()) {
+        const QRectF reach = prefetchReach();
+        reached = layout_.rowsIn(reach.top(), reach.bottom());
+        dropPrefetchedCellsOutside(reached);
+    }
     for (const auto& [cell, indexPath] : leaving) {
-        recycleCell(cell, indexPath);
+        // Only while the data is what the rows were made for: the delegate
+        // may change it as it hears a row go.
+        recycleCell(cell, indexPath,
+                    generation == dataGeneration_ && std::binary_search(reached.begin(), reached.end(), indexPath));
     }
     if (generation != dataGeneration_) {
         setNeedsLayout(); // the delegate changed the data: start over
@@ -868,19 +880,9 @@ void TableView::doIdleWork() {
     if (prefetchesRows_) {
         dropStalePrefetchedCells();
         const QRectF visible = bounds();
-        const double reach = visible.height();
-        const std::vector<IndexPath> wanted = layout_.rowsIn(visible.top() - reach, visible.bottom() + reach);
-        for (auto it = prefetchedCells_.begin(); it != prefetchedCells_.end();) {
-            if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-                ++it;
-                continue;
-            }
-            Renderer::dropPicture(*it->second);
-            if (!it->second->reuseIdentifier().isEmpty()) {
-                reusePool_[it->second->reuseIdentifier()].push_back(it->second);
-            }
-            it = prefetchedCells_.erase(it);
-        }
+        const QRectF reached = prefetchReach();
+        const std::vector<IndexPath> wanted = layout_.rowsIn(reached.top(), reached.bottom());
+        dropPrefetchedCellsOutside(wanted);
         // Nearest the rows on show first, on both sides.
         std::vector<IndexPath> order;
         const std::vector<IndexPath> inView = layout_.rowsIn(visible.top(), visible.bottom());
@@ -924,7 +926,6 @@ void TableView::doIdleWork() {
             picture(*found->second, found->second->frame());
         }
         // Headers and footers the same way, for the sections in reach.
-        const QRectF reached = visible.adjusted(0, -reach, 0, reach);
         const auto [first, last] = layout_.sectionsIn(reached.top(), reached.bottom());
         for (const bool header : {true, false}) {
             auto& ready = header ? prefetchedHeaders_ : prefetchedFooters_;
@@ -976,6 +977,25 @@ void TableView::doIdleWork() {
     }
     if (left <= 0) {
         scheduleIdleWork(); // more in the next turn
+    }
+}
+
+QRectF TableView::prefetchReach() const {
+    const QRectF visible = bounds();
+    return visible.adjusted(0, -visible.height(), 0, visible.height());
+}
+
+void TableView::dropPrefetchedCellsOutside(const std::vector<IndexPath>& wanted) {
+    for (auto it = prefetchedCells_.begin(); it != prefetchedCells_.end();) {
+        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        Renderer::dropPicture(*it->second);
+        if (!it->second->reuseIdentifier().isEmpty()) {
+            reusePool_[it->second->reuseIdentifier()].push_back(it->second);
+        }
+        it = prefetchedCells_.erase(it);
     }
 }
 
@@ -1061,7 +1081,7 @@ void TableView::configureSeparators(TableViewCell& cell, const IndexPath& indexP
     cell.setSeparatorLook(look);
 }
 
-void TableView::recycleCell(const std::shared_ptr<TableViewCell>& cell, const IndexPath& indexPath) {
+void TableView::recycleCell(const std::shared_ptr<TableViewCell>& cell, const IndexPath& indexPath, bool keepReady) {
     if (pressedCell_.lock() == cell) {
         pendingHighlight_.reset();
         pressedCell_.reset();
@@ -1071,10 +1091,16 @@ void TableView::recycleCell(const std::shared_ptr<TableViewCell>& cell, const In
     Animator::removeAllAnimations(*cell);
     Animator::performWithoutAnimation([&] { cell->setAlpha(1); });
     cell->removeFromSuperview();
-    // Its next row looks different: the picture would only hold memory.
-    Renderer::dropPicture(*cell);
-    if (!cell->reuseIdentifier().isEmpty()) {
-        reusePool_[cell->reuseIdentifier()].push_back(cell);
+    if (keepReady) {
+        prefetchedGeneration_ = dataGeneration_;
+        prefetchedWidth_ = layoutWidth_;
+        prefetchedCells_[indexPath] = cell;
+    } else {
+        // Its next row looks different: the picture would only hold memory.
+        Renderer::dropPicture(*cell);
+        if (!cell->reuseIdentifier().isEmpty()) {
+            reusePool_[cell->reuseIdentifier()].push_back(cell);
+        }
     }
     if (auto d = delegate()) {
         d->didEndDisplayingCell(*this, *cell, indexPath);

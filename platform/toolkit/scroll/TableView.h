@@ -98,8 +98,8 @@ public:
 // from their heights (asked of the delegate for every row when the data is
 // loaded, then kept as prefix sums), but cells exist only for the rows in
 // view (with prefetching, also for those near it): a cell that scrolls out
-// goes to a pool by its reuse identifier and comes back for a row
-// scrolling in.
+// (with prefetching, out of reach) goes to a pool by its reuse identifier
+// and comes back for a row scrolling in.
 //
 // Data loads at the first layout (or query) after the data source is set
 // or reloadData is called. The table's bounds origin is its content offset
@@ -171,9 +171,10 @@ public:
     // asks the data source, while it is still, for the rows within a
     // screen of those in view, lays them out and draws them, so that a drag
     // from there meets rows ready to show (the delegate hears of a row's
-    // display only as it comes into view), and has the table's header and
-    // footer views paint what they show there ahead (Renderer::prepare).
-    // Off by default.
+    // display only as it comes into view); a row that scrolls out within
+    // that screen stays made, not asked for again while the data stays the
+    // same. The table's header and footer views paint what they show there
+    // ahead too (Renderer::prepare). Off by default.
     bool prefetchesRows() const { return prefetchesRows_; }
     void setPrefetchesRows(bool prefetches);
 
@@ -278,14 +279,19 @@ private:
     // `seconds`, to look again.
     void scheduleIdleWork(double seconds = 0);
     void doIdleWork();
-    // Rows made ready for another width or before the data changed go
-    // back to the pool.
+    // Where prefetching makes rows ready: a screen above and below those
+    // in view.
+    QRectF prefetchReach() const;
+    // Rows made ready that are not among `wanted` (sorted), for another
+    // width or before the data changed go back to the pool.
+    void dropPrefetchedCellsOutside(const std::vector<IndexPath>& wanted);
     void dropStalePrefetchedCells();
     void dropPrefetchedCells();
     std::shared_ptr<TableViewCell> makeCell(const IndexPath& indexPath);
     void configureSeparators(TableViewCell& cell, const IndexPath& indexPath);
-    // Takes a cell off the table into the pool, telling the delegate.
-    void recycleCell(const std::shared_ptr<TableViewCell>& cell, const IndexPath& indexPath);
+    // Takes a cell off the table into the pool, telling the delegate; or,
+    // kept ready, among the rows made ahead (for the current data and width).
+    void recycleCell(const std::shared_ptr<TableViewCell>& cell, const IndexPath& indexPath, bool keepReady = false);
     void recycleAllCells();
     void layoutSectionViews(const QRectF& visible);
     void dropSectionViews();

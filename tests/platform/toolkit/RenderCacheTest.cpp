@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace render_cache_test {
@@ -289,6 +290,48 @@ TEST(RenderCache, WhatIsMadeAheadPaintsAsIfNothingWas) {
     prepared.image->setCornerRadius(15);
     fresh.image->setCornerRadius(15);
     EXPECT_EQ(prepared.render(), fresh.render());
+}
+
+// An opaque white view that clears one device pixel of itself at scale 2,
+// when told which.
+class ClearsAPixel : public View {
+public:
+    explicit ClearsAPixel(const QRectF& frame) : View(frame) {
+        setBackgroundColor(kWhite);
+        Renderer::setKeepsPicture(*this, true);
+    }
+    std::optional<QPoint> cleared;
+
+    void draw(QPainter& painter, const QRectF&) override {
+        if (cleared) {
+            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            painter.fillRect(QRectF(cleared->x() / 2.0, cleared->y() / 2.0, 0.5, 0.5), Qt::black);
+        }
+    }
+};
+
+// A picture stands for a view only where the view paints every pixel
+// opaque: a single pixel cleared, wherever it lies in the row (in the
+// last few of a width that is no multiple of four too), leaves it none.
+TEST(RenderCache, APictureIsMadeOnlyOfAViewOpaqueInEveryPixel) {
+    struct Case {
+        const char* name;
+        std::optional<QPoint> cleared;
+    };
+    // 61 by 20 device pixels.
+    const Case cases[] = {
+        {"nothing cleared", std::nullopt},   {"the first pixel", QPoint(0, 0)},
+        {"the second", QPoint(1, 7)},        {"the third", QPoint(2, 7)},
+        {"the fourth", QPoint(3, 7)},        {"the last of a row", QPoint(60, 7)},
+        {"the last of all", QPoint(60, 19)}, {"one of the last four of a row", QPoint(58, 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto view = View::create<ClearsAPixel>(QRectF(0, 0, 30.5, 10));
+        view->cleared = c.cleared;
+        EXPECT_EQ(Renderer::preparePicture(*view, 2, QPointF()), !c.cleared);
+        EXPECT_EQ(Renderer::hasPicture(*view, 2, QPointF()), !c.cleared);
+    }
 }
 
 } // namespace render_cache_test

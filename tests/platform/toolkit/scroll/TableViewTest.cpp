@@ -71,6 +71,7 @@ public:
 
     int cellsMade = 0;
     int requests = 0;
+    std::vector<IndexPath> asked; // every row asked for, in order
     int requestsOutOfView = 0;
     int displayed = 0;
     int ended = 0;
@@ -104,6 +105,7 @@ public:
     int numberOfRowsInSection(TableView&, int section) override { return int(items[size_t(section)].size()); }
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView, const IndexPath& p) override {
         ++requests;
+        asked.push_back(p);
         if (!tableView.rectForRowAtIndexPath(p).intersects(tableView.bounds())) {
             ++requestsOutOfView;
         }
@@ -359,6 +361,45 @@ TEST_F(TableViewTest, RowsAreMadeReadyOnlyOnceTheListStopsMovingWithItsScreen) {
     driver.advance(0.4);
     Scheduler::main().runUntilIdle();
     EXPECT_GT(rows->requestsOutOfView, 0) << "rows below made ready once it stopped";
+}
+
+// A row that scrolls out but stays within a screen of those in view is
+// kept made: the rest after the drag does not make it again, and it comes
+// back as itself. Rows far behind go back to the pool, so a long drag with
+// no rest holds no more cells than about three screens of rows.
+TEST_F(TableViewTest, PrefetchingKeepsRowsThatScrollOutWithinReachAndLetsFarOnesGo) {
+    rows->setCounts({400});
+    makeTable();
+    table->setPrefetchesRows(true);
+    Scheduler::main().runUntilIdle();
+    const auto before = rowsInView();
+    scrollTo(table->bounds().height() / 2);
+    const auto after = rowsInView();
+    ASSERT_LT(before.front(), after.front());
+    rows->asked.clear();
+    Scheduler::main().runUntilIdle();
+    EXPECT_GT(rows->asked.size(), 0u) << "rows further down made ready";
+    for (const IndexPath& p : rows->asked) {
+        EXPECT_GE(p, after.front()) << "row " << name(p) << " scrolled out and was made again";
+    }
+
+    const int asked = rows->requests;
+    scrollTo(0);
+    EXPECT_EQ(rows->requests, asked);
+    EXPECT_EQ(table->indexPathsForVisibleRows(), before);
+    EXPECT_EQ(rows->displayed - rows->ended, cellSubviews());
+    for (const IndexPath& p : before) {
+        EXPECT_EQ(cellAt(p)->textLabel()->text(), QString::number(rows->items[0][size_t(p.row)])) << "row " << name(p);
+    }
+
+    const double screen = table->bounds().height();
+    for (double y = 0; y < 10 * screen; y += 7) {
+        scrollTo(y);
+    }
+    const int perScreen = int(screen / TableView::kDefaultRowHeight) + 2;
+    EXPECT_LE(rows->cellsMade, 3 * perScreen);
+    EXPECT_EQ(table->indexPathsForVisibleRows(), rowsInView());
+    EXPECT_EQ(rows->displayed - rows->ended, cellSubviews());
 }
 
 TEST_F(TableViewTest, DraggingScrollsAndRecyclesCells) {
