@@ -2,7 +2,7 @@
 // window's pixels at scale 2 (750x1334): the father's 52 weeks of tasks
 // around today in the app's own service, paged in over loopback to both
 // ends, every week opened, then the whole list dragged up and back down
-// (pictures still placeholders).
+// (pictures still placeholders), once the notices of the paging have gone.
 // The reference, BM_TaskWeeksDragReference, is bare Qt drawing the same
 // rows by hand as cheaply as it can: the list's pixels moved by the step,
 // the uncovered strip painted from texts laid out once and pictures
@@ -12,6 +12,7 @@
 #include "accounts/KYAuthManager.h"
 #include "kit/KYLoading.h"
 #include "kit/KYUserInfo.h"
+#include "kit/UIViewControllerKYHUD.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"
@@ -197,10 +198,13 @@ void BM_TaskWeeksDragScroll(benchmark::State& state) {
     }
     table->reloadData();
     KYLoading::hideLoading();
-    // The loading overlay fades out over a moment: the drag is timed once it
-    // has gone, as a parent's drag would start on the loaded list (timed
-    // during the fade, its first frames repaint the rows under it too).
-    Scheduler::main().advance(1.0);
+    // The loading overlay fades out over a moment, and the notice that
+    // paging to both ends at once put up ("no more tasks") shows for its
+    // time and fades too: the drag is timed once they have gone, as a
+    // parent's drag would start on the loaded list (timed during the fades,
+    // its frames repaint the rows under them too, which the reference
+    // never draws).
+    Scheduler::main().advance(UIViewControllerKYHUD::kDefaultDuration + 1.0);
     window->layoutIfNeededNow();
 
     QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
