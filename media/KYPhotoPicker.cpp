@@ -47,6 +47,9 @@ double gridItemSide(double gridWidth) {
 // still take fresh memory and a busy machine gives it little time. Well
 // within what the memory keeps (kThumbnailMemoryBytes).
 constexpr double kPrefetchScreensAhead = 3;
+// Rows further ahead than the next screen are asked for once this many of
+// them are missing, while the background keeps up.
+constexpr int kPrefetchRowsAtOnce = 4;
 
 std::shared_ptr<platform::Button> barButton(const QString& title, platform::ContentHorizontalAlignment alignment) {
     auto button = platform::View::create<platform::Button>(platform::ButtonType::Custom);
@@ -533,10 +536,10 @@ void KYPhotoPicker::requestThumbnails(const std::vector<qint64>& indexes) {
         }
     }
     // A row's worth a piece: a pass that asks for many at once (the first
-    // screens, a turn, a jump) has the rows it asked for first back while
-    // the others are still being read, on as many threads as are free,
-    // instead of every row waiting for the pass's last picture. A pass at
-    // a drag's pace asks for about a row, one piece as before.
+    // screens, a turn, a jump, the rows further ahead) has the rows it asked
+    // for first back while the others are still being read, on as many
+    // threads as are free, instead of every row waiting for the pass's last
+    // picture.
     for (size_t from = 0; from < asked.size(); from += Look::kGridColumns) {
         const std::vector<qint64> piece(asked.begin() + qsizetype(from),
                                         asked.begin() + qsizetype(std::min(asked.size(), from + Look::kGridColumns)));
@@ -569,7 +572,13 @@ void KYPhotoPicker::thumbnailArrived(qint64 index, const QString& identifier, QI
     // A picture that cannot be made is kept as none, so it is not asked
     // for again at every pass of its row.
     const Image thumbnail = picture.isNull() ? Image() : Image(std::move(picture), 1);
-    assetImages_.insert(index, thumbnail, thumbnail.bitmap().sizeInBytes());
+    // The thumbnails the memory lets go of are not freed here: the library
+    // reads the next ones into their memory.
+    std::vector<Image> letGo;
+    assetImages_.insert(index, thumbnail, thumbnail.bitmap().sizeInBytes(), &letGo);
+    for (const Image& gone : letGo) {
+        platform::PhotoLibrary::shared().recycle(gone.bitmap());
+    }
     // The cell that asked may show another asset by now.
     auto cell = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(
         collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, int(index) + 1}));
@@ -600,14 +609,36 @@ void KYPhotoPicker::prefetchThumbnails() {
     if (!gridMovingDown_) {
         std::reverse(items.begin(), items.end());
     }
-    std::vector<qint64> missing;
+    // The rows on screen and a screen ahead are asked for at once. While
+    // the background keeps up, those further ahead wait until several rows
+    // of them are missing: a drag then hands the background work every few
+    // rows instead of at every row, and each time costs the interface
+    // thread wake-ups of other threads, which may take its core for a
+    // moment. Behind (rows that come in soon still being read, as when the
+    // pictures are made from the photos themselves), they are asked for at
+    // once.
+    const QRectF soon =
+        gridMovingDown_ ? shown.adjusted(0, -behind, 0, shown.height()) : shown.adjusted(0, -shown.height(), 0, behind);
+    const std::vector<int> soonItems = grid.layout().itemsIn(soon);
+    const auto isSoon = [&](int item) {
+        return !soonItems.empty() && item >= soonItems.front() && item <= soonItems.back();
+    };
+    const auto firstAsked =
+        soonItems.empty() ? thumbnailRequests_.end() : thumbnailRequests_.lower_bound(qint64(soonItems.front()) - 1);
+    const bool keepingUp = firstAsked == thumbnailRequests_.end() || !isSoon(int(firstAsked->first) + 1);
+    std::vector<qint64> missingSoon;
+    std::vector<qint64> missingLater;
     for (int item : items) {
         const qint64 index = item - 1;
-        if (index >= 0 && size_t(index) < assets_.size() && !assetImages_.contains(index)) {
-            missing.push_back(index);
+        if (index >= 0 && size_t(index) < assets_.size() && !assetImages_.contains(index)
+            && !thumbnailRequests_.count(index)) {
+            (isSoon(item) ? missingSoon : missingLater).push_back(index);
         }
     }
-    requestThumbnails(missing);
+    requestThumbnails(missingSoon);
+    if (!keepingUp || missingLater.size() >= size_t(Look::kGridColumns * kPrefetchRowsAtOnce)) {
+        requestThumbnails(missingLater);
+    }
 }
 
 std::shared_ptr<platform::CollectionViewCell>

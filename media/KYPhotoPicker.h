@@ -229,8 +229,8 @@ private:
     void requestThumbnails(const std::vector<qint64>& indexes);
     void thumbnailArrived(qint64 index, const QString& identifier, QImage thumbnail);
     // Asks for the thumbnails of the rows on screen and of those about to
-    // come in, in the direction the grid moves; gives up the requests for
-    // rows left far behind.
+    // come in, in the direction the grid moves (those further ahead a few
+    // rows at a time); gives up the requests for rows left far behind.
     void prefetchThumbnails();
     void resetSendImageButton();
     // One tip at a time: none while another alert is up.

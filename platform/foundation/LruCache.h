@@ -7,6 +7,7 @@
 #include <list>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -33,8 +34,11 @@ public:
 
     // Keeps `value` as the most recently used, replacing any kept under
     // `key`, and lets the least recently used others go while over budget.
-    void insert(const Key& key, Value value, qint64 cost) {
-        erase(key);
+    // With `letGo`, the values let go are moved there instead of being
+    // destroyed here: the caller decides where they end (a large picture's
+    // memory freed on the interface thread can hold up a frame).
+    void insert(const Key& key, Value value, qint64 cost, std::vector<Value>* letGo = nullptr) {
+        erase(key, letGo);
         if (cost > budget_) {
             return;
         }
@@ -42,15 +46,18 @@ public:
         entries_.emplace(key, Entry{std::move(value), cost, std::prev(recency_.end())});
         used_ += cost;
         while (used_ > budget_) {
-            erase(recency_.front());
+            erase(recency_.front(), letGo);
         }
     }
-    void erase(const Key& key) {
+    void erase(const Key& key, std::vector<Value>* letGo = nullptr) {
         auto it = entries_.find(key);
         if (it == entries_.end()) {
             return;
         }
         used_ -= it->second.cost;
+        if (letGo) {
+            letGo->push_back(std::move(it->second.value));
+        }
         recency_.erase(it->second.position);
         entries_.erase(it);
     }

@@ -4,6 +4,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/ThreadPriority.h"
 #include "platform/photos/PhotoFileInfo.h"
 #include "platform/photos/ThumbnailCache.h"
 #include "platform/photos/VideoExport.h"
@@ -34,6 +35,9 @@ const QString kRecentlyDeletedTitle = QStringLiteral("最近删除");
 constexpr int kThumbnailThreads = 2;
 // Names tried for a copy before giving up.
 constexpr int kMaxCopySuffix = 1000;
+// Pictures given back to be recycled that are kept for the next reads: a
+// few rows of a grid.
+constexpr size_t kMaxRecycledPictures = 12;
 
 // What one file was found to be, kept while the file stays the same.
 struct FileStamp {
@@ -63,6 +67,22 @@ QFileInfoList filesIn(const QString& folder) {
 std::shared_ptr<PhotoLibrary>& sharedOverride() {
     static std::shared_ptr<PhotoLibrary> library;
     return library;
+}
+
+// Keeps a picture for the next reads to decode into. Past what they can
+// use, the older ones are let go at once, off this thread.
+void keepForReuse(std::vector<QImage>& bin, QImage picture) {
+    if (picture.isNull()) {
+        return;
+    }
+    bin.push_back(std::move(picture));
+    if (bin.size() <= 2 * kMaxRecycledPictures) {
+        return;
+    }
+    const auto kept = bin.end() - qsizetype(kMaxRecycledPictures);
+    std::vector<QImage> excess(std::make_move_iterator(bin.begin()), std::make_move_iterator(kept));
+    bin.erase(bin.begin(), kept);
+    Scheduler::main().background([excess = std::move(excess)]() mutable { excess.clear(); }, noOwner, [] {});
 }
 
 } // namespace
@@ -179,6 +199,9 @@ struct PhotoLibrary::State {
     std::function<void()> readHook;
     ObserverList<> observers;
     QThreadPool pool;
+    // Pictures given back with recycle(), for the next reads to decode
+    // into. Main thread only.
+    std::shared_ptr<std::vector<QImage>> recycled = std::make_shared<std::vector<QImage>>();
     // Vouches for the library in the reads' completions. Last, so it ends
     // first.
     Lifetime lifetime;
@@ -388,33 +411,63 @@ PhotoLibrary::requestImages(std::vector<PhotoAsset> assets, QSize targetSize, Ph
         (*requests)[i].asset = std::move(assets[i]);
         subscriptions.emplace_back([requests, i] { (*requests)[i].cancelled.store(true); });
     }
+    // Pictures given back to be recycled go along, as many as there are
+    // pictures to read (and any past what the library keeps): decoded
+    // into where they fit, let go on the background thread where not.
+    std::vector<QImage>& bin = *state_->recycled;
+    const size_t keep = std::min(bin.size(), kMaxRecycledPictures);
+    const size_t taken = std::min(keep, requests->size()) + (bin.size() - keep);
+    std::vector<QImage> reusable(std::make_move_iterator(bin.end() - qsizetype(taken)),
+                                 std::make_move_iterator(bin.end()));
+    bin.resize(bin.size() - taken);
     // The cache is copied: the work never reaches back into the library.
     Scheduler::main().background(
-        [cache = state_->thumbnails, requests, targetSize, mode] {
+        [cache = state_->thumbnails, requests, targetSize, mode, reusable = std::move(reusable)]() mutable {
             for (Request& request : *requests) {
                 if (request.cancelled.load()) {
                     continue;
                 }
                 if (targetSize.isValid()) {
-                    request.image = cache.read(request.asset, targetSize, mode);
+                    QImage into;
+                    if (!reusable.empty()) {
+                        into = std::move(reusable.back());
+                        reusable.pop_back();
+                    }
+                    request.image = cache.read(request.asset, targetSize, mode, std::move(into));
                 }
                 if (request.image.isNull()) {
                     request.image = photo_files::renderImage(request.asset, targetSize, mode);
                 }
             }
+            // Let go here rather than on the main thread: what was not
+            // reused, and the pictures given up while they were read.
+            reusable.clear();
+            for (Request& request : *requests) {
+                if (request.cancelled.load()) {
+                    request.image = QImage();
+                }
+            }
         },
         std::move(owner),
-        [requests, done = std::move(done)] {
+        [requests, done = std::move(done), recycled = std::weak_ptr<std::vector<QImage>>(state_->recycled)] {
             std::vector<std::optional<QImage>> pictures(requests->size());
             for (size_t i = 0; i < requests->size(); ++i) {
                 Request& request = (*requests)[i];
                 if (!request.cancelled.load()) {
                     pictures[i] = std::move(request.image);
+                } else if (auto kept = recycled.lock()) {
+                    // Given up after it was read: its memory serves the
+                    // next picture instead of being freed now.
+                    keepForReuse(*kept, std::move(request.image));
                 }
             }
             done(std::move(pictures));
         });
     return subscriptions;
+}
+
+void PhotoLibrary::recycle(QImage picture) {
+    keepForReuse(*state_->recycled, std::move(picture));
 }
 
 void PhotoLibrary::prepareThumbnails(const std::vector<PhotoAsset>& assets, QSize targetSize, PhotoContentMode mode) {
@@ -426,6 +479,7 @@ void PhotoLibrary::prepareThumbnails(const std::vector<PhotoAsset>& assets, QSiz
         // Whether the thumbnail is there already is asked there too: the
         // question reads files.
         state_->pool.start([cache = state_->thumbnails, asset, targetSize, mode] {
+            giveWayToInterface();
             if (!cache.contains(asset, targetSize, mode)) {
                 cache.write(asset, targetSize, mode, photo_files::renderImage(asset, targetSize, mode));
             }

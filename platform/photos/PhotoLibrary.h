@@ -168,6 +168,14 @@ public:
     std::vector<Subscription> requestImages(std::vector<PhotoAsset> assets, QSize targetSize, PhotoContentMode mode,
                                             Owner owner,
                                             std::function<void(std::vector<std::optional<QImage>>)> done) const;
+    // A picture a request handed over that the caller no longer keeps (a
+    // grid's thumbnail its memory let go): the next requests decode into
+    // its memory where the size and format fit, and let go of it on their
+    // background thread where not. Freeing a large picture's memory on the
+    // main thread can hand it back to the system there and then, in the
+    // middle of a frame. A picture shared elsewhere is only let go, never
+    // written over. Main thread.
+    void recycle(QImage picture);
 
     // Makes the thumbnails of `assets` at that size and mode on background
     // threads, into the disk cache, so that requestImage at that size is a

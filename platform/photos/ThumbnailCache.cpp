@@ -6,6 +6,7 @@
 #include "platform/photos/PhotoFileInfo.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
@@ -55,14 +56,27 @@ bool ThumbnailCache::contains(const PhotoAsset& asset, QSize size, PhotoContentM
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-QImage ThumbnailCache::read(const PhotoAsset& asset, QSize size, PhotoContentMode mode) const {
+QImage ThumbnailCache::read(const PhotoAsset& asset, QSize size, PhotoContentMode mode, QImage into) const {
     const QString path = pathFor(asset, size, mode);
     if (path.isEmpty()) {
         return {};
     }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    return reader.read();
+    // The reader decodes into the image it is given when the size and
+    // format match (else it makes a new one). What it sets only when the
+    // file has it must not stay from the picture before: the colour space
+    // is cleared, and an image with texts (which cannot be taken out) is
+    // not reused.
+    if (!into.textKeys().isEmpty()) {
+        into = QImage();
+    } else if (into.colorSpace().isValid()) {
+        into.setColorSpace(QColorSpace());
+    }
+    if (!reader.read(&into)) {
+        return {};
+    }
+    return into;
 }
 
 void ThumbnailCache::write(const PhotoAsset& asset, QSize size, PhotoContentMode mode, const QImage& image) const {

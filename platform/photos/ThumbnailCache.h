@@ -22,8 +22,9 @@ public:
 
     QString folder() const { return folder_; }
     bool contains(const PhotoAsset& asset, QSize size, PhotoContentMode mode) const;
-    // Null when there is none.
-    QImage read(const PhotoAsset& asset, QSize size, PhotoContentMode mode) const;
+    // Null when there is none. Decoded into `into`'s memory when its size
+    // and format are the thumbnail's and nothing else shares it.
+    QImage read(const PhotoAsset& asset, QSize size, PhotoContentMode mode, QImage into = {}) const;
     // Whole or not at all, as caches are written; a null image writes nothing.
     void write(const PhotoAsset& asset, QSize size, PhotoContentMode mode, const QImage& image) const;
 

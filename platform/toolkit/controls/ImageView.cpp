@@ -276,6 +276,14 @@ void ImageView::draw(QPainter& painter, const QRectF&) {
     }
     // Only the animated image itself has frames; everything else is still.
     const size_t frame = &shown == &image_ ? frame_ : 0;
+    // The picture is drawn with straight edges, as Image::draw draws it.
+    // Turned off here for the rest of this drawing, it is not turned off
+    // and on again around the picture: each turn makes the painter redo
+    // every clip it holds. The renderer restores the painter after a view
+    // draws.
+    if (painter.testRenderHint(QPainter::Antialiasing) && painter.worldTransform().type() <= QTransform::TxScale) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
     // What is shown now: while the view's size animates, the picture
     // follows the size on screen, not the one it is going to.
     shown.draw(painter, contentRect(contentMode_, shown.size(), appearance().bounds), frame);

@@ -490,10 +490,25 @@ void Image::drawBitmap(QPainter& painter, const QRectF& target, const QImage& bi
     // and waits for them: sleeping threads woken for every tall picture,
     // and a frame held up by whatever else the machine runs. A taller
     // picture is drawn in bands of fewer lines, each clipped to its band:
-    // the same pixels, all on the painting thread.
+    // the same pixels, all on the painting thread. Only the lines the clip
+    // leaves count: a tall picture of which a list's scrolled-in strip shows
+    // a few lines is one drawing, not a band per stretch of lines clipped
+    // away (each a save, a clip and a restore).
     constexpr int kMaxBandLines = 95;
     const QTransform device = painter.deviceTransform();
-    const QRectF pixels = device.mapRect(target);
+    QRectF pixels = device.mapRect(target);
+    const QRectF clip =
+        device.type() <= QTransform::TxScale && painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    if (!clip.isEmpty()) {
+        // The clip's bounding box, a line more each way for rounding: the
+        // bands below cover at least every line it can leave.
+        const QRectF shown = device.mapRect(clip).adjusted(0, -1, 0, 1);
+        pixels.setTop(std::max(pixels.top(), shown.top()));
+        pixels.setBottom(std::min(pixels.bottom(), shown.bottom()));
+        if (pixels.height() <= 0) {
+            return; // nothing of it shows
+        }
+    }
     const int top = int(std::floor(pixels.top()));
     const int bottom = int(std::ceil(pixels.bottom()));
     if (device.type() > QTransform::TxScale || bottom - top <= kMaxBandLines) {

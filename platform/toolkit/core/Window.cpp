@@ -361,6 +361,20 @@ QRect Window::toDevicePixels(const QRectF& windowRect) const {
     return pixels & QRect(0, 0, int(std::ceil(bounds().width() * s)), int(std::ceil(bounds().height() * s)));
 }
 
+QRect Window::reachedPixels(const QRectF& windowRect) const {
+    const double s = screen_.scale;
+    // An edge a hair past a whole pixel is that pixel's edge: the hair is
+    // rounding on the way up the tree.
+    const auto whole = [](double value) { return isWholeNumber(value) ? std::round(value) : value; };
+    const double left = whole(windowRect.left() * s);
+    const double top = whole(windowRect.top() * s);
+    const double right = whole(windowRect.right() * s);
+    const double bottom = whole(windowRect.bottom() * s);
+    const QRect pixels(QPoint(int(std::floor(left)), int(std::floor(top))),
+                       QPoint(int(std::ceil(right)) - 1, int(std::ceil(bottom)) - 1));
+    return pixels & QRect(0, 0, int(std::ceil(bounds().width() * s)), int(std::ceil(bounds().height() * s)));
+}
+
 std::optional<QRect> Window::movableArea(const View& view) const {
     if (view.window() != this || &view == this || !paintsOpaqueRectangle(view)) {
         return std::nullopt;
@@ -444,7 +458,11 @@ void Window::addMove(const View& view, const QRect& area, const QPoint& delta) {
             if (above.isHidden() || above.appearance().alpha <= kWindowInvisibleAlpha) {
                 continue;
             }
-            const QRect covered = toDevicePixels(shownRect(above, Renderer::paintedBounds(above))) & area;
+            // Only the pixels its paint can reach: with the margin of an
+            // invalidation, a bar that ends where a list begins would have
+            // the list's first line repainted at every frame.
+            const QRectF shown = shownRect(above, Renderer::paintedBounds(above));
+            const QRect covered = shown.isEmpty() ? QRect() : reachedPixels(shown) & area;
             if (!covered.isEmpty()) {
                 moved += covered;
                 moved += covered.translated(delta);

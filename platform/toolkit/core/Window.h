@@ -166,6 +166,11 @@ private:
     // paints never reaches the window, so it is not repainted there.
     QRectF shownRect(const View& view, QRectF rect) const;
     QRect toDevicePixels(const QRectF& windowRect) const;
+    // The device pixels paint within `windowRect` can reach: those it
+    // covers in whole or in part, antialiased edges included, and none it
+    // merely borders. Without the margin toDevicePixels adds to every
+    // invalidation.
+    QRect reachedPixels(const QRectF& windowRect) const;
     // Where the pixels of `view` can move with its bounds origin, in device
     // pixels: the part of its bounds on screen. None when they cannot.
     std::optional<QRect> movableArea(const View& view) const;

@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -329,6 +331,64 @@ TEST_F(PhotoLibraryFolder, AReloadDuringAReadReadsAgainAfterIt) {
     EXPECT_TRUE(fresh.asset("later.png"));
     // The first read is no change; the second found one.
     EXPECT_EQ(changes, 1);
+}
+
+// A grid gives back the thumbnails its memory lets go of: the next ones are
+// read into their memory, each showing its own picture; one still shown
+// somewhere is never written over.
+TEST(PhotoLibrary, RecycledPicturesTakeTheNextThumbnailsAndShowOnlyTheirOwn) {
+    const QString root = testing_support::makeTestFolder(QStringLiteral("recycled"));
+    const std::vector<QColor> colours = {Qt::red, Qt::green, Qt::blue};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        QImage photo(QSize(120, 90), QImage::Format_RGB32);
+        photo.fill(colours[i]);
+        writeFile(root + QStringLiteral("/%1.jpg").arg(i), encoded(photo, "JPEG"));
+    }
+    PhotoLibrary library(root, testing_support::makeTestFolder(QStringLiteral("thumbs")));
+    loadNow(library);
+    std::vector<PhotoAsset> assets =
+        library.fetchAssets(smartAlbum(library, PhotoCollectionSubtype::SmartAlbumUserLibrary));
+    ASSERT_EQ(assets.size(), colours.size());
+    std::sort(assets.begin(), assets.end(),
+              [](const PhotoAsset& a, const PhotoAsset& b) { return a.localIdentifier < b.localIdentifier; });
+    const QSize size(40, 40);
+    library.prepareThumbnails(assets, size, PhotoContentMode::AspectFill);
+    library.waitForThumbnails();
+
+    Lifetime lifetime;
+    const auto read = [&](size_t which) {
+        std::optional<QImage> picture;
+        const auto requests = library.requestImages(
+            {assets[which]}, size, PhotoContentMode::AspectFill, lifetime.owner(),
+            [&picture](std::vector<std::optional<QImage>> pictures) { picture = std::move(pictures.front()); });
+        EXPECT_TRUE(testing_support::waitUntil([&picture] { return picture.has_value(); }));
+        return picture.value_or(QImage());
+    };
+    const auto shows = [](const QImage& picture, const QColor& colour) {
+        const QColor centre = picture.pixelColor(picture.rect().center());
+        return std::abs(centre.red() - colour.red()) < 24 && std::abs(centre.green() - colour.green()) < 24
+               && std::abs(centre.blue() - colour.blue()) < 24;
+    };
+
+    // Which picture's memory an image is, whatever the address of its
+    // pixels (freed memory may be handed out again at the same address).
+    const auto memoryOf = [](const QImage& picture) { return picture.cacheKey() >> 32; };
+
+    QImage red = read(0);
+    ASSERT_TRUE(shows(red, Qt::red));
+    const qint64 redMemory = memoryOf(red);
+    library.recycle(std::move(red));
+    const QImage green = read(1);
+    EXPECT_TRUE(shows(green, Qt::green));
+    EXPECT_EQ(memoryOf(green), redMemory) << "read into the recycled picture";
+
+    // Given back while still shown: the next picture takes memory of its own.
+    const QImage shownGreen = green;
+    library.recycle(green);
+    const QImage blue = read(2);
+    EXPECT_TRUE(shows(blue, Qt::blue));
+    EXPECT_TRUE(shows(shownGreen, Qt::green));
+    EXPECT_NE(memoryOf(blue), memoryOf(shownGreen));
 }
 
 TEST(PhotoLibrary, AMissingRootIsAnEmptyLibrary) {

@@ -106,6 +106,43 @@ TEST(ImageView, ScaleModesPaintAWidePictureInASquare) {
     }
 }
 
+// A picture's edges fall on whole device pixels, while what is painted
+// after it (its view's round border) keeps smooth edges: the view draws its
+// picture without edge smoothing, and leaves the painter as it found it for
+// the rest.
+TEST(ImageView, APictureHasStraightEdgesAndWhatIsPaintedAfterItSmoothOnes) {
+    Scene scene;
+    QImage red(QSize(40, 40), QImage::Format_RGB32);
+    red.fill(kRed);
+    scene.view->setImage(Image(red, 1));
+    scene.view->setFrame(QRectF(100.25, 100.25, 100, 100)); // edges inside device pixels
+    auto framed = View::create<ImageView>(Image(red, 1));
+    framed->setFrame(QRectF(250.25, 100.25, 60, 60));
+    framed->setCornerRadius(20);
+    framed->setBorderWidth(3);
+    framed->setBorderColor(Color::rgb(0, 0, 1));
+    scene.view->superview()->addSubview(framed);
+    const QImage shot = scene.window->renderImage();
+    // Pixels in `rect` (points) of neither colour: blends of the two.
+    const auto blended = [&shot](const QRectF& rect, QColor a, QColor b) {
+        const double ratio = shot.devicePixelRatio();
+        const QRect pixels =
+            QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio).toAlignedRect();
+        int count = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                count += near(c, a, 8) || near(c, b, 8) ? 0 : 1;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(blended(QRectF(99.5, 105, 1.5, 90), kWhite, kRed), 0) << "the picture's left edge";
+    EXPECT_EQ(blended(QRectF(105, 99.5, 90, 1.5), kWhite, kRed), 0) << "the picture's top edge";
+    // The border's curve over the picture's corner, inside the picture.
+    EXPECT_GT(blended(QRectF(254, 104, 8, 8), kRed, kBlue), 0) << "the border's round edge";
+}
+
 TEST(ImageView, SizesToItsImageInPointsAndTakesNoTouches) {
     ImageView view(wideImage());
     EXPECT_EQ(view.intrinsicContentSize(), QSizeF(40, 20));

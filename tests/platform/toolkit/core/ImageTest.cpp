@@ -314,21 +314,33 @@ TEST(Image, PictureIsDrawnAsABareDrawImageDrawsIt) {
     // Under a painter that smooths edges, a picture on straight axes is
     // drawn as drawImage draws it without smoothing (edges on whole device
     // pixels), a tall one too (painted in bands, which must not show, nor
-    // reach past a clip the painter had); a turned painter keeps smooth
-    // edges. The painter's hints are left as they were.
+    // reach past a clip the painter had, nor leave out a line of what the
+    // clip shows); a turned painter keeps smooth edges. The painter's hints
+    // are left as they were.
     struct Case {
         const char* name;
         QRectF target;
         double scale;
         double turn;
-        QRectF clip; // none when empty
+        QRectF clip;   // none when empty
+        QRectF within; // a second clip inside the first, none when empty
+        // The scale as the canvas's pixel ratio, as a window's backing has
+        // it, instead of the painter's.
+        bool byRatio = false;
     };
+    const QRectF tall(5.25, 1.6, 60.3, 150.7);
     const Case cases[] = {
-        {"short, fractional", QRectF(3.3, 4.7, 40.4, 30.2), 2, 0, {}},
-        {"taller than a band", QRectF(5.25, 1.6, 60.3, 150.7), 2, 0, {}},
-        {"taller than a band, at scale 3", QRectF(0.4, 2.2, 50.5, 100.1), 3, 0, {}},
-        {"taller than a band, clipped", QRectF(5.25, 1.6, 60.3, 150.7), 2, 0, QRectF(10.5, 20.25, 30, 90.5)},
-        {"turned", QRectF(40.3, 10.7, 50.2, 60.1), 2, 12, {}},
+        {"short, fractional", QRectF(3.3, 4.7, 40.4, 30.2), 2, 0, {}, {}},
+        {"taller than a band", tall, 2, 0, {}, {}},
+        {"taller than a band, at scale 3", QRectF(0.4, 2.2, 50.5, 100.1), 3, 0, {}, {}},
+        {"taller than a band, clipped", tall, 2, 0, QRectF(10.5, 20.25, 30, 90.5), {}},
+        {"taller than a band, a strip of it shown", tall, 2, 0, QRectF(0, 100.25, 160, 45), {}},
+        {"taller than a band, a strip at scale 3", QRectF(0.4, 2.2, 50.5, 100.1), 3, 0, QRectF(0, 30.3, 160, 31.4), {}},
+        {"taller than a band, clipped past its top", tall, 2, 0, QRectF(0, -20, 160, 70.3), {}},
+        {"taller than a band, two clips", tall, 2, 0, QRectF(0, 10.75, 160, 140), QRectF(8, 60.5, 40, 47.25)},
+        {"taller than a band, a strip shown on a backing at scale 2", tall, 2, 0, QRectF(0, 100.25, 160, 45), {}, true},
+        {"taller than a band, clipped on a backing at scale 2", tall, 2, 0, QRectF(10.5, 20.25, 30, 90.5), {}, true},
+        {"turned", QRectF(40.3, 10.7, 50.2, 60.1), 2, 12, {}, {}},
     };
     QImage bitmap(37, 53, QImage::Format_RGB32);
     for (int y = 0; y < bitmap.height(); ++y) {
@@ -341,13 +353,21 @@ TEST(Image, PictureIsDrawnAsABareDrawImageDrawsIt) {
         SCOPED_TRACE(c.name);
         const auto paint = [&](bool bare) {
             QImage target = canvas(QSize(int(160 * c.scale), int(160 * c.scale)));
+            if (c.byRatio) {
+                target.setDevicePixelRatio(c.scale);
+            }
             QPainter painter(&target);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
             painter.setRenderHint(QPainter::Antialiasing, !bare || c.turn != 0);
-            painter.scale(c.scale, c.scale);
+            if (!c.byRatio) {
+                painter.scale(c.scale, c.scale);
+            }
             painter.rotate(c.turn);
             if (!c.clip.isEmpty()) {
                 painter.setClipRect(c.clip);
+            }
+            if (!c.within.isEmpty()) {
+                painter.setClipRect(c.within, Qt::IntersectClip);
             }
             if (bare) {
                 painter.drawImage(c.target, bitmap);

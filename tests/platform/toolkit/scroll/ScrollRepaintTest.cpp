@@ -387,6 +387,46 @@ TEST_F(ScrollRepaintTest, AScrollFrameDirtiesOnlyTheUncoveredStripAndWhatChanged
     window->sendTouch(1, Touch::Phase::Ended, at, scheduler().now());
 }
 
+// A bar ending where the table begins, as a navigation bar over a list
+// does, with antialiased paint right along its lower edge: the table's
+// first line moves with the rest instead of being repainted at every frame
+// for the bar, and the bar's edge stays as a fresh render draws it.
+TEST_F(ScrollRepaintTest, ABarEndingWhereTheTableBeginsLeavesTheTablesFirstLineToTheMove) {
+    auto table = addTable(TableViewStyle::Grouped, QRectF(0, 64, 320, 416));
+    auto bar = View::create(QRectF(0, 0, 320, 64));
+    bar->setBackgroundColor(Color::rgb(0.96, 0.96, 0.96));
+    auto pill = View::create(QRectF(100.5, 44, 120, 20));
+    pill->setBackgroundColor(Color::rgb(0.2, 0.4, 0.9));
+    pill->setCornerRadius(10);
+    bar->addSubview(pill);
+    root->addSubview(bar);
+    show();
+    QPointF at(160, 400);
+    window->sendTouch(1, Touch::Phase::Began, at, scheduler().now());
+    int moves = 0;
+    for (int i = 0; i < 8; ++i) {
+        scheduler().advance(kFrame);
+        at.ry() -= 9;
+        window->sendTouch(1, Touch::Phase::Moved, at, scheduler().now());
+        window->layoutIfNeededNow();
+        if (window->pendingMoves().empty()) {
+            continue; // the pan has not begun yet
+        }
+        SCOPED_TRACE(i);
+        ++moves;
+        const auto indicator = table->verticalScrollIndicator();
+        ASSERT_TRUE(indicator);
+        const QRectF column = indicator->convertRectTo(indicator->bounds(), nullptr);
+        const QRect indicatorColumn(int(column.left() * kScale) - 1, 0, int(column.width() * kScale) + 2, 960);
+        const QRegion firstLine = (window->dirtyRegion() & QRect(0, int(64 * kScale), 640, 1)) - indicatorColumn;
+        EXPECT_TRUE(firstLine.isEmpty()) << "repainted from x " << firstLine.boundingRect().x();
+        scheduler().advance(0); // painted
+        expectFreshPicture("frame");
+    }
+    window->sendTouch(1, Touch::Phase::Ended, at, scheduler().now());
+    EXPECT_GT(moves, 3);
+}
+
 // After a flick every frame but the last lands on whole device pixels,
 // so the window moves what it painted; the last puts the table exactly
 // where the coast comes to rest.
