@@ -13,6 +13,8 @@
 // the step, the uncovered strip painted from texts laid out once and
 // pictures already at their device size, and the indicator drawn again
 // over the content where it was and where it goes.
+// BM_ImageAndTextPageDragInTurns measures the two in turns within one run
+// (InTurns), a stroke of each at a time.
 #include "accounts/KYAuthManager.h"
 #include "courses/KYClassGuideKeys.h"
 #include "courses/KYClassInfoController.h"
@@ -42,6 +44,7 @@
 #include "support/BlitScroll.h"
 #include "support/FingerDrag.h"
 #include "support/FrameStats.h"
+#include "support/InTurns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -217,63 +220,83 @@ void BM_OpenFiftyItemImageAndTextPage(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFiftyItemImageAndTextPage)->Iterations(kOpenings)->Unit(benchmark::kMillisecond);
 
-// Which way the finger goes next: up the page until its end, then down
-// until its top, and so on.
-class UpAndDown {
+// The image-and-text page of the fifty-item class, its pictures in place,
+// and a finger on it: frame() drags it a step, down the page and back.
+class ImageAndTextPageOnScreen {
 public:
-    bench::FingerDrag::Direction next(double offset, double bottom) {
-        if (up_ && offset >= bottom - 1) {
-            up_ = false;
-        } else if (!up_ && offset <= 0) {
-            up_ = true;
-        }
-        return up_ ? bench::FingerDrag::Direction::Up : bench::FingerDrag::Direction::Down;
+    // Null when the class opened some other page.
+    static std::unique_ptr<ImageAndTextPageOnScreen> open() {
+        std::unique_ptr<ImageAndTextPageOnScreen> opened(new ImageAndTextPageOnScreen());
+        return opened->table_ ? std::move(opened) : nullptr;
+    }
+
+    ~ImageAndTextPageOnScreen() {
+        drag_.reset();
+        window_->setRootViewController(nullptr);
+        Scheduler::main().runUntilIdle();
+        Scheduler::main().useRealClock();
+    }
+    ImageAndTextPageOnScreen(const ImageAndTextPageOnScreen&) = delete;
+    ImageAndTextPageOnScreen& operator=(const ImageAndTextPageOnScreen&) = delete;
+
+    // One frame of the finger's drag, timed into `stats`.
+    void frame(bench::FrameStats& stats) {
+        const double offset = table_->contentOffset().y();
+        deepest_ = std::max(deepest_, offset);
+        drag_->frame(way_.next(offset, bottom_), stats);
+    }
+
+    void report(benchmark::State& state) const {
+        state.counters["repainted_share"] = drag_->repaintedShare();
+        state.counters["content_height"] = table_->contentSize().height();
+        state.counters["max_offset_reached"] = deepest_;
     }
 
 private:
-    bool up_ = true;
+    ImageAndTextPageOnScreen() : backing_(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied) {
+        signedIn();
+        window_ = std::make_shared<Window>(ScreenMetrics{375, 667, 2});
+        auto navigation = std::make_shared<NavigationController>(std::make_shared<NoLogin>());
+        window_->setRootViewController(navigation);
+        window_->makeKeyAndVisible();
+        window_->layoutIfNeededNow();
+        auto container = std::make_shared<KYClassInfoController>(qint64(kLongClass), qint64(kPlan));
+        openUntilReady(*window_, *navigation, container, classPageReady);
+        KYLoading::hideLoading();
+        const auto page = std::dynamic_pointer_cast<KYClassInfoImageController>(container->page());
+        Scheduler::main().useManualClock(DeviceClock::now());
+        if (!page) {
+            return;
+        }
+        table_ = page->tableView();
+        window_->layoutIfNeededNow();
+        backing_.setDevicePixelRatio(2);
+        backing_.fill(Qt::transparent);
+        drag_ = std::make_unique<bench::FingerDrag>(*window_, backing_, kStroke);
+        bottom_ = table_->contentSize().height() - table_->bounds().height();
+    }
+
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<TableView> table_;
+    QImage backing_;
+    std::unique_ptr<bench::FingerDrag> drag_;
+    bench::UpAndDown way_;
+    double bottom_ = 0;
+    double deepest_ = 0;
 };
 
 void BM_ImageAndTextPageDragScroll(benchmark::State& state) {
-    signedIn();
-    auto window = std::make_shared<Window>(ScreenMetrics{375, 667, 2});
-    auto navigation = std::make_shared<NavigationController>(std::make_shared<NoLogin>());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    window->layoutIfNeededNow();
-    auto container = std::make_shared<KYClassInfoController>(qint64(kLongClass), qint64(kPlan));
-    openUntilReady(*window, *navigation, container, classPageReady);
-    KYLoading::hideLoading();
-    const auto page = std::dynamic_pointer_cast<KYClassInfoImageController>(container->page());
+    auto page = ImageAndTextPageOnScreen::open();
     if (!page) {
         state.SkipWithError("no image-and-text page");
         return;
     }
-    const auto table = page->tableView();
-    Scheduler::main().useManualClock(DeviceClock::now());
-    window->layoutIfNeededNow();
-    QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
-    backing.setDevicePixelRatio(2);
-    backing.fill(Qt::transparent);
     bench::FrameStats stats;
-    double deepest = 0;
-    {
-        bench::FingerDrag drag(*window, backing, kStroke);
-        UpAndDown way;
-        const double bottom = table->contentSize().height() - table->bounds().height();
-        for (auto _ : state) {
-            const double offset = table->contentOffset().y();
-            deepest = std::max(deepest, offset);
-            drag.frame(way.next(offset, bottom), stats);
-        }
-        state.counters["repainted_share"] = drag.repaintedShare();
+    for (auto _ : state) {
+        page->frame(stats);
     }
     stats.report(state);
-    state.counters["content_height"] = table->contentSize().height();
-    state.counters["max_offset_reached"] = deepest;
-    window->setRootViewController(nullptr);
-    Scheduler::main().runUntilIdle();
-    Scheduler::main().useRealClock();
+    page->report(state);
 }
 BENCHMARK(BM_ImageAndTextPageDragScroll)->Iterations(kDragFrames)->Unit(benchmark::kMillisecond);
 
@@ -446,26 +469,33 @@ private:
 };
 
 void BM_ImageAndTextPageDragReference(benchmark::State& state) {
-    ImageAndTextPageByHand page;
-    QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
-    backing.setDevicePixelRatio(ImageAndTextPageByHand::kScale);
-    backing.fill(Qt::white);
+    bench::DraggedByHand<ImageAndTextPageByHand> page(kStroke.step);
     bench::FrameStats stats;
-    double offset = 0;
-    bool up = true;
     for (auto _ : state) {
-        if (up && offset + kStroke.step > page.maxOffset()) {
-            up = false;
-        } else if (!up && offset - kStroke.step < 0) {
-            up = true;
-        }
-        const double step = up ? kStroke.step : -kStroke.step;
-        offset += step;
-        auto sample = stats.sample();
-        page.frame(backing, step);
+        page.frame(stats);
     }
     stats.report(state);
 }
 BENCHMARK(BM_ImageAndTextPageDragReference)->Iterations(kDragFrames)->Unit(benchmark::kMillisecond);
+
+// The page's drag and the bare page's in turns, a stroke of each at a
+// time, so that a shared machine's slow spells and the state of its caches
+// fall on both alike: each turn starts after the other's.
+void BM_ImageAndTextPageDragInTurns(benchmark::State& state) {
+    auto page = ImageAndTextPageOnScreen::open();
+    if (!page) {
+        state.SkipWithError("no image-and-text page");
+        return;
+    }
+    bench::DraggedByHand<ImageAndTextPageByHand> reference(kStroke.step);
+    bench::InTurns turns(kStroke.frames());
+    for (auto _ : state) {
+        turns.frame([&](bench::FrameStats& stats) { page->frame(stats); },
+                    [&](bench::FrameStats& stats) { reference.frame(stats); });
+    }
+    turns.report(state);
+    page->report(state);
+}
+BENCHMARK(BM_ImageAndTextPageDragInTurns)->Iterations(kDragFrames)->Unit(benchmark::kMillisecond);
 
 } // namespace

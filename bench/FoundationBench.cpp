@@ -3,6 +3,7 @@
 #include "kit/NSStringKYAdditions.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/InterfaceThread.h"
 #include "platform/foundation/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/testing/StreamingHttpServer.h"
@@ -231,6 +232,9 @@ int main(int argc, char** argv) {
     qputenv("KYLUM_BENCH_KEYRING", "off");
     QGuiApplication app(argc, argv);
     platform::AppIdentity::set({QStringLiteral("kylum-bench"), QStringLiteral("KYLUM_BENCH_")});
+    // The frames are measured on an interface thread made ready as the
+    // app's is.
+    platform::prepareInterfaceThread();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,7 +4,9 @@
 // BM_QtGridScrollReference (bare Qt moving a grid by a drag's step and
 // drawing the cells that come in from thumbnails already in memory) and
 // BM_QtPixelLoopFilterReference (a plain QImage pixel loop doing the same
-// arithmetic).
+// arithmetic). BM_PickerGridScrollInTurns measures the drag and the grid
+// reference in turns within one run (InTurns), for ratios a shared
+// machine's slow spells do not tilt.
 //
 // The drags also report what the interface thread should never do while
 // the grid moves: interface_file_reads (picture files it opened or decoded;
@@ -23,6 +25,7 @@
 #include "platform/toolkit/core/Window.h"
 #include "support/BlitScroll.h"
 #include "support/FrameStats.h"
+#include "support/InTurns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +45,9 @@ constexpr int kAssets = 1000;
 constexpr double kFrameInterval = 1.0 / 60;
 constexpr double kDragStep = 45; // a quick fling: about the whole grid in 900 frames
 constexpr double kGridSide = (375.0 - 32) / 3;
+// Frames of a turn when the picker's drag and the reference's take turns:
+// about three quarters of a second of frames, a few rows each.
+constexpr int kTurnFrames = 45;
 
 QImage samplePhoto(int seed) {
     QImage image(QSize(640, 480), QImage::Format_RGB32);
@@ -66,73 +72,105 @@ const QString& libraryFolder() {
     return path;
 }
 
-// Drags the picker's grid from the top to the end, a step a frame.
-void dragGrid(benchmark::State& state, bool thumbnailsReady) {
-    Scheduler::main().useManualClock();
-    QTemporaryDir thumbnails;
-    auto library = std::make_shared<PhotoLibrary>(libraryFolder(), thumbnails.path());
-    PhotoLibrary::setSharedForTesting(library);
-    PrivacyAccess::setStatus(PrivacyResource::PhotoLibrary, AuthorizationStatus::Authorized);
-    bool loaded = false;
-    library->load(noOwner, [&loaded] { loaded = true; });
-    while (!loaded) {
-        Scheduler::main().waitForBackground();
-    }
-    if (thumbnailsReady) {
-        const double side = kGridSide * 2 * 0.8;
-        library->prepareThumbnails(
-            library->fetchAssets(library->smartAlbums().front(), {{PhotoMediaType::Image}, true}),
-            QSize(int(std::ceil(side - 1e-6)), int(std::ceil(side - 1e-6))), PhotoContentMode::AspectFill);
-        library->waitForThumbnails();
-    }
-    auto window = std::make_shared<Window>(ScreenMetrics{375, 667, 2});
-    window->makeKeyAndVisible();
-    auto presenter = std::make_shared<ViewController>();
-    window->setRootViewController(presenter);
-    window->layoutIfNeededNow();
-    auto picker = std::make_shared<KYPhotoPicker>();
-    picker->setPickerType(KYPhotoPickerTypeMultiplePhotos);
-    picker->presentInViewController(presenter);
-    Scheduler::main().advance(1);
-    while (!picker->albumInited()) {
-        Scheduler::main().waitForBackground();
-    }
-    window->layoutIfNeededNow();
+// The picker over the library, its grid dragged from the top to the end a
+// step a frame, and from the top again.
+class PickerOnScreen {
+public:
+    // `thumbnailsReady`: the library has made the thumbnails ahead.
+    explicit PickerOnScreen(bool thumbnailsReady)
+        : library_(std::make_shared<PhotoLibrary>(libraryFolder(), thumbnails_.path())),
+          backing_(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied) {
+        Scheduler::main().useManualClock();
+        PhotoLibrary::setSharedForTesting(library_);
+        PrivacyAccess::setStatus(PrivacyResource::PhotoLibrary, AuthorizationStatus::Authorized);
+        bool loaded = false;
+        library_->load(noOwner, [&loaded] { loaded = true; });
+        while (!loaded) {
+            Scheduler::main().waitForBackground();
+        }
+        if (thumbnailsReady) {
+            const double side = kGridSide * 2 * 0.8;
+            library_->prepareThumbnails(
+                library_->fetchAssets(library_->smartAlbums().front(), {{PhotoMediaType::Image}, true}),
+                QSize(int(std::ceil(side - 1e-6)), int(std::ceil(side - 1e-6))), PhotoContentMode::AspectFill);
+            library_->waitForThumbnails();
+        }
+        window_ = std::make_shared<Window>(ScreenMetrics{375, 667, 2});
+        window_->makeKeyAndVisible();
+        auto presenter = std::make_shared<ViewController>();
+        window_->setRootViewController(presenter);
+        window_->layoutIfNeededNow();
+        picker_ = std::make_shared<KYPhotoPicker>();
+        picker_->setPickerType(KYPhotoPickerTypeMultiplePhotos);
+        picker_->presentInViewController(presenter);
+        Scheduler::main().advance(1);
+        while (!picker_->albumInited()) {
+            Scheduler::main().waitForBackground();
+        }
+        window_->layoutIfNeededNow();
 
-    QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
-    backing.setDevicePixelRatio(2);
-    backing.fill(Qt::transparent);
-    window->setDisplayCallback([&] { window->paintUpdate(backing); });
-    Scheduler::main().advance(kFrameInterval);
+        backing_.setDevicePixelRatio(2);
+        backing_.fill(Qt::transparent);
+        window_->setDisplayCallback([this] { window_->paintUpdate(backing_); });
+        Scheduler::main().advance(kFrameInterval);
+        grid_ = picker_->collectionView();
+        end_ = grid_->contentSize().height() - grid_->bounds().height();
+        readsBefore_ = photo_files::interfaceThreadFileAccesses();
+    }
 
-    auto grid = picker->collectionView();
-    bench::FrameStats stats;
-    const double end = grid->contentSize().height() - grid->bounds().height();
-    double offset = 0;
-    double lateCells = 0;
-    const quint64 readsBefore = photo_files::interfaceThreadFileAccesses();
-    for (auto _ : state) {
+    ~PickerOnScreen() {
+        window_->setDisplayCallback(nullptr);
+        window_->setRootViewController(nullptr);
+        Scheduler::main().waitForBackground();
+        library_->waitForThumbnails();
+        PhotoLibrary::setSharedForTesting(nullptr);
+    }
+    PickerOnScreen(const PickerOnScreen&) = delete;
+    PickerOnScreen& operator=(const PickerOnScreen&) = delete;
+
+    // One frame of the drag, timed into `stats`.
+    void frame(bench::FrameStats& stats) {
         {
             auto sample = stats.sample();
-            offset = offset + kDragStep > end ? 0 : offset + kDragStep;
-            grid->setContentOffset(QPointF(0, offset));
+            offset_ = offset_ + kDragStep > end_ ? 0 : offset_ + kDragStep;
+            grid_->setContentOffset(QPointF(0, offset_));
             Scheduler::main().advance(kFrameInterval); // layout and paint
         }
-        for (const auto& cell : grid->visibleCells()) {
+        for (const auto& cell : grid_->visibleCells()) {
             auto photo = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(cell);
-            lateCells += photo && photo->model().index >= 0 && photo->photoImageView()->image().isNull() ? 1 : 0;
+            lateCells_ += photo && photo->model().index >= 0 && photo->photoImageView()->image().isNull() ? 1 : 0;
         }
     }
+
+    void report(benchmark::State& state) const {
+        state.counters["interface_file_reads"] = double(photo_files::interfaceThreadFileAccesses() - readsBefore_);
+        state.counters["late_cells"] = lateCells_;
+        state.counters["assets"] = double(picker_->assets().size());
+        state.counters["albums"] = double(library_->smartAlbums().size());
+        state.counters["shown"] = picker_->isViewLoaded() && picker_->view()->window() ? 1 : 0;
+    }
+
+private:
+    QTemporaryDir thumbnails_;
+    std::shared_ptr<PhotoLibrary> library_;
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<KYPhotoPicker> picker_;
+    std::shared_ptr<CollectionView> grid_;
+    QImage backing_;
+    double end_ = 0;
+    double offset_ = 0;
+    double lateCells_ = 0;
+    quint64 readsBefore_ = 0;
+};
+
+void dragGrid(benchmark::State& state, bool thumbnailsReady) {
+    PickerOnScreen picker(thumbnailsReady);
+    bench::FrameStats stats;
+    for (auto _ : state) {
+        picker.frame(stats);
+    }
     stats.report(state);
-    state.counters["interface_file_reads"] = double(photo_files::interfaceThreadFileAccesses() - readsBefore);
-    state.counters["late_cells"] = lateCells;
-    state.counters["assets"] = double(picker->assets().size());
-    state.counters["albums"] = double(library->smartAlbums().size());
-    state.counters["shown"] = picker->isViewLoaded() && picker->view()->window() ? 1 : 0;
-    window->setRootViewController(nullptr);
-    Scheduler::main().waitForBackground();
-    library->waitForThumbnails();
-    PhotoLibrary::setSharedForTesting(nullptr);
+    picker.report(state);
 }
 
 // The first pass: thumbnails read off the main thread as the cells ask for
@@ -153,54 +191,84 @@ BENCHMARK(BM_PickerGridScroll)->Iterations(900)->Unit(benchmark::kMillisecond);
 // coming into view are drawn from thumbnails decoded in memory: the middle
 // square of each picture scaled into its cell, and the select button's ring
 // over it, where the picker's grid draws them.
-void BM_QtGridScrollReference(benchmark::State& state) {
-    constexpr double kScale = 2;
-    constexpr double kPitch = kGridSide + 8;
-    const QRectF grid(0, 64, 375, 667 - 64);
-    const QColor background(0xF3, 0xF3, 0xF3);
-    QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
-    backing.setDevicePixelRatio(kScale);
-    backing.fill(background);
-    std::vector<QImage> thumbnails;
-    for (int i = 0; i < 64; ++i) {
-        thumbnails.push_back(samplePhoto(i)
-                                 .scaled(QSize(183, 183), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                                 .convertToFormat(QImage::Format_RGB32));
+class GridByHand {
+public:
+    GridByHand() : backing_(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied) {
+        backing_.setDevicePixelRatio(kScale);
+        backing_.fill(kBackground);
+        for (int i = 0; i < 64; ++i) {
+            thumbnails_.push_back(samplePhoto(i)
+                                      .scaled(QSize(183, 183), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                                      .convertToFormat(QImage::Format_RGB32));
+        }
     }
-    const QImage ring = Image::named(QStringLiteral("icon_unselect")).bitmap();
-    const QSizeF ringSize = Image::named(QStringLiteral("icon_unselect")).size();
-    bench::FrameStats stats;
-    double offset = 0;
-    for (auto _ : state) {
+
+    void frame(bench::FrameStats& stats) {
         auto sample = stats.sample();
-        offset += kDragStep;
-        const QRectF strip = bench::blitScroll(backing, grid, kDragStep, kScale);
-        QPainter painter(&backing);
+        offset_ += kDragStep;
+        const QRectF strip = bench::blitScroll(backing_, kGrid, kDragStep, kScale);
+        QPainter painter(&backing_);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setClipRect(strip);
-        painter.fillRect(strip, background);
-        const double top = strip.top() - grid.top() + offset;
-        const double bottom = strip.bottom() - grid.top() + offset;
+        painter.fillRect(strip, kBackground);
+        const double top = strip.top() - kGrid.top() + offset_;
+        const double bottom = strip.bottom() - kGrid.top() + offset_;
         for (int row = std::max(0, int((top - 8) / kPitch)); row <= int((bottom - 8) / kPitch); ++row) {
             for (int column = 0; column < 3; ++column) {
-                const QRectF cell(8 + column * kPitch, grid.top() + 8 + row * kPitch - offset, kGridSide, kGridSide);
+                const QRectF cell(8 + column * kPitch, kGrid.top() + 8 + row * kPitch - offset_, kGridSide, kGridSide);
                 if (!cell.intersects(strip)) {
                     continue;
                 }
-                const QImage& picture = thumbnails[size_t((row * 3 + column) % 64)];
+                const QImage& picture = thumbnails_[size_t((row * 3 + column) % 64)];
                 const int side = std::min(picture.width(), picture.height());
                 painter.drawImage(cell, picture,
                                   QRectF((picture.width() - side) / 2.0, (picture.height() - side) / 2.0, side, side));
                 painter.drawImage(
-                    QRectF(QPointF(cell.right() - 20 - ringSize.width() / 2, cell.top() + 20 - ringSize.height() / 2),
-                           ringSize),
-                    ring);
+                    QRectF(QPointF(cell.right() - 20 - ringSize_.width() / 2, cell.top() + 20 - ringSize_.height() / 2),
+                           ringSize_),
+                    ring_);
             }
         }
+    }
+
+private:
+    static constexpr double kScale = 2;
+    static constexpr double kPitch = kGridSide + 8;
+    static constexpr QRectF kGrid{0, 64, 375, 667 - 64};
+    static constexpr QColor kBackground{0xF3, 0xF3, 0xF3};
+
+    QImage backing_;
+    std::vector<QImage> thumbnails_;
+    const QImage ring_ = Image::named(QStringLiteral("icon_unselect")).bitmap();
+    const QSizeF ringSize_ = Image::named(QStringLiteral("icon_unselect")).size();
+    double offset_ = 0;
+};
+
+void BM_QtGridScrollReference(benchmark::State& state) {
+    GridByHand grid;
+    bench::FrameStats stats;
+    for (auto _ : state) {
+        grid.frame(stats);
     }
     stats.report(state);
 }
 BENCHMARK(BM_QtGridScrollReference)->Iterations(900)->Unit(benchmark::kMillisecond);
+
+// The picker's drag (thumbnails made ahead) and the bare grid's in turns,
+// so that a shared machine's slow spells, and the state of its caches,
+// fall on both alike.
+void BM_PickerGridScrollInTurns(benchmark::State& state) {
+    PickerOnScreen picker(true);
+    GridByHand reference;
+    bench::InTurns turns(kTurnFrames);
+    for (auto _ : state) {
+        turns.frame([&](bench::FrameStats& stats) { picker.frame(stats); },
+                    [&](bench::FrameStats& stats) { reference.frame(stats); });
+    }
+    turns.report(state);
+    picker.report(state);
+}
+BENCHMARK(BM_PickerGridScrollInTurns)->Iterations(900)->Unit(benchmark::kMillisecond);
 
 // One full-size photo (1242 x 1656) through the "午茶" filter.
 void BM_PickerFilterFullSize(benchmark::State& state) {

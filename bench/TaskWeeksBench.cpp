@@ -7,6 +7,8 @@
 // rows by hand as cheaply as it can: the list's pixels moved by the step,
 // the uncovered strip painted from texts laid out once and pictures
 // already at their device size, and the indicator drawn again.
+// BM_TaskWeeksDragInTurns measures the two in turns within one run
+// (InTurns), a stroke of each at a time.
 #include "tasks/KYAccompanyTaskController.h"
 
 #include "accounts/KYAuthManager.h"
@@ -30,6 +32,7 @@
 #include "service/store/ServiceStore.h"
 #include "support/BlitScroll.h"
 #include "support/FingerDrag.h"
+#include "support/InTurns.h"
 #include "tasks/KYAccompanyTaskLook.h"
 #include "platform/toolkit/core/Image.h"
 #include "platform/toolkit/text/Font.h"
@@ -130,114 +133,156 @@ bool seedWeeks(const QString& path, double now) {
     return ok;
 }
 
-void BM_TaskWeeksDragScroll(benchmark::State& state) {
-    Scheduler::main().useManualClock(DeviceClock::now());
-    net::Reachability::shared().setStatusForTesting(net::Reachability::Status::ReachableViaWiFi);
-    QTemporaryDir folder;
-    const QString path = folder.path() + QStringLiteral("/service.sqlite");
-    LocalService service;
-    const double now = service.now();
-    {
-        auto store = ServiceStore::open(path, now);
-        if (!store.ok()
-            || !(*store)->accounts().addGrant(AccountEndpoints::kFatherId, kToken, "bench-refresh", now + 86400)) {
-            state.SkipWithError("the store did not open");
-            return;
+// Task management on the father's 52 weeks, paged in, every week open, and
+// a finger on its list: frame() drags it a step, up to its end and back.
+class TaskWeeksOnScreen {
+public:
+    static constexpr bench::FingerDrag::Stroke kStroke{.x = 180, .low = 600, .high = 150, .step = 10};
+
+    // Null, with `error` said, when the set-up fails.
+    static std::unique_ptr<TaskWeeksOnScreen> open(QString& error) {
+        std::unique_ptr<TaskWeeksOnScreen> opened(new TaskWeeksOnScreen());
+        error = opened->setUp();
+        return error.isEmpty() ? std::move(opened) : nullptr;
+    }
+
+    ~TaskWeeksOnScreen() {
+        drag_.reset();
+        if (window_) {
+            window_->setRootViewController(nullptr);
         }
+        Scheduler::main().runUntilIdle();
+        KYUserInfo::sharedUserInfo().reset();
     }
-    if (!seedWeeks(path, now)) {
-        state.SkipWithError("the weeks could not be seeded");
-        return;
-    }
-    auto accounts = AccountEndpoints::install(service);
-    accounts->setClientSecret(kSecret);
-    auto opened = ServiceStore::open(path, now);
-    if (!opened.ok()) {
-        state.SkipWithError("the store did not open again");
-        return;
-    }
-    auto courses =
-        CourseEndpoints::install(service, accounts, std::shared_ptr<ServiceStore>(std::move(opened).value()));
-    auto& settings = Settings::shared();
-    settings.set(KYAuthManager::kClientSecretSetting, kSecret);
-    settings.set("service_base_url", service.baseUrl());
-    // The pictures stay placeholders, as in the home table's drag: the
-    // service here shares the main thread and would draw each one there.
-    settings.set("image_base_url", service.baseUrl() + QStringLiteral("/no-pictures"));
-    KYAuthManager::install();
-    KYUserInfo::sharedUserInfo().saveUserInfo(
-        Json::object({{"id", qint64(AccountEndpoints::kFatherId)},
-                      {"gender", "male"},
-                      {"filled_up_profile", true},
-                      {"couple_info", Json::object({{"id", qint64(AccountEndpoints::kMotherId)}})},
-                      {"token_type", "Bearer"},
-                      {"access_token", kToken},
-                      {"refresh_token", "bench-refresh"},
-                      {"expires_in", qint64(now + 86400)}}));
+    TaskWeeksOnScreen(const TaskWeeksOnScreen&) = delete;
+    TaskWeeksOnScreen& operator=(const TaskWeeksOnScreen&) = delete;
 
-    auto window = std::make_shared<Window>(ScreenMetrics{375, 667, 2});
-    auto screen = std::make_shared<KYAccompanyTaskController>();
-    window->setRootViewController(std::make_shared<NavigationController>(screen));
-    window->layoutIfNeededNow();
-    auto table = screen->myTableView();
-    bool paged = runUntil([&] { return !screen->loading() && !screen->myTasks().empty(); });
-    while (paged && !table->refreshHeader()->isHidden()) {
-        screen->loadPrev();
-        paged = runUntil([&] { return !screen->loading(); });
+    // One frame of the finger's drag, timed into `stats`.
+    void frame(bench::FrameStats& stats) {
+        const double offset = table_->contentOffset().y();
+        deepest_ = std::max(deepest_, offset);
+        drag_->frame(way_.next(offset, bottom_), stats);
     }
-    while (paged && !table->refreshFooter()->isHidden()) {
-        screen->loadNext();
-        paged = runUntil([&] { return !screen->loading(); });
-    }
-    if (!paged || screen->myTasks().size() != std::size_t(kWeeks)) {
-        state.SkipWithError("the weeks did not all load");
-        return;
-    }
-    for (const auto& week : screen->myTasks()) {
-        week->expand = true;
-    }
-    table->reloadData();
-    KYLoading::hideLoading();
-    // The loading overlay fades out over a moment, and the notice that
-    // paging to both ends at once put up ("no more tasks") shows for its
-    // time and fades too: the drag is timed once they have gone, as a
-    // parent's drag would start on the loaded list (timed during the fades,
-    // its frames repaint the rows under them too, which the reference
-    // never draws).
-    Scheduler::main().advance(UIViewControllerKYHUD::kDefaultDuration + 1.0);
-    window->layoutIfNeededNow();
 
-    QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
-    backing.setDevicePixelRatio(2);
-    backing.fill(Qt::transparent);
-    bench::FrameStats stats;
-    double deepest = 0;
-    {
-        bench::FingerDrag drag(*window, backing, {.x = 180, .low = 600, .high = 150, .step = 10});
-        bool up = true;
-        const double bottom = table->contentSize().height() - table->bounds().height();
-        for (auto _ : state) {
-            const double offset = table->contentOffset().y();
-            deepest = std::max(deepest, offset);
-            if (up && offset >= bottom - 1) {
-                up = false;
-            } else if (!up && offset <= 0) {
-                up = true;
+    void report(benchmark::State& state) const {
+        state.counters["repainted_share"] = drag_->repaintedShare();
+        state.counters["weeks"] = double(screen_->myTasks().size());
+        state.counters["content_height"] = table_->contentSize().height();
+        state.counters["max_offset_reached"] = deepest_;
+        const QRectF list = table_->convertRectTo(table_->bounds(), nullptr);
+        state.counters["list_top"] = list.top();
+        state.counters["list_height"] = list.height();
+    }
+
+private:
+    TaskWeeksOnScreen() = default;
+
+    QString setUp() {
+        Scheduler::main().useManualClock(DeviceClock::now());
+        net::Reachability::shared().setStatusForTesting(net::Reachability::Status::ReachableViaWiFi);
+        const QString path = folder_.path() + QStringLiteral("/service.sqlite");
+        const double now = service_.now();
+        {
+            auto store = ServiceStore::open(path, now);
+            if (!store.ok()
+                || !(*store)->accounts().addGrant(AccountEndpoints::kFatherId, kToken, "bench-refresh", now + 86400)) {
+                return QStringLiteral("the store did not open");
             }
-            drag.frame(up ? bench::FingerDrag::Direction::Up : bench::FingerDrag::Direction::Down, stats);
         }
-        state.counters["repainted_share"] = drag.repaintedShare();
+        if (!seedWeeks(path, now)) {
+            return QStringLiteral("the weeks could not be seeded");
+        }
+        accounts_ = AccountEndpoints::install(service_);
+        accounts_->setClientSecret(kSecret);
+        auto opened = ServiceStore::open(path, now);
+        if (!opened.ok()) {
+            return QStringLiteral("the store did not open again");
+        }
+        courses_ =
+            CourseEndpoints::install(service_, accounts_, std::shared_ptr<ServiceStore>(std::move(opened).value()));
+        auto& settings = Settings::shared();
+        settings.set(KYAuthManager::kClientSecretSetting, kSecret);
+        settings.set("service_base_url", service_.baseUrl());
+        // The pictures stay placeholders, as in the home table's drag: the
+        // service here shares the main thread and would draw each one there.
+        settings.set("image_base_url", service_.baseUrl() + QStringLiteral("/no-pictures"));
+        KYAuthManager::install();
+        KYUserInfo::sharedUserInfo().saveUserInfo(
+            Json::object({{"id", qint64(AccountEndpoints::kFatherId)},
+                          {"gender", "male"},
+                          {"filled_up_profile", true},
+                          {"couple_info", Json::object({{"id", qint64(AccountEndpoints::kMotherId)}})},
+                          {"token_type", "Bearer"},
+                          {"access_token", kToken},
+                          {"refresh_token", "bench-refresh"},
+                          {"expires_in", qint64(now + 86400)}}));
+
+        window_ = std::make_shared<Window>(ScreenMetrics{375, 667, 2});
+        screen_ = std::make_shared<KYAccompanyTaskController>();
+        window_->setRootViewController(std::make_shared<NavigationController>(screen_));
+        window_->layoutIfNeededNow();
+        table_ = screen_->myTableView();
+        bool paged = runUntil([&] { return !screen_->loading() && !screen_->myTasks().empty(); });
+        while (paged && !table_->refreshHeader()->isHidden()) {
+            screen_->loadPrev();
+            paged = runUntil([&] { return !screen_->loading(); });
+        }
+        while (paged && !table_->refreshFooter()->isHidden()) {
+            screen_->loadNext();
+            paged = runUntil([&] { return !screen_->loading(); });
+        }
+        if (!paged || screen_->myTasks().size() != std::size_t(kWeeks)) {
+            return QStringLiteral("the weeks did not all load");
+        }
+        for (const auto& week : screen_->myTasks()) {
+            week->expand = true;
+        }
+        table_->reloadData();
+        KYLoading::hideLoading();
+        // The loading overlay fades out over a moment, and the notice that
+        // paging to both ends at once put up ("no more tasks") shows for its
+        // time and fades too: the drag is timed once they have gone, as a
+        // parent's drag would start on the loaded list (timed during the
+        // fades, its frames repaint the rows under them too, which the
+        // reference never draws).
+        Scheduler::main().advance(UIViewControllerKYHUD::kDefaultDuration + 1.0);
+        window_->layoutIfNeededNow();
+
+        backing_ = QImage(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
+        backing_.setDevicePixelRatio(2);
+        backing_.fill(Qt::transparent);
+        drag_ = std::make_unique<bench::FingerDrag>(*window_, backing_, kStroke);
+        bottom_ = table_->contentSize().height() - table_->bounds().height();
+        return {};
+    }
+
+    QTemporaryDir folder_;
+    LocalService service_;
+    std::shared_ptr<AccountEndpoints> accounts_;
+    std::shared_ptr<CourseEndpoints> courses_;
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<KYAccompanyTaskController> screen_;
+    std::shared_ptr<TableView> table_;
+    QImage backing_;
+    std::unique_ptr<bench::FingerDrag> drag_;
+    double bottom_ = 0;
+    double deepest_ = 0;
+    bench::UpAndDown way_;
+};
+
+void BM_TaskWeeksDragScroll(benchmark::State& state) {
+    QString error;
+    auto screen = TaskWeeksOnScreen::open(error);
+    if (!screen) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    bench::FrameStats stats;
+    for (auto _ : state) {
+        screen->frame(stats);
     }
     stats.report(state);
-    state.counters["weeks"] = double(screen->myTasks().size());
-    state.counters["content_height"] = table->contentSize().height();
-    state.counters["max_offset_reached"] = deepest;
-    const QRectF list = table->convertRectTo(table->bounds(), nullptr);
-    state.counters["list_top"] = list.top();
-    state.counters["list_height"] = list.height();
-    window->setRootViewController(nullptr);
-    Scheduler::main().runUntilIdle();
-    KYUserInfo::sharedUserInfo().reset();
+    screen->report(state);
 }
 BENCHMARK(BM_TaskWeeksDragScroll)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
@@ -396,27 +441,34 @@ private:
 };
 
 void BM_TaskWeeksDragReference(benchmark::State& state) {
-    TaskWeeksByHand list;
-    QImage backing(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
-    backing.setDevicePixelRatio(TaskWeeksByHand::kScale);
-    backing.fill(Qt::white);
+    bench::DraggedByHand<TaskWeeksByHand> list(TaskWeeksOnScreen::kStroke.step);
     bench::FrameStats stats;
-    constexpr double kStep = 10;
-    double offset = 0;
-    bool up = true;
     for (auto _ : state) {
-        if (up && offset + kStep > list.maxOffset()) {
-            up = false;
-        } else if (!up && offset - kStep < 0) {
-            up = true;
-        }
-        const double step = up ? kStep : -kStep;
-        offset += step;
-        auto sample = stats.sample();
-        list.frame(backing, step);
+        list.frame(stats);
     }
     stats.report(state);
 }
 BENCHMARK(BM_TaskWeeksDragReference)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+// The screen's drag and the bare list's in turns, a stroke of each at a
+// time, so that a shared machine's slow spells and the state of its caches
+// fall on both alike: each turn starts after the other's.
+void BM_TaskWeeksDragInTurns(benchmark::State& state) {
+    QString error;
+    auto screen = TaskWeeksOnScreen::open(error);
+    if (!screen) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    bench::DraggedByHand<TaskWeeksByHand> reference(TaskWeeksOnScreen::kStroke.step);
+    bench::InTurns turns(TaskWeeksOnScreen::kStroke.frames());
+    for (auto _ : state) {
+        turns.frame([&](bench::FrameStats& stats) { screen->frame(stats); },
+                    [&](bench::FrameStats& stats) { reference.frame(stats); });
+    }
+    turns.report(state);
+    screen->report(state);
+}
+BENCHMARK(BM_TaskWeeksDragInTurns)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 } // namespace

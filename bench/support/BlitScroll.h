@@ -4,6 +4,8 @@
 // comes into view is painted (by the caller). The references of the drag
 // benchmarks share it, so each is as cheap as such a list can be.
 
+#include "support/FrameStats.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
@@ -80,5 +82,37 @@ void blitScrollFrame(QImage& backing, const QRectF& list, double scale, double s
     painter.setBrush(QColor(0, 0, 0, 89));
     painter.drawRoundedRect(bar, 1.25, 1.25);
 }
+
+// A hand-written list (`List`: kScale, maxOffset() and frame(backing,
+// step)) dragged a step a frame, up to its end and back, into its own
+// window's pixels (750x1334 at scale 2).
+template <class List>
+class DraggedByHand {
+public:
+    explicit DraggedByHand(double step) : step_(step), backing_(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied) {
+        backing_.setDevicePixelRatio(List::kScale);
+        backing_.fill(Qt::white);
+    }
+
+    // One frame, timed into `stats`.
+    void frame(FrameStats& stats) {
+        if (up_ && offset_ + step_ > list_.maxOffset()) {
+            up_ = false;
+        } else if (!up_ && offset_ - step_ < 0) {
+            up_ = true;
+        }
+        const double step = up_ ? step_ : -step_;
+        offset_ += step;
+        auto sample = stats.sample();
+        list_.frame(backing_, step);
+    }
+
+private:
+    List list_;
+    double step_;
+    QImage backing_;
+    double offset_ = 0;
+    bool up_ = true;
+};
 
 } // namespace bench

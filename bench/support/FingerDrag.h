@@ -16,6 +16,8 @@
 
 #include <QImage>
 
+#include <cmath>
+
 namespace bench {
 
 class FingerDrag {
@@ -26,6 +28,9 @@ public:
         double low = 600;  // where an upward stroke starts
         double high = 150; // and ends
         double step = 10;  // points per frame
+
+        // The frames of one stroke.
+        int frames() const { return int(std::lround((low - high) / step)); }
     };
 
     static constexpr double kFrameInterval = 1.0 / 60;
@@ -108,6 +113,23 @@ private:
     bool counting_ = false;
     double repainted_ = 0;
     int frames_ = 0;
+};
+
+// Which way the finger goes next along a list: up until its end, then
+// down until its top, and so on.
+class UpAndDown {
+public:
+    FingerDrag::Direction next(double offset, double bottom) {
+        if (up_ && offset >= bottom - 1) {
+            up_ = false;
+        } else if (!up_ && offset <= 0) {
+            up_ = true;
+        }
+        return up_ ? FingerDrag::Direction::Up : FingerDrag::Direction::Down;
+    }
+
+private:
+    bool up_ = true;
 };
 
 } // namespace bench
