@@ -7,6 +7,8 @@
 // invalidating and repainting the window's kept pixels. The reference
 // (BM_KYPlayerViewFrameReference) draws the same picture at the same place
 // on a canvas of the same size with a bare QPainter.
+// BM_KYPlayerViewFrameInTurns measures the two in turns within one run
+// (InTurns).
 //
 // BM_FirstFrameFromTheEmbeddedService: from play to the first picture on
 // the main thread, for a lesson video served by the app's embedded service
@@ -26,6 +28,7 @@
 #include "service/courses/CourseEndpoints.h"
 #include "service/EmbeddedService.h"
 #include "support/FrameStats.h"
+#include "support/InTurns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +53,12 @@ using namespace platform;
 constexpr QSize kWindowPixels(750, 1334);
 constexpr QSize kVideoPixels(1280, 720);
 constexpr int kOpens = 20;
+// Frames of a turn, and of ours in all, when the player and the reference
+// take turns: ten seconds of video at 60 frames a second, for ten turns
+// each. Playing has no pauses, so a turn's first, colder frames stay a
+// small share of the frames.
+constexpr int kTurnFrames = 600;
+constexpr int kInTurnsFrames = 10 * kTurnFrames;
 constexpr int kStepTimeoutMs = 30000;
 const QString kClipPath = CourseEndpoints::kMediaFolder + QStringLiteral("/clip-play.mp4");
 
@@ -88,60 +97,116 @@ QImage videoPicture(QColor colour) {
     return image;
 }
 
-void BM_KYPlayerViewFrame(benchmark::State& state) {
-    auto engine = std::make_shared<StandInEngine>();
-    MediaModule::setEngineForTesting(engine);
-    net::Reachability::shared().setStatusForTesting(net::Reachability::Status::ReachableViaWiFi);
-    {
+// The player view filling the window, playing, its bar shown, on an
+// engine that plays nothing: frame() hands it the next picture and paints.
+class PlayerOnScreen {
+public:
+    PlayerOnScreen() : engine_(std::make_shared<StandInEngine>()) {
+        MediaModule::setEngineForTesting(engine_);
+        net::Reachability::shared().setStatusForTesting(net::Reachability::Status::ReachableViaWiFi);
         ScreenMetrics screen{kWindowPixels.width() / 2.0, kWindowPixels.height() / 2.0, 2};
-        auto window = std::make_shared<Window>(screen);
-        auto root = View::create(window->bounds());
-        window->setRootView(root);
-        window->makeKeyAndVisible();
-        auto view =
-            View::create<KYPlayerView>(QUrl(QStringLiteral("http://127.0.0.1:1/media/lesson.mp4")), window->bounds());
-        root->addSubview(view);
+        window_ = std::make_shared<Window>(screen);
+        auto root = View::create(window_->bounds());
+        window_->setRootView(root);
+        window_->makeKeyAndVisible();
+        view_ =
+            View::create<KYPlayerView>(QUrl(QStringLiteral("http://127.0.0.1:1/media/lesson.mp4")), window_->bounds());
+        root->addSubview(view_);
         Scheduler::main().runUntilIdle(); // ready: playing, bar shown
-        QImage canvas = window->renderImage();
-        window->takeDirtyRegion();
+        canvas_ = window_->renderImage();
+        window_->takeDirtyRegion();
         // The decoding side's pictures, scaled where the view wants them.
-        const QSize wanted = engine->receiver->wantedSize(kVideoPixels);
-        const QImage pictures[] = {videoPicture(Qt::red).scaled(wanted), videoPicture(Qt::green).scaled(wanted)};
-
-        bench::FrameStats stats;
-        int n = 0;
-        for (auto _ : state) {
-            engine->receiver->frameArrived(pictures[n % 2], kVideoPixels, n / 30.0);
-            ++n;
-            auto sample = stats.sample();
-            Scheduler::main().runUntilIdle();
-            benchmark::DoNotOptimize(window->paintUpdate(canvas));
-        }
-        stats.report(state);
-        view->shutdown();
+        const QSize wanted = engine_->receiver->wantedSize(kVideoPixels);
+        pictures_[0] = videoPicture(Qt::red).scaled(wanted);
+        pictures_[1] = videoPicture(Qt::green).scaled(wanted);
     }
-    MediaModule::setEngineForTesting(nullptr);
+    ~PlayerOnScreen() {
+        view_->shutdown();
+        view_.reset();
+        window_.reset();
+        MediaModule::setEngineForTesting(nullptr);
+    }
+    PlayerOnScreen(const PlayerOnScreen&) = delete;
+    PlayerOnScreen& operator=(const PlayerOnScreen&) = delete;
+
+    // One frame, timed into `stats`: the picture handed over (not timed),
+    // then the main thread's share.
+    void frame(bench::FrameStats& stats) {
+        engine_->receiver->frameArrived(pictures_[n_ % 2], kVideoPixels, n_ / 30.0);
+        ++n_;
+        auto sample = stats.sample();
+        Scheduler::main().runUntilIdle();
+        benchmark::DoNotOptimize(window_->paintUpdate(canvas_));
+    }
+
+private:
+    std::shared_ptr<StandInEngine> engine_;
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<KYPlayerView> view_;
+    QImage canvas_;
+    QImage pictures_[2];
+    int n_ = 0;
+};
+
+// The reference: the same pictures drawn at the same place on a canvas of
+// the window's size with a bare QPainter.
+class BareVideoFrame {
+public:
+    BareVideoFrame() : canvas_(kWindowPixels, QImage::Format_ARGB32_Premultiplied) {
+        canvas_.fill(Qt::black);
+        place_ = videoRectFor(QSizeF(kVideoPixels), QRectF(QPointF(0, 0), QSizeF(kWindowPixels)),
+                              VideoGravity::ResizeAspect);
+        pictures_[0] = videoPicture(Qt::red).scaled(place_.size().toSize());
+        pictures_[1] = videoPicture(Qt::green).scaled(place_.size().toSize());
+    }
+
+    void frame(bench::FrameStats& stats) {
+        const QImage& next = pictures_[n_++ % 2];
+        auto sample = stats.sample();
+        QPainter painter(&canvas_);
+        painter.drawImage(place_.topLeft().toPoint(), next);
+    }
+
+private:
+    QImage canvas_;
+    QRectF place_;
+    QImage pictures_[2];
+    int n_ = 0;
+};
+
+void BM_KYPlayerViewFrame(benchmark::State& state) {
+    PlayerOnScreen player;
+    bench::FrameStats stats;
+    for (auto _ : state) {
+        player.frame(stats);
+    }
+    stats.report(state);
 }
 BENCHMARK(BM_KYPlayerViewFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_KYPlayerViewFrameReference(benchmark::State& state) {
-    QImage canvas(kWindowPixels, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::black);
-    const QRectF place =
-        videoRectFor(QSizeF(kVideoPixels), QRectF(QPointF(0, 0), QSizeF(kWindowPixels)), VideoGravity::ResizeAspect);
-    const QImage pictures[] = {videoPicture(Qt::red).scaled(place.size().toSize()),
-                               videoPicture(Qt::green).scaled(place.size().toSize())};
+    BareVideoFrame reference;
     bench::FrameStats stats;
-    int n = 0;
     for (auto _ : state) {
-        const QImage& next = pictures[n++ % 2];
-        auto sample = stats.sample();
-        QPainter painter(&canvas);
-        painter.drawImage(place.topLeft().toPoint(), next);
+        reference.frame(stats);
     }
     stats.report(state);
 }
 BENCHMARK(BM_KYPlayerViewFrameReference)->Unit(benchmark::kMicrosecond);
+
+// The two in turns within one run, so that a shared machine's slow spells
+// fall on both alike.
+void BM_KYPlayerViewFrameInTurns(benchmark::State& state) {
+    PlayerOnScreen player;
+    BareVideoFrame reference;
+    bench::InTurns turns(kTurnFrames);
+    for (auto _ : state) {
+        turns.frame([&](bench::FrameStats& stats) { player.frame(stats); },
+                    [&](bench::FrameStats& stats) { reference.frame(stats); });
+    }
+    turns.report(state);
+}
+BENCHMARK(BM_KYPlayerViewFrameInTurns)->Iterations(kInTurnsFrames)->Unit(benchmark::kMicrosecond);
 
 // Runs the event loop (and the main queue) until `done` holds; false when
 // it never did.
