@@ -1,16 +1,21 @@
 #include "service/accounts/AccountEndpoints.h"
 #include "api/KYEndpoints.h"
 
+#include "service/server/Endpoint.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QTimeZone>
 
+using endpoint::isMobile;
+using endpoint::refusal;
+using endpoint::storeFailure;
+using endpoint::success;
 using platform::Json;
 
 namespace {
 
-const char* const kSuccess = "success";
 // Dates the app sends are days in China.
 constexpr int kServiceZoneOffset = 8 * 3600;
 // Tokens of every kind: 40 hexadecimal digits.
@@ -22,17 +27,6 @@ QString randomToken() {
         token += QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, QLatin1Char('0'));
     }
     return token.left(kTokenHexLength);
-}
-
-bool isMobile(const QString& phone) {
-    if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))) {
-        return false;
-    }
-    return std::all_of(phone.begin(), phone.end(), [](QChar c) { return c.isDigit(); });
-}
-
-LocalService::Answer refusal(int code, const char* msg) {
-    return LocalService::envelope(code, QString::fromUtf8(msg));
 }
 
 // A form field; empty when absent.
@@ -48,10 +42,6 @@ constexpr quint32 kValidationCodeRange = 1000000;
 QString randomValidationCode() {
     return QString::number(QRandomGenerator::system()->bounded(kValidationCodeRange))
         .rightJustified(kValidationCodeDigits, QLatin1Char('0'));
-}
-
-LocalService::Answer storeFailure() {
-    return refusal(AccountEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
 }
 
 constexpr double kHour = 3600;
@@ -288,7 +278,7 @@ LocalService::Answer AccountEndpoints::logout(const Request& request) {
     if (!token.isEmpty() && !store->accounts().endGrant(token)) {
         return storeFailure();
     }
-    return LocalService::envelope(LocalService::kSuccessCode, QString::fromLatin1(kSuccess));
+    return success("success");
 }
 
 LocalService::Answer AccountEndpoints::sendValidationCode(const Request& request) {
@@ -322,9 +312,7 @@ LocalService::Answer AccountEndpoints::sendValidationCode(const Request& request
     codes_[phone] = sent;
     // In place of the text message or call, for the person at the machine.
     qInfo("account service: code %s for %s", qPrintable(sent.code), qPrintable(phone));
-    return LocalService::envelope(LocalService::kSuccessCode, type == QLatin1String("sms")
-                                                                  ? QStringLiteral("验证码已发送")
-                                                                  : QStringLiteral("请留意来电"));
+    return success(type == QLatin1String("sms") ? "验证码已发送" : "请留意来电");
 }
 
 LocalService::Answer AccountEndpoints::userInfo(const Request& request) const {
@@ -338,8 +326,7 @@ LocalService::Answer AccountEndpoints::userInfo(const Request& request) const {
     if (!couple) {
         return storeFailure();
     }
-    return LocalService::envelope(LocalService::kSuccessCode, QString::fromLatin1(kSuccess),
-                                  Json::object({{QStringLiteral("user_info"), record(*couple)}}));
+    return success("success", Json::object({{QStringLiteral("user_info"), record(*couple)}}));
 }
 
 LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
@@ -381,7 +368,7 @@ LocalService::Answer AccountEndpoints::updateProfile(const Request& request) {
     if (!store->accounts().updateAccount(*user)) {
         return storeFailure();
     }
-    return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("修改成功"));
+    return success("修改成功");
 }
 
 LocalService::Answer AccountEndpoints::updateBabyProfile(const Request& request) {
@@ -419,7 +406,7 @@ LocalService::Answer AccountEndpoints::updateBabyProfile(const Request& request)
     if (!store->accounts().updateAccount(*user)) {
         return storeFailure();
     }
-    return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("修改成功"));
+    return success("修改成功");
 }
 
 LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
@@ -476,7 +463,7 @@ LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
     if (!saved) {
         return storeFailure();
     }
-    return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("保存成功"));
+    return success("保存成功");
 }
 
 std::optional<LocalService::Answer> AccountEndpoints::grantFor(AccountStore& store, quint64 userId) {
@@ -485,11 +472,10 @@ std::optional<LocalService::Answer> AccountEndpoints::grantFor(AccountStore& sto
     if (!store.addGrant(userId, accessToken, refreshToken, service_->now() + static_cast<double>(tokenLifetime_))) {
         return std::nullopt;
     }
-    return LocalService::envelope(LocalService::kSuccessCode, QString::fromLatin1(kSuccess),
-                                  Json::object({{QStringLiteral("token_type"), kTokenType},
-                                                {QStringLiteral("access_token"), accessToken},
-                                                {QStringLiteral("refresh_token"), refreshToken},
-                                                {QStringLiteral("expires_in"), tokenLifetime_}}));
+    return success("success", Json::object({{QStringLiteral("token_type"), kTokenType},
+                                            {QStringLiteral("access_token"), accessToken},
+                                            {QStringLiteral("refresh_token"), refreshToken},
+                                            {QStringLiteral("expires_in"), tokenLifetime_}}));
 }
 
 std::optional<AccountEndpoints::User> AccountEndpoints::userWithPhone(AccountStore& store, const QString& phone) {

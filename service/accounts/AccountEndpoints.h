@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/server/Endpoint.h"
 #include "service/server/LocalService.h"
 #include "service/store/ServiceStore.h"
 #include "service/store/ServiceStoreHandle.h"
@@ -62,7 +63,7 @@ public:
     static constexpr int kNameTooLongCode = 100201;
     static constexpr int kBadAvatarCode = 100202;
     // The store could not be written; nothing changed.
-    static constexpr int kStoreFailedCode = 100500;
+    static constexpr int kStoreFailedCode = endpoint::kStoreFailedCode;
     static constexpr int kMaxNameLength = 14;
 
     static inline const QString kMotherPhone = QStringLiteral("13812345678");

@@ -5,6 +5,7 @@
 #include "service/tasks/JoinEndpoints.h"
 #include "service/finish/FinishEndpoints.h"
 #include "service/ServiceDays.h"
+#include "service/server/Endpoint.h"
 #include "service/tasks/TaskEndpoints.h"
 
 #include "platform/toolkit/core/Image.h"
@@ -12,51 +13,17 @@
 #include <set>
 #include <variant>
 
+using endpoint::answerOf;
+using endpoint::numberField;
+using endpoint::refusal;
+using endpoint::storeFailure;
+using endpoint::success;
+using endpoint::successBody;
 using platform::Json;
 
 namespace {
 
-const char* const kSuccess = "success";
 constexpr qint64 kWeek = 7 * service_days::kDay;
-
-LocalService::Answer refusal(int code, const char* msg) {
-    return LocalService::envelope(code, QString::fromUtf8(msg));
-}
-
-LocalService::Answer success(const char* msg, const Json& payload = Json::object()) {
-    return LocalService::envelope(LocalService::kSuccessCode, QString::fromUtf8(msg), payload);
-}
-
-// A success's envelope, for the payload's members to be set into in place:
-// a large payload is never copied into it.
-Json successBody() {
-    return Json::object({{QStringLiteral("code"), LocalService::kSuccessCode}, {QStringLiteral("msg"), kSuccess}});
-}
-
-LocalService::Answer answerOf(const Json& body) {
-    LocalService::Answer answer;
-    answer.body = body.dump();
-    return answer;
-}
-
-LocalService::Answer storeFailure() {
-    return refusal(CourseEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
-}
-
-// A whole-number field: absent gives `absent`; anything but decimal digits
-// gives nothing.
-std::optional<quint64> numberField(const LocalService::Request& request, const char* name, quint64 absent = 0) {
-    const QString name16 = QString::fromLatin1(name);
-    for (const auto& [key, value] : request.formFields()) {
-        if (key != name16) {
-            continue;
-        }
-        bool ok = false;
-        const quint64 number = value.trimmed().toULongLong(&ok);
-        return ok ? std::optional<quint64>(number) : std::nullopt;
-    }
-    return absent;
-}
 
 } // namespace
 
@@ -374,8 +341,8 @@ LocalService::Answer CourseEndpoints::weeklyTasks(const Request& request, quint6
 }
 
 LocalService::Answer CourseEndpoints::list(const Request& request, quint64 userId, ServiceStore& store) const {
-    const std::optional<quint64> page = numberField(request, "page", 1);
-    const std::optional<quint64> pageSize = numberField(request, "page_size", kDefaultPageSize);
+    const std::optional<quint64> page = numberField(request, "page", {.absent = 1});
+    const std::optional<quint64> pageSize = numberField(request, "page_size", {.absent = kDefaultPageSize});
     const QString tab = request.formField(QStringLiteral("tab"));
     const bool collection = tab == QLatin1String("collection");
     if ((!collection && tab != QLatin1String("more")) || !page || *page == 0 || !pageSize || *pageSize == 0
@@ -414,7 +381,7 @@ LocalService::Answer CourseEndpoints::seriesDetail(const Request& request, quint
     if (!page) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    return success(kSuccess, answers().seriesDetail(*page));
+    return success("success", answers().seriesDetail(*page));
 }
 
 LocalService::Answer CourseEndpoints::seriesRows(const Request& request, quint64 userId, ServiceStore& store) const {
@@ -425,7 +392,7 @@ LocalService::Answer CourseEndpoints::seriesRows(const Request& request, quint64
     if (store.courses().kindOf(*seriesId) != CourseStore::Kind::Series) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    return success(kSuccess, CourseAnswers::seriesRows(store.courses().seriesRows(*seriesId)));
+    return success("success", CourseAnswers::seriesRows(store.courses().seriesRows(*seriesId)));
 }
 
 LocalService::Answer CourseEndpoints::classDetail(const Request& request, quint64 userId, ServiceStore& store) const {
@@ -443,7 +410,7 @@ LocalService::Answer CourseEndpoints::classDetail(const Request& request, quint6
     if (!page) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    return success(kSuccess, answers().classDetail(*page, store.plan().finishRecords(*classId, userId)));
+    return success("success", answers().classDetail(*page, store.plan().finishRecords(*classId, userId)));
 }
 
 LocalService::Answer CourseEndpoints::guideDetail(const Request& request, quint64 userId, ServiceStore& store) const {
@@ -460,5 +427,5 @@ LocalService::Answer CourseEndpoints::guideDetail(const Request& request, quint6
     if (!page) {
         return refusal(kNoSuchCourseCode, "课程不存在");
     }
-    return success(kSuccess, answers().guideDetail(*page));
+    return success("success", answers().guideDetail(*page));
 }

@@ -1,25 +1,20 @@
 #include "service/family/FamilyEndpoints.h"
 #include "api/KYEndpoints.h"
 
+#include "service/server/Endpoint.h"
+
 #include <QStringList>
 
 #include <optional>
 
+using endpoint::isMobile;
+using endpoint::numberField;
+using endpoint::refusal;
+using endpoint::storeFailure;
+using endpoint::success;
 using platform::Json;
 
 namespace {
-
-LocalService::Answer refusal(int code, const char* msg) {
-    return LocalService::envelope(code, QString::fromUtf8(msg));
-}
-
-LocalService::Answer success(const char* msg, const Json& payload = Json::object()) {
-    return LocalService::envelope(LocalService::kSuccessCode, QString::fromUtf8(msg), payload);
-}
-
-LocalService::Answer storeFailure() {
-    return refusal(FamilyEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
-}
 
 // Linking two parents of the same role would give them no family to
 // share: refused, naming the role so the parent sees why.
@@ -32,22 +27,8 @@ std::optional<LocalService::Answer> sameRoleRefusal(const PlanStore& plan, quint
                    role == QLatin1String("mother") ? "对方与你同为妈妈，不能关联" : "对方与你同为爸爸，不能关联");
 }
 
-bool isMobile(const QString& phone) {
-    return phone.size() == 11 && phone.startsWith(QLatin1Char('1'))
-           && std::all_of(phone.begin(), phone.end(), [](QChar c) { return c.isDigit(); });
-}
-
-// A whole number field: absent or empty gives `absent`; anything but
-// decimal digits gives nothing.
-std::optional<quint64> numberField(const LocalService::Request& request, const QString& name, quint64 absent = 0) {
-    const QString text = request.formField(name).trimmed();
-    if (text.isEmpty()) {
-        return absent;
-    }
-    bool ok = false;
-    const quint64 number = text.toULongLong(&ok);
-    return ok ? std::optional<quint64>(number) : std::nullopt;
-}
+// The family's ids: a field left empty reads as absent, 0.
+constexpr endpoint::NumberRule kNumber{.emptyIsAbsent = true};
 
 QString schemeLink(const QString& viewName, const QString& query = {}) {
     return FamilyEndpoints::kAppScheme + QStringLiteral("://") + viewName
@@ -221,7 +202,7 @@ LocalService::Answer FamilyEndpoints::create(const Request& request, quint64 use
 }
 
 LocalService::Answer FamilyEndpoints::show(const Request& request, quint64 userId, ServiceStore& store) const {
-    const std::optional<quint64> requestId = numberField(request, QStringLiteral("matching_request_id"));
+    const std::optional<quint64> requestId = numberField(request, QStringLiteral("matching_request_id"), kNumber);
     const auto linkRequest = requestId ? store.accounts().linkRequest(*requestId) : std::nullopt;
     // Somebody else's request is answered as one that does not exist.
     if (!linkRequest || linkRequest->toUserId != userId) {
@@ -246,7 +227,7 @@ LocalService::Answer FamilyEndpoints::show(const Request& request, quint64 userI
 
 LocalService::Answer FamilyEndpoints::answerRequest(const Request& request, quint64 userId, ServiceStore& store,
                                                     bool accept) const {
-    const std::optional<quint64> requestId = numberField(request, QStringLiteral("matching_request_id"));
+    const std::optional<quint64> requestId = numberField(request, QStringLiteral("matching_request_id"), kNumber);
     AccountStore& accounts = store.accounts();
     std::optional<Answer> refused;
     const bool done = store.transaction([&] {
@@ -302,7 +283,7 @@ LocalService::Answer FamilyEndpoints::answerRequest(const Request& request, quin
 }
 
 LocalService::Answer FamilyEndpoints::divorce(const Request& request, quint64 userId, ServiceStore& store) const {
-    const std::optional<quint64> coupleId = numberField(request, QStringLiteral("couple_id"));
+    const std::optional<quint64> coupleId = numberField(request, QStringLiteral("couple_id"), kNumber);
     std::optional<Answer> refused;
     const bool done = store.transaction([&] {
         const auto user = store.accounts().account(userId);
@@ -326,8 +307,9 @@ LocalService::Answer FamilyEndpoints::divorce(const Request& request, quint64 us
 
 LocalService::Answer FamilyEndpoints::systemMessages(const Request& request, quint64 userId,
                                                      ServiceStore& store) const {
-    const std::optional<quint64> lastId = numberField(request, QStringLiteral("last_id"));
-    const std::optional<quint64> size = numberField(request, QStringLiteral("page_size"), kDefaultPageSize);
+    const std::optional<quint64> lastId = numberField(request, QStringLiteral("last_id"), kNumber);
+    const std::optional<quint64> size =
+        numberField(request, QStringLiteral("page_size"), {.absent = kDefaultPageSize, .emptyIsAbsent = true});
     if (!lastId || !size) {
         return refusal(kBadParameterCode, "参数错误");
     }

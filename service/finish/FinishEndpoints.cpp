@@ -3,42 +3,22 @@
 #include "service/courses/CourseAnswers.h"
 #include "service/courses/CourseEndpoints.h"
 #include "service/ServiceDays.h"
+#include "service/server/Endpoint.h"
 
 #include <variant>
 
+using endpoint::field;
+using endpoint::numberField;
+using endpoint::refusal;
+using endpoint::storeFailure;
+using endpoint::success;
 using platform::Json;
 
 namespace {
 
-LocalService::Answer refusal(int code, const char* msg) {
-    return LocalService::envelope(code, QString::fromUtf8(msg));
-}
-
-// The first value of a field; nothing when it is absent.
-std::optional<QString> field(const LocalService::Request& request, const char* name) {
-    const QString name16 = QString::fromLatin1(name);
-    for (const auto& [key, value] : request.formFields()) {
-        if (key == name16) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
 // A whole number of decimal digits (blanks around allowed); nothing for
-// anything else, a sign included.
-std::optional<quint64> number(const std::optional<QString>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty() || !std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); })) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const quint64 value = trimmed.toULongLong(&ok);
-    return ok ? std::optional<quint64>(value) : std::nullopt;
-}
+// anything else, a sign included, and for an absent field.
+constexpr endpoint::NumberRule kNumber{.absent = std::nullopt, .digitsOnly = true};
 
 // What a record is about: a pending task of the caller's family, or a
 // class named with its series.
@@ -49,8 +29,8 @@ struct Subject {
 
 std::variant<Subject, LocalService::Answer> subjectOf(const LocalService::Request& request, quint64 userId,
                                                       ServiceStore& store, bool needsPending) {
-    if (const std::optional<QString> taskText = field(request, "accompany_task_id")) {
-        const std::optional<quint64> taskId = number(taskText);
+    if (field(request, "accompany_task_id")) {
+        const std::optional<quint64> taskId = numberField(request, "accompany_task_id", kNumber);
         if (!taskId || *taskId == 0) {
             return refusal(CourseEndpoints::kBadParameterCode, "参数错误");
         }
@@ -69,15 +49,15 @@ std::variant<Subject, LocalService::Answer> subjectOf(const LocalService::Reques
         }
         return Subject{task->id, *facts};
     }
-    const std::optional<quint64> classId = number(field(request, "course_id"));
-    const std::optional<QString> suiteText = field(request, "suite_course_id");
-    const std::optional<quint64> suiteId = suiteText ? number(suiteText) : std::optional<quint64>(0);
+    const std::optional<quint64> classId = numberField(request, "course_id", kNumber);
+    const bool suiteNamed = field(request, "suite_course_id").has_value();
+    const std::optional<quint64> suiteId = numberField(request, "suite_course_id", {.absent = 0, .digitsOnly = true});
     if (!classId || *classId == 0 || !suiteId) {
         return refusal(CourseEndpoints::kBadParameterCode, "参数错误");
     }
     const std::optional<FinishStore::ClassFacts> facts = store.finishes().classFacts(*classId);
     // The proposal needs the class alone; a record names its series too.
-    if (!facts || (suiteText && facts->suiteId != *suiteId)) {
+    if (!facts || (suiteNamed && facts->suiteId != *suiteId)) {
         return refusal(CourseEndpoints::kNoSuchCourseCode, "课程不存在");
     }
     return Subject{0, *facts};
@@ -90,9 +70,7 @@ LocalService::Answer FinishEndpoints::courseDuration(const Request& request, qui
     if (const auto* refused = std::get_if<Answer>(&subject)) {
         return *refused;
     }
-    return LocalService::envelope(
-        LocalService::kSuccessCode, QStringLiteral("success"),
-        Json::object({{QStringLiteral("duration"), std::get<Subject>(subject).facts.duration}}));
+    return success("success", Json::object({{QStringLiteral("duration"), std::get<Subject>(subject).facts.duration}}));
 }
 
 LocalService::Answer FinishEndpoints::completeTask(const Request& request, quint64 userId, ServiceStore& store,
@@ -115,7 +93,7 @@ LocalService::Answer FinishEndpoints::completeTask(const Request& request, quint
         return refusal(kBadDayCode, "陪伴日期不能早于一年前");
     }
 
-    const std::optional<quint64> minutes = number(field(request, "consumed_minutes"));
+    const std::optional<quint64> minutes = numberField(request, "consumed_minutes", kNumber);
     if (!minutes || *minutes < 1 || *minutes > quint64(kMaxMinutes)) {
         return refusal(kBadMinutesCode, "陪伴时长须在1到1440分钟之间");
     }
@@ -149,7 +127,7 @@ LocalService::Answer FinishEndpoints::completeTask(const Request& request, quint
     case FinishStore::Outcome::TaskNotPending:
         return refusal(CourseEndpoints::kTaskFinishedCode, "任务已完成");
     case FinishStore::Outcome::Failed:
-        return refusal(CourseEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
+        return storeFailure();
     }
 
     // The caller's week as the home header shows it.
@@ -168,5 +146,5 @@ LocalService::Answer FinishEndpoints::completeTask(const Request& request, quint
     if (subject.facts.shareUrl) {
         payload.set(QStringLiteral("course_url"), CourseAnswers::shareAddress(serviceBase, *subject.facts.shareUrl));
     }
-    return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("记录成功"), payload);
+    return success("记录成功", payload);
 }

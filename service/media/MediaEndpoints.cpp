@@ -1,12 +1,14 @@
 #include "service/media/MediaEndpoints.h"
 
-#include "service/accounts/AccountEndpoints.h"
 #include "service/media/ResizedUploads.h"
 #include "service/media/ServicePictures.h"
+#include "service/server/Endpoint.h"
 
 #include <QFile>
 
 #include <algorithm>
+
+using endpoint::storeFailure;
 
 namespace {
 
@@ -16,10 +18,6 @@ LocalService::Answer statusAnswer(int status, const char* message) {
     LocalService::Answer answer = LocalService::envelope(status, QString::fromLatin1(message));
     answer.status = status;
     return answer;
-}
-
-LocalService::Answer storeFailure() {
-    return LocalService::envelope(AccountEndpoints::kStoreFailedCode, QStringLiteral("系统繁忙，请稍后再试"));
 }
 
 // The name one level below `folder`, or empty for any other path.

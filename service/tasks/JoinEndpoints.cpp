@@ -2,6 +2,7 @@
 
 #include "service/courses/CourseEndpoints.h"
 #include "service/ServiceDays.h"
+#include "service/server/Endpoint.h"
 
 #include <map>
 #include <optional>
@@ -9,13 +10,12 @@
 #include <variant>
 #include <vector>
 
+using endpoint::refusal;
+using endpoint::storeFailure;
+using endpoint::success;
 using platform::Json;
 
 namespace {
-
-LocalService::Answer refusal(int code, const char* msg) {
-    return LocalService::envelope(code, QString::fromUtf8(msg));
-}
 
 // A JSON whole number of at least 1; anything else (a text, a fraction, a
 // negative number) is no id.
@@ -108,7 +108,7 @@ LocalService::Answer addToTask(const LocalService::Request& request, quint64 use
     }
     const std::vector<Item> items = std::get<std::vector<Item>>(std::move(read));
     if (items.empty()) {
-        return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("success"));
+        return success("success");
     }
     std::optional<LocalService::Answer> refused;
     // Checked and written over one state of the store: a parallel join
@@ -153,9 +153,9 @@ LocalService::Answer addToTask(const LocalService::Request& request, quint64 use
         return std::move(*refused);
     }
     if (!written) {
-        return refusal(CourseEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
+        return storeFailure();
     }
-    return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("success"));
+    return success("success");
 }
 
 } // namespace join_endpoints

@@ -2,13 +2,18 @@
 
 #include "service/accounts/AccountEndpoints.h"
 #include "service/ServiceDays.h"
+#include "service/server/Endpoint.h"
 
-#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
 
+using endpoint::answerOf;
+using endpoint::numberField;
+using endpoint::refusal;
+using endpoint::storeFailure;
+using endpoint::successBody;
 using platform::Json;
 
 namespace task_endpoints {
@@ -20,29 +25,9 @@ constexpr qint64 kWeek = 7 * service_days::kDay;
 // through.
 constexpr quint64 kLatestTimeLine = quint64(1) << 40;
 
-LocalService::Answer refusal(int code, const char* msg) {
-    return LocalService::envelope(code, QString::fromUtf8(msg));
-}
-
-// A field of decimal digits only, at most kLatestTimeLine: absent gives 0,
-// anything else nothing.
-std::optional<quint64> numberField(const LocalService::Request& request, const char* name) {
-    const QString name16 = QString::fromLatin1(name);
-    for (const auto& [key, value] : request.formFields()) {
-        if (key != name16) {
-            continue;
-        }
-        const QString text = value.trimmed();
-        if (text.isEmpty() || text.size() > 20
-            || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
-            return std::nullopt;
-        }
-        bool ok = false;
-        const quint64 number = text.toULongLong(&ok);
-        return ok && number <= kLatestTimeLine ? std::optional<quint64>(number) : std::nullopt;
-    }
-    return quint64(0);
-}
+// A field of decimal digits only, no longer than a 64-bit number's and at
+// most kLatestTimeLine: absent gives 0, anything else nothing.
+constexpr endpoint::NumberRule kNumber{.digitsOnly = true, .maxLength = 20, .largest = kLatestTimeLine};
 
 Json weekJson(qint64 weekStart, const std::vector<PlanStore::Task>& tasks,
               const std::map<quint64, CourseStore::Course>& classes, const CourseAnswers& answers) {
@@ -86,9 +71,9 @@ Json weekJson(qint64 weekStart, const std::vector<PlanStore::Task>& tasks,
 
 LocalService::Answer taskList(const LocalService::Request& request, quint64 userId, ServiceStore& store,
                               const CourseAnswers& answers, double now) {
-    const std::optional<quint64> parentId = numberField(request, "user_id");
-    const std::optional<quint64> before = numberField(request, "start_time_line");
-    const std::optional<quint64> after = numberField(request, "end_time_line");
+    const std::optional<quint64> parentId = numberField(request, "user_id", kNumber);
+    const std::optional<quint64> before = numberField(request, "start_time_line", kNumber);
+    const std::optional<quint64> after = numberField(request, "end_time_line", kNumber);
     if (!parentId || *parentId == 0 || !before || !after) {
         return refusal(AccountEndpoints::kBadParameterCode, "参数错误");
     }
@@ -148,14 +133,11 @@ LocalService::Answer taskList(const LocalService::Request& request, quint64 user
             }
             weeks.append(weekJson(weekStart, ofWeek, classes, answers));
         }
-        Json body =
-            Json::object({{QStringLiteral("code"), LocalService::kSuccessCode}, {QStringLiteral("msg"), "success"}});
+        Json body = successBody();
         body.set(QStringLiteral("tasks"), std::move(weeks));
-        LocalService::Answer ok;
-        ok.body = body.dump();
-        answer = std::move(ok);
+        answer = answerOf(body);
     });
-    return answer ? std::move(*answer) : refusal(AccountEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
+    return answer ? std::move(*answer) : storeFailure();
 }
 
 } // namespace task_endpoints

@@ -2,6 +2,7 @@
 
 #include "platform/photos/VideoExport.h"
 #include "platform/foundation/AtomicFile.h"
+#include "service/server/Endpoint.h"
 #include "service/server/MultipartReader.h"
 
 #include <QBuffer>
@@ -18,6 +19,9 @@
 
 #include <unistd.h>
 
+using endpoint::refusal;
+using endpoint::storeFailure;
+using endpoint::success;
 using platform::Json;
 
 namespace {
@@ -27,10 +31,6 @@ constexpr int kTokenBytes = 32;
 constexpr qsizetype kMaxFieldBytes = 1024;
 // Enough of a file's start to tell what it is.
 constexpr qsizetype kSniffBytes = 12;
-
-LocalService::Answer refusal(int code, const char* message) {
-    return LocalService::envelope(code, QString::fromUtf8(message));
-}
 
 LocalService::Answer httpError(int status, const char* message) {
     LocalService::Answer answer;
@@ -371,7 +371,7 @@ LocalService::Answer UploadEndpoints::config(const Request& request) const {
     // User 0: the sign-in gate could not open the store a moment ago.
     const quint64 userId = request.userId;
     if (!store || userId == 0) {
-        return refusal(AccountEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
+        return storeFailure();
     }
     const QString countText = request.formField(QStringLiteral("count"));
     bool isNumber = false;
@@ -407,10 +407,9 @@ LocalService::Answer UploadEndpoints::config(const Request& request) const {
         return refusal(kTooManyUploadsCode, kTooManyTokens);
     }
     if (!issued) {
-        return refusal(AccountEndpoints::kStoreFailedCode, "系统繁忙，请稍后再试");
+        return storeFailure();
     }
-    return LocalService::envelope(LocalService::kSuccessCode, QStringLiteral("success"),
-                                  Json::object({{QStringLiteral("token"), token}, {QStringLiteral("uuids"), uuids}}));
+    return success("success", Json::object({{QStringLiteral("token"), token}, {QStringLiteral("uuids"), uuids}}));
 }
 
 std::variant<LocalService::Answer, std::unique_ptr<LocalService::BodySink>>

@@ -584,6 +584,9 @@ TEST_F(CourseEndpointsTest, AllPlansArePagedAfterThePicksOfTheFirstPage) {
         }
     }
     EXPECT_EQ(others, (std::vector<quint64>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 31, 32}));
+    // A page number is read as QString::toULongLong reads it: a "+" in front is taken.
+    const Json signedPage = get("/api/course/list", {{"tab", "more"}, {"page", "+2"}, {"page_size", "5"}}, mother);
+    EXPECT_EQ(signedPage["other"].at(0)["id"].uint64Value(), 10u) << signedPage;
 }
 
 TEST_F(CourseEndpointsTest, ASeriesAndItsClassesAnswerFromTheStoreWithWholeMediaAddresses) {

@@ -237,6 +237,9 @@ TEST_F(FamilyEndpointsTest, MessagesPageByLastIdAndTheFirstPageReadsThemAll) {
 
     // A page never holds more than 50.
     EXPECT_EQ(get(kFather, "/api/account/system_message", {{"page_size", "500"}})["messages"].toArray().size(), 23u);
+    // A page size left empty is the default one.
+    EXPECT_EQ(get(kFather, "/api/account/system_message", {{"page_size", ""}})["messages"].toArray().size(),
+              size_t(FamilyEndpoints::kDefaultPageSize));
     EXPECT_EQ(get(kFather, "/api/account/system_message", {{"last_id", "x"}})["code"].intValue(),
               FamilyEndpoints::kBadParameterCode);
 }

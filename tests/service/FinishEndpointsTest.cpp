@@ -232,6 +232,7 @@ TEST_F(FinishEndpointsTest, HostileRecordsAreRefusedWithAClearCodeAndChangeNothi
         {"minutes past a day", {{"consumed_minutes", "1441"}}, FinishEndpoints::kBadMinutesCode},
         {"minutes not a number", {{"consumed_minutes", "abc"}}, FinishEndpoints::kBadMinutesCode},
         {"no minutes", {{"consumed_minutes", ""}}, FinishEndpoints::kBadMinutesCode},
+        {"signed minutes", {{"consumed_minutes", "+30"}}, FinishEndpoints::kBadMinutesCode},
         {"a 1 MB feeling", {{"text_log", QString(1024 * 1024, QLatin1Char('x'))}}, FinishEndpoints::kBadTextCode},
         {"another user's photo", {{"image_log", fathersKey}}, FinishEndpoints::kBadImageCode},
         {"a photo of another kind", {{"image_log", avatarKey}}, FinishEndpoints::kBadImageCode},

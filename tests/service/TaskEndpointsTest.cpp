@@ -129,6 +129,10 @@ TEST_F(TaskEndpointsTest, OnlyTheCallerOrTheLinkedSpouseAndOnlyWholeNumbers) {
         {"an exponent", mother, {{"user_id", father}, {"end_time_line", "1e99"}}, bad},
         {"text", mother, {{"user_id", father}, {"end_time_line", "tomorrow"}}, bad},
         {"beyond any day", mother, {{"user_id", father}, {"start_time_line", "99999999999999999999"}}, bad},
+        // Digits only, and no more of them than a 64-bit number has.
+        {"a signed time line", mother, {{"user_id", father}, {"start_time_line", "+5"}}, bad},
+        {"an empty time line", mother, {{"user_id", father}, {"end_time_line", ""}}, bad},
+        {"zeros past 20 digits", mother, {{"user_id", father}, {"start_time_line", "000000000000000000001"}}, bad},
         {"no token", "Bearer nonsense", {{"user_id", father}}, LocalService::kInvalidTokenCode},
     };
     for (const Case& c : cases) {
