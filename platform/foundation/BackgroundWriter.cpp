@@ -20,10 +20,11 @@
 namespace platform {
 
 struct BackgroundWriter::Job {
-    enum class Kind { Write, Remove, Sweep };
+    enum class Kind { Write, Remove, Sweep, Work };
 
     Kind kind = Kind::Write;
     QString path;
+    std::function<void()> work; // Kind::Work
     QByteArray data;
     Durability durability = Durability::Cache;
     std::vector<std::pair<Owner, Done>> dones;
@@ -119,6 +120,13 @@ void BackgroundWriter::removeStaleTemporaries() {
     enqueue(std::move(job));
 }
 
+void BackgroundWriter::perform(std::function<void()> work) {
+    auto job = std::make_shared<Job>();
+    job->kind = Job::Kind::Work;
+    job->work = std::move(work);
+    enqueue(std::move(job));
+}
+
 void BackgroundWriter::startThread() {
     std::lock_guard lock(mutex_);
     if (!stopped_ && !thread_.joinable()) {
@@ -139,7 +147,7 @@ std::shared_ptr<BackgroundWriter::Job> BackgroundWriter::enqueue(std::shared_ptr
     if (!thread_.joinable()) {
         thread_ = std::thread([this] { run(); });
     }
-    if (job->kind != Job::Kind::Sweep) {
+    if (job->kind != Job::Kind::Sweep && job->kind != Job::Kind::Work) {
         if (const auto found = waiting_.find(job->path); found != waiting_.end()) {
             // Superseded before it started: the later content goes in its
             // place, as carefully as the more careful of the two asks.
@@ -173,7 +181,7 @@ void BackgroundWriter::run() {
         }
         std::shared_ptr<Job> job = std::move(queue_.front());
         queue_.pop_front();
-        if (job->kind != Job::Kind::Sweep) {
+        if (job->kind != Job::Kind::Sweep && job->kind != Job::Kind::Work) {
             waiting_.erase(job->path);
         }
         current_ = job;
@@ -202,6 +210,9 @@ Result<void> BackgroundWriter::apply(const Job& job) {
     switch (job.kind) {
     case Job::Kind::Sweep:
         sweepAppFolders();
+        return {};
+    case Job::Kind::Work:
+        job.work();
         return {};
     case Job::Kind::Remove:
         if (::unlink(QFile::encodeName(job.path).constData()) != 0 && errno != ENOENT) {
@@ -259,7 +270,8 @@ std::optional<BackgroundWriter::Pending> BackgroundWriter::pending(const QString
     const Job* job = nullptr;
     if (const auto found = waiting_.find(key); found != waiting_.end()) {
         job = found->second.get();
-    } else if (current_ && current_->kind != Job::Kind::Sweep && current_->path == key) {
+    } else if (current_ && (current_->kind == Job::Kind::Write || current_->kind == Job::Kind::Remove)
+               && current_->path == key) {
         job = current_.get();
     }
     if (job == nullptr) {

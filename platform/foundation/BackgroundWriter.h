@@ -72,6 +72,11 @@ public:
     // Sweeps the app's folders of stale temporaries
     // (AppDirs::removeStaleTemporaries) after the writes handed over before.
     void removeStaleTemporaries();
+    // Runs `work` on the writer's thread, after what was handed over before
+    // and before what comes after: for a file kept some other way than
+    // written whole (an append-only record), which must not be written
+    // whole by this writer too. Done at exit like the writes.
+    void perform(std::function<void()> work);
 
     // Starts the thread now rather than with the first write, which may
     // come from the main thread while another thread loads a library (see

@@ -1,5 +1,6 @@
 #include "platform/foundation/JsonLinesLog.h"
 
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Files.h"
 
@@ -20,24 +21,26 @@ QByteArray JsonLinesLog::append(const QString& call, const Json& fields) {
     }
     const QByteArray text = line.dump();
 
-    QFile file(path_);
-    if (file.size() > maxBytes_) {
-        const QString previous = path_ + QStringLiteral(".1");
-        QFile::remove(previous);
-        QFile::rename(path_, previous);
-    }
-    // The folder is seen to only when the file cannot be opened, so the
-    // usual record costs one open.
-    const auto open = [&] {
-        return file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    };
-    const bool ready = open() || (files::ensurePrivateFolder(QFileInfo(path_).absolutePath()).ok() && open());
-    // One whole line per write, so a crash never leaves half a record
-    // followed by the next one.
-    const QByteArray written = text + '\n';
-    if ((!ready || file.write(written) != written.size()) && !std::exchange(warned_, true)) {
-        qWarning("cannot write the record %s: %s", qPrintable(path_), qPrintable(file.errorString()));
-    }
+    BackgroundWriter::shared().perform([path = path_, maxBytes = maxBytes_, written = text + '\n', warned = warned_] {
+        QFile file(path);
+        if (file.size() > maxBytes) {
+            const QString previous = path + QStringLiteral(".1");
+            QFile::remove(previous);
+            QFile::rename(path, previous);
+        }
+        // The folder is seen to only when the file cannot be opened, so
+        // the usual record costs one open.
+        const auto open = [&] {
+            return file.open(QIODevice::WriteOnly | QIODevice::Append,
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        };
+        const bool ready = open() || (files::ensurePrivateFolder(QFileInfo(path).absolutePath()).ok() && open());
+        // One whole line per write, so a crash never leaves half a
+        // record followed by the next one.
+        if ((!ready || file.write(written) != written.size()) && !warned->exchange(true)) {
+            qWarning("cannot write the record %s: %s", qPrintable(path), qPrintable(file.errorString()));
+        }
+    });
     return text;
 }
 

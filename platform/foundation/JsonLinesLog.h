@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 namespace platform {
 
 // An append-only record kept on this device: one JSON object a line, each
@@ -14,6 +17,12 @@ namespace platform {
 // previous one is kept as "<name>.1", so a long-lived install never lets it
 // grow without bound. A file that cannot be written is warned about once,
 // then quietly skipped: a record is never worth failing the call it records.
+//
+// The calls it records come from the interface thread, so the file is
+// written on the shared BackgroundWriter's thread, in the order of the
+// calls (of every log), and finished at exit like the writer's other work:
+// a disk that is slow for a moment never holds a frame. Readers wait for
+// BackgroundWriter::shared().waitUntilIdle() first.
 class JsonLinesLog {
 public:
     static constexpr qint64 kDefaultMaxBytes = 1024 * 1024;
@@ -28,7 +37,9 @@ public:
 private:
     QString path_;
     qint64 maxBytes_;
-    bool warned_ = false;
+    // Set on the writer's thread, read there too; shared with the work
+    // handed over, which may outlive the log.
+    std::shared_ptr<std::atomic_bool> warned_ = std::make_shared<std::atomic_bool>(false);
 };
 
 } // namespace platform

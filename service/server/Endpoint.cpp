@@ -42,8 +42,7 @@ std::optional<QString> field(const LocalService::Request& request, const QString
     return std::nullopt;
 }
 
-std::optional<quint64> numberField(const LocalService::Request& request, const QString& name,
-                                   const NumberRule& rule) {
+std::optional<quint64> numberField(const LocalService::Request& request, const QString& name, const NumberRule& rule) {
     const std::optional<QString> value = field(request, name);
     if (!value) {
         return rule.absent;
@@ -52,9 +51,9 @@ std::optional<quint64> numberField(const LocalService::Request& request, const Q
     if (text.isEmpty() && rule.emptyIsAbsent) {
         return rule.absent;
     }
-    if (text.size() > rule.maxLength
-        || (rule.digitsOnly
-            && !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))) {
+    if (text.size() > rule.maxLength || (rule.digitsOnly && !std::all_of(text.begin(), text.end(), [](QChar c) {
+                                             return c >= u'0' && c <= u'9';
+                                         }))) {
         return std::nullopt;
     }
     // An empty text is no number either way.

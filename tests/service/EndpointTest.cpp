@@ -75,7 +75,8 @@ TEST(EndpointTest, EachNumberRuleTakesWhatItsEndpointAlwaysTook) {
 }
 
 TEST(EndpointTest, TheSharedAnswersAreTheEnvelopesTheAppReads) {
-    EXPECT_EQ(endpoint::storeFailure().body, QStringLiteral(R"({"code":100500,"msg":"系统繁忙，请稍后再试"})").toUtf8());
+    EXPECT_EQ(endpoint::storeFailure().body,
+              QStringLiteral(R"({"code":100500,"msg":"系统繁忙，请稍后再试"})").toUtf8());
     EXPECT_EQ(endpoint::refusal(7, "参数错误").body, QStringLiteral(R"({"code":7,"msg":"参数错误"})").toUtf8());
     EXPECT_EQ(endpoint::success("success", platform::Json::object({{QStringLiteral("n"), 1}})).body,
               R"({"code":0,"msg":"success","n":1})");
@@ -97,9 +98,8 @@ TEST(EndpointTest, AMobileNumberIsElevenDigitsFromA1) {
         bool mobile;
     };
     const Case cases[] = {
-        {"13812345678", true},   {"23812345678", false},  {"1381234567", false},
-        {"138123456789", false}, {"1381234567x", false},  {" 13812345678", false},
-        {"", false},
+        {"13812345678", true},  {"23812345678", false},  {"1381234567", false}, {"138123456789", false},
+        {"1381234567x", false}, {" 13812345678", false}, {"", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(endpoint::isMobile(c.phone), c.mobile) << c.phone.toStdString();

@@ -1,5 +1,6 @@
 #include "platform/services/Analytics.h"
 
+#include "platform/foundation/BackgroundWriter.h"
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Files.h"
 #include "tests/support/TestSupport.h"
@@ -23,6 +24,7 @@ TEST(AnalyticsTest, TheLocalClientAppendsOneTimedLinePerCallAndNeverTheKey) {
     platform::LocalAnalytics(path).event("share", Json::object({{"to", "wechat"}}));
     platform::DeviceClock::resetSource();
 
+    platform::BackgroundWriter::shared().waitUntilIdle();
     const QByteArray text = platform::files::read(path).valueOr({});
     EXPECT_FALSE(text.contains("secret-app-key"));
     const QList<QByteArray> lines = text.trimmed().split('\n');
