@@ -472,18 +472,24 @@ TEST_F(KYHttpClientTest, AKeptRequestEndsOnceItCalledBackAndADetachedOneCallsBac
         events.clear();
         service.clearRequests();
         auto owner = std::make_shared<int>(0);
+        // Held by the request's block: it goes once the request has ended
+        // and let its blocks go, whether they ran or not.
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> blocks = held;
         client()
-            .get(url("/api/echo"), Json(), onSuccess(), onFailure())
+            .get(
+                url("/api/echo"), Json(),
+                [held = std::move(held), success = onSuccess()](int code, const QString& msg, const Json& data) {
+                    success(code, msg, data);
+                },
+                onFailure())
             .detach(c.nobodys ? platform::Owner(platform::noOwner) : platform::Owner(owner));
         if (c.ownerGoesFirst) {
             owner.reset();
         }
-        // The request goes out whatever became of its owner.
+        // The request goes out whatever became of its owner, and ends.
         ASSERT_TRUE(testing_support::waitUntil([this] { return service.requests().size() == 1; }));
-        // A later request has come and gone: the detached one's answer was
-        // handed over before it.
-        task = client().get(url("/api/echo"), Json(), nullptr, nullptr);
-        ASSERT_TRUE(testing_support::waitUntil([this] { return !task.isRunning(); }));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return blocks.expired(); }));
         EXPECT_EQ(events, c.events);
     }
 }
