@@ -14,7 +14,7 @@
 // pictures already at their device size, and the indicator drawn again
 // over the content where it was and where it goes.
 // BM_ImageAndTextPageDragInTurns measures the two in turns within one run
-// (InTurns), a stroke of each at a time.
+// (measureInTurns), a stroke of each at a time.
 #include "accounts/KYAuthManager.h"
 #include "courses/KYClassGuideKeys.h"
 #include "courses/KYClassInfoController.h"
@@ -44,7 +44,7 @@
 #include "support/BlitScroll.h"
 #include "support/FingerDrag.h"
 #include "support/FrameStats.h"
-#include "support/InTurns.h"
+#include "support/Measure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +59,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -227,7 +228,7 @@ public:
     // Null when the class opened some other page.
     static std::unique_ptr<ImageAndTextPageOnScreen> open() {
         std::unique_ptr<ImageAndTextPageOnScreen> opened(new ImageAndTextPageOnScreen());
-        return opened->table_ ? std::move(opened) : nullptr;
+        return opened->drag_ ? std::move(opened) : nullptr;
     }
 
     ~ImageAndTextPageOnScreen() {
@@ -240,20 +241,11 @@ public:
     ImageAndTextPageOnScreen& operator=(const ImageAndTextPageOnScreen&) = delete;
 
     // One frame of the finger's drag, timed into `stats`.
-    void frame(bench::FrameStats& stats) {
-        const double offset = table_->contentOffset().y();
-        deepest_ = std::max(deepest_, offset);
-        drag_->frame(way_.next(offset, bottom_), stats);
-    }
-
-    void report(benchmark::State& state) const {
-        state.counters["repainted_share"] = drag_->repaintedShare();
-        state.counters["content_height"] = table_->contentSize().height();
-        state.counters["max_offset_reached"] = deepest_;
-    }
+    void frame(bench::FrameStats& stats) { drag_->frame(stats); }
+    void report(benchmark::State& state) const { drag_->report(state); }
 
 private:
-    ImageAndTextPageOnScreen() : backing_(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied) {
+    ImageAndTextPageOnScreen() {
         signedIn();
         window_ = std::make_shared<Window>(ScreenMetrics{375, 667, 2});
         auto navigation = std::make_shared<NavigationController>(std::make_shared<NoLogin>());
@@ -268,21 +260,12 @@ private:
         if (!page) {
             return;
         }
-        table_ = page->tableView();
         window_->layoutIfNeededNow();
-        backing_.setDevicePixelRatio(2);
-        backing_.fill(Qt::transparent);
-        drag_ = std::make_unique<bench::FingerDrag>(*window_, backing_, kStroke);
-        bottom_ = table_->contentSize().height() - table_->bounds().height();
+        drag_.emplace(*window_, page->tableView(), kStroke);
     }
 
     std::shared_ptr<Window> window_;
-    std::shared_ptr<TableView> table_;
-    QImage backing_;
-    std::unique_ptr<bench::FingerDrag> drag_;
-    bench::UpAndDown way_;
-    double bottom_ = 0;
-    double deepest_ = 0;
+    std::optional<bench::ListDrag> drag_;
 };
 
 void BM_ImageAndTextPageDragScroll(benchmark::State& state) {
@@ -291,11 +274,7 @@ void BM_ImageAndTextPageDragScroll(benchmark::State& state) {
         state.SkipWithError("no image-and-text page");
         return;
     }
-    bench::FrameStats stats;
-    for (auto _ : state) {
-        page->frame(stats);
-    }
-    stats.report(state);
+    bench::measureFrames(state, *page);
     page->report(state);
 }
 BENCHMARK(BM_ImageAndTextPageDragScroll)->Iterations(kDragFrames)->Unit(benchmark::kMillisecond);
@@ -470,11 +449,7 @@ private:
 
 void BM_ImageAndTextPageDragReference(benchmark::State& state) {
     bench::DraggedByHand<ImageAndTextPageByHand> page(kStroke.step);
-    bench::FrameStats stats;
-    for (auto _ : state) {
-        page.frame(stats);
-    }
-    stats.report(state);
+    bench::measureFrames(state, page);
 }
 BENCHMARK(BM_ImageAndTextPageDragReference)->Iterations(kDragFrames)->Unit(benchmark::kMillisecond);
 
@@ -488,12 +463,7 @@ void BM_ImageAndTextPageDragInTurns(benchmark::State& state) {
         return;
     }
     bench::DraggedByHand<ImageAndTextPageByHand> reference(kStroke.step);
-    bench::InTurns turns(kStroke.frames());
-    for (auto _ : state) {
-        turns.frame([&](bench::FrameStats& stats) { page->frame(stats); },
-                    [&](bench::FrameStats& stats) { reference.frame(stats); });
-    }
-    turns.report(state);
+    bench::measureInTurns(state, kStroke.frames(), *page, reference);
     page->report(state);
 }
 BENCHMARK(BM_ImageAndTextPageDragInTurns)->Iterations(kDragFrames)->Unit(benchmark::kMillisecond);

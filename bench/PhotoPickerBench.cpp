@@ -5,7 +5,7 @@
 // drawing the cells that come in from thumbnails already in memory) and
 // BM_QtPixelLoopFilterReference (a plain QImage pixel loop doing the same
 // arithmetic). BM_PickerGridScrollInTurns measures the drag and the grid
-// reference in turns within one run (InTurns), for ratios a shared
+// reference in turns within one run (measureInTurns), for ratios a shared
 // machine's slow spells do not tilt.
 //
 // The drags also report what the interface thread should never do while
@@ -25,7 +25,7 @@
 #include "platform/toolkit/core/Window.h"
 #include "support/BlitScroll.h"
 #include "support/FrameStats.h"
-#include "support/InTurns.h"
+#include "support/Measure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -165,11 +165,7 @@ private:
 
 void dragGrid(benchmark::State& state, bool thumbnailsReady) {
     PickerOnScreen picker(thumbnailsReady);
-    bench::FrameStats stats;
-    for (auto _ : state) {
-        picker.frame(stats);
-    }
-    stats.report(state);
+    bench::measureFrames(state, picker);
     picker.report(state);
 }
 
@@ -246,11 +242,7 @@ private:
 
 void BM_QtGridScrollReference(benchmark::State& state) {
     GridByHand grid;
-    bench::FrameStats stats;
-    for (auto _ : state) {
-        grid.frame(stats);
-    }
-    stats.report(state);
+    bench::measureFrames(state, grid);
 }
 BENCHMARK(BM_QtGridScrollReference)->Iterations(900)->Unit(benchmark::kMillisecond);
 
@@ -260,12 +252,7 @@ BENCHMARK(BM_QtGridScrollReference)->Iterations(900)->Unit(benchmark::kMilliseco
 void BM_PickerGridScrollInTurns(benchmark::State& state) {
     PickerOnScreen picker(true);
     GridByHand reference;
-    bench::InTurns turns(kTurnFrames);
-    for (auto _ : state) {
-        turns.frame([&](bench::FrameStats& stats) { picker.frame(stats); },
-                    [&](bench::FrameStats& stats) { reference.frame(stats); });
-    }
-    turns.report(state);
+    bench::measureInTurns(state, kTurnFrames, picker, reference);
     picker.report(state);
 }
 BENCHMARK(BM_PickerGridScrollInTurns)->Iterations(900)->Unit(benchmark::kMillisecond);

@@ -8,7 +8,7 @@
 // the uncovered strip painted from texts laid out once and pictures
 // already at their device size, and the indicator drawn again.
 // BM_TaskWeeksDragInTurns measures the two in turns within one run
-// (InTurns), a stroke of each at a time.
+// (measureInTurns), a stroke of each at a time.
 #include "tasks/KYAccompanyTaskController.h"
 
 #include "accounts/KYAuthManager.h"
@@ -32,7 +32,7 @@
 #include "service/store/ServiceStore.h"
 #include "support/BlitScroll.h"
 #include "support/FingerDrag.h"
-#include "support/InTurns.h"
+#include "support/Measure.h"
 #include "tasks/KYAccompanyTaskLook.h"
 #include "platform/toolkit/core/Image.h"
 #include "platform/toolkit/text/Font.h"
@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -158,17 +159,11 @@ public:
     TaskWeeksOnScreen& operator=(const TaskWeeksOnScreen&) = delete;
 
     // One frame of the finger's drag, timed into `stats`.
-    void frame(bench::FrameStats& stats) {
-        const double offset = table_->contentOffset().y();
-        deepest_ = std::max(deepest_, offset);
-        drag_->frame(way_.next(offset, bottom_), stats);
-    }
+    void frame(bench::FrameStats& stats) { drag_->frame(stats); }
 
     void report(benchmark::State& state) const {
-        state.counters["repainted_share"] = drag_->repaintedShare();
+        drag_->report(state);
         state.counters["weeks"] = double(screen_->myTasks().size());
-        state.counters["content_height"] = table_->contentSize().height();
-        state.counters["max_offset_reached"] = deepest_;
         const QRectF list = table_->convertRectTo(table_->bounds(), nullptr);
         state.counters["list_top"] = list.top();
         state.counters["list_height"] = list.height();
@@ -248,11 +243,7 @@ private:
         Scheduler::main().advance(UIViewControllerKYHUD::kDefaultDuration + 1.0);
         window_->layoutIfNeededNow();
 
-        backing_ = QImage(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied);
-        backing_.setDevicePixelRatio(2);
-        backing_.fill(Qt::transparent);
-        drag_ = std::make_unique<bench::FingerDrag>(*window_, backing_, kStroke);
-        bottom_ = table_->contentSize().height() - table_->bounds().height();
+        drag_.emplace(*window_, table_, kStroke);
         return {};
     }
 
@@ -263,11 +254,7 @@ private:
     std::shared_ptr<Window> window_;
     std::shared_ptr<KYAccompanyTaskController> screen_;
     std::shared_ptr<TableView> table_;
-    QImage backing_;
-    std::unique_ptr<bench::FingerDrag> drag_;
-    double bottom_ = 0;
-    double deepest_ = 0;
-    bench::UpAndDown way_;
+    std::optional<bench::ListDrag> drag_;
 };
 
 void BM_TaskWeeksDragScroll(benchmark::State& state) {
@@ -277,11 +264,7 @@ void BM_TaskWeeksDragScroll(benchmark::State& state) {
         state.SkipWithError(error.toStdString().c_str());
         return;
     }
-    bench::FrameStats stats;
-    for (auto _ : state) {
-        screen->frame(stats);
-    }
-    stats.report(state);
+    bench::measureFrames(state, *screen);
     screen->report(state);
 }
 BENCHMARK(BM_TaskWeeksDragScroll)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
@@ -442,11 +425,7 @@ private:
 
 void BM_TaskWeeksDragReference(benchmark::State& state) {
     bench::DraggedByHand<TaskWeeksByHand> list(TaskWeeksOnScreen::kStroke.step);
-    bench::FrameStats stats;
-    for (auto _ : state) {
-        list.frame(stats);
-    }
-    stats.report(state);
+    bench::measureFrames(state, list);
 }
 BENCHMARK(BM_TaskWeeksDragReference)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
@@ -461,12 +440,7 @@ void BM_TaskWeeksDragInTurns(benchmark::State& state) {
         return;
     }
     bench::DraggedByHand<TaskWeeksByHand> reference(TaskWeeksOnScreen::kStroke.step);
-    bench::InTurns turns(TaskWeeksOnScreen::kStroke.frames());
-    for (auto _ : state) {
-        turns.frame([&](bench::FrameStats& stats) { screen->frame(stats); },
-                    [&](bench::FrameStats& stats) { reference.frame(stats); });
-    }
-    turns.report(state);
+    bench::measureInTurns(state, TaskWeeksOnScreen::kStroke.frames(), *screen, reference);
     screen->report(state);
 }
 BENCHMARK(BM_TaskWeeksDragInTurns)->Iterations(kFrames)->Unit(benchmark::kMillisecond);

@@ -8,7 +8,7 @@
 // (BM_KYPlayerViewFrameReference) draws the same picture at the same place
 // on a canvas of the same size with a bare QPainter.
 // BM_KYPlayerViewFrameInTurns measures the two in turns within one run
-// (InTurns).
+// (measureInTurns).
 //
 // BM_FirstFrameFromTheEmbeddedService: from play to the first picture on
 // the main thread, for a lesson video served by the app's embedded service
@@ -28,7 +28,7 @@
 #include "service/courses/CourseEndpoints.h"
 #include "service/EmbeddedService.h"
 #include "support/FrameStats.h"
-#include "support/InTurns.h"
+#include "support/Measure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -176,21 +176,13 @@ private:
 
 void BM_KYPlayerViewFrame(benchmark::State& state) {
     PlayerOnScreen player;
-    bench::FrameStats stats;
-    for (auto _ : state) {
-        player.frame(stats);
-    }
-    stats.report(state);
+    bench::measureFrames(state, player);
 }
 BENCHMARK(BM_KYPlayerViewFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_KYPlayerViewFrameReference(benchmark::State& state) {
     BareVideoFrame reference;
-    bench::FrameStats stats;
-    for (auto _ : state) {
-        reference.frame(stats);
-    }
-    stats.report(state);
+    bench::measureFrames(state, reference);
 }
 BENCHMARK(BM_KYPlayerViewFrameReference)->Unit(benchmark::kMicrosecond);
 
@@ -199,12 +191,7 @@ BENCHMARK(BM_KYPlayerViewFrameReference)->Unit(benchmark::kMicrosecond);
 void BM_KYPlayerViewFrameInTurns(benchmark::State& state) {
     PlayerOnScreen player;
     BareVideoFrame reference;
-    bench::InTurns turns(kTurnFrames);
-    for (auto _ : state) {
-        turns.frame([&](bench::FrameStats& stats) { player.frame(stats); },
-                    [&](bench::FrameStats& stats) { reference.frame(stats); });
-    }
-    turns.report(state);
+    bench::measureInTurns(state, kTurnFrames, player, reference);
 }
 BENCHMARK(BM_KYPlayerViewFrameInTurns)->Iterations(kInTurnsFrames)->Unit(benchmark::kMicrosecond);
 

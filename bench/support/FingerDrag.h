@@ -12,11 +12,15 @@
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/toolkit/core/Window.h"
+#include "platform/toolkit/scroll/ScrollView.h"
 #include "support/FrameStats.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace bench {
 
@@ -115,20 +119,43 @@ private:
     int frames_ = 0;
 };
 
-// Which way the finger goes next along a list: up until its end, then
-// down until its top, and so on.
-class UpAndDown {
+// A finger dragging a list of a window up to its end, then down to its
+// top, and so on, into the window's kept pixels (750x1334 at scale 2).
+class ListDrag {
 public:
-    FingerDrag::Direction next(double offset, double bottom) {
-        if (up_ && offset >= bottom - 1) {
+    ListDrag(platform::Window& window, std::shared_ptr<platform::ScrollView> list, FingerDrag::Stroke stroke)
+        : list_(std::move(list)), backing_(QSize(750, 1334), QImage::Format_ARGB32_Premultiplied),
+          bottom_(list_->contentSize().height() - list_->bounds().height()) {
+        backing_.setDevicePixelRatio(2);
+        backing_.fill(Qt::transparent);
+        drag_.emplace(window, backing_, stroke);
+    }
+
+    // One frame of the finger's drag, timed into `stats`.
+    void frame(FrameStats& stats) {
+        const double offset = list_->contentOffset().y();
+        deepest_ = std::max(deepest_, offset);
+        if (up_ && offset >= bottom_ - 1) {
             up_ = false;
         } else if (!up_ && offset <= 0) {
             up_ = true;
         }
-        return up_ ? FingerDrag::Direction::Up : FingerDrag::Direction::Down;
+        drag_->frame(up_ ? FingerDrag::Direction::Up : FingerDrag::Direction::Down, stats);
+    }
+
+    // repainted_share, content_height and max_offset_reached.
+    void report(benchmark::State& state) const {
+        state.counters["repainted_share"] = drag_->repaintedShare();
+        state.counters["content_height"] = list_->contentSize().height();
+        state.counters["max_offset_reached"] = deepest_;
     }
 
 private:
+    std::shared_ptr<platform::ScrollView> list_;
+    QImage backing_;
+    std::optional<FingerDrag> drag_;
+    double bottom_;
+    double deepest_ = 0;
     bool up_ = true;
 };
 
