@@ -243,6 +243,8 @@ void KYPhotoPicker::setupBar() {
     cancel->addTarget(owner(), platform::ControlEvent::TouchUpInside, [this](platform::Control&) { cancelClick(); });
     cancelItem_ = platform::BarButtonItem::withCustomView(cancel);
     navigationItem().setLeftBarButtonItem(cancelItem_);
+    // The way out of the picker: the desktop's ways back cancel it too.
+    setBackArrow(cancel);
     if (pickerType_ == KYPhotoPickerTypeSingleImageClip) {
         if (showSkip_) {
             auto skipButton = barButton(kSkipTitle, platform::ContentHorizontalAlignment::Right);

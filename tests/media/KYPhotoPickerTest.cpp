@@ -22,6 +22,7 @@
 #include "platform/toolkit/navigation/NavigationItem.h"
 #include "platform/toolkit/text/Label.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaysBack.h"
 #include "tests/support/UiDriver.h"
 #include "controls/KYAlertController.h"
 
@@ -600,6 +601,21 @@ TEST_F(KYPhotoPickerTest, AFirstOpenAsksOverThePickerAndTheAnswerDecidesTheGrid)
         EXPECT_EQ(presenter->presentedViewController(), picker->navigationController()) << "the picker stays";
         presenter->dismissViewController(false);
         workFor();
+    }
+}
+
+// The picker's way out is its cancel button: the desktop's ways back do
+// what a tap on it does.
+TEST_F(KYPhotoPickerTest, EveryWayBackCancelsThePickerAsItsCancelButtonDoes) {
+    addPhoto(QStringLiteral("only.png"), 1, QSize(400, 300), 1);
+    platform::WindowHost host(driver.sharedWindow());
+    for (const testing_support::WayBack& way : testing_support::kWaysBack) {
+        SCOPED_TRACE(way.name);
+        auto picker = open(KYPhotoPickerTypeMultiplePhotos);
+        ASSERT_EQ(presenter->presentedViewController(), picker->navigationController());
+        way.use(host);
+        workFor();
+        EXPECT_FALSE(presenter->presentedViewController());
     }
 }
 
