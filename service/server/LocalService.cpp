@@ -234,6 +234,11 @@ bool LocalService::isCallerAllowed(const Request& request) const {
            || sameBytes(request.header(kAccessKeyHeader.toLower()), accessKey_);
 }
 
+quint64 LocalService::clientOf(const Request& request) const {
+    const auto found = knownTokens_.find(request.header("authorization"));
+    return found != knownTokens_.end() ? found->second : 0;
+}
+
 bool LocalService::isKeyless(const Request& request) const {
     const QString path = routeKey(request.path);
     // A dot segment could climb out of the folder.
@@ -413,8 +418,16 @@ std::optional<LocalService::Answer> LocalService::answer(Request request) {
     const Route& route = *found;
     if (route.access == Access::SignedIn && signInGate_) {
         const std::optional<quint64> user = signInGate_(request);
+        const QByteArray token = request.header("authorization");
         if (!user) {
+            knownTokens_.erase(token);
             return envelope(kInvalidTokenCode, QStringLiteral("invalid token"));
+        }
+        if (*user != 0 && !token.isEmpty()) {
+            if (knownTokens_.size() >= kMaxKnownTokens) {
+                knownTokens_.clear();
+            }
+            knownTokens_[token] = *user;
         }
         request.userId = *user;
     }

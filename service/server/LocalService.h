@@ -37,11 +37,31 @@ class HttpClient;
 // before any route or fault.
 //
 // A caller cannot make it hold much: a header block over kMaxHeaderBytes
-// or a body over kMaxBodyBytes is refused (413), and so is a request whose
-// body would take the bytes held for all connections past kMaxHeldBytes
-// (503). A connection that has not sent its next request whole within
-// kRequestSeconds of opening or of its last answer is cut, silent or not;
-// past kMaxConnections, the oldest silent one makes room for a new one.
+// or a body over kMaxBodyBytes is refused (413). A connection that has not
+// sent its next request whole within kRequestSeconds of opening or of its
+// last answer is cut, silent or not; on a service for KeyHolders, one that
+// has not shown the key in a whole header block within kKeySeconds of
+// opening is cut too.
+//
+// Nothing one client does keeps another out. Every client is on loopback,
+// so a client is told apart by what its header block says: the user whose
+// token the sign-in gate has let in (a token it has not, or none, counts
+// for nobody, which is one client too); a connection whose header block
+// has not come yet is nobody's. Then:
+// - Connections: past kMaxConnections, a new one makes room by cutting one
+//   that waits for a request: first one that has not finished its header
+//   within kHeadGraceSeconds of opening or of its last answer, oldest first;
+//   else one that has never sent a whole header block, oldest first; else
+//   the oldest waiting one of the client holding the most connections.
+//   Requests under way are never cut for room: a client has at most
+//   kClientConnections of them at once, and its next one is refused (503).
+// - Bytes, counted as they arrive (an announced length holds nothing):
+//   each connection may hold kConnectionFreeBytes (a header block and a
+//   small body) whatever the others hold; past that, bodies share the rest
+//   of kMaxHeldBytes, of which one client holds at most kClientHeldBytes.
+//   A body that finds no room is refused (503), and so is one that would
+//   take the bodies its client announced past kMaxHeldBytes.
+// So another client's small request always finds a connection and bytes.
 class LocalService {
 public:
     using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
@@ -93,8 +113,12 @@ public:
         // picture, writing a file): it runs on the service's small pool of
         // workers, and its answer is sent once it is done. It must not
         // touch the store, which belongs to the service's thread. An answer
-        // with it has nothing else.
+        // with it has nothing else but `then`.
         std::function<Answer()> later = {};
+        // With `later`: what the service's thread makes of the worker's
+        // answer before it is sent (it may touch the store). It runs even
+        // when the client has gone meanwhile.
+        std::function<Answer(Answer made)> then = {};
     };
 
     using Handler = std::function<Answer(const Request&)>;
@@ -114,6 +138,11 @@ public:
     // On the main scheduler when the service runs on the main thread, else
     // on timers of its own thread.
     static constexpr double kRequestSeconds = 5;
+    static constexpr double kKeySeconds = 1;
+    static constexpr double kHeadGraceSeconds = 0.5;
+    static constexpr int kClientConnections = 32;
+    static constexpr qsizetype kConnectionFreeBytes = 128 * 1024;
+    static constexpr qsizetype kClientHeldBytes = kMaxBodyBytes;
     // A file answer is written this far ahead of what the client took; a
     // client that takes nothing of it for kRequestSeconds is cut.
     static constexpr qint64 kFileAheadBytes = 256 * 1024;
@@ -190,7 +219,8 @@ public:
         // the rest of the body (within its announced length) is read and
         // dropped, and the connection closes once the answer is out.
         virtual std::optional<Answer> take(QByteArrayView bytes) = 0;
-        // The whole body has arrived.
+        // The whole body has arrived. An answer made `later` keeps the
+        // sink until its `then` has run.
         virtual Answer finish() = 0;
     };
     using StreamHandler = std::function<std::variant<Answer, std::unique_ptr<BodySink>>(const Request&)>;
@@ -281,6 +311,9 @@ private:
     std::optional<Answer> answer(Request request);
     // On the header block alone.
     bool isCallerAllowed(const Request& request) const;
+    // The user a request counts for in the connections' shares: the one
+    // the sign-in gate let in with its token; 0 for nobody.
+    quint64 clientOf(const Request& request) const;
     bool hasCapability(const Request& request) const;
     bool isKeyless(const Request& request) const;
     static Answer refusal();
@@ -309,6 +342,10 @@ private:
     std::map<QString, Route> folderRoutes_;
     std::map<QString, StreamHandler> streamRoutes_;
     SignInGate signInGate_;
+    // Tokens the gate let in lately, and whose they are: a client's name
+    // for the shares, never a pass.
+    std::map<QByteArray, quint64> knownTokens_;
+    static constexpr size_t kMaxKnownTokens = 256;
     quint64 answeredCount_ = 0;
     Fault globalFault_ = Fault::None;
     std::map<QString, Fault> pathFaults_;

@@ -20,44 +20,122 @@ constexpr QByteArrayView kHeadEnd = "\r\n\r\n";
 // A file answer is read from disk this much at a time.
 constexpr qint64 kFilePieceBytes = 64 * 1024;
 
+// The standard reason phrase of every status a server may send.
 const char* reasonPhrase(int status) {
     switch (status) {
+    case 100:
+        return "Continue";
+    case 101:
+        return "Switching Protocols";
     case 200:
         return "OK";
     case 201:
         return "Created";
+    case 202:
+        return "Accepted";
+    case 203:
+        return "Non-Authoritative Information";
     case 204:
         return "No Content";
+    case 205:
+        return "Reset Content";
     case 206:
         return "Partial Content";
+    case 300:
+        return "Multiple Choices";
     case 301:
         return "Moved Permanently";
     case 302:
         return "Found";
+    case 303:
+        return "See Other";
     case 304:
         return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 401:
         return "Unauthorized";
+    case 402:
+        return "Payment Required";
     case 403:
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 407:
+        return "Proxy Authentication Required";
+    case 408:
+        return "Request Timeout";
     case 409:
         return "Conflict";
+    case 410:
+        return "Gone";
+    case 411:
+        return "Length Required";
+    case 412:
+        return "Precondition Failed";
     case 413:
         return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
     case 415:
         return "Unsupported Media Type";
     case 416:
         return "Range Not Satisfiable";
+    case 417:
+        return "Expectation Failed";
+    case 421:
+        return "Misdirected Request";
+    case 422:
+        return "Unprocessable Content";
+    case 425:
+        return "Too Early";
+    case 426:
+        return "Upgrade Required";
+    case 428:
+        return "Precondition Required";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 451:
+        return "Unavailable For Legal Reasons";
     case 500:
         return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
     case 503:
         return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    case 505:
+        return "HTTP Version Not Supported";
+    case 507:
+        return "Insufficient Storage";
     default:
-        return "Status";
+        break;
+    }
+    // A status of no standard: the phrase of its class.
+    switch (status / 100) {
+    case 1:
+        return "Informational";
+    case 2:
+        return "Success";
+    case 3:
+        return "Redirection";
+    case 4:
+        return "Client Error";
+    default:
+        return "Server Error";
     }
 }
 
@@ -71,8 +149,9 @@ LocalService::Answer plainPage(int status) {
 }
 
 // The status line and header fields, then the body unless it comes from a
-// file (the caller sends that as the client takes it).
-void write(QTcpSocket* socket, const LocalService::Answer& answer, bool keepAlive) {
+// file (the caller sends that as the client takes it) or the request was a
+// HEAD, whose answer says the length of the body it leaves out.
+void write(QTcpSocket* socket, const LocalService::Answer& answer, bool keepAlive, bool headOnly = false) {
     // Room for the usual header fields and the body, so that the answer is
     // put together in one block.
     constexpr qsizetype kHeadRoom = 256;
@@ -92,7 +171,7 @@ void write(QTcpSocket* socket, const LocalService::Answer& answer, bool keepAliv
         field(name, value);
     }
     out += "\r\n";
-    if (!answer.file) {
+    if (!answer.file && !headOnly) {
         out += answer.body;
     }
     socket->write(out);
@@ -122,6 +201,7 @@ std::optional<Head> parseHead(QByteArrayView block) {
     }
     Head head;
     LocalService::Request& request = head.request;
+    bool lengthSaid = false;
     request.method = requestLine.first(firstSpace).toByteArray().toUpper();
     const QByteArrayView target = requestLine.sliced(firstSpace + 1, secondSpace - firstSpace - 1);
     const QUrl url = QUrl::fromEncoded(target.toByteArray());
@@ -148,10 +228,13 @@ std::optional<Head> parseHead(QByteArrayView block) {
         const QByteArray lowerName = name.toLower();
         if (lowerName == "content-length") {
             bool ok = false;
-            head.contentLength = value.toLongLong(&ok);
-            if (!ok || head.contentLength < 0) {
+            const qsizetype length = value.toLongLong(&ok);
+            // Two lengths that differ leave the body's end unknown.
+            if (!ok || length < 0 || (lengthSaid && length != head.contentLength)) {
                 return std::nullopt;
             }
+            head.contentLength = length;
+            lengthSaid = true;
         } else if (lowerName == "transfer-encoding") {
             // Our clients always say how long a body is.
             return std::nullopt;
@@ -193,6 +276,14 @@ struct LocalService::Server::Connection {
     bool heldByFault = false;
     // When it opened, to find the oldest.
     quint64 order = 0;
+    // Whom its latest header block let in counts for (see LocalService);
+    // none before the first.
+    std::optional<quint64> client;
+    // When it began to wait for its next header block: its opening or its
+    // last answer.
+    double since = 0;
+    // The request being answered is a HEAD.
+    bool headOnly = false;
     // A streamed body's taker, and how much of the body it was given; once
     // it answered early, the rest of the body is read and dropped
     // (`discarding`), so that the client reads the answer rather than a
@@ -215,7 +306,8 @@ struct LocalService::Server::Connection {
     // The answer is being made on a worker; nothing more is read meanwhile.
     bool waiting = false;
 
-    bool isSilent() const { return buffer.isEmpty() && !head && !heldByFault && !discarding && !sending && !waiting; }
+    // A request under way: its body, its answer being made or sent.
+    bool isBusy() const { return head || heldByFault || discarding || sending || waiting; }
 };
 
 LocalService::Server::Server(LocalService& service, std::unique_ptr<QTcpServer> listener)
@@ -232,6 +324,7 @@ LocalService::Server::~Server() {
     // answer, posted to this object, goes with it.
     workers_.clear();
     workers_.waitForDone();
+    finishing_.clear();
     // The sockets are this object's children and go with it; their
     // deadlines go first.
     connections_.clear();
@@ -259,20 +352,74 @@ int LocalService::Server::heldCount() const {
     }));
 }
 
+namespace {
+
+// A connection's bytes past what it may hold whatever the others hold.
+qsizetype sharedPart(qsizetype bytes) {
+    return std::max<qsizetype>(0, bytes - LocalService::kConnectionFreeBytes);
+}
+
+// What the connections may hold past their free bytes, all of them at once.
+constexpr qsizetype kSharedBytes =
+    LocalService::kMaxHeldBytes - LocalService::kMaxConnections * LocalService::kConnectionFreeBytes;
+static_assert(kSharedBytes >= LocalService::kMaxBodyBytes, "a body of the largest size must fit");
+static_assert(LocalService::kClientHeldBytes <= kSharedBytes);
+
+} // namespace
+
+bool LocalService::Server::onMainThread() const {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+double LocalService::Server::now() const {
+    if (onMainThread()) {
+        return platform::Scheduler::main().now();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 bool LocalService::Server::makeRoom() {
     if (connections_.size() < size_t(kMaxConnections)) {
         return true;
     }
-    auto oldest = connections_.end();
-    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-        if (it->second.isSilent() && (oldest == connections_.end() || it->second.order < oldest->second.order)) {
-            oldest = it;
+    const double now = this->now();
+    std::map<quint64, int> held;
+    for (const auto& [socket, connection] : connections_) {
+        if (connection.client) {
+            ++held[*connection.client];
         }
     }
-    if (oldest == connections_.end()) {
+    // Lower ranks go first; among equals, the oldest. Requests under way
+    // never go.
+    const auto rank = [&](const Connection& connection) -> std::optional<std::pair<int, quint64>> {
+        if (connection.isBusy()) {
+            return std::nullopt;
+        }
+        // A header block begun, or none ever whole: a request that
+        // should have come by now.
+        const bool begun = !connection.client || !connection.buffer.isEmpty();
+        if (begun && now - connection.since >= kHeadGraceSeconds) {
+            return std::pair{-kMaxConnections - 1, connection.order};
+        }
+        if (!connection.client) {
+            return std::pair{-kMaxConnections, connection.order};
+        }
+        return std::pair{-held[*connection.client], connection.order};
+    };
+    auto chosen = connections_.end();
+    std::optional<std::pair<int, quint64>> chosenRank;
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        const auto itsRank = rank(it->second);
+        if (itsRank && (!chosenRank || *itsRank < *chosenRank)) {
+            chosen = it;
+            chosenRank = itsRank;
+        }
+    }
+    if (chosen == connections_.end()) {
         return false;
     }
-    drop(oldest->first);
+    drop(chosen->first);
     return true;
 }
 
@@ -287,7 +434,8 @@ void LocalService::Server::accept() {
         socket->setReadBufferSize(kSocketReadBuffer);
         Connection& connection = connections_[socket];
         connection.order = nextOrder_++;
-        startDeadline(socket, connection);
+        connection.since = now();
+        startDeadline(socket, connection, service_.callers_ == Callers::KeyHolders ? kKeySeconds : kRequestSeconds);
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
         QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { sendMore(socket); });
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -300,11 +448,9 @@ void LocalService::Server::accept() {
     }
 }
 
-void LocalService::Server::startDeadline(QTcpSocket* socket, Connection& connection) {
-    const QCoreApplication* application = QCoreApplication::instance();
-    if (application && QThread::currentThread() == application->thread()) {
-        connection.deadline =
-            platform::Scheduler::main().scheduleAfter(kRequestSeconds, [this, socket] { drop(socket); });
+void LocalService::Server::startDeadline(QTcpSocket* socket, Connection& connection, double seconds) {
+    if (onMainThread()) {
+        connection.deadline = platform::Scheduler::main().scheduleAfter(seconds, [this, socket] { drop(socket); });
         return;
     }
     // A thread of its own has no main scheduler: a timer on that thread's
@@ -314,7 +460,7 @@ void LocalService::Server::startDeadline(QTcpSocket* socket, Connection& connect
         connection.timer->setSingleShot(true);
         QObject::connect(connection.timer.get(), &QTimer::timeout, this, [this, socket] { drop(socket); });
     }
-    connection.timer->start(std::chrono::milliseconds(qint64(kRequestSeconds * 1000)));
+    connection.timer->start(std::chrono::milliseconds(qint64(seconds * 1000)));
 }
 
 void LocalService::Server::stopDeadline(Connection& connection) {
@@ -337,6 +483,26 @@ void LocalService::Server::serve(QTcpSocket* socket) {
             return;
         }
     }
+}
+
+std::optional<LocalService::Answer> LocalService::Server::refuseOverShare(const Connection& connection, quint64 client,
+                                                                          qsizetype announced) const {
+    int busy = 0;
+    for (const auto& [socket, other] : connections_) {
+        if (&other == &connection || other.client != client) {
+            continue;
+        }
+        busy += other.isBusy() ? 1 : 0;
+        if (other.head && !other.sink && !other.discarding) {
+            announced += other.head->contentLength;
+        }
+    }
+    if (busy >= kClientConnections || announced > kMaxHeldBytes) {
+        Answer refused = plainPage(503);
+        refused.headers.emplace_back("Retry-After", "1");
+        return refused;
+    }
+    return std::nullopt;
 }
 
 LocalService::Server::Step LocalService::Server::readHead(QTcpSocket* socket, Connection& connection) {
@@ -364,16 +530,30 @@ LocalService::Server::Step LocalService::Server::readHead(QTcpSocket* socket, Co
         refuse(socket, plainPage(400));
         return Step::Gone;
     }
+    const bool headOnly = head->request.method == "HEAD";
     if (!service_.isCallerAllowed(head->request)) {
         service_.record(head->request);
-        refuse(socket, refusal());
+        refuse(socket, refusal(), headOnly);
         return Step::Gone;
     }
-    if (const StreamHandler* handler = service_.streamHandlerFor(head->request.path)) {
+    const bool firstLetIn = !connection.client;
+    const quint64 client = service_.clientOf(head->request);
+    const StreamHandler* handler = service_.streamHandlerFor(head->request.path);
+    if (std::optional<Answer> refused = refuseOverShare(connection, client, handler ? 0 : head->contentLength)) {
+        refuse(socket, *refused, headOnly);
+        return Step::Gone;
+    }
+    // The client's shares count this connection from now on.
+    connection.client = client;
+    if (firstLetIn && service_.callers_ == Callers::KeyHolders) {
+        // The key is shown: the request has its whole time.
+        startDeadline(socket, connection);
+    }
+    if (handler) {
         service_.record(head->request);
         auto opened = (*handler)(head->request);
         if (auto* refused = std::get_if<Answer>(&opened)) {
-            refuse(socket, *refused);
+            refuse(socket, *refused, headOnly);
             return Step::Gone;
         }
         connection.buffer.remove(0, headEnd + kHeadEnd.size());
@@ -387,14 +567,13 @@ LocalService::Server::Step LocalService::Server::readHead(QTcpSocket* socket, Co
         return Step::Again;
     }
     if (head->contentLength > kMaxBodyBytes) {
-        refuse(socket, plainPage(413));
+        refuse(socket, plainPage(413), headOnly);
         return Step::Gone;
     }
     connection.buffer.remove(0, headEnd + kHeadEnd.size());
-    // The whole body is counted now, so that bodies under way never pass
-    // the bound together.
-    if (!hold(connection, std::max(head->contentLength, connection.buffer.size()))) {
-        refuse(socket, plainPage(503));
+    // What came with the header block; the body counts as it arrives.
+    if (!hold(connection, std::min(head->contentLength, connection.buffer.size()))) {
+        refuse(socket, plainPage(503), headOnly);
         return Step::Gone;
     }
     connection.head = std::move(head);
@@ -427,11 +606,16 @@ LocalService::Server::Step LocalService::Server::readStream(QTcpSocket* socket, 
         socket->disconnectFromHost();
         return Step::Gone;
     }
-    const Answer answer = connection.sink->finish();
-    connection.sink.reset();
+    std::unique_ptr<BodySink> sink = std::move(connection.sink);
+    Answer answer = sink->finish();
     const bool keepAlive = connection.head->keepAlive;
+    connection.headOnly = false;
     connection.head.reset();
     (void)hold(connection, connection.buffer.size());
+    if (answer.later) {
+        return answerLater(socket, connection, std::move(answer), keepAlive, std::move(sink));
+    }
+    sink.reset();
     return respond(socket, connection, answer, keepAlive);
 }
 
@@ -443,6 +627,10 @@ LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Co
     if (const qint64 missing = length - connection.buffer.size(); missing > 0) {
         const qint64 available = std::min<qint64>(missing, socket->bytesAvailable());
         if (available > 0) {
+            if (!hold(connection, connection.buffer.size() + available)) {
+                refuse(socket, plainPage(503));
+                return Step::Gone;
+            }
             connection.buffer += socket->read(available);
         }
         if (connection.buffer.size() < length) {
@@ -456,7 +644,11 @@ LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Co
     connection.buffer.remove(0, length);
     (void)hold(connection, connection.buffer.size());
     service_.record(request);
-    const std::optional<Answer> answer = service_.answer(std::move(request));
+    connection.headOnly = request.method == "HEAD";
+    if (connection.headOnly) {
+        request.method = "GET";
+    }
+    std::optional<Answer> answer = service_.answer(std::move(request));
     if (!answer) {
         // The request stays unanswered; once the client gives up and
         // closes the connection, the socket goes too.
@@ -465,7 +657,7 @@ LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Co
         return Step::Wait;
     }
     if (answer->later) {
-        return answerLater(socket, connection, answer->later, keepAlive);
+        return answerLater(socket, connection, std::move(*answer), keepAlive);
     }
     return respond(socket, connection, *answer, keepAlive);
 }
@@ -473,8 +665,8 @@ LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Co
 LocalService::Server::Step LocalService::Server::respond(QTcpSocket* socket, Connection& connection,
                                                          const Answer& answer, bool keepAlive) {
     assert(!answer.later);
-    write(socket, answer, keepAlive);
-    if (answer.file && answer.file->length > 0) {
+    write(socket, answer, keepAlive, connection.headOnly);
+    if (answer.file && answer.file->length > 0 && !connection.headOnly) {
         if (!answer.file->file->seek(answer.file->offset)) {
             drop(socket);
             return Step::Gone;
@@ -491,10 +683,11 @@ LocalService::Server::Step LocalService::Server::answered(QTcpSocket* socket, Co
         socket->disconnectFromHost();
         return Step::Gone;
     }
+    connection.since = now();
+    connection.headOnly = false;
     startDeadline(socket, connection);
     return Step::Again;
 }
-
 LocalService::Server::Step LocalService::Server::sendFile(QTcpSocket* socket, Connection& connection) {
     Connection::Sending& sending = *connection.sending;
     while (sending.left > 0 && socket->bytesToWrite() < kFileAheadBytes) {
@@ -531,22 +724,36 @@ void LocalService::Server::sendMore(QTcpSocket* socket) {
 }
 
 LocalService::Server::Step LocalService::Server::answerLater(QTcpSocket* socket, Connection& connection,
-                                                             std::function<Answer()> work, bool keepAlive) {
+                                                             Answer deferred, bool keepAlive,
+                                                             std::unique_ptr<BodySink> sink) {
     if (laterCount_ >= kMaxLaterAnswers) {
-        refuse(socket, plainPage(503));
+        refuse(socket, plainPage(503), connection.headOnly);
         return Step::Gone;
     }
     ++laterCount_;
     connection.waiting = true;
     stopDeadline(connection);
     const quint64 order = connection.order;
-    workers_.start([this, socket, order, keepAlive, work = std::move(work)] {
+    const quint64 ticket = nextTicket_++;
+    if (deferred.then || sink) {
+        finishing_.emplace(ticket, Finishing{std::move(deferred.then), std::move(sink)});
+    }
+    workers_.start([this, socket, order, ticket, keepAlive, work = std::move(deferred.later)] {
         Answer made = work();
         made.later = nullptr;
+        made.then = nullptr;
         QMetaObject::invokeMethod(
             this,
-            [this, socket, order, keepAlive, made = std::move(made)] {
+            [this, socket, order, ticket, keepAlive, made = std::move(made)]() mutable {
                 --laterCount_;
+                if (const auto waiting = finishing_.find(ticket); waiting != finishing_.end()) {
+                    Finishing finishing = std::move(waiting->second);
+                    finishing_.erase(waiting);
+                    if (finishing.then) {
+                        made = finishing.then(std::move(made));
+                        made.later = nullptr;
+                    }
+                }
                 // The connection may have gone meanwhile, and its socket's
                 // address may now be another's.
                 const auto found = connections_.find(socket);
@@ -564,20 +771,36 @@ LocalService::Server::Step LocalService::Server::answerLater(QTcpSocket* socket,
 }
 
 bool LocalService::Server::hold(Connection& connection, qsizetype bytes) {
-    const qsizetype others = heldBytes_ - connection.held;
-    if (bytes > connection.held && others + bytes > kMaxHeldBytes) {
-        return false;
+    const qsizetype growth = sharedPart(bytes) - sharedPart(connection.held);
+    if (growth > 0) {
+        if (sharedBytes_ + growth > kSharedBytes) {
+            return false;
+        }
+        // Only a connection whose header block was read holds past its
+        // free bytes.
+        assert(connection.client);
+        qsizetype clients = 0;
+        for (const auto& [socket, other] : connections_) {
+            if (other.client == connection.client) {
+                clients += sharedPart(other.held);
+            }
+        }
+        if (clients + growth > kClientHeldBytes) {
+            return false;
+        }
     }
-    heldBytes_ = others + bytes;
+    sharedBytes_ += growth;
+    heldBytes_ += bytes - connection.held;
     connection.held = bytes;
+    assert(heldBytes_ <= kMaxHeldBytes);
     return true;
 }
 
-void LocalService::Server::refuse(QTcpSocket* socket, const Answer& answer) {
+void LocalService::Server::refuse(QTcpSocket* socket, const Answer& answer, bool headOnly) {
     // Whatever else the client sends is never read: the connection closes
     // once the answer is out.
     forget(socket);
-    write(socket, answer, false);
+    write(socket, answer, false, headOnly);
     socket->disconnectFromHost();
 }
 
@@ -593,7 +816,8 @@ void LocalService::Server::forget(QTcpSocket* socket) {
         return;
     }
     heldBytes_ -= found->second.held;
-    assert(heldBytes_ >= 0);
+    sharedBytes_ -= sharedPart(found->second.held);
+    assert(heldBytes_ >= 0 && sharedBytes_ >= 0);
     connections_.erase(found);
     QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
 }

@@ -26,10 +26,14 @@ class QTcpSocket;
 // request comes from is settled on its header block: a refused caller's
 // body is never read, and its connection is closed.
 //
-// Everything it holds is bounded (see LocalService): its own buffers by the
+// Everything it holds is bounded (see LocalService for the rule that
+// shares connections and bytes between clients): its own buffers by the
 // header and body limits and the bytes held for all connections, Qt's by a
 // small read buffer per socket. Its timers run on the thread it lives on:
 // the main scheduler on the main thread, its own Qt timers elsewhere.
+//
+// A HEAD request is answered as the GET of its path would be, without the
+// body.
 class LocalService::Server : public QObject {
 public:
     Server(LocalService& service, std::unique_ptr<QTcpServer> listener);
@@ -56,7 +60,10 @@ private:
     // A body for a stream route, handed to its sink piece by piece.
     Step readStream(QTcpSocket* socket, Connection& connection);
     // Answers with the status and closes the connection once it is sent.
-    void refuse(QTcpSocket* socket, const Answer& answer);
+    void refuse(QTcpSocket* socket, const Answer& answer, bool headOnly = false);
+    // The share checks on a header block let in, for `client`: a refusal
+    // when its client has no room for it.
+    std::optional<Answer> refuseOverShare(const Connection& connection, quint64 client, qsizetype announced) const;
     // Sends the answer (a file one in pieces, as the client takes them).
     Step respond(QTcpSocket* socket, Connection& connection, const Answer& answer, bool keepAlive);
     // The answer is out: closes or waits for the next request.
@@ -65,24 +72,40 @@ private:
     Step sendFile(QTcpSocket* socket, Connection& connection);
     void sendMore(QTcpSocket* socket);
     // Makes the answer on a worker and sends it once it is made.
-    Step answerLater(QTcpSocket* socket, Connection& connection, std::function<Answer()> work, bool keepAlive);
+    // A stream's sink is kept until the answer's `then` has run.
+    Step answerLater(QTcpSocket* socket, Connection& connection, Answer deferred, bool keepAlive,
+                     std::unique_ptr<BodySink> sink = nullptr);
     // Closes at once, whatever is under way.
     void drop(QTcpSocket* socket);
     void forget(QTcpSocket* socket);
-    // Counts this many bytes for the connection against kMaxHeldBytes;
-    // false, counting nothing, when that would pass it.
+    // Counts this many bytes for the connection against kMaxHeldBytes and
+    // its client's share; false, counting nothing, when there is no room.
     bool hold(Connection& connection, qsizetype bytes);
-    // From now, the connection has kRequestSeconds to send its next
-    // request whole; trickling bytes buy no time.
-    void startDeadline(QTcpSocket* socket, Connection& connection);
+    // From now, the connection has `seconds` to send its next request
+    // whole; trickling bytes buy no time.
+    void startDeadline(QTcpSocket* socket, Connection& connection, double seconds = kRequestSeconds);
     void stopDeadline(Connection& connection);
     bool makeRoom();
+    // Seconds on a monotonic clock: the main scheduler's on the main
+    // thread (so that tests drive it), the system's elsewhere.
+    double now() const;
+    bool onMainThread() const;
 
     LocalService& service_;
     std::unique_ptr<QTcpServer> listener_;
     std::map<QTcpSocket*, Connection> connections_;
     qsizetype heldBytes_ = 0;
+    // The part of heldBytes_ past each connection's kConnectionFreeBytes.
+    qsizetype sharedBytes_ = 0;
     quint64 nextOrder_ = 0;
+    // Answers made later whose `then` (and stream sink) wait for the
+    // worker, by ticket; they go with the server.
+    struct Finishing {
+        std::function<Answer(Answer)> then;
+        std::unique_ptr<BodySink> sink;
+    };
+    std::map<quint64, Finishing> finishing_;
+    quint64 nextTicket_ = 0;
     QThreadPool workers_;
     int laterCount_ = 0;
 };

@@ -105,6 +105,30 @@ bool isSoundPicture(const QString& path, FileType type) {
     return !reader.read().isNull();
 }
 
+// On a worker: the file written at `pending` made durable, checked whole
+// under a name of its own, then kept under its key at `path`. Whatever
+// fails leaves nothing behind; a sound file answers 200 with no body.
+LocalService::Answer keepChecked(const QString& pending, const QString& path, FileType type) {
+    const QString checked = path + kCheckSuffix;
+    QFile written(pending);
+    if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0
+        || std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(checked).constData()) != 0) {
+        QFile::remove(pending);
+        return httpError(500, "the file could not be written");
+    }
+    written.close();
+    const bool sound = type == FileType::Mp4 ? isSoundVideo(checked) : isSoundPicture(checked, type);
+    if (!sound) {
+        QFile::remove(checked);
+        return httpError(415, "not a picture");
+    }
+    if (std::rename(QFile::encodeName(checked).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(checked);
+        return httpError(500, "the file could not be written");
+    }
+    return LocalService::Answer{};
+}
+
 } // namespace
 
 // One upload's body as it arrives: the token and key first, then the file
@@ -113,12 +137,19 @@ bool isSoundPicture(const QString& path, FileType type) {
 // While it runs it holds its key, so that no other upload of the key runs
 // beside it, and its bytes of the user's day; a sink that goes without
 // storing its file (the client went, or it was refused) leaves its key free
-// to be sent again.
+// to be sent again. Once the body is whole, the file is synced and checked
+// on the service's workers, and recorded here when that is done.
 class UploadEndpoints::Sink : public LocalService::BodySink, private MultipartReader::Handler {
 public:
     Sink(std::shared_ptr<UploadEndpoints> endpoints, QByteArray boundary, qint64 declaredLength)
         : endpoints_(std::move(endpoints)), reader_(std::move(boundary), *this), declaredLength_(declaredLength) {}
-    ~Sink() override { release(); }
+    ~Sink() override {
+        release();
+        // Handed to a check that never ran.
+        if (!handedOver_.isEmpty() && !checkEnded_) {
+            QFile::remove(handedOver_);
+        }
+    }
 
     // LocalService::BodySink:
     std::optional<Answer> take(QByteArrayView bytes) override {
@@ -136,21 +167,51 @@ public:
         if (reader_.status() != MultipartReader::Status::Done || !file_ || !fileEnded_) {
             return httpError(400, "malformed form");
         }
+        const std::optional<QString> pending = file_->handOver();
+        if (!pending) {
+            return httpError(500, "the file could not be written");
+        }
+        handedOver_ = *pending;
+        Answer answer;
+        answer.later = [pending = *pending, path = folder_ + QLatin1Char('/') + key_, type = type_] {
+            return keepChecked(pending, path, type);
+        };
+        answer.then = [this](Answer checked) { return record(std::move(checked)); };
+        return answer;
+    }
+
+private:
+    // A file's bytes on their way to the uploads folder, owner-only, gone
+    // unless committed.
+    class PendingFile {
+    public:
+        explicit PendingFile(const QString& folder)
+            : file_(folder + QLatin1Char('/') + kPendingPrefix + QStringLiteral("XXXXXX")) {}
+        bool open() { return file_.open() && file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); }
+        bool write(QByteArrayView bytes) { return file_.write(bytes.data(), bytes.size()) == bytes.size(); }
+        // Written out and closed, for a worker to take on: its name, which
+        // is no longer removed with it.
+        std::optional<QString> handOver() {
+            if (!file_.flush()) {
+                return std::nullopt;
+            }
+            const QString name = file_.fileName();
+            file_.setAutoRemove(false);
+            file_.close();
+            return name;
+        }
+
+    private:
+        QTemporaryFile file_;
+    };
+
+    // The checked file kept under its key: recorded as the key's upload.
+    Answer record(Answer checked) {
+        checkEnded_ = true;
+        if (checked.status != 200) {
+            return checked;
+        }
         const QString path = folder_ + QLatin1Char('/') + key_;
-        const QString checked = path + kCheckSuffix;
-        // Checked as written to its temporary: never under its key.
-        if (!file_->commitTo(checked)) {
-            return httpError(500, "the file could not be written");
-        }
-        const bool sound = type_ == FileType::Mp4 ? isSoundVideo(checked) : isSoundPicture(checked, type_);
-        if (!sound) {
-            QFile::remove(checked);
-            return httpError(415, "not a picture");
-        }
-        if (std::rename(QFile::encodeName(checked).constData(), QFile::encodeName(path).constData()) != 0) {
-            QFile::remove(checked);
-            return httpError(500, "the file could not be written");
-        }
         ServiceStore* store = endpoints_->store();
         const QString contentType = type_ == FileType::Jpeg  ? QStringLiteral("image/jpeg")
                                     : type_ == FileType::Png ? QStringLiteral("image/png")
@@ -166,30 +227,6 @@ public:
                           .dump();
         return answer;
     }
-
-private:
-    // A file's bytes on their way to the uploads folder, owner-only, gone
-    // unless committed.
-    class PendingFile {
-    public:
-        explicit PendingFile(const QString& folder)
-            : file_(folder + QLatin1Char('/') + kPendingPrefix + QStringLiteral("XXXXXX")) {}
-        bool open() { return file_.open() && file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); }
-        bool write(QByteArrayView bytes) { return file_.write(bytes.data(), bytes.size()) == bytes.size(); }
-        bool commitTo(const QString& path) {
-            if (!file_.flush() || ::fsync(file_.handle()) != 0) {
-                return false;
-            }
-            if (!file_.rename(path)) {
-                return false;
-            }
-            file_.setAutoRemove(false);
-            return true;
-        }
-
-    private:
-        QTemporaryFile file_;
-    };
 
     // MultipartReader::Handler:
     bool partBegins(const QString& name, const QString& fileName) override {
@@ -340,6 +377,9 @@ private:
     bool holdsKey_ = false;
     qint64 reservedBytes_ = 0;
     bool fileEnded_ = false;
+    // The file's name once handed to the check, and whether the check ran.
+    QString handedOver_;
+    bool checkEnded_ = false;
     QCryptographicHash hash_{QCryptographicHash::Sha256};
     std::optional<Answer> refusal_;
 };
@@ -415,7 +455,9 @@ LocalService::Answer UploadEndpoints::config(const Request& request) const {
 std::variant<LocalService::Answer, std::unique_ptr<LocalService::BodySink>>
 UploadEndpoints::upload(const Request& request) {
     if (request.method != "POST") {
-        return httpError(405, "POST only");
+        Answer refused = httpError(405, "POST only");
+        refused.headers.emplace_back("Allow", "POST");
+        return refused;
     }
     const QByteArray boundary = MultipartReader::boundaryOf(request.header("content-type"));
     if (boundary.isEmpty()) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -400,6 +401,19 @@ public:
         socket_.write(bytes);
         EXPECT_TRUE(waitUntil([&] { return socket_.bytesToWrite() == 0; }, kBound));
     }
+    // Waits until what came answers `done`; all of it, then forgotten.
+    QByteArray until(const std::function<bool(const QByteArray&)>& done) {
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                received_ += socket_.readAll();
+                return done(received_);
+            },
+            kBound));
+        return std::exchange(received_, {});
+    }
+    // Writes without waiting for the service to take it.
+    void start(const QByteArray& bytes) { socket_.write(bytes); }
+    bool isOpen() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     // What came until the service closed the connection.
     QByteArray untilClosed() {
         EXPECT_TRUE(waitUntil(
@@ -519,6 +533,296 @@ TEST_F(LocalServiceTest, BodiesUnderWayTogetherStayWithinTheBytesHeldForAllConne
     RawClient next(service);
     next.say(announce + body);
     EXPECT_TRUE(next.answer(10).startsWith("HTTP/1.1 200 OK"));
+}
+
+namespace {
+
+// The status line and the header fields of a raw answer.
+QByteArray headOf(QByteArray raw) {
+    return raw.left(raw.indexOf("\r\n\r\n") + 4);
+}
+
+QByteArray getRequest(const LocalService& service, const QByteArray& target, const QByteArray& extra = {}) {
+    return "GET " + target + " HTTP/1.1\r\n" + hostOf(service) + extra + "\r\n";
+}
+
+} // namespace
+
+TEST_F(LocalServiceTest, EveryStatusIsSentWithItsStandardReasonPhrase) {
+    service.route("api/status", [](const LocalService::Request& request) {
+        LocalService::Answer answer;
+        answer.status = request.formField("s").toInt();
+        return answer;
+    });
+    const std::pair<int, const char*> cases[] = {
+        {200, "OK"},
+        {206, "Partial Content"},
+        {304, "Not Modified"},
+        {400, "Bad Request"},
+        {405, "Method Not Allowed"},
+        {408, "Request Timeout"},
+        {413, "Payload Too Large"},
+        {422, "Unprocessable Content"},
+        {429, "Too Many Requests"},
+        {431, "Request Header Fields Too Large"},
+        {500, "Internal Server Error"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+    };
+    for (const auto& [status, phrase] : cases) {
+        SCOPED_TRACE(status);
+        RawClient client(service);
+        client.say(getRequest(service, "/api/status?s=" + QByteArray::number(status), "Connection: close\r\n"));
+        EXPECT_TRUE(client.untilClosed().startsWith("HTTP/1.1 " + QByteArray::number(status) + ' ' + phrase + "\r\n"));
+    }
+}
+
+TEST_F(LocalServiceTest, ARequestWithTwoDifferentLengthsIsRefusedBeforeItsBodyIsRead) {
+    int answered = 0;
+    service.route("api/size", [&answered](const LocalService::Request& request) {
+        ++answered;
+        return LocalService::envelope(int(request.body.size()), "size");
+    });
+    const QByteArray head = "POST /api/size HTTP/1.1\r\n" + hostOf(service);
+    struct Case {
+        const char* name;
+        QByteArray lengths;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"two that differ", "Content-Length: 3\r\nContent-Length: 5\r\n", true},
+        {"the larger first", "Content-Length: 5\r\ncontent-length: 3\r\n", true},
+        {"the same twice", "Content-Length: 3\r\nContent-Length: 3\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answered = 0;
+        RawClient client(service);
+        client.say(head + c.lengths + "\r\nabc");
+        if (c.refused) {
+            EXPECT_TRUE(client.untilClosed().startsWith("HTTP/1.1 400 Bad Request\r\n"));
+            EXPECT_EQ(answered, 0);
+        } else {
+            EXPECT_TRUE(client.answer(20).startsWith("HTTP/1.1 200 OK\r\n"));
+            EXPECT_EQ(answered, 1);
+        }
+    }
+}
+
+TEST_F(LocalServiceTest, AHeadRequestIsAnsweredAsItsGetWithoutTheBody) {
+    const QString folder = testing_support::makeTestFolder(QStringLiteral("local-service-head"));
+    const QString path = folder + "/picture.jpg";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(300 * 1024, 'j'));
+    }
+    const auto fileAnswer = [path] {
+        auto file = std::make_shared<QFile>(path);
+        EXPECT_TRUE(file->open(QIODevice::ReadOnly));
+        LocalService::Answer answer;
+        answer.contentType = "image/jpeg";
+        answer.file = LocalService::Answer::FilePart{file, 0, file->size()};
+        return answer;
+    };
+    QByteArray seenMethod;
+    service.route("api/echo", [&seenMethod](const LocalService::Request& request) {
+        seenMethod = request.method;
+        LocalService::Answer answer;
+        answer.contentType = "text/plain";
+        answer.body = "echo " + request.formField("q").toUtf8();
+        return answer;
+    });
+    service.routeFolder("pictures", [&](const LocalService::Request&) { return fileAnswer(); });
+    service.routeFolder("made", [&](const LocalService::Request&) {
+        LocalService::Answer answer;
+        answer.later = fileAnswer;
+        return answer;
+    });
+    struct Case {
+        QByteArray target;
+        QByteArray head; // the whole answer to HEAD
+    };
+    const Case cases[] = {
+        {"/api/echo?q=hi", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 7\r\n\r\n"},
+        {"/pictures/a.jpg", "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 307200\r\n\r\n"},
+        {"/made/a.jpg", "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 307200\r\n\r\n"},
+    };
+    RawClient client(service);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        // HEAD, then GET on the same connection: the GET's answer follows
+        // the HEAD's header fields at once.
+        client.say("HEAD " + c.target + " HTTP/1.1\r\n" + hostOf(service) + "\r\n" + getRequest(service, c.target));
+        const QByteArray both = client.until([&](const QByteArray& came) {
+            const qsizetype second = came.indexOf("\r\n\r\n") + 4;
+            return second >= 4 && came.size() >= second + c.head.size();
+        });
+        EXPECT_EQ(both.left(c.head.size()), c.head);
+        // The GET's answer: the same header fields, then its body whole.
+        const QByteArray getAnswer = both.mid(c.head.size());
+        EXPECT_EQ(headOf(getAnswer), c.head);
+        const qsizetype length = c.head.mid(c.head.indexOf("Content-Length: ") + 16).trimmed().toLongLong();
+        if (getAnswer.size() < c.head.size() + length) {
+            client.answer(c.head.size() + length - getAnswer.size());
+        }
+    }
+    EXPECT_EQ(seenMethod, "GET");
+}
+
+TEST_F(LocalServiceTest, WhenFullAHalfSentRequestMakesRoomOldestFirstAndAnAnsweredClientKeepsItsConnection) {
+    const QByteArray clock = getRequest(service, "/" + kInitInfo.toLatin1());
+    RawClient keeper(service);
+    keeper.say(clock);
+    EXPECT_TRUE(keeper.answer(15).startsWith("HTTP/1.1 200 OK"));
+    // The rest of the connections each sent part of a request line.
+    std::vector<std::unique_ptr<RawClient>> halfSent;
+    for (int i = 1; i < LocalService::kMaxConnections; ++i) {
+        halfSent.push_back(std::make_unique<RawClient>(service));
+        halfSent.back()->say("GET /api/common/init_info HTTP/1.1\r\nHo");
+    }
+    ASSERT_TRUE(waitUntil([&] { return service.connectionCount() == LocalService::kMaxConnections; }));
+
+    for (const double waited : {0.0, LocalService::kHeadGraceSeconds}) {
+        SCOPED_TRACE(waited);
+        Scheduler::main().advance(waited);
+        const qsizetype before = qsizetype(halfSent.size());
+        RawClient newcomer(service);
+        newcomer.say(clock);
+        EXPECT_TRUE(newcomer.answer(15).startsWith("HTTP/1.1 200 OK"));
+        // The oldest half-sent one went; the next is still there.
+        halfSent.front()->untilClosed();
+        halfSent.erase(halfSent.begin());
+        EXPECT_TRUE(halfSent.front()->isOpen());
+        EXPECT_EQ(qsizetype(halfSent.size()), before - 1);
+        keeper.say(clock);
+        EXPECT_TRUE(keeper.answer(15).startsWith("HTTP/1.1 200 OK"));
+    }
+}
+
+TEST_F(LocalServiceTest, ACallerThatDoesNotShowTheKeyEarlyIsCutSoon) {
+    LocalService guarded(LocalService::Callers::KeyHolders);
+    guarded.setRecordsRequests(true);
+    HttpClient admitted;
+    guarded.admit(admitted);
+    ASSERT_EQ(get(guarded, admitted, "/" + kInitInfo).status, 200);
+    const QByteArray key = guarded.requests().back().header(LocalService::kAccessKeyHeader.toLower());
+    const QByteArray keyLine = LocalService::kAccessKeyHeader + ": " + key + "\r\n";
+
+    RawClient silent(guarded);
+    RawClient halfHead(guarded);
+    halfHead.say("GET /api/common/init_info HTTP/1.1\r\n" + hostOf(guarded));
+    RawClient shown(guarded);
+    shown.say(getRequest(guarded, "/" + kInitInfo.toLatin1(), keyLine));
+    EXPECT_TRUE(shown.answer(15).startsWith("HTTP/1.1 200 OK"));
+    // Its next request, under way: the key was shown already.
+    shown.say("GET /api/common/init_info HTTP/1.1\r\n" + hostOf(guarded));
+    ASSERT_TRUE(waitUntil([&] { return guarded.connectionCount() >= 4; }));
+    const int before = guarded.connectionCount();
+
+    Scheduler::main().advance(LocalService::kKeySeconds + 0.001);
+    silent.untilClosed();
+    halfHead.untilClosed();
+    EXPECT_EQ(guarded.connectionCount(), before - 2);
+    EXPECT_TRUE(shown.isOpen());
+    shown.say(keyLine + "\r\n");
+    EXPECT_TRUE(shown.answer(15).startsWith("HTTP/1.1 200 OK"));
+}
+
+namespace {
+
+// A service whose gate knows two parents by their tokens, each of whom has
+// been let in once.
+class SharedServiceTest : public LocalServiceTest {
+protected:
+    void SetUp() override {
+        service.setSignInGate([](const LocalService::Request& request) -> std::optional<quint64> {
+            const QByteArray token = request.header("authorization");
+            if (token == kMother) {
+                return 1;
+            }
+            if (token == kFather) {
+                return 2;
+            }
+            return std::nullopt;
+        });
+        service.route("api/user", answering(0), LocalService::Access::SignedIn);
+        service.route("api/size", [](const LocalService::Request& request) {
+            return LocalService::envelope(int(request.body.size()), "size");
+        });
+        service.setFault(LocalService::Fault::Timeout, "api/held");
+        for (const QByteArray& token : {kMother, kFather}) {
+            ASSERT_EQ(codeOf("/api/user", {{"Authorization", token}}), 0);
+        }
+    }
+    QByteArray as(const QByteArray& token) { return "Authorization: " + token + "\r\n"; }
+    QByteArray post(const QByteArray& token, qsizetype length) {
+        return "POST /api/size HTTP/1.1\r\n" + hostOf(service) + as(token)
+               + "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    }
+
+    static inline const QByteArray kMother = "Bearer mother";
+    static inline const QByteArray kFather = "Bearer father";
+};
+
+} // namespace
+
+TEST_F(SharedServiceTest, OneClientHasOnlyItsShareOfRequestsUnderWay) {
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < LocalService::kClientConnections; ++i) {
+        held.push_back(std::make_unique<RawClient>(service));
+        held.back()->say(getRequest(service, "/api/held", as(kMother)));
+    }
+    ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == LocalService::kClientConnections; }));
+
+    RawClient oneMore(service);
+    oneMore.say(getRequest(service, "/api/held", as(kMother)));
+    const QByteArray refused = oneMore.untilClosed();
+    EXPECT_TRUE(refused.startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
+    EXPECT_TRUE(refused.contains("\r\nRetry-After: 1\r\n"));
+
+    // The father, and a client nobody signed in, still have theirs.
+    RawClient father(service);
+    father.say(getRequest(service, "/api/held", as(kFather)));
+    EXPECT_TRUE(waitUntil([&] { return service.heldRequestCount() == LocalService::kClientConnections + 1; }));
+    RawClient nobody(service);
+    nobody.say(getRequest(service, "/" + kInitInfo.toLatin1()));
+    EXPECT_TRUE(nobody.answer(15).startsWith("HTTP/1.1 200 OK"));
+    // A token the gate never let in counts for nobody too.
+    RawClient stranger(service);
+    stranger.say(getRequest(service, "/" + kInitInfo.toLatin1(), as("Bearer forged")));
+    EXPECT_TRUE(stranger.answer(15).startsWith("HTTP/1.1 200 OK"));
+}
+
+TEST_F(SharedServiceTest, BodiesHoldBytesAsTheyArriveAndOneClientHoldsOnlyItsShare) {
+    // Announced and never sent: nothing is held for them.
+    const qsizetype announced[] = {LocalService::kMaxBodyBytes, LocalService::kMaxBodyBytes,
+                                   LocalService::kMaxHeldBytes - 2 * LocalService::kMaxBodyBytes - 64};
+    std::vector<std::unique_ptr<RawClient>> waiting;
+    for (const qsizetype length : announced) {
+        waiting.push_back(std::make_unique<RawClient>(service));
+        waiting.back()->say(post(kMother, length));
+    }
+    for (const QByteArray& token : {kFather, QByteArray("Bearer nobody")}) {
+        SCOPED_TRACE(token.toStdString());
+        RawClient other(service);
+        other.say(post(token, 5) + "hello");
+        EXPECT_TRUE(other.answer(15).startsWith("HTTP/1.1 200 OK"));
+    }
+
+    // The mother's bodies as they come: past her share, the next is refused.
+    constexpr qsizetype kPiece = 10 * 1024 * 1024;
+    waiting[0]->say(QByteArray(kPiece, 'm'));
+    waiting[1]->start(QByteArray(kPiece, 'm'));
+    const QByteArray cut = waiting[1]->untilClosed();
+    EXPECT_TRUE(cut.isEmpty() || cut.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << cut.left(40).toStdString();
+    // The father's body of the same size fits beside hers.
+    RawClient father(service);
+    father.say(post(kFather, kPiece) + QByteArray(kPiece, 'f'));
+    EXPECT_TRUE(father.answer(15).startsWith("HTTP/1.1 200 OK"));
+    waiting[0]->say(QByteArray(LocalService::kMaxBodyBytes - kPiece, 'm'));
+    EXPECT_TRUE(waiting[0]->answer(15).startsWith("HTTP/1.1 200 OK"));
 }
 
 } // namespace local_service_test

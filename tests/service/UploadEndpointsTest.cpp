@@ -21,15 +21,19 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <set>
 
@@ -394,6 +398,56 @@ TEST_F(UploadEndpointsTest, ACancelledUploadStopsBetweenPiecesAndLeavesNothing) 
     EXPECT_EQ(ended->error->code, ObjectStorageClient::kCancelled);
     // The service drops the part it had once the connection goes.
     EXPECT_TRUE(waitUntil([&] { return storedFiles().isEmpty(); }));
+}
+
+TEST_F(UploadEndpointsTest, AnUploadsCheckRunsOnTheWorkersAndItsAnswerFollowsIt) {
+    // Every worker of the service is kept busy until the test lets go.
+    auto letGo = std::make_shared<QSemaphore>();
+    auto busy = std::make_shared<std::atomic<int>>(0);
+    struct Release {
+        std::shared_ptr<QSemaphore> semaphore;
+        ~Release() { semaphore->release(LocalService::kLaterWorkers); }
+    } release{letGo};
+    service.route("test/busy", [letGo, busy](const LocalService::Request&) {
+        LocalService::Answer answer;
+        answer.later = [letGo, busy] {
+            ++*busy;
+            letGo->acquire();
+            return LocalService::envelope(0, "done");
+        };
+        return answer;
+    });
+    std::vector<Subscription> busyRequests;
+    for (int i = 0; i < LocalService::kLaterWorkers; ++i) {
+        busyRequests.push_back(
+            client.send(HttpRequest::get(QUrl(service.baseUrl() + "/test/busy")), [](const HttpResponse&) {}));
+    }
+    ASSERT_TRUE(waitUntil([&] { return busy->load() == LocalService::kLaterWorkers; }));
+
+    const Json granted = credentials(mother, QStringLiteral("task_record"));
+    const QString key = granted["uuids"].at(0).stringValue();
+    const QByteArray picture = noisePng(200, 150);
+    auto upload = byHand(granted["token"].stringValue(), key, picture);
+    ASSERT_TRUE(upload->sendRest());
+    // The whole file is written out, waiting for its check.
+    const QString folder = store().uploadsFolder();
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList files = storedFiles();
+        return std::any_of(files.begin(), files.end(), [&](const QString& name) {
+            return QFileInfo(folder + '/' + name).size() == picture.size();
+        });
+    }));
+    // The service answers others meanwhile, and the upload not yet.
+    EXPECT_EQ(get("/api/common/init_info")["code"].intValue(), 0);
+    EXPECT_FALSE(upload->hasAnswer());
+    EXPECT_FALSE(store().uploads().storedUpload(key).has_value());
+
+    letGo->release(LocalService::kLaterWorkers);
+    QByteArray body;
+    EXPECT_EQ(upload->status(&body), 200);
+    EXPECT_TRUE(body.contains(key.toLatin1()));
+    EXPECT_TRUE(store().uploads().storedUpload(key).has_value());
+    EXPECT_EQ(storedFiles(), QStringList{key});
 }
 
 TEST_F(UploadEndpointsTest, PastTheDaysTokensTheUserIsRefusedUntilTheNextDay) {
