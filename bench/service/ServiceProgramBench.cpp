@@ -9,6 +9,7 @@
 // Reported: p50 and p99 latency of each and the ratio of their p99s, with
 // the requests a second of each.
 #include "LoopbackBench.h"
+#include "ServiceProgramHarness.h"
 
 #include "service/accounts/AccountEndpoints.h"
 #include "service/store/ServiceStore.h"
@@ -29,18 +30,11 @@
 namespace {
 
 using namespace loopback_bench;
+using namespace service_program_bench;
 
 constexpr int kRounds = 3;
-constexpr int kParents = 2;
-constexpr int kStartMilliseconds = 60000;
-const QByteArray kAccessKey = QByteArrayLiteral("bench-key-of-the-service-program-0123456789");
-const QString kClientSecret = QStringLiteral("bench-secret-of-the-service-program-0123456789");
 const QByteArray kHomePath = "/api/course/home";
 const QByteArray kTaskListPath = "/api/course/task_list";
-// Grants the bench writes into the store for the sample parents.
-const char* const kTokens[kParents] = {"benchmother000000000000000000000000000a",
-                                       "benchfather000000000000000000000000000a"};
-const quint64 kParentIds[kParents] = {AccountEndpoints::kMotherId, AccountEndpoints::kFatherId};
 
 // The request the app sends: task management asks for one parent's weeks,
 // its own first.
@@ -89,53 +83,6 @@ private:
     QByteArray path_;
     QByteArray mother_;
     QByteArray father_;
-};
-
-// The program over a fresh store holding the bench's grants.
-struct Program {
-    QTemporaryDir folder;
-    QProcess process;
-    quint16 port = 0;
-
-    // `seed` adds to the store before the program opens it.
-    bool start(const std::function<bool(ServiceStore&)>& seed = {}) {
-        const QString store = folder.path() + QStringLiteral("/service.sqlite");
-        {
-            auto opened = ServiceStore::open(store, double(QDateTime::currentSecsSinceEpoch()));
-            if (!opened.ok()) {
-                return false;
-            }
-            for (int p = 0; p < kParents; ++p) {
-                opened.value()->accounts().addGrant(kParentIds[p], QString::fromLatin1(kTokens[p]),
-                                                    QString::fromLatin1(kTokens[p]) + QStringLiteral("r"),
-                                                    double(QDateTime::currentSecsSinceEpoch()) + 24 * 3600.0);
-            }
-            if (seed && !seed(*opened.value())) {
-                return false;
-            }
-        }
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral(KYLUM_SERVICE_PROGRAM),
-                      {"--store", store, "--port", "0", "--address", "127.0.0.1", "--access-key",
-                       QString::fromLatin1(kAccessKey), "--client-secret", kClientSecret});
-        static const QRegularExpression listening(QStringLiteral("listening on http://[^:]+:(\\d+)\\n"));
-        QByteArray said;
-        while (process.waitForReadyRead(kStartMilliseconds)) {
-            said += process.readAllStandardOutput();
-            const auto match = listening.match(QString::fromUtf8(said));
-            if (match.hasMatch()) {
-                port = quint16(match.captured(1).toUInt());
-                return true;
-            }
-        }
-        return false;
-    }
-    ~Program() {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            process.waitForFinished(kStartMilliseconds);
-        }
-    }
 };
 
 struct Servers {
@@ -257,14 +204,6 @@ bool seedFiles(ServiceStore& store) {
         }
     }
     return photo.save(store.uploadsFolder() + QLatin1Char('/') + kPhotoKey, "JPEG", 90);
-}
-
-qint64 residentBytes(qint64 pid) {
-    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    return statm.readAll().split(' ').value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
 }
 
 std::string clockRequest(quint16 port, bool withKey) {
