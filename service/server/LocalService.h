@@ -45,22 +45,26 @@ class HttpClient;
 //
 // Nothing one client does keeps another out. Every client is on loopback,
 // so a client is told apart by what its header block says: the user whose
-// token the sign-in gate has let in (a token it has not, or none, counts
-// for nobody, which is one client too); a connection whose header block
-// has not come yet is nobody's. Then:
+// token the sign-in gate has let in at least once (a token it has not, or
+// none, counts for nobody, which is one client too); a connection whose
+// header block has not come yet is no one's. Then:
 // - Connections: past kMaxConnections, a new one makes room by cutting one
-//   that waits for a request: first one that has not finished its header
-//   within kHeadGraceSeconds of opening or of its last answer, oldest first;
-//   else one that has never sent a whole header block, oldest first; else
-//   the oldest waiting one of the client holding the most connections.
+//   that waits for a request: first one that began a header block (or never
+//   sent a whole one) and has not finished it within kHeadGraceSeconds of
+//   opening or of its last answer, oldest first; else one that has never
+//   sent a whole header block, oldest first; else the oldest waiting one of
+//   the client holding the most connections. An idle kept-alive connection
+//   thus goes only after every half-sent or unknown one.
 //   Requests under way are never cut for room: a client has at most
 //   kClientConnections of them at once, and its next one is refused (503).
 // - Bytes, counted as they arrive (an announced length holds nothing):
 //   each connection may hold kConnectionFreeBytes (a header block and a
 //   small body) whatever the others hold; past that, bodies share the rest
 //   of kMaxHeldBytes, of which one client holds at most kClientHeldBytes.
-//   A body that finds no room is refused (503), and so is one that would
-//   take the bodies its client announced past kMaxHeldBytes.
+//   A body longer than kConnectionFreeBytes goes to a temporary file as it
+//   arrives and is read back whole only when it is answered. A body that
+//   finds no room is refused (503), and so is one that would take the
+//   bodies its client announced past kMaxHeldBytes.
 // So another client's small request always finds a connection and bytes.
 class LocalService {
 public:

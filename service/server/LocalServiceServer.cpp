@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 
@@ -284,6 +285,9 @@ struct LocalService::Server::Connection {
     double since = 0;
     // The request being answered is a HEAD.
     bool headOnly = false;
+    // A large body as it arrives, and how much of it came.
+    std::unique_ptr<QTemporaryFile> spill;
+    qsizetype spilled = 0;
     // A streamed body's taker, and how much of the body it was given; once
     // it answered early, the rest of the body is read and dropped
     // (`discarding`), so that the client reads the answer rather than a
@@ -624,24 +628,55 @@ LocalService::Server::Step LocalService::Server::readBody(QTcpSocket* socket, Co
         return readStream(socket, connection);
     }
     const qsizetype length = connection.head->contentLength;
-    if (const qint64 missing = length - connection.buffer.size(); missing > 0) {
+    // A body past what a connection may hold goes to disk as it arrives; its
+    // bytes still count for its client.
+    if (length > kConnectionFreeBytes && !connection.spill) {
+        auto spill = std::make_unique<QTemporaryFile>();
+        const qsizetype early = std::min(length, connection.buffer.size());
+        if (!spill->open() || spill->write(connection.buffer.constData(), early) != early) {
+            refuse(socket, plainPage(503));
+            return Step::Gone;
+        }
+        connection.buffer.remove(0, early);
+        connection.spill = std::move(spill);
+        connection.spilled = early;
+    }
+    const qsizetype have = connection.spill ? connection.spilled : connection.buffer.size();
+    if (const qint64 missing = length - have; missing > 0) {
         const qint64 available = std::min<qint64>(missing, socket->bytesAvailable());
         if (available > 0) {
-            if (!hold(connection, connection.buffer.size() + available)) {
+            if (!hold(connection, have + available)) {
                 refuse(socket, plainPage(503));
                 return Step::Gone;
             }
-            connection.buffer += socket->read(available);
+            const QByteArray piece = socket->read(available);
+            if (connection.spill) {
+                if (connection.spill->write(piece) != piece.size()) {
+                    refuse(socket, plainPage(503));
+                    return Step::Gone;
+                }
+                connection.spilled += piece.size();
+            } else {
+                connection.buffer += piece;
+            }
         }
-        if (connection.buffer.size() < length) {
+        if (have + available < length) {
             return Step::Wait;
         }
     }
     Request request = std::move(connection.head->request);
     const bool keepAlive = connection.head->keepAlive;
     connection.head.reset();
-    request.body = connection.buffer.left(length);
-    connection.buffer.remove(0, length);
+    if (connection.spill) {
+        std::unique_ptr<QTemporaryFile> spill = std::move(connection.spill);
+        if (!spill->seek(0) || (request.body = spill->readAll()).size() != length) {
+            refuse(socket, plainPage(500));
+            return Step::Gone;
+        }
+    } else {
+        request.body = connection.buffer.left(length);
+        connection.buffer.remove(0, length);
+    }
     (void)hold(connection, connection.buffer.size());
     service_.record(request);
     connection.headOnly = request.method == "HEAD";
