@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 
 #include <utility>
+#include <variant>
 
 namespace local_service_test {
 
@@ -669,6 +670,23 @@ TEST_F(LocalServiceTest, AHeadRequestIsAnsweredAsItsGetWithoutTheBody) {
         }
     }
     EXPECT_EQ(seenMethod, "GET");
+
+    // A route taking only POST refuses it, and says so with the header
+    // fields alone.
+    service.routeStream("upload",
+                        [](const LocalService::Request& request)
+                            -> std::variant<LocalService::Answer, std::unique_ptr<LocalService::BodySink>> {
+                            LocalService::Answer refused = LocalService::envelope(405, "POST only");
+                            refused.status = 405;
+                            refused.headers.emplace_back("Allow", "POST");
+                            EXPECT_EQ(request.method, "HEAD");
+                            return refused;
+                        });
+    RawClient uploader(service);
+    uploader.say("HEAD /upload HTTP/1.1\r\n" + hostOf(service) + "\r\n");
+    const QByteArray refused = uploader.untilClosed();
+    EXPECT_TRUE(refused.startsWith("HTTP/1.1 405 Method Not Allowed\r\n")) << refused.toStdString();
+    EXPECT_TRUE(refused.endsWith("\r\nAllow: POST\r\n\r\n")) << refused.toStdString();
 }
 
 TEST_F(LocalServiceTest, WhenFullAHalfSentRequestMakesRoomOldestFirstAndAnAnsweredClientKeepsItsConnection) {
