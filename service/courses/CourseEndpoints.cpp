@@ -127,15 +127,16 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
     FamilyEndpoints::install(service, self->accounts_);
     // A parent's first-run identity makes or updates their family here.
     // Held weakly: the accounts outlive nothing of ours.
-    self->accounts_->setIdentityWriter(
-        [weak = std::weak_ptr<CourseEndpoints>(self)](quint64 userId, const PlanStore::Identity& identity) {
-            const auto endpoints = weak.lock();
-            if (!endpoints) {
-                return true; // no family side any more: the account alone keeps it
-            }
-            ServiceStore* const store = endpoints->store();
-            return store != nullptr && store->plan().saveIdentity(userId, identity);
-        });
+    self->accounts_->setIdentityWriter([weak = std::weak_ptr<CourseEndpoints>(self)](
+                                           quint64 userId, quint64 spouseId, const PlanStore::Identity& identity) {
+        const auto endpoints = weak.lock();
+        if (!endpoints) {
+            return PlanStore::IdentitySave::Saved; // no family side any more: the account alone keeps it
+        }
+        ServiceStore* const store = endpoints->store();
+        return store != nullptr ? store->plan().saveIdentity(userId, spouseId, identity)
+                                : PlanStore::IdentitySave::Failed;
+    });
 }
 
 CourseEndpoints::CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts)
