@@ -2,6 +2,7 @@
 #include "api/KYEndpoints.h"
 
 #include "service/family/FamilyEndpoints.h"
+#include "service/media/KeptPictures.h"
 #include "service/tasks/JoinEndpoints.h"
 #include "service/finish/FinishEndpoints.h"
 #include "service/ServiceDays.h"
@@ -52,6 +53,12 @@ CourseEndpoints::install(LocalService& service, std::shared_ptr<AccountEndpoints
 ServiceStore* CourseEndpoints::store() const {
     const auto& handle = accounts_->storeHandle();
     return handle ? handle->get() : nullptr;
+}
+
+void CourseEndpoints::sweepPictures() const {
+    if (ServiceStore* const opened = store()) {
+        KeptPictures(opened->picturesFolder()).sweep();
+    }
 }
 
 CourseAnswers CourseEndpoints::answers() const {
