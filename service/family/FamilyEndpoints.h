@@ -22,10 +22,10 @@
 // have changed role since), with nothing written. A parent who has not
 // said their role yet takes the other one, and a linked parent who says
 // theirs later may only say the other one (PlanStore::saveIdentity).
-// Unlinking moves the leaving
-// parent to a family of their own, with the tasks they are to do. A request
-// sent and a request accepted each leave the other parent a message whose
-// link opens the matching screen of the app.
+// Unlinking moves the leaving parent to a family of their own, with the
+// tasks they are to do. A request sent and a request accepted each leave
+// the other parent a message whose link opens the matching screen of the
+// app.
 class FamilyEndpoints {
 public:
     // Business codes of refused requests.
