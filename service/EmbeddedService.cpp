@@ -79,8 +79,10 @@ protected:
         // is done before the first request is read; a store that cannot be
         // opened is tried again by the next request.
         (void)courses->store();
-        // What a run killed midway left goes before any upload begins.
+        // What a run killed midway left goes before any upload begins or any
+        // picture is asked for.
         uploads->startSweeping();
+        courses->sweepPictures();
         serving_->store(true);
         exec();
         loopEnded_.release();

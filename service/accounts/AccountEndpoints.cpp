@@ -445,13 +445,24 @@ LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
     }
     // The family and the account in one write: a refused one leaves both
     // as they were.
+    std::optional<Answer> refused;
     const bool saved = store->transaction([&] {
-        if (identityWriter_ && !identityWriter_(userId, identity)) {
-            return false;
-        }
         auto user = store->accounts().account(userId);
         if (!user) {
             return false;
+        }
+        if (identityWriter_) {
+            switch (identityWriter_(userId, user->spouseId, identity)) {
+            case PlanStore::IdentitySave::Saved:
+                break;
+            case PlanStore::IdentitySave::RoleTaken:
+                refused =
+                    refusal(kSameRoleCode, gender == QLatin1String("female") ? "你关联的配偶已是妈妈，请选择爸爸"
+                                                                             : "你关联的配偶已是爸爸，请选择妈妈");
+                return true; // nothing written
+            case PlanStore::IdentitySave::Failed:
+                return false;
+            }
         }
         user->gender = gender;
         user->filledUpProfile = true;
@@ -462,6 +473,9 @@ LocalService::Answer AccountEndpoints::filledUpProfile(const Request& request) {
     });
     if (!saved) {
         return storeFailure();
+    }
+    if (refused) {
+        return *refused;
     }
     return success("保存成功");
 }

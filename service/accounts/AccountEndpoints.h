@@ -62,6 +62,9 @@ public:
     static constexpr int kNeedsPhoneCode = 100109;
     static constexpr int kNameTooLongCode = 100201;
     static constexpr int kBadAvatarCode = 100202;
+    // A linked pair would be two mothers or two fathers: the family's code,
+    // answered also when a first-run identity would make it so.
+    static constexpr int kSameRoleCode = 100309;
     // The store could not be written; nothing changed.
     static constexpr int kStoreFailedCode = endpoint::kStoreFailedCode;
     static constexpr int kMaxNameLength = 14;
@@ -93,9 +96,12 @@ public:
     // The secret every "/api/oauth/" request must carry with client id "1".
     void setClientSecret(const QString& secret) { clientSecret_ = secret; }
     // Where a saved first-run identity goes besides the account: the
-    // family's store. False refuses the save, and the account stays as it
-    // was. Without a writer the account alone keeps it.
-    using IdentityWriter = std::function<bool(quint64 userId, const PlanStore::Identity& identity)>;
+    // family's store, told the linked spouse (0 for none). Anything but
+    // Saved refuses the save, and the account stays as it was: RoleTaken
+    // with kSameRoleCode and a message naming the spouse's role. Without a
+    // writer the account alone keeps it.
+    using IdentityWriter =
+        std::function<PlanStore::IdentitySave(quint64 userId, quint64 spouseId, const PlanStore::Identity& identity)>;
     void setIdentityWriter(IdentityWriter writer) { identityWriter_ = std::move(writer); }
     // The "expires_in" of every token answer from now on, in seconds.
     void setTokenLifetime(qint64 seconds) { tokenLifetime_ = seconds; }

@@ -2,6 +2,7 @@
 #include "api/KYEndpoints.h"
 
 #include "service/family/FamilyEndpoints.h"
+#include "service/media/KeptPictures.h"
 #include "service/tasks/JoinEndpoints.h"
 #include "service/finish/FinishEndpoints.h"
 #include "service/ServiceDays.h"
@@ -52,6 +53,12 @@ CourseEndpoints::install(LocalService& service, std::shared_ptr<AccountEndpoints
 ServiceStore* CourseEndpoints::store() const {
     const auto& handle = accounts_->storeHandle();
     return handle ? handle->get() : nullptr;
+}
+
+void CourseEndpoints::sweepPictures() const {
+    if (ServiceStore* const opened = store()) {
+        KeptPictures(opened->picturesFolder()).sweep();
+    }
 }
 
 CourseAnswers CourseEndpoints::answers() const {
@@ -127,15 +134,16 @@ void CourseEndpoints::addRoutes(LocalService& service, const std::shared_ptr<Cou
     FamilyEndpoints::install(service, self->accounts_);
     // A parent's first-run identity makes or updates their family here.
     // Held weakly: the accounts outlive nothing of ours.
-    self->accounts_->setIdentityWriter(
-        [weak = std::weak_ptr<CourseEndpoints>(self)](quint64 userId, const PlanStore::Identity& identity) {
-            const auto endpoints = weak.lock();
-            if (!endpoints) {
-                return true; // no family side any more: the account alone keeps it
-            }
-            ServiceStore* const store = endpoints->store();
-            return store != nullptr && store->plan().saveIdentity(userId, identity);
-        });
+    self->accounts_->setIdentityWriter([weak = std::weak_ptr<CourseEndpoints>(self)](
+                                           quint64 userId, quint64 spouseId, const PlanStore::Identity& identity) {
+        const auto endpoints = weak.lock();
+        if (!endpoints) {
+            return PlanStore::IdentitySave::Saved; // no family side any more: the account alone keeps it
+        }
+        ServiceStore* const store = endpoints->store();
+        return store != nullptr ? store->plan().saveIdentity(userId, spouseId, identity)
+                                : PlanStore::IdentitySave::Failed;
+    });
 }
 
 CourseEndpoints::CourseEndpoints(const LocalService& service, std::shared_ptr<AccountEndpoints> accounts)

@@ -66,6 +66,10 @@ public:
 
     // The store, opened now if it was not yet; null when it cannot be.
     ServiceStore* store() const;
+    // At start, before any picture is asked for: what writes cut short by
+    // a kill left beside the pictures goes, and the pictures kept are
+    // brought within their cap (KeptPictures).
+    void sweepPictures() const;
 
 private:
     using Request = LocalService::Request;

@@ -20,10 +20,12 @@
 // mother and a father are linked: a request between two parents of the
 // same role is refused when sent, and again when accepted (either may
 // have changed role since), with nothing written. A parent who has not
-// said their role yet takes the other one. Unlinking moves the leaving
-// parent to a family of their own, with the tasks they are to do. A request
-// sent and a request accepted each leave the other parent a message whose
-// link opens the matching screen of the app.
+// said their role yet takes the other one, and a linked parent who says
+// theirs later may only say the other one (PlanStore::saveIdentity).
+// Unlinking moves the leaving parent to a family of their own, with the
+// tasks they are to do. A request sent and a request accepted each leave
+// the other parent a message whose link opens the matching screen of the
+// app.
 class FamilyEndpoints {
 public:
     // Business codes of refused requests.
@@ -38,7 +40,7 @@ public:
     static constexpr int kRequestAnsweredCode = 100307;
     static constexpr int kNotSpouseCode = 100308;
     // Both parents are the mother, or both the father.
-    static constexpr int kSameRoleCode = 100309;
+    static constexpr int kSameRoleCode = AccountEndpoints::kSameRoleCode;
     static constexpr int kStoreFailedCode = AccountEndpoints::kStoreFailedCode;
 
     static constexpr int kDefaultPageSize = 10;

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 
 using endpoint::storeFailure;
 
@@ -100,12 +101,13 @@ Range rangeOf(const QByteArray& header, qint64 size) {
 }
 
 // The file at `path` as an answer, in the one range `range` asks for
-// (empty: the whole file), sent from disk as the client takes it. Safe on
-// any thread.
-LocalService::Answer fileAnswer(const QByteArray& range, const QString& path, const QByteArray& contentType) {
+// (empty: the whole file), sent from disk as the client takes it; nothing
+// when it cannot be opened. Safe on any thread.
+std::optional<LocalService::Answer> openedFileAnswer(const QByteArray& range, const QString& path,
+                                                     const QByteArray& contentType) {
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
-        return statusAnswer(404, "not found");
+        return std::nullopt;
     }
     const qint64 size = file->size();
     const Range part = rangeOf(range, size);
@@ -133,6 +135,14 @@ LocalService::Answer fileAnswer(const QByteArray& range, const QString& path, co
     answer.headers.emplace_back("Cache-Control", kCacheForever);
     return answer;
 }
+
+LocalService::Answer fileAnswer(const QByteArray& range, const QString& path, const QByteArray& contentType) {
+    return openedFileAnswer(range, path, contentType).value_or(statusAnswer(404, "not found"));
+}
+
+// A kept picture may be trimmed away (KeptPictures) between being found
+// and being opened: it is then made again, once.
+constexpr int kMakeAttempts = 2;
 
 LocalService::Answer later(std::function<LocalService::Answer()> work) {
     LocalService::Answer answer;
@@ -165,11 +175,21 @@ LocalService::Answer MediaEndpoints::picture(const Request& request) const {
     const QByteArray range = request.header("range");
     const ServicePictures pictures(store->picturesFolder());
     if (const std::optional<QString> kept = pictures.keptFile(*found, width)) {
-        return fileAnswer(range, *kept, "image/png");
+        if (auto answer = openedFileAnswer(range, *kept, "image/png")) {
+            return *answer;
+        }
     }
     return later([pictures, picture = *found, width, range] {
-        const platform::Result<QString> made = pictures.file(picture, width);
-        return made ? fileAnswer(range, *made, "image/png") : statusAnswer(500, "picture unavailable");
+        for (int attempt = 0; attempt < kMakeAttempts; ++attempt) {
+            const platform::Result<QString> made = pictures.file(picture, width);
+            if (!made) {
+                break;
+            }
+            if (auto answer = openedFileAnswer(range, *made, "image/png")) {
+                return *answer;
+            }
+        }
+        return statusAnswer(500, "picture unavailable");
     });
 }
 
@@ -194,15 +214,23 @@ LocalService::Answer MediaEndpoints::uploaded(const Request& request, ServiceSto
     }
     const ResizedUploads resized(store.picturesFolder());
     if (const std::optional<QString> kept = resized.kept(upload.key, width)) {
-        return fileAnswer(range, *kept, "image/jpeg");
+        if (auto answer = openedFileAnswer(range, *kept, "image/jpeg")) {
+            return *answer;
+        }
     }
     return later([resized, path, key = upload.key, width, range, contentType] {
-        const platform::Result<ResizedUploads::Made> made = resized.make(path, key, width);
-        if (!made) {
-            // Not a picture Qt reads: the file as it was stored.
-            return fileAnswer(range, path, contentType);
+        for (int attempt = 0; attempt < kMakeAttempts; ++attempt) {
+            const platform::Result<ResizedUploads::Made> made = resized.make(path, key, width);
+            if (!made) {
+                break;
+            }
+            if (auto answer =
+                    openedFileAnswer(range, made->path, made->resized ? QByteArray("image/jpeg") : contentType)) {
+                return *answer;
+            }
         }
-        return fileAnswer(range, made->path, made->resized ? QByteArray("image/jpeg") : contentType);
+        // Not a picture Qt reads: the file as it was stored.
+        return fileAnswer(range, path, contentType);
     });
 }
 

@@ -18,7 +18,8 @@
 // with its "Content-Range", a range past the end 416, and anything else the
 // whole file. A file is sent from disk as the client takes it, never held
 // whole; pictures still to be drawn or scaled are made on the service's
-// workers (ServicePictures, ResizedUploads), never on its thread.
+// workers (ServicePictures, ResizedUploads), never on its thread, and kept
+// within one cap in bytes (KeptPictures).
 class MediaEndpoints {
 public:
     // Where the pictures are: the service's base address plus this is the

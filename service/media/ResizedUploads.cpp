@@ -1,9 +1,9 @@
 #include "service/media/ResizedUploads.h"
 
 #include "platform/foundation/Files.h"
+#include "service/media/KeptPictures.h"
 #include "service/media/ServicePictures.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -84,27 +84,10 @@ Result<ResizedUploads::Made> ResizedUploads::make(const QString& original, const
         finished();
         return Error{QStringLiteral("ResizedUploads"), EINVAL, QStringLiteral("not a picture")};
     }
-    const Result<void> written = platform::files::writeAtomically(*path, ServicePictures::encodeJpeg(scaled));
+    const Result<void> written = KeptPictures(folder_).write(*path, ServicePictures::encodeJpeg(scaled));
     finished();
     if (!written) {
         return written.error();
     }
-    trim();
     return Made{*path, true};
-}
-
-void ResizedUploads::trim() const {
-    QFileInfoList copies =
-        QDir(folder_).entryInfoList({QStringLiteral("*@w*") + kSuffix}, QDir::Files, QDir::Time | QDir::Reversed);
-    qint64 total = 0;
-    for (const QFileInfo& copy : copies) {
-        total += copy.size();
-    }
-    for (const QFileInfo& copy : copies) {
-        if (total <= kMaxKeptBytes) {
-            break;
-        }
-        total -= copy.size();
-        (void)platform::files::remove(copy.absoluteFilePath());
-    }
 }

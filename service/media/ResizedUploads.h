@@ -9,13 +9,12 @@
 // Uploaded pictures scaled down to the widths image views ask for, kept
 // in a folder (beside the service's own pictures) as "<key>@w<width>.jpg":
 // each (key, width) is decoded and scaled once, however many ask for it at
-// the same time, and the copies kept are bounded in bytes, the oldest going
-// first. Made on the service's workers, never on its thread: decoding a
-// large photo takes far longer than any answer may wait.
+// the same time, and the copies are kept within the folder's one cap in
+// bytes with the service's own pictures (KeptPictures). Made on the
+// service's workers, never on its thread: decoding a large photo takes far
+// longer than any answer may wait.
 class ResizedUploads {
 public:
-    static constexpr qint64 kMaxKeptBytes = 256LL * 1024 * 1024;
-
     explicit ResizedUploads(QString folder) : folder_(std::move(folder)) {}
 
     struct Made {
@@ -32,8 +31,6 @@ public:
 
 private:
     platform::Result<QString> pathOf(const QString& key, int width) const;
-    // Removes the oldest copies while those kept pass kMaxKeptBytes.
-    void trim() const;
 
     QString folder_;
 };

@@ -1,6 +1,7 @@
 #include "service/media/ServicePictures.h"
 
 #include "platform/foundation/Files.h"
+#include "service/media/KeptPictures.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -173,7 +174,7 @@ Result<QImage> ServicePictures::original(const MediaStore::Picture& picture) con
         return image;
     }
     image = draw(picture);
-    if (auto written = platform::files::writeAtomically(*path, encode(image)); !written) {
+    if (auto written = KeptPictures(folder_).write(*path, encode(image)); !written) {
         return written.error();
     }
     return image;
@@ -207,7 +208,7 @@ Result<QString> ServicePictures::file(const MediaStore::Picture& picture, int wi
         return path;
     }
     const QImage scaled = full->scaledToWidth(width, Qt::SmoothTransformation);
-    if (auto written = platform::files::writeAtomically(*path, encode(scaled)); !written) {
+    if (auto written = KeptPictures(folder_).write(*path, encode(scaled)); !written) {
         return written.error();
     }
     return path;

@@ -12,9 +12,10 @@
 // The service's own pictures, as PNG files in the store's pictures folder:
 // each drawn from its row (size, hue, motif, and the title a series'
 // pictures carry) the first time it is asked for, and each width asked for
-// scaled from it once and kept beside it. No outside artwork: every picture
-// is drawn here. Titles are drawn in a CJK font, and only where the process
-// has a GUI application (fonts need one); elsewhere a picture goes without.
+// scaled from it once and kept beside it, within the folder's one cap in
+// bytes (KeptPictures): a file trimmed away is drawn or scaled again when
+// next asked for. No outside artwork: every picture is drawn here. Titles are drawn in a CJK font, and only where the
+// process has a GUI application (fonts need one); elsewhere a picture goes without.
 class ServicePictures {
 public:
     // Widths outside [1, kMaxWidth] are refused.

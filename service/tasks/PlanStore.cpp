@@ -31,26 +31,49 @@ PlanStore::Place PlanStore::placeOf(quint64 userId) const {
     return row.next() ? Place{row.id(0), row.id(1)} : Place{};
 }
 
-bool PlanStore::saveIdentity(quint64 userId, const Identity& identity) {
+PlanStore::IdentitySave PlanStore::saveIdentity(quint64 userId, quint64 spouseId, const Identity& identity) {
     sql::Connection& sql = database_.sql();
-    return database_.transaction([&] {
-        const quint64 familyId = familyOf(userId);
-        if (familyId != 0) {
-            // The spouse's role is taken: the members' unique pair refuses it.
-            return sql.run(QStringLiteral("UPDATE families SET baby_status = ?, baby_gender = ?, baby_birthday = ?"
-                                          " WHERE id = ?"),
-                           {identity.babyStatus, identity.babyGender, identity.babyBirthday, familyId})
-                   && sql.run(QStringLiteral("UPDATE members SET role = ? WHERE user_id = ?"), {identity.role, userId});
+    IdentitySave outcome = IdentitySave::Saved;
+    const bool done = database_.transaction([&] {
+        const Place place = placeOf(userId);
+        for (const quint64 other : {spouseId, place.spouseId}) {
+            if (other != 0 && roleOf(other) == identity.role) {
+                outcome = IdentitySave::RoleTaken;
+                return true; // nothing written
+            }
         }
-        if (!sql.run(QStringLiteral("INSERT INTO families (baby_status, baby_gender, baby_birthday) VALUES (?, ?, ?)"),
-                     {identity.babyStatus, identity.babyGender, identity.babyBirthday})) {
+        quint64 familyId = place.familyId;
+        if (familyId != 0) {
+            if (!sql.run(QStringLiteral("UPDATE members SET role = ? WHERE user_id = ?"), {identity.role, userId})) {
+                return false;
+            }
+        } else {
+            familyId = spouseId != 0 ? familyOf(spouseId) : 0;
+            if (familyId == 0) {
+                if (!sql.run(QStringLiteral("INSERT INTO families (baby_status, baby_gender, baby_birthday)"
+                                            " VALUES (?, ?, ?)"),
+                             {identity.babyStatus, identity.babyGender, identity.babyBirthday})) {
+                    return false;
+                }
+                familyId = sql.value(QStringLiteral("SELECT last_insert_rowid()")).toULongLong();
+            }
+            if (familyId == 0
+                || !sql.run(QStringLiteral("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, ?)"),
+                            {userId, familyId, identity.role})
+                || !gatherTasks(userId, familyId)) {
+                return false;
+            }
+        }
+        // A spouse without a role comes in, and a linked pair found in two
+        // families ends up in the spouse's.
+        if (spouseId != 0 && !joinFamily(userId, spouseId)) {
             return false;
         }
-        const QVariant newFamily = sql.value(QStringLiteral("SELECT last_insert_rowid()"));
-        return newFamily.isValid()
-               && sql.run(QStringLiteral("INSERT INTO members (user_id, family_id, role) VALUES (?, ?, ?)"),
-                          {userId, newFamily, identity.role});
+        return sql.run(QStringLiteral("UPDATE families SET baby_status = ?, baby_gender = ?, baby_birthday = ?"
+                                      " WHERE id = ?"),
+                       {identity.babyStatus, identity.babyGender, identity.babyBirthday, familyOf(userId)});
     });
+    return done ? outcome : IdentitySave::Failed;
 }
 
 QString PlanStore::roleOf(quint64 userId) const {

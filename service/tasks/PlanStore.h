@@ -36,10 +36,17 @@ public:
         QString babyGender;      // "male", "female" or "unknown"
         qint64 babyBirthday = 0; // first second of the day; 0 while preparing
     };
-    // Writes it: a parent without a family gets a new one with them as its
-    // only member; a parent with one updates its baby and their role. False,
-    // with nothing written, when the role is the spouse's already.
-    bool saveIdentity(quint64 userId, const Identity& identity);
+    // What saving an identity came to.
+    enum class IdentitySave { Saved, RoleTaken, Failed };
+    // Writes it, for a parent linked to `spouseId` (0 for none). A parent
+    // without a family joins the spouse's, or else gets a new one with them
+    // as its only member; a parent with one takes the role in it. The baby
+    // is the family's, as this parent gives it. A linked spouse who has not
+    // said their role yet joins in the other one, as linking does, so that
+    // a linked pair with a role said is always one family. RoleTaken, with
+    // nothing written, when the spouse (linked or in the family) has the
+    // role already: one family holds one mother and one father.
+    IdentitySave saveIdentity(quint64 userId, quint64 spouseId, const Identity& identity);
     // Tasks go with the parent who is to do them: whenever a parent moves
     // to another family, every task assigned to them moves along, done or
     // not, so that it stays on their list, in their figures and on their

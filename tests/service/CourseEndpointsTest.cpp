@@ -844,7 +844,8 @@ TEST_F(CourseEndpointsTest, AnIdentityTheStoreRefusesLeavesTheAccountAsItWas) {
     const Json refused =
         post("/api/account/filled_up_profile",
              {{"gender", "male"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
-    EXPECT_EQ(refused["code"].intValue(), AccountEndpoints::kStoreFailedCode);
+    EXPECT_EQ(refused["code"].intValue(), AccountEndpoints::kSameRoleCode);
+    EXPECT_TRUE(refused["msg"].stringValue().contains(QStringLiteral("配偶已是爸爸"))) << refused;
     EXPECT_EQ(accounts->userRecord(kMother), before);
     const auto identity = courses->store()->plan().identityOf(kMother);
     ASSERT_TRUE(identity);

@@ -656,6 +656,149 @@ TEST_P(WithoutARoleTest, AParentJoinsInTheOtherRole) {
 INSTANTIATE_TEST_SUITE_P(EitherEnd, WithoutARoleTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "TheyAsk" : "TheyAreAsked"; });
 
+// --- A linked pair is one mother and one father in one family --------------
+
+namespace {
+
+// Two parents new to the service, X and Y, link (one asks, the other
+// accepts) and say their roles on the first-run screen, in some order.
+struct PairStep {
+    enum class Kind { Link, Role };
+    Kind kind;
+    char who = 0;            // for a role: 'X' or 'Y'
+    const char* gender = ""; // for a role: "female" or "male"
+    bool sameRole = false;   // refused: it would make two of a role
+};
+
+PairStep linking(bool sameRole = false) {
+    return {PairStep::Kind::Link, 0, "", sameRole};
+}
+PairStep says(char who, const char* gender, bool sameRole = false) {
+    return {PairStep::Kind::Role, who, gender, sameRole};
+}
+
+struct PairOrder {
+    const char* what;
+    std::vector<PairStep> steps;
+    // The roles at the end; a linked pair is in one family.
+    const char* xRole;
+    const char* yRole;
+    bool linked = true;
+};
+
+} // namespace
+
+TEST_F(FamilyEndpointsTest, ALinkedPairIsOneMotherAndOneFatherInOneFamilyWhateverTheOrder) {
+    const std::vector<PairOrder> orders = {
+        {"link, then X a mother and Y a father",
+         {linking(), says('X', "female"), says('Y', "male")},
+         "mother",
+         "father"},
+        {"link, then Y a father and X a mother",
+         {linking(), says('Y', "male"), says('X', "female")},
+         "mother",
+         "father"},
+        {"link, then X a father and Y a mother",
+         {linking(), says('X', "male"), says('Y', "female")},
+         "father",
+         "mother"},
+        {"link, then both mothers", {linking(), says('X', "female"), says('Y', "female", true)}, "mother", "father"},
+        {"link, then both fathers", {linking(), says('X', "male"), says('Y', "male", true)}, "father", "mother"},
+        {"link, then X alone says a role", {linking(), says('X', "female")}, "mother", "father"},
+        {"a mother links, then the other says mother",
+         {says('X', "female"), linking(), says('Y', "female", true)},
+         "mother",
+         "father"},
+        {"a mother links, then the other says father",
+         {says('X', "female"), linking(), says('Y', "male")},
+         "mother",
+         "father"},
+        {"a father links, then the other says father",
+         {says('X', "male"), linking(), says('Y', "male", true)},
+         "father",
+         "mother"},
+        {"a father links, then the other says mother",
+         {says('X', "male"), linking(), says('Y', "female")},
+         "father",
+         "mother"},
+        {"a mother and a father link", {says('X', "female"), says('Y', "male"), linking()}, "mother", "father"},
+        {"a father and a mother link", {says('X', "male"), says('Y', "female"), linking()}, "father", "mother"},
+        {"linked, the mother says father too",
+         {linking(), says('X', "female"), says('Y', "male"), says('X', "male", true)},
+         "mother",
+         "father"},
+        {"linked, a parent says their own role again",
+         {says('X', "female"), linking(), says('Y', "male"), says('X', "female")},
+         "mother",
+         "father"},
+        {"two mothers do not link",
+         {says('X', "female"), says('Y', "female"), linking(true)},
+         "mother",
+         "mother",
+         false},
+    };
+    int pair = 0;
+    for (const PairOrder& order : orders) {
+        for (const bool xAsks : {true, false}) {
+            SCOPED_TRACE(std::string(order.what) + (xAsks ? ", X asks" : ", Y asks"));
+            ++pair;
+            const std::map<char, QString> phone = {
+                {'X', QStringLiteral("1370010%1").arg(2 * pair, 4, 10, QChar('0'))},
+                {'Y', QStringLiteral("1370010%1").arg(2 * pair + 1, 4, 10, QChar('0'))}};
+            for (const auto& [who, number] : phone) {
+                tokens[number] = signIn(number);
+            }
+            for (const PairStep& step : order.steps) {
+                const int expected = step.sameRole ? FamilyEndpoints::kSameRoleCode : 0;
+                if (step.kind == PairStep::Kind::Link) {
+                    const QString asker = phone.at(xAsks ? 'X' : 'Y');
+                    const QString asked = phone.at(xAsks ? 'Y' : 'X');
+                    const Json sent = post(asker, "/api/matching_request/create", {{"mobile_phone", asked}});
+                    ASSERT_EQ(sent["code"].intValue(), expected) << sent;
+                    if (!step.sameRole) {
+                        const Json accepted = post(asked, "/api/matching_request/accept",
+                                                   {{"matching_request_id", latestRequestOf(asker)}});
+                        ASSERT_EQ(accepted["code"].intValue(), 0) << accepted;
+                    }
+                    continue;
+                }
+                const QString who = phone.at(step.who);
+                const bool filledBefore =
+                    get(who, "/api/account/user_info")["user_info"]["filled_up_profile"].boolValue();
+                const Json saved = post(who, "/api/account/filled_up_profile",
+                                        {{"gender", step.gender}, {"baby_status", "preparing"}});
+                ASSERT_EQ(saved["code"].intValue(), expected) << step.who << " says " << step.gender << ": " << saved;
+                if (step.sameRole) {
+                    // Why, in the parent's words: the spouse has that role.
+                    const QString taken =
+                        QString::fromUtf8(step.gender == std::string("female") ? "配偶已是妈妈" : "配偶已是爸爸");
+                    EXPECT_TRUE(saved["msg"].stringValue().contains(taken)) << saved;
+                    EXPECT_EQ(get(who, "/api/account/user_info")["user_info"]["filled_up_profile"].boolValue(),
+                              filledBefore)
+                        << "the refused save wrote nothing";
+                }
+            }
+            const quint64 x = idOf(phone.at('X'));
+            const quint64 y = idOf(phone.at('Y'));
+            EXPECT_EQ(store->plan().roleOf(x), order.xRole);
+            EXPECT_EQ(store->plan().roleOf(y), order.yRole);
+            if (!order.linked) {
+                EXPECT_EQ(spouseOf(phone.at('X')), 0u);
+                EXPECT_NE(store->plan().familyOf(x), store->plan().familyOf(y));
+                continue;
+            }
+            ASSERT_EQ(spouseOf(phone.at('X')), y);
+            EXPECT_NE(store->plan().familyOf(x), 0u);
+            EXPECT_EQ(store->plan().familyOf(x), store->plan().familyOf(y));
+            // Each may read the other's tasks: there are none yet.
+            for (const auto& [reader, other] : {std::pair{'X', y}, std::pair{'Y', x}}) {
+                const Json list = get(phone.at(reader), "/api/course/task_list", {{"user_id", QString::number(other)}});
+                EXPECT_EQ(list["code"].intValue(), task_endpoints::kNoMoreWeeksCode) << reader << ": " << list;
+            }
+        }
+    }
+}
+
 // A parent who left the family under an earlier service had their tasks
 // left behind, seen by neither parent; the store brings each back to the
 // family of the parent who is to do it, and moves no other.

@@ -81,8 +81,10 @@ int main(int argc, char** argv) {
     accounts->setClientSecret(given.clientSecret);
     const auto courses = CourseEndpoints::install(service, accounts, store);
     const auto uploads = UploadEndpoints::install(service, accounts);
-    // What a run killed midway left goes before any upload begins.
+    // What a run killed midway left goes before any upload begins or any
+    // picture is asked for.
     uploads->startSweeping();
+    courses->sweepPictures();
 
     say(stdout, QStringLiteral("listening on %1").arg(service.baseUrl()));
     const int status = QCoreApplication::exec();
