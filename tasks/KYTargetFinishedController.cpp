@@ -370,8 +370,10 @@ void KYTargetFinishedController::uploadDidSuccess(KYUploader&, const KYUploaderF
     }
     uploadIng_ = false;
     imageUUID_ = file.UUID;
-    if (submitIng_) {
-        submit();
+    // The save goes out as it was checked when tapped: a late proposal may
+    // have rewritten the minutes meanwhile.
+    if (const std::optional<CheckedSave> waiting = std::exchange(submitIng_, std::nullopt)) {
+        sendSave(*waiting);
     }
 }
 
@@ -384,7 +386,7 @@ void KYTargetFinishedController::uploadDidError(KYUploader&, const KYUploaderFil
     imageUUID_.clear();
     pictureView()->setImage(Image());
     if (submitIng_) {
-        submitIng_ = false;
+        submitIng_.reset();
         save_.cancel();
         setSaveEnabled(true);
     }
@@ -411,18 +413,22 @@ void KYTargetFinishedController::submit() {
         return;
     }
     setSaveEnabled(false);
+    sendSave({*date_, *minutes, NSStringKYAdditions::trim(textField()->text())});
+}
+
+void KYTargetFinishedController::sendSave(const CheckedSave& save) {
     if (uploadIng_) {
         // The save waits under the overlay for the photo's key, then takes
         // the overlay over.
         save_.hold();
-        submitIng_ = true;
+        submitIng_ = save;
         return;
     }
-    submitIng_ = false;
+    submitIng_.reset();
     save_.send([&] {
         return KYTargetFinishModel::saveWithTaskID(
-            taskID_, courseID_, suiteID_, *date_, *minutes, NSStringKYAdditions::trim(textField()->text()), imageUUID_,
-            save_.done([this, minutes = *minutes](KYTargetFinishModel::Pointer model) { didSave(minutes, model); }),
+            taskID_, courseID_, suiteID_, save.day, save.minutes, save.feeling, imageUUID_,
+            save_.done([this, save](KYTargetFinishModel::Pointer model) { didSave(save, model); }),
             save_.done([this](const std::optional<QString>& message) {
                 setSaveEnabled(true);
                 if (message) {
@@ -432,11 +438,11 @@ void KYTargetFinishedController::submit() {
     });
 }
 
-void KYTargetFinishedController::didSave(quint64 minutes, const KYTargetFinishModel::Pointer& model) {
+void KYTargetFinishedController::didSave(const CheckedSave& save, const KYTargetFinishModel::Pointer& model) {
     pushViewController(KYEditFinishedController::initWithModel(model));
     Json record = Json::object({{QStringLiteral("id"), taskID_},
-                                {QStringLiteral("schedule_date"), qint64(date_->timeIntervalSince1970())},
-                                {QStringLiteral("consumed_minutes"), minutes},
+                                {QStringLiteral("schedule_date"), qint64(save.day.timeIntervalSince1970())},
+                                {QStringLiteral("consumed_minutes"), save.minutes},
                                 {QStringLiteral("assigned_to"), KYUserInfo::sharedUserInfo().userID()}});
     // Class pages take only records of their own class.
     record.set(kTaskFinishedRecordKey, courseID_);

@@ -112,7 +112,9 @@ public:
     // and again after a failed one.
     const QString& imageUUID() const { return imageUUID_; }
     bool isUploading() const { return uploadIng_; }
-    bool isWaitingToSubmit() const { return submitIng_; }
+    // A save was tapped while the photo was on its way: what it checked
+    // goes out once the photo's key is in.
+    bool isWaitingToSubmit() const { return submitIng_.has_value(); }
 
     const std::shared_ptr<platform::ScrollView>& backScrollView();
     const std::shared_ptr<platform::View>& imageView();
@@ -161,7 +163,16 @@ private:
     void keyboardWillShow(const platform::KeyboardTransition& transition);
     void keyboardWillHide();
     void moveForm(double y);
-    void didSave(quint64 minutes, const KYTargetFinishModel::Pointer& model);
+    // What a tap on "保存" checked: the save sends these, whenever it goes.
+    struct CheckedSave {
+        platform::Date day;
+        quint64 minutes = 0;
+        QString feeling;
+    };
+    void didSave(const CheckedSave& save, const KYTargetFinishModel::Pointer& model);
+    // Sends the save, or holds it under the overlay while the photo is on
+    // its way.
+    void sendSave(const CheckedSave& save);
 
     quint64 taskID_ = 0;
     quint64 courseID_ = 0;
@@ -184,7 +195,8 @@ private:
     std::optional<platform::Date> date_;
     std::shared_ptr<KYUploader> uploader_;
     bool uploadIng_ = false;
-    bool submitIng_ = false;
+    // The save waiting for the photo's upload to end, if one is.
+    std::optional<CheckedSave> submitIng_;
     // The uploader's id of the newest photo's upload.
     QString photoTaskID_;
     KYScreenRequest proposal_{*this};

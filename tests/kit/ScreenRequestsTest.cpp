@@ -3,9 +3,9 @@
 // while its request is under way ends it, so the service sees the
 // connection close and nothing of the screen runs afterwards. Each screen
 // in a real window, through the real HTTP stack, against the local service
-// holding the request in question. Every screen of the registry is walked;
-// the steps of the sign-in flows, which are no screens of their own, are
-// listed by hand.
+// holding the request in question. Every screen of the registry is walked,
+// and every screen only another screen opens; the steps of the sign-in
+// flows, which are no screens of their own, are listed by hand.
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYBabyIdentityController.h"
 #include "accounts/KYBabyIdentityView.h"
@@ -44,6 +44,7 @@
 #include "tests/platform/toolkit/TextInputTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/ScreensOpenedByScreens.h"
 #include "tests/support/app/SignedInUser.h"
 
 #include <gtest/gtest.h>
@@ -297,18 +298,46 @@ protected:
              {nullptr, nullptr, "made from an empty sample class, which has nothing to join"}},
             {QStringLiteral("KYJoinTaskController"),
              {nullptr, nullptr, "made from an empty sample series, which has nothing to join"}},
+            // Screens only other screens open.
+            {QStringLiteral("KYLoginDetailController"),
+             {nullptr, nullptr, "asks when its form is sent: walked with the sign-in's steps", true}},
+            {QStringLiteral("KYBabyIdentityController"),
+             {nullptr, nullptr, "asks when its choice is saved: walked with the sign-in's steps"}},
+            {QStringLiteral("KYParentIdentityController"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYEditFeelingController"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYEditFinishedController"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYAlertController"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYActionSheet"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYCalendarPickerController"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYPanelController"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYPhotoBrowser"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYPhotoPickerImageHandlerController"), {nullptr, nullptr, "asks nothing"}},
+            {QStringLiteral("KYPlayerController"), {nullptr, nullptr, "plays a video, not the API"}},
         };
     }
 
-    // Opens a registered screen as its route shows it, over a plain root
-    // screen, every request of the API held by the service.
-    std::shared_ptr<ViewController> open(const KYSchemeMap::Registration& registration) {
+    // One screen of a walk of every screen: a registered one made from its
+    // route's sample, or one that only another screen opens, made as that
+    // screen makes it.
+    struct Walked {
+        QString name;
+        QString className;
+        KYRoutes::Show show;
+        std::function<std::shared_ptr<ViewController>()> make;
+        // It starts loading the media engine, which the walk lets finish.
+        bool playsMedia = false;
+    };
+
+    // Opens a screen as it is shown (its route, or the screen that opens
+    // it, says how), over a plain root screen, every request of the API
+    // held by the service.
+    std::shared_ptr<ViewController> open(const Walked& walked) {
         freshWindow();
-        auto screen = registration.makeSample();
+        auto screen = walked.make();
         if (!screen) {
             return nullptr;
         }
-        switch (registration.show) {
+        switch (walked.show) {
         case KYRoutes::Show::Push:
             stack->push(screen, false);
             break;
@@ -372,6 +401,90 @@ protected:
         flush();
         const std::size_t sent = total(apiRequests());
         return waitUntil([&] { return static_cast<std::size_t>(service.heldRequestCount()) == sent; });
+    }
+
+    // Opens each screen signed in (or not, as the table says), makes it ask
+    // as a person would, and leaves it: its requests end, and a second tap
+    // while one runs sends nothing more. Returns the classes that asked.
+    QStringList walk(const std::vector<Walked>& screens) {
+        const auto table = askings();
+        QStringList asked;
+        // One sign-in for the whole walk, restored before each screen: the
+        // service sends only so many codes to one phone in an hour.
+        Json signedIn;
+        for (const Walked& walked : screens) {
+            SCOPED_TRACE(walked.name.toStdString());
+            const auto entry = table.find(walked.className);
+            const Asking* asking = entry == table.end() ? nullptr : &entry->second;
+            userStore().reset();
+            service.clearFaults();
+            if (!asking || !asking->signedOut) {
+                if (!signedIn.isObject()) {
+                    signedIn = testing_support::signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone);
+                    EXPECT_TRUE(signedIn.isObject());
+                    if (!signedIn.isObject()) {
+                        return asked;
+                    }
+                } else {
+                    KYAuthManager::authSuccess(signedIn);
+                    EXPECT_TRUE(userStore().isLogin());
+                }
+            }
+            for (const api::Endpoint& endpoint : api::all()) {
+                service.setFault(LocalService::Fault::Timeout, KYRequest::path(endpoint));
+            }
+            service.clearRequests();
+            std::weak_ptr<ViewController> weak;
+            {
+                const auto screen = open(walked);
+                EXPECT_TRUE(screen) << "made";
+                if (!screen) {
+                    return asked;
+                }
+                weak = screen;
+                if (asking && asking->start) {
+                    asking->start(*screen);
+                }
+                const bool covered = !(asking && asking->notCovered);
+                // A request is on its way over a connection of its own: wait
+                // for it rather than for some other request's answer.
+                if (covered && !waitUntil([&] { return service.heldRequestCount() > 0; })) {
+                    ADD_FAILURE() << "asks nothing as it opens: say in the table how a person makes it ask, or why "
+                                     "it cannot be covered";
+                }
+                if (!allHeld()) {
+                    ADD_FAILURE() << "what it sent is not all held";
+                    return asked;
+                }
+                const auto sent = apiRequests();
+                if (!covered) {
+                    EXPECT_TRUE(sent.empty())
+                        << "listed as not covered (" << asking->notCovered << "), but it asks as it opens: cover it";
+                } else if (!sent.empty()) {
+                    asked << walked.className;
+                }
+                if (asking && asking->again && !sent.empty()) {
+                    asking->again(*screen);
+                    if (!allHeld()) {
+                        ADD_FAILURE() << "what it sent again is not all held";
+                        return asked;
+                    }
+                    EXPECT_TRUE(apiRequests() == sent) << "a second tap while it runs sent more";
+                }
+                errorCount = 0;
+            }
+            leave(walked.show);
+            // A screen that leaves with a motion of its own (the photo
+            // browser's zoom back) is let go once the motion ends.
+            driver->advanceInStepsAndLayOut(1.0, 10);
+            expectLeftForGood(weak);
+            if (walked.playsMedia) {
+                EXPECT_TRUE(testing_support::waitForMediaEngine());
+            }
+            driver->window().setRootViewController(std::make_shared<ViewController>());
+            KYLoading::hideLoading();
+        }
+        return asked;
     }
 
     LocalService service;
@@ -439,71 +552,23 @@ TEST_F(ScreenRequestsTest, ASecondTapWhileTheRequestRunsSendsNothingMore) {
 }
 
 TEST_F(ScreenRequestsTest, EveryRegisteredScreenEndsItsRequestsWhenLeftAndSendsNoSecondWhileOneRuns) {
-    const auto table = askings();
-    QStringList asked;
-    // One sign-in for the whole walk, restored before each screen: the
-    // service sends only so many codes to one phone in an hour.
-    Json signedIn;
+    std::vector<Walked> screens;
     for (const KYSchemeMap::Registration& registration : KYSchemeMap::registrations()) {
         // Routes that the registry's own tests add, in their files' unnamed
         // namespaces, to the same process: not screens of the app.
-        if (registration.route.contains(QStringLiteral("(anonymous namespace)"))) {
-            continue;
+        if (!registration.route.contains(QStringLiteral("(anonymous namespace)"))) {
+            screens.push_back({registration.route, registration.className, registration.show, registration.makeSample});
         }
-        SCOPED_TRACE(registration.route.toStdString());
-        const auto entry = table.find(registration.className);
-        const Asking* asking = entry == table.end() ? nullptr : &entry->second;
-        userStore().reset();
-        service.clearFaults();
-        if (!asking || !asking->signedOut) {
-            if (!signedIn.isObject()) {
-                signedIn = testing_support::signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone);
-                ASSERT_TRUE(signedIn.isObject());
-            } else {
-                KYAuthManager::authSuccess(signedIn);
-                ASSERT_TRUE(userStore().isLogin());
-            }
-        }
-        for (const api::Endpoint& endpoint : api::all()) {
-            service.setFault(LocalService::Fault::Timeout, KYRequest::path(endpoint));
-        }
-        service.clearRequests();
-        std::weak_ptr<ViewController> weak;
-        {
-            const auto screen = open(registration);
-            ASSERT_TRUE(screen) << "made from its sample";
-            weak = screen;
-            if (asking && asking->start) {
-                asking->start(*screen);
-            }
-            const bool covered = !(asking && asking->notCovered);
-            // A request is on its way over a connection of its own: wait
-            // for it rather than for some other request's answer.
-            if (covered && !waitUntil([&] { return service.heldRequestCount() > 0; })) {
-                ADD_FAILURE() << "asks nothing as it opens: say in the table how a person makes it ask, or why "
-                                 "it cannot be covered";
-            }
-            ASSERT_TRUE(allHeld());
-            const auto sent = apiRequests();
-            if (!covered) {
-                EXPECT_TRUE(sent.empty())
-                    << "listed as not covered (" << asking->notCovered << "), but it asks as it opens: cover it";
-            } else if (!sent.empty()) {
-                asked << registration.className;
-            }
-            if (asking && asking->again && !sent.empty()) {
-                asking->again(*screen);
-                ASSERT_TRUE(allHeld());
-                EXPECT_TRUE(apiRequests() == sent) << "a second tap while it runs sent more";
-            }
-            errorCount = 0;
-        }
-        leave(registration.show);
-        expectLeftForGood(weak);
-        driver->window().setRootViewController(std::make_shared<ViewController>());
-        KYLoading::hideLoading();
     }
-    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_FALSE(walk(screens).isEmpty());
+}
+
+TEST_F(ScreenRequestsTest, EveryScreenOnlyAnotherOpensEndsItsRequestsWhenLeftAndSendsNoSecondWhileOneRuns) {
+    std::vector<Walked> screens;
+    for (const testing_support::ScreenOpenedByAScreen& screen : testing_support::screensOpenedByScreens()) {
+        screens.push_back({screen.name, screen.className, screen.show, screen.make, screen.playsMedia});
+    }
+    EXPECT_TRUE(walk(screens).contains(QStringLiteral("KYClassSectionController")));
 }
 
 } // namespace screen_requests_test

@@ -115,8 +115,10 @@ TEST_F(KYPhotoBrowserDownloaderTest, CancelAllCallsNoBlockAndLeavesNoPart) {
     EXPECT_FALSE(downloader.isDownloading(held));
     EXPECT_FALSE(downloader.isDownloading(clip));
     EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(",").toStdString();
-    // Whatever was already on its way to the main queue stays unheard.
-    waitUntil([] { return false; }, 300);
+    // Whatever was already on its way to the main queue stays unheard: the
+    // held connection is seen closed, and the main queue is run dry.
+    ASSERT_TRUE(waitUntil([&] { return service.heldRequestCount() == 0; }));
+    platform::Scheduler::main().waitForBackground();
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(cacheFiles().isEmpty());
 }

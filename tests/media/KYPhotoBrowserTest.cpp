@@ -481,7 +481,9 @@ TEST_F(KYPhotoBrowserTest, LocalPathsOutsideTheAppCacheAreNeverRead) {
         auto page = platform::View::create<KYPhotoBrowserCell>(QRectF(0, 0, 385, 667));
         page->setTransition(KYPhotoBrowserTransitionSlide);
         page->setModel(KYPhotoBrowserModel::photoWithImage({}, path, nullptr));
-        waitUntil([] { return false; }, 100);
+        // A read would go through the background pool and hand its picture
+        // back on the main queue: both run dry before looking.
+        platform::Scheduler::main().waitForBackground();
         EXPECT_TRUE(page->imageView()->image().isNull()) << path.toStdString();
     }
 }

@@ -249,6 +249,8 @@ public:
         token_ = grant["access_token"].stringValue().toUtf8();
         return !token_.isEmpty();
     }
+    // The access token of the last sign-in (empty before one).
+    const QByteArray& token() const { return token_; }
     platform::net::HttpClient& client() { return client_; }
 
 private:

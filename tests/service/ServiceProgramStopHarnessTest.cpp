@@ -96,21 +96,8 @@ struct Lane {
 
 // Signs the mother in once; her grant outlives every restart.
 QByteArray signIn(Program& program) {
-    const QByteArray host = program.host();
-    const qsizetype logged = program.errorOutput().size();
-    const QByteArray sent =
-        exchange(program.port(), request("POST", "/api/common/send_validation_code", host, {keyHeader()},
-                                         "type=sms&mobile_phone=" + AccountEndpoints::kMotherPhone.toUtf8()));
-    if (statusOf(sent) != 200) {
-        return {};
-    }
-    const QString code = program.validationCode(AccountEndpoints::kMotherPhone, logged);
-    const QByteArray granted =
-        exchange(program.port(),
-                 request("POST", "/api/oauth/token", host, {keyHeader()},
-                         "grant_type=validation_code&client_id=1&client_secret=" + kClientSecret.toUtf8() + "&username="
-                             + AccountEndpoints::kMotherPhone.toUtf8() + "&validation_code=" + code.toUtf8()));
-    return Json::parse(bodyOf(granted)).valueOr(Json())["access_token"].stringValue().toUtf8();
+    AppClient client(program);
+    return client.signIn(program, AccountEndpoints::kMotherPhone) ? client.token() : QByteArray();
 }
 
 void checkAfterStop(Lane& lane, qint64 answered, int round) {

@@ -1,8 +1,9 @@
 // Every screen the registry lists, made from its registration's sample and
-// shown as its route shows it, in a real window with the mother signed in
+// shown as its route shows it, and every screen only another screen opens,
+// shown as that screen shows it, in a real window with the mother signed in
 // against the local service; once left, nothing of it stays alive. The
-// screens come from the registry, so a screen registered the usual way is
-// walked as soon as it is registered.
+// registered screens come from the registry, so a screen registered the
+// usual way is walked as soon as it is registered.
 #include "kit/KYLoading.h"
 #include "kit/KYRoutes.h"
 #include "kit/KYSchemeMap.h"
@@ -16,6 +17,7 @@
 #include "shell/KYAPNS.h"
 #include "tests/support/UiDriver.h"
 #include "tests/support/app/ScreenFixture.h"
+#include "tests/support/app/ScreensOpenedByScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,19 @@ protected:
         platform::Scheduler::main().runUntilIdle();
     }
 
+    // Shows the screen as `how` says, and leaves it: it was on screen, and
+    // nothing keeps it afterwards.
+    void walk(Show how, std::shared_ptr<ViewController> screen) {
+        ASSERT_TRUE(screen) << "made";
+        const std::weak_ptr<ViewController> gone = screen;
+        show(how, screen);
+        driver.advanceInStepsAndLayOut(kSettleTime, kSettleSteps);
+        EXPECT_TRUE(screen->isViewLoaded() && screen->view()->window()) << "on screen";
+        screen.reset();
+        leave();
+        EXPECT_TRUE(gone.expired()) << "nothing keeps it once left";
+    }
+
     std::shared_ptr<RootScreen> root;
     std::shared_ptr<NavigationController> navigation;
 };
@@ -112,25 +127,31 @@ TEST_F(EveryScreenTest, EveryRegisteredScreenShowsAsItsRouteSaysAndIsGoneOnceLef
     QStringList walked;
     for (const KYSchemeMap::Registration& registration : KYSchemeMap::registrations()) {
         SCOPED_TRACE(registration.route.toStdString());
-        std::weak_ptr<ViewController> gone;
-        {
-            const auto screen = registration.makeSample();
-            ASSERT_TRUE(screen) << "made from its sample";
-            const ViewController& made = *screen;
-            EXPECT_EQ(KYViewController::classNameOf(typeid(made)), registration.className);
-            gone = screen;
-            show(registration.show, screen);
-            driver.advanceInStepsAndLayOut(kSettleTime, kSettleSteps);
-            EXPECT_TRUE(screen->isViewLoaded() && screen->view()->window()) << "on screen";
-        }
-        leave();
-        EXPECT_TRUE(gone.expired()) << "nothing keeps it once left";
+        std::shared_ptr<ViewController> screen = registration.makeSample();
+        ASSERT_TRUE(screen) << "made from its sample";
+        const ViewController& made = *screen;
+        EXPECT_EQ(KYViewController::classNameOf(typeid(made)), registration.className);
+        walk(registration.show, std::move(screen));
         walked << registration.className;
     }
     // Every view of the router's table opens one of them.
     for (const auto& [viewName, className] : KYSchemeMap::maps()) {
         if (!viewsWithoutScreen().contains(viewName)) {
             EXPECT_TRUE(walked.contains(className)) << viewName.toStdString();
+        }
+    }
+}
+
+TEST_F(EveryScreenTest, EveryScreenOnlyAnotherOpensShowsAsItsOpenerShowsItAndIsGoneOnceLeft) {
+    for (const testing_support::ScreenOpenedByAScreen& opened : testing_support::screensOpenedByScreens()) {
+        SCOPED_TRACE(opened.name.toStdString());
+        std::shared_ptr<ViewController> screen = opened.make();
+        ASSERT_TRUE(screen);
+        const ViewController& made = *screen;
+        EXPECT_EQ(KYViewController::classNameOf(typeid(made)), opened.className);
+        walk(opened.show, std::move(screen));
+        if (opened.playsMedia) {
+            EXPECT_TRUE(testing_support::waitForMediaEngine());
         }
     }
 }

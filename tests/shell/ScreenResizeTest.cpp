@@ -7,13 +7,8 @@
 // every step no visible view may lie outside its parent (a scroll view's
 // content aside), and no two visible controls side by side may overlap,
 // unless the design says so below.
-#include "accounts/KYBabyIdentityController.h"
-#include "accounts/KYLoginController.h"
-#include "accounts/KYLoginDetailController.h"
-#include "accounts/KYParentIdentityController.h"
 #include "courses/KYClassGuideKeys.h"
 #include "courses/KYClassInfoModel.h"
-#include "courses/KYClassSectionController.h"
 #include "courses/KYClassSeriesLook.h"
 #include "courses/KYSeriesCourseModel.h"
 #include "kit/KYLoading.h"
@@ -21,33 +16,19 @@
 #include "kit/KYViewController.h"
 #include "kit/NSURLKYAdditions.h"
 #include "home/KYHomeController.h"
-#include "media/KYPhotoBrowser.h"
-#include "media/KYPhotoBrowserModel.h"
 #include "media/KYPhotoPicker.h"
-#include "media/KYPhotoPickerImageHandlerController.h"
-#include "media/KYPlayerController.h"
 #include "shell/KYAPNSController.h"
 #include "shell/KYStartController.h"
 #include "shell/KYTabBarController.h"
-#include "tasks/KYEditFeelingController.h"
-#include "tasks/KYEditFinishedController.h"
 #include "tasks/KYJoinOneTaskController.h"
 #include "tasks/KYJoinTaskController.h"
-#include "tasks/KYTargetFinishModel.h"
 #include "tasks/KYTargetFinishedController.h"
-#include "controls/KYActionSheet.h"
-#include "controls/KYAlertAction.h"
-#include "controls/KYAlertController.h"
-#include "controls/KYCalendarPickerController.h"
-#include "controls/KYPanelAction.h"
-#include "controls/KYPanelController.h"
 
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/media/MediaModule.h"
 #include "platform/toolkit/controls/Button.h"
 #include "platform/toolkit/controls/Control.h"
 #include "platform/toolkit/core/Image.h"
@@ -60,11 +41,10 @@
 #include "tests/courses/LocalCourseService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/app/ScreensOpenedByScreens.h"
 #include "tests/support/app/SignedInUser.h"
 
 #include <gtest/gtest.h>
-
-#include <QImage>
 
 #include <cxxabi.h>
 
@@ -343,12 +323,6 @@ std::shared_ptr<ViewController> inStack(const std::shared_ptr<ViewController>& s
     return std::make_shared<NavigationController>(screen);
 }
 
-platform::Image colouredPicture(QSize pixels) {
-    QImage image(pixels, QImage::Format_RGB32);
-    image.fill(QColor(110, 170, 200));
-    return platform::Image(image, 1);
-}
-
 // The screen a link to the view opens, made from the link's parameters.
 std::shared_ptr<ViewController> screenForView(const QString& viewName, const Json& params) {
     const auto found = KYSchemeMap::maps().find(viewName);
@@ -373,7 +347,9 @@ std::vector<Screen> screens() {
                              // The sign-in opens for a parent who is not signed in.
                              viewName == QStringLiteral("login")});
     }
-    // The screens only other screens open.
+    // Registered screens as other screens open them (the roots, the task
+    // screens with a class or a series to join), and a second class page;
+    // then the screens no route opens.
     const auto join = [] {
         return KYBaseModel::withJSON<KYClassInfoModel>(Json::object(
             {{"course_info",
@@ -400,85 +376,25 @@ std::vector<Screen> screens() {
         {QStringLiteral("KYTabBarController"), Reached::Root, [] { return std::make_shared<KYTabBarController>(); }},
         {QStringLiteral("KYStartController"), Reached::Root, [] { return std::make_shared<KYStartController>(); },
          true},
-        {QStringLiteral("KYLoginDetailController"), Reached::Pushed,
-         [] { return KYLoginDetailController::initWithToken(QStringLiteral("temp-token")); }, true},
-        {QStringLiteral("KYParentIdentityController"), Reached::Pushed,
-         [] { return std::make_shared<KYParentIdentityController>(); }},
-        {QStringLiteral("KYBabyIdentityController"), Reached::Pushed,
-         [] { return KYBabyIdentityController::initWithParentType(KYGenderFemale); }},
-        {QStringLiteral("KYClassSectionController"), Reached::Presented,
-         [] { return KYClassSectionController::initWithSuiteID(31); }},
         {QStringLiteral("KYJoinOneTaskController"), Reached::Presented,
          [join] { return inStack(std::make_shared<KYJoinOneTaskController>(join())); }},
         {QStringLiteral("KYJoinTaskController"), Reached::Presented,
          [series] { return inStack(std::make_shared<KYJoinTaskController>(series())); }},
         {QStringLiteral("KYTargetFinishedController"), Reached::Presented,
          [] { return inStack(KYTargetFinishedController::initWithCourseID(401, 31)); }},
-        {QStringLiteral("KYEditFeelingController"), Reached::Presented,
-         [] { return inStack(std::make_shared<KYEditFeelingController>()); }},
-        {QStringLiteral("KYEditFinishedController"), Reached::Pushed,
-         [] {
-             auto model =
-                 KYBaseModel::withJSON<KYTargetFinishModel>(Json::object({{"course_name", "亲子阅读计划"},
-                                                                          {"consumed_minutes", 45},
-                                                                          {"finish_rate", 0.5},
-                                                                          {"equivalence_consumed_minutes", 120}}));
-             model->setFinishDate(platform::Date::fromTimeIntervalSince1970(1'797'442'200));
-             return KYEditFinishedController::initWithModel(model);
-         }},
         {QStringLiteral("KYAPNSController"), Reached::Presented, [] { return KYAPNSController::create(); }},
-        {QStringLiteral("KYAlertController"), Reached::Presented,
-         [] {
-             auto alert =
-                 KYAlertController::alertControllerWithTitle(QStringLiteral("提示"), KYAlertControllerStyle::Alert);
-             alert->setMessage(QStringLiteral("确定要解除与配偶账号的关联吗？"));
-             alert->addAction(KYAlertAction::actionWithTitle(QStringLiteral("取消"), KYAlertActionStyle::Cancel));
-             alert->addAction(KYAlertAction::actionWithTitle(QStringLiteral("确定"), KYAlertActionStyle::Default));
-             return alert;
-         }},
-        {QStringLiteral("KYAlertController (closeable)"), Reached::Presented,
-         [] {
-             auto alert =
-                 KYAlertController::alertControllerWithTitle(QStringLiteral("提示"), KYAlertControllerStyle::Closeable);
-             alert->setMessage(QStringLiteral("宝宝的作息，每周都会更新。"));
-             return alert;
-         }},
-        {QStringLiteral("KYActionSheet"), Reached::Presented,
-         [] {
-             auto sheet = KYActionSheet::actionSheetWithTitle(QStringLiteral("退出后不会删除任何数据"));
-             sheet->addAction(QStringLiteral("退出登录"), KYActionSheet::Style::Destructive, {});
-             sheet->addAction(QStringLiteral("取消"), KYActionSheet::Style::Cancel, {});
-             return sheet;
-         }},
-        {QStringLiteral("KYCalendarPickerController"), Reached::Presented,
-         [] { return KYCalendarPickerController::create(); }},
-        {QStringLiteral("KYPanelController"), Reached::Presented,
-         [] {
-             auto panel = KYPanelController::panelControllerWithTitle(QStringLiteral("分享到"),
-                                                                      QStringLiteral("邀请好友一起陪伴宝宝成长"));
-             for (const char* name : {"微信好友", "朋友圈", "QQ", "QQ空间", "微博"}) {
-                 panel->addAction(
-                     KYPanelAction::actionWithTitle(QString::fromUtf8(name), QStringLiteral("icon_share_session"), {}));
-             }
-             return panel;
-         }},
-        {QStringLiteral("KYPhotoBrowser"), Reached::Presented,
-         [] {
-             return KYPhotoBrowser::initWithModel(
-                 KYPhotoBrowserModel::photoWithImage(colouredPicture(QSize(600, 400)), QString(), nullptr));
-         }},
         {QStringLiteral("KYPhotoPicker"), Reached::Presented,
          [] { return inStack(std::make_shared<KYPhotoPicker>()); }},
-        {QStringLiteral("KYPhotoPickerImageHandlerController"), Reached::Pushed,
-         [] {
-             auto editor = std::make_shared<KYPhotoPickerImageHandlerController>();
-             editor->setImage(colouredPicture(QSize(900, 600)));
-             return editor;
-         }},
-        {QStringLiteral("KYPlayerController"), Reached::Pushed,
-         [] { return std::make_shared<KYPlayerController>(QUrl()); }, false, true},
     };
     all.insert(all.end(), others.begin(), others.end());
+    for (const testing_support::ScreenOpenedByAScreen& screen : testing_support::screensOpenedByScreens()) {
+        const bool ownStack = screen.show == KYRoutes::Show::OwnStack;
+        const auto make = screen.make;
+        all.push_back(Screen{
+            screen.name, screen.show == KYRoutes::Show::Push ? Reached::Pushed : Reached::Presented,
+            ownStack ? std::function<std::shared_ptr<ViewController>()>([make] { return inStack(make()); }) : make,
+            screen.signedOut, screen.playsMedia});
+    }
     return all;
 }
 
@@ -501,10 +417,7 @@ protected:
     }
     void TearDown() override {
         if (GetParam().playsMedia) {
-            auto loaded = std::make_shared<bool>(false);
-            platform::MediaModule::requestEngine(platform::noOwner,
-                                                 [loaded](platform::MediaEngine*) { *loaded = true; });
-            EXPECT_TRUE(testing_support::waitUntil([&] { return *loaded; }));
+            EXPECT_TRUE(testing_support::waitForMediaEngine());
         }
         if (driver_) {
             driver_->window().setRootViewController(std::make_shared<ViewController>());

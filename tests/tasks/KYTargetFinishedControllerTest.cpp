@@ -146,6 +146,23 @@ TEST_F(KYTargetFinishedControllerTest, ASaveRightAfterAPhotoWaitsForItsUploadAnd
     EXPECT_FALSE(poster->model()->pictureURL().isEmpty());
 }
 
+TEST_F(KYTargetFinishedControllerTest, ASaveWaitingForItsPhotoSendsWhatWasCheckedWhenTapped) {
+    auto form = classForm();
+    form->timeField()->setText(QStringLiteral("30"));
+    pick(*form, photo(40));
+    tapSave(*form);
+    ASSERT_TRUE(form->isWaitingToSubmit());
+    // The minutes change under the overlay (a late proposal writes its
+    // own): the save still goes out once the photo is in, as tapped.
+    form->timeField()->setText(QStringLiteral("0"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !saves().empty(); }));
+    EXPECT_EQ(fieldsOf(*saves().front()).at("consumed_minutes"), "30");
+    EXPECT_EQ(fieldsOf(*saves().front()).at("image_log"), form->imageUUID());
+    EXPECT_FALSE(form->isWaitingToSubmit());
+    driver.waitUntilAndLayOut([&] { return form->navigationController()->topViewController() != form; });
+    EXPECT_FALSE(overlayShown());
+}
+
 TEST_F(KYTargetFinishedControllerTest, AnUploadErrorWhileWaitingEndsTheWaitAndDropsTheKey) {
     auto form = classForm();
     pick(*form, photo(40));

@@ -7,6 +7,7 @@
 #include "media/KYPhotoBrowser.h"
 #include "media/KYPhotoBrowserCell.h"
 #include "kit/KYLoading.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/toolkit/core/ImageLoader.h"
@@ -576,7 +577,9 @@ TEST_F(KYWebPreviewImageTest, LocalPathsShowAnEmptyBlackPage) {
     auto page = std::dynamic_pointer_cast<KYPhotoBrowserCell>(
         browser->collectionView()->cellForItemAtIndexPath(platform::IndexPath{0, 0}));
     ASSERT_TRUE(page);
-    waitUntil([] { return false; }, 200);
+    // A read would go through the background pool and hand its picture back
+    // on the main queue: both run dry before looking.
+    platform::Scheduler::main().waitForBackground();
     EXPECT_TRUE(page->imageView()->image().isNull());
     EXPECT_FALSE(page->isLoading());
 }
