@@ -11,6 +11,7 @@
 
 #include "HandUpload.h"
 #include "ServiceProgramProcess.h"
+#include "api/KYEndpoints.h"
 
 #include "service/accounts/AccountEndpoints.h"
 #include "service/media/ServicePictures.h"
@@ -55,8 +56,8 @@ QByteArray nextWrite(qint64 writes, const QByteArray& host, const QByteArray& to
     const size_t j = size_t(writes % 3);
     const bool collect = !stateAfter(writes)[j];
     const QByteArray body = "id=" + QByteArray::number(kClasses[j]) + "&suite_id=" + QByteArray::number(kSeries);
-    return "POST /api/course/" + QByteArray(collect ? "collect" : "uncollect") + " HTTP/1.1\r\nHost: " + host + "\r\n"
-           + keyHeader() + "\r\nAuthorization: Bearer " + token
+    return "POST " + QByteArray(collect ? api::collect.path : api::uncollect.path) + " HTTP/1.1\r\nHost: " + host
+           + "\r\n" + keyHeader() + "\r\nAuthorization: Bearer " + token
            + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size())
            + "\r\n\r\n" + body;
 }
@@ -99,7 +100,7 @@ QByteArray signIn(Program& program) {
     const QByteArray host = program.host();
     const qsizetype logged = program.errorOutput().size();
     const QByteArray sent =
-        exchange(program.port(), request("POST", "/api/common/send_validation_code", host, {keyHeader()},
+        exchange(program.port(), request("POST", api::sendValidationCode.path, host, {keyHeader()},
                                          "type=sms&mobile_phone=" + AccountEndpoints::kMotherPhone.toUtf8()));
     if (statusOf(sent) != 200) {
         return {};
@@ -107,7 +108,7 @@ QByteArray signIn(Program& program) {
     const QString code = program.validationCode(AccountEndpoints::kMotherPhone, logged);
     const QByteArray granted =
         exchange(program.port(),
-                 request("POST", "/api/oauth/token", host, {keyHeader()},
+                 request("POST", api::token.path, host, {keyHeader()},
                          "grant_type=validation_code&client_id=1&client_secret=" + kClientSecret.toUtf8() + "&username="
                              + AccountEndpoints::kMotherPhone.toUtf8() + "&validation_code=" + code.toUtf8()));
     return Json::parse(bodyOf(granted)).valueOr(Json())["access_token"].stringValue().toUtf8();
