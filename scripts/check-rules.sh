@@ -11,7 +11,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
-pending=(hud colours palette-copies api-paths)
+pending=(hud colours palette-copies)
 
 mode="${1:-}"
 if [ "$mode" = "--all" ]; then
