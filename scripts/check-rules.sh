@@ -10,6 +10,8 @@
 # meets it; then its name comes off the list.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
+# The files checked are the ones git tracks.
+git rev-parse --is-inside-work-tree >/dev/null || exit 1
 
 pending=(hud colours palette-copies)
 
