@@ -10,7 +10,6 @@
 #include "kit/UIColorKYAdditions.h"
 #include "kit/UIImageKYAdditions.h"
 #include "kit/UIViewControllerKYHUD.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/toolkit/controls/Button.h"
@@ -62,8 +61,7 @@ std::shared_ptr<platform::Button> barButton(const QString& title, platform::Cont
 
 } // namespace
 
-KYPhotoPicker::KYPhotoPicker()
-    : KYPhotoPicker(QSizeF(platform::AppInfo::shared().screenWidth(), platform::AppInfo::shared().screenWidth())) {}
+KYPhotoPicker::KYPhotoPicker() : KYPhotoPicker(QSizeF(Look::kDefaultClipSide, Look::kDefaultClipSide)) {}
 
 KYPhotoPicker::KYPhotoPicker(const QSizeF& clipSize) : clipSize_(clipSize) {
     lifetime().add(platform::ApplicationState::shared().observeMemoryWarning([this] { didReceiveMemoryWarning(); }));

@@ -93,7 +93,7 @@ public:
     static inline const QString kAlbumRowFormat = QStringLiteral("%1（%2）");
     static inline const QString kAlbumCellIdentifier = QStringLiteral("PhotoAlbumDataCell");
 
-    // A square clip as wide as the screen.
+    // A square clip (KYPhotoPickerLook::kDefaultClipSide).
     KYPhotoPicker();
     explicit KYPhotoPicker(const QSizeF& clipSize);
     ~KYPhotoPicker() override;

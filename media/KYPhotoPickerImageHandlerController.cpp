@@ -7,7 +7,6 @@
 #include "kit/UIColorKYAdditions.h"
 #include "kit/UIImageKYAdditions.h"
 #include "kit/UILabelKYAdditions.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/toolkit/controls/ActivityIndicatorView.h"
 #include "platform/toolkit/controls/Button.h"
@@ -32,8 +31,7 @@ const QStringList& KYPhotoPickerImageHandlerController::filterNames() {
 }
 
 KYPhotoPickerImageHandlerController::KYPhotoPickerImageHandlerController()
-    : KYPhotoPickerImageHandlerController(
-        QSizeF(platform::AppInfo::shared().screenWidth(), platform::AppInfo::shared().screenWidth())) {}
+    : KYPhotoPickerImageHandlerController(QSizeF(Look::kDefaultClipSide, Look::kDefaultClipSide)) {}
 
 KYPhotoPickerImageHandlerController::KYPhotoPickerImageHandlerController(const QSizeF& clipSize)
     : clipSize_(clipSize) {}
@@ -58,9 +56,9 @@ QRectF KYPhotoPickerImageHandlerController::clipFrameFor(const QSizeF& screen, c
 
 void KYPhotoPickerImageHandlerController::setImageAsset(AssetSource source) {
     asset_ = std::move(source);
-    // The quick rendition is as wide as the screen: the widest the photo
-    // shows before the full one comes.
-    const double W = platform::AppInfo::shared().screenWidth();
+    // The quick rendition is as wide as the editor's view: the widest the
+    // photo shows before the full one comes.
+    const double W = view()->bounds().width();
     const QSize pixels = asset_->pixelSize;
     const double height = pixels.width() > 0 ? W * pixels.height() / pixels.width() : 0;
     if (!asset_->imageAtSize) {

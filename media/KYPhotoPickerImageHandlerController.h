@@ -69,7 +69,7 @@ public:
         std::function<platform::Image(const QSizeF& pixels)> imageAtSize;
     };
 
-    // A square clip, the size of a screen-wide picture.
+    // A square clip (KYPhotoPickerLook::kDefaultClipSide).
     KYPhotoPickerImageHandlerController();
     explicit KYPhotoPickerImageHandlerController(const QSizeF& clipSize);
     ~KYPhotoPickerImageHandlerController() override;
@@ -89,7 +89,7 @@ public:
     void setMaxWidth(quint64 width) { maxWidth_ = width; }
     const platform::Image& image() const { return image_; }
     void setImage(platform::Image image) { image_ = std::move(image); }
-    // Asks for a screen-wide rendition of the asset, read off the main
+    // Asks for a rendition of the asset as wide as the view, read off the main
     // thread, to show until the full-size photo comes.
     void setImageAsset(AssetSource source);
     // A photo of the shared library.

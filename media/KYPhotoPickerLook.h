@@ -52,6 +52,9 @@ inline constexpr double kPageGap = 10;
 inline constexpr double kCheckboxSide = 30;
 
 // Editor.
+// The clip unless one is given: a square. Only its shape counts, since the
+// editor fits the clip to its own width; the side is a phone screen's.
+inline constexpr double kDefaultClipSide = 375;
 inline constexpr double kPanelHeight = 225;
 inline constexpr double kShortScreenMargin = 235;
 inline constexpr double kStripHeight = 165;

@@ -4,7 +4,6 @@
 #include "media/KYPhotoPickerModel.h"
 
 #include "kit/UIColorKYAdditions.h"
-#include "platform/foundation/AppInfo.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerView.h"
 #include "platform/toolkit/controls/Button.h"
@@ -115,8 +114,9 @@ void KYPhotoPickerPreviewCell::setAsset(const platform::PhotoAsset& asset) {
 void KYPhotoPickerPreviewCell::loadImageWithThumbnail(bool thumbnail) {
     QSize target = platform::PhotoLibrary::kMaximumSize;
     if (thumbnail) {
-        // The quick rendition is as wide as the screen shows a page.
-        const double W = platform::AppInfo::shared().screenWidth();
+        // The quick rendition is as wide as the page shows it (the cell is
+        // sized before it is set up).
+        const double W = std::max(0.0, bounds().width() - KYPhotoPickerLook::kPageGap);
         const double h = asset_.pixelWidth > 0 ? W * asset_.pixelHeight / asset_.pixelWidth : 0;
         target = KYPhotoPickerModel::pixelSize(QSizeF(W, h));
         if (target.isEmpty()) {

@@ -2,8 +2,10 @@
 
 #include "accounts/KYLoginController.h"
 #include "accounts/KYParentIdentityController.h"
+#include "api/KYEndpoints.h"
 #include "kit/KYCommonData.h"
 #include "kit/KYHttpClient.h"
+#include "kit/KYRequest.h"
 #include "shell/KYStartController.h"
 #include "shell/KYTabBarController.h"
 #include "kit/KYUserInfo.h"
@@ -95,12 +97,12 @@ TEST_F(KYAuthManagerTest, PhoneSignInStoresTheAbsoluteExpiryAndAnnouncesOnlyTheF
     EXPECT_EQ(result.record["expires_in"].intValue(), 8200);
     EXPECT_EQ(result.record["id"].uint64Value(), AccountEndpoints::kMotherId);
     EXPECT_EQ(result.record["couple_info"]["name"].stringValue(), "陈志远");
-    const auto token = service.requestsTo("/api/oauth/token");
+    const auto token = service.requestsTo(KYRequest::path(api::token));
     ASSERT_EQ(token.size(), 1u);
     EXPECT_EQ(token[0]->formField("client_id"), "1");
     EXPECT_EQ(token[0]->formField("client_secret"), kDummySecret);
     EXPECT_EQ(token[0]->formField("grant_type"), "validation_code");
-    const auto fetch = service.requestsTo("/api/account/user_info");
+    const auto fetch = service.requestsTo(KYRequest::path(api::userInfo));
     ASSERT_EQ(fetch.size(), 1u);
     EXPECT_EQ(fetch[0]->header("authorization"), ("Bearer " + result.record["access_token"].stringValue()).toUtf8());
     // The tokens are in hand, but nobody is signed in until the record is saved.
@@ -217,7 +219,7 @@ TEST_F(KYAuthManagerTest, SocialSignInThatNeedsAPhoneRunsOnlyTheBindingBlock) {
         [&completions](bool, const Json&) { ++completions; });
     ASSERT_TRUE(waitUntil([&] { return tempToken.has_value(); }));
     EXPECT_FALSE(tempToken->isEmpty());
-    const auto callback = service.requestsTo("/api/oauth/third_party_callback");
+    const auto callback = service.requestsTo(KYRequest::path(api::thirdPartyCallback));
     ASSERT_EQ(callback.size(), 1u);
     EXPECT_EQ(callback[0]->formField("oauth_type"), "wechat_app");
     EXPECT_EQ(callback[0]->formField("account_id"), "oWx-new-account");
@@ -225,11 +227,11 @@ TEST_F(KYAuthManagerTest, SocialSignInThatNeedsAPhoneRunsOnlyTheBindingBlock) {
     const PhoneSignIn bound = requestPhoneSignIn(service, *accounts, "13611112222", *tempToken);
     EXPECT_TRUE(bound.success.value_or(false));
     EXPECT_EQ(completions, 0);
-    const auto bind = service.requestsTo("/api/oauth/bind_account");
+    const auto bind = service.requestsTo(KYRequest::path(api::bindAccount));
     ASSERT_EQ(bind.size(), 1u);
     EXPECT_EQ(bind[0]->formField("temp_token"), *tempToken);
     EXPECT_EQ(bind[0]->formField("username"), "13611112222");
-    EXPECT_TRUE(service.requestsTo("/api/oauth/token").empty());
+    EXPECT_TRUE(service.requestsTo(KYRequest::path(api::token)).empty());
 }
 
 TEST_F(KYAuthManagerTest, SignOutSendsTheRefreshTokenOnceAndAlwaysAnnouncesSignedOut) {
@@ -241,9 +243,9 @@ TEST_F(KYAuthManagerTest, SignOutSendsTheRefreshTokenOnceAndAlwaysAnnouncesSigne
     KYAuthManager::logout();
     EXPECT_EQ(posted, std::vector<Json>{kSignedOut});
     EXPECT_FALSE(userStore().isLogin());
-    ASSERT_TRUE(waitUntil([&] { return !service.requestsTo("/api/oauth/logout").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !service.requestsTo(KYRequest::path(api::logout)).empty(); }));
     testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
-    const auto sent = service.requestsTo("/api/oauth/logout");
+    const auto sent = service.requestsTo(KYRequest::path(api::logout));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]->formField("access_token"), refreshToken);
     EXPECT_FALSE(accounts->isRefreshTokenLive(refreshToken));
@@ -251,7 +253,7 @@ TEST_F(KYAuthManagerTest, SignOutSendsTheRefreshTokenOnceAndAlwaysAnnouncesSigne
     service.clearRequests();
     KYAuthManager::logout();
     testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
-    EXPECT_TRUE(service.requestsTo("/api/oauth/logout").empty());
+    EXPECT_TRUE(service.requestsTo(KYRequest::path(api::logout)).empty());
     EXPECT_EQ(posted, (std::vector<Json>{kSignedOut, kSignedOut}));
     EXPECT_FALSE(storeFromDisk()->isLogin());
 }
@@ -271,7 +273,7 @@ TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
     const Json motherRecord = Json::object({{"user_info", accounts->userRecord(AccountEndpoints::kMotherId)}});
 
     ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
-    signOutFirst("/api/account/update_profile", LocalService::envelope(0, "修改成功"));
+    signOutFirst(KYRequest::path(api::updateProfile), LocalService::envelope(0, "修改成功"));
     std::optional<bool> renamed;
     const auto rename = KYUserInfoRequests::updateUserName(
         userStore(), "新名字", [&renamed] { renamed = true; },
@@ -280,7 +282,7 @@ TEST_F(KYAuthManagerTest, AnswersThatArriveAfterSignOutChangeNothing) {
     EXPECT_EQ(renamed, false);
 
     ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
-    signOutFirst("/api/account/user_info", LocalService::envelope(0, "success", motherRecord));
+    signOutFirst(KYRequest::path(api::userInfo), LocalService::envelope(0, "success", motherRecord));
     EXPECT_EQ(refresh(), 1);
 
     const auto fromDisk = storeFromDisk();
@@ -327,7 +329,7 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
     ASSERT_TRUE(waitUntil([&] { return result.success.has_value(); }));
     ASSERT_EQ(postedBeforeCompletion, 1u) << "the refusal's sign-out came first";
     EXPECT_EQ(posted, std::vector<Json>{kSignedOut});
-    const auto fetches = service.requestsTo("/api/account/user_info");
+    const auto fetches = service.requestsTo(KYRequest::path(api::userInfo));
     ASSERT_EQ(fetches.size(), 2u);
     EXPECT_TRUE(fetches[0]->header("authorization").isEmpty());
 
@@ -344,7 +346,7 @@ TEST_F(KYAuthManagerTest, ASignInUnderWaySurvivesTheSignOutOfNobody) {
 TEST_F(KYAuthManagerTest, ARefreshWhoseRecordFetchFailsStillKeepsTheNewTokensOnDisk) {
     ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
     const QString oldToken = userStore().accessToken();
-    service.setFault(LocalService::Fault::Http500, "/api/account/user_info");
+    service.setFault(LocalService::Fault::Http500, KYRequest::path(api::userInfo));
 
     EXPECT_EQ(refresh(), 1);
     EXPECT_NE(userStore().accessToken(), oldToken);
@@ -356,7 +358,7 @@ TEST_F(KYAuthManagerTest, ARefreshWhoseRecordFetchFailsStillKeepsTheNewTokensOnD
 
 TEST_F(KYAuthManagerTest, AnInvalidTokenAnswerSignsOut) {
     ASSERT_TRUE(signInByPhone(service, *accounts, AccountEndpoints::kMotherPhone).isObject());
-    service.setFault(LocalService::Fault::InvalidToken, "/api/account/user_info");
+    service.setFault(LocalService::Fault::InvalidToken, KYRequest::path(api::userInfo));
     std::optional<bool> refreshed;
     const auto refresh = KYUserInfoRequests::refreshUserInfo(
         userStore(), [&refreshed](const Json&) { refreshed = true; },

@@ -5,9 +5,11 @@
 #include "accounts/KYBabyIdentityController.h"
 #include "accounts/KYIdentityModel.h"
 #include "accounts/KYParentIdentityController.h"
+#include "api/KYEndpoints.h"
 #include "kit/KYAppEvents.h"
 #include "kit/KYCommonData.h"
 #include "kit/KYLoading.h"
+#include "kit/KYRequest.h"
 #include "kit/KYUserInfo.h"
 #include "kit/NSDateKYAdditions.h"
 #include "kit/UIColorKYAdditions.h"
@@ -56,8 +58,8 @@ using View = KYBabyIdentityView;
 namespace {
 
 const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
-const QString kSavePath = QStringLiteral("/api/account/filled_up_profile");
-const QString kUserInfoPath = QStringLiteral("/api/account/user_info");
+const QString kSavePath = KYRequest::path(api::filledUpProfile);
+const QString kUserInfoPath = KYRequest::path(api::userInfo);
 constexpr double kPush = NavigationController::kTransitionDuration + 0.02;
 // The sheet's delay and spring, and a frame to spare.
 constexpr double kSheet = 0.4 + 0.02;

@@ -1,6 +1,8 @@
 #include "accounts/KYBabyInfoController.h"
 #include "accounts/KYPersonalInfoController.h"
 #include "accounts/KYRenameController.h"
+#include "api/KYEndpoints.h"
+#include "kit/KYRequest.h"
 #include "kit/KYSchemeMap.h"
 #include "kit/NSDateKYAdditions.h"
 #include "media/KYPhotoPicker.h"
@@ -104,7 +106,7 @@ TEST_F(KYProfileScreensTest, BlanksAreRefusedAndTheReturnKeyWithBlanksDoesNothin
     EXPECT_FALSE(anyNoticeShown());
     screen->updateUserName();
     EXPECT_TRUE(driver.noticeShown(KYRenameController::kEmptyNameToast));
-    EXPECT_EQ(requestCount("/api/account/update_profile"), 0u);
+    EXPECT_EQ(requestCount(KYRequest::path(api::updateProfile)), 0u);
     EXPECT_EQ(top<KYRenameController>(), screen);
 }
 
@@ -153,13 +155,13 @@ TEST_F(KYProfileScreensTest, TheBabyEditorChecksWhatEachStageNeeds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t saves = requestCount("/api/account/update_baby_profile");
+        const size_t saves = requestCount(KYRequest::path(api::updateBabyProfile));
         auto screen = openEditor<KYBabyInfoController>();
         c.steps(*screen);
         screen->updateBabyInfo();
         if (!c.toast.isEmpty()) {
             EXPECT_TRUE(driver.noticeShown(c.toast));
-            EXPECT_EQ(requestCount("/api/account/update_baby_profile"), saves);
+            EXPECT_EQ(requestCount(KYRequest::path(api::updateBabyProfile)), saves);
             EXPECT_FALSE(screen->date().has_value());
             continue;
         }

@@ -5,9 +5,11 @@
 #include "accounts/KYLoginDetailController.h"
 #include "accounts/KYLoginView.h"
 #include "accounts/KYParentIdentityController.h"
+#include "api/KYEndpoints.h"
 #include "kit/KYAppEvents.h"
 #include "kit/KYCommonData.h"
 #include "kit/KYLoading.h"
+#include "kit/KYRequest.h"
 #include "kit/KYUserInfo.h"
 #include "kit/KYViewController.h"
 #include "shell/KYTabBarController.h"
@@ -54,10 +56,10 @@ using testing_support::waitUntil;
 namespace {
 
 const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
-const QString kCodePath = QStringLiteral("/api/common/send_validation_code");
-const QString kTokenPath = QStringLiteral("/api/oauth/token");
-const QString kSocialPath = QStringLiteral("/api/oauth/third_party_callback");
-const QString kBindPath = QStringLiteral("/api/oauth/bind_account");
+const QString kCodePath = KYRequest::path(api::sendValidationCode);
+const QString kTokenPath = KYRequest::path(api::token);
+const QString kSocialPath = KYRequest::path(api::thirdPartyCallback);
+const QString kBindPath = KYRequest::path(api::bindAccount);
 constexpr double kPush = NavigationController::kTransitionDuration + 0.02;
 constexpr double kPresent = platform::ViewController::kPresentDuration + 0.02;
 
@@ -484,7 +486,7 @@ TEST_F(SignInScreensTest, EveryFailedSignInSaysSoAndKeepsTheInput) {
     const Case cases[] = {
         {"a wrong code", true, {}},
         {"the token grant fails", false, kTokenPath},
-        {"the user record fails", false, QStringLiteral("/api/account/user_info")},
+        {"the user record fails", false, KYRequest::path(api::userInfo)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,10 +3,12 @@
 // the catalogue, the swipe back without a bar, the finish records kept
 // current, and the embedded player's life on the page.
 
+#include "api/KYEndpoints.h"
 #include "courses/KYClassInfoImageController.h"
 #include "courses/KYClassInfoTitleView.h"
 #include "courses/KYClassInfoVideoController.h"
 #include "courses/KYClassSectionController.h"
+#include "kit/KYRequest.h"
 #include "media/KYPlayerController.h"
 #include "media/KYPlayerView.h"
 #include "platform/toolkit/controls/Button.h"
@@ -241,7 +243,7 @@ TEST_F(KYClassInfoControllerTest, ACollectTakesNoSecondTapWhileItsRequestRuns) {
     ASSERT_TRUE(waitUntil([&] { return !page->collecting(); }));
     EXPECT_EQ(page->model()->isCollection(), !before);
     EXPECT_EQ(button->isSelected(), !before);
-    EXPECT_EQ(service.requestsTo(before ? "/api/course/uncollect" : "/api/course/collect").size(), 1u);
+    EXPECT_EQ(service.requestsTo(before ? KYRequest::path(api::uncollect) : KYRequest::path(api::collect)).size(), 1u);
 }
 
 } // namespace ky_class_info_controller_test

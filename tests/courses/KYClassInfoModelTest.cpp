@@ -2,6 +2,7 @@
 // the service's answers, and loaded from the app's embedded service over
 // the real HTTP client.
 
+#include "api/KYEndpoints.h"
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYStructureAudioModel.h"
 #include "courses/KYStructureImageModel.h"
@@ -10,6 +11,7 @@
 #include "courses/KYStructureVideoModel.h"
 #include "courses/KYStructureVideoView.h"
 #include "courses/KYStructureView.h"
+#include "kit/KYRequest.h"
 #include "kit/KYUserInfo.h"
 #include "kit/NSURLKYAdditions.h"
 #include "platform/foundation/Scheduler.h"
@@ -363,7 +365,7 @@ TEST_F(KYClassInfoRequestTest, TheGuideClassOfASeries) {
     EXPECT_EQ(guide->title(), "动起来！亲子运动示范课 · 导读");
     EXPECT_EQ(kindsOf(guide->structureData()), (QStringList{"text", "link", "image", "voice", "video"}));
     EXPECT_EQ(guide->shareData()->url(), "https://example.com/kylum/series/11?_from=lum");
-    const auto request = service.requestsTo("/api/course/guide_detail");
+    const auto request = service.requestsTo(KYRequest::path(api::guideDetail));
     ASSERT_EQ(request.size(), 1u);
     EXPECT_EQ(request[0]->formField("id"), "911");
     EXPECT_EQ(request[0]->formField("suite_id"), "11");
@@ -374,7 +376,7 @@ TEST_F(KYClassInfoRequestTest, AClassOutsideAnySeriesSendsSeriesZeroAndAWrongSer
     ASSERT_TRUE(single);
     EXPECT_EQ(single->title(), "认识颜色");
     EXPECT_EQ(single->classCount(), 0);
-    EXPECT_EQ(service.requestsTo("/api/course/detail").back()->formField("suite_id"), "0");
+    EXPECT_EQ(service.requestsTo(KYRequest::path(api::classDetail)).back()->formField("suite_id"), "0");
 
     std::optional<std::optional<QString>> failure;
     bool succeeded = false;

@@ -5,9 +5,11 @@
 #include "courses/KYClassListController.h"
 
 #include "accounts/KYAuthManager.h"
+#include "api/KYEndpoints.h"
 #include "courses/KYClassListCell.h"
 #include "kit/KYCommonData.h"
 #include "kit/KYLoading.h"
+#include "kit/KYRequest.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
@@ -36,7 +38,7 @@ using testing_support::waitUntil;
 
 namespace {
 
-const QString kListPath = QStringLiteral("/api/course/list");
+const QString kListPath = KYRequest::path(api::courseList);
 
 class KYClassListControllerTest : public testing_support::ScreenFixture {
 protected:

@@ -2,10 +2,12 @@
 // too many learners or rows, a huge title, records of the wrong kind. They
 // show what they can and never fail.
 
+#include "api/KYEndpoints.h"
 #include "courses/KYClassInfoParentsTryView.h"
 #include "courses/KYClassInfoTitleView.h"
 #include "courses/KYClassInfoVideoController.h"
 #include "courses/KYClassSectionController.h"
+#include "kit/KYRequest.h"
 #include "platform/toolkit/controls/Button.h"
 #include "platform/toolkit/scroll/TableView.h"
 #include "platform/toolkit/text/Label.h"
@@ -37,7 +39,7 @@ TEST_F(KYClassPagesHostileAnswersTest, AVideoClassWithThousandsOfLearnersAHugeTi
         avatars.append(QStringLiteral("face-%1").arg(i));
     }
     const QString title = QString(100 * 1024 / 3, QChar(0x8BFE)); // about 100 KB of UTF-8
-    answer(QStringLiteral("/api/course/detail"),
+    answer(KYRequest::path(api::classDetail),
            Json::object({{"course_info", Json::object({{"id", qint64(kFirstClass)},
                                                        {"suite_id", qint64(kPlan)},
                                                        {"video_id", 1},
@@ -70,8 +72,7 @@ TEST_F(KYClassPagesHostileAnswersTest, ACatalogueOfTwoThousandRowsScrollsToItsEn
                                   {"duration", i % 3 == 0 ? Json("九十") : Json(i)},
                                   {"video_id", i % 2}}));
     }
-    answer(QStringLiteral("/api/course/sub_list"),
-           Json::object({{"guide_course", Json::array()}, {"sub_courses", rows}}));
+    answer(KYRequest::path(api::seriesClasses), Json::object({{"guide_course", Json::array()}, {"sub_courses", rows}}));
     auto sheet = KYClassSectionController::initWithSuiteID(kPlan);
     static_cast<platform::ViewController&>(*root).presentViewController(sheet, true);
     driver.finishTransitions();

@@ -2,9 +2,11 @@
 // how it leaves (after a pick, by its close button, after a failed load),
 // driven by taps on the manual clock.
 
+#include "api/KYEndpoints.h"
 #include "courses/KYClassSectionCell.h"
 #include "courses/KYClassSectionController.h"
 #include "courses/KYSeriesCourseModel.h"
+#include "kit/KYRequest.h"
 #include "kit/UIColorKYAdditions.h"
 #include "platform/toolkit/controls/Button.h"
 #include "platform/toolkit/scroll/TableView.h"
@@ -53,7 +55,7 @@ protected:
     }
     // The sub_list answer of a series, from the test.
     void answerRows(Json answer) {
-        service.route(QStringLiteral("/api/course/sub_list"),
+        service.route(KYRequest::path(api::seriesClasses),
                       [answer](const LocalService::Request&) { return LocalService::envelope(0, "ok", answer); });
     }
 
@@ -139,7 +141,7 @@ TEST_F(KYClassSectionControllerTest, TheCloseButtonLeavesWithoutTellingTheOpener
 }
 
 TEST_F(KYClassSectionControllerTest, ARefusedLoadShowsItsMessageForTwoSecondsAndATransportFailureClosesAtOnce) {
-    service.route(QStringLiteral("/api/course/sub_list"),
+    service.route(KYRequest::path(api::seriesClasses),
                   [](const LocalService::Request&) { return LocalService::envelope(20001, "这套计划已下架"); });
     auto refused = presentCatalogue(kPlan, kFirstClass);
     EXPECT_TRUE(root->presentedViewController());
@@ -148,7 +150,7 @@ TEST_F(KYClassSectionControllerTest, ARefusedLoadShowsItsMessageForTwoSecondsAnd
     driver.advanceInStepsAndLayOut(2.0);
     EXPECT_FALSE(root->presentedViewController());
 
-    service.setFault(LocalService::Fault::Http500, QStringLiteral("/api/course/sub_list"));
+    service.setFault(LocalService::Fault::Http500, KYRequest::path(api::seriesClasses));
     auto failed = KYClassSectionController::initWithSuiteID(kPlan);
     failed->setDelegate(opener);
     static_cast<platform::ViewController&>(*root).presentViewController(failed, true);

@@ -2,11 +2,13 @@
 // with and without tags and summary, the summary's arrow, the rows, collect
 // and uncollect, share, the join guide and the join button.
 
+#include "api/KYEndpoints.h"
 #include "courses/KYClassInfoController.h"
 #include "courses/KYClassInfoGuideController.h"
 #include "courses/KYClassSeriesCell.h"
 #include "courses/KYClassSeriesController.h"
 #include "courses/KYClassSeriesGuideCell.h"
+#include "kit/KYRequest.h"
 #include "kit/KYSchemeMap.h"
 #include "kit/KYLoading.h"
 #include "tests/courses/LocalCourseService.h"
@@ -83,7 +85,7 @@ protected:
     }
     // Serves this answer for every series asked for.
     void serveSeries(const Json& payload) {
-        service.route("/api/course/suite_detail", [payload](const LocalService::Request&) {
+        service.route(KYRequest::path(api::seriesDetail), [payload](const LocalService::Request&) {
             return LocalService::envelope(0, "success", payload);
         });
     }
@@ -248,8 +250,8 @@ TEST_F(KYClassSeriesControllerTest, CollectingShowsItsNoticeAndARefusalFlipsTheB
     ASSERT_TRUE(waitUntil([&] { return page->model()->collected(); }));
     EXPECT_EQ(notice(), "已收藏");
     driver.advanceAndLayOut(3);
-    EXPECT_EQ(service.requestsTo("/api/course/collect").size(), 1u);
-    EXPECT_TRUE(service.requestsTo("/api/course/collect").front()->formField("suite_id").isEmpty());
+    EXPECT_EQ(service.requestsTo(KYRequest::path(api::collect)).size(), 1u);
+    EXPECT_TRUE(service.requestsTo(KYRequest::path(api::collect)).front()->formField("suite_id").isEmpty());
 
     driver.tap(*button);
     ASSERT_TRUE(waitUntil([&] { return !page->model()->collected(); }));
@@ -257,7 +259,7 @@ TEST_F(KYClassSeriesControllerTest, CollectingShowsItsNoticeAndARefusalFlipsTheB
     EXPECT_FALSE(button->isSelected());
     driver.advanceAndLayOut(3);
 
-    service.route("/api/course/collect", [](const LocalService::Request&) {
+    service.route(KYRequest::path(api::collect), [](const LocalService::Request&) {
         return LocalService::envelope(200101, QStringLiteral("课程不存在"));
     });
     driver.tap(*button);

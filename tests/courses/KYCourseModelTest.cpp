@@ -1,5 +1,7 @@
 #include "courses/KYCourseModel.h"
 
+#include "api/KYEndpoints.h"
+#include "kit/KYRequest.h"
 #include "kit/KYUserInfo.h"
 #include "kit/NSURLKYAdditions.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -122,8 +124,7 @@ protected:
         platform::Settings::shared().set("service_base_url", service.baseUrl());
         platform::net::Reachability::shared().setStatusForTesting(
             platform::net::Reachability::Status::ReachableViaWiFi);
-        for (const char* path :
-             {"/api/course/collect", "/api/course/uncollect", "/api/course/remove_task", "/api/course/assign_task"}) {
+        for (const char* path : {api::collect.path, api::uncollect.path, api::removeTask.path, api::assignTask.path}) {
             service.route(path, [this](const LocalService::Request&) {
                 return LocalService::envelope(answerCode, answerMessage);
             });
@@ -169,9 +170,9 @@ TEST_F(KYCourseRequestTest, CollectPicksThePathByFlagAndSendsTheSeriesOnlyWhenTh
         std::vector<std::pair<QString, QString>> fields;
     };
     const std::vector<Case> cases = {
-        {true, 3, 0, "/api/course/collect", {{"id", "3"}}},
-        {true, 12, 9, "/api/course/collect", {{"id", "12"}, {"suite_id", "9"}}},
-        {false, 12, 9, "/api/course/uncollect", {{"id", "12"}, {"suite_id", "9"}}},
+        {true, 3, 0, api::collect.path, {{"id", "3"}}},
+        {true, 12, 9, api::collect.path, {{"id", "12"}, {"suite_id", "9"}}},
+        {false, 12, 9, api::uncollect.path, {{"id", "12"}, {"suite_id", "9"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -231,9 +232,9 @@ TEST_F(KYCourseRequestTest, TaskRequestsNameTheTaskAndTheParentWhoIsToDoIt) {
 
     using Fields = std::vector<std::pair<QString, QString>>;
     ASSERT_EQ(service.requests().size(), 3u);
-    EXPECT_EQ(service.requests()[0].path, "/api/course/remove_task");
+    EXPECT_EQ(service.requests()[0].path, KYRequest::path(api::removeTask));
     EXPECT_EQ(service.requests()[0].formFields(), (Fields{{"accompany_task_id", "41"}}));
-    EXPECT_EQ(service.requests()[1].path, "/api/course/assign_task");
+    EXPECT_EQ(service.requests()[1].path, KYRequest::path(api::assignTask));
     EXPECT_EQ(service.requests()[1].formFields(), (Fields{{"accompany_task_id", "41"}, {"assigned_to", "8"}}));
     EXPECT_EQ(service.requests()[2].formFields(), (Fields{{"accompany_task_id", "42"}, {"assigned_to", "7"}}));
     EXPECT_EQ(events, (std::vector<QString>{"success", "success", "success"}));

@@ -2,8 +2,10 @@
 // answers, and paged and loaded from the app's embedded service over the
 // real HTTP client.
 
+#include "api/KYEndpoints.h"
 #include "courses/KYClassListModel.h"
 #include "courses/KYSeriesCourseModel.h"
+#include "kit/KYRequest.h"
 #include "tests/courses/LocalCourseService.h"
 
 #include <gtest/gtest.h>
@@ -216,7 +218,7 @@ TEST_F(KYPlanListRequestTest, AllPlansArePagedToTheEndWithThePicksOnTheFirstPage
     all.insert(others.begin(), others.end());
     EXPECT_EQ(all.size(), picks.size() + others.size()) << "no plan twice";
     // Each request names its tab, its page and ten a page.
-    const auto requests = service.requestsTo("/api/course/list");
+    const auto requests = service.requestsTo(KYRequest::path(api::courseList));
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1]->formField("tab"), "more");
     EXPECT_EQ(requests[1]->formField("page"), "2");
@@ -243,7 +245,7 @@ TEST_F(KYPlanListRequestTest, TheCollectionIsPagedToTheEndAndHoldsWhatWasCollect
     for (const auto& course : found) {
         EXPECT_TRUE(course->collected()) << course->courseID();
     }
-    EXPECT_EQ(service.requestsTo("/api/course/list").back()->formField("tab"), "collection");
+    EXPECT_EQ(service.requestsTo(KYRequest::path(api::courseList)).back()->formField("tab"), "collection");
 }
 
 TEST_F(KYPlanListRequestTest, ASeriesListsItsGuideThenItsClassesWithTagsAndTheCollectedFlag) {
@@ -281,7 +283,7 @@ TEST_F(KYPlanListRequestTest, ASeriesListsItsGuideThenItsClassesWithTagsAndTheCo
         [&](auto success, auto failure) { return KYClassSectionModel::queryWithSuiteID(11, success, failure); });
     ASSERT_TRUE(rows);
     EXPECT_EQ(rowsOf(*rows), rowsOf(model->subCourses()));
-    EXPECT_EQ(service.requestsTo("/api/course/sub_list").back()->formField("suite_id"), "11");
+    EXPECT_EQ(service.requestsTo(KYRequest::path(api::seriesClasses)).back()->formField("suite_id"), "11");
 }
 
 TEST_F(KYPlanListRequestTest, AnUnknownSeriesIsRefusedWithTheServicesMessage) {

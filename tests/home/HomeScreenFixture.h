@@ -5,10 +5,12 @@
 // home cache gone, and the screen at the root of a navigation stack once a
 // test shows it.
 
+#include "api/KYEndpoints.h"
 #include "home/KYCalendarView.h"
 #include "home/KYHomeCache.h"
 #include "home/KYHomeController.h"
 #include "home/KYHomeModel.h"
+#include "kit/KYRequest.h"
 #include "platform/foundation/Json.h"
 #include "platform/toolkit/navigation/NavigationController.h"
 #include "service/accounts/AccountEndpoints.h"
@@ -22,7 +24,7 @@
 
 namespace home_screen {
 
-inline const QString kHomePath = QStringLiteral("/api/course/home");
+inline const QString kHomePath = KYRequest::path(api::courseHome);
 
 class HomeScreenFixture : public testing_support::ScreenFixture {
 protected:

@@ -6,6 +6,7 @@
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYInviteController.h"
 #include "accounts/KYMeController.h"
+#include "api/KYEndpoints.h"
 #include "courses/KYClassInfoController.h"
 #include "courses/KYClassInfoModel.h"
 #include "courses/KYClassListController.h"
@@ -14,6 +15,7 @@
 #include "kit/KYAppEvents.h"
 #include "kit/KYCommonData.h"
 #include "kit/KYLoading.h"
+#include "kit/KYRequest.h"
 #include "kit/KYUserInfo.h"
 #include "home/KYCalendarView.h"
 #include "home/KYHomeCache.h"
@@ -488,7 +490,7 @@ TEST_F(KYHomeActionsTest, AHandOverBySwipeIsStoredAndShowsOnTheRowWhenTheNoticeH
 
     // A refusal leaves the task alone and says why.
     const auto refused = std::make_shared<int>(0);
-    service.route(QStringLiteral("/api/course/assign_task"), [refused](const LocalService::Request&) {
+    service.route(KYRequest::path(api::assignTask), [refused](const LocalService::Request&) {
         ++*refused;
         return LocalService::envelope(200203, QStringLiteral("任务不存在"));
     });

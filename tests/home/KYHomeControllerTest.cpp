@@ -4,10 +4,12 @@
 // the pages of collected plans.
 
 #include "accounts/KYAuthManager.h"
+#include "api/KYEndpoints.h"
 #include "courses/KYCourseModel.h"
 #include "kit/KYCommonData.h"
 #include "kit/KYLoading.h"
 #include "kit/KYLocalDataManager.h"
+#include "kit/KYRequest.h"
 #include "kit/KYUserInfo.h"
 #include "home/KYCalendarView.h"
 #include "home/KYHomeCache.h"
@@ -52,8 +54,8 @@ using testing_support::waitUntil;
 
 namespace {
 
-const QString kWeekPath = QStringLiteral("/api/course/weekly_tasks");
-const QString kListPath = QStringLiteral("/api/course/list");
+const QString kWeekPath = KYRequest::path(api::weeklyTasks);
+const QString kListPath = KYRequest::path(api::courseList);
 
 class KYHomeControllerTest : public home_screen::HomeScreenFixture {
 protected:

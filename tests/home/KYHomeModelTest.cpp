@@ -1,5 +1,7 @@
 #include "home/KYHomeModel.h"
 
+#include "api/KYEndpoints.h"
+#include "kit/KYRequest.h"
 #include "kit/KYUserInfo.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TimeZone.h"
@@ -231,9 +233,9 @@ protected:
         platform::Settings::shared().set("service_base_url", service.baseUrl());
         platform::net::Reachability::shared().setStatusForTesting(
             platform::net::Reachability::Status::ReachableViaWiFi);
-        service.route("/api/course/home", [this](const LocalService::Request&) { return answer; });
-        service.route("/api/course/weekly_tasks", [this](const LocalService::Request&) { return answer; });
-        service.route("/api/course/list", [this](const LocalService::Request&) { return answer; });
+        service.route(KYRequest::path(api::courseHome), [this](const LocalService::Request&) { return answer; });
+        service.route(KYRequest::path(api::weeklyTasks), [this](const LocalService::Request&) { return answer; });
+        service.route(KYRequest::path(api::courseList), [this](const LocalService::Request&) { return answer; });
     }
 
     LocalService service;
@@ -274,8 +276,8 @@ TEST_F(KYHomeRequestTest, TheHomeAnswerBuildsTheModelAndARefusalBuildsNothing) {
     EXPECT_EQ(model->taskCourse()->size(), 3u);
     EXPECT_EQ(whole["msg"].stringValue(), "系统繁忙，请稍后再试");
     EXPECT_EQ(KYUserInfo::sharedUserInfo().spouseUserID(), 8u);
-    ASSERT_EQ(service.requestsTo("/api/course/home").size(), 1u);
-    EXPECT_EQ(service.requestsTo("/api/course/home")[0]->method, "GET");
+    ASSERT_EQ(service.requestsTo(KYRequest::path(api::courseHome)).size(), 1u);
+    EXPECT_EQ(service.requestsTo(KYRequest::path(api::courseHome))[0]->method, "GET");
 
     answer = LocalService::envelope(200001, QStringLiteral("请稍后"), payload);
     model.reset();
@@ -297,7 +299,7 @@ TEST_F(KYHomeRequestTest, DateWeekTasksAskForTheWeekByItsDayAtUtc8) {
     ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
     ASSERT_TRUE(got->has_value());
     EXPECT_EQ((*got)->count("2026-03-02"), 1u);
-    const auto requests = service.requestsTo("/api/course/weekly_tasks");
+    const auto requests = service.requestsTo(KYRequest::path(api::weeklyTasks));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]->formField("current_date"), "2026-03-02");
 
@@ -335,7 +337,7 @@ TEST_F(KYHomeRequestTest, ACollectedPageAsksByPageAndReadsWhatIsThere) {
         EXPECT_EQ(got->second, c.hasMore);
     }
     EXPECT_EQ(failures, 0);
-    const auto requests = service.requestsTo("/api/course/list");
+    const auto requests = service.requestsTo(KYRequest::path(api::courseList));
     ASSERT_EQ(requests.size(), cases.size());
     EXPECT_EQ(requests[0]->formFields(),
               (std::vector<std::pair<QString, QString>>{{"tab", "collection"}, {"page", "3"}, {"page_size", "10"}}));

@@ -9,6 +9,8 @@
 
 #include "tests/home/TwoParentsWalk.h"
 
+#include "api/KYEndpoints.h"
+#include "kit/KYRequest.h"
 #include "platform/foundation/Date.h"
 #include "service/accounts/AccountEndpoints.h"
 #include "service/ServiceDays.h"
@@ -187,7 +189,7 @@ TEST_F(TwoParentsOnOneServiceProgram, TwoNewParentsLinkPlanHandOverAndFinishAndE
             client = std::make_unique<service_program::AppClient>(program);
             EXPECT_TRUE(client->signIn(program, phone));
         }
-        const platform::Json home = client->get(QStringLiteral("/api/course/home"));
+        const platform::Json home = client->get(KYRequest::path(api::courseHome));
         ids[phone] = home["user_info"]["id"].uint64Value();
         std::vector<std::string> view = {lasting(home["task_statistic"])};
         for (const auto& [id, tasks] : service_program::tasksOf(home)) {
@@ -195,8 +197,8 @@ TEST_F(TwoParentsOnOneServiceProgram, TwoNewParentsLinkPlanHandOverAndFinishAndE
         }
         for (const QString& parent : {kMotherPhone, kFatherPhone}) {
             if (ids.count(parent)) {
-                view.push_back(lasting(
-                    client->get(QStringLiteral("/api/course/task_list"), {{"user_id", QString::number(ids[parent])}})));
+                view.push_back(
+                    lasting(client->get(KYRequest::path(api::taskList), {{"user_id", QString::number(ids[parent])}})));
             }
         }
         return view;

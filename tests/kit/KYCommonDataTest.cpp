@@ -1,6 +1,8 @@
 #include "kit/KYCommonData.h"
 
+#include "api/KYEndpoints.h"
 #include "kit/KYHttpClient.h"
+#include "kit/KYRequest.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
@@ -100,7 +102,7 @@ TEST_F(KYCommonDataInitInfoTest, InitInfoSetsTheOffsetQuietly) {
     KYCommonData::shareInstance().queryInitInfo();
     ASSERT_TRUE(testing_support::waitUntil([] { return KYCommonData::shareInstance().serverTimestampOffset() != 0; }));
     EXPECT_EQ(KYCommonData::shareInstance().serverTimestampOffset(), 300);
-    EXPECT_EQ(service.requests().back().path, "/api/common/init_info");
+    EXPECT_EQ(service.requests().back().path, KYRequest::path(api::initInfo));
 
     // A business code changes nothing and, the call being quiet, shows nothing.
     bool signedOut = false;

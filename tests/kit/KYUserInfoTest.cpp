@@ -1,3 +1,5 @@
+#include "api/KYEndpoints.h"
+#include "kit/KYRequest.h"
 #include "kit/KYUserInfo.h"
 #include "kit/KYUserInfoRequests.h"
 
@@ -925,12 +927,12 @@ protected:
     void SetUp() override {
         KYUserInfoTest::SetUp();
         platform::Settings::shared().set("service_base_url", service.baseUrl());
-        service.route("/api/account/user_info", [](const LocalService::Request&) {
+        service.route(KYRequest::path(api::userInfo), [](const LocalService::Request&) {
             return LocalService::envelope(0, "ok", Json::object({{"user_info", signedInRecord()}}));
         });
-        service.route("/api/account/update_profile",
+        service.route(KYRequest::path(api::updateProfile),
                       [](const LocalService::Request&) { return LocalService::envelope(0, "ok"); });
-        service.route("/api/account/update_baby_profile", [this](const LocalService::Request& request) {
+        service.route(KYRequest::path(api::updateBabyProfile), [this](const LocalService::Request& request) {
             babyBody = request.body;
             return LocalService::envelope(0, "ok");
         });

@@ -1,5 +1,7 @@
 #include "kit/NSURLKYAdditions.h"
 
+#include "api/KYEndpoints.h"
+#include "kit/KYRequest.h"
 #include "platform/foundation/Settings.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +30,13 @@ TEST_F(NSURLKYAdditionsTest, BuildsServiceAddressesWithTheQueryAfterQuestionMark
         Json parameters;
         QString expected;
     };
+    const QString base = QStringLiteral("https://api.kylum.example");
+    const QString home = KYRequest::path(api::courseHome);
+    const QString initInfo = KYRequest::path(api::initInfo);
     const Case cases[] = {
-        {"/api/course/home", Json(), "https://api.kylum.example/api/course/home"},
-        {"api/common/init_info", Json(), "https://api.kylum.example/api/common/init_info"},
-        {"/api/course/home", Json::object({{"page", 1}}), "https://api.kylum.example/api/course/home?&page=1"},
+        {home, Json(), base + home},
+        {initInfo.mid(1), Json(), base + initInfo}, // without its leading slash
+        {home, Json::object({{"page", 1}}), base + home + "?&page=1"},
         {"/api/x", Json::object({{"page", 1}, {"page_size", 10}}),
          "https://api.kylum.example/api/x?&page=1&page_size=10"},
         {"/api/x", Json("a=1&b=2"), "https://api.kylum.example/api/x?&a=1&b=2"},

@@ -155,10 +155,10 @@ protected:
             testing_support::signInByPhone(service, *accounts, AccountEndpoints::kNewParentPhone);
         };
         return {
-            {"the home refresh", QStringLiteral("/api/course/home"), [] { testing_support::signInLocally(); },
+            {"the home refresh", KYRequest::path(api::courseHome), [] { testing_support::signInLocally(); },
              [] { return std::make_shared<KYHomeController>(); }, [](ViewController&) {},
              [](ViewController& screen) { dynamic_cast<KYHomeController&>(screen).refreshData(); }},
-            {"the sign-in code request", QStringLiteral("/api/common/send_validation_code"), [] {},
+            {"the sign-in code request", KYRequest::path(api::sendValidationCode), [] {},
              [] { return std::make_shared<KYLoginController>(); },
              [this](ViewController& screen) {
                  typist->typeInto(*driver, *formOf(screen).mobileField(), kPhone);
@@ -168,9 +168,9 @@ protected:
                  auto& login = dynamic_cast<KYLoginController&>(screen);
                  login.KYLoginViewClickSmsAuthButton(formOf(screen), *formOf(screen).sendAuthButton(), kPhone);
              }},
-            {"the sign-in", QStringLiteral("/api/oauth/token"), [] {},
-             [] { return std::make_shared<KYLoginController>(); }, signIn, signInAgain},
-            {"the sign-in's record fetch", QStringLiteral("/api/account/user_info"), [] {},
+            {"the sign-in", KYRequest::path(api::token), [] {}, [] { return std::make_shared<KYLoginController>(); },
+             signIn, signInAgain},
+            {"the sign-in's record fetch", KYRequest::path(api::userInfo), [] {},
              [] { return std::make_shared<KYLoginController>(); },
              [this](ViewController& screen) {
                  auto& form = formOf(screen);
@@ -181,11 +181,11 @@ protected:
                  driver->tap(*form.loginButton());
              },
              signInAgain},
-            {"the verify-phone sign-in", QStringLiteral("/api/oauth/bind_account"), [] {},
+            {"the verify-phone sign-in", KYRequest::path(api::bindAccount), [] {},
              [] { return KYLoginDetailController::initWithToken(QStringLiteral("temp-token")); }, signIn, signInAgain},
-            {"the baby-stage save", QStringLiteral("/api/account/filled_up_profile"), newParent,
+            {"the baby-stage save", KYRequest::path(api::filledUpProfile), newParent,
              [] { return KYBabyIdentityController::initWithParentType(KYGenderFemale); }, finish, finishAgain},
-            {"the baby-stage save's record reload", QStringLiteral("/api/account/user_info"), newParent,
+            {"the baby-stage save's record reload", KYRequest::path(api::userInfo), newParent,
              [] { return KYBabyIdentityController::initWithParentType(KYGenderFemale); }, finish, finishAgain},
         };
     }

@@ -1,5 +1,6 @@
 #include "service/accounts/AccountEndpoints.h"
 
+#include "api/KYEndpoints.h"
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
@@ -53,10 +54,10 @@ protected:
     static Json send(const HttpRequest& request, HttpClient& through) {
         return testing_support::jsonOf(testing_support::answerTo(through, request));
     }
-    Json userInfo(const QByteArray& authorization) { return get("/api/account/user_info", {}, authorization); }
+    Json userInfo(const QByteArray& authorization) { return get(api::userInfo.path, {}, authorization); }
     // Asks for a code for the phone and returns it as the log shows it.
     QString requestCode(const QString& phone) {
-        const Json answer = post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}});
+        const Json answer = post(api::sendValidationCode.path, {{"type", "sms"}, {"mobile_phone", phone}});
         EXPECT_EQ(answer["code"].intValue(), 0);
         return accounts->validationCodeFor(phone);
     }
@@ -80,7 +81,7 @@ protected:
 
 TEST_F(AccountEndpointsTest, PhoneSignInGrantsATokenThatOpensTheAccount) {
     accounts->setTokenLifetime(60);
-    const Json grant = post("/api/oauth/token", signIn(AccountEndpoints::kMotherPhone));
+    const Json grant = post(api::token.path, signIn(AccountEndpoints::kMotherPhone));
     ASSERT_EQ(grant["code"].intValue(), 0);
     EXPECT_EQ(grant["token_type"].stringValue(), "Bearer");
     EXPECT_EQ(grant["expires_in"].intValue(), 60);
@@ -110,15 +111,15 @@ TEST_F(AccountEndpointsTest, RefusesWithABusinessCodeNeverTheInvalidTokenCode) {
         int code;
     };
     const Case cases[] = {
-        {"wrong secret", "/api/oauth/token", wrongSecret, AccountEndpoints::kInvalidClientCode},
-        {"wrong code", "/api/oauth/token", signIn(AccountEndpoints::kMotherPhone, "0000000"),
+        {"wrong secret", api::token.path, wrongSecret, AccountEndpoints::kInvalidClientCode},
+        {"wrong code", api::token.path, signIn(AccountEndpoints::kMotherPhone, "0000000"),
          AccountEndpoints::kWrongValidationCode},
-        {"not a mobile", "/api/oauth/token", signIn("1234", "123456"), AccountEndpoints::kNotMobileCode},
+        {"not a mobile", api::token.path, signIn("1234", "123456"), AccountEndpoints::kNotMobileCode},
         {"stale refresh token",
-         "/api/oauth/token",
+         api::token.path,
          {{"grant_type", "refresh_token"}, {"client_id", "1"}, {"client_secret", kSecret}, {"refresh_token", "old"}},
          AccountEndpoints::kStaleRefreshToken},
-        {"unknown temp token", "/api/oauth/bind_account",
+        {"unknown temp token", api::bindAccount.path,
          [this] {
              auto f = signIn(AccountEndpoints::kMotherPhone);
              f.emplace_back("temp_token", "x");
@@ -126,7 +127,7 @@ TEST_F(AccountEndpointsTest, RefusesWithABusinessCodeNeverTheInvalidTokenCode) {
          }(),
          AccountEndpoints::kStaleTempToken},
         {"voice code to a bad number",
-         "/api/common/send_validation_code",
+         api::sendValidationCode.path,
          {{"type", "voice"}, {"mobile_phone", "2381234567"}},
          AccountEndpoints::kNotMobileCode},
     };
@@ -144,56 +145,55 @@ TEST_F(AccountEndpointsTest, SocialSignInBindsAPhoneThenSignsInDirectly) {
                                {"oauth_type", "qq_app"},
                                {"access_token", "qq-token"},
                                {"account_id", "qq-openid-1"}};
-    const Json first = post("/api/oauth/third_party_callback", social);
+    const Json first = post(api::thirdPartyCallback.path, social);
     ASSERT_EQ(first["code"].intValue(), AccountEndpoints::kNeedsPhoneCode);
     auto bind = [&] {
         FormParams fields = signIn("13611112222");
         fields.emplace_back("temp_token", first["temp_token"].stringValue());
         return fields;
     };
-    const Json bound = post("/api/oauth/bind_account", bind());
+    const Json bound = post(api::bindAccount.path, bind());
     ASSERT_EQ(bound["code"].intValue(), 0);
     const Json user = userInfo(authorization(bound))["user_info"];
     EXPECT_EQ(user["mobile_phone"].stringValue(), "13611112222");
     EXPECT_FALSE(user["filled_up_profile"].boolValue());
 
-    EXPECT_EQ(post("/api/oauth/bind_account", bind())["code"].intValue(), AccountEndpoints::kStaleTempToken);
-    EXPECT_EQ(post("/api/oauth/third_party_callback", social)["code"].intValue(), 0);
+    EXPECT_EQ(post(api::bindAccount.path, bind())["code"].intValue(), AccountEndpoints::kStaleTempToken);
+    EXPECT_EQ(post(api::thirdPartyCallback.path, social)["code"].intValue(), 0);
 }
 
 TEST_F(AccountEndpointsTest, ARefreshTokenWorksOnceAndSignOutEndsItsGrant) {
-    const Json grant = post("/api/oauth/token", signIn(AccountEndpoints::kFatherPhone));
+    const Json grant = post(api::token.path, signIn(AccountEndpoints::kFatherPhone));
     const FormParams refresh = {{"grant_type", "refresh_token"},
                                 {"client_id", "1"},
                                 {"client_secret", kSecret},
                                 {"refresh_token", grant["refresh_token"].stringValue()}};
-    const Json renewed = post("/api/oauth/token", refresh);
+    const Json renewed = post(api::token.path, refresh);
     ASSERT_EQ(renewed["code"].intValue(), 0);
-    EXPECT_EQ(post("/api/oauth/token", refresh)["code"].intValue(), AccountEndpoints::kStaleRefreshToken);
+    EXPECT_EQ(post(api::token.path, refresh)["code"].intValue(), AccountEndpoints::kStaleRefreshToken);
     EXPECT_EQ(userInfo(authorization(grant))["code"].intValue(), LocalService::kInvalidTokenCode);
 
     // Sign-out names the grant by its refresh token.
     const QString refreshToken = renewed["refresh_token"].stringValue();
-    EXPECT_EQ(post("/api/oauth/logout",
-                   {{"client_id", "1"}, {"client_secret", kSecret}, {"access_token", refreshToken}})["code"]
-                  .intValue(),
-              0);
+    EXPECT_EQ(
+        post(api::logout.path, {{"client_id", "1"}, {"client_secret", kSecret}, {"access_token", refreshToken}})["code"]
+            .intValue(),
+        0);
     EXPECT_FALSE(accounts->isRefreshTokenLive(refreshToken));
     EXPECT_EQ(userInfo(authorization(renewed))["code"].intValue(), LocalService::kInvalidTokenCode);
 }
 
 TEST_F(AccountEndpointsTest, ProfileUpdatesChangeTheRecord) {
-    const QByteArray auth = authorization(post("/api/oauth/token", signIn(AccountEndpoints::kNewParentPhone)));
-    EXPECT_EQ(post("/api/account/update_profile", {{"name", "周雨桐"}}, auth)["code"].intValue(), 0);
-    EXPECT_EQ(
-        post("/api/account/update_profile", {{"name", "一二三四五六七八九十一二三四五"}}, auth)["code"].intValue(),
-        AccountEndpoints::kNameTooLongCode);
-    EXPECT_EQ(post("/api/account/update_baby_profile",
+    const QByteArray auth = authorization(post(api::token.path, signIn(AccountEndpoints::kNewParentPhone)));
+    EXPECT_EQ(post(api::updateProfile.path, {{"name", "周雨桐"}}, auth)["code"].intValue(), 0);
+    EXPECT_EQ(post(api::updateProfile.path, {{"name", "一二三四五六七八九十一二三四五"}}, auth)["code"].intValue(),
+              AccountEndpoints::kNameTooLongCode);
+    EXPECT_EQ(post(api::updateBabyProfile.path,
                    {{"baby_status", "expectant"}, {"baby_gender", "female"}, {"baby_birthday", "2027-03-05"}},
                    auth)["code"]
                   .intValue(),
               0);
-    EXPECT_EQ(post("/api/account/update_profile", {{"name", "x"}})["code"].intValue(), LocalService::kInvalidTokenCode);
+    EXPECT_EQ(post(api::updateProfile.path, {{"name", "x"}})["code"].intValue(), LocalService::kInvalidTokenCode);
 
     const Json user = accounts->userRecord(AccountEndpoints::kNewParentId);
     EXPECT_EQ(user["name"].stringValue(), "周雨桐");
@@ -205,7 +205,7 @@ TEST_F(AccountEndpointsTest, ProfileUpdatesChangeTheRecord) {
 TEST_F(AccountEndpointsTest, ACodeIsLoggedForThePersonAndNeverAnswered) {
     LogCapture log;
     const Json answer =
-        post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", AccountEndpoints::kMotherPhone}});
+        post(api::sendValidationCode.path, {{"type", "sms"}, {"mobile_phone", AccountEndpoints::kMotherPhone}});
     ASSERT_EQ(answer["code"].intValue(), 0);
     const QString code = accounts->validationCodeFor(AccountEndpoints::kMotherPhone);
     EXPECT_TRUE(QRegularExpression("^[0-9]{6}$").match(code).hasMatch()) << code.toStdString();
@@ -219,7 +219,7 @@ TEST_F(AccountEndpointsTest, ACodeSignsInOnceWithinItsLifetimeAndTooManyWrongTri
     const QString phone = AccountEndpoints::kFatherPhone;
     auto tryWrong = [this, phone](int times) {
         for (int i = 0; i < times; ++i) {
-            ASSERT_EQ(post("/api/oauth/token", signIn(phone, "0000000"))["code"].intValue(),
+            ASSERT_EQ(post(api::token.path, signIn(phone, "0000000"))["code"].intValue(),
                       AccountEndpoints::kWrongValidationCode);
         }
     };
@@ -230,11 +230,11 @@ TEST_F(AccountEndpointsTest, ACodeSignsInOnceWithinItsLifetimeAndTooManyWrongTri
     };
     const Case cases[] = {
         {"at once", [](const QString&) {}, 0},
-        {"a second time", [&](const QString& code) { post("/api/oauth/token", signIn(phone, code)); },
+        {"a second time", [&](const QString& code) { post(api::token.path, signIn(phone, code)); },
          AccountEndpoints::kWrongValidationCode},
         {"for another phone",
          [&](const QString& code) {
-             EXPECT_EQ(post("/api/oauth/token", signIn(AccountEndpoints::kMotherPhone, code))["code"].intValue(),
+             EXPECT_EQ(post(api::token.path, signIn(AccountEndpoints::kMotherPhone, code))["code"].intValue(),
                        AccountEndpoints::kWrongValidationCode);
          },
          0},
@@ -252,7 +252,7 @@ TEST_F(AccountEndpointsTest, ACodeSignsInOnceWithinItsLifetimeAndTooManyWrongTri
         const QString code = requestCode(phone);
         ASSERT_FALSE(code.isEmpty());
         c.before(code);
-        EXPECT_EQ(post("/api/oauth/token", signIn(phone, code))["code"].intValue(), c.code);
+        EXPECT_EQ(post(api::token.path, signIn(phone, code))["code"].intValue(), c.code);
     }
 }
 
@@ -265,7 +265,7 @@ TEST_F(AccountEndpointsTest, AServiceForKeyHoldersGivesNothingToOtherCallers) {
     HttpClient stranger;
     const QString phone = AccountEndpoints::kMotherPhone;
     auto codeRequest = [&] {
-        return HttpRequest::formPost(QUrl(guarded.baseUrl() + "/api/common/send_validation_code"),
+        return HttpRequest::formPost(QUrl(guarded.baseUrl() + api::sendValidationCode.path),
                                      {{"type", "sms"}, {"mobile_phone", phone}});
     };
 
@@ -282,11 +282,11 @@ TEST_F(AccountEndpointsTest, AServiceForKeyHoldersGivesNothingToOtherCallers) {
                                      {"client_secret", kSecret},
                                      {"username", phone},
                                      {"validation_code", code}};
-    const QUrl token(guarded.baseUrl() + "/api/oauth/token");
+    const QUrl token(guarded.baseUrl() + api::token.path);
     EXPECT_EQ(send(HttpRequest::formPost(token, signInFields), stranger)["code"].intValue(), 403);
     const Json grant = send(HttpRequest::formPost(token, signInFields), app);
     ASSERT_EQ(grant["code"].intValue(), 0);
-    HttpRequest userInfo = HttpRequest::get(QUrl(guarded.baseUrl() + "/api/account/user_info"));
+    HttpRequest userInfo = HttpRequest::get(QUrl(guarded.baseUrl() + api::userInfo.path));
     userInfo.headers.emplace_back("Authorization", authorization(grant));
     EXPECT_EQ(send(userInfo, stranger)["code"].intValue(), 403);
     EXPECT_EQ(send(userInfo, app)["user_info"]["id"].uint64Value(), AccountEndpoints::kMotherId);
@@ -321,14 +321,14 @@ protected:
     }
 
     Json askCode(const QString& phone) {
-        return post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}});
+        return post(api::sendValidationCode.path, {{"type", "sms"}, {"mobile_phone", phone}});
     }
     Json signIn(const QString& phone, const QString& code) {
-        return post("/api/oauth/token", {{"grant_type", "validation_code"},
-                                         {"client_id", "1"},
-                                         {"client_secret", kSecret},
-                                         {"username", phone},
-                                         {"validation_code", code}});
+        return post(api::token.path, {{"grant_type", "validation_code"},
+                                      {"client_id", "1"},
+                                      {"client_secret", kSecret},
+                                      {"username", phone},
+                                      {"validation_code", code}});
     }
     // A six-digit code other than the one the phone has now.
     QString wrongCode(const QString& phone) const {

@@ -1,5 +1,6 @@
 #include "service/courses/CourseEndpoints.h"
 
+#include "api/KYEndpoints.h"
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
 #include "platform/toolkit/core/Image.h"
@@ -85,15 +86,15 @@ protected:
     QByteArray signIn(const QString& phone) { return ServiceRequests::signIn(*accounts, kSecret, phone); }
     Json refresh(const QString& refreshToken) {
         return send(
-            HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/token"), {{"grant_type", "refresh_token"},
-                                                                                  {"client_id", "1"},
-                                                                                  {"client_secret", kSecret},
-                                                                                  {"refresh_token", refreshToken}}));
+            HttpRequest::formPost(QUrl(service->baseUrl() + api::token.path), {{"grant_type", "refresh_token"},
+                                                                               {"client_id", "1"},
+                                                                               {"client_secret", kSecret},
+                                                                               {"refresh_token", refreshToken}}));
     }
     // The collected courses as "id/suite_id", in answer order.
     std::vector<QString> collection(const QByteArray& authorization) {
         const Json page =
-            get("/api/course/list", {{"tab", "collection"}, {"page", "1"}, {"page_size", "50"}}, authorization);
+            get(api::courseList.path, {{"tab", "collection"}, {"page", "1"}, {"page_size", "50"}}, authorization);
         EXPECT_EQ(page["code"].intValue(), 0);
         std::vector<QString> found;
         for (const Json& course : page["collection"].toArray()) {
@@ -131,11 +132,11 @@ TEST_F(CourseEndpointsTest, CollectAndUncollectAreKeptInTheStoreAcrossARestart) 
     ASSERT_TRUE(holds(before, "1/0"));    // a collected series
     ASSERT_FALSE(holds(before, "103/1")); // a class of that series, not yet
 
-    const Json collected = post("/api/course/collect", {{"id", "103"}, {"suite_id", "1"}}, mother);
+    const Json collected = post(api::collect.path, {{"id", "103"}, {"suite_id", "1"}}, mother);
     EXPECT_EQ(collected["code"].intValue(), 0) << collected;
-    EXPECT_EQ(post("/api/course/collect", {{"id", "103"}, {"suite_id", "1"}}, mother)["code"].intValue(), 0)
+    EXPECT_EQ(post(api::collect.path, {{"id", "103"}, {"suite_id", "1"}}, mother)["code"].intValue(), 0)
         << "collecting twice changes nothing";
-    EXPECT_EQ(post("/api/course/uncollect", {{"id", "1"}}, mother)["code"].intValue(), 0);
+    EXPECT_EQ(post(api::uncollect.path, {{"id", "1"}}, mother)["code"].intValue(), 0);
 
     restart();
     const QByteArray again = signIn(AccountEndpoints::kMotherPhone);
@@ -151,7 +152,7 @@ TEST_F(CourseEndpointsTest, CollectAndUncollectAreKeptInTheStoreAcrossARestart) 
 TEST_F(CourseEndpointsTest, RefusesWithItsCodesAndChangesNothing) {
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
     const QByteArray stranger = signIn(AccountEndpoints::kNewParentPhone);
-    const Json week = get("/api/course/home", {}, mother)["task_courses"];
+    const Json week = get(api::courseHome.path, {}, mother)["task_courses"];
     quint64 finished = 0;
     quint64 pending = 0;
     for (const auto& [id, item] : tasksOf(week)) {
@@ -171,140 +172,140 @@ TEST_F(CourseEndpointsTest, RefusesWithItsCodesAndChangesNothing) {
         int code;
     };
     const Case cases[] = {
-        {"no id", true, "/api/course/collect", {}, mother, CourseEndpoints::kBadParameterCode},
-        {"id not a number", true, "/api/course/collect", {{"id", "abc"}}, mother, CourseEndpoints::kBadParameterCode},
-        {"no such course", true, "/api/course/collect", {{"id", "99999"}}, mother, CourseEndpoints::kNoSuchCourseCode},
+        {"no id", true, api::collect.path, {}, mother, CourseEndpoints::kBadParameterCode},
+        {"id not a number", true, api::collect.path, {{"id", "abc"}}, mother, CourseEndpoints::kBadParameterCode},
+        {"no such course", true, api::collect.path, {{"id", "99999"}}, mother, CourseEndpoints::kNoSuchCourseCode},
         {"class under another series",
          true,
-         "/api/course/collect",
+         api::collect.path,
          {{"id", "103"}, {"suite_id", "2"}},
          mother,
          CourseEndpoints::kNoSuchCourseCode},
         {"series under a series",
          true,
-         "/api/course/uncollect",
+         api::uncollect.path,
          {{"id", "1"}, {"suite_id", "1"}},
          mother,
          CourseEndpoints::kNoSuchCourseCode},
         {"no token",
          true,
-         "/api/course/collect",
+         api::collect.path,
          {{"id", "103"}, {"suite_id", "1"}},
          "Bearer nonsense",
          LocalService::kInvalidTokenCode},
         {"no such task",
          true,
-         "/api/course/remove_task",
+         api::removeTask.path,
          {{"accompany_task_id", "99999"}},
          mother,
          CourseEndpoints::kNoSuchTaskCode},
         {"another family's task",
          true,
-         "/api/course/remove_task",
+         api::removeTask.path,
          {{"accompany_task_id", pendingId}},
          stranger,
          CourseEndpoints::kNoSuchTaskCode},
         {"finished task removed",
          true,
-         "/api/course/remove_task",
+         api::removeTask.path,
          {{"accompany_task_id", finishedId}},
          mother,
          CourseEndpoints::kTaskFinishedCode},
         {"finished task handed over",
          true,
-         "/api/course/assign_task",
+         api::assignTask.path,
          {{"accompany_task_id", finishedId}, {"assigned_to", QString::number(kFather)}},
          mother,
          CourseEndpoints::kTaskFinishedCode},
         {"handed to a stranger",
          true,
-         "/api/course/assign_task",
+         api::assignTask.path,
          {{"accompany_task_id", pendingId}, {"assigned_to", QString::number(AccountEndpoints::kNewParentId)}},
          mother,
          CourseEndpoints::kNotFamilyMemberCode},
         {"handed to nobody",
          true,
-         "/api/course/assign_task",
+         api::assignTask.path,
          {{"accompany_task_id", pendingId}, {"assigned_to", "0"}},
          mother,
          CourseEndpoints::kNotFamilyMemberCode},
-        {"another tab", false, "/api/course/list", {{"tab", "plans"}}, mother, CourseEndpoints::kBadParameterCode},
+        {"another tab", false, api::courseList.path, {{"tab", "plans"}}, mother, CourseEndpoints::kBadParameterCode},
         {"page 0",
          false,
-         "/api/course/list",
+         api::courseList.path,
          {{"tab", "collection"}, {"page", "0"}},
          mother,
          CourseEndpoints::kBadParameterCode},
         {"a day that is none",
          false,
-         "/api/course/weekly_tasks",
+         api::weeklyTasks.path,
          {{"current_date", "2026-02-30"}},
          mother,
          CourseEndpoints::kBadParameterCode},
         {"plans page 0",
          false,
-         "/api/course/list",
+         api::courseList.path,
          {{"tab", "more"}, {"page", "0"}},
          mother,
          CourseEndpoints::kBadParameterCode},
-        {"series without id", false, "/api/course/suite_detail", {}, mother, CourseEndpoints::kBadParameterCode},
+        {"series without id", false, api::seriesDetail.path, {}, mother, CourseEndpoints::kBadParameterCode},
         {"a class as series",
          false,
-         "/api/course/suite_detail",
+         api::seriesDetail.path,
          {{"id", "101"}},
          mother,
          CourseEndpoints::kNoSuchCourseCode},
         {"rows of no series",
          false,
-         "/api/course/sub_list",
+         api::seriesClasses.path,
          {{"suite_id", "99999"}},
          mother,
          CourseEndpoints::kNoSuchCourseCode},
         {"rows without token",
          false,
-         "/api/course/sub_list",
+         api::seriesClasses.path,
          {{"suite_id", "1"}},
          "Bearer nonsense",
          LocalService::kInvalidTokenCode},
         {"class without series",
          false,
-         "/api/course/detail",
+         api::classDetail.path,
          {{"id", "201"}},
          mother,
          CourseEndpoints::kNoSuchCourseCode},
         {"class under another series",
          false,
-         "/api/course/detail",
+         api::classDetail.path,
          {{"id", "201"}, {"suite_id", "1"}},
          mother,
          CourseEndpoints::kNoSuchCourseCode},
         {"series as class",
          false,
-         "/api/course/detail",
+         api::classDetail.path,
          {{"id", "11"}, {"suite_id", "0"}},
          mother,
          CourseEndpoints::kNoSuchCourseCode},
         {"class id not a number",
          false,
-         "/api/course/detail",
+         api::classDetail.path,
          {{"id", "-201"}, {"suite_id", "11"}},
          mother,
          CourseEndpoints::kBadParameterCode},
         {"guide of another series",
          false,
-         "/api/course/guide_detail",
+         api::guideDetail.path,
          {{"id", "911"}, {"suite_id", "1"}},
          mother,
          CourseEndpoints::kNoSuchCourseCode},
         {"class as guide",
          false,
-         "/api/course/guide_detail",
+         api::guideDetail.path,
          {{"id", "201"}, {"suite_id", "11"}},
          mother,
          CourseEndpoints::kNoSuchCourseCode},
         {"guide without token",
          false,
-         "/api/course/guide_detail",
+         api::guideDetail.path,
          {{"id", "911"}, {"suite_id", "11"}},
          "Bearer nonsense",
          LocalService::kInvalidTokenCode},
@@ -317,26 +318,26 @@ TEST_F(CourseEndpointsTest, RefusesWithItsCodesAndChangesNothing) {
         EXPECT_FALSE(answer["msg"].stringValue().isEmpty()) << test.name;
     }
     EXPECT_EQ(collection(mother), collectedBefore);
-    EXPECT_EQ(tasksOf(get("/api/course/home", {}, mother)["task_courses"]).size(), tasksOf(week).size());
+    EXPECT_EQ(tasksOf(get(api::courseHome.path, {}, mother)["task_courses"]).size(), tasksOf(week).size());
     EXPECT_EQ(courses->store()->plan().task(pending)->assignedTo,
               tasksOf(week)[pending]["task"]["assigned_to"].uint64Value());
 }
 
 TEST_F(CourseEndpointsTest, HandsOverAndRemovesTheFamilysPendingTasks) {
     const QByteArray father = signIn(AccountEndpoints::kFatherPhone);
-    const std::map<quint64, Json> tasks = tasksOf(get("/api/course/home", {}, father)["task_courses"]);
+    const std::map<quint64, Json> tasks = tasksOf(get(api::courseHome.path, {}, father)["task_courses"]);
     auto pending = std::find_if(tasks.begin(), tasks.end(), [](const auto& entry) {
         return entry.second["task"]["task_status"].stringValue() == "pending";
     });
     ASSERT_NE(pending, tasks.end());
     const QString id = QString::number(pending->first);
 
-    EXPECT_EQ(post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(kMother)}},
+    EXPECT_EQ(post(api::assignTask.path, {{"accompany_task_id", id}, {"assigned_to", QString::number(kMother)}},
                    father)["code"]
                   .intValue(),
               0);
     EXPECT_EQ(courses->store()->plan().task(pending->first)->assignedTo, kMother);
-    EXPECT_EQ(post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(kFather)}},
+    EXPECT_EQ(post(api::assignTask.path, {{"accompany_task_id", id}, {"assigned_to", QString::number(kFather)}},
                    father)["code"]
                   .intValue(),
               0);
@@ -344,17 +345,17 @@ TEST_F(CourseEndpointsTest, HandsOverAndRemovesTheFamilysPendingTasks) {
 
     // The mother removes it: both parents plan for the same family.
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
-    EXPECT_EQ(post("/api/course/remove_task", {{"accompany_task_id", id}}, mother)["code"].intValue(), 0);
+    EXPECT_EQ(post(api::removeTask.path, {{"accompany_task_id", id}}, mother)["code"].intValue(), 0);
     restart();
     EXPECT_FALSE(courses->store()->plan().task(pending->first).has_value());
-    EXPECT_EQ(tasksOf(get("/api/course/home", {}, signIn(AccountEndpoints::kFatherPhone))["task_courses"]).size(),
+    EXPECT_EQ(tasksOf(get(api::courseHome.path, {}, signIn(AccountEndpoints::kFatherPhone))["task_courses"]).size(),
               tasks.size() - 1);
 }
 
 // Run also under TZ=America/Los_Angeles: the day keys stay China's.
 TEST_F(CourseEndpointsTest, HomeAnswerHoldsTheFamilysWeekByChinasDays) {
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
-    const Json home = get("/api/course/home", {}, mother);
+    const Json home = get(api::courseHome.path, {}, mother);
     ASSERT_EQ(home["code"].intValue(), 0) << home;
 
     EXPECT_EQ(home["user_info"]["id"].uint64Value(), kMother);
@@ -431,7 +432,7 @@ TEST_F(CourseEndpointsTest, WeeklyTasksAnswerTheWeekOfTheDateGiven) {
     // Last week's days are mostly done; next week's all to come.
     for (const Case& test : {Case{"2026-12-07", "2026-12-07", true}, Case{"2026-12-23", "2026-12-21", true},
                              Case{"2026-12-30", "", false}}) {
-        const Json answer = get("/api/course/weekly_tasks", {{"current_date", test.date}}, mother);
+        const Json answer = get(api::weeklyTasks.path, {{"current_date", test.date}}, mother);
         ASSERT_EQ(answer["code"].intValue(), 0) << test.date;
         const Json map = answer["task_courses"];
         if (*test.monday == 0) {
@@ -446,10 +447,8 @@ TEST_F(CourseEndpointsTest, WeeklyTasksAnswerTheWeekOfTheDateGiven) {
             EXPECT_LT(day, monday.addDays(7)) << test.date;
         }
     }
-    const auto lastWeek =
-        tasksOf(get("/api/course/weekly_tasks", {{"current_date", "2026-12-10"}}, mother)["task_courses"]);
-    const auto nextWeek =
-        tasksOf(get("/api/course/weekly_tasks", {{"current_date", "2026-12-21"}}, mother)["task_courses"]);
+    const auto lastWeek = tasksOf(get(api::weeklyTasks.path, {{"current_date", "2026-12-10"}}, mother)["task_courses"]);
+    const auto nextWeek = tasksOf(get(api::weeklyTasks.path, {{"current_date", "2026-12-21"}}, mother)["task_courses"]);
     const auto finishedCount = [](const std::map<quint64, Json>& tasks) {
         return std::count_if(tasks.begin(), tasks.end(), [](const auto& entry) {
             return entry.second["task"]["task_status"].stringValue() == "finished";
@@ -467,7 +466,7 @@ TEST_F(CourseEndpointsTest, CollectedPagesFollowOneAnother) {
     std::vector<QString> paged;
     for (const auto& [page, more] : {std::pair{"1", true}, std::pair{"2", false}}) {
         const Json answer =
-            get("/api/course/list", {{"tab", "collection"}, {"page", page}, {"page_size", "4"}}, mother);
+            get(api::courseList.path, {{"tab", "collection"}, {"page", page}, {"page_size", "4"}}, mother);
         EXPECT_EQ(answer["has_more"].boolValue(), more) << page;
         for (const Json& course : answer["collection"].toArray()) {
             paged.push_back(
@@ -476,7 +475,7 @@ TEST_F(CourseEndpointsTest, CollectedPagesFollowOneAnother) {
         }
     }
     EXPECT_EQ(paged, all);
-    const Json beyond = get("/api/course/list", {{"tab", "collection"}, {"page", "9"}}, mother);
+    const Json beyond = get(api::courseList.path, {{"tab", "collection"}, {"page", "9"}}, mother);
     EXPECT_EQ(beyond["code"].intValue(), 0);
     EXPECT_TRUE(beyond["collection"].isEmpty());
 }
@@ -545,7 +544,7 @@ TEST_F(CourseEndpointsTest, ResizesAnUploadedPhotoOffItsThreadOncePerWidth) {
     std::optional<HttpResponse> clock;
     auto resizing = client.send(HttpRequest::get(QUrl(address + "?imageView2/2/w/100")),
                                 [&](const HttpResponse& answer) { resized = answer; });
-    auto asking = client.send(HttpRequest::get(QUrl(service->baseUrl() + "/api/common/init_info")),
+    auto asking = client.send(HttpRequest::get(QUrl(service->baseUrl() + api::initInfo.path)),
                               [&](const HttpResponse& answer) { clock = answer; });
     EXPECT_TRUE(waitUntil([&] { return clock.has_value(); }));
     EXPECT_FALSE(resized.has_value()) << "the service answered only once the photo was decoded";
@@ -573,7 +572,7 @@ TEST_F(CourseEndpointsTest, AllPlansArePagedAfterThePicksOfTheFirstPage) {
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
     std::vector<quint64> others;
     for (const auto& [page, more] : {std::pair{"1", true}, std::pair{"2", true}, std::pair{"3", false}}) {
-        const Json answer = get("/api/course/list", {{"tab", "more"}, {"page", page}, {"page_size", "5"}}, mother);
+        const Json answer = get(api::courseList.path, {{"tab", "more"}, {"page", page}, {"page_size", "5"}}, mother);
         ASSERT_EQ(answer["code"].intValue(), 0) << page;
         EXPECT_EQ(answer["has_more"].boolValue(), more) << page;
         EXPECT_EQ(answer["recommend"].size(), QString(page) == "1" ? 4 : 0) << page;
@@ -585,13 +584,13 @@ TEST_F(CourseEndpointsTest, AllPlansArePagedAfterThePicksOfTheFirstPage) {
     }
     EXPECT_EQ(others, (std::vector<quint64>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 31, 32}));
     // A page number is read as QString::toULongLong reads it: a "+" in front is taken.
-    const Json signedPage = get("/api/course/list", {{"tab", "more"}, {"page", "+2"}, {"page_size", "5"}}, mother);
+    const Json signedPage = get(api::courseList.path, {{"tab", "more"}, {"page", "+2"}, {"page_size", "5"}}, mother);
     EXPECT_EQ(signedPage["other"].at(0)["id"].uint64Value(), 10u) << signedPage;
 }
 
 TEST_F(CourseEndpointsTest, ASeriesAndItsClassesAnswerFromTheStoreWithWholeMediaAddresses) {
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
-    const Json series = get("/api/course/suite_detail", {{"id", "11"}}, mother);
+    const Json series = get(api::seriesDetail.path, {{"id", "11"}}, mother);
     ASSERT_EQ(series["code"].intValue(), 0);
     EXPECT_EQ(series["course_info"]["course_type"].stringValue(), "suite");
     EXPECT_EQ(series["course_info"]["suite_brief"].size(), 3);
@@ -601,11 +600,11 @@ TEST_F(CourseEndpointsTest, ASeriesAndItsClassesAnswerFromTheStoreWithWholeMedia
         rows.push_back(row["id"].uint64Value());
     }
     EXPECT_EQ(rows, (std::vector<quint64>{201, 202, 203, 204}));
-    EXPECT_EQ(get("/api/course/sub_list", {{"suite_id", "11"}}, mother)["sub_courses"], series["sub_courses"]);
+    EXPECT_EQ(get(api::seriesClasses.path, {{"suite_id", "11"}}, mother)["sub_courses"], series["sub_courses"]);
 
     // The video class: its video and cover are whole addresses the service
     // answers.
-    const Json video = get("/api/course/detail", {{"id", "201"}, {"suite_id", "11"}}, mother);
+    const Json video = get(api::classDetail.path, {{"id", "201"}, {"suite_id", "11"}}, mother);
     ASSERT_EQ(video["code"].intValue(), 0);
     const Json info = video["course_info"];
     EXPECT_EQ(video["rank_info"], Json::object({{"amount", 4}, {"rank", 1}}));
@@ -638,7 +637,7 @@ TEST_F(CourseEndpointsTest, ASeriesAndItsClassesAnswerFromTheStoreWithWholeMedia
         }
     };
     for (const char* id : {"201", "202", "203", "204"}) {
-        const Json detail = get("/api/course/detail", {{"id", id}, {"suite_id", "11"}}, mother)["course_info"];
+        const Json detail = get(api::classDetail.path, {{"id", id}, {"suite_id", "11"}}, mother)["course_info"];
         for (const char* section : {"single_detail", "single_tool", "single_target", "single_key", "single_expert"}) {
             collect(detail[section]);
         }
@@ -646,8 +645,8 @@ TEST_F(CourseEndpointsTest, ASeriesAndItsClassesAnswerFromTheStoreWithWholeMedia
             media.insert(detail["resource_url"].stringValue());
         }
     }
-    collect(get("/api/course/guide_detail", {{"id", "911"}, {"suite_id", "11"}},
-                mother)["course_info"]["guide_course_detail"]);
+    collect(
+        get(api::guideDetail.path, {{"id", "911"}, {"suite_id", "11"}}, mother)["course_info"]["guide_course_detail"]);
     EXPECT_EQ(kinds, (std::set<QString>{"text", "text:app", "text:web", "image", "voice", "video"}));
     EXPECT_GE(sizes.size(), 3u) << "pictures of several sizes";
     EXPECT_EQ(media.size(), 5u);
@@ -682,7 +681,7 @@ TEST_F(CourseEndpointsTest, AClassAnswersWithTheFamilysFinishRecordsOnly) {
     ASSERT_FALSE(doneByClass.empty());
     const auto& [classId, tasks] = *doneByClass.begin();
     const FormParams query = {{"id", QString::number(classId)}, {"suite_id", QString::number(seriesOf[classId])}};
-    const Json history = get("/api/course/detail", query, mother)["task_history"];
+    const Json history = get(api::classDetail.path, query, mother)["task_history"];
     std::set<quint64> recorded;
     qint64 previous = std::numeric_limits<qint64>::max();
     for (const Json& record : history.toArray()) {
@@ -695,7 +694,7 @@ TEST_F(CourseEndpointsTest, AClassAnswersWithTheFamilysFinishRecordsOnly) {
     for (const quint64 task : tasks) {
         EXPECT_TRUE(recorded.count(task)) << task;
     }
-    const Json strangers = get("/api/course/detail", query, stranger);
+    const Json strangers = get(api::classDetail.path, query, stranger);
     EXPECT_EQ(strangers["code"].intValue(), 0);
     EXPECT_TRUE(strangers["task_history"].isArray());
     EXPECT_TRUE(strangers["task_history"].isEmpty()) << "another family's records stay theirs";
@@ -739,13 +738,13 @@ TEST_F(CourseEndpointsTest, AStoreOpenedOnFirstUseIsTriedAgainAfterAFailure) {
     // The accounts are kept in the same store: the first sign-in opens it,
     // and a failure signs nobody out.
     EXPECT_EQ(grantFor(AccountEndpoints::kMotherPhone)["code"].intValue(), CourseEndpoints::kStoreFailedCode);
-    EXPECT_EQ(get("/api/course/home", {}, "Bearer anything")["code"].intValue(), CourseEndpoints::kStoreFailedCode);
+    EXPECT_EQ(get(api::courseHome.path, {}, "Bearer anything")["code"].intValue(), CourseEndpoints::kStoreFailedCode);
     EXPECT_GT(opens, 0);
     diskThere = true;
     const int failedOpens = opens;
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
-    EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
-    EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
+    EXPECT_EQ(get(api::courseHome.path, {}, mother)["code"].intValue(), 0);
+    EXPECT_EQ(get(api::courseHome.path, {}, mother)["code"].intValue(), 0);
     EXPECT_EQ(opens, failedOpens + 1) << "opened once, then kept";
     EXPECT_TRUE(QFileInfo::exists(path));
 }
@@ -767,11 +766,10 @@ TEST_F(CourseEndpointsTest, AFirstRunIdentityMakesTheParentsFamilyInTheStore) {
          {"baby_gender", "twins"}},
     };
     for (const FormParams& form : refused) {
-        EXPECT_EQ(post("/api/account/filled_up_profile", form, parent)["code"].intValue(),
+        EXPECT_EQ(post(api::filledUpProfile.path, form, parent)["code"].intValue(),
                   AccountEndpoints::kBadParameterCode);
     }
-    EXPECT_EQ(post("/api/account/filled_up_profile", {{"gender", "male"}, {"baby_status", "preparing"}},
-                   "Bearer nope")["code"]
+    EXPECT_EQ(post(api::filledUpProfile.path, {{"gender", "male"}, {"baby_status", "preparing"}}, "Bearer nope")["code"]
                   .intValue(),
               LocalService::kInvalidTokenCode);
     EXPECT_FALSE(accounts->userRecord(AccountEndpoints::kNewParentId)["filled_up_profile"].boolValue());
@@ -805,9 +803,9 @@ TEST_F(CourseEndpointsTest, AFirstRunIdentityMakesTheParentsFamilyInTheStore) {
     quint64 family = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        const Json saved = post("/api/account/filled_up_profile", c.form, parent);
+        const Json saved = post(api::filledUpProfile.path, c.form, parent);
         ASSERT_EQ(saved["code"].intValue(), 0) << saved;
-        const Json user = get("/api/account/user_info", {}, parent)["user_info"];
+        const Json user = get(api::userInfo.path, {}, parent)["user_info"];
         EXPECT_TRUE(user["filled_up_profile"].boolValue());
         EXPECT_EQ(user["gender"].stringValue(), c.role == QLatin1String("mother") ? "female" : "male");
         EXPECT_EQ(user["baby_status"].stringValue(), c.status);
@@ -827,7 +825,7 @@ TEST_F(CourseEndpointsTest, AFirstRunIdentityMakesTheParentsFamilyInTheStore) {
         family = now;
     }
     // The new family's home answers.
-    EXPECT_EQ(get("/api/course/home", {}, parent)["code"].intValue(), 0);
+    EXPECT_EQ(get(api::courseHome.path, {}, parent)["code"].intValue(), 0);
 
     // The store keeps it across a restart.
     restart();
@@ -842,7 +840,7 @@ TEST_F(CourseEndpointsTest, AnIdentityTheStoreRefusesLeavesTheAccountAsItWas) {
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
     const Json before = accounts->userRecord(kMother);
     const Json refused =
-        post("/api/account/filled_up_profile",
+        post(api::filledUpProfile.path,
              {{"gender", "male"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
     EXPECT_EQ(refused["code"].intValue(), AccountEndpoints::kSameRoleCode);
     EXPECT_TRUE(refused["msg"].stringValue().contains(QStringLiteral("配偶已是爸爸"))) << refused;
@@ -854,7 +852,7 @@ TEST_F(CourseEndpointsTest, AnIdentityTheStoreRefusesLeavesTheAccountAsItWas) {
 
     // Her stage alone she may change, for both parents.
     const Json saved =
-        post("/api/account/filled_up_profile",
+        post(api::filledUpProfile.path,
              {{"gender", "female"}, {"baby_status", "expectant"}, {"baby_birthday", "2027-01-01"}}, mother);
     EXPECT_EQ(saved["code"].intValue(), 0) << saved;
     EXPECT_EQ(courses->store()->plan().identityOf(kFather)->babyStatus, "expectant");
@@ -949,49 +947,49 @@ TEST_F(CourseEndpointsTest, AccountsAndTheirGrantsOutliveARestartAndIdsAreNeverG
     const QString phone = QStringLiteral("13600002222");
     const Json grant = grantFor(phone);
     ASSERT_EQ(grant["code"].intValue(), 0);
-    const quint64 id = get("/api/account/user_info", {}, bearer(grant))["user_info"]["id"].uint64Value();
+    const quint64 id = get(api::userInfo.path, {}, bearer(grant))["user_info"]["id"].uint64Value();
     EXPECT_GT(id, AccountEndpoints::kNewParentId);
-    ASSERT_EQ(post("/api/account/filled_up_profile", {{"gender", "female"}, {"baby_status", "preparing"}},
-                   bearer(grant))["code"]
-                  .intValue(),
-              0);
+    ASSERT_EQ(
+        post(api::filledUpProfile.path, {{"gender", "female"}, {"baby_status", "preparing"}}, bearer(grant))["code"]
+            .intValue(),
+        0);
     const quint64 family = courses->store()->plan().familyOf(id);
     ASSERT_NE(family, 0u);
 
     restart();
     // Still signed in with what was issued before.
-    const Json user = get("/api/account/user_info", {}, bearer(grant))["user_info"];
+    const Json user = get(api::userInfo.path, {}, bearer(grant))["user_info"];
     EXPECT_EQ(user["id"].uint64Value(), id);
     EXPECT_TRUE(user["filled_up_profile"].boolValue());
-    EXPECT_EQ(get("/api/course/home", {}, bearer(grant))["code"].intValue(), 0);
+    EXPECT_EQ(get(api::courseHome.path, {}, bearer(grant))["code"].intValue(), 0);
     // Until the access token expires; its refresh token then gets a new pair.
     service->setClockSkew(kNow + AccountEndpoints::kDefaultTokenLifetime + 1 - DeviceClock::now());
-    EXPECT_EQ(get("/api/account/user_info", {}, bearer(grant))["code"].intValue(), LocalService::kInvalidTokenCode);
+    EXPECT_EQ(get(api::userInfo.path, {}, bearer(grant))["code"].intValue(), LocalService::kInvalidTokenCode);
     const Json renewed = refresh(grant["refresh_token"].stringValue());
     ASSERT_EQ(renewed["code"].intValue(), 0);
-    EXPECT_EQ(get("/api/account/user_info", {}, bearer(renewed))["user_info"]["id"].uint64Value(), id);
+    EXPECT_EQ(get(api::userInfo.path, {}, bearer(renewed))["user_info"]["id"].uint64Value(), id);
     EXPECT_EQ(refresh(grant["refresh_token"].stringValue())["code"].intValue(), AccountEndpoints::kStaleRefreshToken);
 
     // The same phone signs in to the same account and family.
     restart();
     const QByteArray again = signIn(phone);
-    EXPECT_EQ(get("/api/account/user_info", {}, again)["user_info"]["id"].uint64Value(), id);
+    EXPECT_EQ(get(api::userInfo.path, {}, again)["user_info"]["id"].uint64Value(), id);
     EXPECT_EQ(courses->store()->plan().familyOf(id), family);
     // Another new phone gets an id of its own, with no family.
     const QByteArray other = signIn(QStringLiteral("13600003333"));
-    const quint64 otherId = get("/api/account/user_info", {}, other)["user_info"]["id"].uint64Value();
+    const quint64 otherId = get(api::userInfo.path, {}, other)["user_info"]["id"].uint64Value();
     EXPECT_GT(otherId, id);
     EXPECT_EQ(courses->store()->plan().familyOf(otherId), 0u);
 }
 
 TEST_F(CourseEndpointsTest, TheStoreHoldsNoTokenText) {
     const Json mother = grantFor(AccountEndpoints::kMotherPhone);
-    const Json social = send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/third_party_callback"),
-                                                   {{"client_id", "1"},
-                                                    {"client_secret", kSecret},
-                                                    {"oauth_type", "qq_app"},
-                                                    {"access_token", "qq-token"},
-                                                    {"account_id", "qq-someone"}}));
+    const Json social = send(
+        HttpRequest::formPost(QUrl(service->baseUrl() + api::thirdPartyCallback.path), {{"client_id", "1"},
+                                                                                        {"client_secret", kSecret},
+                                                                                        {"oauth_type", "qq_app"},
+                                                                                        {"access_token", "qq-token"},
+                                                                                        {"account_id", "qq-someone"}}));
     ASSERT_EQ(social["code"].intValue(), AccountEndpoints::kNeedsPhoneCode);
     const std::vector<QString> tokens = {mother["access_token"].stringValue(), mother["refresh_token"].stringValue(),
                                          social["temp_token"].stringValue()};
@@ -1025,21 +1023,21 @@ TEST_F(CourseEndpointsTest, TheStoreHoldsNoTokenText) {
                        {"client_secret", kSecret},
                        {"username", "13600004444"},
                        {"temp_token", social["temp_token"].stringValue()}};
-    send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/common/send_validation_code"),
+    send(HttpRequest::formPost(QUrl(service->baseUrl() + api::sendValidationCode.path),
                                {{"type", "sms"}, {"mobile_phone", "13600004444"}}));
     bind.emplace_back("validation_code", accounts->validationCodeFor("13600004444"));
-    EXPECT_EQ(
-        send(HttpRequest::formPost(QUrl(service->baseUrl() + "/api/oauth/bind_account"), bind))["code"].intValue(), 0);
+    EXPECT_EQ(send(HttpRequest::formPost(QUrl(service->baseUrl() + api::bindAccount.path), bind))["code"].intValue(),
+              0);
     EXPECT_NE(courses->store()->accounts().userOfSocialAccount("qq_app", "qq-someone"), 0u);
 }
 
 TEST_F(CourseEndpointsTest, AHomeAnswerTakesAFewStatementsEachCompiledOnce) {
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
-    ASSERT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), 0);
+    ASSERT_EQ(get(api::courseHome.path, {}, mother)["code"].intValue(), 0);
     // A change, so that the next answer is read again rather than given again.
-    ASSERT_EQ(post("/api/course/collect", {{"id", "103"}, {"suite_id", "1"}}, mother)["code"].intValue(), 0);
+    ASSERT_EQ(post(api::collect.path, {{"id", "103"}, {"suite_id", "1"}}, mother)["code"].intValue(), 0);
     const auto before = courses->store()->statementCounts();
-    const Json home = get("/api/course/home", {}, mother);
+    const Json home = get(api::courseHome.path, {}, mother);
     ASSERT_EQ(home["code"].intValue(), 0);
     const auto after = courses->store()->statementCounts();
     EXPECT_EQ(after.compiled, before.compiled) << "the first answer compiled every statement the next one runs";
@@ -1063,29 +1061,29 @@ TEST_F(CourseEndpointsTest, AHomeAnswerIsGivenAgainOnlyWhileNothingItWasMadeFrom
         }
         return found.join(QLatin1Char('|'));
     };
-    Json home = get("/api/course/home", {}, mother);
+    Json home = get(api::courseHome.path, {}, mother);
     ASSERT_EQ(home["code"].intValue(), 0);
     qint64 before = runs();
-    EXPECT_EQ(get("/api/course/home", {}, mother), home);
+    EXPECT_EQ(get(api::courseHome.path, {}, mother), home);
     EXPECT_LE(runs() - before, 4) << "given again: the token and the store's mark, no course read";
 
     // Her own write.
-    post("/api/course/uncollect", {{"id", "1"}}, mother);
-    Json next = get("/api/course/home", {}, mother);
+    post(api::uncollect.path, {{"id", "1"}}, mother);
+    Json next = get(api::courseHome.path, {}, mother);
     EXPECT_NE(next["collection_courses"], home["collection_courses"]);
     home = next;
 
     // The spouse's write shows in her week (the father hands nothing over
     // here; his collecting is his own, so her answer stays as it was).
-    post("/api/course/collect", {{"id", "103"}, {"suite_id", "1"}}, father);
-    EXPECT_EQ(get("/api/course/home", {}, mother)["collection_courses"], home["collection_courses"]);
+    post(api::collect.path, {{"id", "103"}, {"suite_id", "1"}}, father);
+    EXPECT_EQ(get(api::courseHome.path, {}, mother)["collection_courses"], home["collection_courses"]);
 
     // Another program's commit to the same file.
     {
         sql::Connection other(storePath());
         ASSERT_TRUE(other.run(QStringLiteral("UPDATE series SET name = name || ' (new)'")));
     }
-    next = get("/api/course/home", {}, mother);
+    next = get(api::courseHome.path, {}, mother);
     EXPECT_TRUE(names(next).contains(QStringLiteral(" (new)"))) << names(next).toStdString();
     home = next;
 
@@ -1093,10 +1091,10 @@ TEST_F(CourseEndpointsTest, AHomeAnswerIsGivenAgainOnlyWhileNothingItWasMadeFrom
     // week it is another answer.
     before = runs();
     service->setClockSkew(kNow + 61 - DeviceClock::now());
-    EXPECT_EQ(get("/api/course/home", {}, mother)["collection_courses"], home["collection_courses"]);
+    EXPECT_EQ(get(api::courseHome.path, {}, mother)["collection_courses"], home["collection_courses"]);
     EXPECT_GT(runs() - before, 4) << "read again once a minute has passed";
     service->setClockSkew(kNow + 7 * 86400 - DeviceClock::now());
-    EXPECT_NE(get("/api/course/home", {}, mother)["task_courses"], home["task_courses"]);
+    EXPECT_NE(get(api::courseHome.path, {}, mother)["task_courses"], home["task_courses"]);
 }
 
 TEST_F(CourseEndpointsTest, AKeptAnswerReadsTheStoreOnceAndAGrantEndedSinceSignsOut) {
@@ -1104,11 +1102,11 @@ TEST_F(CourseEndpointsTest, AKeptAnswerReadsTheStoreOnceAndAGrantEndedSinceSigns
     const Json fatherGrant = grantFor(AccountEndpoints::kFatherPhone);
     const QByteArray father = bearer(fatherGrant);
     const auto runs = [&] { return courses->store()->statementCounts().runs; };
-    const Json home = get("/api/course/home", {}, mother);
+    const Json home = get(api::courseHome.path, {}, mother);
     ASSERT_EQ(home["code"].intValue(), 0);
-    ASSERT_EQ(get("/api/course/home", {}, father)["code"].intValue(), 0);
+    ASSERT_EQ(get(api::courseHome.path, {}, father)["code"].intValue(), 0);
     const qint64 before = runs();
-    EXPECT_EQ(get("/api/course/home", {}, mother), home);
+    EXPECT_EQ(get(api::courseHome.path, {}, mother), home);
     EXPECT_EQ(runs() - before, 1) << "one read, the store's mark, vouches for both her token and the answer";
 
     // Another program ends her grant: her next request is signed out,
@@ -1117,18 +1115,18 @@ TEST_F(CourseEndpointsTest, AKeptAnswerReadsTheStoreOnceAndAGrantEndedSinceSigns
         sql::Connection other(storePath());
         ASSERT_TRUE(other.run(QStringLiteral("DELETE FROM grants WHERE user_id = ?"), {kMother}));
     }
-    EXPECT_EQ(get("/api/course/home", {}, mother)["code"].intValue(), LocalService::kInvalidTokenCode);
-    EXPECT_EQ(get("/api/course/home", {}, father)["code"].intValue(), 0);
+    EXPECT_EQ(get(api::courseHome.path, {}, mother)["code"].intValue(), LocalService::kInvalidTokenCode);
+    EXPECT_EQ(get(api::courseHome.path, {}, father)["code"].intValue(), 0);
 
     // So does his signing out here.
-    ASSERT_EQ(post("/api/oauth/logout",
+    ASSERT_EQ(post(api::logout.path,
                    {{"client_id", "1"},
                     {"client_secret", kSecret},
                     {"access_token", fatherGrant["refresh_token"].stringValue()}},
                    father)["code"]
                   .intValue(),
               0);
-    EXPECT_EQ(get("/api/course/home", {}, father)["code"].intValue(), LocalService::kInvalidTokenCode);
+    EXPECT_EQ(get(api::courseHome.path, {}, father)["code"].intValue(), LocalService::kInvalidTokenCode);
 }
 
 TEST_F(CourseEndpointsTest, MediaAreServedInTheByteRangesAsked) {
@@ -1223,7 +1221,7 @@ TEST_F(CourseEndpointsTest, MediaAreServedInTheByteRangesAsked) {
 
 TEST_F(CourseEndpointsTest, EveryHomeRowHasATitleAndTheSeriesPicturesCarryTheirs) {
     const QByteArray mother = signIn(AccountEndpoints::kMotherPhone);
-    const Json home = get("/api/course/home", {}, mother);
+    const Json home = get(api::courseHome.path, {}, mother);
     ASSERT_EQ(home["code"].intValue(), 0);
     std::vector<Json> rows = home["recommend_courses"].toArray();
     for (const Json& course : home["collection_courses"].toArray()) {

@@ -1,5 +1,6 @@
 #include "service/family/FamilyEndpoints.h"
 
+#include "api/KYEndpoints.h"
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
 #include "service/courses/CourseEndpoints.h"
@@ -65,8 +66,7 @@ protected:
     quint64 idOf(const QString& phone) const { return store->accounts().accountWithPhone(phone)->id; }
     // The id of the latest request the parent sent.
     QString latestRequestOf(const QString& who) {
-        return QString::number(
-            get(who, "/api/matching_request/my_invite")["my_request"]["matching_request_id"].uint64Value());
+        return QString::number(get(who, api::myInvite.path)["my_request"]["matching_request_id"].uint64Value());
     }
 
     QString folder;
@@ -81,11 +81,11 @@ protected:
 
 TEST_F(FamilyEndpointsTest, RequestsAnswersAndUnlinkingWithTheirRefusals) {
     using F = FamilyEndpoints;
-    const QString create = "/api/matching_request/create";
-    const QString show = "/api/matching_request/show";
-    const QString accept = "/api/matching_request/accept";
-    const QString reject = "/api/matching_request/reject";
-    const QString divorce = "/api/account/divorce";
+    const QString create = api::createInvite.path;
+    const QString show = api::showInvite.path;
+    const QString accept = api::acceptInvite.path;
+    const QString reject = api::rejectInvite.path;
+    const QString divorce = api::divorce.path;
     // Request ids by name, as the steps make them; "" for none.
     std::map<QString, QString> ids;
     struct Step {
@@ -151,43 +151,40 @@ TEST_F(FamilyEndpointsTest, RequestsAnswersAndUnlinkingWithTheirRefusals) {
     EXPECT_EQ(spouseOf(kFather), idOf(kMother));
     EXPECT_EQ(spouseOf(kNewParent), 0u);
     EXPECT_EQ(store->plan().spouseOf(idOf(kMother)), idOf(kFather));
-    EXPECT_EQ(get(kFather, "/api/matching_request/my_invite")["my_request"]["request_status"].stringValue(), "allowed");
-    const Json told = get(kFather, "/api/account/system_message");
+    EXPECT_EQ(get(kFather, api::myInvite.path)["my_request"]["request_status"].stringValue(), "allowed");
+    const Json told = get(kFather, api::systemMessage.path);
     ASSERT_FALSE(told["messages"].toArray().empty());
     EXPECT_EQ(told["messages"].at(0)["title"].stringValue(), "关联成功");
 }
 
 TEST_F(FamilyEndpointsTest, TheReceiverGetsAMessageThatOpensTheRequest) {
-    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(),
-              0);
+    ASSERT_EQ(post(kMother, api::divorce.path, {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(), 0);
     const int unread = store->messages().unreadCount(idOf(kFather));
     // Blanks around the number are the app's to trim; the service trims too.
-    ASSERT_EQ(post(kMother, "/api/matching_request/create", {{"mobile_phone", " " + kFather + " "}})["code"].intValue(),
-              0);
+    ASSERT_EQ(post(kMother, api::createInvite.path, {{"mobile_phone", " " + kFather + " "}})["code"].intValue(), 0);
     EXPECT_EQ(store->messages().unreadCount(idOf(kFather)), unread + 1);
     const QString id = latestRequestOf(kMother);
-    const Json page = get(kFather, "/api/account/system_message", {{"page_size", "10"}, {"last_id", ""}});
+    const Json page = get(kFather, api::systemMessage.path, {{"page_size", "10"}, {"last_id", ""}});
     EXPECT_EQ(page["messages"].at(0)["link"].stringValue(), "kylum://account_invited?id=" + id);
     EXPECT_NEAR(double(page["messages"].at(0)["created_at"].intValue()), kNow, 60);
-    const Json shown = get(kFather, "/api/matching_request/show", {{"matching_request_id", id}});
+    const Json shown = get(kFather, api::showInvite.path, {{"matching_request_id", id}});
     EXPECT_EQ(shown["from_user_info"]["gender"].stringValue(), "female");
     EXPECT_EQ(shown["from_user_info"]["avatar"].stringValue(), AccountEndpoints::kMotherAvatar);
-    EXPECT_EQ(get(kMother, "/api/matching_request/my_invite")["my_request"]["request_status"].stringValue(), "pending");
-    const Json invite = get(kMother, "/api/matching_request/my_invite")["invite_info"];
+    EXPECT_EQ(get(kMother, api::myInvite.path)["my_request"]["request_status"].stringValue(), "pending");
+    const Json invite = get(kMother, api::myInvite.path)["invite_info"];
     EXPECT_TRUE(invite["url"].stringValue().startsWith("https://"));
     EXPECT_FALSE(invite["title"].stringValue().isEmpty());
 }
 
 TEST_F(FamilyEndpointsTest, AcceptingAfterTheReceiverWasLinkedElsewhereIsRefused) {
-    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(),
-              0);
-    ASSERT_EQ(post(kNewParent, "/api/matching_request/create", {{"mobile_phone", kMother}})["code"].intValue(), 0);
+    ASSERT_EQ(post(kMother, api::divorce.path, {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(), 0);
+    ASSERT_EQ(post(kNewParent, api::createInvite.path, {{"mobile_phone", kMother}})["code"].intValue(), 0);
     const QString fromNewParent = latestRequestOf(kNewParent);
-    ASSERT_EQ(post(kFather, "/api/matching_request/create", {{"mobile_phone", kMother}})["code"].intValue(), 0);
-    ASSERT_EQ(post(kMother, "/api/matching_request/accept", {{"matching_request_id", latestRequestOf(kFather)}})["code"]
-                  .intValue(),
-              0);
-    const Json late = post(kMother, "/api/matching_request/accept", {{"matching_request_id", fromNewParent}});
+    ASSERT_EQ(post(kFather, api::createInvite.path, {{"mobile_phone", kMother}})["code"].intValue(), 0);
+    ASSERT_EQ(
+        post(kMother, api::acceptInvite.path, {{"matching_request_id", latestRequestOf(kFather)}})["code"].intValue(),
+        0);
+    const Json late = post(kMother, api::acceptInvite.path, {{"matching_request_id", fromNewParent}});
     EXPECT_EQ(late["code"].intValue(), FamilyEndpoints::kAlreadyLinkedCode);
     EXPECT_EQ(spouseOf(kNewParent), 0u);
     EXPECT_EQ(spouseOf(kMother), idOf(kFather));
@@ -204,7 +201,7 @@ TEST_F(FamilyEndpointsTest, MessagesPageByLastIdAndTheFirstPageReadsThemAll) {
         ASSERT_TRUE(store->messages().add(father, message).has_value());
     }
     ASSERT_GT(store->messages().unreadCount(father), 0);
-    EXPECT_EQ(get(kFather, "/api/account/my_home_page")["system_message_count"].intValue(),
+    EXPECT_EQ(get(kFather, api::myHomePage.path)["system_message_count"].intValue(),
               store->messages().unreadCount(father));
 
     std::vector<int> sizes;
@@ -212,7 +209,7 @@ TEST_F(FamilyEndpointsTest, MessagesPageByLastIdAndTheFirstPageReadsThemAll) {
     std::vector<quint64> seen;
     QString lastId;
     for (int page = 0; page < 3; ++page) {
-        const Json answer = get(kFather, "/api/account/system_message", {{"page_size", "10"}, {"last_id", lastId}});
+        const Json answer = get(kFather, api::systemMessage.path, {{"page_size", "10"}, {"last_id", lastId}});
         ASSERT_EQ(answer["code"].intValue(), 0);
         const auto messages = answer["messages"].toArray();
         sizes.push_back(int(messages.size()));
@@ -222,8 +219,8 @@ TEST_F(FamilyEndpointsTest, MessagesPageByLastIdAndTheFirstPageReadsThemAll) {
         }
         if (page == 0) {
             EXPECT_EQ(store->messages().unreadCount(father), 0);
-            EXPECT_EQ(get(kFather, "/api/account/my_home_page")["system_message_count"].intValue(), 0);
-            EXPECT_EQ(get(kFather, "/api/course/home")["system_message_count"].intValue(), 0);
+            EXPECT_EQ(get(kFather, api::myHomePage.path)["system_message_count"].intValue(), 0);
+            EXPECT_EQ(get(kFather, api::courseHome.path)["system_message_count"].intValue(), 0);
         }
         if (!messages.empty()) {
             lastId = QString::number(messages.back()["id"].uint64Value());
@@ -236,16 +233,16 @@ TEST_F(FamilyEndpointsTest, MessagesPageByLastIdAndTheFirstPageReadsThemAll) {
     EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 
     // A page never holds more than 50.
-    EXPECT_EQ(get(kFather, "/api/account/system_message", {{"page_size", "500"}})["messages"].toArray().size(), 23u);
+    EXPECT_EQ(get(kFather, api::systemMessage.path, {{"page_size", "500"}})["messages"].toArray().size(), 23u);
     // A page size left empty is the default one.
-    EXPECT_EQ(get(kFather, "/api/account/system_message", {{"page_size", ""}})["messages"].toArray().size(),
+    EXPECT_EQ(get(kFather, api::systemMessage.path, {{"page_size", ""}})["messages"].toArray().size(),
               size_t(FamilyEndpoints::kDefaultPageSize));
-    EXPECT_EQ(get(kFather, "/api/account/system_message", {{"last_id", "x"}})["code"].intValue(),
+    EXPECT_EQ(get(kFather, api::systemMessage.path, {{"last_id", "x"}})["code"].intValue(),
               FamilyEndpoints::kBadParameterCode);
 }
 
 TEST_F(FamilyEndpointsTest, TheHomePageNamesTheContactPageAndThePagesAreServed) {
-    const Json home = get(kMother, "/api/account/my_home_page");
+    const Json home = get(kMother, api::myHomePage.path);
     EXPECT_EQ(home["code"].intValue(), 0);
     EXPECT_EQ(home["system_message_count"].intValue(), 2);
     const QString contact = home["custom_service_link"].stringValue();
@@ -354,7 +351,7 @@ protected:
                 if (from) {
                     query.emplace_back(later ? "end_time_line" : "start_time_line", QString::number(*from));
                 }
-                const Json answer = get(who, "/api/course/task_list", query);
+                const Json answer = get(who, api::taskList.path, query);
                 if (answer["code"].intValue() == task_endpoints::kNoMoreWeeksCode) {
                     break;
                 }
@@ -404,7 +401,7 @@ protected:
         for (const qint64 week : weeks) {
             SCOPED_TRACE(service_days::dayText(double(week)).toStdString());
             const Json answer =
-                get(who, "/api/course/weekly_tasks", {{"current_date", service_days::dayText(double(week))}});
+                get(who, api::weeklyTasks.path, {{"current_date", service_days::dayText(double(week))}});
             ASSERT_EQ(answer["code"].intValue(), 0);
             EXPECT_EQ(calendarIds(answer["task_courses"]), idsOf(ofWeek(family, week)));
         }
@@ -413,7 +410,7 @@ protected:
             const Tasks now = ofWeek(tasks, thisWeek);
             return std::count_if(now.begin(), now.end(), [](const auto& entry) { return !entry.second.finished; });
         };
-        const Json home = get(who, "/api/course/home");
+        const Json home = get(who, api::courseHome.path);
         ASSERT_EQ(home["code"].intValue(), 0);
         EXPECT_EQ(calendarIds(home["task_courses"]), idsOf(ofWeek(family, thisWeek)));
         EXPECT_EQ(home["task_statistic"]["mine"]["pending_tasks_count"].intValue(), pendingOf(mine));
@@ -421,11 +418,11 @@ protected:
         EXPECT_EQ(home["user_info"]["couple_info"]["id"].uint64Value(), spouse);
     }
 
-    Figures headerOf(const QString& who) { return figuresOf(get(who, "/api/course/home")["task_statistic"]["mine"]); }
+    Figures headerOf(const QString& who) { return figuresOf(get(who, api::courseHome.path)["task_statistic"]["mine"]); }
 
     // The records a parent's class page lists of a class: task id -> who did it.
     std::multimap<quint64, quint64> historyOf(const QString& who, const Listed& task) {
-        const Json page = get(who, "/api/course/detail",
+        const Json page = get(who, api::classDetail.path,
                               {{"id", QString::number(task.classId)}, {"suite_id", QString::number(task.suiteId)}});
         EXPECT_EQ(page["code"].intValue(), 0) << page;
         std::multimap<quint64, quint64> records;
@@ -450,7 +447,7 @@ TEST_P(UnlinkingTest, AHandedOverTaskStaysWithThePartnerWhoIsToDoItAndNoTaskIsLo
     });
     ASSERT_NE(handed, hers.end());
     const quint64 handedId = handed->first;
-    ASSERT_EQ(post(kMother, "/api/course/assign_task",
+    ASSERT_EQ(post(kMother, api::assignTask.path,
                    {{"accompany_task_id", QString::number(handedId)}, {"assigned_to", QString::number(father)}})["code"]
                   .intValue(),
               0);
@@ -471,7 +468,7 @@ TEST_P(UnlinkingTest, AHandedOverTaskStaysWithThePartnerWhoIsToDoItAndNoTaskIsLo
 
     const QString leaver = GetParam().fatherLeaves ? kFather : kMother;
     const quint64 stayer = GetParam().fatherLeaves ? mother : father;
-    ASSERT_EQ(post(leaver, "/api/account/divorce", {{"couple_id", QString::number(stayer)}})["code"].intValue(), 0);
+    ASSERT_EQ(post(leaver, api::divorce.path, {{"couple_id", QString::number(stayer)}})["code"].intValue(), 0);
     ASSERT_NE(store->plan().familyOf(mother), store->plan().familyOf(father));
 
     // Each parent alone: their own list, calendar and header agree.
@@ -514,11 +511,10 @@ TEST_P(UnlinkingTest, AHandedOverTaskStaysWithThePartnerWhoIsToDoItAndNoTaskIsLo
 
     // Linked again, the two lists make one family's calendar once more:
     // the one who accepts brings their tasks into the other's family.
-    ASSERT_EQ(
-        post(leaver, "/api/matching_request/create", {{"mobile_phone", leaver == kMother ? kFather : kMother}})["code"]
-            .intValue(),
-        0);
-    ASSERT_EQ(post(leaver == kMother ? kFather : kMother, "/api/matching_request/accept",
+    ASSERT_EQ(post(leaver, api::createInvite.path, {{"mobile_phone", leaver == kMother ? kFather : kMother}})["code"]
+                  .intValue(),
+              0);
+    ASSERT_EQ(post(leaver == kMother ? kFather : kMother, api::acceptInvite.path,
                    {{"matching_request_id", latestRequestOf(leaver)}})["code"]
                   .intValue(),
               0);
@@ -559,17 +555,15 @@ TEST_P(SameRoleTest, IsRefusedWhenSentAndWhenAcceptedAndNothingIsStored) {
     const SameRole& c = GetParam();
     const quint64 newParent = idOf(kNewParent);
     const quint64 other = idOf(c.other);
-    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(),
-              0);
+    ASSERT_EQ(post(kMother, api::divorce.path, {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(), 0);
     const QString sender = c.newParentAsks ? kNewParent : c.other;
     const QString receiver = c.newParentAsks ? c.other : kNewParent;
     // Without a role yet, the new parent may be asked or ask.
-    ASSERT_EQ(post(sender, "/api/matching_request/create", {{"mobile_phone", receiver}})["code"].intValue(), 0);
+    ASSERT_EQ(post(sender, api::createInvite.path, {{"mobile_phone", receiver}})["code"].intValue(), 0);
     const quint64 requestId = latestRequestOf(sender).toULongLong();
-    ASSERT_EQ(
-        post(kNewParent, "/api/account/filled_up_profile", {{"gender", c.gender}, {"baby_status", "preparing"}})["code"]
-            .intValue(),
-        0);
+    ASSERT_EQ(post(kNewParent, api::filledUpProfile.path, {{"gender", c.gender}, {"baby_status", "preparing"}})["code"]
+                  .intValue(),
+              0);
     ASSERT_EQ(store->plan().roleOf(newParent), store->plan().roleOf(other));
 
     const auto unread = [&] {
@@ -590,9 +584,9 @@ TEST_P(SameRoleTest, IsRefusedWhenSentAndWhenAcceptedAndNothingIsStored) {
         FormParams fields;
     };
     const Attempt attempts[] = {
-        {"accepting", receiver, "/api/matching_request/accept", {{"matching_request_id", QString::number(requestId)}}},
-        {"the new parent asks", kNewParent, "/api/matching_request/create", {{"mobile_phone", c.other}}},
-        {"the other asks", c.other, "/api/matching_request/create", {{"mobile_phone", kNewParent}}},
+        {"accepting", receiver, api::acceptInvite.path, {{"matching_request_id", QString::number(requestId)}}},
+        {"the new parent asks", kNewParent, api::createInvite.path, {{"mobile_phone", c.other}}},
+        {"the other asks", c.other, api::createInvite.path, {{"mobile_phone", kNewParent}}},
     };
     for (const Attempt& attempt : attempts) {
         SCOPED_TRACE(attempt.what);
@@ -609,16 +603,15 @@ TEST_P(SameRoleTest, IsRefusedWhenSentAndWhenAcceptedAndNothingIsStored) {
     EXPECT_EQ((std::pair{latest(newParent), latest(other)}), latestBefore);
     EXPECT_EQ((std::pair{store->plan().familyOf(newParent), store->plan().familyOf(other)}), familiesBefore);
     EXPECT_EQ(store->accounts().linkRequest(requestId)->status, AccountStore::LinkStatus::Pending);
-    EXPECT_TRUE(get(kNewParent, "/api/account/user_info")["user_info"]["couple_info"].isNull());
+    EXPECT_TRUE(get(kNewParent, api::userInfo.path)["user_info"]["couple_info"].isNull());
     // The store itself never puts two of a role in one family.
     EXPECT_FALSE(store->plan().joinFamily(newParent, other));
     EXPECT_FALSE(store->plan().joinFamily(other, newParent));
     EXPECT_EQ((std::pair{store->plan().familyOf(newParent), store->plan().familyOf(other)}), familiesBefore);
     // The receiver can still turn it down.
-    EXPECT_EQ(
-        post(receiver, "/api/matching_request/reject", {{"matching_request_id", QString::number(requestId)}})["code"]
-            .intValue(),
-        0);
+    EXPECT_EQ(post(receiver, api::rejectInvite.path, {{"matching_request_id", QString::number(requestId)}})["code"]
+                  .intValue(),
+              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRolesEitherWay, SameRoleTest,
@@ -637,19 +630,18 @@ class WithoutARoleTest : public FamilyEndpointsTest, public ::testing::WithParam
 
 TEST_P(WithoutARoleTest, AParentJoinsInTheOtherRole) {
     const bool newParentAsks = GetParam();
-    ASSERT_EQ(post(kMother, "/api/account/divorce", {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(),
-              0);
+    ASSERT_EQ(post(kMother, api::divorce.path, {{"couple_id", QString::number(idOf(kFather))}})["code"].intValue(), 0);
     const QString sender = newParentAsks ? kNewParent : kMother;
     const QString receiver = newParentAsks ? kMother : kNewParent;
-    ASSERT_EQ(post(sender, "/api/matching_request/create", {{"mobile_phone", receiver}})["code"].intValue(), 0);
-    ASSERT_EQ(post(receiver, "/api/matching_request/accept", {{"matching_request_id", latestRequestOf(sender)}})["code"]
-                  .intValue(),
-              0);
+    ASSERT_EQ(post(sender, api::createInvite.path, {{"mobile_phone", receiver}})["code"].intValue(), 0);
+    ASSERT_EQ(
+        post(receiver, api::acceptInvite.path, {{"matching_request_id", latestRequestOf(sender)}})["code"].intValue(),
+        0);
     const quint64 newParent = idOf(kNewParent);
     EXPECT_EQ(store->plan().spouseOf(idOf(kMother)), newParent);
     EXPECT_EQ(store->plan().roleOf(newParent), "father");
     // The mother may read the new parent's list: it is only empty.
-    EXPECT_EQ(get(kMother, "/api/course/task_list", {{"user_id", QString::number(newParent)}})["code"].intValue(),
+    EXPECT_EQ(get(kMother, api::taskList.path, {{"user_id", QString::number(newParent)}})["code"].intValue(),
               task_endpoints::kNoMoreWeeksCode);
 }
 

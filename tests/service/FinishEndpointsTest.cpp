@@ -1,5 +1,6 @@
 #include "service/finish/FinishEndpoints.h"
 
+#include "api/KYEndpoints.h"
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
 #include "service/courses/CourseEndpoints.h"
@@ -60,7 +61,7 @@ protected:
     }
     // A pending task of the mother's family this week.
     quint64 pendingTask() {
-        const Json week = get("/api/course/home", {}, mother)["task_courses"];
+        const Json week = get(api::courseHome.path, {}, mother)["task_courses"];
         for (const auto& [day, value] : week.members()) {
             for (const Json& item : value["courses"].toArray()) {
                 if (item["task"]["task_status"].stringValue() != "finished") {
@@ -111,11 +112,11 @@ TEST_F(FinishEndpointsTest, APendingTaskIsRecordedOnceWithTheWeekAsTheHomeHeader
     // Blanks, line breaks, emoji and a form's own delimiters, kept exactly.
     const QString feeling = QStringLiteral("  一起搭积木 🧱\r\n第二行 & a=b+c %20  ");
 
-    const Json duration = get("/api/course/course_duration", {{"accompany_task_id", taskId}}, mother);
+    const Json duration = get(api::courseDuration.path, {{"accompany_task_id", taskId}}, mother);
     EXPECT_EQ(duration["code"].intValue(), 0) << duration;
     EXPECT_GT(duration["duration"].intValue(), 0);
 
-    const Json answer = post("/api/course/complete_task",
+    const Json answer = post(api::completeTask.path,
                              {{"accompany_task_id", taskId},
                               {"schedule_date", day(0)},
                               {"consumed_minutes", "30"},
@@ -128,7 +129,7 @@ TEST_F(FinishEndpointsTest, APendingTaskIsRecordedOnceWithTheWeekAsTheHomeHeader
     const double rate = answer["finish_rate"].doubleValue();
     EXPECT_GT(rate, 0.0);
     EXPECT_LE(rate, 1.0);
-    const Json header = get("/api/course/home", {}, mother)["task_statistic"]["mine"];
+    const Json header = get(api::courseHome.path, {}, mother)["task_statistic"]["mine"];
     EXPECT_EQ(answer["consumed_minutes"].intValue(), header["consumed_minutes"].intValue());
 
     EXPECT_EQ(storeState(qPrintable(QStringLiteral("SELECT t.status, r.consumed_minutes, r.text_log, r.image_log,"
@@ -138,25 +139,25 @@ TEST_F(FinishEndpointsTest, APendingTaskIsRecordedOnceWithTheWeekAsTheHomeHeader
               QStringLiteral("finished|30|%1|photo-1|%2").arg(feeling).arg(AccountEndpoints::kMotherId));
 
     const Json again =
-        post("/api/course/complete_task",
+        post(api::completeTask.path,
              {{"accompany_task_id", taskId}, {"schedule_date", day(0)}, {"consumed_minutes", "30"}}, mother);
     EXPECT_EQ(again["code"].intValue(), CourseEndpoints::kTaskFinishedCode) << again;
 }
 
 TEST_F(FinishEndpointsTest, AClassOutsideThePlanNeedsItsOwnSeriesAndItsProposalComesFromTheClass) {
     // Class 103 belongs to series 1 in the sample lessons.
-    const Json duration = get("/api/course/course_duration", {{"course_id", "103"}}, mother);
+    const Json duration = get(api::courseDuration.path, {{"course_id", "103"}}, mother);
     ASSERT_EQ(duration["code"].intValue(), 0) << duration;
     EXPECT_EQ(QString::number(duration["duration"].intValue()),
               storeState("SELECT duration FROM classes WHERE id = 103"));
 
     const Json wrongSeries =
-        post("/api/course/complete_task",
+        post(api::completeTask.path,
              {{"course_id", "103"}, {"suite_course_id", "2"}, {"schedule_date", day(-1)}, {"consumed_minutes", "15"}},
              mother);
     EXPECT_EQ(wrongSeries["code"].intValue(), CourseEndpoints::kNoSuchCourseCode);
     const Json done =
-        post("/api/course/complete_task",
+        post(api::completeTask.path,
              {{"course_id", "103"}, {"suite_course_id", "1"}, {"schedule_date", day(-1)}, {"consumed_minutes", "15"}},
              mother);
     ASSERT_EQ(done["code"].intValue(), 0) << done;
@@ -173,7 +174,7 @@ TEST_F(FinishEndpointsTest, ThePosterAddressIsTheClassesElseItsSeriesAndAPathOfT
     EXPECT_EQ(storeState("SELECT COUNT(*) FROM classes WHERE share_url IS NULL"), "0");
     EXPECT_EQ(storeState("SELECT COUNT(*) FROM series WHERE share_url IS NULL"), "0");
     const QString base = service->baseUrl();
-    const Json page = get("/api/course/detail", {{"id", "103"}, {"suite_id", "1"}}, mother);
+    const Json page = get(api::classDetail.path, {{"id", "103"}, {"suite_id", "1"}}, mother);
     EXPECT_EQ(page["share_info"]["url"].stringValue(), base + "/share/class/103");
 
     struct Case {
@@ -199,7 +200,7 @@ TEST_F(FinishEndpointsTest, ThePosterAddressIsTheClassesElseItsSeriesAndAPathOfT
         storeState(
             qPrintable(QStringLiteral("UPDATE series SET share_url = %1 WHERE id = 1").arg(sqlText(c.seriesUrl))));
         const Json done = post(
-            "/api/course/complete_task",
+            api::completeTask.path,
             {{"course_id", "103"}, {"suite_course_id", "1"}, {"schedule_date", day(-1)}, {"consumed_minutes", "15"}},
             mother);
         ASSERT_EQ(done["code"].intValue(), 0) << done;
@@ -251,14 +252,14 @@ TEST_F(FinishEndpointsTest, HostileRecordsAreRefusedWithAClearCodeAndChangeNothi
         for (const auto& [key, value] : c.changed) {
             fields[key] = value;
         }
-        const Json answer = post("/api/course/complete_task", FormParams(fields.begin(), fields.end()),
-                                 c.who.isEmpty() ? mother : c.who);
+        const Json answer =
+            post(api::completeTask.path, FormParams(fields.begin(), fields.end()), c.who.isEmpty() ? mother : c.who);
         EXPECT_EQ(answer["code"].intValue(), c.code) << c.name << ": " << answer;
         EXPECT_FALSE(answer["msg"].stringValue().isEmpty()) << c.name;
         EXPECT_EQ(storeState(), before) << c.name;
     }
     // The limits themselves are taken.
-    const Json longest = post("/api/course/complete_task",
+    const Json longest = post(api::completeTask.path,
                               {{"accompany_task_id", taskId},
                                {"schedule_date", day(-365)},
                                {"consumed_minutes", "1440"},

@@ -1,5 +1,6 @@
 #include "service/server/LocalService.h"
 
+#include "api/KYEndpoints.h"
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
@@ -26,7 +27,7 @@ using testing_support::waitUntil;
 
 namespace {
 
-const QString kInitInfo = QStringLiteral("api/common/init_info");
+const QString kInitInfo = QString::fromLatin1(api::initInfo.path).mid(1); // without its leading slash
 
 class LocalServiceTest : public ::testing::Test {
 protected:
@@ -454,7 +455,8 @@ TEST_F(LocalServiceTest, ACallerWithoutTheKeyIsRefusedOnItsHeaderBlockBeforeItsB
     LocalService guarded(LocalService::Callers::KeyHolders);
     RawClient stranger(guarded);
     // Announces a body it never sends: the answer comes all the same.
-    stranger.say("POST /api/oauth/token HTTP/1.1\r\n" + hostOf(guarded) + "Content-Length: 15728640\r\n\r\n");
+    stranger.say("POST " + QByteArray(api::token.path) + " HTTP/1.1\r\n" + hostOf(guarded)
+                 + "Content-Length: 15728640\r\n\r\n");
     EXPECT_TRUE(stranger.untilClosed().startsWith("HTTP/1.1 403 Forbidden\r\n"));
     EXPECT_TRUE(guarded.requests().empty());
 

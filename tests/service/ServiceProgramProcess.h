@@ -4,6 +4,7 @@
 // with a settings file or arguments, its output gathered as it comes, and
 // raw HTTP exchanges with it over loopback.
 
+#include "api/KYEndpoints.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/net/HttpClient.h"
@@ -236,16 +237,15 @@ public:
     // Signs in by phone with the code the program logged.
     bool signIn(Program& program, const QString& phone) {
         const qsizetype logged = program.errorOutput().size();
-        if (post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}})["code"].intValue()
-            != 0) {
+        if (post(api::sendValidationCode.path, {{"type", "sms"}, {"mobile_phone", phone}})["code"].intValue() != 0) {
             return false;
         }
         const platform::Json grant =
-            post("/api/oauth/token", {{"grant_type", "validation_code"},
-                                      {"client_id", AccountEndpoints::kClientId},
-                                      {"client_secret", kClientSecret},
-                                      {"username", phone},
-                                      {"validation_code", program.validationCode(phone, logged)}});
+            post(api::token.path, {{"grant_type", "validation_code"},
+                                   {"client_id", AccountEndpoints::kClientId},
+                                   {"client_secret", kClientSecret},
+                                   {"username", phone},
+                                   {"validation_code", program.validationCode(phone, logged)}});
         token_ = grant["access_token"].stringValue().toUtf8();
         return !token_.isEmpty();
     }

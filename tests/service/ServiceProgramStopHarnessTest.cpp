@@ -11,6 +11,7 @@
 
 #include "HandUpload.h"
 #include "ServiceProgramProcess.h"
+#include "api/KYEndpoints.h"
 
 #include "service/accounts/AccountEndpoints.h"
 #include "service/media/ServicePictures.h"
@@ -55,8 +56,8 @@ QByteArray nextWrite(qint64 writes, const QByteArray& host, const QByteArray& to
     const size_t j = size_t(writes % 3);
     const bool collect = !stateAfter(writes)[j];
     const QByteArray body = "id=" + QByteArray::number(kClasses[j]) + "&suite_id=" + QByteArray::number(kSeries);
-    return "POST /api/course/" + QByteArray(collect ? "collect" : "uncollect") + " HTTP/1.1\r\nHost: " + host + "\r\n"
-           + keyHeader() + "\r\nAuthorization: Bearer " + token
+    return "POST " + QByteArray(collect ? api::collect.path : api::uncollect.path) + " HTTP/1.1\r\nHost: " + host
+           + "\r\n" + keyHeader() + "\r\nAuthorization: Bearer " + token
            + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size())
            + "\r\n\r\n" + body;
 }

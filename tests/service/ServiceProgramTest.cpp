@@ -3,6 +3,7 @@
 
 #include "ServiceProgramProcess.h"
 
+#include "api/KYEndpoints.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/HttpClient.h"
 #include "platform/toolkit/core/ImageLoader.h"
@@ -186,7 +187,7 @@ TEST_F(ServiceProgramTest, AnswersOnlyRequestsWithItsKeyNamingItsAddressAndKeeps
     Program program;
     ASSERT_TRUE(program.start({"--settings", writeSettings(folder, storePath)})) << program.output().toStdString();
     const QByteArray host = program.host();
-    const QByteArray initInfo = "/api/common/init_info";
+    const QByteArray initInfo = api::initInfo.path;
     struct Case {
         const char* name;
         QByteArray host;
@@ -232,7 +233,7 @@ TEST_F(ServiceProgramTest, TwoParentsOnTwoCopiesOfTheAppSeeEachOthersChanges) {
 
     // A pending task of the family, handed from one parent to the other
     // and then removed, as the other one sees it.
-    const std::map<quint64, Json> before = tasksOf(father.get("/api/course/home"));
+    const std::map<quint64, Json> before = tasksOf(father.get(api::courseHome.path));
     const auto pending = std::find_if(before.begin(), before.end(), [](const auto& entry) {
         return entry.second["task"]["task_status"].stringValue() == "pending";
     });
@@ -240,12 +241,12 @@ TEST_F(ServiceProgramTest, TwoParentsOnTwoCopiesOfTheAppSeeEachOthersChanges) {
     const QString id = QString::number(pending->first);
     for (const quint64 to : {AccountEndpoints::kFatherId, AccountEndpoints::kMotherId}) {
         const Json assigned =
-            mother.post("/api/course/assign_task", {{"accompany_task_id", id}, {"assigned_to", QString::number(to)}});
+            mother.post(api::assignTask.path, {{"accompany_task_id", id}, {"assigned_to", QString::number(to)}});
         ASSERT_EQ(assigned["code"].intValue(), 0);
-        EXPECT_EQ(tasksOf(father.get("/api/course/home"))[pending->first]["task"]["assigned_to"].uint64Value(), to);
+        EXPECT_EQ(tasksOf(father.get(api::courseHome.path))[pending->first]["task"]["assigned_to"].uint64Value(), to);
     }
-    ASSERT_EQ(father.post("/api/course/remove_task", {{"accompany_task_id", id}})["code"].intValue(), 0);
-    EXPECT_EQ(tasksOf(mother.get("/api/course/home")).count(pending->first), 0u);
+    ASSERT_EQ(father.post(api::removeTask.path, {{"accompany_task_id", id}})["code"].intValue(), 0);
+    EXPECT_EQ(tasksOf(mother.get(api::courseHome.path)).count(pending->first), 0u);
 
     // Pictures come from the program too, on the app's image base, through
     // the client that carries the key.
@@ -286,7 +287,7 @@ TEST_F(ServiceProgramTest, StartedAgainOnItsPortItServesTheSameFamilyOrSaysWhyNo
     AppClient father(program);
     ASSERT_TRUE(mother.signIn(program, AccountEndpoints::kMotherPhone));
     ASSERT_TRUE(father.signIn(program, AccountEndpoints::kFatherPhone));
-    const std::map<quint64, Json> family = tasksOf(mother.get("/api/course/home"));
+    const std::map<quint64, Json> family = tasksOf(mother.get(api::courseHome.path));
     ASSERT_FALSE(family.empty());
     ASSERT_EQ(program.terminate(), 0);
 
@@ -301,8 +302,8 @@ TEST_F(ServiceProgramTest, StartedAgainOnItsPortItServesTheSameFamilyOrSaysWhyNo
     ASSERT_TRUE(program.start(fixed + QStringList{"--port", QString::number(port)})) << program.output().toStdString();
     EXPECT_EQ(program.port(), port);
     // The clients' connections to the run before are gone: each asks anew.
-    EXPECT_EQ(tasksOf(mother.get("/api/course/home")), family);
-    EXPECT_EQ(tasksOf(father.get("/api/course/home")), family);
+    EXPECT_EQ(tasksOf(mother.get(api::courseHome.path)), family);
+    EXPECT_EQ(tasksOf(father.get(api::courseHome.path)), family);
     EXPECT_EQ(program.terminate(), 0);
 }
 
@@ -318,13 +319,14 @@ TEST_F(ServiceProgramTest, RefusedCallersSendingLargeBodiesLeaveItsMemoryAsItWas
     Program program;
     ASSERT_TRUE(program.start({"--settings", writeSettings(folder, storePath)})) << program.output().toStdString();
     const auto resident = [&] { return residentBytes(program.pid()); };
-    const QByteArray initInfo = request("GET", "/api/common/init_info", program.host(), {keyHeader()});
+    const QByteArray initInfo = request("GET", api::initInfo.path, program.host(), {keyHeader()});
     ASSERT_EQ(statusOf(exchange(program.port(), initInfo)), 200);
     const qint64 idle = resident();
     ASSERT_GT(idle, 0);
     qint64 most = idle;
 
-    const QByteArray head = "POST /api/oauth/token HTTP/1.1\r\nHost: " + program.host() + "\r\nContent-Length: ";
+    const QByteArray head =
+        "POST " + QByteArray(api::token.path) + " HTTP/1.1\r\nHost: " + program.host() + "\r\nContent-Length: ";
     for (int i = 0; i < kRefused; ++i) {
         HostileClient client(program.port());
         client.send(head + QByteArray::number(kRefusedBody) + "\r\n\r\n", kRefusedBody);
@@ -382,7 +384,7 @@ TEST_F(ServiceProgramTest, ReadersThatTakeNothingOfALargeUploadHoldNeitherItsMem
     }
     Program program;
     ASSERT_TRUE(program.start({"--settings", writeSettings(folder, storePath)})) << program.output().toStdString();
-    const QByteArray initInfo = request("GET", "/api/common/init_info", program.host(), {keyHeader()});
+    const QByteArray initInfo = request("GET", api::initInfo.path, program.host(), {keyHeader()});
     ASSERT_EQ(statusOf(exchange(program.port(), initInfo)), 200);
     const qint64 idle = residentBytes(program.pid());
     ASSERT_GT(idle, 0);

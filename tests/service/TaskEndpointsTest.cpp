@@ -1,5 +1,6 @@
 #include "service/tasks/TaskEndpoints.h"
 
+#include "api/KYEndpoints.h"
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
 #include "service/courses/CourseEndpoints.h"
@@ -27,7 +28,7 @@ constexpr double kNow = 1'797'442'200;
 constexpr qint64 kWeek = 7 * 86400;
 constexpr quint64 kMother = AccountEndpoints::kMotherId;
 constexpr quint64 kFather = AccountEndpoints::kFatherId;
-const QString kPath = QStringLiteral("/api/course/task_list");
+const QString kPath = QString::fromLatin1(api::taskList.path);
 
 class TaskEndpointsTest : public ::testing::Test, protected testing_support::ServiceRequests {
 protected:
@@ -163,7 +164,7 @@ TEST_F(TaskEndpointsTest, AHandOverMovesTheTaskToTheOtherParentsList) {
     const std::vector<quint64> his = pendingOf(father, kFather);
     ASSERT_FALSE(his.empty());
     HttpRequest assign = HttpRequest::formPost(
-        QUrl(service->baseUrl() + "/api/course/assign_task"),
+        QUrl(service->baseUrl() + api::assignTask.path),
         {{"accompany_task_id", QString::number(his.front())}, {"assigned_to", QString::number(kMother)}});
     ASSERT_EQ(send(assign, father)["code"].intValue(), 0);
     const std::vector<quint64> hers = pendingOf(mother, kMother);
@@ -209,7 +210,7 @@ TEST_F(TaskEndpointsTest, AnAnswerIsGivenAgainOnlyToTheSameQuestionWhileNothingI
     ASSERT_FALSE(pendingOf(his).empty());
     const std::optional<quint64> pending = *pendingOf(his).begin();
     HttpRequest assign = HttpRequest::formPost(
-        QUrl(service->baseUrl() + "/api/course/assign_task"),
+        QUrl(service->baseUrl() + api::assignTask.path),
         {{"accompany_task_id", QString::number(*pending)}, {"assigned_to", QString::number(kMother)}});
     ASSERT_EQ(send(assign, father)["code"].intValue(), 0);
     const Json after = list(mother, hers);

@@ -4,6 +4,7 @@
 
 #include "ServiceProgramProcess.h"
 
+#include "api/KYEndpoints.h"
 #include "platform/foundation/Date.h"
 #include "service/accounts/AccountEndpoints.h"
 #include "service/store/ServiceStore.h"
@@ -139,9 +140,9 @@ TEST_F(TwoParentsRacesTest, HandOverAgainstDeleteLeavesOneWinnerAndTheStoreWhole
         SCOPED_TRACE(round);
         const QString id = QString::number(tasks[size_t(round)]);
         const auto [assigned, removed] =
-            race(round, *mother, QStringLiteral("/api/course/assign_task"),
+            race(round, *mother, QString::fromLatin1(api::assignTask.path),
                  {{"accompany_task_id", id}, {"assigned_to", QString::number(AccountEndpoints::kFatherId)}}, *father,
-                 QStringLiteral("/api/course/remove_task"), {{"accompany_task_id", id}});
+                 QString::fromLatin1(api::removeTask.path), {{"accompany_task_id", id}});
         // The delete always wins in the end: the task is gone.
         ASSERT_EQ(removed["code"].intValue(), 0) << removed.dump().toStdString();
         if (assigned["code"].intValue() == 0) {
@@ -151,7 +152,8 @@ TEST_F(TwoParentsRacesTest, HandOverAgainstDeleteLeavesOneWinnerAndTheStoreWhole
             ++refusedHandOvers;
             EXPECT_FALSE(assigned["msg"].stringValue().isEmpty());
         }
-        EXPECT_EQ(tasksOf(mother->get(QStringLiteral("/api/course/home"))).count(quint64(tasks[size_t(round)])), 0u);
+        EXPECT_EQ(tasksOf(mother->get(QString::fromLatin1(api::courseHome.path))).count(quint64(tasks[size_t(round)])),
+                  0u);
     }
     EXPECT_EQ(handedOver + refusedHandOvers, kRounds);
     expectStoreWhole();
@@ -168,9 +170,9 @@ TEST_F(TwoParentsRacesTest, FinishAgainstDeleteLeavesEitherOneRecordOrNoTask) {
         SCOPED_TRACE(round);
         const QString id = QString::number(tasks[size_t(round)]);
         const auto [done, removed] =
-            race(round, *mother, QStringLiteral("/api/course/complete_task"),
+            race(round, *mother, QString::fromLatin1(api::completeTask.path),
                  {{"accompany_task_id", id}, {"schedule_date", day}, {"consumed_minutes", "30"}}, *father,
-                 QStringLiteral("/api/course/remove_task"), {{"accompany_task_id", id}});
+                 QString::fromLatin1(api::removeTask.path), {{"accompany_task_id", id}});
         const bool finishWon = done["code"].intValue() == 0;
         const bool deleteWon = removed["code"].intValue() == 0;
         // Exactly one wins; the other is told why.

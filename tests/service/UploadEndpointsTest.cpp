@@ -1,6 +1,7 @@
 #include "service/uploads/UploadEndpoints.h"
 
 #include "HandUpload.h"
+#include "api/KYEndpoints.h"
 
 #include "platform/foundation/DeviceClock.h"
 #include "platform/net/HttpClient.h"
@@ -149,7 +150,7 @@ protected:
         return config(authorization, {{"count", "12"}, {"resource_type", kind}});
     }
     QString avatarOf(const QByteArray& authorization) {
-        return get("/api/account/user_info", {}, authorization)["user_info"]["avatar"].stringValue();
+        return get(api::userInfo.path, {}, authorization)["user_info"]["avatar"].stringValue();
     }
 
     struct Outcome {
@@ -272,9 +273,9 @@ TEST_F(UploadEndpointsTest, AnUploadedPictureIsServedAndBecomesTheUploadersAvata
     ASSERT_TRUE(waitUntil([&] { return served.has_value(); }));
     EXPECT_EQ(QImage::fromData(served->body).width(), 60);
 
-    EXPECT_EQ(post("/api/account/update_profile", {{"avatar", key}}, mother)["code"].intValue(), 0);
+    EXPECT_EQ(post(api::updateProfile.path, {{"avatar", key}}, mother)["code"].intValue(), 0);
     EXPECT_EQ(avatarOf(mother), key);
-    HttpRequest spouse = HttpRequest::get(QUrl(service.baseUrl() + "/api/account/user_info"));
+    HttpRequest spouse = HttpRequest::get(QUrl(service.baseUrl() + api::userInfo.path));
     spouse.headers.emplace_back("Authorization", father);
     EXPECT_EQ(send(spouse)["user_info"]["couple_info"]["avatar"].stringValue(), key);
 }
@@ -366,9 +367,9 @@ TEST_F(UploadEndpointsTest, HostileUploadsAreRefusedAndLeaveNothingBehind) {
     EXPECT_TRUE(upload(clip.readAll(), tasks["uuids"].at(1).stringValue(), tasks["token"].stringValue()).info.isOK());
     EXPECT_EQ(storedFiles().size(), storedBefore.size() + 1);
     // The father cannot take the mother's picture, nor anybody a key never stored.
-    EXPECT_EQ(post("/api/account/update_profile", {{"avatar", used}}, father)["code"].intValue(),
+    EXPECT_EQ(post(api::updateProfile.path, {{"avatar", used}}, father)["code"].intValue(),
               AccountEndpoints::kBadAvatarCode);
-    EXPECT_EQ(post("/api/account/update_profile", {{"avatar", free}}, mother)["code"].intValue(),
+    EXPECT_EQ(post(api::updateProfile.path, {{"avatar", free}}, mother)["code"].intValue(),
               AccountEndpoints::kBadAvatarCode);
     EXPECT_EQ(avatarOf(mother), before);
 }
@@ -593,8 +594,8 @@ TEST_F(UploadEndpointsTest, TheSweepDeletesWhatNothingNamesOnceItsGraceIsOverAnd
     const QString mentioned = stored(photos, 1);
     const QString linked = stored(photos, 2);
     const QString forgotten = stored(photos, 3);
-    ASSERT_EQ(post("/api/account/update_profile", {{"avatar", replacedAvatar}}, mother)["code"].intValue(), 0);
-    ASSERT_EQ(post("/api/account/update_profile", {{"avatar", avatar}}, mother)["code"].intValue(), 0);
+    ASSERT_EQ(post(api::updateProfile.path, {{"avatar", replacedAvatar}}, mother)["code"].intValue(), 0);
+    ASSERT_EQ(post(api::updateProfile.path, {{"avatar", avatar}}, mother)["code"].intValue(), 0);
     const qint64 day = service_days::dayStart(start);
     const FinishStore::Record record{0, 121, 6, AccountEndpoints::kMotherId, day, 20, std::nullopt, recorded, start};
     ASSERT_EQ(store().finishes().record(record), FinishStore::Outcome::Recorded);

@@ -1,4 +1,6 @@
+#include "api/KYEndpoints.h"
 #include "kit/KYAppEvents.h"
+#include "kit/KYRequest.h"
 #include "shell/AppDelegate.h"
 
 #include "courses/KYClassInfoController.h"
@@ -77,7 +79,7 @@ const QString kRedirect = QStringLiteral("https://share.example/callback");
 // What a patch script does to show that it ran.
 const QString kProbeHook = QStringLiteral("patched");
 const QByteArray kScript = "kylum.call('patched', {});";
-const QString kInitInfoPath = QStringLiteral("/api/common/init_info");
+const QString kInitInfoPath = KYRequest::path(api::initInfo);
 
 using SigningKey = testing_support::Ed25519TestKey;
 

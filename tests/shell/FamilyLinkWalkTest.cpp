@@ -8,8 +8,10 @@
 #include "accounts/KYMeController.h"
 #include "accounts/KYMessageCenterController.h"
 #include "accounts/KYSpouseAccountController.h"
+#include "api/KYEndpoints.h"
 #include "kit/KYCommonData.h"
 #include "kit/KYLoading.h"
+#include "kit/KYRequest.h"
 #include "kit/KYTableViewCell.h"
 #include "kit/KYUserInfo.h"
 #include "home/KYHomeCache.h"
@@ -140,7 +142,7 @@ TEST_F(FamilyLinkWalkTest, TheParentsUnlinkAndLinkAgainByARequest) {
     driver.snapshotPng(QStringLiteral("FamilyLinkWalk-05-unlink-confirm.png"));
     driver.tap(*driver.buttonTitled(KYSpouseAccountController::kKeepTitle));
     driver.advance(1);
-    EXPECT_TRUE(service.requestsTo("/api/account/divorce").empty()) << "keeping the link sends nothing";
+    EXPECT_TRUE(service.requestsTo(KYRequest::path(api::divorce)).empty()) << "keeping the link sends nothing";
     driver.tap(*unlink);
     driver.advance(0.5);
     driver.tap(*driver.buttonTitled(KYSpouseAccountController::kConfirmTitle));

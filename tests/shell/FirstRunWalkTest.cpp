@@ -10,7 +10,9 @@
 #include "accounts/KYLoginView.h"
 #include "accounts/KYParentIdentityController.h"
 #include "accounts/KYParentIdentityView.h"
+#include "api/KYEndpoints.h"
 #include "kit/KYLoading.h"
+#include "kit/KYRequest.h"
 #include "kit/KYUserInfo.h"
 #include "kit/NSDateKYAdditions.h"
 #include "home/KYHomeController.h"
@@ -61,8 +63,8 @@ namespace {
 const QString kSecret = QStringLiteral("0123456789abcdefghijABCDEFGHIJ0123456789");
 // A number the service has never seen: it signs up.
 const QString kNewPhone = QStringLiteral("13700003333");
-const QString kSavePath = QStringLiteral("/api/account/filled_up_profile");
-const QString kUserInfoPath = QStringLiteral("/api/account/user_info");
+const QString kSavePath = KYRequest::path(api::filledUpProfile);
+const QString kUserInfoPath = KYRequest::path(api::userInfo);
 constexpr double kPush = NavigationController::kTransitionDuration + 0.02;
 constexpr double kSheet = 0.4 + 0.02;
 constexpr int kYearWheel = 0;

@@ -1,4 +1,6 @@
+#include "api/KYEndpoints.h"
 #include "kit/KYAppEvents.h"
+#include "kit/KYRequest.h"
 #include "shell/KYTabBarController.h"
 
 #include "accounts/KYAuthManager.h"
@@ -189,8 +191,8 @@ TEST_F(KYTabBarControllerTest, AfterASignInTheHomeStackIsThereAtOnceWithNoRefres
 
     driver.advance(KYTabBarController::kUserRefreshDelay + 0.1);
     testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
-    EXPECT_TRUE(service.requestsTo("/api/oauth/token").empty());
-    EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
+    EXPECT_TRUE(service.requestsTo(KYRequest::path(api::token)).empty());
+    EXPECT_TRUE(service.requestsTo(KYRequest::path(api::userInfo)).empty());
 }
 
 TEST_F(KYTabBarControllerTest, PastHalfLifeTheOverlayCoversAnEmptyContainerUntilTheRefreshEnds) {
@@ -201,7 +203,7 @@ TEST_F(KYTabBarControllerTest, PastHalfLifeTheOverlayCoversAnEmptyContainerUntil
     EXPECT_EQ(container->childViewControllerForStatusBarHidden(), nullptr);
 
     ASSERT_TRUE(waitUntil([&] { return container->navigation() != nullptr; }));
-    const auto refresh = service.requestsTo("/api/oauth/token");
+    const auto refresh = service.requestsTo(KYRequest::path(api::token));
     ASSERT_EQ(refresh.size(), 1u);
     EXPECT_EQ(refresh[0]->formField("grant_type"), "refresh_token");
     EXPECT_NE(userStore().accessToken(), oldToken);
@@ -231,10 +233,10 @@ TEST_F(KYTabBarControllerTest, BeforeHalfLifeTheHomeStackIsThereAtOnceAndTheUser
 
     driver.advance(KYTabBarController::kUserRefreshDelay - 0.01);
     testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
-    EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
+    EXPECT_TRUE(service.requestsTo(KYRequest::path(api::userInfo)).empty());
     driver.advance(0.01);
-    EXPECT_TRUE(waitUntil([&] { return !service.requestsTo("/api/account/user_info").empty(); }));
-    EXPECT_TRUE(service.requestsTo("/api/oauth/token").empty());
+    EXPECT_TRUE(waitUntil([&] { return !service.requestsTo(KYRequest::path(api::userInfo)).empty(); }));
+    EXPECT_TRUE(service.requestsTo(KYRequest::path(api::token)).empty());
 }
 
 TEST_F(KYTabBarControllerTest, EveryNewNavigationBarTakesTheAppLook) {
@@ -397,10 +399,10 @@ TEST_F(KYTabBarControllerTest, APushWithoutABodyShowsNothingButIsStillReportedAn
         EXPECT_EQ(postedEvents, c.reported ? std::vector<QString>{"match_request_accepted"} : std::vector<QString>{});
         // The other parent accepted the link: the user record is reloaded.
         if (c.reported) {
-            EXPECT_TRUE(waitUntil([&] { return !service.requestsTo("/api/account/user_info").empty(); }));
+            EXPECT_TRUE(waitUntil([&] { return !service.requestsTo(KYRequest::path(api::userInfo)).empty(); }));
         } else {
             testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
-            EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
+            EXPECT_TRUE(service.requestsTo(KYRequest::path(api::userInfo)).empty());
         }
     }
 }
@@ -522,7 +524,7 @@ TEST_F(KYTabBarControllerTest, ReplacingTheRootReleasesTheContainerWithItsStackA
     // The delayed user refresh went with it.
     driver.advance(KYTabBarController::kUserRefreshDelay);
     testing_support::flushAppRequests(AccountEndpoints::kMotherPhone);
-    EXPECT_TRUE(service.requestsTo("/api/account/user_info").empty());
+    EXPECT_TRUE(service.requestsTo(KYRequest::path(api::userInfo)).empty());
 }
 
 TEST_F(KYTabBarControllerTest, RendersTheHomeStackWithAPushAlertOverIt) {

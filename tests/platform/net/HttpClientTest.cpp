@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include "api/KYEndpoints.h"
 #include "platform/foundation/DeviceClock.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/testing/StreamingHttpServer.h"
@@ -28,7 +29,7 @@ using testing_support::waitUntil;
 
 namespace {
 
-const QString kInitInfo = QStringLiteral("api/common/init_info");
+const QString kInitInfo = QString::fromLatin1(api::initInfo.path).mid(1); // without its leading slash
 const QString kEcho = QStringLiteral("test/echo");
 const QString kSlow = QStringLiteral("test/slow");
 

@@ -1,5 +1,6 @@
 #include "tests/support/service/ServiceRequests.h"
 
+#include "api/KYEndpoints.h"
 #include "service/accounts/AccountEndpoints.h"
 #include "tests/support/TestSupport.h"
 
@@ -44,12 +45,12 @@ Json ServiceRequests::get(const QString& path, const FormParams& query, const QB
 }
 
 Json ServiceRequests::grantFor(const AccountEndpoints& accounts, const QString& clientSecret, const QString& phone) {
-    post("/api/common/send_validation_code", {{"type", "sms"}, {"mobile_phone", phone}});
-    return post("/api/oauth/token", {{"grant_type", "validation_code"},
-                                     {"client_id", AccountEndpoints::kClientId},
-                                     {"client_secret", clientSecret},
-                                     {"username", phone},
-                                     {"validation_code", accounts.validationCodeFor(phone)}});
+    post(api::sendValidationCode.path, {{"type", "sms"}, {"mobile_phone", phone}});
+    return post(api::token.path, {{"grant_type", "validation_code"},
+                                  {"client_id", AccountEndpoints::kClientId},
+                                  {"client_secret", clientSecret},
+                                  {"username", phone},
+                                  {"validation_code", accounts.validationCodeFor(phone)}});
 }
 
 QByteArray ServiceRequests::signIn(const AccountEndpoints& accounts, const QString& clientSecret,
