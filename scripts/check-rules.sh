@@ -27,7 +27,7 @@ app_folders=(kit controls media web accounts courses tasks home shell app)
 # server on a path of no endpoint; the endpoint table must never hold one.
 made_up_paths=(/api/echo /api/slow /api/quiet /api/big /api/held /api/size /api/open /api/x /api/missing
   /api/user /api/user/info
-  /api/test/flush /api/test/screen-request)
+  /api/test/flush /api/test/screen-request /api/status)
 
 sources() {
   git ls-files -- "${@/%//*.h}" "${@/%//*.cpp}"

@@ -745,10 +745,10 @@ TEST_F(FamilyEndpointsTest, ALinkedPairIsOneMotherAndOneFatherInOneFamilyWhateve
                 if (step.kind == PairStep::Kind::Link) {
                     const QString asker = phone.at(xAsks ? 'X' : 'Y');
                     const QString asked = phone.at(xAsks ? 'Y' : 'X');
-                    const Json sent = post(asker, "/api/matching_request/create", {{"mobile_phone", asked}});
+                    const Json sent = post(asker, api::createInvite.path, {{"mobile_phone", asked}});
                     ASSERT_EQ(sent["code"].intValue(), expected) << sent;
                     if (!step.sameRole) {
-                        const Json accepted = post(asked, "/api/matching_request/accept",
+                        const Json accepted = post(asked, api::acceptInvite.path,
                                                    {{"matching_request_id", latestRequestOf(asker)}});
                         ASSERT_EQ(accepted["code"].intValue(), 0) << accepted;
                     }
@@ -756,8 +756,8 @@ TEST_F(FamilyEndpointsTest, ALinkedPairIsOneMotherAndOneFatherInOneFamilyWhateve
                 }
                 const QString who = phone.at(step.who);
                 const bool filledBefore =
-                    get(who, "/api/account/user_info")["user_info"]["filled_up_profile"].boolValue();
-                const Json saved = post(who, "/api/account/filled_up_profile",
+                    get(who, api::userInfo.path)["user_info"]["filled_up_profile"].boolValue();
+                const Json saved = post(who, api::filledUpProfile.path,
                                         {{"gender", step.gender}, {"baby_status", "preparing"}});
                 ASSERT_EQ(saved["code"].intValue(), expected) << step.who << " says " << step.gender << ": " << saved;
                 if (step.sameRole) {
@@ -765,7 +765,7 @@ TEST_F(FamilyEndpointsTest, ALinkedPairIsOneMotherAndOneFatherInOneFamilyWhateve
                     const QString taken =
                         QString::fromUtf8(step.gender == std::string("female") ? "配偶已是妈妈" : "配偶已是爸爸");
                     EXPECT_TRUE(saved["msg"].stringValue().contains(taken)) << saved;
-                    EXPECT_EQ(get(who, "/api/account/user_info")["user_info"]["filled_up_profile"].boolValue(),
+                    EXPECT_EQ(get(who, api::userInfo.path)["user_info"]["filled_up_profile"].boolValue(),
                               filledBefore)
                         << "the refused save wrote nothing";
                 }
@@ -784,7 +784,7 @@ TEST_F(FamilyEndpointsTest, ALinkedPairIsOneMotherAndOneFatherInOneFamilyWhateve
             EXPECT_EQ(store->plan().familyOf(x), store->plan().familyOf(y));
             // Each may read the other's tasks: there are none yet.
             for (const auto& [reader, other] : {std::pair{'X', y}, std::pair{'Y', x}}) {
-                const Json list = get(phone.at(reader), "/api/course/task_list", {{"user_id", QString::number(other)}});
+                const Json list = get(phone.at(reader), api::taskList.path, {{"user_id", QString::number(other)}});
                 EXPECT_EQ(list["code"].intValue(), task_endpoints::kNoMoreWeeksCode) << reader << ": " << list;
             }
         }

@@ -700,7 +700,7 @@ TEST_F(LocalServiceTest, WhenFullAHalfSentRequestMakesRoomOldestFirstAndAnAnswer
     std::vector<std::unique_ptr<RawClient>> halfSent;
     for (int i = 1; i < LocalService::kMaxConnections; ++i) {
         halfSent.push_back(std::make_unique<RawClient>(service));
-        halfSent.back()->say("GET /api/common/init_info HTTP/1.1\r\nHo");
+        halfSent.back()->say("GET " + QByteArray(api::initInfo.path) + " HTTP/1.1\r\nHo");
     }
     ASSERT_TRUE(waitUntil([&] { return service.connectionCount() == LocalService::kMaxConnections; }));
 
@@ -732,12 +732,12 @@ TEST_F(LocalServiceTest, ACallerThatDoesNotShowTheKeyEarlyIsCutSoon) {
 
     RawClient silent(guarded);
     RawClient halfHead(guarded);
-    halfHead.say("GET /api/common/init_info HTTP/1.1\r\n" + hostOf(guarded));
+    halfHead.say("GET " + QByteArray(api::initInfo.path) + " HTTP/1.1\r\n" + hostOf(guarded));
     RawClient shown(guarded);
     shown.say(getRequest(guarded, "/" + kInitInfo.toLatin1(), keyLine));
     EXPECT_TRUE(shown.answer(15).startsWith("HTTP/1.1 200 OK"));
     // Its next request, under way: the key was shown already.
-    shown.say("GET /api/common/init_info HTTP/1.1\r\n" + hostOf(guarded));
+    shown.say("GET " + QByteArray(api::initInfo.path) + " HTTP/1.1\r\n" + hostOf(guarded));
     ASSERT_TRUE(waitUntil([&] { return guarded.connectionCount() >= 4; }));
     const int before = guarded.connectionCount();
 

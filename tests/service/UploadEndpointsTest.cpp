@@ -439,7 +439,7 @@ TEST_F(UploadEndpointsTest, AnUploadsCheckRunsOnTheWorkersAndItsAnswerFollowsIt)
         });
     }));
     // The service answers others meanwhile, and the upload not yet.
-    EXPECT_EQ(get("/api/common/init_info")["code"].intValue(), 0);
+    EXPECT_EQ(get(api::initInfo.path)["code"].intValue(), 0);
     EXPECT_FALSE(upload->hasAnswer());
     EXPECT_FALSE(store().uploads().storedUpload(key).has_value());
 
