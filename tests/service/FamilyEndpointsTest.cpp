@@ -748,25 +748,23 @@ TEST_F(FamilyEndpointsTest, ALinkedPairIsOneMotherAndOneFatherInOneFamilyWhateve
                     const Json sent = post(asker, api::createInvite.path, {{"mobile_phone", asked}});
                     ASSERT_EQ(sent["code"].intValue(), expected) << sent;
                     if (!step.sameRole) {
-                        const Json accepted = post(asked, api::acceptInvite.path,
-                                                   {{"matching_request_id", latestRequestOf(asker)}});
+                        const Json accepted =
+                            post(asked, api::acceptInvite.path, {{"matching_request_id", latestRequestOf(asker)}});
                         ASSERT_EQ(accepted["code"].intValue(), 0) << accepted;
                     }
                     continue;
                 }
                 const QString who = phone.at(step.who);
-                const bool filledBefore =
-                    get(who, api::userInfo.path)["user_info"]["filled_up_profile"].boolValue();
-                const Json saved = post(who, api::filledUpProfile.path,
-                                        {{"gender", step.gender}, {"baby_status", "preparing"}});
+                const bool filledBefore = get(who, api::userInfo.path)["user_info"]["filled_up_profile"].boolValue();
+                const Json saved =
+                    post(who, api::filledUpProfile.path, {{"gender", step.gender}, {"baby_status", "preparing"}});
                 ASSERT_EQ(saved["code"].intValue(), expected) << step.who << " says " << step.gender << ": " << saved;
                 if (step.sameRole) {
                     // Why, in the parent's words: the spouse has that role.
                     const QString taken =
                         QString::fromUtf8(step.gender == std::string("female") ? "配偶已是妈妈" : "配偶已是爸爸");
                     EXPECT_TRUE(saved["msg"].stringValue().contains(taken)) << saved;
-                    EXPECT_EQ(get(who, api::userInfo.path)["user_info"]["filled_up_profile"].boolValue(),
-                              filledBefore)
+                    EXPECT_EQ(get(who, api::userInfo.path)["user_info"]["filled_up_profile"].boolValue(), filledBefore)
                         << "the refused save wrote nothing";
                 }
             }

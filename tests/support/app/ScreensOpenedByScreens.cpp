@@ -88,8 +88,8 @@ std::vector<ScreenOpenedByAScreen> screensOpenedByScreens() {
              sheet->addAction(QStringLiteral("取消"), KYActionSheet::Style::Cancel, {});
              return sheet;
          }},
-        {QStringLiteral("KYCalendarPickerController"), QStringLiteral("KYCalendarPickerController"),
-         Show::Presented, [] { return KYCalendarPickerController::create(); }},
+        {QStringLiteral("KYCalendarPickerController"), QStringLiteral("KYCalendarPickerController"), Show::Presented,
+         [] { return KYCalendarPickerController::create(); }},
         {QStringLiteral("KYPanelController"), QStringLiteral("KYPanelController"), Show::Presented,
          [] {
              auto panel = KYPanelController::panelControllerWithTitle(QStringLiteral("分享到"),
