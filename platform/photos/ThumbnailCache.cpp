@@ -9,6 +9,7 @@
 #include <QColorSpace>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -61,8 +62,16 @@ QImage ThumbnailCache::read(const PhotoAsset& asset, QSize size, PhotoContentMod
     if (path.isEmpty()) {
         return {};
     }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QByteArray data = file.readAll();
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    // The cache writes JPEG and PNG only: the first bytes tell which,
+    // without asking every picture format Qt has.
+    QImageReader reader(&buffer, data.startsWith("\xFF\xD8") ? "jpeg" : "png");
     // The reader decodes into the image it is given when the size and
     // format match (else it makes a new one). What it sets only when the
     // file has it must not stay from the picture before: the colour space
