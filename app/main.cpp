@@ -402,7 +402,10 @@ int main(int argc, char** argv) {
         // after its first frame, while a person takes in the screen that
         // just appeared and before they act on it (nothing moving, so the
         // stop freezes nothing on screen), so that the first page opens at
-        // once. The user agent is registered by then.
+        // once. Its module is mapped from the first frame on, off the main
+        // thread, so that the stop comes as early as it may. The user agent
+        // is registered by then.
+        host.afterFirstFrame([] { platform::WebView::mapEngine(); });
         host.whenFirstStill([] { KYWebViewController::prepareEngine(); });
     }
     if (std::getenv(kBenchExitAfterFirstFrameVariable)) {

@@ -354,17 +354,37 @@ void runFor(int ms) {
     runUntil([&] { return waited.elapsed() >= ms; });
 }
 
+// The app's window host, telling each frame it puts on screen as it does.
+class PresentingHost : public FirstFrameHost {
+public:
+    using FirstFrameHost::FirstFrameHost;
+    std::function<void()> presented;
+
+protected:
+    // FirstFrameHost:
+    void framePresented() override {
+        FirstFrameHost::framePresented();
+        if (presented) {
+            presented();
+        }
+    }
+};
+
 // The app's side: its window host, a navigation stack, and a tap that
-// pushes the web screen, animated. Warm, the engine has started where the
-// app starts it, once the window is still after its first frame.
+// pushes the web screen, animated. Warm, the engine has started as the
+// app starts it (mapped from the first frame, started once the window is
+// still after it). The
+// window's first change after the tap counts when that frame is put on
+// screen (as the bare view's first paint counts when it paints).
 int appFirstPage(bool warm) {
     const platform::ScreenMetrics metrics{kScreenPoints.width(), kScreenPoints.height(), kScale};
     auto window = std::make_shared<platform::Window>(metrics);
     auto nav = std::make_shared<platform::NavigationController>(std::make_shared<KYViewController>());
     window->setRootViewController(nav);
-    FirstFrameHost host(window);
+    PresentingHost host(window);
     bool prepared = false;
     if (warm) {
+        host.afterFirstFrame([] { platform::WebView::mapEngine(); });
         host.whenFirstStill([&prepared] {
             prepared = true;
             KYWebViewController::prepareEngine();
@@ -388,13 +408,15 @@ int appFirstPage(bool warm) {
     auto screen = KYWebViewController::initWithURL(pageUrl().toString());
     const QImage before = host.backingImage().copy();
     FirstPage times;
+    host.presented = [&] {
+        if (!times.changeNs && host.backingImage() != before) {
+            times.changeNs = nowNs();
+        }
+    };
     times.tapNs = nowNs();
     nav->push(screen, true);
     bool seenLoading = false;
     const bool reached = runUntil([&] {
-        if (!times.changeNs && host.backingImage() != before) {
-            times.changeNs = nowNs();
-        }
         const auto& page = screen->webview();
         if (page->isLoading()) {
             seenLoading = true;

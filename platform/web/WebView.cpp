@@ -2,7 +2,6 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppInfo.h"
-#include "platform/foundation/ThreadPriority.h"
 #include "platform/toolkit/controls/ActivityIndicatorView.h"
 #include "platform/toolkit/core/Window.h"
 
@@ -126,12 +125,11 @@ struct WebEngineStart {
     }
 
     void startMapping() {
-        // Asked ahead, the mapping gives way to the interface; for a page
-        // someone is waiting for, it is what they wait for.
-        std::thread([file = WebView::defaultModuleFile(), ahead = waiting.empty()] {
-            if (ahead) {
-                giveWayToInterface();
-            }
+        // At the interface's priority: the engine's start waits for it, and
+        // a lowered thread on a busy machine takes several times as long,
+        // which would put that start later, where a person is more likely
+        // to be touching the window (or waiting for a page).
+        std::thread([file = WebView::defaultModuleFile()] {
             const Mapped mapped = mapModule(file);
             // Straight to Qt's event loop: this is the process's state, not a
             // piece of anyone's work a test might drop from the main queue.
@@ -274,6 +272,10 @@ void WebView::setUserAgent(const QString& userAgent) {
 
 void WebView::trustCertificate(const QByteArray& pem) {
     profileSettings().trustedCertificates.push_back(pem);
+}
+
+void WebView::mapEngine() {
+    WebEngineStart::shared().request();
 }
 
 void WebView::prepareEngine() {

@@ -68,6 +68,9 @@ public:
     // A certificate (PEM) the profile accepts although no authority vouches
     // for it: a test server's. Before the engine starts.
     static void trustCertificate(const QByteArray& pem);
+    // Maps the engine's module off the main thread, and starts nothing:
+    // the main thread's steps wait for prepareEngine() or a view.
+    static void mapEngine();
     // Makes the next view's page ahead of it, empty (which starts its page
     // process), the engine started first where it has not, in its steps.
     // Call it where the profile's stop of the main thread is least in
