@@ -12,7 +12,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QUrl>
@@ -112,9 +111,10 @@ int main(int argc, char** argv) {
         if (!runUntil([&] { return blankLoaded; })) {
             return 1;
         }
-        QElapsedTimer waited;
-        waited.start();
-        runUntil([&] { return waited.elapsed() >= kWarmDelayMs; });
+        // A timer ends the wait: an idle loop wakes for nothing else.
+        QEventLoop wait;
+        QTimer::singleShot(kWarmDelayMs, &wait, &QEventLoop::quit);
+        wait.exec();
     } else {
         blankLoaded = true;
     }

@@ -347,11 +347,12 @@ qint64 nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// Runs the loop for `ms` of real time.
+// Runs the loop for `ms` of real time (a timer ends it: an idle loop
+// wakes for nothing else).
 void runFor(int ms) {
-    QElapsedTimer waited;
-    waited.start();
-    runUntil([&] { return waited.elapsed() >= ms; });
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // The app's window host, telling each frame it puts on screen as it does.
