@@ -20,8 +20,9 @@
 // start and from the tap to the page shown and to its load's end, and
 // from the tap to the first change of the window. The app's side is this
 // program again, in the app's own desktop window host, with a tap that
-// pushes the web screen, animated, as in the app: either at once after
-// its first frame ("cold": the engine starts for the page) or once the
+// pushes the web screen, animated, as in the app (which maps the engine's
+// module from its first frame on): either at once after its first frame
+// ("cold": the engine starts for the page) or once the
 // engine has started where the app starts it (once the window is still
 // after its first frame) and a second more has passed ("warm"). The
 // reference is a plain QWebEngineView in a program of its own
@@ -44,7 +45,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -384,8 +384,9 @@ int appFirstPage(bool warm) {
     window->setRootViewController(nav);
     PresentingHost host(window);
     bool prepared = false;
+    // As the app: the engine's module is mapped from the first frame on.
+    host.afterFirstFrame([] { platform::WebView::mapEngine(); });
     if (warm) {
-        host.afterFirstFrame([] { platform::WebView::mapEngine(); });
         host.whenFirstStill([&prepared] {
             prepared = true;
             KYWebViewController::prepareEngine();
