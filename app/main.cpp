@@ -26,6 +26,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPointF>
 #include <QRandomGenerator>
 #include <QScreen>
 
@@ -82,7 +84,12 @@ constexpr const char* kBenchExitAfterFirstFrameVariable = "KYLUM_BENCH_EXIT_AFTE
 // frame on, for that long, and then prints the longest gap between two of
 // its ticks and ends without tidying up. A gap is the longest the main
 // thread was kept from its event loop: the stall a person would feel.
+// With it, a tap lands on the window kBenchTapSeconds after the first
+// frame, where the status bar is, and the wait before the app got it is
+// printed too.
 constexpr const char* kBenchTimerGapsVariable = "KYLUM_BENCH_TIMER_GAPS";
+constexpr double kBenchTapSeconds = 2.1;
+constexpr QPointF kBenchTapPoint{4, 4};
 
 // How long the exit lets the embedded service finish the request it is
 // answering (or, on a first start, the making of its store).
@@ -330,11 +337,16 @@ int main(int argc, char** argv) {
     const char* timerGapSeconds = std::getenv(kBenchTimerGapsVariable);
     if (timerGapSeconds) {
         auto* probe = new platform::TimerGapProbe(); // lives until the process ends
-        // The web engine's start, which the app puts in the first pause
-        // after the first frame (no input, nothing moving), stops this
-        // thread for most of a second by design: told apart from the
-        // stalls a person would feel.
+        // The web engine's start, which the app puts right after its
+        // first frame, has one step that stops this thread for a few
+        // hundred milliseconds: reported on its own as well.
         probe->setExpectedPause("engine_start", [] { return platform::WebView::engineLoaded(); });
+        const auto mouse = [](QEvent::Type type) {
+            const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            return std::make_unique<QMouseEvent>(type, kBenchTapPoint, kBenchTapPoint, Qt::LeftButton, buttons,
+                                                 Qt::NoModifier);
+        };
+        probe->setTap(&host, kBenchTapSeconds, mouse(QEvent::MouseButtonPress), mouse(QEvent::MouseButtonRelease));
         host.afterFirstFrame([probe, seconds = std::atof(timerGapSeconds)] {
             platform::TimerGapProbe::runThenReportAndExit(probe, seconds);
         });
@@ -385,10 +397,16 @@ int main(int argc, char** argv) {
             delegate.didPaintFirstFrame();
             deliverAfterLaunch(delegate, startMessages);
         });
-        // The web engine's start stops the main thread for about a second:
-        // in the first pause, so that the first page opens at once and
-        // nobody sees the stop. The user agent is registered by then.
-        host.inFirstPause([] { KYWebViewController::prepareEngine(); });
+        // The web engine starts in steps, one of which stops the main
+        // thread for a few hundred milliseconds: once the window is still
+        // after its first frame, while a person takes in the screen that
+        // just appeared and before they act on it (nothing moving, so the
+        // stop freezes nothing on screen), so that the first page opens at
+        // once. Its module is mapped from the first frame on, off the main
+        // thread, so that the stop comes as early as it may. The user agent
+        // is registered by then.
+        host.afterFirstFrame([] { platform::WebView::mapEngine(); });
+        host.whenFirstStill([] { KYWebViewController::prepareEngine(); });
     }
     if (std::getenv(kBenchExitAfterFirstFrameVariable)) {
         host.afterFirstFrame([] {

@@ -33,6 +33,13 @@ void FirstFrameHost::inFirstPause(std::function<void()> work) {
     }
 }
 
+void FirstFrameHost::whenFirstStill(std::function<void()> work) {
+    stillWork_.push_back(std::move(work));
+    if (painted_) {
+        scheduleStillCheck(platform::Scheduler::main().now());
+    }
+}
+
 bool FirstFrameHost::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -79,6 +86,9 @@ void FirstFrameHost::framePresented() {
     if (!pauseWork_.empty()) {
         schedulePauseCheck(now);
     }
+    if (!stillWork_.empty()) {
+        scheduleStillCheck(now);
+    }
 }
 
 void FirstFrameHost::schedulePauseCheck(double at) {
@@ -101,6 +111,30 @@ void FirstFrameHost::checkPause() {
         return;
     }
     for (auto& work : std::exchange(pauseWork_, {})) {
+        work();
+    }
+}
+
+void FirstFrameHost::scheduleStillCheck(double at) {
+    auto& scheduler = platform::Scheduler::main();
+    stillCheck_ = scheduler.scheduleAfter(std::max(0.0, at - scheduler.now()), [this] { checkStill(); });
+}
+
+void FirstFrameHost::checkStill() {
+    const double now = platform::Scheduler::main().now();
+    if (lastInputAt_ >= firstFrameAt_) {
+        for (auto& work : std::exchange(stillWork_, {})) {
+            pauseWork_.push_back(std::move(work));
+        }
+        schedulePauseCheck(now);
+        return;
+    }
+    const double lastFrame = recentFrames_.empty() ? firstFrameAt_ : recentFrames_.back();
+    if (buttonDown_ || now - lastFrame < kStillSeconds) {
+        scheduleStillCheck(std::max(now + kPauseCheckSeconds / 4, lastFrame + kStillSeconds));
+        return;
+    }
+    for (auto& work : std::exchange(stillWork_, {})) {
         work();
     }
 }

@@ -26,6 +26,9 @@ public:
     static constexpr double kPauseFramesPerSecond = 3;
     // How often the host looks again while the window is busy.
     static constexpr double kPauseCheckSeconds = 0.25;
+    // Still: this long with no frame put on screen, no input and no button
+    // held down.
+    static constexpr double kStillSeconds = 0.25;
 
     using platform::WindowHost::WindowHost;
 
@@ -35,6 +38,11 @@ public:
     // Runs once, on the main queue, at the first pause that follows the
     // first frame (its whole length after it).
     void inFirstPause(std::function<void()> work);
+    // Runs once, on the main queue, as soon as the window has been still
+    // after its first frame: a person takes in the screen that just
+    // appeared, and has not acted on it yet. Anyone who has touched the
+    // window since the first frame is using it: then at the first pause.
+    void whenFirstStill(std::function<void()> work);
     bool hasPaintedFirstFrame() const { return painted_; }
     // The first frame as painted (device pixel ratio = the window's scale);
     // null before it.
@@ -50,10 +58,13 @@ protected:
 private:
     void checkPause();
     void schedulePauseCheck(double at);
+    void checkStill();
+    void scheduleStillCheck(double at);
 
     bool painted_ = false;
     std::vector<std::function<void()>> waiting_;
     std::vector<std::function<void()>> pauseWork_;
+    std::vector<std::function<void()>> stillWork_;
     // On the main scheduler's clock: the first frame, the latest input and
     // the frames of the last kPauseSeconds.
     double firstFrameAt_ = 0;
@@ -61,6 +72,7 @@ private:
     bool buttonDown_ = false;
     std::deque<double> recentFrames_;
     platform::Subscription pauseCheck_;
+    platform::Subscription stillCheck_;
 };
 
 // A picture of a screen as a PNG, made for speed rather than size: no

@@ -54,8 +54,8 @@ public:
 
     static std::shared_ptr<KYWebViewController> initWithURL(const QString& url);
     // Starts the web engine ahead of the first page, with the registered
-    // user agent: for a pause in which the main thread may stop for a
-    // second unnoticed (see WebView::prepareEngine).
+    // user agent: for a moment in which the main thread may stop for a few
+    // hundred milliseconds unnoticed (see WebView::prepareEngine).
     static void prepareEngine();
     // Routing: the page address under "url"; no screen without one.
     static std::shared_ptr<KYViewController> initWithParams(const platform::Json& params);

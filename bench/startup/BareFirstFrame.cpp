@@ -14,12 +14,14 @@
 #include "platform/diagnostics/TimerGapProbe.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QTimer>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <unistd.h>
@@ -33,6 +35,9 @@ constexpr int kHeight = 667;
 constexpr int kTextInset = 16;
 constexpr int kTextTop = 100;
 constexpr int kTextHeight = 40;
+// The app's tap (app/main.cpp): this long after the first frame, here.
+constexpr double kTapSeconds = 2.1;
+constexpr QPointF kTapPoint{4, 4};
 
 class FirstFrameWindow : public QRasterWindow {
 public:
@@ -69,10 +74,18 @@ int main(int argc, char** argv) {
         gapSeconds = arguments[3].toDouble();
     }
     const bool quit = arguments.size() > 2 && arguments[2] == QLatin1String("--quit");
-    FirstFrameWindow window(arguments.size() > 1 ? arguments[1] : QString(), [gapSeconds, quit] {
+    FirstFrameWindow* window = nullptr;
+    FirstFrameWindow shown(arguments.size() > 1 ? arguments[1] : QString(), [&window, gapSeconds, quit] {
         if (gapSeconds > 0) {
-            // The same probe as the app's.
-            platform::TimerGapProbe::runThenReportAndExit(new platform::TimerGapProbe(), gapSeconds);
+            // The same probe as the app's, with the same tap.
+            auto* probe = new platform::TimerGapProbe();
+            const auto mouse = [](QEvent::Type type) {
+                const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+                return std::make_unique<QMouseEvent>(type, kTapPoint, kTapPoint, Qt::LeftButton, buttons,
+                                                     Qt::NoModifier);
+            };
+            probe->setTap(window, kTapSeconds, mouse(QEvent::MouseButtonPress), mouse(QEvent::MouseButtonRelease));
+            platform::TimerGapProbe::runThenReportAndExit(probe, gapSeconds);
             return;
         }
         if (quit) {
@@ -84,6 +97,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         ::_exit(0);
     });
-    window.show();
+    window = &shown;
+    shown.show();
     return QGuiApplication::exec();
 }

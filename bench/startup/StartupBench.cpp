@@ -31,9 +31,12 @@
 // machine itself stood still (support/MachineStalls.h): each start's
 // longest gap is reported as it was and with those stalls taken out, as
 // p50, p99 and max over the runs (a frame is 16 ms). The gap in which
-// the web engine starts, which the app puts in the first pause after its
-// first frame (two seconds with no input and nothing moving) on purpose,
-// is reported on a line of its own and left out of those. Last,
+// the web engine's profile starts (the app starts the engine once its
+// window is still after its first frame) counts with the others and is
+// also reported on a line of its own. Each start, the app's and the bare
+// program's alike, gets a tap 2.1 s after its first frame, posted from a
+// thread of its own as input comes in: the time until the main thread
+// took it is reported as the tap's wait. Last,
 // one signed-in and one first start run under strace, which counts fsync
 // and rename calls by thread: the main thread must make none (the
 // benchmark fails otherwise).
@@ -85,6 +88,9 @@ constexpr int kDefaultRuns = 40;
 constexpr int kWarmUpRuns = 2;
 constexpr int kDefaultGapRuns = 20;
 constexpr double kDefaultGapSeconds = 4;
+// When the app and the bare program tap themselves after their first frame
+// (app/main.cpp, BareFirstFrame.cpp).
+constexpr double kTapSeconds = 2.1;
 // Stalls of the machine as long as this are counted in the report.
 constexpr std::int64_t kMachineStallReportNs = 10000000;
 
@@ -320,9 +326,12 @@ struct Gap {
     double ms = 0;
     double ownMs = 0;
     double cpuMs = 0;
-    // The gap in which the web engine started, in the first pause after
-    // the first frame, apart from the others (0: it did not start).
+    // The gap in which the web engine started, also counted above (0: it
+    // did not start).
     double engineMs = 0;
+    // How long the tap 2.1 s after the first frame waited for the main
+    // thread (negative: it never got there).
+    double tapWaitMs = -1;
 };
 
 // The process lists its gaps over a few milliseconds as CLOCK_MONOTONIC
@@ -371,6 +380,9 @@ std::optional<Gap> longestGap(const Side& side, const std::string& text, double 
     Gap gap{longest, longestOwnGapMs(*output, longest, machine), std::stod(match[2].str())};
     if (std::smatch engine; std::regex_search(*output, engine, std::regex("engine_start_ms=([0-9.]+)"))) {
         gap.engineMs = std::stod(engine[1].str());
+    }
+    if (std::smatch tap; std::regex_search(*output, tap, std::regex("tap_wait_ms=(-?[0-9.]+)"))) {
+        gap.tapWaitMs = std::stod(tap[1].str());
     }
     return gap;
 }
@@ -724,6 +736,8 @@ int main(int argc, char** argv) {
     struct Gaps {
         std::vector<double> ms, ownMs, cpuMs;
         std::vector<double> engineMs; // of the runs where the engine started
+        std::vector<double> tapWaitMs;
+        int tapsLost = 0;
     } signedInGaps, introGaps, bareGaps;
     const bench::MachineStalls machine;
     const std::int64_t gapsFrom = bench::MachineStalls::monotonicNs();
@@ -741,6 +755,11 @@ int main(int argc, char** argv) {
             gaps->cpuMs.push_back(gap.cpuMs);
             if (gap.engineMs > 0) {
                 gaps->engineMs.push_back(gap.engineMs);
+            }
+            if (gap.tapWaitMs >= 0) {
+                gaps->tapWaitMs.push_back(gap.tapWaitMs);
+            } else {
+                ++gaps->tapsLost;
             }
         }
     }
@@ -763,16 +782,32 @@ int main(int argc, char** argv) {
     gapRow("signed in, home from cache", signedInGaps);
     gapRow("fresh user, the intro's video starts", introGaps);
     gapRow("bare Qt, idle (reference)", bareGaps);
-    std::printf("The web engine's start in the first pause after the first frame (2 s with no input and nothing\n"
-                "moving), left out of the gaps above: the runs in which it started, and its gap\n");
+    std::printf("The gap in which the web engine's profile started (counted above too; the app starts the engine\n"
+                "once its window is still after the first frame): the runs in which it started, and its gap\n");
     for (const auto& [label, gaps] : {std::pair{"signed in, home from cache", &signedInGaps},
                                       {"fresh user, the intro's video starts", &introGaps}}) {
         if (gaps->engineMs.empty()) {
             std::printf("  %-40s %3d of %d runs\n", label, 0, gapRuns);
         } else {
-            std::printf("  %-40s %3zu of %d runs, p50 %.2f, max %.2f ms\n", label, gaps->engineMs.size(), gapRuns,
-                        p(gaps->engineMs, 0.5), p(gaps->engineMs, 1.0));
+            std::printf("  %-40s %3zu of %d runs, p50 %.2f, p99 %.2f, max %.2f ms\n", label, gaps->engineMs.size(),
+                        gapRuns, p(gaps->engineMs, 0.5), p(gaps->engineMs, 0.99), p(gaps->engineMs, 1.0));
         }
+    }
+    std::printf("The wait of a tap %.1f s after the first frame, until the main thread took it\n", kTapSeconds);
+    std::printf("  %-40s %9s %9s %9s\n", "", "p50", "p99", "max");
+    for (const auto& [label, gaps] : {std::pair{"signed in, home from cache", &signedInGaps},
+                                      {"fresh user, the intro's video starts", &introGaps},
+                                      {"bare Qt, idle (reference)", &bareGaps}}) {
+        if (gaps->tapWaitMs.empty()) {
+            std::printf("  %-40s no tap arrived\n", label);
+            continue;
+        }
+        std::printf("  %-40s %9.2f %9.2f %9.2f   ms", label, p(gaps->tapWaitMs, 0.5), p(gaps->tapWaitMs, 0.99),
+                    p(gaps->tapWaitMs, 1.0));
+        if (gaps->tapsLost > 0) {
+            std::printf(" (%d of %d taps never arrived)", gaps->tapsLost, gapRuns);
+        }
+        std::printf("\n");
     }
 
     // Durable writes and renames by thread.

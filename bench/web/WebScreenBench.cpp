@@ -15,17 +15,20 @@
 // reported apart (first_*_ms).
 //
 // The first page of a run (BM_FirstPageOfARun) is measured in processes of
-// its own, this program started again for each (--first-page-runs=N
-// rounds, 8 by default): from the tap (an animated push, as in the app) to
-// the first change of the window, to the page shown and to its load's end.
-// The app's side runs in the app's own desktop window host and opens the
-// page either at once after its first frame ("cold": the engine starts
-// for the page) or once the engine has started in the first pause after
-// the first frame, as the app does, and a second more has passed
-// ("warm"). The bare side makes its first item at the tap (cold: the
-// engine starts for it), or makes it ahead, empty, and loads the page in
-// it a second later (warm, as the app's pause does); its first change is
-// its scene's first frame. The rounds take the four sides in turn.
+// its own, each started for one open (--first-page-runs=N rounds, 8 by
+// default; the rounds take the four sides in turn), from the process's
+// start and from the tap to the page shown and to its load's end, and
+// from the tap to the first change of the window. The app's side is this
+// program again, in the app's own desktop window host, with a tap that
+// pushes the web screen, animated, as in the app (which maps the engine's
+// module from its first frame on): either at once after its first frame
+// ("cold": the engine starts for the page) or once the
+// engine has started where the app starts it (once the window is still
+// after its first frame) and a second more has passed ("warm"). The
+// reference is a plain QWebEngineView in a program of its own
+// (kylum_bare_web_view, BareWebView.cpp), its "tap" the moment it makes
+// its view and asks for the page: cold, the engine starts for it; warm, a
+// blank page has started the engine a second before.
 #include "kit/KYViewController.h"
 #include "platform/foundation/AppIdentity.h"
 #include "platform/foundation/UserDefaults.h"
@@ -36,12 +39,12 @@
 #include "shell/FirstFrame.h"
 #include "support/FrameStats.h"
 #include "web/KYWebViewController.h"
+#include "PageProbe.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -71,39 +74,13 @@
 
 namespace {
 
+using namespace web_bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kOpens = 25;
 constexpr int kStepTimeoutMs = 30000;
 constexpr double kScale = 2;
 constexpr QSizeF kScreenPoints{375, 667};
-// Where the page's own background shows: near the bottom right corner of
-// the page, away from its text.
-constexpr QPointF kProbeFromBottomRight{6, 6};
-// Where the page's heading is, in points from the page's top left corner.
-constexpr QRectF kHeadingBand{16, 16, 280, 44};
-const QColor kPageColour(0x2E, 0x8B, 0x57);
-
-const char kPageHtml[] = R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
-<title>亲子共读</title>
-<style>
-html, body { margin: 0; height: 100%; background: #2e8b57; color: #fff; font: 16px sans-serif; }
-section { padding: 12px 16px; }
-h1 { font-size: 20px; }
-li { margin: 6px 0; }
-</style></head>
-<body><section>
-<h1>和宝宝一起认识颜色和形状</h1>
-<p>每天十五分钟，和孩子一起读一本书、玩一个游戏。</p>
-<ul>
-<li>红色的苹果，圆圆的。</li><li>黄色的香蕉，弯弯的。</li><li>绿色的树叶，尖尖的。</li>
-<li>蓝色的天空，大大的。</li><li>白色的云朵，软软的。</li><li>黑色的小猫，喵喵叫。</li>
-</ul>
-<p id="done">读完了，给宝宝一个拥抱。</p>
-</section></body></html>
-)";
-
 // The page, written once into a folder of its own.
 const QUrl& pageUrl() {
     static QTemporaryDir folder;
@@ -117,34 +94,6 @@ const QUrl& pageUrl() {
         return QUrl::fromLocalFile(path);
     }();
     return url;
-}
-
-// Whether `image` shows the page in `page` (device pixels): its background
-// near the bottom right corner and, in the band of its heading, the white
-// of the heading's text. A frame of the background alone is not yet the
-// page a person came for.
-bool showsPage(const QImage& image, const QRectF& page, double scale) {
-    const auto near = [](QRgb seen, QColor wanted, int slack) {
-        return std::abs(qRed(seen) - wanted.red()) <= slack && std::abs(qGreen(seen) - wanted.green()) <= slack
-               && std::abs(qBlue(seen) - wanted.blue()) <= slack;
-    };
-    const QPoint probe = (page.bottomRight() - kProbeFromBottomRight * scale).toPoint();
-    if (image.isNull() || !image.rect().contains(probe) || !near(image.pixel(probe), kPageColour, 3)) {
-        return false;
-    }
-    const QRect band = QRectF(page.topLeft() + kHeadingBand.topLeft() * scale, kHeadingBand.size() * scale)
-                           .toAlignedRect()
-                           .intersected(image.rect());
-    const QImage pixels = image.copy(band).convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < pixels.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        for (int x = 0; x < pixels.width(); ++x) {
-            if (near(line[x], Qt::white, 16)) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 // Runs the loop until `done` holds, checking it each time the loop is
@@ -382,38 +331,64 @@ constexpr int kDefaultFirstPageRuns = 8;
 // this long: a person reading the screen before tapping.
 constexpr int kWarmTapDelayMs = 1000;
 const char* const kFirstPageSides[] = {"app-cold", "bare-cold", "app-warm", "bare-warm"};
+constexpr int kChildTimeoutMs = 120000;
 
+// One side's moments, CLOCK_MONOTONIC nanoseconds (the steady clock's): the
+// tap (the bare view's: its view made and the page asked), the first
+// change of the window after it, the page shown and its load's end.
 struct FirstPage {
-    double changeMs = 0;
-    double shownMs = 0;
-    double loadedMs = 0;
+    qint64 tapNs = 0;
+    qint64 changeNs = 0;
+    qint64 shownNs = 0;
+    qint64 loadedNs = 0;
 };
 
-void printFirstPage(const char* side, const FirstPage& times) {
-    std::printf("first-page side=%s change_ms=%.2f shown_ms=%.2f loaded_ms=%.2f\n", side, times.changeMs, times.shownMs,
-                times.loadedMs);
-    std::fflush(stdout);
+qint64 nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// Runs the loop for `ms` of real time.
+// Runs the loop for `ms` of real time (a timer ends it: an idle loop
+// wakes for nothing else).
 void runFor(int ms) {
-    QElapsedTimer waited;
-    waited.start();
-    runUntil([&] { return waited.elapsed() >= ms; });
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
+
+// The app's window host, telling each frame it puts on screen as it does.
+class PresentingHost : public FirstFrameHost {
+public:
+    using FirstFrameHost::FirstFrameHost;
+    std::function<void()> presented;
+
+protected:
+    // FirstFrameHost:
+    void framePresented() override {
+        FirstFrameHost::framePresented();
+        if (presented) {
+            presented();
+        }
+    }
+};
 
 // The app's side: its window host, a navigation stack, and a tap that
-// pushes the web screen, animated.
+// pushes the web screen, animated. Warm, the engine has started as the
+// app starts it (mapped from the first frame, started once the window is
+// still after it). The
+// window's first change after the tap counts when that frame is put on
+// screen (as the bare view's first paint counts when it paints).
 int appFirstPage(bool warm) {
     const platform::ScreenMetrics metrics{kScreenPoints.width(), kScreenPoints.height(), kScale};
     auto window = std::make_shared<platform::Window>(metrics);
     auto nav = std::make_shared<platform::NavigationController>(std::make_shared<KYViewController>());
     window->setRootViewController(nav);
-    FirstFrameHost host(window);
-    bool paused = false;
+    PresentingHost host(window);
+    bool prepared = false;
+    // As the app: the engine's module is mapped from the first frame on.
+    host.afterFirstFrame([] { platform::WebView::mapEngine(); });
     if (warm) {
-        host.inFirstPause([&paused] {
-            paused = true;
+        host.whenFirstStill([&prepared] {
+            prepared = true;
             KYWebViewController::prepareEngine();
         });
     }
@@ -423,93 +398,88 @@ int appFirstPage(bool warm) {
         return 1;
     }
     if (warm) {
-        if (!runUntil([&] { return paused && platform::WebView::engineLoaded(); })) {
+        if (!runUntil([&] { return prepared && platform::WebView::engineLoaded(); })) {
             return 1;
         }
         runFor(kWarmTapDelayMs);
     }
     if (platform::WebView::engineLoaded() != warm) {
-        std::fprintf(stderr, "the engine %s\n", warm ? "did not start in the pause" : "started before the tap");
+        std::fprintf(stderr, "the engine %s\n", warm ? "did not start ahead" : "started before the tap");
         return 1;
     }
     auto screen = KYWebViewController::initWithURL(pageUrl().toString());
     const QImage before = host.backingImage().copy();
-    const Clock::time_point start = Clock::now();
+    FirstPage times;
+    host.presented = [&] {
+        if (!times.changeNs && host.backingImage() != before) {
+            times.changeNs = nowNs();
+        }
+    };
+    times.tapNs = nowNs();
     nav->push(screen, true);
-    std::optional<Clock::time_point> changed;
-    std::optional<Clock::time_point> shown;
-    std::optional<Clock::time_point> loaded;
     bool seenLoading = false;
     const bool reached = runUntil([&] {
-        if (!changed && host.backingImage() != before) {
-            changed = Clock::now();
-        }
         const auto& page = screen->webview();
         if (page->isLoading()) {
             seenLoading = true;
-        } else if (seenLoading && !loaded) {
-            loaded = Clock::now();
+        } else if (seenLoading && !times.loadedNs) {
+            times.loadedNs = nowNs();
         }
         const QRectF pageRect(page->convertPointTo(QPointF(0, 0), nullptr) * kScale, page->bounds().size() * kScale);
-        if (!shown && showsPage(host.backingImage(), pageRect, kScale)) {
-            shown = Clock::now();
+        if (!times.shownNs && showsPage(host.backingImage(), pageRect, kScale)) {
+            times.shownNs = nowNs();
         }
-        return changed && shown && loaded;
+        return times.changeNs && times.shownNs && times.loadedNs;
     });
     if (!reached) {
         std::fprintf(stderr, "the page did not load or show in the web screen\n");
         return 1;
     }
-    printFirstPage(warm ? "app-warm" : "app-cold",
-                   FirstPage{msSince(start, *changed), msSince(start, *shown), msSince(start, *loaded)});
+    std::printf("first-page tap_ns=%lld change_ns=%lld shown_ns=%lld loaded_ns=%lld\n",
+                static_cast<long long>(times.tapNs), static_cast<long long>(times.changeNs),
+                static_cast<long long>(times.shownNs), static_cast<long long>(times.loadedNs));
+    std::fflush(stdout);
     // Straight out, as a person closing the app would not wait for a tidy end.
     ::_exit(0);
 }
 
-// The reference's side: the bare item of openBare(), first of the process;
-// warm, after a hidden blank page has started the engine as the app's does.
-int bareFirstPage(bool warm) {
-    std::optional<OpenTimes> times;
-    if (warm) {
-        // The engine started for an item made ahead, with nothing to show
-        // (which starts its page process), as the app's pause does; the
-        // page opens in that item.
-        const auto page = makeBarePage();
-        if (!page) {
-            return 1;
-        }
-        runFor(kWarmTapDelayMs);
-        // Its blank page drawn, as the app's window has drawn its screen:
-        // the scene asks for a frame once until one is drawn, so one asked
-        // for while nobody drew would hide every later change.
-        (void)page->window->grabWindow();
-        times = openBareIn(*page, Clock::now());
-    } else {
-        times = openBare(true);
-    }
-    if (!times) {
-        return 1;
-    }
-    printFirstPage(warm ? "bare-warm" : "bare-cold", FirstPage{times->changeMs, times->frameMs, times->loadMs});
-    ::_exit(0);
-}
+// Runs one side in a process of its own: the app's through this program
+// again, the bare view's through its own program. Its moments and when the
+// process was started, if it ran.
+struct FirstPageRun {
+    qint64 startNs = 0;
+    FirstPage times;
+};
 
-// Runs this program again as `side`; the times it printed, if it did.
-std::optional<FirstPage> runFirstPageChild(const QString& side) {
+std::optional<FirstPageRun> runFirstPageChild(const std::string& side) {
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kFirstPageChildArgument) + side});
-    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(side), child.readAllStandardError().right(2000).constData());
+    QString program = QCoreApplication::applicationFilePath();
+    QStringList arguments{QString::fromLatin1(kFirstPageChildArgument) + QString::fromStdString(side)};
+    if (side.rfind("bare-", 0) == 0) {
+        program = QStringLiteral(KYLUM_BARE_WEB_VIEW_BINARY);
+        arguments = QStringList{pageUrl().toString()};
+        if (side == "bare-warm") {
+            arguments << QStringLiteral("--warm");
+        }
+    }
+    FirstPageRun run;
+    run.startNs = nowNs();
+    child.start(program, arguments);
+    if (!child.waitForFinished(kChildTimeoutMs) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s: %s\n", side.c_str(), child.readAllStandardError().right(2000).constData());
         return std::nullopt;
     }
     static const QRegularExpression line(
-        QStringLiteral("first-page side=(\\S+) change_ms=([0-9.]+) shown_ms=([0-9.]+) loaded_ms=([0-9.]+)"));
+        QStringLiteral("first-page tap_ns=([0-9]+) change_ns=([0-9]+) shown_ns=([0-9]+) loaded_ns=([0-9]+)"));
     const auto match = line.match(QString::fromUtf8(child.readAllStandardOutput()));
-    if (!match.hasMatch() || match.captured(1) != side) {
+    if (!match.hasMatch()) {
         return std::nullopt;
     }
-    return FirstPage{match.captured(2).toDouble(), match.captured(3).toDouble(), match.captured(4).toDouble()};
+    run.times = FirstPage{match.captured(1).toLongLong(), match.captured(2).toLongLong(),
+                          match.captured(3).toLongLong(), match.captured(4).toLongLong()};
+    return run;
 }
 
 int& firstPageRuns() {
@@ -517,47 +487,58 @@ int& firstPageRuns() {
     return runs;
 }
 
+// From the process's start, or from the tap, to one of its moments.
+struct FirstPageSpan {
+    const char* name;
+    bool fromStart;
+    qint64 FirstPage::*to;
+};
+constexpr FirstPageSpan kFirstPageSpans[] = {
+    {"change_from_tap", false, &FirstPage::changeNs},  {"shown_from_tap", false, &FirstPage::shownNs},
+    {"loaded_from_tap", false, &FirstPage::loadedNs},  {"shown_from_start", true, &FirstPage::shownNs},
+    {"loaded_from_start", true, &FirstPage::loadedNs},
+};
+
 void BM_FirstPageOfARun(benchmark::State& state) {
-    std::map<std::string, std::vector<FirstPage>> seen;
+    std::map<std::string, std::vector<FirstPageRun>> seen;
     for (auto _ : state) {
         for (int round = 0; round < firstPageRuns(); ++round) {
             for (const char* side : kFirstPageSides) {
-                const auto times = runFirstPageChild(QString::fromLatin1(side));
-                if (!times) {
+                const auto run = runFirstPageChild(side);
+                if (!run) {
                     state.SkipWithError((std::string("the first page did not open: ") + side).c_str());
                     return;
                 }
-                seen[side].push_back(*times);
+                seen[side].push_back(*run);
             }
         }
     }
-    const auto percentile = [&](const char* side, double FirstPage::*field, double p) {
+    const auto percentile = [&](const std::string& side, const FirstPageSpan& span, double p) {
         std::vector<double> values;
-        for (const FirstPage& times : seen[side]) {
-            values.push_back(times.*field);
+        for (const FirstPageRun& run : seen[side]) {
+            const qint64 from = span.fromStart ? run.startNs : run.times.tapNs;
+            values.push_back(double(run.times.*span.to - from) / 1e6);
         }
         return bench::FrameStats::percentile(values, p);
     };
-    const std::pair<const char*, double FirstPage::*> fields[] = {
-        {"change", &FirstPage::changeMs}, {"shown", &FirstPage::shownMs}, {"loaded", &FirstPage::loadedMs}};
     for (const char* side : kFirstPageSides) {
-        for (const auto& [name, field] : fields) {
-            state.counters[std::string(side) + "_" + name + "_p50_ms"] = percentile(side, field, 0.5);
-            state.counters[std::string(side) + "_" + name + "_p99_ms"] = percentile(side, field, 0.99);
+        for (const FirstPageSpan& span : kFirstPageSpans) {
+            state.counters[std::string(side) + "_" + span.name + "_p50_ms"] = percentile(side, span, 0.5);
+            state.counters[std::string(side) + "_" + span.name + "_p99_ms"] = percentile(side, span, 0.99);
         }
     }
-    // The app against the bare engine, page shown and loaded, at p50 and
-    // p99: the goal is at most 1.5.
+    // The app against the bare view, page shown and loaded, from the start
+    // and from the tap, at p50 and p99: the goal is at most 1.5.
     for (const char* temperature : {"cold", "warm"}) {
         const std::string app = std::string("app-") + temperature;
         const std::string bare = std::string("bare-") + temperature;
-        for (const auto& [name, field] : fields) {
-            if (field == &FirstPage::changeMs) {
+        for (const FirstPageSpan& span : kFirstPageSpans) {
+            if (span.to == &FirstPage::changeNs) {
                 continue;
             }
             for (const auto& [label, p] : {std::pair{"p50", 0.5}, std::pair{"p99", 0.99}}) {
-                state.counters[std::string(temperature) + "_" + name + "_" + label + "_ratio"] =
-                    percentile(app.c_str(), field, p) / percentile(bare.c_str(), field, p);
+                state.counters[std::string(temperature) + "_" + span.name + "_" + label + "_ratio"] =
+                    percentile(app, span, p) / percentile(bare, span, p);
             }
         }
     }
@@ -638,13 +619,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(count, rest.data());
     platform::AppIdentity::set({QStringLiteral("kylum-bench"), QStringLiteral("KYLUM_BENCH_")});
     if (!child.empty()) {
-        const bool warm = child.find("warm") != std::string::npos;
-        if (child.rfind("app-", 0) == 0) {
-            return appFirstPage(warm);
-        }
-        // The reference's program maps the engine's libraries when it
-        // starts, as a program linked with them does.
-        return bareFirstPage(warm);
+        return appFirstPage(child == "app-warm");
     }
     benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();

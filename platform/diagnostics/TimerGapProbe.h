@@ -14,10 +14,13 @@
 // meanwhile.
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,13 +38,19 @@ public:
     };
 
     TimerGapProbe();
+    ~TimerGapProbe();
     TimerGapProbe(const TimerGapProbe&) = delete;
     TimerGapProbe& operator=(const TimerGapProbe&) = delete;
 
     // A stop the program makes on purpose (the web engine's start, say):
-    // the gap at whose end `happened` first returns true is kept apart
-    // under `name` and left out of the others. Set before start().
+    // the gap at whose end `happened` first returns true is reported under
+    // `name` as well, and counts with the others. Set before start().
     void setExpectedPause(std::string name, std::function<bool()> happened);
+    // A tap `seconds` after start(), sent from a thread of its own as input
+    // comes in: `press` and `release` posted to `target`. Its wait is the
+    // time from the post until `target` gets the press. Set before start(),
+    // once; `target` outlives the probe.
+    void setTap(QObject* target, double seconds, std::unique_ptr<QEvent> press, std::unique_ptr<QEvent> release);
 
     // Starts over: forgets what an earlier run saw.
     void start();
@@ -57,9 +66,12 @@ public:
     // The expected pause's gap and its CPU time (0: it did not happen).
     qint64 expectedPauseNs() const { return pauseGap_; }
     qint64 expectedPauseCpuNs() const { return pauseCpu_; }
+    // How long the tap waited (-1: it did not arrive).
+    qint64 tapWaitNs() const { return tapWait_.load(); }
 
     // What the start-up benchmark reads: a "timer-gap-spans:" line with the
-    // listed gaps, and a "timer-gaps:" line with the figures.
+    // listed gaps, and a "timer-gaps:" line with the figures (the tap's
+    // wait among them, where one was set).
     std::string report() const;
 
     // From now on, for `seconds`, then prints report() to standard output
@@ -70,7 +82,10 @@ public:
     static qint64 monotonicNs();
 
 private:
+    class TapWatch;
+
     void tick();
+    void sendTap();
 
     QTimer timer_;
     QElapsedTimer clock_;
@@ -88,6 +103,13 @@ private:
     bool pauseSeen_ = false;
     qint64 pauseGap_ = 0;
     qint64 pauseCpu_ = 0;
+    QObject* tapTarget_ = nullptr;
+    double tapSeconds_ = 0;
+    std::unique_ptr<QEvent> tapPress_;
+    std::unique_ptr<QEvent> tapRelease_;
+    std::unique_ptr<TapWatch> tapWatch_;
+    std::atomic<qint64> tapPosted_{-1}; // CLOCK_MONOTONIC
+    std::atomic<qint64> tapWait_{-1};
 };
 
 } // namespace platform

@@ -89,8 +89,18 @@ public:
     virtual void setEvents(WebPageEvents events) = 0;
 };
 
-// The module's one entry point, looked up by this name. Answers null (with
-// the reason in `failure`) when the engine cannot run in this process.
+// The engine's start, in steps each of which the caller runs on a turn of
+// its own, in this order, so that input is handled between them: the scene
+// that makes the pages' items (Qt Quick's engine, the page component
+// compiled), then the profile, which starts the engine's browser process.
+// False (with the reason in `failure`) when the engine cannot run.
+enum class WebEngineStartStep { Scene, Profile };
+using WebEngineStarter = bool (*)(const WebProfileSettings& profile, WebEngineStartStep step, QString* failure);
+inline constexpr const char* kWebEngineStarterName = "kylum_start_web_engine";
+
+// Makes a page, starting whatever of the engine the steps have not. Answers
+// null (with the reason in `failure`) when the engine cannot run in this
+// process.
 using WebPageBackendFactory = WebPageBackend* (*)(const WebProfileSettings& profile, WebPageEvents events,
                                                   QString* failure);
 inline constexpr const char* kWebPageBackendFactoryName = "kylum_make_web_page";

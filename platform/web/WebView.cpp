@@ -2,13 +2,10 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/AppInfo.h"
-#include "platform/foundation/ThreadPriority.h"
 #include "platform/toolkit/controls/ActivityIndicatorView.h"
-#include "platform/toolkit/core/Animator.h"
 #include "platform/toolkit/core/Window.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLibrary>
 #include <QPainter>
 #include <QTimer>
@@ -23,10 +20,10 @@ namespace platform {
 
 namespace {
 
-// A view waiting for the engine checks this often whether its window still
-// moves it, and waits at most this long for it to stop.
-constexpr int kSettleCheckMs = 16;
-constexpr int kMaxSettleWaitMs = 1000;
+// The engine's start runs in steps, each on a turn of the event loop of
+// its own: the input that came meanwhile, the timers due and the frame
+// that shows a new view go in between.
+constexpr int kStepGapMs = 1;
 
 // The profile's settings, fixed when the engine starts.
 WebProfileSettings& profileSettings() {
@@ -51,6 +48,7 @@ QString engineRefusal() {
 struct Mapped {
     QLibrary* library = nullptr;
     WebPageBackendFactory factory = nullptr;
+    WebEngineStarter starter = nullptr;
     QString failure;
 };
 
@@ -61,10 +59,13 @@ Mapped mapModule(const QString& file) {
     mapped.library = new QLibrary(file);
     if (!mapped.library->load()) {
         mapped.failure = mapped.library->errorString();
-    } else if (!(mapped.factory =
-                     reinterpret_cast<WebPageBackendFactory>(mapped.library->resolve(kWebPageBackendFactoryName)))) {
-        mapped.failure = QStringLiteral("%1 has no %2")
-                             .arg(mapped.library->fileName(), QString::fromLatin1(kWebPageBackendFactoryName));
+        return mapped;
+    }
+    mapped.factory = reinterpret_cast<WebPageBackendFactory>(mapped.library->resolve(kWebPageBackendFactoryName));
+    mapped.starter = reinterpret_cast<WebEngineStarter>(mapped.library->resolve(kWebEngineStarterName));
+    if (!mapped.factory || !mapped.starter) {
+        const char* missing = mapped.factory ? kWebEngineStarterName : kWebPageBackendFactoryName;
+        mapped.failure = QStringLiteral("%1 has no %2").arg(mapped.library->fileName(), QString::fromLatin1(missing));
     }
     return mapped;
 }
@@ -72,18 +73,23 @@ Mapped mapModule(const QString& file) {
 } // namespace
 
 // The engine's start, once per process: the module mapped off the main
-// thread, then the engine started on it for the views that wait (once none
-// of them moves) or, asked ahead, for a page kept for the first view.
+// thread, then on the main thread in steps, a turn each (the scene, the
+// profile, which starts the engine's processes, then each page), for the
+// views that wait or, asked ahead, for a page kept for the first view.
 // Main thread only.
 struct WebEngineStart {
-    enum class State { NotStarted, Mapping, Mapped, Started, Unavailable };
+    enum class State { NotStarted, Mapping, Starting, Started, Unavailable };
 
     State state = State::NotStarted;
     QLibrary* library = nullptr; // never unloaded: the engine cannot start twice
     WebPageBackendFactory factory = nullptr;
+    WebEngineStarter starter = nullptr;
+    // The next step while Starting.
+    WebEngineStartStep nextStep = WebEngineStartStep::Scene;
+    // A page is asked ahead of the next view.
     bool preparing = false;
     bool held = false;
-    bool settling = false;
+    bool stepScheduled = false;
     std::vector<WebView*> waiting;
     // The page made ahead, until a view takes it.
     std::unique_ptr<WebPageBackend> sparePage;
@@ -93,12 +99,11 @@ struct WebEngineStart {
         return *start;
     }
 
-    // Asks for the engine: maps the module unless that is under way.
+    // Asks for the engine: maps the module unless that is under way, and
+    // goes on with the steps.
     void request() {
         if (state != State::NotStarted) {
-            if (state == State::Mapped) {
-                startWhenSettled();
-            }
+            scheduleStep();
             return;
         }
         if (const QString refusal = engineRefusal(); !refusal.isEmpty()) {
@@ -113,8 +118,18 @@ struct WebEngineStart {
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         }
         state = State::Mapping;
+        // On a later turn: the mapping holds the dynamic loader's lock
+        // throughout, which the frame that shows a new view may need (a
+        // plugin loaded for its first use), so that frame goes out first.
+        QTimer::singleShot(kStepGapMs, QCoreApplication::instance(), [this] { startMapping(); });
+    }
+
+    void startMapping() {
+        // At the interface's priority: the engine's start waits for it, and
+        // a lowered thread on a busy machine takes several times as long,
+        // which would put that start later, where a person is more likely
+        // to be touching the window (or waiting for a page).
         std::thread([file = WebView::defaultModuleFile()] {
-            giveWayToInterface();
             const Mapped mapped = mapModule(file);
             // Straight to Qt's event loop: this is the process's state, not a
             // piece of anyone's work a test might drop from the main queue.
@@ -125,44 +140,66 @@ struct WebEngineStart {
 
     void mapped(const Mapped& result) {
         library = result.library;
-        if (!result.factory) {
+        if (!result.factory || !result.starter) {
             fail(result.failure);
             return;
         }
         factory = result.factory;
-        state = State::Mapped;
-        startWhenSettled();
+        starter = result.starter;
+        state = State::Starting;
+        scheduleStep();
     }
 
-    // Starts the engine once no waiting view moves: a screen sliding in
-    // finishes its slide before the main thread stops for the start. Never
-    // in the turn that asked, nor the next: the frame that shows a new view
-    // goes out first.
-    void startWhenSettled() {
-        if (settling || held) {
+    bool wanted() const { return !waiting.empty() || preparing; }
+
+    // The next step on a later turn, never in the turn that asked: the
+    // frame that shows a new view goes out first. A view that waits does
+    // not wait for its screen to stop moving: the engine's start runs
+    // beside the slide.
+    void scheduleStep() {
+        if (stepScheduled || held || (state != State::Starting && state != State::Started)) {
             return;
         }
-        settling = true;
-        QElapsedTimer waited;
-        waited.start();
-        QTimer::singleShot(kSettleCheckMs, QCoreApplication::instance(), [this, waited] { checkSettled(waited); });
+        stepScheduled = true;
+        QTimer::singleShot(kStepGapMs, QCoreApplication::instance(), [this] {
+            stepScheduled = false;
+            step();
+        });
     }
 
-    void checkSettled(QElapsedTimer waited) {
-        if (held) {
-            settling = false;
+    // One step, then the next on a later turn while anyone wants the
+    // engine: the scene, the profile, then the page asked ahead, then a
+    // page for each waiting view (the first takes the one made ahead).
+    void step() {
+        if (held || !wanted()) {
             return;
         }
-        const bool moving = std::any_of(waiting.begin(), waiting.end(), [](WebView* view) { return view->isMoving(); });
-        if (moving && waited.elapsed() < kMaxSettleWaitMs) {
-            QTimer::singleShot(kSettleCheckMs, QCoreApplication::instance(), [this, waited] { checkSettled(waited); });
+        if (state == State::Starting) {
+            QString failure;
+            if (!starter(profileSettings(), nextStep, &failure)) {
+                fail(failure);
+                return;
+            }
+            if (nextStep == WebEngineStartStep::Scene) {
+                nextStep = WebEngineStartStep::Profile;
+            } else {
+                state = State::Started;
+            }
+            scheduleStep();
             return;
         }
-        settling = false;
-        if (waiting.empty() && !preparing) {
+        if (state != State::Started) {
             return;
         }
-        start();
+        if (preparing) {
+            preparing = false;
+            if (!sparePage) {
+                makeSparePage();
+            }
+        } else if (WebView* view = nextWaiting()) {
+            view->engineStarted(factory);
+        }
+        scheduleStep();
     }
 
     // The next waiting view, out of the list (a view that goes meanwhile
@@ -176,20 +213,9 @@ struct WebEngineStart {
         return view;
     }
 
-    // The first page made starts the engine. Asked ahead, that page is
-    // made with nothing to show (which starts its page process) and kept
-    // for the first view: a page of its own, with no history.
-    void start() {
-        state = State::Started;
-        if (!waiting.empty()) {
-            while (WebView* view = nextWaiting()) {
-                view->engineStarted(factory);
-            }
-            return;
-        }
-        makeSparePage();
-    }
-
+    // Asked ahead, a page is made with nothing to show (which starts its
+    // page process) and kept for the first view: a page of its own, with
+    // no history.
     void makeSparePage() {
         QString failure;
         sparePage.reset(factory(profileSettings(), WebPageEvents(), &failure));
@@ -201,12 +227,6 @@ struct WebEngineStart {
     // Asked ahead of the next view: the engine started, and a page for it.
     void prepare() {
         preparing = true;
-        if (state == State::Started) {
-            if (!sparePage) {
-                makeSparePage();
-            }
-            return;
-        }
         request();
     }
 
@@ -218,43 +238,25 @@ struct WebEngineStart {
         }
     }
 
-    // A new view: its page a moment after it is made when the engine runs
-    // (making a page, or handing over the one made ahead, keeps the main
-    // thread for tens of milliseconds: the frame that shows the new view
-    // goes out first), else once the engine has started.
+    // A new view: its page on a later turn (making a page, or handing over
+    // the one made ahead, keeps the main thread for tens of milliseconds:
+    // the frame that shows the new view goes out first), once the engine
+    // has started.
     void add(WebView* view) {
         if (state == State::Unavailable) {
             return;
         }
         view->waiting_ = true;
         waiting.push_back(view);
-        if (state == State::Started) {
-            QTimer::singleShot(kSettleCheckMs, QCoreApplication::instance(), [this] { serveWaiting(); });
-            return;
-        }
         request();
-    }
-
-    void serveWaiting() {
-        if (state != State::Started || held) {
-            return;
-        }
-        while (WebView* view = nextWaiting()) {
-            view->engineStarted(factory);
-        }
     }
 
     void remove(WebView* view) { waiting.erase(std::remove(waiting.begin(), waiting.end(), view), waiting.end()); }
 
     void setHeld(bool hold) {
         held = hold;
-        if (hold) {
-            return;
-        }
-        if (state == State::Started) {
-            serveWaiting();
-        } else if (state == State::Mapped) {
-            startWhenSettled();
+        if (!hold) {
+            scheduleStep();
         }
     }
 };
@@ -270,6 +272,10 @@ void WebView::setUserAgent(const QString& userAgent) {
 
 void WebView::trustCertificate(const QByteArray& pem) {
     profileSettings().trustedCertificates.push_back(pem);
+}
+
+void WebView::mapEngine() {
+    WebEngineStart::shared().request();
 }
 
 void WebView::prepareEngine() {
@@ -389,10 +395,6 @@ void WebView::withPage(RequestKind kind, std::function<void(WebPageBackend&)> se
     } else if (waiting_) {
         requests_.push_back(Request{kind, std::move(send)});
     }
-}
-
-bool WebView::isMoving() const {
-    return Animator::isMoving(*this);
 }
 
 void WebView::setAwaitingFirstFrame(bool awaiting) {

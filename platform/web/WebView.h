@@ -40,14 +40,18 @@ public:
 // this view like any other content, so the app's views above it (notices,
 // the loading overlay, alerts, sheets) cover it as they cover anything else.
 //
-// Starting the engine takes far longer than a frame: the module is mapped
-// on a thread of its own, but the engine's own start (its helper processes)
-// keeps the main thread for about a second, which no frame can hide. A view
-// made before the engine runs is on screen at once, with a spinning
-// indicator, and takes what it is asked (loads, scripts) in order; once its
-// window has stopped moving it, the engine starts and its page takes those
-// requests. The app starts the engine ahead of its first page in a pause
-// after its first frame (prepareEngine), so that pages open at once.
+// Starting the engine takes far longer than a frame. The module is mapped
+// on a thread of its own; the rest runs on the main thread in steps, each
+// on a turn of its own so that frames and input go in between: Qt Quick's
+// scene, the profile, then each page. One step cannot be cut: the profile
+// starts the engine's browser process, which keeps the main thread for a
+// few hundred milliseconds, most of them waiting for its helper processes
+// to come up. A view made before the engine runs is on screen at once, with
+// a spinning indicator, and takes what it is asked (loads, scripts) in
+// order; the engine starts for it at once, beside its screen's slide, and
+// its page takes those requests. The app starts the engine ahead of its
+// first page, right after its first frame (prepareEngine), so that pages
+// open at once.
 //
 // Every page shares one profile whose user agent is set once, before the
 // engine starts (setUserAgent). Without the module, or in a process the
@@ -64,11 +68,13 @@ public:
     // A certificate (PEM) the profile accepts although no authority vouches
     // for it: a test server's. Before the engine starts.
     static void trustCertificate(const QByteArray& pem);
+    // Maps the engine's module off the main thread, and starts nothing:
+    // the main thread's steps wait for prepareEngine() or a view.
+    static void mapEngine();
     // Makes the next view's page ahead of it, empty (which starts its page
-    // process), the engine started first where it has not: the module is
-    // mapped off the main thread, the rest runs on it. Call it where a
-    // second's pause of the main thread goes unnoticed, with the profile's
-    // settings made.
+    // process), the engine started first where it has not, in its steps.
+    // Call it where the profile's stop of the main thread is least in
+    // anyone's way, with the profile's settings made.
     static void prepareEngine();
     // Whether the engine runs in this process: a view made now has its page
     // at once.
@@ -148,8 +154,6 @@ private:
     // cannot run: leaves the view empty.
     void engineStarted(WebPageBackendFactory factory);
     void engineUnavailable();
-    // Whether this view or one above it is moving now (a screen sliding in).
-    bool isMoving() const;
     void setAwaitingFirstFrame(bool awaiting);
 
     std::unique_ptr<WebPageBackend> page_;

@@ -144,6 +144,87 @@ TEST(FirstFrameHost, PauseWorkWaitsForAStillWindowNobodyTouches) {
     }
 }
 
+TEST(FirstFrameHost, StillWorkRunsOnceTheWindowStopsMovingAfterItsFirstFrame) {
+    // Frames for `busySeconds` from the first frame on, at
+    // `framesPerSecond`: the work runs once the last of them is
+    // kStillSeconds old, within a check's interval.
+    struct Case {
+        const char* what;
+        double framesPerSecond;
+        double busySeconds;
+    };
+    const Case cases[] = {
+        {"a still window: soon after the first frame", 0, 0},
+        {"the first screen's pictures arriving", 30, 0.6},
+        {"an animation", 60, 1.5},
+    };
+    constexpr double kStill = FirstFrameHost::kStillSeconds;
+    constexpr double kCheck = FirstFrameHost::kPauseCheckSeconds / 4;
+    auto& scheduler = platform::Scheduler::main();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto window = firstScreen();
+        auto label = std::make_shared<platform::Label>(QRectF(16, 200, 300, 40));
+        window->addSubview(label);
+        FirstFrameHost host(window);
+        std::optional<double> ranAt;
+        int runs = 0;
+        host.whenFirstStill([&] {
+            ranAt = scheduler.now();
+            ++runs;
+        });
+        host.show();
+        ASSERT_TRUE(waitUntil([&] { return host.hasPaintedFirstFrame(); }));
+        const double first = scheduler.now();
+        double lastFrame = first;
+        if (c.framesPerSecond > 0) {
+            int frame = 0;
+            const double step = 1 / c.framesPerSecond;
+            while (scheduler.now() + step <= first + c.busySeconds + 1e-9) {
+                scheduler.advance(step);
+                label->setText(QString::number(++frame));
+                scheduler.runUntilIdle(); // the frame goes on screen
+                lastFrame = scheduler.now();
+                EXPECT_FALSE(ranAt.has_value()) << "ran while the window moved";
+            }
+        }
+        scheduler.advance(lastFrame + kStill - scheduler.now() - 0.01);
+        EXPECT_FALSE(ranAt.has_value());
+        scheduler.advance(kCheck + 0.02);
+        ASSERT_TRUE(ranAt.has_value());
+        EXPECT_GE(*ranAt, lastFrame + kStill - 1e-6);
+        EXPECT_LE(*ranAt, lastFrame + kStill + kCheck + 1e-6);
+        scheduler.advance(10);
+        EXPECT_EQ(runs, 1);
+    }
+}
+
+TEST(FirstFrameHost, StillWorkWaitsForThePauseOnceSomeoneTouchesTheWindow) {
+    auto& scheduler = platform::Scheduler::main();
+    const auto window = firstScreen();
+    FirstFrameHost host(window);
+    std::optional<double> ranAt;
+    host.whenFirstStill([&] { ranAt = scheduler.now(); });
+    host.show();
+    ASSERT_TRUE(waitUntil([&] { return host.hasPaintedFirstFrame(); }));
+    // A tap before the window was still for long: the person is using it.
+    scheduler.advance(FirstFrameHost::kStillSeconds / 2);
+    const QPointF middle(host.width() / 2.0, host.height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, host.mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&host, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, host.mapToGlobal(middle), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&host, &release);
+    const double tapped = scheduler.now();
+    scheduler.runUntilIdle();
+    scheduler.advance(FirstFrameHost::kPauseSeconds - 0.05);
+    EXPECT_FALSE(ranAt.has_value()) << "ran before the pause after the tap";
+    scheduler.advance(FirstFrameHost::kPauseCheckSeconds + 0.1);
+    ASSERT_TRUE(ranAt.has_value());
+    EXPECT_GE(*ranAt, tapped + FirstFrameHost::kPauseSeconds - 1e-6);
+}
+
 TEST(FirstFrameHost, TheScreenPngHoldsTheSamePixels) {
     const QImage screen = firstScreen()->renderImage();
     const QByteArray png = encodeScreenPng(screen);

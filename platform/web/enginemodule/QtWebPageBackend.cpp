@@ -73,30 +73,66 @@ struct SharedProfile {
     HeaderInterceptor interceptor;
 };
 
-SharedProfile& sharedProfile(const WebProfileSettings& settings) {
+SharedProfile& sharedProfile() {
     static SharedProfile shared;
-    if (!shared.profile) {
-        shared.profile = new QQuickWebEngineProfile(qApp);
-        shared.profile->setStorageName(QStringLiteral("kylum"));
-        shared.profile->setOffTheRecord(false);
-        shared.profile->setHttpUserAgent(settings.userAgent);
-        shared.profile->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
-        shared.profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::NoPersistentCookies);
-        shared.profile->setUrlRequestInterceptor(&shared.interceptor);
-        for (const QByteArray& pem : settings.trustedCertificates) {
-            shared.trusted.append(QSslCertificate::fromData(pem, QSsl::Pem));
-        }
-        // The engine draws in software (it runs without the GPU), and the
-        // pixels are read back for every frame: Qt Quick's software renderer
-        // draws the scene straight into memory. The engine picks a graphics
-        // API of its own when it starts; this choice comes after that, before
-        // the first scene.
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        shared.engine = new QQmlEngine(qApp);
-        shared.component = new QQmlComponent(shared.engine, shared.engine);
-        shared.component->setData(kPageComponent, QUrl());
-    }
     return shared;
+}
+
+// Qt Quick's engine and the page component, compiled (which loads the
+// engine's Qt Quick module): a few tens of milliseconds, apart from the
+// profile's start.
+void makeScene(SharedProfile& shared) {
+    if (shared.engine) {
+        return;
+    }
+    shared.engine = new QQmlEngine(qApp);
+    shared.component = new QQmlComponent(shared.engine, shared.engine);
+    shared.component->setData(kPageComponent, QUrl());
+}
+
+// The profile starts the engine's browser process: the one long stop of
+// the main thread, most of it spent waiting for the engine's first helper
+// processes to come up.
+void makeProfile(SharedProfile& shared, const WebProfileSettings& settings) {
+    if (shared.profile) {
+        return;
+    }
+    shared.profile = new QQuickWebEngineProfile(qApp);
+    shared.profile->setStorageName(QStringLiteral("kylum"));
+    shared.profile->setOffTheRecord(false);
+    shared.profile->setHttpUserAgent(settings.userAgent);
+    shared.profile->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
+    shared.profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::NoPersistentCookies);
+    shared.profile->setUrlRequestInterceptor(&shared.interceptor);
+    for (const QByteArray& pem : settings.trustedCertificates) {
+        shared.trusted.append(QSslCertificate::fromData(pem, QSsl::Pem));
+    }
+    // The engine draws in software (it runs without the GPU), and the
+    // pixels are read back for every frame: Qt Quick's software renderer
+    // draws the scene straight into memory. The engine picks a graphics
+    // API of its own when it starts; this choice comes after that, before
+    // the first scene.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+bool startEngine(SharedProfile& shared, const WebProfileSettings& settings, WebEngineStartStep step, QString* failure) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (failure) {
+            *failure = QStringLiteral("the web engine needs a QGuiApplication");
+        }
+        return false;
+    }
+    makeScene(shared);
+    if (!shared.component->isReady()) {
+        if (failure) {
+            *failure = shared.component->errorString().trimmed();
+        }
+        return false;
+    }
+    if (step == WebEngineStartStep::Profile) {
+        makeProfile(shared, settings);
+    }
+    return true;
 }
 
 // The bridge's object on the channel: the page calls post(), the app
@@ -446,19 +482,15 @@ void HeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
 } // namespace
 } // namespace platform
 
+extern "C" Q_DECL_EXPORT bool kylum_start_web_engine(const platform::WebProfileSettings& settings,
+                                                     platform::WebEngineStartStep step, QString* failure) {
+    return platform::startEngine(platform::sharedProfile(), settings, step, failure);
+}
+
 extern "C" Q_DECL_EXPORT platform::WebPageBackend*
 kylum_make_web_page(const platform::WebProfileSettings& settings, platform::WebPageEvents events, QString* failure) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (failure) {
-            *failure = QStringLiteral("the web engine needs a QGuiApplication");
-        }
-        return nullptr;
-    }
-    platform::SharedProfile& shared = platform::sharedProfile(settings);
-    if (!shared.component->isReady()) {
-        if (failure) {
-            *failure = shared.component->errorString().trimmed();
-        }
+    platform::SharedProfile& shared = platform::sharedProfile();
+    if (!platform::startEngine(shared, settings, platform::WebEngineStartStep::Profile, failure)) {
         return nullptr;
     }
     std::unique_ptr<QObject> made(shared.component->createWithInitialProperties(
