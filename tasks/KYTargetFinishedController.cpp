@@ -11,7 +11,6 @@
 #include "kit/NSStringKYAdditions.h"
 #include "kit/UIColorKYAdditions.h"
 #include "kit/UILabelKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
 #include "tasks/KYEditFinishedController.h"
 #include "controls/KYAlertAction.h"
 #include "controls/KYAlertController.h"
@@ -287,7 +286,7 @@ void KYTargetFinishedController::queryAccompanyTime() {
         return KYTargetFinishModel::queryAccompanyTimeWithTaskID(
             taskID_, courseID_,
             proposal_.done([this](quint64 minutes) { timeField()->setText(QString::number(minutes)); }),
-            proposal_.done([](const std::optional<QString>&) {}));
+            proposal_.failed(KYOutcome::Kind::Nothing));
     });
 }
 
@@ -402,12 +401,12 @@ void KYTargetFinishedController::setSaveEnabled(bool enabled) {
 void KYTargetFinishedController::submit() {
     closeKeyboard();
     if (!date_) {
-        UIViewControllerKYHUD::showToast(*this, kNoDayText);
+        KYOutcome::toast(kNoDayText).show(*this);
         return;
     }
     const std::optional<quint64> minutes = this->minutes();
     if (!minutes) {
-        UIViewControllerKYHUD::showToast(*this, kNoMinutesText);
+        KYOutcome::toast(kNoMinutesText).show(*this);
         return;
     }
     setSaveEnabled(false);
@@ -423,12 +422,7 @@ void KYTargetFinishedController::submit() {
         return KYTargetFinishModel::saveWithTaskID(
             taskID_, courseID_, suiteID_, *date_, *minutes, NSStringKYAdditions::trim(textField()->text()), imageUUID_,
             save_.done([this, minutes = *minutes](KYTargetFinishModel::Pointer model) { didSave(minutes, model); }),
-            save_.done([this](const std::optional<QString>& message) {
-                setSaveEnabled(true);
-                if (message) {
-                    KYOutcome::error(*message).show(*this);
-                }
-            }));
+            save_.failed(KYOutcome::Kind::Error, [this](const std::optional<QString>&) { setSaveEnabled(true); }));
     });
 }
 
