@@ -199,7 +199,7 @@ const std::shared_ptr<TextField>& KYTargetFinishedController::textField() {
 
 const std::shared_ptr<Label>& KYTargetFinishedController::accompanyDate() {
     if (!accompanyDate_) {
-        accompanyDate_ = makeLabel(kDayLabelText, kLabelFontSize, kBodyText);
+        accompanyDate_ = makeLabel(kDayLabelText, kLabelFontSize, KYPalette::kBodyText);
         accompanyDate_->setFrame(QRectF(kRowInset, textView()->frame().bottom() + 37.5,
                                         UILabelKYAdditions::widthForLabelWithHeight(*accompanyDate_, 15), 15));
     }
@@ -224,7 +224,7 @@ const std::shared_ptr<Button>& KYTargetFinishedController::dateButton() {
 
 const std::shared_ptr<Label>& KYTargetFinishedController::accompanyTime() {
     if (!accompanyTime_) {
-        accompanyTime_ = makeLabel(kMinutesLabelText, kLabelFontSize, kBodyText);
+        accompanyTime_ = makeLabel(kMinutesLabelText, kLabelFontSize, KYPalette::kBodyText);
         accompanyTime_->setFrame(QRectF(kRowInset, dateButton()->frame().bottom() + 32.5,
                                         UILabelKYAdditions::widthForLabelWithHeight(*accompanyTime_, 15), 15));
     }
@@ -257,7 +257,7 @@ const std::shared_ptr<TextField>& KYTargetFinishedController::timeField() {
 
 const std::shared_ptr<Label>& KYTargetFinishedController::minLabel() {
     if (!minLabel_) {
-        minLabel_ = makeLabel(kMinutesUnit, kLabelFontSize, kBodyText);
+        minLabel_ = makeLabel(kMinutesUnit, kLabelFontSize, KYPalette::kBodyText);
         minLabel_->setFrame(QRectF(timeField()->frame().right() + 15, accompanyTime()->frame().top(), 32, 15));
     }
     return minLabel_;
