@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/KYProfileListController.h"
+#include "kit/KYPalette.h"
 
 #include <memory>
 #include <vector>
@@ -32,15 +33,15 @@ public:
     static constexpr double kVersionGap = 10;
     static constexpr double kRuleGap = 35;
     static constexpr double kRuleInset = 10;
-    static constexpr quint32 kRuleColor = 0xDCDCDC;
+    static constexpr quint32 kRuleColor = KYPalette::kRule;
     static constexpr double kDescriptionGap = 15;
     static constexpr double kDescriptionInset = 17.5;
     static constexpr double kDescriptionFontSize = 14;
     static constexpr double kVersionFontSize = 15;
-    static constexpr quint32 kTextColor = 0x323332;
+    static constexpr quint32 kTextColor = KYPalette::kBodyText;
     static constexpr double kFootHeight = 50;
     static constexpr double kFootFontSize = 12;
-    static constexpr quint32 kFootColor = 0x818181;
+    static constexpr quint32 kFootColor = KYPalette::kSecondaryText;
 
     KYAboutController();
     ~KYAboutController() override;

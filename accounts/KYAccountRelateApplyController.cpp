@@ -4,7 +4,6 @@
 #include "kit/KYUserInfo.h"
 #include "kit/KYUserInfoRequests.h"
 #include "kit/NSDictionaryKYSafeObjectForKey.h"
-#include "kit/UIViewControllerKYHUD.h"
 
 using namespace platform;
 
@@ -39,7 +38,7 @@ void KYAccountRelateApplyController::queryInfo() {
                 applyView_->refuseButton()->addTarget(owner(), ControlEvent::TouchUpInside,
                                                       [this](Control&) { refuse(); });
             }),
-            query_.done([this](const std::optional<QString>& message) {
+            query_.failed(KYOutcome::Kind::Nothing, [this](const std::optional<QString>& message) {
                 if (message) {
                     KYOutcome::error(*message).thenPop().show(*this);
                 }

@@ -2,6 +2,7 @@
 
 #include "accounts/KYAccountRelateApplyModel.h"
 #include "controls/KYButton.h"
+#include "kit/KYPalette.h"
 
 #include "platform/toolkit/core/View.h"
 
@@ -18,7 +19,7 @@ class KYAccountRelateApplyView : public platform::View {
 public:
     static constexpr double kAvatarSize = 79;
     static constexpr double kAvatarBorderWidth = 2;
-    static constexpr quint32 kAvatarBorderColor = 0x6ADDC0;
+    static constexpr quint32 kAvatarBorderColor = KYPalette::kAccent;
     // The avatar sits higher on a screen no taller than kShortScreen.
     static constexpr double kShortScreen = 480;
     static constexpr double kShortAvatarTop = 30;
@@ -35,7 +36,7 @@ public:
     static constexpr double kPointerY = -5;
     static constexpr double kPointerCornerRadius = 3;
     static constexpr double kTextFontSize = 15;
-    static constexpr quint32 kTextColor = 0x323332;
+    static constexpr quint32 kTextColor = KYPalette::kBodyText;
     static constexpr double kButtonWidth = 130;
     static constexpr double kButtonHeight = 40;
     static constexpr double kButtonGap = 60;

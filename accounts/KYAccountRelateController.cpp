@@ -4,7 +4,6 @@
 #include "kit/KYAppEvents.h"
 #include "kit/KYOutcome.h"
 #include "kit/NSStringKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/toolkit/core/Animator.h"
@@ -72,12 +71,12 @@ void KYAccountRelateController::submit() {
     }
     const QString mobile = NSStringKYAdditions::trim(accountRelateView()->textField()->text());
     if (mobile.isEmpty()) {
-        UIViewControllerKYHUD::showToast(*this, kEmptyToast);
+        KYOutcome::toast(kEmptyToast).show(*this);
         focus();
         return;
     }
     if (!NSStringKYAdditions::isMobile(mobile)) {
-        UIViewControllerKYHUD::showToast(*this, kNotMobileToast);
+        KYOutcome::toast(kNotMobileToast).show(*this);
         focus();
         return;
     }
@@ -85,11 +84,7 @@ void KYAccountRelateController::submit() {
         blur();
         // The service's refusal shows as an error, not a toast.
         return KYAccountRelateModel::relateWithMobile(mobile, request_.done([this] { relateSuccess(); }),
-                                                      request_.done([this](const std::optional<QString>& message) {
-                                                          if (message) {
-                                                              KYOutcome::error(*message).show(*this);
-                                                          }
-                                                      }));
+                                                      request_.failed(KYOutcome::Kind::Error));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "accounts/KYAccountRelateResultView.h"
 
+#include "kit/KYPalette.h"
 #include "kit/UIColorKYAdditions.h"
 
 #include "platform/toolkit/controls/ImageView.h"
@@ -11,7 +12,7 @@ using namespace platform;
 using UIColorKYAdditions::colorWithHex;
 
 KYAccountRelateResultView::KYAccountRelateResultView(const QRectF& frame) : View(frame) {
-    setBackgroundColor(colorWithHex(0xFFFFFF));
+    setBackgroundColor(colorWithHex(KYPalette::kWhite));
     iconView_ = View::create<ImageView>();
     iconView_->setImage(Image::named(QStringLiteral("icon_account_relate")));
     addSubview(iconView_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KYPalette.h"
 #include "platform/toolkit/core/View.h"
 
 #include <memory>
@@ -17,7 +18,7 @@ public:
     static constexpr double kLabelWidth = 265;
     static constexpr double kLabelHeight = 40;
     static constexpr double kFontSize = 15;
-    static constexpr quint32 kTextColor = 0x323332;
+    static constexpr quint32 kTextColor = KYPalette::kBodyText;
     static inline const QString kText = QStringLiteral("已发送关联请求，待对方确认后即可关联成功");
 
     explicit KYAccountRelateResultView(const QRectF& frame);

@@ -1,6 +1,7 @@
 #include "accounts/KYAccountRelateView.h"
 
 #include "accounts/KYFamilyWords.h"
+#include "kit/KYPalette.h"
 #include "kit/KYUserInfo.h"
 #include "kit/UIColorKYAdditions.h"
 
@@ -13,7 +14,7 @@ using namespace platform;
 using UIColorKYAdditions::colorWithHex;
 
 KYAccountRelateView::KYAccountRelateView(const QRectF& frame) : View(frame) {
-    setBackgroundColor(colorWithHex(0xFFFFFF));
+    setBackgroundColor(colorWithHex(KYPalette::kWhite));
     bannerView_ = View::create<ImageView>();
     bannerView_->setImage(Image::named(QStringLiteral("image_relate_bg")));
     bannerView_->setContentMode(ContentMode::ScaleAspectFill);
@@ -22,7 +23,7 @@ KYAccountRelateView::KYAccountRelateView(const QRectF& frame) : View(frame) {
     addSubview(bannerView_);
 
     textField_ = View::create<KYTextField>();
-    textField_->setBackgroundColor(colorWithHex(0xFFFFFF));
+    textField_->setBackgroundColor(colorWithHex(KYPalette::kWhite));
     textField_->setKeyboardType(KeyboardType::NumberPad);
     textField_->setPlaceholder(
         kPlaceholderFormat.arg(KYFamilyWords::otherParent(KYUserInfo::sharedUserInfo().gender())));

@@ -2,6 +2,7 @@
 
 #include "controls/KYButton.h"
 #include "controls/KYTextField.h"
+#include "kit/KYPalette.h"
 
 #include "platform/foundation/Lifetime.h"
 #include "platform/toolkit/core/View.h"
@@ -17,7 +18,7 @@ class ImageView;
 class KYAccountRelateView : public platform::View {
 public:
     static constexpr double kBannerHeight = 170;
-    static constexpr quint32 kBannerBackground = 0xF3F3F3;
+    static constexpr quint32 kBannerBackground = KYPalette::kPageBackground;
     static constexpr double kFieldWidth = 260;
     static constexpr double kFieldHeight = 40;
     static constexpr double kButtonWidth = 240;

@@ -10,7 +10,6 @@
 #include "kit/NSDateKYAdditions.h"
 #include "kit/UIColorKYAdditions.h"
 #include "kit/UIImageKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
 
 #include "platform/toolkit/controls/DatePicker.h"
 #include "platform/toolkit/core/Image.h"
@@ -59,7 +58,7 @@ void KYBabyIdentityController::viewDidLoad() {
 }
 
 void KYBabyIdentityController::apiErrorHandler(const KYAppEvents::APIError& error) {
-    UIViewControllerKYHUD::showToast(*this, error.msg);
+    KYOutcome::toast(error.msg).show(*this);
 }
 
 // KYBabyIdentityViewDelegate:
@@ -90,7 +89,7 @@ void KYBabyIdentityController::KYBabyIdentityViewFinishButtonDidClick(KYBabyIden
                                   [this, next, startedIn = KYUserInfo::sharedUserInfo().generation()] {
                                       next(reloadRecord(startedIn));
                                   }),
-                save_.done([this](const std::optional<QString>& message) {
+                save_.failed(KYOutcome::Kind::Nothing, [this](const std::optional<QString>& message) {
                     if (message && !message->isEmpty()) {
                         KYOutcome::error(*message).show(*this);
                     }
@@ -102,7 +101,7 @@ void KYBabyIdentityController::KYBabyIdentityViewFinishButtonDidClick(KYBabyIden
 KYHttpClient::DataTask KYBabyIdentityController::reloadRecord(quint64 startedIn) {
     return KYUserInfoRequests::refreshUserInfo(
         KYUserInfo::sharedUserInfo(), save_.done([this](const platform::Json&) { showChosenRoot(); }),
-        save_.done([this, startedIn](const std::optional<QString>&) {
+        save_.failed(KYOutcome::Kind::Nothing, [this, startedIn](const std::optional<QString>&) {
             // The identity is saved: say so in the record, so that the root
             // chosen next is the signed-in one. Not for a user who was
             // signed out meanwhile: that store is somebody else's (or

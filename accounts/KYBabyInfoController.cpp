@@ -6,7 +6,6 @@
 #include "kit/KYOutcome.h"
 #include "kit/NSDateKYAdditions.h"
 #include "kit/UIColorKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
 #include "controls/KYButton.h"
 
 #include "platform/toolkit/controls/DatePicker.h"
@@ -215,16 +214,16 @@ void KYBabyInfoController::showDate(const Date& day) {
 
 void KYBabyInfoController::updateBabyInfo() {
     if (babyStatus_ == KYBabyStatusExpectant && !date_) {
-        UIViewControllerKYHUD::showToast(*this, kSetDueDate);
+        KYOutcome::toast(kSetDueDate).show(*this);
         return;
     }
     if (babyStatus_ == KYBabyStatusHasChildren) {
         if (babyGender_ == KYGenderUnknown) {
-            UIViewControllerKYHUD::showToast(*this, kChooseGender);
+            KYOutcome::toast(kChooseGender).show(*this);
             return;
         }
         if (!date_) {
-            UIViewControllerKYHUD::showToast(*this, kSetBirthday);
+            KYOutcome::toast(kSetBirthday).show(*this);
             return;
         }
     }

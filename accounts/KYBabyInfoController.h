@@ -2,6 +2,7 @@
 
 #include "kit/KYBabyStatus.h"
 #include "kit/KYGender.h"
+#include "kit/KYPalette.h"
 #include "kit/KYScreenRequest.h"
 #include "kit/KYViewController.h"
 #include "controls/KYCalendarPickerController.h"
@@ -45,7 +46,7 @@ public:
 
     // Frames, in points from the view's top left.
     static constexpr double kLabelFontSize = 15;
-    static constexpr quint32 kLabelColor = 0x323332;
+    static constexpr quint32 kLabelColor = KYPalette::kBodyText;
     static constexpr QRectF kStageLabelFrame{15, 32.5, 65, 15};
     static constexpr QRectF kPreparingFrame{100, 25, 60, 30};
     static constexpr QRectF kExpectantFrame{175, 25, 60, 30};

@@ -7,7 +7,6 @@
 #include "kit/KYShare.h"
 #include "kit/KYTableViewCell.h"
 #include "kit/KYUserInfo.h"
-#include "kit/UIViewControllerKYHUD.h"
 
 #include "platform/services/Analytics.h"
 #include "platform/toolkit/controls/ImageView.h"
@@ -59,7 +58,7 @@ void KYInviteController::queryInviteInfo() {
                 model_ = std::move(model);
                 tableView()->reloadData();
             }),
-            query_.done([this](const std::optional<QString>& message) {
+            query_.failed(KYOutcome::Kind::Nothing, [this](const std::optional<QString>& message) {
                 // A transport failure has been announced already: the screen just goes.
                 (message ? KYOutcome::error(*message) : KYOutcome::nothing()).thenPop().show(*this);
             }));

@@ -9,7 +9,6 @@
 #include "kit/KYUserInfo.h"
 #include "kit/NSURLKYAdditions.h"
 #include "kit/UIColorKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
 
 #include "platform/services/ShareClient.h"
 #include "platform/toolkit/controls/Button.h"
@@ -156,13 +155,12 @@ void KYLoginController::invokeAuthRequest(SocialAuthClient::Platform platform) {
                                                               const std::optional<SocialAuthClient::Error>& error) {
             if (error) {
                 if (error->code != SocialAuthClient::kCancelledCode) {
-                    UIViewControllerKYHUD::showError(
-                        *this, QStringLiteral("[%1] %2").arg(error->code).arg(kAuthorizationFailed));
+                    KYOutcome::error(QStringLiteral("[%1] %2").arg(error->code).arg(kAuthorizationFailed)).show(*this);
                 }
                 return;
             }
             if (!response || response->accessToken.isEmpty()) {
-                UIViewControllerKYHUD::showError(*this, kNoAuthorizationToken);
+                KYOutcome::error(kNoAuthorizationToken).show(*this);
                 return;
             }
             invokeLUMAuthWithPlatformType(platform, *response);

@@ -3,7 +3,7 @@
 #include "accounts/KYAuthManager.h"
 #include "accounts/KYLoginController.h"
 #include "accounts/KYLoginView.h"
-#include "kit/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
 
 #include "platform/toolkit/core/Window.h"
 #include "platform/toolkit/navigation/NavigationController.h"
@@ -12,7 +12,7 @@ namespace KYLoginFlow {
 
 void loginCompletion(KYViewController& screen, bool success, const platform::Json& loginInfo) {
     if (!success) {
-        UIViewControllerKYHUD::showError(screen, KYLoginController::kSignInFailed);
+        KYOutcome::error(KYLoginController::kSignInFailed).show(screen);
         return;
     }
     platform::Window* window = screen.isViewLoaded() ? screen.view()->window() : nullptr;
@@ -30,7 +30,7 @@ void loginCompletion(KYViewController& screen, bool success, const platform::Jso
 
 void codeRequestFailed(KYViewController& screen, KYLoginView& form, const QString& message) {
     if (!message.isEmpty()) {
-        UIViewControllerKYHUD::showError(screen, message);
+        KYOutcome::error(message).show(screen);
     }
     form.resetValidationCodeButton();
 }

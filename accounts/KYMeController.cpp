@@ -237,7 +237,7 @@ void KYMeController::queryInfo() {
             contactService_->setHidden(false);
             reloadTable();
         }),
-                                    query_.done([](const std::optional<QString>&) {}));
+                                    query_.failed(KYOutcome::Kind::Nothing));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "accounts/KYMeModel.h"
 #include "accounts/KYProfileListController.h"
+#include "kit/KYPalette.h"
 #include "kit/KYScreenRequest.h"
 
 #include "platform/foundation/Lifetime.h"
@@ -29,16 +30,16 @@ public:
     static constexpr double kHeaderHeight = 170;
     static constexpr double kAvatarSize = 50;
     static constexpr double kAvatarTop = 55;
-    static constexpr quint32 kAvatarBorderColor = 0xF3F3F3;
+    static constexpr quint32 kAvatarBorderColor = KYPalette::kPageBackground;
     static constexpr double kLabelWidth = 200;
     static constexpr double kNameHeight = 18;
     static constexpr double kNameGap = 10;
     static constexpr double kNameFontSize = 15;
-    static constexpr quint32 kNameColor = 0x323332;
+    static constexpr quint32 kNameColor = KYPalette::kBodyText;
     static constexpr double kBabyHeight = 14;
     static constexpr double kBabyGap = 8;
     static constexpr double kBabyFontSize = 14;
-    static constexpr quint32 kBabyColor = 0x818181;
+    static constexpr quint32 kBabyColor = KYPalette::kSecondaryText;
     static constexpr double kBarButtonTop = 20;
     static constexpr double kBarButtonWidth = 50;
     static constexpr double kBarButtonHeight = 44;
@@ -46,7 +47,7 @@ public:
     static constexpr double kContactTop = 30;
     static constexpr double kContactOffset = 80; // the button's left edge is half this before the middle
     static constexpr double kContactFontSize = 14;
-    static constexpr quint32 kContactColor = 0x6ADDC0;
+    static constexpr quint32 kContactColor = KYPalette::kAccent;
     static inline const QString kContactTitle = QStringLiteral("联系客服");
     // The header reaches under the status bar.
     static constexpr double kTopInset = -20;

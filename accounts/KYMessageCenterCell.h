@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/KYMessageCenterModel.h"
+#include "kit/KYPalette.h"
 
 #include "platform/toolkit/scroll/TableViewCell.h"
 
@@ -15,12 +16,12 @@ class View;
 // text. The row is as tall as the message's rowHeight.
 class KYMessageCenterCell : public platform::TableViewCell {
 public:
-    static constexpr quint32 kBackground = 0xF3F3F3;
+    static constexpr quint32 kBackground = KYPalette::kPageBackground;
     static constexpr double kTimeWidth = 130;
     static constexpr double kTimeHeight = 20;
     static constexpr double kTimeTop = 30;
-    static constexpr quint32 kTimeBackground = 0xACACAC;
-    static constexpr quint32 kTimeColor = 0xFFFFFF;
+    static constexpr quint32 kTimeBackground = KYPalette::kHintText;
+    static constexpr quint32 kTimeColor = KYPalette::kWhite;
     static constexpr double kTimeFontSize = 10;
     static constexpr double kTimeCornerRadius = 2;
     static constexpr double kCardGap = 15;
@@ -32,11 +33,11 @@ public:
     static constexpr double kTextInset = 15;
     static constexpr double kTitleHeight = 43;
     static constexpr double kTitleFontSize = 15;
-    static constexpr quint32 kTitleColor = 0x323332;
-    static constexpr quint32 kRuleColor = 0xDCDCDC;
+    static constexpr quint32 kTitleColor = KYPalette::kBodyText;
+    static constexpr quint32 kRuleColor = KYPalette::kRule;
     static constexpr double kRuleHeight = 0.5;
     static constexpr double kContentFontSize = KYMessageCenterModel::kContentFontSize;
-    static constexpr quint32 kContentColor = 0x818181;
+    static constexpr quint32 kContentColor = KYPalette::kSecondaryText;
 
     explicit KYMessageCenterCell(const QString& reuseIdentifier);
     ~KYMessageCenterCell() override;

@@ -7,7 +7,6 @@
 #include "kit/KYUserInfo.h"
 #include "kit/KYUserInfoRequests.h"
 #include "kit/NSURLKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/toolkit/controls/ImageView.h"
 #include "platform/toolkit/layout/Constraints.h"
@@ -145,7 +144,7 @@ void KYPersonalInfoController::uploadDidSuccess(KYUploader&, const KYUploaderFil
             avatar->setImageURL(NSURLKYAdditions::userAvatarWithUUID(Json(key), 0), avatar->image());
             KYOutcome::success(kUpdatedNotice).show(*this);
         }),
-                                                    avatarUpdate_.done([](const std::optional<QString>&) {}));
+                                                    avatarUpdate_.failed(KYOutcome::Kind::Nothing));
     });
 }
 

@@ -1,11 +1,9 @@
 #include "accounts/KYRenameController.h"
 
-#include "kit/KYOutcome.h"
-
 #include "kit/KYCommonData.h"
+#include "kit/KYOutcome.h"
 #include "kit/KYUserInfo.h"
 #include "kit/KYUserInfoRequests.h"
-#include "kit/UIViewControllerKYHUD.h"
 #include "controls/KYTextField.h"
 
 #include "platform/foundation/Scheduler.h"
@@ -83,7 +81,7 @@ bool KYRenameController::textFieldShouldReturn(TextField&) {
 void KYRenameController::updateUserName() {
     const QString name = trimmedName();
     if (name.isEmpty()) {
-        UIViewControllerKYHUD::showToast(*this, kEmptyNameToast);
+        KYOutcome::toast(kEmptyNameToast).show(*this);
         return;
     }
     save_.send([&] {

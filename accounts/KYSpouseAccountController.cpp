@@ -3,7 +3,6 @@
 #include "kit/KYOutcome.h"
 #include "accounts/KYSpouseAccountModel.h"
 #include "kit/KYUserInfo.h"
-#include "kit/UIViewControllerKYHUD.h"
 #include "controls/KYAlertController.h"
 #include "controls/KYButton.h"
 

@@ -1,5 +1,6 @@
 #include "controls/KYButton.h"
 
+#include "kit/KYPalette.h"
 #include "kit/UIColorKYAdditions.h"
 #include "kit/UIImageKYAdditions.h"
 
@@ -22,20 +23,18 @@ struct Look {
     quint32 pressedTitle;
 };
 
-constexpr quint32 kWhite = 0xFFFFFF;
-
 std::optional<Look> lookOf(int style) {
     switch (style) {
     case KYButtonStyleLargeFilled:
-        return Look{16, kWhite, kWhite};
+        return Look{16, KYPalette::kWhite, KYPalette::kWhite};
     case KYButtonStyleLargeOutlined:
         return Look{16, KYButton::kColor, KYButton::kPressedColor};
     case KYButtonStyleMediumFilled:
-        return Look{14, kWhite, kWhite};
+        return Look{14, KYPalette::kWhite, KYPalette::kWhite};
     case KYButtonStyleMediumOutlined:
         return Look{14, KYButton::kColor, KYButton::kPressedColor};
     case KYButtonStyleSmallFilled:
-        return Look{12, kWhite, kWhite};
+        return Look{12, KYPalette::kWhite, KYPalette::kWhite};
     case KYButtonStyleSmallOutlined:
         return Look{12, KYButton::kColor, KYButton::kPressedColor};
     default:
@@ -63,7 +62,7 @@ void KYButton::setButtonStyle(int style) {
         titleLabel()->setFont(Font::system(look->fontSize));
         setTitleColor(colorWithHex(look->title), ControlState::Normal);
         setTitleColor(colorWithHex(look->pressedTitle), ControlState::Highlighted);
-        setTitleColor(colorWithHex(kWhite), ControlState::Disabled);
+        setTitleColor(colorWithHex(KYPalette::kWhite), ControlState::Disabled);
     } else {
         resetTitleColor(ControlState::Normal);
         resetTitleColor(ControlState::Highlighted);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KYPalette.h"
 #include "platform/toolkit/controls/Button.h"
 
 #include <QRectF>
@@ -18,9 +19,9 @@ enum KYButtonStyle : int {
 // disabled or pressed.
 class KYButton : public platform::Button {
 public:
-    static constexpr quint32 kColor = 0x6ADDC0;
-    static constexpr quint32 kPressedColor = 0x53C5A9;
-    static constexpr quint32 kDisabledColor = 0xDCDCDC;
+    static constexpr quint32 kColor = KYPalette::kAccent;
+    static constexpr quint32 kPressedColor = KYPalette::kAccentPressed;
+    static constexpr quint32 kDisabledColor = KYPalette::kRule;
     static constexpr double kCornerRadius = 2;
     static constexpr double kBorderWidth = 1;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KYPalette.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/toolkit/core/View.h"
 
@@ -58,7 +59,7 @@ public:
     void moveShapeLayerWithRect(const QRectF& rect, double radius);
 
     // The guide yellow and the frame's width.
-    static constexpr quint32 kHighlightColor = 0xFFC600;
+    static constexpr quint32 kHighlightColor = KYPalette::kGuideHighlight;
     static constexpr double kHighlightBorderWidth = 2;
     static constexpr double kBackgroundAlpha = 0.5;
 

@@ -1,7 +1,7 @@
 #include "controls/KYPanel.h"
 
 #include "kit/KYShare.h"
-#include "kit/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
 
 #include "platform/toolkit/navigation/ViewController.h"
 
@@ -87,7 +87,7 @@ void KYPanel::presentController(const std::shared_ptr<platform::ViewController>&
         sheet->addAction(extra);
     }
     if (sheet->actions().empty()) {
-        UIViewControllerKYHUD::showToast(*controller, kNothingToShare);
+        KYOutcome::toast(kNothingToShare).show(*controller);
         return;
     }
     sheet->setTitle(title);

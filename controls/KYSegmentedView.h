@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KYPalette.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/toolkit/core/View.h"
 #include "platform/toolkit/scroll/ScrollView.h"
@@ -50,7 +51,7 @@ public:
     static constexpr double kControlTop = 20;
     static constexpr double kPagesGap = 20;
     static constexpr double kTitleFontSize = 15;
-    static constexpr quint32 kTintHex = 0x6ADDC0;
+    static constexpr quint32 kTintHex = KYPalette::kAccent;
 
     // Made through create(), which finishes it with initView(): the view is
     // its paging area's delegate, which takes a shared owner.

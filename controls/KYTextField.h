@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KYPalette.h"
 #include "platform/toolkit/core/Geometry.h"
 #include "platform/toolkit/text/TextField.h"
 
@@ -10,11 +11,11 @@
 class KYTextField : public platform::TextField {
 public:
     static constexpr int kDefaultStyle = 1;
-    static constexpr quint32 kTextColor = 0x323332;
+    static constexpr quint32 kTextColor = KYPalette::kBodyText;
     static constexpr double kFontSize = 14;
-    static constexpr quint32 kBorderColor = 0x818181;
+    static constexpr quint32 kBorderColor = KYPalette::kSecondaryText;
     static constexpr double kBorderWidth = 0.5;
-    static constexpr quint32 kPlaceholderColor = 0x818181;
+    static constexpr quint32 kPlaceholderColor = KYPalette::kSecondaryText;
     static constexpr platform::EdgeInsets kDefaultInsets{0, 15, 0, 0};
 
     explicit KYTextField(const QRectF& frame = QRectF());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KYPalette.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/toolkit/core/Color.h"
 #include "platform/toolkit/text/Font.h"
@@ -19,7 +20,7 @@ enum KYTextVerticalAlignment : int {
 // and can keep a short text in its vertical middle.
 class KYTextView : public platform::TextView {
 public:
-    static constexpr quint32 kDefaultPlaceholderColor = 0xC3C3C3;
+    static constexpr quint32 kDefaultPlaceholderColor = KYPalette::kPlaceholder;
     static constexpr double kDefaultFontSize = 14;
     // Where the placeholder sits: in from the left (or the right, when the
     // text is right-aligned) and down from the top unless centred.
@@ -36,7 +37,7 @@ public:
     void setPlaceholder(const QString& placeholder);
     // The placeholder text set last.
     const QString& lastPlaceholder() const { return lastPlaceholder_; }
-    // 0xC3C3C3 until a colour is set.
+    // kDefaultPlaceholderColor until a colour is set.
     platform::Color placeholderColor() const;
     void setPlaceholderColor(const platform::Color& color);
 

@@ -6,7 +6,7 @@
 #include "courses/KYStructureVideoModel.h"
 #include "courses/KYStructureVideoView.h"
 #include "kit/KYSchemeUrl.h"
-#include "kit/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
 #include "media/KYPhotoBrowser.h"
 #include "media/KYPlayerController.h"
 #include "media/KYPlayerView.h"
@@ -127,7 +127,7 @@ void KYClassContentPlayers::KYAudioPlayer(::KYAudioPlayer& player, qint64 status
     }
     if (status == KYAudioPlayerStatusFailed) {
         if (const auto host = voiceHost_.lock()) {
-            UIViewControllerKYHUD::showToast(*host, kVoiceFailedNotice);
+            KYOutcome::toast(kVoiceFailedNotice).show(*host);
         }
     }
 }

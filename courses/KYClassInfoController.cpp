@@ -68,7 +68,8 @@ void KYClassInfoController::loadData() {
                 }
                 next->didMoveToParentViewController(this);
             }),
-            request_.done([this](const std::optional<QString>& message) { loadFailed(message); }));
+            request_.failed(KYOutcome::Kind::Nothing,
+                            [this](const std::optional<QString>& message) { loadFailed(message); }));
     });
 }
 

@@ -157,7 +157,8 @@ void KYClassInfoGuideController::loadData() {
                     handleUserGuideView();
                 }
             }),
-            request_.done([this](const std::optional<QString>& message) { loadFailed(message); }));
+            request_.failed(KYOutcome::Kind::Nothing,
+                            [this](const std::optional<QString>& message) { loadFailed(message); }));
     });
 }
 

@@ -9,7 +9,6 @@
 #include "courses/KYCourseModel.h"
 #include "kit/KYOutcome.h"
 #include "kit/KYSchemeMap.h"
-#include "kit/UIViewControllerKYHUD.h"
 #include "controls/KYPanel.h"
 
 #include "platform/services/Analytics.h"
@@ -238,17 +237,9 @@ void KYClassInfoPageController::clickCollectionButton() {
                 model_->setIsCollection(!collected);
                 KYOutcome::success(!collected ? kCollectedNotice : kUncollectedNotice).show(*this);
             }),
-            collectRequest_.done([this, button, collected](const std::optional<QString>& message) {
-                button->setSelected(collected);
-                if (!message) {
-                    return;
-                }
-                if (refusalNotice_ == RefusalNotice::Toast) {
-                    KYOutcome::toast(*message).show(*this);
-                } else {
-                    KYOutcome::error(*message).show(*this);
-                }
-            }));
+            collectRequest_.failed(
+                refusalNotice_ == RefusalNotice::Toast ? KYOutcome::Kind::Toast : KYOutcome::Kind::Error,
+                [button, collected](const std::optional<QString>&) { button->setSelected(collected); }));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "courses/KYClassSeriesController.h"
 #include "courses/KYHomeCollectClassCell.h"
 #include "courses/KYHomeCollectImageCell.h"
+#include "kit/KYPalette.h"
 #include "kit/UIColorKYAdditions.h"
 #include "controls/KYNoDataView.h"
 #include "controls/UIViewControllerKYPullRefresh.h"
@@ -26,7 +27,7 @@ using UIColorKYAdditions::colorWithHex;
 namespace {
 
 namespace Look {
-inline constexpr quint32 kPageColor = 0xF3F3F3;
+inline constexpr quint32 kPageColor = KYPalette::kPageBackground;
 inline constexpr double kSegmentWidth = 200;
 inline constexpr double kSegmentHeight = 30;
 inline constexpr double kTableHeaderHeight = 10;

@@ -118,7 +118,8 @@ void KYClassSectionController::loadData() {
                 courses_ = std::move(rows);
                 tableView()->reloadData();
             }),
-            request_.done([this](const std::optional<QString>& message) { loadFailed(message); }));
+            request_.failed(KYOutcome::Kind::Nothing,
+                            [this](const std::optional<QString>& message) { loadFailed(message); }));
     });
 }
 

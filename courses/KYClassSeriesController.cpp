@@ -298,11 +298,8 @@ void KYClassSeriesController::clickCollectionButton() {
                 model_->setCollected(!collected);
                 KYOutcome::success(collected ? Look::kUncollectedNotice : Look::kCollectedNotice).show(*this);
             }),
-            collect_.done([this, collected](const std::optional<QString>& message) {
+            collect_.failed(KYOutcome::Kind::Error, [this, collected](const std::optional<QString>&) {
                 collectButton_->setSelected(collected);
-                if (message) {
-                    KYOutcome::error(*message).show(*this);
-                }
             }));
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/KYBaseModel.h"
+#include "kit/KYPalette.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/toolkit/core/View.h"
@@ -82,9 +83,9 @@ class KYCalendarContentView : public platform::View {
 public:
     static constexpr int kDayCount = 7;
     static constexpr int kFirstDayTag = 100;
-    static constexpr quint32 kNormalHex = 0x6ADDC0;
-    static constexpr quint32 kSelectedHex = 0x53C5A9;
-    static constexpr quint32 kTextHex = 0xFFFFFF;
+    static constexpr quint32 kNormalHex = KYPalette::kAccent;
+    static constexpr quint32 kSelectedHex = KYPalette::kAccentPressed;
+    static constexpr quint32 kTextHex = KYPalette::kWhite;
     static constexpr double kWeekLabelTop = 14.5;
     static constexpr double kWeekLabelHeight = 12;
     static constexpr double kWeekFontSize = 12;

@@ -1,19 +1,25 @@
 #include "kit/KYOverlayHold.h"
 
-#include "kit/UIViewControllerKYHUD.h"
 #include "platform/toolkit/navigation/ViewController.h"
-
-#include <QString>
 
 #include <cassert>
 
-KYOverlayHold::KYOverlayHold(const std::shared_ptr<platform::ViewController>& screen) : screen_(screen) {
+namespace {
+
+platform::ViewController& living(const std::shared_ptr<platform::ViewController>& screen) {
     assert(screen);
-    UIViewControllerKYHUD::showLoading(*screen, QString());
+    return *screen;
+}
+
+} // namespace
+
+KYOverlayHold::KYOverlayHold(const std::shared_ptr<platform::ViewController>& screen)
+    : screen_(screen), wait_(living(screen), KYScreenRequest::Overlay::Screen) {
+    wait_.hold();
 }
 
 KYOverlayHold::~KYOverlayHold() {
-    if (const auto screen = screen_.lock()) {
-        UIViewControllerKYHUD::hideHUD(*screen);
+    if (screen_.lock()) {
+        wait_.cancel();
     }
 }

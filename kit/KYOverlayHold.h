@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/KYScreenRequest.h"
+
 #include <memory>
 
 namespace platform {
@@ -20,4 +22,6 @@ public:
 
 private:
     std::weak_ptr<platform::ViewController> screen_;
+    // Touched only while the screen lives.
+    KYScreenRequest wait_;
 };

@@ -3,7 +3,7 @@
 #include "kit/KYSchemeMap.h"
 #include "kit/KYViewController.h"
 #include "kit/NSURLKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
 #include "platform/foundation/TypeName.h"
 #include "platform/toolkit/navigation/NavigationController.h"
 #include "platform/toolkit/core/Window.h"
@@ -104,7 +104,7 @@ void KYSchemeUrl::openSchemeUrl(const Target& target, const QString& fallbackUrl
     // is not ours to complain about.
     if (!address.isEmpty() && !address.contains(QLatin1String("://"))) {
         if (const auto top = stack->topViewController()) {
-            UIViewControllerKYHUD::showToast(*top, kLinkNotFoundToast);
+            KYOutcome::toast(kLinkNotFoundToast).show(*top);
         }
     }
 }
@@ -159,7 +159,7 @@ void KYSchemeUrl::openFallback(const QString& fallbackUrl, const std::shared_ptr
         return;
     }
     if (const auto top = std::dynamic_pointer_cast<KYViewController>(stack->topViewController())) {
-        UIViewControllerKYHUD::showToast(*top, kLinkNotFoundToast);
+        KYOutcome::toast(kLinkNotFoundToast).show(*top);
     }
 }
 

@@ -74,11 +74,20 @@ void KYScreenRequest::cancel() {
     end();
 }
 
+void KYScreenRequest::tell(KYOutcome::Kind told, const std::optional<QString>& message) {
+    if (message && told != KYOutcome::Kind::Nothing) {
+        KYOutcome{told, *message}.show(screen_);
+    }
+}
+
 KYRequest::MessageFailed KYScreenRequest::failed(KYRequest::MessageFailed then) {
-    return done([this, then = std::move(then)](const std::optional<QString>& message) {
-        if (message) {
-            KYOutcome::toast(*message).show(screen_);
-        }
+    return failed(KYOutcome::Kind::Toast, std::move(then));
+}
+
+KYRequest::MessageFailed KYScreenRequest::failed(KYOutcome::Kind told, KYRequest::MessageFailed then) {
+    assert(told != KYOutcome::Kind::Success);
+    return done([this, told, then = std::move(then)](const std::optional<QString>& message) {
+        tell(told, message);
         if (then) {
             then(message);
         }
@@ -86,10 +95,13 @@ KYRequest::MessageFailed KYScreenRequest::failed(KYRequest::MessageFailed then) 
 }
 
 KYRequest::Failed KYScreenRequest::failedWith(KYRequest::Failed then) {
-    return done([this, then = std::move(then)](const KYRequest::Failure& failure) {
-        if (failure.message) {
-            KYOutcome::toast(*failure.message).show(screen_);
-        }
+    return failedWith(KYOutcome::Kind::Toast, std::move(then));
+}
+
+KYRequest::Failed KYScreenRequest::failedWith(KYOutcome::Kind told, KYRequest::Failed then) {
+    assert(told != KYOutcome::Kind::Success);
+    return done([this, told, then = std::move(then)](const KYRequest::Failure& failure) {
+        tell(told, failure.message);
         if (then) {
             then(failure);
         }

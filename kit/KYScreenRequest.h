@@ -91,14 +91,20 @@ public:
 
     // The screen's block for a failure: the overlay goes, the service's
     // message (none after a transport failure, which the client announces
-    // itself) shows as a toast, then `then` runs.
+    // itself) shows as a toast, then `then` runs with it.
     KYRequest::MessageFailed failed(KYRequest::MessageFailed then = {});
-    // The same for models that hand on the whole failure.
+    // The same with the message told as an error notice (Kind::Error), or
+    // not at all (Kind::Nothing: the screen's block tells what it must,
+    // through KYOutcome).
+    KYRequest::MessageFailed failed(KYOutcome::Kind told, KYRequest::MessageFailed then = {});
+    // The same for models that hand on the whole failure (its code too).
     KYRequest::Failed failedWith(KYRequest::Failed then = {});
+    KYRequest::Failed failedWith(KYOutcome::Kind told, KYRequest::Failed then = {});
 
 private:
     void begin(Overlay overlay);
     void end();
+    void tell(KYOutcome::Kind told, const std::optional<QString>& message);
     platform::Owner screenOwner() const;
 
     platform::ViewController& screen_;

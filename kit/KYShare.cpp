@@ -2,7 +2,7 @@
 
 #include "kit/KYShareResultModel.h"
 #include "kit/NSDictionaryKYSafeObjectForKey.h"
-#include "kit/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
 
 #include "platform/services/ShareClient.h"
 #include "platform/toolkit/core/Window.h"
@@ -84,7 +84,7 @@ void shareWithData(const std::shared_ptr<KYShareModel>& model,
     const KYSharePlatform platform = model->platform();
     if (!isPlatformInstalled(platform)) {
         if (controller) {
-            UIViewControllerKYHUD::showToast(*controller, kNotInstalledFormat.arg(appName(platform)));
+            KYOutcome::toast(kNotInstalledFormat.arg(appName(platform))).show(*controller);
         }
         return;
     }
@@ -92,7 +92,7 @@ void shareWithData(const std::shared_ptr<KYShareModel>& model,
         int(platform), messageFor(*model), controller, [model](const std::optional<platform::Error>& error) {
             if (!error) {
                 if (auto front = frontScreen()) {
-                    UIViewControllerKYHUD::showSuccess(*front, kSuccessText);
+                    KYOutcome::success(kSuccessText).show(*front);
                 }
             }
             if (const auto& completion = model->completion()) {

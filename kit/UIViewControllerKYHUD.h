@@ -10,7 +10,8 @@
 
 // How every screen tells the user what happened: timed notices (a text
 // toast, a success tick, an error cross) and the loading overlay. Screens
-// report outcomes through these calls only.
+// reach them only through KYOutcome (the notices) and KYScreenRequest (the
+// overlay, and the notice of a failure).
 //
 // A notice sits in a band of its own across the screen's view, centred
 // vertically (32 points higher on a screen in a navigation stack, to allow

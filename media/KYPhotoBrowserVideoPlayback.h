@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KYPalette.h"
 #include "platform/foundation/Lifetime.h"
 
 #include <QPointF>
@@ -29,7 +30,7 @@ public:
     static constexpr double kControlBarHeight = 58;
     static constexpr double kTimeLabelWidth = 48;
     static constexpr double kTimeFontSize = 12;
-    static constexpr quint32 kTimeColor = 0xBDBDBD;
+    static constexpr quint32 kTimeColor = KYPalette::kDarkRule;
     static constexpr double kThumbSize = 40;
     static constexpr double kThumbDotSize = 12;
     static constexpr double kPosterHideDelay = 0.3;

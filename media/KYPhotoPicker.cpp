@@ -9,7 +9,7 @@
 #include "kit/NSStringKYAdditions.h"
 #include "kit/UIColorKYAdditions.h"
 #include "kit/UIImageKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/toolkit/controls/Button.h"
@@ -814,7 +814,7 @@ void KYPhotoPicker::KYPhotoPickerPreviewControllerSendButtonDidClick(KYPhotoPick
 void KYPhotoPicker::loadFromCamera() {
     platform::Camera::checkAvailable(owner(), [this](bool available) {
         if (!available) {
-            UIViewControllerKYHUD::showError(*this, kCameraFailed);
+            KYOutcome::error(kCameraFailed).show(*this);
             return;
         }
         switch (platform::Camera::authorizationStatus()) {
@@ -844,7 +844,7 @@ void KYPhotoPicker::openCamera() {
     }
     auto capture = platform::Camera::capture(mode);
     if (!capture.ok()) {
-        UIViewControllerKYHUD::showError(*this, kCameraFailed);
+        KYOutcome::error(kCameraFailed).show(*this);
         return;
     }
     cameraDidCapture(capture.value());

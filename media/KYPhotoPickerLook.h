@@ -43,7 +43,7 @@ inline constexpr double kSelectButtonSide = 40;
 inline constexpr double kCellMaskAlpha = 0.5;
 inline constexpr double kInfoHeight = 17;
 inline constexpr double kInfoFontSize = 10;
-inline constexpr quint32 kInfoText = 0xDCDCDC;
+inline constexpr quint32 kInfoText = KYPalette::kRule;
 
 // Preview.
 inline constexpr double kPreviewTop = 52;

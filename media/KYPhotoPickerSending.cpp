@@ -12,7 +12,7 @@
 #include "kit/NSURLKYAdditions.h"
 #include "kit/UIColorKYAdditions.h"
 #include "kit/UIImageKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
 #include "platform/foundation/AppInfo.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/photos/VideoExport.h"
@@ -102,16 +102,16 @@ void KYPhotoPicker::sendData() {
         }
         return images;
     };
-    platform::Scheduler::main().background<std::vector<Image>>(
-        std::move(work), owner(), [this](std::vector<Image> images) {
-            if (images.empty()) {
-                UIViewControllerKYHUD::showError(*this, kPhotoFailed);
-                setLock(false);
-                unlockPreviewController();
-                return;
-            }
-            sendImages(std::move(images));
-        });
+    platform::Scheduler::main().background<std::vector<Image>>(std::move(work), owner(),
+                                                               [this](std::vector<Image> images) {
+                                                                   if (images.empty()) {
+                                                                       KYOutcome::error(kPhotoFailed).show(*this);
+                                                                       setLock(false);
+                                                                       unlockPreviewController();
+                                                                       return;
+                                                                   }
+                                                                   sendImages(std::move(images));
+                                                               });
 }
 
 void KYPhotoPicker::sendCameraPhoto(const Image& photo) {
@@ -216,14 +216,14 @@ void KYPhotoPicker::compressVideoWithURL(const QString& source, bool cameraRecor
 void KYPhotoPicker::sendLibraryVideo(const PhotoAsset& asset) {
     const QFileInfo file(asset.filePath);
     if (!file.isFile() || !file.isReadable()) {
-        UIViewControllerKYHUD::showError(*this, kVideoFailed);
+        KYOutcome::error(kVideoFailed).show(*this);
         unlockPreviewController();
         return;
     }
     compressVideoWithURL(
         asset.filePath, false, [this, asset](const QString& path, quint64 size, const platform::Error* error) {
             if (error) {
-                UIViewControllerKYHUD::showError(*this, error->message);
+                KYOutcome::error(error->message).show(*this);
                 return;
             }
             std::function<Image()> cover = [asset, maxWidth = maxWidth_] { return imageAtWidth(asset, maxWidth); };
@@ -244,7 +244,7 @@ void KYPhotoPicker::sendLibraryVideo(const PhotoAsset& asset) {
 void KYPhotoPicker::sendCameraMovie(const QString& file) {
     compressVideoWithURL(file, true, [this, file](const QString& path, quint64 size, const platform::Error* error) {
         if (error) {
-            UIViewControllerKYHUD::showError(*this, error->message);
+            KYOutcome::error(error->message).show(*this);
             return;
         }
         std::function<RecordingInfo()> read = [file] {

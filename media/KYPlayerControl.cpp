@@ -1,5 +1,6 @@
 #include "media/KYPlayerControl.h"
 
+#include "kit/KYPalette.h"
 #include "kit/NSStringKYAdditions.h"
 #include "kit/UIColorKYAdditions.h"
 #include "media/KYPlayerLook.h"
@@ -26,7 +27,7 @@ double roundedSeconds(double seconds) {
 std::shared_ptr<Label> timeLabel() {
     auto label = View::create<Label>();
     label->setFont(Font::system(kTimeFontSize));
-    label->setTextColor(colorWithHex(0xFFFFFF));
+    label->setTextColor(colorWithHex(KYPalette::kWhite));
     label->setTextAlignment(TextAlignment::Center);
     label->setText(KYPlayerControl::timeText(0));
     return label;
@@ -67,7 +68,7 @@ void KYPlayerControl::configUI() {
     addSubview(durationLabel_);
 
     slider_ = View::create<Slider>();
-    slider_->setMinimumTrackTintColor(colorWithHex(kAccent));
+    slider_->setMinimumTrackTintColor(colorWithHex(KYPalette::kAccent));
     slider_->setMaximumTrackTintColor(colorWithHex(0x000000));
     slider_->setThumbImage(Image::named(QString::fromLatin1(kSliderThumb)));
     slider_->addTarget(owner(), ControlEvent::ValueChanged, [this](Control&) { didSliderValueChanged(); });

@@ -46,7 +46,6 @@ inline constexpr double kWarningFontSize = 12;
 inline constexpr double kContinueWidth = 100;
 inline constexpr double kContinueHeight = 30;
 inline constexpr double kContinueFontSize = 14;
-inline constexpr quint32 kAccent = 0x6ADDC0;
 
 // The bar.
 inline constexpr double kBarHeight = 35;

@@ -1,5 +1,6 @@
 #include "media/KYPlayerView.h"
 
+#include "kit/KYPalette.h"
 #include "kit/UIColorKYAdditions.h"
 #include "media/KYPlayerControl.h"
 #include "media/KYPlayerLook.h"
@@ -115,7 +116,7 @@ void KYPlayerView::configUI() {
     auto continueButton = View::create<Button>();
     continueButton->setTag(kContinueButtonTag);
     continueButton->setTitle(kContinuePlay);
-    continueButton->setTitleColor(colorWithHex(kAccent));
+    continueButton->setTitleColor(colorWithHex(KYPalette::kAccent));
     continueButton->titleLabel()->setFont(Font::system(kContinueFontSize));
     continueButton->addTarget(owner(), ControlEvent::TouchUpInside, [this](Control&) { continuePlay(); });
     networkView_->addSubview(continueButton);

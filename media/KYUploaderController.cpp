@@ -1,6 +1,6 @@
 #include "media/KYUploaderController.h"
 
-#include "kit/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
 #include "controls/KYActionSheet.h"
 #include "controls/KYAlertAction.h"
 #include "controls/KYAlertController.h"
@@ -55,7 +55,7 @@ void KYUploaderController::loadFromCamera() {
     const bool stills = std::find(types.begin(), types.end(), ImagePickerController::kMediaTypeImage) != types.end();
     if (!isCameraAvailable() || !stills) {
         if (auto screen = target()) {
-            UIViewControllerKYHUD::showError(*screen, kCameraFailed);
+            KYOutcome::error(kCameraFailed).show(*screen);
         }
         return;
     }

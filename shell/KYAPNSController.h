@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KYPalette.h"
 #include "kit/KYViewController.h"
 #include "platform/toolkit/navigation/ViewControllerTransitioning.h"
 
@@ -41,7 +42,7 @@ public:
     static constexpr double kDimAlpha = 0.5;
     static constexpr quint32 kLabelColor = kTitleColor;
     static constexpr quint32 kButtonColor = kAccent;
-    static constexpr quint32 kButtonTitleColor = 0xFFFFFF;
+    static constexpr quint32 kButtonTitleColor = KYPalette::kWhite;
 
     static inline const QString kTopImageName = QStringLiteral("icon_apns_top");
     static inline const QString kFeatureImageName = QStringLiteral("icon_apns_func");

@@ -10,7 +10,7 @@
 #include "kit/KYViewController.h"
 #include "kit/NSDictionaryKYSafeObjectForKey.h"
 #include "kit/UIColorKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/ApplicationState.h"
@@ -31,7 +31,6 @@ using platform::NavigationController;
 using platform::Scheduler;
 using platform::ViewController;
 using UIColorKYAdditions::colorWithHex;
-namespace HUD = UIViewControllerKYHUD;
 
 namespace {
 
@@ -271,7 +270,7 @@ void KYTabBarController::universalLinkNotification(const KYAppEvents::UniversalL
 
 void KYTabBarController::apiErrorHandler(const KYAppEvents::APIError& error) {
     if (error.code == kTransportFailureCode) {
-        HUD::showToast(*this, error.msg);
+        KYOutcome::toast(error.msg).show(*this);
         return;
     }
     // The sign-out before an invalid-token broadcast has usually replaced the

@@ -276,9 +276,10 @@ void KYAccompanyTaskController::loadDataWithNext(bool next) {
             qint64(tabIndex), start, end, request.done([this, tabIndex, next, first](Weeks weeks) {
                 weeksLoaded(tabIndex, next, first, std::move(weeks));
             }),
-            request.done([this, tabIndex, next, first](int code, const std::optional<QString>& message) {
-                weeksFailed(tabIndex, next, first, code, message);
-            }));
+            request.failedWith(KYOutcome::Kind::Nothing,
+                               [this, tabIndex, next, first](const KYRequest::Failure& failure) {
+                                   weeksFailed(tabIndex, next, first, failure.code, failure.message);
+                               }));
     });
 }
 

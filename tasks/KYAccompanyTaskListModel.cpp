@@ -120,9 +120,5 @@ KYHttpClient::DataTask KYAccompanyTaskListModel::queryTasksWithType(qint64 type,
                 success(weeksWithArray(answer["tasks"]));
             }
         },
-        [failure = std::move(failure)](const KYRequest::Failure& failed) {
-            if (failure) {
-                failure(failed.code, failed.message);
-            }
-        });
+        std::move(failure));
 }

@@ -65,7 +65,7 @@ public:
     using Success = std::function<void(Weeks weeks)>;
     // The service's code and message; -1 and nothing after a transport
     // failure, which the client has already broadcast.
-    using Failure = std::function<void(int code, const std::optional<QString>& message)>;
+    using Failure = KYRequest::Failed;
 
     static constexpr int kTransportFailureCode = KYRequest::kTransport;
     // No (more) weeks in the direction asked.

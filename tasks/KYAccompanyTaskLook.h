@@ -8,10 +8,10 @@
 // task rows, in points.
 namespace KYAccompanyTaskLook {
 
-inline constexpr quint32 kTitleColor = KYPalette::kBodyText; // 0x323332
-inline constexpr quint32 kGrey = 0x818181;
-inline constexpr quint32 kPendingRed = 0xFF5757;
-inline constexpr quint32 kRuleColor = 0xDCDCDC;
+inline constexpr quint32 kTitleColor = KYPalette::kBodyText;
+inline constexpr quint32 kGrey = KYPalette::kSecondaryText;
+inline constexpr quint32 kPendingRed = KYPalette::kWarning;
+inline constexpr quint32 kRuleColor = KYPalette::kRule;
 inline constexpr double kMargin = 10;
 
 namespace Header {

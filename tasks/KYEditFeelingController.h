@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KYPalette.h"
 #include "kit/KYViewController.h"
 #include "platform/foundation/Lifetime.h"
 
@@ -38,7 +39,7 @@ public:
     // Left free below the text for the keyboard.
     static constexpr double kKeyboardRoom = 258;
     static constexpr double kFontSize = 14;
-    static constexpr quint32 kTextColor = 0x323332;
+    static constexpr quint32 kTextColor = KYPalette::kBodyText;
 
     KYEditFeelingController();
     ~KYEditFeelingController() override;

@@ -282,7 +282,7 @@ const std::shared_ptr<View>& KYEditFinishedController::shadowView() {
     if (!shadowView_) {
         shadowView_ = View::create();
         shadowView_->setBackgroundColor(colorWithHex(0x000000, kBoxAlpha));
-        auto words = makeLabel(QRectF(15, 15, 130, 30), kBoxTextFontSize, 0xFFFFFF);
+        auto words = makeLabel(QRectF(15, 15, 130, 30), kBoxTextFontSize, KYPalette::kWhite);
         words->setNumberOfLines(2);
         words->setAdjustsFontSizeToFitWidth(true);
         words->setText(kBoxText);
@@ -291,9 +291,9 @@ const std::shared_ptr<View>& KYEditFinishedController::shadowView() {
         // for the 46-point number, which would otherwise be cut.
         auto minutes = View::create<Label>(QRectF(15, 53 + 18 - kMinutesLineHeight / 2, 130, kMinutesLineHeight));
         const QString number = QString::number(model_->peacetime());
-        AttributedString text(number, TextAttributes{Font::system(kMinutesFontSize), colorWithHex(kAccent)});
-        text.append(
-            AttributedString(kMinutesUnit, TextAttributes{Font::system(kSmallFontSize), colorWithHex(0xFFFFFF)}));
+        AttributedString text(number, TextAttributes{Font::system(kMinutesFontSize), colorWithHex(KYPalette::kAccent)});
+        text.append(AttributedString(kMinutesUnit,
+                                     TextAttributes{Font::system(kSmallFontSize), colorWithHex(KYPalette::kWhite)}));
         minutes->setAttributedText(text);
         shadowView_->addSubview(minutes);
     }
@@ -304,7 +304,7 @@ const std::shared_ptr<KYTraceLabel>& KYEditFinishedController::timeLabel() {
     if (!timeLabel_) {
         timeLabel_ = View::create<KYTraceLabel>();
         timeLabel_->setFont(Font::system(kSmallFontSize));
-        timeLabel_->setTextColor(colorWithHex(0xFFFFFF));
+        timeLabel_->setTextColor(colorWithHex(KYPalette::kWhite));
         timeLabel_->setTextAlignment(TextAlignment::Center);
         timeLabel_->setText(NSDateKYAdditions::dateFormat(model_->finishDate(), QStringLiteral("yyyy.MM.dd")));
     }
@@ -314,14 +314,14 @@ const std::shared_ptr<KYTraceLabel>& KYEditFinishedController::timeLabel() {
 const std::shared_ptr<View>& KYEditFinishedController::footView() {
     if (!footView_) {
         footView_ = View::create();
-        footView_->setBackgroundColor(colorWithHex(kAccent));
+        footView_->setBackgroundColor(colorWithHex(KYPalette::kAccent));
 
         auto avatar = View::create<ImageView>();
         avatar->setFrame(QRectF(10, 20, kAvatarSide, kAvatarSide));
         avatar->setCornerRadius(kAvatarSide / 2);
         avatar->setClipsToBounds(true);
         avatar->setBorderWidth(0.5);
-        avatar->setBorderColor(colorWithHex(0xFFFFFF));
+        avatar->setBorderColor(colorWithHex(KYPalette::kWhite));
         avatar->setBackgroundColor(colorWithHex(kAvatarBackground));
         avatar->setImageURL(KYUserInfo::sharedUserInfo().userAvatar(), Image::named(kAvatarPlaceholder));
         footView_->addSubview(avatar);
@@ -329,10 +329,10 @@ const std::shared_ptr<View>& KYEditFinishedController::footView() {
         qrCodeView_ = View::create<ImageView>(qrCode());
         footView_->addSubview(qrCodeView_);
 
-        planLabel_ = makeLabel(QRectF(), kPlanFontSize, 0xFFFFFF);
+        planLabel_ = makeLabel(QRectF(), kPlanFontSize, KYPalette::kWhite);
         planLabel_->setText(kPlanFormat.arg(model_->courseName()));
         footView_->addSubview(planLabel_);
-        hintLabel_ = makeLabel(QRectF(), kHintFontSize, 0xFFFFFF);
+        hintLabel_ = makeLabel(QRectF(), kHintFontSize, KYPalette::kWhite);
         hintLabel_->setText(kHintText);
         footView_->addSubview(hintLabel_);
     }

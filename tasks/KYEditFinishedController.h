@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/KYBackBarButtonProtocol.h"
+#include "kit/KYPalette.h"
 #include "kit/KYViewController.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/toolkit/core/Image.h"
@@ -46,12 +47,12 @@ public:
     // Look.
     static constexpr double kHeadlineHeight = 140;
     static constexpr double kHeadlineFontSize = 16;
-    static constexpr quint32 kHeadlineColor = 0x323332;
+    static constexpr quint32 kHeadlineColor = KYPalette::kBodyText;
     static constexpr double kDetailWidth = 190;
     static constexpr double kDetailHeight = 19;
     static constexpr double kDetailFontSize = 14;
-    static constexpr quint32 kDetailColor = 0x818181;
-    static constexpr quint32 kRuleColor = 0xDCDCDC;
+    static constexpr quint32 kDetailColor = KYPalette::kSecondaryText;
+    static constexpr quint32 kRuleColor = KYPalette::kRule;
     static constexpr double kRuleInset = 15;
     static constexpr double kShareRowHeight = 94;
     static constexpr double kEmptyShareRowHeight = 10;
@@ -73,8 +74,7 @@ public:
     static constexpr double kSmallFontSize = 12;
     static constexpr double kBoxTextFontSize = 13;
     static constexpr double kLogoRightInset = 28;
-    static constexpr quint32 kAccent = 0x6ADDC0;
-    static constexpr quint32 kAvatarBackground = 0xF3F3F3;
+    static constexpr quint32 kAvatarBackground = KYPalette::kPageBackground;
     static constexpr double kAvatarSide = 45;
     static constexpr double kQRCodeSide = 50;
     static constexpr double kPlanFontSize = 14;

@@ -19,12 +19,12 @@ void sendJoin(KYViewController& screen, KYScreenRequest& join, const std::shared
                     .lasting(KYJoinLook::kJoinedNoticeDuration)
                     .show(*self, [self] { KYTaskFlow::dismiss(*self); });
             }),
-            join.done([self, joinItem](int code, const std::optional<QString>& message) {
+            join.failedWith(KYOutcome::Kind::Nothing, [self, joinItem](const KYRequest::Failure& failure) {
                 joinItem->setEnabled(true);
-                if (code == KYJoinTaskModel::kTooManyTasksCode) {
+                if (failure.code == KYJoinTaskModel::kTooManyTasksCode) {
                     KYTooManyTasksAlert::present(std::static_pointer_cast<KYViewController>(self->shared_from_this()));
-                } else if (message) {
-                    KYOutcome::error(*message).show(*self);
+                } else if (failure.message) {
+                    KYOutcome::error(*failure.message).show(*self);
                 }
             }));
     });

@@ -50,11 +50,7 @@ KYJoinTaskModel::joinTaskWithCourses(const std::vector<std::shared_ptr<KYJoinTas
                 success();
             }
         },
-        [failure = std::move(failure)](const KYRequest::Failure& failed) {
-            if (failure) {
-                failure(failed.code, failed.message);
-            }
-        });
+        std::move(failure));
 }
 
 const platform::Event<KYJoinTaskNotificationModel>& KYJoinTaskModel::joinTaskNotification() {

@@ -27,7 +27,7 @@ public:
     using Success = std::function<void()>;
     // The service's code and message; -1 and no message after a transport
     // failure, which the client has already broadcast.
-    using Failure = std::function<void(int code, const std::optional<QString>& message)>;
+    using Failure = KYRequest::Failed;
     // A day would hold more than ten tasks of one parent; nothing was added.
     static constexpr int kTooManyTasksCode = 200401;
     static constexpr int kTransportFailureCode = KYRequest::kTransport;

@@ -11,7 +11,6 @@
 #include "kit/NSStringKYAdditions.h"
 #include "kit/UIColorKYAdditions.h"
 #include "kit/UILabelKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
 #include "tasks/KYEditFinishedController.h"
 #include "controls/KYAlertAction.h"
 #include "controls/KYAlertController.h"
@@ -200,7 +199,7 @@ const std::shared_ptr<TextField>& KYTargetFinishedController::textField() {
 
 const std::shared_ptr<Label>& KYTargetFinishedController::accompanyDate() {
     if (!accompanyDate_) {
-        accompanyDate_ = makeLabel(kDayLabelText, kLabelFontSize, kBodyText);
+        accompanyDate_ = makeLabel(kDayLabelText, kLabelFontSize, KYPalette::kBodyText);
         accompanyDate_->setFrame(QRectF(kRowInset, textView()->frame().bottom() + 37.5,
                                         UILabelKYAdditions::widthForLabelWithHeight(*accompanyDate_, 15), 15));
     }
@@ -225,7 +224,7 @@ const std::shared_ptr<Button>& KYTargetFinishedController::dateButton() {
 
 const std::shared_ptr<Label>& KYTargetFinishedController::accompanyTime() {
     if (!accompanyTime_) {
-        accompanyTime_ = makeLabel(kMinutesLabelText, kLabelFontSize, kBodyText);
+        accompanyTime_ = makeLabel(kMinutesLabelText, kLabelFontSize, KYPalette::kBodyText);
         accompanyTime_->setFrame(QRectF(kRowInset, dateButton()->frame().bottom() + 32.5,
                                         UILabelKYAdditions::widthForLabelWithHeight(*accompanyTime_, 15), 15));
     }
@@ -258,7 +257,7 @@ const std::shared_ptr<TextField>& KYTargetFinishedController::timeField() {
 
 const std::shared_ptr<Label>& KYTargetFinishedController::minLabel() {
     if (!minLabel_) {
-        minLabel_ = makeLabel(kMinutesUnit, kLabelFontSize, kBodyText);
+        minLabel_ = makeLabel(kMinutesUnit, kLabelFontSize, KYPalette::kBodyText);
         minLabel_->setFrame(QRectF(timeField()->frame().right() + 15, accompanyTime()->frame().top(), 32, 15));
     }
     return minLabel_;
@@ -287,7 +286,7 @@ void KYTargetFinishedController::queryAccompanyTime() {
         return KYTargetFinishModel::queryAccompanyTimeWithTaskID(
             taskID_, courseID_,
             proposal_.done([this](quint64 minutes) { timeField()->setText(QString::number(minutes)); }),
-            proposal_.done([](const std::optional<QString>&) {}));
+            proposal_.failed(KYOutcome::Kind::Nothing));
     });
 }
 
@@ -404,12 +403,12 @@ void KYTargetFinishedController::setSaveEnabled(bool enabled) {
 void KYTargetFinishedController::submit() {
     closeKeyboard();
     if (!date_) {
-        UIViewControllerKYHUD::showToast(*this, kNoDayText);
+        KYOutcome::toast(kNoDayText).show(*this);
         return;
     }
     const std::optional<quint64> minutes = this->minutes();
     if (!minutes) {
-        UIViewControllerKYHUD::showToast(*this, kNoMinutesText);
+        KYOutcome::toast(kNoMinutesText).show(*this);
         return;
     }
     setSaveEnabled(false);
@@ -429,12 +428,7 @@ void KYTargetFinishedController::sendSave(const CheckedSave& save) {
         return KYTargetFinishModel::saveWithTaskID(
             taskID_, courseID_, suiteID_, save.day, save.minutes, save.feeling, imageUUID_,
             save_.done([this, save](KYTargetFinishModel::Pointer model) { didSave(save, model); }),
-            save_.done([this](const std::optional<QString>& message) {
-                setSaveEnabled(true);
-                if (message) {
-                    KYOutcome::error(*message).show(*this);
-                }
-            }));
+            save_.failed(KYOutcome::Kind::Error, [this](const std::optional<QString>&) { setSaveEnabled(true); }));
     });
 }
 

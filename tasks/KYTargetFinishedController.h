@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KYPalette.h"
 #include "kit/KYScreenRequest.h"
 #include "kit/KYViewController.h"
 #include "media/KYPhotoPicker.h"
@@ -73,12 +74,11 @@ public:
     static constexpr double kCardTop = 25;
     static constexpr double kCardPadding = 7;
     static constexpr double kCaptionHeight = 43;
-    static constexpr quint32 kBorderColor = 0xBDBDBD;
-    static constexpr quint32 kCardBackground = 0xF3F3F3;
+    static constexpr quint32 kBorderColor = KYPalette::kDarkRule;
+    static constexpr quint32 kCardBackground = KYPalette::kPageBackground;
     static constexpr double kCardRadius = 10;
     static constexpr double kCaptionFontSize = 16;
-    static constexpr quint32 kGreyText = 0x818181;
-    static constexpr quint32 kBodyText = 0x323332;
+    static constexpr quint32 kGreyText = KYPalette::kSecondaryText;
     static constexpr double kRowInset = 15;
     static constexpr double kFeelingRowGap = 20;
     static constexpr double kFeelingRowHeight = 40;

@@ -12,7 +12,7 @@
 #include "kit/NSStringKYAdditions.h"
 #include "kit/NSURLKYAdditions.h"
 #include "kit/UIColorKYAdditions.h"
-#include "kit/UIViewControllerKYHUD.h"
+#include "kit/KYOutcome.h"
 #include "media/KYPhotoBrowser.h"
 #include "media/KYPhotoBrowserModel.h"
 #include "platform/foundation/Scheduler.h"
@@ -536,18 +536,22 @@ void KYWebViewController::initJSBridgeApi() {
                     }));
     registerHandler("hideLoading", [this](const Json&, const BridgeAnswer&) { hidePageLoading(); });
     registerHandler("toast", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
-                        UIViewControllerKYHUD::showToast(*this, textOf(safeRead(data, "hint")),
-                                                         secondsOf(safeRead(data, "duration")),
-                                                         [answer] { answer(Json()); });
+                        KYOutcome::toast(textOf(safeRead(data, "hint")))
+                            .lasting(secondsOf(safeRead(data, "duration")))
+                            .show(*this, [answer] { answer(Json()); });
                     }));
-    registerHandler("showSuccess", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
-                        UIViewControllerKYHUD::showSuccess(*this, textOf(data["hint"]), secondsOf(data["duration"]),
-                                                           [answer] { answer(Json()); });
-                    }));
-    registerHandler("showError", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
-                        UIViewControllerKYHUD::showError(*this, textOf(data["hint"]), secondsOf(data["duration"]),
-                                                         [answer] { answer(Json()); });
-                    }));
+    registerHandler(
+        "showSuccess", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
+            KYOutcome::success(textOf(data["hint"])).lasting(secondsOf(data["duration"])).show(*this, [answer] {
+                answer(Json());
+            });
+        }));
+    registerHandler(
+        "showError", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
+            KYOutcome::error(textOf(data["hint"])).lasting(secondsOf(data["duration"])).show(*this, [answer] {
+                answer(Json());
+            });
+        }));
     registerHandler("isAppInstalled", [](const Json& data, const BridgeAnswer& answer) {
         std::vector<Json> addresses;
         if (data.isString()) {
@@ -576,9 +580,8 @@ void KYWebViewController::initJSBridgeApi() {
     registerHandler("shareToWechatTimeline", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
                         shareToPlatform(KYSharePlatforms::WechatTimeline, data, answer);
                     }));
-    registerHandler("shareToWeibo", [this](const Json&, const BridgeAnswer&) {
-        UIViewControllerKYHUD::showToast(*this, kWeiboUnsupported);
-    });
+    registerHandler("shareToWeibo",
+                    [this](const Json&, const BridgeAnswer&) { KYOutcome::toast(kWeiboUnsupported).show(*this); });
     registerHandler("shareToQQ", objectsOnly([this](const Json& data, const BridgeAnswer& answer) {
                         shareToPlatform(KYSharePlatforms::QQ, data, answer);
                     }));
@@ -671,7 +674,7 @@ void KYWebViewController::showPanel() {
 
 void KYWebViewController::presentPanel(std::vector<std::shared_ptr<KYShareModel>> models) {
     if (models.empty()) {
-        UIViewControllerKYHUD::showToast(*this, kNotInitialised);
+        KYOutcome::toast(kNotInitialised).show(*this);
         return;
     }
     const auto panel = KYPanel::sharedInstance();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/KYBackBarButtonProtocol.h"
+#include "kit/KYPalette.h"
 #include "kit/KYScreenRequest.h"
 #include "kit/KYViewController.h"
 #include "platform/foundation/Lifetime.h"
@@ -33,7 +34,7 @@ public:
     // The named image of the share button and the close button's title.
     static inline const QString kShareImageName = QStringLiteral("icon_share");
     static inline const QString kCloseTitle = QStringLiteral("关闭");
-    static constexpr quint32 kWebBackground = 0xF3F3F3;
+    static constexpr quint32 kWebBackground = KYPalette::kPageBackground;
     static constexpr double kProgressBarHeight = 1.0;
     static constexpr double kStatusBarHeight = 20;
     static constexpr double kNavigationBarHeight = 44;

@@ -6,9 +6,11 @@
 
 #include "kit/KYHttpClient.h"
 #include "kit/KYLoading.h"
+#include "kit/KYOutcome.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
+#include "platform/toolkit/controls/HeadsUpView.h"
 #include "platform/toolkit/navigation/NavigationController.h"
 #include "platform/toolkit/scroll/TableView.h"
 #include "service/server/LocalService.h"
@@ -135,6 +137,55 @@ TEST_F(KYScreenRequestTest, TheOverlayIsTheSendsOwnOrCoversTheViewTheMemberWasMa
         EXPECT_EQ(overlayHost(), c.host());
         ASSERT_TRUE(waitUntil([&] { return answers == before + 1; }));
         EXPECT_EQ(overlayHost(), nullptr);
+    }
+}
+
+TEST_F(KYScreenRequestTest, AFailureTellsTheServicesMessageAsAskedOnceTheOverlayHasGoneThenRunsTheScreensBlock) {
+    using Kind = KYOutcome::Kind;
+    using Mode = platform::HeadsUpView::Mode;
+    const QString refusal = QStringLiteral("宝宝信息不完整");
+    struct Case {
+        const char* name;
+        std::optional<Kind> told;
+        std::optional<QString> message;
+        // The notice shown, as its heads-up view draws it; none when empty.
+        std::optional<Mode> notice;
+    };
+    const std::vector<Case> cases = {
+        {"a toast unless told", std::nullopt, refusal, Mode::Text},
+        {"as a toast", Kind::Toast, refusal, Mode::Text},
+        {"as an error notice", Kind::Error, refusal, Mode::CustomView},
+        {"left to the screen", Kind::Nothing, refusal, std::nullopt},
+        {"a transport failure, announced elsewhere", Kind::Error, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::optional<QString>> heard;
+        const auto then = [&](const std::optional<QString>& message) {
+            EXPECT_EQ(overlayHost(), nullptr) << "the overlay goes first";
+            EXPECT_EQ(driver.noticeShown(refusal), c.notice.has_value()) << "told before the block runs";
+            heard.push_back(message);
+        };
+        const KYRequest::MessageFailed failed =
+            c.told ? screen->overlaid.failed(*c.told, then) : screen->overlaid.failed(then);
+        ASSERT_TRUE(screen->overlaid.hold());
+        ASSERT_EQ(overlayHost(), screen->view());
+        failed(c.message);
+
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard.front(), c.message);
+        EXPECT_FALSE(screen->overlaid.isRunning());
+        const auto notices = driver.findAllByType<platform::HeadsUpView>();
+        if (c.notice) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices.front()->detailsText(), refusal);
+            EXPECT_EQ(notices.front()->mode(), *c.notice);
+        } else {
+            EXPECT_TRUE(notices.empty());
+        }
+        // Past the notice and its fade.
+        driver.advance(UIViewControllerKYHUD::kDefaultDuration + platform::HeadsUpView::kAnimationDuration + 0.1);
+        ASSERT_TRUE(driver.findAllByType<platform::HeadsUpView>().empty());
     }
 }
 

@@ -217,7 +217,7 @@ protected:
         std::optional<std::variant<KYAccompanyTaskListModel::Weeks, int>> outcome;
         auto task = KYAccompanyTaskListModel::queryTasksWithType(
             type, start, end, [&](KYAccompanyTaskListModel::Weeks weeks) { outcome = std::move(weeks); },
-            [&](int code, const std::optional<QString>&) { outcome = code; });
+            [&](const KYRequest::Failure& failure) { outcome = failure.code; });
         EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }));
         return outcome.value_or(-2);
     }

@@ -83,8 +83,8 @@ protected:
             [&] {
                 outcome = Outcome{true, 0, std::nullopt, notifications};
             },
-            [&](int code, const std::optional<QString>& message) {
-                outcome = Outcome{false, code, message, notifications};
+            [&](const KYRequest::Failure& failure) {
+                outcome = Outcome{false, failure.code, failure.message, notifications};
             });
         EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }));
         return outcome.value_or(Outcome{});
