@@ -60,7 +60,7 @@ window_of() {
   local pid="$1" id
   for _ in $(seq 300); do
     for id in $(xdotool search --pid "$pid" 2> /dev/null); do
-      if xwininfo -id "$id" 2> /dev/null | grep -q 'Map State: IsViewable'; then
+      if xwininfo -id "$id" 2> /dev/null | awk '/Width:/ { w = $2 } /Map State: IsViewable/ { v = 1 } END { exit !(v && w >= 300) }'; then
         echo "$id"
         return 0
       fi
@@ -73,24 +73,30 @@ start_app() {
   HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
     XDG_RUNTIME_DIR="$work/run" KYLUM_SETTINGS="$work/app.json" "$app" > /dev/null 2>> "$work/app.err" &
 }
-tap() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+# A click at a point of the window, in points from its top left.
+tap() {
+  local x y
+  read -r x y < <(xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+    END { print x, y }')
+  xdotool mousemove "$((x + $2))" "$((y + $3))" click 1
+}
 
 # The first start: the intro's button, then the sign-in screen with the code
 # the service logs (the sign-in screen's layout, in points).
 start_app
 pid=$!
 window="$(window_of "$pid")"
-sleep 1
-tap "$window" 187 608
+sleep 2
+tap "$window" 187 628
 sleep 1.5
-tap "$window" 187 270
+tap "$window" 187 290
 xdotool type --delay 30 13812345678
-tap "$window" 262 320
+tap "$window" 262 340
 for _ in $(seq 100); do grep -q 'code [0-9]* for 13812345678' "$work/service.err" && break; sleep 0.1; done
 code="$(sed -n 's/.*code \([0-9]*\) for 13812345678.*/\1/p' "$work/service.err" | tail -n1)"
-tap "$window" 122 320
+tap "$window" 122 340
 xdotool type --delay 30 "$code"
-tap "$window" 187 425
+tap "$window" 187 445
 sleep 3
 wmctrl -i -c "$window"
 wait "$pid" || true
@@ -104,7 +110,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 engine_started() {
   local helpers
   helpers="$(pgrep -d, -P "$1" -f QtWebEngineProcess)" || return 1
-  pgrep -P "$helpers" -f 'type=renderer' > /dev/null
+  pgrep -P "$helpers" > /dev/null
 }
 close_ms() {
   local pid="$1" ready="$2" window start
