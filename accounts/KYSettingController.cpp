@@ -3,12 +3,12 @@
 #include "accounts/KYAboutController.h"
 #include "accounts/KYAuthManager.h"
 #include "kit/KYOutcome.h"
+#include "kit/KYSchemeUrl.h"
 #include "controls/KYActionSheet.h"
 #include "controls/KYButton.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
-#include "platform/services/UrlOpener.h"
 #include "platform/toolkit/core/Color.h"
 #include "platform/toolkit/core/ImageLoader.h"
 #include "platform/toolkit/layout/Constraints.h"
@@ -86,7 +86,7 @@ QString KYSettingController::storePageAddress() {
 void KYSettingController::gotoAppStore() {
     const QString address = storePageAddress();
     if (!address.isEmpty()) {
-        UrlOpener::shared().openURL(QUrl(address));
+        KYSchemeUrl::sharedInstance().openOutsideApp(QUrl(address), *this);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/LibraryLog.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/ShaderCacheOff.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/SingleInstance.h"
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -247,7 +249,11 @@ int main(int argc, char** argv) {
     // The web engine, loaded with the first web view, shares its graphics
     // contexts only when told before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Made with the application's graphics context, which ends the
+    // process's need of the setting.
+    auto shaderCacheOff = std::make_optional<platform::ShaderCacheOff>();
     QGuiApplication app(argc, argv);
+    shaderCacheOff.reset();
     platform::AppIdentity::set({kAppName, kEnvironmentPrefix});
     QGuiApplication::setApplicationName(kAppName);
     QGuiApplication::setApplicationVersion(QStringLiteral(KYLUM_VERSION));

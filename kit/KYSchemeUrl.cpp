@@ -1,10 +1,12 @@
 #include "kit/KYSchemeUrl.h"
 
+#include "kit/KYOutcome.h"
 #include "kit/KYSchemeMap.h"
 #include "kit/KYViewController.h"
 #include "kit/NSURLKYAdditions.h"
 #include "kit/KYOutcome.h"
 #include "platform/foundation/TypeName.h"
+#include "platform/services/UrlOpener.h"
 #include "platform/toolkit/navigation/NavigationController.h"
 #include "platform/toolkit/core/Window.h"
 
@@ -17,6 +19,7 @@ using platform::NavigationController;
 using platform::ViewController;
 
 const QString KYSchemeUrl::kLinkNotFoundToast = QStringLiteral("呜呜，链接找不到～");
+const QString KYSchemeUrl::kNoBrowserToast = QStringLiteral("没有找到可以打开链接的浏览器");
 const QString KYSchemeUrl::kSchemeParameter = QStringLiteral("__scheme__");
 
 namespace {
@@ -183,6 +186,13 @@ void KYSchemeUrl::openUrl(const QString& address, const std::shared_ptr<ViewCont
 
 void KYSchemeUrl::openUrl(const QUrl& address, const std::shared_ptr<ViewController>& controller) {
     openUrl(address.toString(QUrl::FullyEncoded), controller);
+}
+
+void KYSchemeUrl::openOutsideApp(const QUrl& address, ViewController& screen) {
+    auto& opener = platform::UrlOpener::shared();
+    if (opener.canOpenURL(address) && !opener.openURL(address)) {
+        KYOutcome::toast(kNoBrowserToast).show(screen);
+    }
 }
 
 QStringList KYSchemeUrl::tabBarRootViewControllerNames(const NavigationController&) const {

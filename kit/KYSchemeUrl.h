@@ -52,6 +52,8 @@ public:
     };
 
     static const QString kLinkNotFoundToast;
+    // Said when the desktop has nothing that opens a web address.
+    static const QString kNoBrowserToast;
     // The parameter every named screen gets, holding its view name.
     static const QString kSchemeParameter;
 
@@ -69,6 +71,10 @@ public:
     // screen `controller`. An empty address opens nothing.
     void openUrl(const QString& address, const std::shared_ptr<platform::ViewController>& controller);
     void openUrl(const QUrl& address, const std::shared_ptr<platform::ViewController>& controller);
+    // Hands a web address to the desktop, the person's browser; when
+    // nothing there takes it, `screen` says so. Other addresses open
+    // nothing.
+    void openOutsideApp(const QUrl& address, platform::ViewController& screen);
 
     // Class names of the root screens of the signed-in container's stacks
     // (the home screen), from the key window as it is now: the root changes

@@ -513,17 +513,14 @@ void KYWebViewController::initJSBridgeApi() {
                             KYSchemeUrl::Target(textOf(safeRead(data, "schemeUrl"))), textOf(safeRead(data, "url")),
                             std::static_pointer_cast<KYViewController>(shared_from_this()));
                     }));
-    registerHandler("openInBrowser", [](const Json& data, const BridgeAnswer&) {
+    registerHandler("openInBrowser", [this](const Json& data, const BridgeAnswer&) {
         // Only web addresses leave the app.
         const QUrl url(textOf(data), QUrl::StrictMode);
         const QString scheme = url.scheme().toLower();
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
             return;
         }
-        auto& opener = platform::UrlOpener::shared();
-        if (opener.canOpenURL(url)) {
-            opener.openURL(url);
-        }
+        KYSchemeUrl::sharedInstance().openOutsideApp(url, *this);
     });
     registerHandler("closeView", [this](const Json&, const BridgeAnswer&) { close(); });
     registerHandler("previewImage", objectsOnly([this](const Json& data, const BridgeAnswer&) { previewImage(data); }));

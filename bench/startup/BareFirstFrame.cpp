@@ -11,6 +11,10 @@
 // With "--quit" after the text, it says so on standard output and quits
 // the ordinary way once that frame is painted: Qt's loop returns, and Qt
 // takes down what it built (KYLUM_BENCH_EXIT_AFTER_FIRST_FRAME in the app).
+//
+// With "--stay" after the text, it stays until its window is closed, and
+// then ends as Qt ends a program whose last window closed
+// (bench/startup/close-window.sh).
 #include "platform/diagnostics/TimerGapProbe.h"
 
 #include <QGuiApplication>
@@ -74,8 +78,12 @@ int main(int argc, char** argv) {
         gapSeconds = arguments[3].toDouble();
     }
     const bool quit = arguments.size() > 2 && arguments[2] == QLatin1String("--quit");
+    const bool stay = arguments.size() > 2 && arguments[2] == QLatin1String("--stay");
     FirstFrameWindow* window = nullptr;
-    FirstFrameWindow shown(arguments.size() > 1 ? arguments[1] : QString(), [&window, gapSeconds, quit] {
+    FirstFrameWindow shown(arguments.size() > 1 ? arguments[1] : QString(), [&window, gapSeconds, quit, stay] {
+        if (stay) {
+            return;
+        }
         if (gapSeconds > 0) {
             // The same probe as the app's, with the same tap.
             auto* probe = new platform::TimerGapProbe();

@@ -2,7 +2,11 @@
 
 #include "platform/net/Origin.h"
 
+#include <QDesktopServices>
 #include <QtDebug>
+
+#include <cassert>
+#include <utility>
 
 namespace platform {
 
@@ -18,7 +22,7 @@ std::shared_ptr<UrlOpener>& installedUrlOpener() {
 UrlOpener& UrlOpener::shared() {
     auto& opener = installedUrlOpener();
     if (!opener) {
-        opener = std::make_shared<LocalUrlOpener>();
+        opener = std::make_shared<DesktopUrlOpener>();
     }
     return *opener;
 }
@@ -27,17 +31,30 @@ void UrlOpener::setShared(std::shared_ptr<UrlOpener> opener) {
     installedUrlOpener() = std::move(opener);
 }
 
-bool LocalUrlOpener::canOpenURL(const QUrl& url) const {
+DesktopUrlOpener::DesktopUrlOpener() : DesktopUrlOpener(&DesktopUrlOpener::launchWithDesktop) {}
+
+DesktopUrlOpener::DesktopUrlOpener(Launcher launcher) : launcher_(std::move(launcher)) {
+    assert(launcher_);
+}
+
+bool DesktopUrlOpener::canOpenURL(const QUrl& url) const {
     return net::isHttpUrl(url);
 }
 
-bool LocalUrlOpener::openURL(const QUrl& url) {
+bool DesktopUrlOpener::openURL(const QUrl& url) {
     if (!canOpenURL(url)) {
         return false;
     }
-    opened_.push_back(url);
-    qInfo().noquote() << "opened outside the app:" << url.toString(QUrl::FullyEncoded);
+    if (!launcher_(url)) {
+        // The address may carry what a page put in it: not logged.
+        qWarning("url opener: nothing on this desktop opens web addresses");
+        return false;
+    }
     return true;
+}
+
+bool DesktopUrlOpener::launchWithDesktop(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace platform

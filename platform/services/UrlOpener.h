@@ -2,8 +2,8 @@
 
 #include <QUrl>
 
+#include <functional>
 #include <memory>
-#include <vector>
 
 namespace platform {
 
@@ -13,7 +13,7 @@ class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
 
-    // What the app talks to: a LocalUrlOpener unless one was set.
+    // What the app talks to: a DesktopUrlOpener unless one was set.
     static UrlOpener& shared();
     // Null goes back to the default.
     static void setShared(std::shared_ptr<UrlOpener> opener);
@@ -24,18 +24,30 @@ public:
     virtual bool openURL(const QUrl& url) = 0;
 };
 
-// No other app is installed here and the app does not start a browser:
-// web addresses (http, https) count as openable and are recorded, in the
-// order given, with a line in the log; every other scheme is refused.
-class LocalUrlOpener : public UrlOpener {
+// No other app is installed here: web addresses (http, https) go to the
+// desktop's handler of them, the person's browser, and every other scheme
+// is refused. A web address counts as openable before it is tried; whether
+// the desktop has a handler shows when one is handed over.
+class DesktopUrlOpener : public UrlOpener {
 public:
-    const std::vector<QUrl>& openedURLs() const { return opened_; }
+    // Starts the handler of a web address, without waiting for it; false
+    // when the desktop has none.
+    using Launcher = std::function<bool(const QUrl& url)>;
 
+    // With the desktop's own launcher.
+    DesktopUrlOpener();
+    explicit DesktopUrlOpener(Launcher launcher);
+
+    // UrlOpener:
     bool canOpenURL(const QUrl& url) const override;
     bool openURL(const QUrl& url) override;
 
+    // The desktop's own launcher (QDesktopServices, which runs the handler
+    // as a program of its own, with the address as its argument).
+    static bool launchWithDesktop(const QUrl& url);
+
 private:
-    std::vector<QUrl> opened_;
+    Launcher launcher_;
 };
 
 } // namespace platform

@@ -7,10 +7,11 @@
 #include "service/family/FamilyEndpoints.h"
 #include "shell/KYTabBarController.h"
 #include "controls/KYActionSheet.h"
+#include "kit/KYSchemeUrl.h"
 #include "web/KYWebViewController.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/services/UrlOpener.h"
+#include "platform/testing/RecordingUrlOpener.h"
 #include "platform/toolkit/controls/Button.h"
 #include "platform/toolkit/core/ImageLoader.h"
 #include "platform/toolkit/text/Label.h"
@@ -106,7 +107,7 @@ TEST_F(KYSettingControllerTest, ClearingTheCacheNoticesAfterASecondAndPicturesCo
 
 TEST_F(KYSettingControllerTest, TheRatingRowIsThereOnlyWithAnHttpsStorePageAndOpensIt) {
     signIn(AccountEndpoints::kMotherPhone);
-    auto opener = std::make_shared<platform::LocalUrlOpener>();
+    auto opener = std::make_shared<platform::RecordingUrlOpener>();
     platform::UrlOpener::setShared(opener);
     struct Case {
         const char* format;
@@ -144,6 +145,33 @@ TEST_F(KYSettingControllerTest, TheRatingRowIsThereOnlyWithAnHttpsStorePageAndOp
     }
     ASSERT_FALSE(opener->openedURLs().empty());
     EXPECT_EQ(opener->openedURLs().back(), QUrl("https://apps.example.com/app/id1234567890"));
+}
+
+TEST_F(KYSettingControllerTest, TheRatingRowHandsTheStorePageToTheDesktopAndSaysSoWhenNothingTakesIt) {
+    signIn(AccountEndpoints::kMotherPhone);
+    auto& settings = platform::Settings::shared();
+    settings.set(KYSettingController::kStorePageFormatSetting, platform::Json("https://apps.example.com/app/id%1"));
+    settings.set(KYSettingController::kStoreIdentifierSetting, platform::Json("1234567890"));
+    for (const bool handled : {true, false}) {
+        SCOPED_TRACE(handled ? "a browser" : "no browser");
+        std::vector<QUrl> launched;
+        platform::UrlOpener::setShared(std::make_shared<platform::DesktopUrlOpener>([&](const QUrl& url) {
+            launched.push_back(url);
+            return handled;
+        }));
+        const auto screen = show(std::make_shared<KYSettingController>());
+        const int grade = rowTitled(*screen, KYSettingController::kGradeTitle);
+        ASSERT_GE(grade, 0);
+        driver.tapVisibleRow(*screen->tableView(), {0, grade});
+        EXPECT_EQ(launched, std::vector<QUrl>{QUrl("https://apps.example.com/app/id1234567890")});
+        EXPECT_EQ(driver.notices(),
+                  handled ? std::vector<QString>() : std::vector<QString>{KYSchemeUrl::kNoBrowserToast});
+        if (!handled) {
+            driver.snapshotPng(QStringLiteral("KYSettingController.no-browser.png"));
+        }
+        driver.advance(UIViewControllerKYHUD::kDefaultDuration + 1);
+        EXPECT_FALSE(anyNoticeShown());
+    }
 }
 
 TEST_F(KYSettingControllerTest, TheSignOutSheetCancelsOrEndsOnTheSignInScreen) {

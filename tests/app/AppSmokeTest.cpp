@@ -210,6 +210,97 @@ TEST(AppSmoke, TheWebEngineStartsOnlyInTheFirstPauseAfterTheFirstFrame) {
     EXPECT_GT(output.indexOf("libkylum_webengine"), painted);
 }
 
+// The threads of a process, read from /proc: each one's name and nice value.
+std::vector<std::pair<QString, int>> threadsOf(qint64 pid) {
+    std::vector<std::pair<QString, int>> threads;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + "/" + task + "/comm");
+        QFile stat(tasks + "/" + task + "/stat");
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray line = stat.readAll();
+        // After the name in brackets: state is the first field, nice the 17th.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16) {
+            threads.emplace_back(QString::fromUtf8(comm.readAll()).trimmed(), fields[16].toInt());
+        }
+    }
+    return threads;
+}
+
+TEST(AppSmoke, OnAnXServerNoThreadOfTheLowestPriorityIsLeftToEndTheApp) {
+    // The last thread of a process to leave hands its memory back to the
+    // system; one at the lowest priority (the graphics driver's shader
+    // cache writer) leaves last on a busy machine and takes seconds over it,
+    // long after the window went. Its GL contexts are made as the app
+    // starts and as the web engine starts, so both have happened first.
+    QProcess display;
+    display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(display.waitForStarted()) << "Xvfb (deps/debian-packages.txt)";
+    const auto stopDisplay = qScopeGuard([&] {
+        display.kill();
+        display.waitForFinished();
+    });
+    QByteArray number;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        number += display.readAllStandardOutput();
+        return number.contains('\n');
+    }));
+    const QString runtime = testing_support::testHome() + QStringLiteral("/x-runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder(QStringLiteral("x-threads"), true));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), testing_support::makeTestFolder(QStringLiteral("x-cache")));
+    environment.remove(QStringLiteral("MESA_SHADER_CACHE_DISABLE"));
+    // The X keyboard library reads a name past its length through strndup
+    // (a read the sanitizer's wrapper reports, of the library's own bytes).
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (sanitizer.isEmpty() ? QString() : sanitizer + ':') + QStringLiteral("intercept_strndup=0"));
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(KYLUM_APP_BINARY), QStringList());
+    ASSERT_TRUE(app.waitForStarted());
+    const auto stopApp = qScopeGuard([&] {
+        app.kill();
+        app.waitForFinished();
+    });
+    // Started: the page the engine makes ahead runs in a process of its own.
+    const auto engineStarted = [&] {
+        QProcess find;
+        find.start(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(app.processId()),
+                                             QStringLiteral("-f"), QStringLiteral("QtWebEngineProcess")});
+        find.waitForFinished();
+        const QByteArray helpers = find.readAllStandardOutput().trimmed().replace('\n', ',');
+        if (helpers.isEmpty()) {
+            return false;
+        }
+        QProcess pages;
+        pages.start(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::fromLatin1(helpers)});
+        pages.waitForFinished();
+        return !pages.readAllStandardOutput().trimmed().isEmpty();
+    };
+    ASSERT_TRUE(testing_support::waitUntil([&] { return engineStarted() || app.state() == QProcess::NotRunning; },
+                                           kEngineStartMilliseconds));
+    ASSERT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("_dri.so") || mapped.contains("libgallium")) << "no graphics driver: nothing checked";
+    const auto threads = threadsOf(app.processId());
+    EXPECT_GT(threads.size(), 10u);
+    for (const auto& [name, nice] : threads) {
+        EXPECT_LT(nice, 19) << name.toStdString();
+    }
+}
+
 TEST(AppSmoke, TheStallProbeSwitchPrintsTheGapsAndEndsTheApp) {
     // The start-up benchmark's switch: from the first frame on, a 1 ms
     // timer for the seconds given, then its figures on standard output in

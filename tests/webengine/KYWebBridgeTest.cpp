@@ -7,13 +7,14 @@
 #include "media/KYPhotoBrowser.h"
 #include "media/KYPhotoBrowserCell.h"
 #include "kit/KYLoading.h"
+#include "kit/KYSchemeUrl.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/toolkit/core/ImageLoader.h"
 #include "platform/toolkit/text/Label.h"
 #include "platform/toolkit/controls/ImageView.h"
-#include "platform/services/UrlOpener.h"
+#include "platform/testing/RecordingUrlOpener.h"
 #include "platform/toolkit/navigation/NavigationController.h"
 #include "platform/toolkit/navigation/NavigationItem.h"
 #include "platform/web/WebBridge.h"
@@ -192,7 +193,7 @@ protected:
     }
 
     LocalService service;
-    std::shared_ptr<platform::LocalUrlOpener> opener = std::make_shared<platform::LocalUrlOpener>();
+    std::shared_ptr<platform::RecordingUrlOpener> opener = std::make_shared<platform::RecordingUrlOpener>();
     testing_support::UiDriver driver;
     std::shared_ptr<KYViewController> root = std::make_shared<KYViewController>();
     std::shared_ptr<NavigationController> nav = std::make_shared<NavigationController>(root);
@@ -272,8 +273,24 @@ TEST_F(KYWebBridgeTest, AFirstPartyPageReadsTheAppAndAsksWhatCanBeOpened) {
     sync(screen, "opened");
     ASSERT_EQ(opener->openedURLs().size(), 1u);
     EXPECT_EQ(opener->openedURLs().front(), QUrl("https://example.com/a?b=1"));
+    EXPECT_TRUE(driver.notices().empty());
     // No handler answers what it was not asked to answer.
     EXPECT_EQ(runScript(*screen, "labels().length"), Json(int(std::size(cases)) - 2 + 3));
+
+    // A desktop without a browser: the page's screen says so, for web
+    // addresses alone.
+    std::vector<QUrl> launched;
+    platform::UrlOpener::setShared(std::make_shared<platform::DesktopUrlOpener>([&](const QUrl& url) {
+        launched.push_back(url);
+        return false;
+    }));
+    runScript(*screen, "call('openInBrowser', 'file:///etc/passwd')");
+    sync(screen, "refused");
+    EXPECT_TRUE(driver.notices().empty());
+    runScript(*screen, "call('openInBrowser', 'https://example.com/c')");
+    sync(screen, "missing");
+    EXPECT_EQ(launched, std::vector<QUrl>{QUrl("https://example.com/c")});
+    EXPECT_TRUE(driver.noticeShown(KYSchemeUrl::kNoBrowserToast));
 }
 
 TEST_F(KYWebBridgeTest, AFirstPartyPageSetsUpItsScreenAndClosesIt) {
