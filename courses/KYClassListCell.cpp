@@ -91,7 +91,7 @@ void KYClassListCell::setupTagScrollView() {
         label->setFont(font);
         label->setTextAlignment(TextAlignment::Center);
         label->setTextColor(colorWithHex(KYPalette::kWhite));
-        label->setBackgroundColor(colorWithHex(0x000000, kTagAlpha));
+        label->setBackgroundColor(colorWithHex(kTagShade, kTagAlpha));
         label->setCornerRadius(kTagCornerRadius);
         label->setClipsToBounds(true);
         label->setText(text);

@@ -29,6 +29,7 @@ public:
     static constexpr double kTagGap = 7;
     static constexpr double kTagPadding = 10;
     static constexpr double kTagFontSize = 12;
+    static constexpr quint32 kTagShade = 0x000000;
     static constexpr double kTagAlpha = 0.3;
     static constexpr double kTagCornerRadius = 2;
     static constexpr double kFavTop = 10;

@@ -8,6 +8,9 @@
 // The look of the photo picker, its preview and its crop editor.
 namespace KYPhotoPickerLook {
 
+// Under the album list: shown at alpha 0 and faded in with it.
+inline constexpr quint32 kCoverColor = 0x010000;
+
 // Picker grid: three square columns with 8-point gaps.
 inline constexpr double kGridSpacing = 8;
 inline constexpr int kGridColumns = 3;

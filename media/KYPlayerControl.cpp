@@ -69,7 +69,7 @@ void KYPlayerControl::configUI() {
 
     slider_ = View::create<Slider>();
     slider_->setMinimumTrackTintColor(colorWithHex(KYPalette::kAccent));
-    slider_->setMaximumTrackTintColor(colorWithHex(0x000000));
+    slider_->setMaximumTrackTintColor(colorWithHex(kTrackColor));
     slider_->setThumbImage(Image::named(QString::fromLatin1(kSliderThumb)));
     slider_->addTarget(owner(), ControlEvent::ValueChanged, [this](Control&) { didSliderValueChanged(); });
     addSubview(slider_);

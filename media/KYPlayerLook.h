@@ -15,6 +15,8 @@ inline const QString kCellularWarning = QStringLiteral("您正在使用移动网
 inline const QString kContinuePlay = QStringLiteral("继续播放");
 
 // Pictures.
+// The slider's track past the thumb.
+inline constexpr quint32 kTrackColor = 0x000000;
 inline constexpr const char* kBackImage = "button_back_normal";
 inline constexpr const char* kTipsLogo = "icon_video_logo";
 inline constexpr const char* kPauseImage = "button_player_pause";

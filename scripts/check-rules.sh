@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.." || exit 1
 # The files checked are the ones git tracks.
 git rev-parse --is-inside-work-tree >/dev/null || exit 1
 
-pending=(hud colours palette-copies)
+pending=()
 
 mode="${1:-}"
 if [ "$mode" = "--all" ]; then

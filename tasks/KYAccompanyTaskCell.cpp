@@ -54,7 +54,7 @@ KYAccompanyTaskCell::KYAccompanyTaskCell(TableViewCellStyle style, const QString
     pictureView_->setClipsToBounds(true);
 
     finishView_ = View::create();
-    finishView_->setBackgroundColor(colorWithHex(0x000000, TaskLook::kCoverAlpha));
+    finishView_->setBackgroundColor(colorWithHex(TaskLook::kCoverShade, TaskLook::kCoverAlpha));
     finishView_->setHidden(true);
     auto doneIcon = View::create<ImageView>(named(TaskLook::kDoneIcon));
     auto doneLabel = makeLabel(TaskLook::kDoneFontSize, KYPalette::kWhite);

@@ -37,6 +37,7 @@ namespace Task {
 inline constexpr double kHeight = 90;
 inline constexpr const char* kPlaceholder = "image_placeholder";
 inline constexpr double kPictureSize = 50;
+inline constexpr quint32 kCoverShade = 0x000000;
 inline constexpr double kCoverAlpha = 0.5;
 inline constexpr const char* kDoneIcon = "icon_finish";
 inline constexpr double kDoneIconSize = 13;

@@ -281,7 +281,7 @@ const std::shared_ptr<ImageView>& KYEditFinishedController::picture() {
 const std::shared_ptr<View>& KYEditFinishedController::shadowView() {
     if (!shadowView_) {
         shadowView_ = View::create();
-        shadowView_->setBackgroundColor(colorWithHex(0x000000, kBoxAlpha));
+        shadowView_->setBackgroundColor(colorWithHex(kBoxShade, kBoxAlpha));
         auto words = makeLabel(QRectF(15, 15, 130, 30), kBoxTextFontSize, KYPalette::kWhite);
         words->setNumberOfLines(2);
         words->setAdjustsFontSizeToFitWidth(true);

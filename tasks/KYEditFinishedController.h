@@ -68,6 +68,7 @@ public:
     static constexpr double kBottomMargin = 70;
     static constexpr double kBoxWidth = 160;
     static constexpr double kBoxHeight = 100;
+    static constexpr quint32 kBoxShade = 0x000000;
     static constexpr double kBoxAlpha = 0.5;
     static constexpr double kMinutesFontSize = 46;
     static constexpr double kMinutesLineHeight = 56;
