@@ -196,7 +196,7 @@ const std::shared_ptr<platform::Button>& KYPhotoPicker::titleButton() {
 const std::shared_ptr<platform::View>& KYPhotoPicker::bgCoverView() {
     if (!bgCoverView_) {
         bgCoverView_ = platform::View::create(QRectF(QPointF(0, 0), view()->bounds().size()));
-        bgCoverView_->setBackgroundColor(UIColorKYAdditions::colorWithHex(Look::kCoverColor));
+        bgCoverView_->setBackgroundColor(UIColorKYAdditions::colorWithHex(Look::kAlbumListShade));
         bgCoverView_->setAlpha(0);
         auto tap = std::make_shared<platform::TapGestureRecognizer>();
         tap->addTarget(owner(), [this](platform::GestureRecognizer& recognizer) {

@@ -9,7 +9,7 @@
 namespace KYPhotoPickerLook {
 
 // Under the album list: shown at alpha 0 and faded in with it.
-inline constexpr quint32 kCoverColor = 0x010000;
+inline constexpr quint32 kAlbumListShade = 0x010000;
 
 // Picker grid: three square columns with 8-point gaps.
 inline constexpr double kGridSpacing = 8;
