@@ -148,7 +148,7 @@ QString KYEditFinishedController::ownAddress() {
 }
 
 void KYEditFinishedController::preparePictures() {
-    QStringList names{kNoPhotoImage, kPhotoPlaceholder, kLogoImage, kAvatarPlaceholder};
+    QStringList names{kNoPhotoImage, kPhotoPlaceholder, kLogoImage, kAvatarPlaceholder, kBackImageName};
     for (const ShareEntry& entry : shareEntries()) {
         names.append(entry.image);
     }
