@@ -85,9 +85,10 @@ public:
     // code can hold: the app's own web address, on the service's host.
     static QString ownAddress();
     // Decodes the poster's shipped pictures (its back arrow too) in the
-    // background, for a screen that will push the poster soon (the
-    // mark-done form): the push then finds them made.
-    static void preparePictures();
+    // background, and makes the faces of its minutes' sizes in a turn of
+    // their own, for a screen that will push the poster soon (the mark-done
+    // form): the push then finds them made.
+    static void prepare();
 
     // One offered share: picture, title, platform code.
     struct ShareEntry {
