@@ -19,20 +19,16 @@ namespace {
 // on the thread that asks, so the first large fills of a process (a poster's
 // boxes, a screen's background) would start threads on the interface thread
 // in the middle of a frame, and again after every half minute without one.
-// Its threads are started once, by a thread of the background pool, and kept.
+// Its threads are started here, with the background pool's, and kept.
 void startPaintingThreads() {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
-    Scheduler::main().background(
-        [pool] {
-            // Each keeps its thread busy until all of them have one.
-            const int count = pool->maxThreadCount();
-            auto started = std::make_shared<std::latch>(count);
-            for (int i = 0; i < count; ++i) {
-                pool->start([started] { started->arrive_and_wait(); });
-            }
-        },
-        noOwner, [] {});
+    // Each keeps its thread busy until all of them have one.
+    const int count = pool->maxThreadCount();
+    auto started = std::make_shared<std::latch>(count);
+    for (int i = 0; i < count; ++i) {
+        pool->start([started] { started->arrive_and_wait(); });
+    }
 }
 
 } // namespace
