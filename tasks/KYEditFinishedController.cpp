@@ -12,6 +12,7 @@
 #include "kit/UIImageKYQRCode.h"
 #include "controls/KYTraceLabel.h"
 
+#include "platform/foundation/Scheduler.h"
 #include "platform/services/Analytics.h"
 #include "platform/toolkit/controls/Button.h"
 #include "platform/toolkit/controls/ImageView.h"
@@ -20,6 +21,7 @@
 #include "platform/toolkit/scroll/ScrollView.h"
 #include "platform/toolkit/text/AttributedString.h"
 #include "platform/toolkit/text/Label.h"
+#include "platform/toolkit/text/TextEngine.h"
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
@@ -31,6 +33,17 @@ std::shared_ptr<Label> makeLabel(const QRectF& frame, double fontSize, quint32 c
     label->setFont(Font::system(fontSize));
     label->setTextColor(colorWithHex(color));
     return label;
+}
+
+// The equivalent minutes, large, and their unit, small.
+AttributedString minutesText(quint64 minutes) {
+    AttributedString text(QString::number(minutes),
+                          TextAttributes{Font::system(KYEditFinishedController::kMinutesFontSize),
+                                         colorWithHex(KYPalette::kAccent)});
+    text.append(AttributedString(
+        KYEditFinishedController::kMinutesUnit,
+        TextAttributes{Font::system(KYEditFinishedController::kSmallFontSize), colorWithHex(KYPalette::kWhite)}));
+    return text;
 }
 
 } // namespace
@@ -147,12 +160,16 @@ QString KYEditFinishedController::ownAddress() {
     return NSURLKYAdditions::webURLWithPath(QStringLiteral("/"));
 }
 
-void KYEditFinishedController::preparePictures() {
-    QStringList names{kNoPhotoImage, kPhotoPlaceholder, kLogoImage, kAvatarPlaceholder};
+void KYEditFinishedController::prepare() {
+    QStringList names{kNoPhotoImage, kPhotoPlaceholder, kLogoImage, kAvatarPlaceholder, kBackImageName};
     for (const ShareEntry& entry : shareEntries()) {
         names.append(entry.image);
     }
     Image::prepareNamed(names);
+    // Text mixing sizes is shaped in faces of its own sizes, which Qt makes
+    // on this thread the first time: the minutes' are made in a turn of
+    // their own now.
+    Scheduler::main().async([] { (void)TextEngine::layout(minutesText(0), Font::system(kMinutesFontSize)); });
 }
 
 Image KYEditFinishedController::qrCode() const {
@@ -290,11 +307,7 @@ const std::shared_ptr<View>& KYEditFinishedController::shadowView() {
         // Centred on the 36-point line the box gives it, and tall enough
         // for the 46-point number, which would otherwise be cut.
         auto minutes = View::create<Label>(QRectF(15, 53 + 18 - kMinutesLineHeight / 2, 130, kMinutesLineHeight));
-        const QString number = QString::number(model_->peacetime());
-        AttributedString text(number, TextAttributes{Font::system(kMinutesFontSize), colorWithHex(KYPalette::kAccent)});
-        text.append(AttributedString(kMinutesUnit,
-                                     TextAttributes{Font::system(kSmallFontSize), colorWithHex(KYPalette::kWhite)}));
-        minutes->setAttributedText(text);
+        minutes->setAttributedText(minutesText(model_->peacetime()));
         shadowView_->addSubview(minutes);
     }
     return shadowView_;

@@ -85,10 +85,11 @@ public:
     // What the poster's code holds when the answer gave no class address a
     // code can hold: the app's own web address, on the service's host.
     static QString ownAddress();
-    // Decodes the poster's shipped pictures in the background, for a screen
-    // that will push the poster soon (the mark-done form): the push then
-    // finds them made.
-    static void preparePictures();
+    // Decodes the poster's shipped pictures (its back arrow too) in the
+    // background, and makes the faces of its minutes' sizes in a turn of
+    // their own, for a screen that will push the poster soon (the mark-done
+    // form): the push then finds them made.
+    static void prepare();
 
     // One offered share: picture, title, platform code.
     struct ShareEntry {

@@ -88,9 +88,9 @@ void KYTargetFinishedController::viewDidLoad() {
     lifetime().add(
         Keyboard::observe(KeyboardEvent::WillHide, [this](const KeyboardTransition&) { keyboardWillHide(); }));
     queryAccompanyTime();
-    // The poster follows a save: its pictures are decoded while the form is
-    // filled in, not in the push.
-    KYEditFinishedController::preparePictures();
+    // The poster follows a save: its pictures and faces are made while the
+    // form is filled in, not in the push.
+    KYEditFinishedController::prepare();
 }
 
 // Views ------------------------------------------------------------------------

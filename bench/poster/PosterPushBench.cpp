@@ -159,7 +159,7 @@ protected:
 };
 
 // The form the poster is pushed from, which readies the poster's pictures
-// when it appears, as the app's form does.
+// and faces when it appears, as the app's form does.
 class Form : public KYViewController {
 public:
     Form() {
@@ -168,7 +168,7 @@ public:
     }
     void viewDidAppear(bool animated) override {
         KYViewController::viewDidAppear(animated);
-        KYEditFinishedController::preparePictures();
+        KYEditFinishedController::prepare();
     }
 };
 

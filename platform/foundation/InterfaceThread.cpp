@@ -4,13 +4,39 @@
 #include "platform/foundation/Scheduler.h"
 
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimeZone>
 
+#include <latch>
+#include <memory>
+
 namespace platform {
+
+namespace {
+
+// Qt's raster engine splits a large fill among QThreadPool::globalInstance()'s
+// threads and waits for them. That pool starts a thread where none is idle,
+// on the thread that asks, so the first large fills of a process (a poster's
+// boxes, a screen's background) would start threads on the interface thread
+// in the middle of a frame, and again after every half minute without one.
+// Its threads are started here, with the background pool's, and kept.
+void startPaintingThreads() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    // Each keeps its thread busy until all of them have one.
+    const int count = pool->maxThreadCount();
+    auto started = std::make_shared<std::latch>(count);
+    for (int i = 0; i < count; ++i) {
+        pool->start([started] { started->arrive_and_wait(); });
+    }
+}
+
+} // namespace
 
 void prepareInterfaceThread() {
     Scheduler::main().startBackgroundThreads();
     BackgroundWriter::shared().startThread();
+    startPaintingThreads();
     prepareLibraryThreadState();
 }
 

@@ -16,8 +16,9 @@ namespace platform {
 //
 // Called once, on the interface thread, at the app's start, before any other
 // thread loads a library: starts the background pool's threads and the
-// background writer's, and makes the interface thread's share of the
-// per-thread state of the libraries under the app that it uses.
+// background writer's, makes the interface thread's share of the
+// per-thread state of the libraries under the app that it uses, and starts
+// the threads Qt's painting hands large fills to.
 void prepareInterfaceThread();
 
 // The last part of that: makes the calling thread's share of the

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QThread>
 
 #include <atomic>
@@ -207,6 +209,24 @@ TEST(InterfaceThread, PreparedItHandsWorkOverWithoutStartingThreads) {
     EXPECT_EQ(together, poolThreads);
     ASSERT_TRUE(written.has_value());
     EXPECT_TRUE(written->ok());
+}
+
+// Qt's painting splits a large blend among its own pool's threads: once
+// prepared, those are there already, and a frame's large blend starts none.
+TEST(InterfaceThread, PreparedItBlendsLargeAreasWithoutStartingThreads) {
+    prepareInterfaceThread();
+    QImage frame(750, 1334, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::white);
+    bool waited = false;
+    {
+        LoaderHold hold;
+        QPainter painter(&frame);
+        painter.fillRect(frame.rect(), QColor(0, 0, 0, 128));
+        painter.end();
+        waited = hold.end();
+    }
+    EXPECT_FALSE(waited) << "painting waited for the library load to end";
+    EXPECT_EQ(frame.pixel(10, 1300), QColor(127, 127, 127).rgb());
 }
 
 } // namespace interface_thread_test
