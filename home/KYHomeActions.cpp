@@ -17,7 +17,9 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
+#include "platform/toolkit/controls/BadgeView.h"
 #include "platform/toolkit/text/Font.h"
+#include "platform/toolkit/text/TextEngine.h"
 #include "platform/toolkit/core/Window.h"
 #include "platform/toolkit/scroll/RefreshHeader.h"
 
@@ -290,6 +292,7 @@ double KYHomeController::guideTasksTop() const {
 }
 
 void KYHomeController::prepareForAnswer() {
+    TextEngine::prepare({Font::boldSystem(BadgeView::kFontSize)});
     if (UserDefaults::standard().stringForKey(kGuideKey).isEmpty()) {
         KYHomeGuide::prepareImages();
     }

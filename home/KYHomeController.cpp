@@ -26,7 +26,6 @@
 #include "platform/toolkit/text/AttributedString.h"
 #include "platform/toolkit/text/Font.h"
 #include "platform/toolkit/text/Label.h"
-#include "platform/toolkit/text/TextEngine.h"
 
 #include <QRandomGenerator>
 
@@ -161,9 +160,6 @@ void KYHomeController::viewDidLoad() {
     lifetime().add(
         KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) { hub()->setValue(0); }));
     observeAppEvents();
-    // The badge a fresh answer brings is in a face nothing before it uses:
-    // opened before the first frame, so that no later frame waits on it.
-    TextEngine::prepare({Font::boldSystem(BadgeView::kFontSize)});
 
     rebuildFromCache();
 }

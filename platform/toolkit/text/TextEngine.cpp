@@ -2,6 +2,7 @@
 
 #include "platform/toolkit/text/AttributedString.h"
 #include "platform/foundation/LruCache.h"
+#include "platform/foundation/Scheduler.h"
 
 #include <QCoreApplication>
 
@@ -1160,10 +1161,15 @@ double TextEngine::width(const QString& text, const Font& font) {
     return size(text, font).width();
 }
 
-void TextEngine::prepare(const std::vector<Font>& fonts) {
+void TextEngine::prepare(std::vector<Font> fonts) {
+    // Each font in three pieces: opening its face, then shaping Latin, then
+    // Han (the scripts text in this app resolves to), which each build their
+    // own shaping data. Together they take more than a frame; the
+    // scheduler's round budget spreads the pieces over turns of the loop.
     for (const Font& font : fonts) {
-        (void)layout(QStringLiteral("0"), font);
-        (void)layout(QStringLiteral("\u4e2d"), font);
+        Scheduler::main().async([font] { (void)QFontMetricsF(font.layoutQFont()).height(); });
+        Scheduler::main().async([font] { (void)layout(QStringLiteral("0"), font); });
+        Scheduler::main().async([font] { (void)layout(QStringLiteral("\u4e2d"), font); });
     }
 }
 

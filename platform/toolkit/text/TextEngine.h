@@ -177,14 +177,13 @@ public:
     // painting ahead count.
     static std::uint64_t textPictureCount();
 
-    // Opens these fonts' faces now, and shapes the scripts the app's text
-    // resolves to (Latin and Han) in each. Qt keeps its faces per thread
-    // and opens one on a thread the first time text is set in it, which
-    // takes a frame or more, so no other thread can do it for this one. A
-    // start calls this before its first frame for the faces its first
-    // screens bring later (a bold badge on a fresh answer), so that no
-    // frame after it waits on a face.
-    static void prepare(const std::vector<Font>& fonts);
+    // Opens these fonts ahead of their first text, on the main queue, in
+    // pieces the scheduler spreads over turns of the run loop. Qt opens a
+    // face and builds its shaping data the first time text is set in it,
+    // which can take most of a frame; a screen whose later content brings a
+    // new face (a bold badge on a fresh answer) pays for it in idle time
+    // instead of in the frame that shows it.
+    static void prepare(std::vector<Font> fonts);
 
     // The layout of the text last asked for, held until the next one: for
     // a view that paints the same text frame after frame.

@@ -690,14 +690,4 @@ TEST(TextEngine, WidthsAreExactAtEverySizeAndLayOutAgainAsMeasured) {
     }
 }
 
-// Faces are Qt's per thread: a start prepares the faces its first screens
-// bring later on the interface thread itself, and before its first frame,
-// so the work is done by the time the call returns, not left for a later
-// turn of the loop that would land after that frame.
-TEST(TextEngine, PrepareShapesLatinAndHanInEachFontBeforeItReturns) {
-    const std::uint64_t before = TextEngine::layoutCount();
-    TextEngine::prepare({Font::boldSystem(11), Font::system(13, Font::Weight::Medium)});
-    EXPECT_EQ(TextEngine::layoutCount(), before + 4);
-}
-
 } // namespace text_engine_test
