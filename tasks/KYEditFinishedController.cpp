@@ -37,9 +37,9 @@ std::shared_ptr<Label> makeLabel(const QRectF& frame, double fontSize, quint32 c
 
 // The equivalent minutes, large, and their unit, small.
 AttributedString minutesText(quint64 minutes) {
-    AttributedString text(QString::number(minutes),
-                          TextAttributes{Font::system(KYEditFinishedController::kMinutesFontSize),
-                                         colorWithHex(KYPalette::kAccent)});
+    AttributedString text(
+        QString::number(minutes),
+        TextAttributes{Font::system(KYEditFinishedController::kMinutesFontSize), colorWithHex(KYPalette::kAccent)});
     text.append(AttributedString(
         KYEditFinishedController::kMinutesUnit,
         TextAttributes{Font::system(KYEditFinishedController::kSmallFontSize), colorWithHex(KYPalette::kWhite)}));
