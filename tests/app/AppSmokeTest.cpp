@@ -8,6 +8,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/SingleInstance.h"
 #include "service/accounts/AccountEndpoints.h"
 #include "service/store/ServiceStore.h"
@@ -327,7 +328,8 @@ TEST(AppSmoke, TheStallProbeSwitchPrintsTheGapsAndEndsTheApp) {
         QRegularExpression(
             QStringLiteral(
                 "timer-gap-spans:( [0-9]+-[0-9]+@-?[0-9]+,-?[0-9]+)*\ntimer-gaps: max_ms=[0-9.]+ at_ms=[0-9.]+ "
-                "max_cpu_ms=[0-9.]+ ticks=([0-9]+) engine_start_ms=[0-9.]+ engine_start_cpu_ms=[0-9.]+\n"))
+                "max_cpu_ms=[0-9.]+ ticks=([0-9]+) engine_start_ms=[0-9.]+ engine_start_cpu_ms=[0-9.]+"
+                "( [a-z_]+=-?[0-9.]+)*\n"))
             .match(output);
     ASSERT_TRUE(figures.hasMatch()) << qPrintable(output);
     EXPECT_GT(figures.captured(2).toLongLong(), 0);
@@ -528,7 +530,6 @@ TEST(AppSmoke, AnHttpsLinkFromALaterStartOpensAWebScreenInTheRunningApp) {
         return maps.ok() ? maps.value() : QByteArray();
     };
     ASSERT_TRUE(mapped().contains("libQt6Gui"));
-    ASSERT_FALSE(mapped().contains("kylum_webengine"));
     // Whatever the app and the libraries under it write, the web engine's
     // profile among them, is this user's alone.
     const auto status = platform::files::read(QStringLiteral("/proc/%1/status").arg(app.processId()));
@@ -540,8 +541,13 @@ TEST(AppSmoke, AnHttpsLinkFromALaterStartOpensAWebScreenInTheRunningApp) {
     ASSERT_TRUE(second.finished);
     EXPECT_EQ(second.exitCode, 0) << qPrintable(second.errors);
 
-    // A web screen was pushed for the link: its page view maps the engine's
-    // module (unless the first pause after the first frame has already).
+    // A web screen was pushed for the link: it reports its page view, and
+    // its page view maps the engine's module (which the app also maps from
+    // its first frame on, ahead of any page).
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        const auto reports = platform::files::read(platform::LocalAnalytics::defaultPath());
+        return reports.ok() && reports.value().contains("KYWebViewController");
+    })) << app.readAllStandardError().toStdString();
     EXPECT_TRUE(testing_support::waitUntil([&] { return mapped().contains("kylum_webengine"); }))
         << app.readAllStandardError().toStdString();
     EXPECT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
