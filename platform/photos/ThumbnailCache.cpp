@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +29,8 @@ constexpr const char* kDefaultFolder = "photo-thumbnails";
 constexpr quint32 kFormVersion = 1;
 constexpr const char* kSuffix = ".pixels1";
 constexpr char kMagic[4] = {'K', 'Y', 'T', 'P'};
+// Seconds a mark of use stays fresh enough for trim().
+constexpr std::time_t kTouchInterval = 3600;
 
 // In this machine's byte order, followed by the rows of pixels, each
 // bytesPerLine long. 32 bytes, so the pixels that follow stay aligned.
@@ -162,7 +165,20 @@ void ThumbnailCache::write(const PhotoAsset& asset, QSize size, PhotoContentMode
 
 bool ThumbnailCache::touch(const PhotoAsset& asset, QSize size, PhotoContentMode mode) const {
     const QString path = pathFor(asset, size, mode);
-    return !path.isEmpty() && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0;
+    if (path.isEmpty()) {
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        return false;
+    }
+    // Marked again only once its mark has aged: every mark is a write to
+    // the disk, and an album's every thumbnail is asked for at each open.
+    if (std::time(nullptr) - info.st_mtime < kTouchInterval) {
+        return true;
+    }
+    return ::utimensat(AT_FDCWD, name.constData(), nullptr, 0) == 0;
 }
 
 void ThumbnailCache::trim(qint64 maxBytes) const {

@@ -36,8 +36,9 @@ public:
     QImage read(const PhotoAsset& asset, QSize size, PhotoContentMode mode, QImage into = {}) const;
     // Whole or not at all, as caches are written; a null image writes nothing.
     void write(const PhotoAsset& asset, QSize size, PhotoContentMode mode, const QImage& image) const;
-    // Marks the thumbnail as in use now: trim() lets go of the ones used
-    // longest ago first. False when there is none.
+    // Marks the thumbnail as in use now (unless it was within the hour):
+    // trim() lets go of the ones used longest ago first. False when there
+    // is none.
     bool touch(const PhotoAsset& asset, QSize size, PhotoContentMode mode) const;
     // Removes the files of other forms (older builds' thumbnails, what a
     // write cut short left) and, past `maxBytes`, the thumbnails used

@@ -153,7 +153,7 @@ TEST_F(ThumbnailCacheFolder, TrimKeepsTheThumbnailsUsedLastWithinTheBoundsAndNot
     const ThumbnailCache cache(folder);
     const std::vector<PhotoAsset> photos = {asset("a.png"), asset("b.png"), asset("c.png"), asset("d.png")};
     // Written a second apart, the first first.
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-100);
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-2 * 3600);
     QStringList seen;
     for (size_t i = 0; i < photos.size(); ++i) {
         cache.write(photos[i], size, mode, pattern(size, false));
@@ -174,9 +174,27 @@ TEST_F(ThumbnailCacheFolder, TrimKeepsTheThumbnailsUsedLastWithinTheBoundsAndNot
         ASSERT_TRUE(file.fileName().startsWith('.') || file.fileName().endsWith(".thumb") || file.size() == one);
     }
 
-    // The oldest is used again: it is kept over the second oldest.
+    // The oldest is used again: it is kept over the second oldest. Used
+    // again within the hour, a thumbnail's file is not written to.
     ASSERT_TRUE(cache.touch(photos[0], size, mode));
     EXPECT_FALSE(cache.touch(photos[0], size, PhotoContentMode::AspectFit));
+    const auto newestThumbnail = [this] {
+        for (const QFileInfo& file : files()) {
+            if (!file.fileName().startsWith('.') && file.fileName().endsWith(".pixels1")) {
+                return file;
+            }
+        }
+        return QFileInfo();
+    };
+    const QFileInfo touched = newestThumbnail();
+    EXPECT_GT(touched.lastModified(), start.addSecs(3600));
+    QFile again(touched.absoluteFilePath());
+    ASSERT_TRUE(again.open(QIODevice::ReadWrite));
+    const QDateTime minuteAgo = touched.lastModified().addSecs(-60);
+    ASSERT_TRUE(again.setFileTime(minuteAgo, QFileDevice::FileModificationTime));
+    again.close();
+    ASSERT_TRUE(cache.touch(photos[0], size, mode));
+    EXPECT_EQ(QFileInfo(touched.absoluteFilePath()).lastModified(), minuteAgo);
     cache.trim(3 * one);
     EXPECT_FALSE(cache.contains(photos[1], size, mode));
     for (const size_t kept : {0, 2, 3}) {
