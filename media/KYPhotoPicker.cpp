@@ -418,6 +418,7 @@ void KYPhotoPicker::getPhotosFromModel(const KYPhotoPickerAlbumModel& album) {
     setTitleText(album.title);
     assets_ = platform::PhotoLibrary::shared().fetchAssets(album.collection, albumFetchOptions());
     assetImages_.clear();
+    topImages_.clear();
     thumbnailRequests_.clear();
     // Thumbnails are made ahead, so that a cell's request is a cache read.
     platform::PhotoLibrary::shared().prepareThumbnails(assets_, thumbnailPixelSize(),
@@ -506,6 +507,7 @@ void KYPhotoPicker::selectAlbumRow(int row) {
 
 void KYPhotoPicker::didReceiveMemoryWarning() {
     assetImages_.clear();
+    topImages_.clear();
 }
 
 // Grid ----------------------------------------------------------------------
@@ -521,11 +523,26 @@ Image KYPhotoPicker::thumbnailForIndex(qint64 index) {
     // Only ever from memory: the grid draws while it scrolls, and a file
     // read or a decode here would hold up the frame. A row whose picture
     // is not in yet shows its empty square and gets the picture later.
-    if (const Image* kept = assetImages_.find(index)) {
+    if (const Image* kept = keptThumbnail(index)) {
         return *kept;
     }
     requestThumbnails({index});
     return {};
+}
+
+const Image* KYPhotoPicker::keptThumbnail(qint64 index) {
+    if (auto top = topImages_.find(index); top != topImages_.end()) {
+        return &top->second;
+    }
+    return assetImages_.find(index);
+}
+
+bool KYPhotoPicker::isNearTheTop(qint64 index) {
+    const auto& grid = *collectionView();
+    const QRectF top(0, 0, grid.bounds().width(), grid.bounds().height() * kKeptTopScreens);
+    const std::vector<int> items = grid.layout().itemsIn(top);
+    // Grid item i shows asset i - 1 (the camera comes first).
+    return !items.empty() && index < items.back();
 }
 
 void KYPhotoPicker::requestThumbnails(const std::vector<qint64>& indexes) {
@@ -572,12 +589,16 @@ void KYPhotoPicker::thumbnailArrived(qint64 index, const QString& identifier, QI
     // A picture that cannot be made is kept as none, so it is not asked
     // for again at every pass of its row.
     const Image thumbnail = picture.isNull() ? Image() : Image(std::move(picture), 1);
-    // The thumbnails the memory lets go of are not freed here: the library
-    // reads the next ones into their memory.
-    std::vector<Image> letGo;
-    assetImages_.insert(index, thumbnail, thumbnail.bitmap().sizeInBytes(), &letGo);
-    for (const Image& gone : letGo) {
-        platform::PhotoLibrary::shared().recycle(gone.bitmap());
+    if (isNearTheTop(index)) {
+        topImages_[index] = thumbnail;
+    } else {
+        // The thumbnails the memory lets go of are not freed here: the
+        // library reads the next ones into their memory.
+        std::vector<Image> letGo;
+        assetImages_.insert(index, thumbnail, thumbnail.bitmap().sizeInBytes(), &letGo);
+        for (const Image& gone : letGo) {
+            platform::PhotoLibrary::shared().recycle(gone.bitmap());
+        }
     }
     // The cell that asked may show another asset by now.
     auto cell = std::dynamic_pointer_cast<KYPhotoPickerCollectionCell>(
@@ -630,7 +651,7 @@ void KYPhotoPicker::prefetchThumbnails() {
     std::vector<qint64> missingLater;
     for (int item : items) {
         const qint64 index = item - 1;
-        if (index >= 0 && size_t(index) < assets_.size() && !assetImages_.contains(index)
+        if (index >= 0 && size_t(index) < assets_.size() && !topImages_.count(index) && !assetImages_.contains(index)
             && !thumbnailRequests_.count(index)) {
             (isSoon(item) ? missingSoon : missingLater).push_back(index);
         }

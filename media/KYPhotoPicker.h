@@ -78,6 +78,9 @@ public:
     // What the grid's decoded thumbnails may take: some fifteen screens of
     // them at scale 2, seven at scale 3.
     static constexpr qint64 kThumbnailMemoryBytes = 32LL * 1024 * 1024;
+    // Screens of thumbnails at the album's top kept in memory besides:
+    // the grid opens there, and a jump to the top lands there.
+    static constexpr double kKeptTopScreens = 2;
 
     // Texts.
     static inline const QString kCancelTitle = QStringLiteral("取消");
@@ -153,6 +156,10 @@ public:
     void selectAlbumRow(int row);
     // Drops the thumbnails (a memory warning).
     void didReceiveMemoryWarning();
+    // Tests: what the grid's thumbnails below its top may take.
+    void setThumbnailMemoryBytesForTesting(qint64 bytes) {
+        assetImages_ = platform::LruCache<qint64, platform::Image>(bytes);
+    }
 
     // Sending (KYPhotoPickerSending.cpp).
     void sendData();
@@ -224,6 +231,10 @@ private:
     // The grid's thumbnail when it is in memory; else null (the cell shows
     // its empty square) and it is asked of the background.
     platform::Image thumbnailForIndex(qint64 index);
+    // The thumbnail in memory, if any (now the most recently used).
+    const platform::Image* keptThumbnail(qint64 index);
+    // Whether the asset's thumbnail is kept with the album's top.
+    bool isNearTheTop(qint64 index);
     // Asks the background for those of the thumbnails not asked for yet,
     // in pieces of a row, each read and handed back at once.
     void requestThumbnails(const std::vector<qint64>& indexes);
@@ -265,6 +276,8 @@ private:
     // from. Filled off the main thread, bounded, the least recently shown
     // going first.
     platform::LruCache<qint64, platform::Image> assetImages_{kThumbnailMemoryBytes};
+    // Those of the album's top (kKeptTopScreens), out of the memory's turn.
+    std::map<qint64, platform::Image> topImages_;
     // The thumbnails and covers on their way, by the grid's index.
     std::map<qint64, platform::Subscription> thumbnailRequests_;
     // Where the grid was at the last scroll, and whether it moved down.

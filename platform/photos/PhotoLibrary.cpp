@@ -474,14 +474,20 @@ void PhotoLibrary::prepareThumbnails(const std::vector<PhotoAsset>& assets, QSiz
     if (!targetSize.isValid() || targetSize.isEmpty()) {
         return;
     }
+    // The last of the batch to end keeps the cache's folder within its
+    // bounds, the batch's thumbnails being the ones used last.
+    auto left = std::make_shared<std::atomic<size_t>>(assets.size());
     for (const PhotoAsset& asset : assets) {
         // The cache is copied: the task never reaches back into the library.
         // Whether the thumbnail is there already is asked there too: the
         // question reads files.
-        state_->pool.start([cache = state_->thumbnails, asset, targetSize, mode] {
+        state_->pool.start([cache = state_->thumbnails, asset, targetSize, mode, left] {
             giveWayToInterface();
-            if (!cache.contains(asset, targetSize, mode)) {
+            if (!cache.touch(asset, targetSize, mode)) {
                 cache.write(asset, targetSize, mode, photo_files::renderImage(asset, targetSize, mode));
+            }
+            if (left->fetch_sub(1) == 1) {
+                cache.trim();
             }
         });
     }

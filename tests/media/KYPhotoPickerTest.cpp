@@ -521,6 +521,45 @@ TEST_F(KYPhotoPickerTest, ThumbnailsReadAheadShowInTheFrameTheirRowScrollsIn) {
     EXPECT_TRUE(gridCellAt(*picker, 1));
 }
 
+// The album's top stays in memory however far the grid went, the rest
+// being let go as it scrolls away: a jump back to the top shows its
+// pictures in the frame it lands, with no reading to wait for.
+TEST_F(KYPhotoPickerTest, AJumpBackToTheTopShowsItsPicturesInTheFrameItLands) {
+    addColouredPhotos(90);
+    auto picker = open(KYPhotoPickerTypeMultiplePhotos);
+    ASSERT_EQ(picker->assets().size(), 90u);
+    library->waitForThumbnails();
+    auto grid = picker->collectionView();
+    ASSERT_TRUE(workUntil([&] {
+        const auto cells = assetCells(*grid);
+        return std::all_of(cells.begin(), cells.end(),
+                           [&](const auto& cell) { return bool(showsItsOwnColour(*picker, *cell)); });
+    }));
+    // Room for about two rows below the top.
+    const auto first = assetCells(*grid);
+    ASSERT_FALSE(first.empty());
+    picker->setThumbnailMemoryBytesForTesting(first.front()->photoImageView()->image().bitmap().sizeInBytes() * 6);
+    const double row = grid->frameForItemAtIndexPath(platform::IndexPath{0, 3}).top()
+                       - grid->frameForItemAtIndexPath(platform::IndexPath{0, 0}).top();
+    const double end = grid->contentSize().height() - grid->bounds().height();
+    ASSERT_GT(end, 4 * grid->bounds().height());
+    for (double offset = row; offset < end + row; offset += row) {
+        grid->setContentOffset(QPointF(0, std::min(offset, end)));
+        workFor(0);
+    }
+    ASSERT_FALSE(gridCellAt(*picker, 1));
+
+    // The main queue not running: only what is in memory can show.
+    platform::Scheduler::main().waitForBackground();
+    grid->setContentOffset(QPointF(0, 0));
+    driver.window().layoutIfNeededNow();
+    const auto top = assetCells(*grid);
+    EXPECT_GE(top.size(), 12u);
+    for (const auto& cell : top) {
+        EXPECT_TRUE(showsItsOwnColour(*picker, *cell));
+    }
+}
+
 // A grid never shown before, dragged by a finger after a jump to its end:
 // the interface thread opens no picture file and decodes none, whether the
 // library had made the thumbnails ahead on disk or not. Rows come in with
