@@ -1182,6 +1182,12 @@ void TextEngine::prepare(std::vector<Font> fonts) {
     }
 }
 
+void TextEngine::openFaces(const std::vector<Font>& fonts) {
+    for (const Font& font : fonts) {
+        (void)QFontMetricsF(font.layoutQFont()).height();
+    }
+}
+
 namespace {
 
 // No text lays out alike whatever the font, width and options: one layout
