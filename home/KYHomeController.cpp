@@ -26,6 +26,7 @@
 #include "platform/toolkit/text/AttributedString.h"
 #include "platform/toolkit/text/Font.h"
 #include "platform/toolkit/text/Label.h"
+#include "platform/toolkit/text/TextEngine.h"
 
 #include <QRandomGenerator>
 
@@ -160,6 +161,8 @@ void KYHomeController::viewDidLoad() {
     lifetime().add(
         KYAppEvents::messagesRead().observe([this](const KYAppEvents::MessagesRead&) { hub()->setValue(0); }));
     observeAppEvents();
+    // The badge a fresh answer brings is in a face nothing before it uses.
+    TextEngine::openFaces({Font::boldSystem(BadgeView::kFontSize)});
 
     rebuildFromCache();
 }

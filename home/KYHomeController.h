@@ -102,10 +102,11 @@ public:
     void rebuildFromCache();
     // The pull-down action: a quiet reload.
     void refreshData();
-    // Opens, in idle time, what a fresh answer brings that a home shown from
-    // the cache has not drawn yet: the message badge's bold face, and the
-    // guide's pictures when the guide is still to come. The frame that shows
-    // the answer then only lays out and paints.
+    // Readies, in idle time, what a fresh answer brings that a home shown
+    // from the cache has not drawn yet: the message badge's bold text
+    // (its face, opened as the view loads, is shaped), and the guide's
+    // pictures when the guide is still to come. The frame that shows the
+    // answer then only lays out and paints.
     static void prepareForAnswer();
     // A home request; showOverlay: under the overlay, errors broadcast.
     void loadData(bool showOverlay);

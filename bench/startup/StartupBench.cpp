@@ -33,7 +33,8 @@
 // p50, p99 and max over the runs (a frame is 16 ms). The gap in which
 // the web engine's profile starts (the app starts the engine once its
 // window is still after its first frame) counts with the others and is
-// also reported on a line of its own. Each start, the app's and the bare
+// also reported on a line of its own; the longest gaps are reported once
+// more with it left out. Each start, the app's and the bare
 // program's alike, gets a tap 2.1 s after its first frame, posted from a
 // thread of its own as input comes in: the time until the main thread
 // took it is reported as the tap's wait. Last,
@@ -332,6 +333,12 @@ struct Gap {
     // How long the tap 2.1 s after the first frame waited for the main
     // thread (negative: it never got there).
     double tapWaitMs = -1;
+    // The longest gap but the web engine's start: wall time, with the
+    // machine's stalls taken out, and the thread's own CPU time (0: none
+    // over the probe's listing threshold).
+    double otherMs = 0;
+    double otherOwnMs = 0;
+    double otherCpuMs = 0;
 };
 
 // The process lists its gaps over a few milliseconds as CLOCK_MONOTONIC
@@ -356,6 +363,30 @@ double longestOwnGapMs(const std::string& output, double longestMs, const bench:
         any = true;
     }
     return any ? own : longestMs;
+}
+
+// The longest of the listed gaps but the expected pause (the web engine's
+// start, marked "!"): wall, own and CPU, each the most over those gaps.
+void longestOtherGap(const std::string& output, const bench::MachineStalls& machine, Gap* gap) {
+    std::smatch match;
+    if (!std::regex_search(output, match, std::regex("timer-gap-spans:([^\n]*)"))) {
+        return;
+    }
+    const std::string listed = match[1].str();
+    const std::regex span("([0-9]+)-([0-9]+)@(-?[0-9]+),(-?[0-9]+):([0-9]+)(!?)");
+    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), span); it != std::sregex_iterator(); ++it) {
+        if ((*it)[6].length() > 0) {
+            continue;
+        }
+        const std::int64_t from = std::stoll((*it)[1].str());
+        const std::int64_t to = std::stoll((*it)[2].str());
+        const int before = std::stoi((*it)[3].str());
+        const int after = std::stoi((*it)[4].str());
+        gap->otherMs = std::max(gap->otherMs, double(to - from) / 1e6);
+        gap->otherOwnMs =
+            std::max(gap->otherOwnMs, double(to - from - machine.stalledNs(from, to, {before, after})) / 1e6);
+        gap->otherCpuMs = std::max(gap->otherCpuMs, std::stod((*it)[5].str()) / 1e6);
+    }
 }
 
 std::optional<Gap> longestGap(const Side& side, const std::string& text, double seconds,
@@ -384,6 +415,7 @@ std::optional<Gap> longestGap(const Side& side, const std::string& text, double 
     if (std::smatch tap; std::regex_search(*output, tap, std::regex("tap_wait_ms=(-?[0-9.]+)"))) {
         gap.tapWaitMs = std::stod(tap[1].str());
     }
+    longestOtherGap(*output, machine, &gap);
     return gap;
 }
 
@@ -735,7 +767,8 @@ int main(int argc, char** argv) {
     // The main thread's longest stall after the first frame, per start.
     struct Gaps {
         std::vector<double> ms, ownMs, cpuMs;
-        std::vector<double> engineMs; // of the runs where the engine started
+        std::vector<double> otherMs, otherOwnMs, otherCpuMs; // the engine's start left out
+        std::vector<double> engineMs;                        // of the runs where the engine started
         std::vector<double> tapWaitMs;
         int tapsLost = 0;
     } signedInGaps, introGaps, bareGaps;
@@ -753,6 +786,9 @@ int main(int argc, char** argv) {
             gaps->ms.push_back(gap.ms);
             gaps->ownMs.push_back(gap.ownMs);
             gaps->cpuMs.push_back(gap.cpuMs);
+            gaps->otherMs.push_back(gap.otherMs);
+            gaps->otherOwnMs.push_back(gap.otherOwnMs);
+            gaps->otherCpuMs.push_back(gap.otherCpuMs);
             if (gap.engineMs > 0) {
                 gaps->engineMs.push_back(gap.engineMs);
             }
@@ -782,6 +818,18 @@ int main(int argc, char** argv) {
     gapRow("signed in, home from cache", signedInGaps);
     gapRow("fresh user, the intro's video starts", introGaps);
     gapRow("bare Qt, idle (reference)", bareGaps);
+    std::printf("The same, the gap in which the web engine's profile started left out (the gaps too short for the\n"
+                "probe to list, a few ms, count as 0)\n");
+    std::printf("  %-40s %9s %9s %9s %9s %9s %9s %9s %9s\n", "", "p50", "p99", "max", "own p50", "own p99", "own max",
+                "cpu p50", "cpu p99");
+    const auto otherRow = [](const char* label, const Gaps& gaps) {
+        std::printf("  %-40s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f   ms\n", label, p(gaps.otherMs, 0.5),
+                    p(gaps.otherMs, 0.99), p(gaps.otherMs, 1.0), p(gaps.otherOwnMs, 0.5), p(gaps.otherOwnMs, 0.99),
+                    p(gaps.otherOwnMs, 1.0), p(gaps.otherCpuMs, 0.5), p(gaps.otherCpuMs, 0.99));
+    };
+    otherRow("signed in, home from cache", signedInGaps);
+    otherRow("fresh user, the intro's video starts", introGaps);
+    otherRow("bare Qt, idle (reference)", bareGaps);
     std::printf("The gap in which the web engine's profile started (counted above too; the app starts the engine\n"
                 "once its window is still after the first frame): the runs in which it started, and its gap\n");
     for (const auto& [label, gaps] : {std::pair{"signed in, home from cache", &signedInGaps},

@@ -110,13 +110,15 @@ void TimerGapProbe::tick() {
     const qint64 now = clock_.nsecsElapsed();
     const qint64 cpu = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
     const int cpuId = sched_getcpu();
+    bool paused = false;
     if (!pauseSeen_ && pauseHappened_ && pauseHappened_()) {
         pauseSeen_ = true;
+        paused = true;
         pauseGap_ = now - last_;
         pauseCpu_ = cpu - lastCpu_;
     }
     if (now - last_ > kListedGapNs) {
-        listed_.push_back({startNs_ + last_, startNs_ + now, lastCpuId_, cpuId});
+        listed_.push_back({startNs_ + last_, startNs_ + now, lastCpuId_, cpuId, cpu - lastCpu_, paused});
     }
     if (now - last_ > longest_) {
         longest_ = now - last_;
@@ -133,8 +135,9 @@ std::string TimerGapProbe::report() const {
     std::string text = "timer-gap-spans:";
     char buffer[160];
     for (const Gap& gap : listed_) {
-        std::snprintf(buffer, sizeof buffer, " %lld-%lld@%d,%d", static_cast<long long>(gap.fromNs),
-                      static_cast<long long>(gap.toNs), gap.cpuBefore, gap.cpuAfter);
+        std::snprintf(buffer, sizeof buffer, " %lld-%lld@%d,%d:%lld%s", static_cast<long long>(gap.fromNs),
+                      static_cast<long long>(gap.toNs), gap.cpuBefore, gap.cpuAfter, static_cast<long long>(gap.cpuNs),
+                      gap.expected ? "!" : "");
         text += buffer;
     }
     std::snprintf(buffer, sizeof buffer, "\ntimer-gaps: max_ms=%.3f at_ms=%.1f max_cpu_ms=%.3f ticks=%lld",

@@ -35,6 +35,8 @@ public:
         qint64 toNs = 0;
         int cpuBefore = -1; // where the thread ran at the ticks around the gap
         int cpuAfter = -1;
+        qint64 cpuNs = 0;      // the thread's own CPU time in it
+        bool expected = false; // the expected pause's gap
     };
 
     TimerGapProbe();
@@ -70,8 +72,9 @@ public:
     qint64 tapWaitNs() const { return tapWait_.load(); }
 
     // What the start-up benchmark reads: a "timer-gap-spans:" line with the
-    // listed gaps, and a "timer-gaps:" line with the figures (the tap's
-    // wait among them, where one was set).
+    // listed gaps ("from-to@cpu,cpu:cpuNs", the expected pause's ending in
+    // "!"), and a "timer-gaps:" line with the figures (the tap's wait among
+    // them, where one was set).
     std::string report() const;
 
     // From now on, for `seconds`, then prints report() to standard output

@@ -603,13 +603,22 @@ public:
         : source_(std::move(source)), font_(font), maxWidth_(maxWidth), options_(options) {
         // Text in one size takes its font's layout pixels, shared by all
         // sizes; text mixing sizes a power of two that keeps every size's
-        // pixels whole and within the limit.
+        // pixels whole and within the limit. The runs hold the text's
+        // sizes (the given font only where the text names none): a label's
+        // own font under text that names another size everywhere is not a
+        // second size. Text in one font is laid out in it, with no format.
+        const Font& first = source_.runs.empty() ? font : source_.runs.front().font;
         const bool oneSize = std::all_of(source_.runs.begin(), source_.runs.end(),
-                                         [&](const Run& run) { return run.font.pointSize() == font.pointSize(); });
-        if (oneSize && std::isfinite(font.pointSize())) {
-            unit_ = font.layoutUnit();
+                                         [&](const Run& run) { return run.font.pointSize() == first.pointSize(); });
+        if (oneSize && std::isfinite(first.pointSize())) {
+            const bool oneFont = std::all_of(source_.runs.begin(), source_.runs.end(),
+                                             [&](const Run& run) { return run.font == first; });
+            if (oneFont) {
+                font_ = first;
+            }
+            unit_ = first.layoutUnit();
         } else {
-            int scale = font.layoutScale();
+            int scale = first.layoutScale();
             for (const Run& run : source_.runs) {
                 scale = std::min(scale, run.font.layoutScale());
             }
@@ -1170,6 +1179,12 @@ void TextEngine::prepare(std::vector<Font> fonts) {
         Scheduler::main().async([font] { (void)QFontMetricsF(font.layoutQFont()).height(); });
         Scheduler::main().async([font] { (void)layout(QStringLiteral("0"), font); });
         Scheduler::main().async([font] { (void)layout(QStringLiteral("\u4e2d"), font); });
+    }
+}
+
+void TextEngine::openFaces(const std::vector<Font>& fonts) {
+    for (const Font& font : fonts) {
+        (void)QFontMetricsF(font.layoutQFont()).height();
     }
 }
 

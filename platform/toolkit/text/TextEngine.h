@@ -184,6 +184,13 @@ public:
     // new face (a bold badge on a fresh answer) pays for it in idle time
     // instead of in the frame that shows it.
     static void prepare(std::vector<Font> fonts);
+    // Opens these fonts' faces now, on the calling thread, and shapes
+    // nothing. Qt keeps its faces per thread, so only the thread that will
+    // set text in a face can open it ahead; opening a face reads its file
+    // and takes longer than a frame may. A start opens the faces its first
+    // screen brings later before that screen's first frame, when nothing
+    // is on screen to wait, and leaves the shaping to prepare().
+    static void openFaces(const std::vector<Font>& fonts);
 
     // The layout of the text last asked for, held until the next one: for
     // a view that paints the same text frame after frame.

@@ -690,4 +690,43 @@ TEST(TextEngine, WidthsAreExactAtEverySizeAndLayOutAgainAsMeasured) {
     }
 }
 
+// A label hands its own font along with its attributed text; when every run
+// of the text names a font of one size, the label's size has no part in it.
+TEST(TextEngine, AttributedTextInOneSizeIsLaidOutAsPlainTextOfThatSize) {
+    const Font label = Font::system(17);
+    const Font own = Font::system(15);
+    const QString text = kFourHan + kLatin;
+    struct Case {
+        const char* name;
+        AttributedString attributed;
+        bool black; // no colour of its own: painted as the plain text is
+    };
+    AttributedString coloured(text, {.font = own});
+    coloured.addAttributes({.foregroundColor = Color::rgb(0.5, 0.5, 0.5)}, 0, 2);
+    AttributedString spaced(text, {.font = own, .paragraph = ParagraphStyle{.lineSpacing = 3}});
+    const Case cases[] = {
+        {"one run", AttributedString(text, {.font = own}), true},
+        {"runs of colours", coloured, false},
+        {"a paragraph style", spaced, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (double width : {TextEngine::kUnbounded, 90.0}) {
+            SCOPED_TRACE(width);
+            const TextEngine::Layout attributed = TextEngine::layout(c.attributed, label, width);
+            const double spacing = c.attributed.runs().front().attributes.paragraph ? 3 : 0;
+            const TextEngine::Layout plain = TextEngine::layout(text, own, width, spacing);
+            EXPECT_EQ(attributed.size(), plain.size());
+            ASSERT_EQ(attributed.lines().size(), plain.lines().size());
+            for (size_t i = 0; i < plain.lines().size(); ++i) {
+                EXPECT_EQ(attributed.lines()[i].rect, plain.lines()[i].rect);
+                EXPECT_EQ(attributed.lines()[i].baseline, plain.lines()[i].baseline);
+            }
+            if (c.black) {
+                EXPECT_TRUE(painted(attributed) == painted(plain));
+            }
+        }
+    }
+}
+
 } // namespace text_engine_test
