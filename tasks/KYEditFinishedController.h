@@ -86,9 +86,9 @@ public:
     // code can hold: the app's own web address, on the service's host.
     static QString ownAddress();
     // Decodes the poster's shipped pictures (its back arrow too) in the
-    // background, and makes the faces of its minutes' sizes in a turn of
-    // their own, for a screen that will push the poster soon (the mark-done
-    // form): the push then finds them made.
+    // background, and paints the texts of a sample poster in short turns,
+    // for a screen that will push the poster soon (the mark-done form): the
+    // push then finds them made.
     static void prepare();
 
     // One offered share: picture, title, platform code.
@@ -136,6 +136,8 @@ public:
     bool clickBackBarButton() override;
 
 private:
+    // Paints labels[next] in a turn of its own, then the next ones.
+    static void paintInTurns(std::vector<std::shared_ptr<platform::Label>> labels, size_t next);
     void takeSnapshot();
     // The class's code, else one of ownAddress(): the hint under it always
     // asks to scan something.
