@@ -13,6 +13,7 @@
 #include "controls/KYTraceLabel.h"
 
 #include "platform/foundation/AppInfo.h"
+#include "platform/foundation/InterfaceThread.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/services/Analytics.h"
 #include "platform/toolkit/controls/Button.h"
@@ -189,6 +190,10 @@ void KYEditFinishedController::prepare() {
 
 void KYEditFinishedController::paintInTurns(std::vector<std::shared_ptr<Label>> labels, size_t next) {
     if (next == labels.size()) {
+        // Last, once what the form and the sample made is in place: the
+        // poster's first frames make new pictures (the bar's cross-fade
+        // layers, its texts' pictures) in memory already written.
+        prepareFreshMemory(kFirstFramesMemory);
         return;
     }
     Scheduler::main().async([labels = std::move(labels), next]() mutable {

@@ -7,6 +7,9 @@
 #include <QThreadPool>
 #include <QTimeZone>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <latch>
 #include <memory>
 
@@ -45,6 +48,25 @@ void prepareLibraryThreadState() {
     // thread_local with a destructor; a match keeps its stack the same way.
     (void)QTimeZone::systemTimeZone();
     (void)QRegularExpression(QStringLiteral("^0$")).match(QStringLiteral("0")).hasMatch();
+}
+
+void prepareFreshMemory(std::size_t bytes) {
+    // glibc gives every block at or over its mmap threshold fresh pages, and
+    // raises the threshold to the size of such a block once it is freed,
+    // keeping up to twice that free in its heap from then on: a block just
+    // over `bytes`, freed, has blocks of up to that size served from the
+    // heap, where the block written and freed next stays.
+    void* volatile over = std::malloc(bytes + 1);
+    std::free(over);
+    auto* block = static_cast<volatile char*>(std::malloc(bytes));
+    if (!block) {
+        return;
+    }
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    for (std::size_t at = 0; at < bytes; at += page) {
+        block[at] = 0;
+    }
+    std::free(const_cast<char*>(block));
 }
 
 } // namespace platform
