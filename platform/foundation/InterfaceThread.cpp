@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <latch>
 #include <memory>
@@ -32,6 +33,26 @@ void startPaintingThreads() {
     for (int i = 0; i < count; ++i) {
         pool->start([started] { started->arrive_and_wait(); });
     }
+}
+
+// Writing fresh memory costs about 6 ms a megabyte on a virtual machine:
+// a turn writes this much.
+constexpr std::size_t kWrittenPerTurn = 256 * 1024;
+
+// Writes a page of the block at a time from `from`, in turns of the main
+// queue, then frees it.
+void writeInTurns(std::shared_ptr<char> block, std::size_t bytes, std::size_t from) {
+    Scheduler::main().async([block = std::move(block), bytes, from]() mutable {
+        const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+        const std::size_t to = std::min(bytes, from + kWrittenPerTurn);
+        volatile char* pages = block.get();
+        for (std::size_t at = from; at < to; at += page) {
+            pages[at] = 0;
+        }
+        if (to < bytes) {
+            writeInTurns(std::move(block), bytes, to);
+        }
+    });
 }
 
 } // namespace
@@ -58,15 +79,11 @@ void prepareFreshMemory(std::size_t bytes) {
     // heap, where the block written and freed next stays.
     void* volatile over = std::malloc(bytes + 1);
     std::free(over);
-    auto* block = static_cast<volatile char*>(std::malloc(bytes));
-    if (!block) {
-        return;
+    // Dropped unwritten, it is freed all the same.
+    std::shared_ptr<char> block(static_cast<char*>(std::malloc(bytes)), std::free);
+    if (block) {
+        writeInTurns(std::move(block), bytes, 0);
     }
-    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
-    for (std::size_t at = 0; at < bytes; at += page) {
-        block[at] = 0;
-    }
-    std::free(const_cast<char*>(block));
 }
 
 } // namespace platform

@@ -30,12 +30,13 @@ void prepareInterfaceThread();
 void prepareLibraryThreadState();
 
 // Hands the allocator `bytes` of memory already written, which it keeps for
-// the calling thread's next allocations. Memory a process gets fresh from
+// the interface thread's next allocations. Memory a process gets fresh from
 // the system costs a page fault per page when first written, milliseconds
 // a megabyte on a virtual machine: a frame that makes new pictures (a
 // layer, a text's picture) would pay for them in the middle of it. For idle
-// time before such frames. With an allocator that keeps nothing so (not
-// glibc's, or a sanitizer's), it only costs the writing.
+// time before such frames: the memory is written in short turns of the
+// main queue. With an allocator that keeps nothing so (not glibc's, or a
+// sanitizer's), it only costs the writing. Main thread only.
 void prepareFreshMemory(std::size_t bytes);
 
 } // namespace platform
