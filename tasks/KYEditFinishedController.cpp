@@ -12,6 +12,8 @@
 #include "kit/UIImageKYQRCode.h"
 #include "controls/KYTraceLabel.h"
 
+#include "platform/foundation/AppInfo.h"
+#include "platform/foundation/InterfaceThread.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/services/Analytics.h"
 #include "platform/toolkit/controls/Button.h"
@@ -21,7 +23,6 @@
 #include "platform/toolkit/scroll/ScrollView.h"
 #include "platform/toolkit/text/AttributedString.h"
 #include "platform/toolkit/text/Label.h"
-#include "platform/toolkit/text/TextEngine.h"
 
 using namespace platform;
 using UIColorKYAdditions::colorWithHex;
@@ -166,10 +167,39 @@ void KYEditFinishedController::prepare() {
         names.append(entry.image);
     }
     Image::prepareNamed(names);
-    // Text mixing sizes is shaped in faces of its own sizes, which Qt makes
-    // on this thread the first time: the minutes' are made in a turn of
-    // their own now.
-    Scheduler::main().async([] { (void)TextEngine::layout(minutesText(0), Font::system(kMinutesFontSize)); });
+    // Qt makes a size's face, shapes a text and draws its glyphs on this
+    // thread the first time it paints them, and a label keeps its text's
+    // picture: a poster of sample figures paints each of its labels now,
+    // one a turn, so that the push finds the faces, the glyphs and the
+    // layouts of the texts every poster shows made.
+    Scheduler::main().async([] {
+        auto sample = initWithModel(std::make_shared<KYTargetFinishModel>());
+        std::vector<std::shared_ptr<Label>> labels;
+        const std::function<void(const View&)> collect = [&](const View& view) {
+            for (const std::shared_ptr<View>& subview : view.subviews()) {
+                if (auto label = std::dynamic_pointer_cast<Label>(subview)) {
+                    labels.push_back(std::move(label));
+                }
+                collect(*subview);
+            }
+        };
+        collect(*sample->view());
+        paintInTurns(std::move(labels), 0);
+    });
+}
+
+void KYEditFinishedController::paintInTurns(std::vector<std::shared_ptr<Label>> labels, size_t next) {
+    if (next == labels.size()) {
+        // Last, once what the form and the sample made is in place: the
+        // poster's first frames make new pictures (the bar's cross-fade
+        // layers, its texts' pictures) in memory already written.
+        prepareFreshMemory(kFirstFramesMemory);
+        return;
+    }
+    Scheduler::main().async([labels = std::move(labels), next]() mutable {
+        (void)labels[next]->snapshot(AppInfo::shared().screen().scale);
+        paintInTurns(std::move(labels), next + 1);
+    });
 }
 
 Image KYEditFinishedController::qrCode() const {

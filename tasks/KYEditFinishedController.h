@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -81,14 +82,17 @@ public:
     static constexpr double kPlanFontSize = 14;
     static constexpr double kHintFontSize = 10;
     static constexpr double kTextToQRCode = 13;
+    // What the poster's first frames make on the interface thread, with room
+    // to spare.
+    static constexpr std::size_t kFirstFramesMemory = 3 << 20;
 
     // What the poster's code holds when the answer gave no class address a
     // code can hold: the app's own web address, on the service's host.
     static QString ownAddress();
     // Decodes the poster's shipped pictures (its back arrow too) in the
-    // background, and makes the faces of its minutes' sizes in a turn of
-    // their own, for a screen that will push the poster soon (the mark-done
-    // form): the push then finds them made.
+    // background, paints the texts of a sample poster in short turns, then
+    // readies the memory of its first frames, for a screen that will push
+    // the poster soon (the mark-done form): the push then finds them made.
     static void prepare();
 
     // One offered share: picture, title, platform code.
@@ -136,6 +140,8 @@ public:
     bool clickBackBarButton() override;
 
 private:
+    // Paints labels[next] in a turn of its own, then the next ones.
+    static void paintInTurns(std::vector<std::shared_ptr<platform::Label>> labels, size_t next);
     void takeSnapshot();
     // The class's code, else one of ownAddress(): the hint under it always
     // asks to scan something.

@@ -20,10 +20,14 @@
 //     kylum_poster_push_bench [--runs N]
 //
 // Reports p50, p99 and max over the runs of each side's longest stretch
-// (wall time, and the main thread's own CPU time in its longest stretch),
-// the ratios to the reference, and the load average before and after.
+// (wall time; the same with the machine's own stalls taken out, as
+// sleepers pinned to each CPU of this program see them,
+// support/MachineStalls.h; and the main thread's own CPU time in its
+// longest stretch), the ratios to the reference, and the load average
+// before and after.
 #include "support/BarePoster.h"
 #include "support/FrameStats.h"
+#include "support/MachineStalls.h"
 #include "support/MainThreadWatch.h"
 
 #include "kit/KYViewController.h"
@@ -57,6 +61,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -125,25 +130,26 @@ void runLoopFor(int ms) {
 struct Longest {
     double ms = 0;
     double cpuMs = 0;
+    // With the machine's stalls taken out; the driver works it out.
+    double ownMs = 0;
 };
 
-Longest longestOf(const bench::MainThreadWatch& watch) {
-    Longest longest;
-    for (const auto& stretch : watch.stretches()) {
-        if (stretch.ms > longest.ms) {
-            longest = {stretch.ms, stretch.cpuMs};
+[[noreturn]] void report(const bench::MainThreadWatch* watch) {
+    if (watch) {
+        Longest longest;
+        std::string spans;
+        for (const auto& stretch : watch->stretches()) {
+            if (stretch.ms > longest.ms) {
+                longest = {stretch.ms, stretch.cpuMs};
+            }
+            spans += " " + std::to_string(stretch.fromNs) + "-" + std::to_string(stretch.toNs) + "@"
+                     + std::to_string(stretch.cpuBefore) + "," + std::to_string(stretch.cpuAfter);
         }
-    }
-    return longest;
-}
-
-[[noreturn]] void report(const std::optional<Longest>& longest) {
-    if (longest) {
-        std::printf("push: longest_ms=%.3f cpu_ms=%.3f\n", longest->ms, longest->cpuMs);
+        std::printf("push: longest_ms=%.3f cpu_ms=%.3f\nspans:%s\n", longest.ms, longest.cpuMs, spans.c_str());
     }
     std::fflush(stdout);
     // Nothing to tidy: the process was made for this one push.
-    std::_Exit(longest ? 0 : 1);
+    std::_Exit(watch ? 0 : 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -181,7 +187,7 @@ public:
     CountingHost host(window);
     host.show();
     if (!runLoopUntil([&] { return host.frames > 0; })) {
-        report(std::nullopt);
+        report(nullptr);
     }
     runLoopFor(kStartSettleMs);
 
@@ -194,7 +200,7 @@ public:
     const bool settled = runLoopUntil([&] { return !navigation->isTransitioning() && !poster->shareImage().isNull(); });
     runLoopFor(kSettleMs);
     watch.stop();
-    report(settled ? std::optional(longestOf(watch)) : std::nullopt);
+    report(settled ? &watch : nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -279,7 +285,7 @@ private:
     BareScreens window;
     window.show();
     if (!runLoopUntil([&] { return window.frames > 0; })) {
-        report(std::nullopt);
+        report(nullptr);
     }
     runLoopFor(kStartSettleMs);
 
@@ -291,7 +297,7 @@ private:
     const bool settled = runLoopUntil([&] { return !window.isPushing(); });
     runLoopFor(kSettleMs);
     watch.stop();
-    report(settled ? std::optional(longestOf(watch)) : std::nullopt);
+    report(settled ? &watch : nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -300,10 +306,31 @@ private:
 struct Side {
     const char* name;
     const char* flag;
-    std::vector<double> ms, cpuMs;
+    std::vector<double> ms, ownMs, cpuMs;
 };
 
-std::optional<Longest> runChild(const char* flag) {
+// The longest of the stretches with the machine's stalls in each taken
+// out: those seen by the sleeper of a CPU the thread was on at either end,
+// or by half of the sleepers at once.
+double longestOwnMs(const std::string& output, double longestMs, const bench::MachineStalls& machine) {
+    std::smatch match;
+    if (!std::regex_search(output, match, std::regex("spans:([^\n]*)"))) {
+        return longestMs;
+    }
+    const std::string listed = match[1].str();
+    const std::regex span("([0-9]+)-([0-9]+)@(-?[0-9]+),(-?[0-9]+)");
+    double own = 0;
+    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), span); it != std::sregex_iterator(); ++it) {
+        const std::int64_t from = std::stoll((*it)[1].str());
+        const std::int64_t to = std::stoll((*it)[2].str());
+        const int before = std::stoi((*it)[3].str());
+        const int after = std::stoi((*it)[4].str());
+        own = std::max(own, double(to - from - machine.stalledNs(from, to, {before, after})) / 1e6);
+    }
+    return own;
+}
+
+std::optional<Longest> runChild(const char* flag, const bench::MachineStalls& machine) {
     char pattern[] = "/tmp/kylum-poster-XXXXXX";
     const char* home = mkdtemp(pattern);
     if (!home) {
@@ -315,22 +342,41 @@ std::optional<Longest> runChild(const char* flag) {
         std::perror("pipe");
         std::exit(2);
     }
+    // Folders of this run alone, and no keyring asked. Made before the
+    // fork: the sleepers' threads may hold the allocator's lock meanwhile.
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string entry = *variable;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "HOME" && name != "XDG_DATA_HOME" && name != "XDG_CACHE_HOME" && name != "XDG_CONFIG_HOME"
+            && name != "KYLUM_BENCH_KEYRING") {
+            environment.push_back(entry);
+        }
+    }
+    const std::string base = home;
+    environment.push_back("HOME=" + base);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+        environment.push_back(std::string(name) + "=" + base + "/" + name);
+    }
+    environment.push_back("KYLUM_BENCH_KEYRING=off");
+    if (!getenv("QT_QPA_PLATFORM")) {
+        environment.push_back("QT_QPA_PLATFORM=offscreen");
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    char name[] = "kylum_poster_push_bench";
+    char side[] = "--side";
+    std::string sideFlag = flag;
+    char* const argv[] = {name, side, sideFlag.data(), nullptr};
     const pid_t child = fork();
     if (child == 0) {
         close(out[0]);
         dup2(out[1], STDOUT_FILENO);
         close(out[1]);
-        // Folders of this run alone, and no keyring asked.
-        const std::string base = home;
-        setenv("HOME", home, 1);
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
-            setenv(name, (base + "/" + name).c_str(), 1);
-        }
-        setenv("KYLUM_BENCH_KEYRING", "off", 1);
-        if (!getenv("QT_QPA_PLATFORM")) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        }
-        execl("/proc/self/exe", "kylum_poster_push_bench", "--side", flag, static_cast<char*>(nullptr));
+        execve("/proc/self/exe", argv, envp.data());
         std::perror("exec");
         _exit(127);
     }
@@ -350,6 +396,7 @@ std::optional<Longest> runChild(const char* flag) {
         || std::sscanf(output.c_str(), "push: longest_ms=%lf cpu_ms=%lf", &longest.ms, &longest.cpuMs) != 2) {
         return std::nullopt;
     }
+    longest.ownMs = longestOwnMs(output, longest.ms, machine);
     return longest;
 }
 
@@ -386,31 +433,40 @@ int main(int argc, char** argv) {
         }
     }
     const std::string loadBefore = loadAverage();
-    Side app{"kylum, the finish poster pushed", "app", {}, {}};
-    Side bare{"bare Qt, the same poster slid in (reference)", "bare", {}, {}};
+    const bench::MachineStalls machine;
+    Side app{"kylum, the finish poster pushed", "app", {}, {}, {}};
+    Side bare{"bare Qt, the same poster slid in (reference)", "bare", {}, {}, {}};
     for (int i = 0; i < runs; ++i) {
         for (Side* side : {&app, &bare}) {
-            const auto longest = runChild(side->flag);
+            const auto longest = runChild(side->flag, machine);
             if (!longest) {
                 std::fprintf(stderr, "%s: a run did not end cleanly\n", side->name);
                 return 1;
             }
             side->ms.push_back(longest->ms);
+            side->ownMs.push_back(longest->ownMs);
             side->cpuMs.push_back(longest->cpuMs);
         }
     }
     std::printf("Longest main-thread stretch of a first push, each run a fresh process, %d runs each\n"
-                "(load average before %s, after %s)\n",
-                runs, loadBefore.c_str(), loadAverage().c_str());
-    std::printf("  %-46s %9s %9s %9s %9s %9s\n", "", "p50", "p99", "max", "cpu p50", "cpu p99");
+                "(load average before %s, after %s; own: the machine's stalls taken out, %zu of %.0f ms or more\n"
+                "seen by half of the CPUs meanwhile)\n",
+                runs, loadBefore.c_str(), loadAverage().c_str(), machine.stalls(kFrameMs * 1'000'000).size(),
+                double(kFrameMs));
+    std::printf("  %-46s %9s %9s %9s %9s %9s %9s %9s %9s\n", "", "p50", "p99", "max", "own p50", "own p99", "own max",
+                "cpu p50", "cpu p99");
     for (const Side* side : {&app, &bare}) {
-        std::printf("  %-46s %9.2f %9.2f %9.2f %9.2f %9.2f   ms\n", side->name, p(side->ms, 0.5), p(side->ms, 0.99),
-                    p(side->ms, 1.0), p(side->cpuMs, 0.5), p(side->cpuMs, 0.99));
+        std::printf("  %-46s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f   ms\n", side->name, p(side->ms, 0.5),
+                    p(side->ms, 0.99), p(side->ms, 1.0), p(side->ownMs, 0.5), p(side->ownMs, 0.99), p(side->ownMs, 1.0),
+                    p(side->cpuMs, 0.5), p(side->cpuMs, 0.99));
     }
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("  %-46s %9.2f %9.2f %9.2f %9.2f %9.2f   x\n", "app / reference",
-                ratio(p(app.ms, 0.5), p(bare.ms, 0.5)), ratio(p(app.ms, 0.99), p(bare.ms, 0.99)),
-                ratio(p(app.ms, 1.0), p(bare.ms, 1.0)), ratio(p(app.cpuMs, 0.5), p(bare.cpuMs, 0.5)),
-                ratio(p(app.cpuMs, 0.99), p(bare.cpuMs, 0.99)));
+    const auto ratio = [](const std::vector<double>& a, const std::vector<double>& b, double fraction) {
+        return p(b, fraction) > 0 ? p(a, fraction) / p(b, fraction) : 0.0;
+    };
+    std::printf("  %-46s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f   x\n", "app / reference",
+                ratio(app.ms, bare.ms, 0.5), ratio(app.ms, bare.ms, 0.99), ratio(app.ms, bare.ms, 1.0),
+                ratio(app.ownMs, bare.ownMs, 0.5), ratio(app.ownMs, bare.ownMs, 0.99),
+                ratio(app.ownMs, bare.ownMs, 1.0), ratio(app.cpuMs, bare.cpuMs, 0.5),
+                ratio(app.cpuMs, bare.cpuMs, 0.99));
     return 0;
 }

@@ -31,6 +31,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <sched.h>
+
 #include <chrono>
 #include <ctime>
 #include <cstdint>
@@ -48,6 +50,13 @@ public:
         // User-space instructions of the main thread in the stretch; 0
         // where the kernel does not let the process count them.
         double instructions = 0;
+        // Its span on CLOCK_MONOTONIC, the same in every process, and the
+        // CPUs the thread was on at either end: what a parent's sleepers
+        // (support/MachineStalls.h) need to take the machine's stalls out.
+        std::int64_t fromNs = 0;
+        std::int64_t toNs = 0;
+        int cpuBefore = -1;
+        int cpuAfter = -1;
     };
 
     // On the main thread, with the application made.
@@ -123,6 +132,7 @@ private:
         inStretch_ = true;
         instructionsAtBegin_ = counter_.read();
         cpuAtBegin_ = threadCpuMs();
+        cpuBefore_ = sched_getcpu();
         begin_ = std::chrono::steady_clock::now();
     }
     void end() {
@@ -133,8 +143,12 @@ private:
         const double cpu = threadCpuMs();
         const uint64_t instructions = counter_.read();
         inStretch_ = false;
+        // steady_clock is CLOCK_MONOTONIC on Linux.
         stretches_.push_back({std::chrono::duration<double, std::milli>(now - begin_).count(), cpu - cpuAtBegin_,
-                              double(instructions - instructionsAtBegin_)});
+                              double(instructions - instructionsAtBegin_),
+                              std::chrono::duration_cast<std::chrono::nanoseconds>(begin_.time_since_epoch()).count(),
+                              std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count(),
+                              cpuBefore_, sched_getcpu()});
     }
 
     static double threadCpuMs() {
@@ -147,6 +161,7 @@ private:
     double cpuAtBegin_ = 0;
     bool watching_ = false;
     bool inStretch_ = false;
+    int cpuBefore_ = -1;
     std::chrono::steady_clock::time_point begin_;
     uint64_t instructionsAtBegin_ = 0;
     std::vector<Stretch> stretches_;

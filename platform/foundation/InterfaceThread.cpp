@@ -7,6 +7,10 @@
 #include <QThreadPool>
 #include <QTimeZone>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <latch>
 #include <memory>
 
@@ -31,6 +35,26 @@ void startPaintingThreads() {
     }
 }
 
+// Writing fresh memory costs about 6 ms a megabyte on a virtual machine:
+// a turn writes this much.
+constexpr std::size_t kWrittenPerTurn = 256 * 1024;
+
+// Writes a page of the block at a time from `from`, in turns of the main
+// queue, then frees it.
+void writeInTurns(std::shared_ptr<char> block, std::size_t bytes, std::size_t from) {
+    Scheduler::main().async([block = std::move(block), bytes, from]() mutable {
+        const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+        const std::size_t to = std::min(bytes, from + kWrittenPerTurn);
+        volatile char* pages = block.get();
+        for (std::size_t at = from; at < to; at += page) {
+            pages[at] = 0;
+        }
+        if (to < bytes) {
+            writeInTurns(std::move(block), bytes, to);
+        }
+    });
+}
+
 } // namespace
 
 void prepareInterfaceThread() {
@@ -45,6 +69,21 @@ void prepareLibraryThreadState() {
     // thread_local with a destructor; a match keeps its stack the same way.
     (void)QTimeZone::systemTimeZone();
     (void)QRegularExpression(QStringLiteral("^0$")).match(QStringLiteral("0")).hasMatch();
+}
+
+void prepareFreshMemory(std::size_t bytes) {
+    // glibc gives every block at or over its mmap threshold fresh pages, and
+    // raises the threshold to the size of such a block once it is freed,
+    // keeping up to twice that free in its heap from then on: a block just
+    // over `bytes`, freed, has blocks of up to that size served from the
+    // heap, where the block written and freed next stays.
+    void* volatile over = std::malloc(bytes + 1);
+    std::free(over);
+    // Dropped unwritten, it is freed all the same.
+    std::shared_ptr<char> block(static_cast<char*>(std::malloc(bytes)), std::free);
+    if (block) {
+        writeInTurns(std::move(block), bytes, 0);
+    }
 }
 
 } // namespace platform

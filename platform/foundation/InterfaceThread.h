@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace platform {
 
 // Keeps the interface thread from waiting on another thread's library load.
@@ -26,5 +28,15 @@ void prepareInterfaceThread();
 // regular expressions' matching stack), which they keep in thread_locals
 // of their own.
 void prepareLibraryThreadState();
+
+// Hands the allocator `bytes` of memory already written, which it keeps for
+// the interface thread's next allocations. Memory a process gets fresh from
+// the system costs a page fault per page when first written, milliseconds
+// a megabyte on a virtual machine: a frame that makes new pictures (a
+// layer, a text's picture) would pay for them in the middle of it. For idle
+// time before such frames: the memory is written in short turns of the
+// main queue. With an allocator that keeps nothing so (not glibc's, or a
+// sanitizer's), it only costs the writing. Main thread only.
+void prepareFreshMemory(std::size_t bytes);
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/toolkit/controls/ImageView.h"
 #include "tests/support/WaysBack.h"
 #include "platform/toolkit/text/Label.h"
+#include "platform/toolkit/text/TextEngine.h"
 #include "tests/support/QrCodeReader.h"
 
 #include <QBuffer>
@@ -187,6 +188,37 @@ TEST_F(KYEditFinishedControllerTest, WithoutAPhotoThePosterShowsItsOwnPictureAnd
     }
     showPoster(sampleModel(false));
     snapshot("KYEditFinishedController-no-photo");
+}
+
+TEST_F(KYEditFinishedControllerTest, PreparedByTheFormThePushLaysOutOnlyTheTextsThatCarryTheAnswer) {
+    setInstalled(true, true);
+    // The same answer at widths no other poster here is laid out at: the
+    // first push lays out every text, the second only those that span the
+    // screen's width (the headline, the plan and the hint under it, the
+    // bar's title); prepared by the form, the third finds the hint made.
+    struct Case {
+        double width;
+        bool prepared;
+    };
+    const Case cases[] = {{331, false}, {333, false}, {335, true}};
+    std::vector<std::uint64_t> made;
+    for (const Case& c : cases) {
+        Settings::shared().set("screen_width", c.width);
+        driver.window().setScreenSize(QSizeF(c.width, driver.window().bounds().height()));
+        if (c.prepared) {
+            KYEditFinishedController::prepare();
+            driver.advance(0.5);
+            platform::Scheduler::main().waitForBackground();
+        }
+        const std::uint64_t before = platform::TextEngine::layoutCount();
+        auto poster = showPoster(sampleModel(false));
+        (void)driver.window().renderImage();
+        (void)poster->photoView()->snapshot(platform::AppInfo::shared().screen().scale);
+        made.push_back(platform::TextEngine::layoutCount() - before);
+        stack->pop(false);
+        driver.advanceAndLayOut(0.01);
+    }
+    EXPECT_EQ(made[1] - made[2], 1u) << made[0] << " " << made[1] << " " << made[2];
 }
 
 TEST_F(KYEditFinishedControllerTest, WithoutAnAddressACodeCanHoldThePosterCodeLeadsToTheAppsOwnPage) {
