@@ -80,7 +80,7 @@ SharedProfile& sharedProfile() {
 
 // Qt Quick's engine and the page component, compiled (which loads the
 // engine's Qt Quick module): a few tens of milliseconds, apart from the
-// profile's start.
+// profile's start, after it.
 void makeScene(SharedProfile& shared) {
     if (shared.engine) {
         return;
@@ -122,15 +122,16 @@ bool startEngine(SharedProfile& shared, const WebProfileSettings& settings, WebE
         }
         return false;
     }
+    makeProfile(shared, settings);
+    if (step == WebEngineStartStep::Profile) {
+        return true;
+    }
     makeScene(shared);
     if (!shared.component->isReady()) {
         if (failure) {
             *failure = shared.component->errorString().trimmed();
         }
         return false;
-    }
-    if (step == WebEngineStartStep::Profile) {
-        makeProfile(shared, settings);
     }
     return true;
 }
@@ -490,7 +491,7 @@ extern "C" Q_DECL_EXPORT bool kylum_start_web_engine(const platform::WebProfileS
 extern "C" Q_DECL_EXPORT platform::WebPageBackend*
 kylum_make_web_page(const platform::WebProfileSettings& settings, platform::WebPageEvents events, QString* failure) {
     platform::SharedProfile& shared = platform::sharedProfile();
-    if (!platform::startEngine(shared, settings, platform::WebEngineStartStep::Profile, failure)) {
+    if (!platform::startEngine(shared, settings, platform::WebEngineStartStep::Scene, failure)) {
         return nullptr;
     }
     std::unique_ptr<QObject> made(shared.component->createWithInitialProperties(
