@@ -74,7 +74,9 @@ public:
 
     // The page's size in points, drawn at `scale` pixels a point.
     virtual void setSize(const QSizeF& points, double scale) = 0;
-    // The last frame, `scale` pixels a point (may be null before the first).
+    // The last frame, `scale` pixels a point at a device pixel ratio of 1
+    // (may be null before the first). The next frame is drawn over the same
+    // pixels: copy them to keep them.
     virtual QImage frame() const = 0;
     // A finger (the left button) at `point` (in points) going down, moving
     // or lifting; wheel scrolling by `delta` points.

@@ -17,6 +17,7 @@
 #include <QQmlWebChannel>
 #include <QQuickItem>
 #include <QQuickRenderControl>
+#include <QQuickRenderTarget>
 #include <QQuickWebEngineProfile>
 #include <QQuickWindow>
 #include <QSslCertificate>
@@ -413,14 +414,27 @@ private:
         done(text.mid(1, text.size() - 2));
     }
 
+    // The scene is drawn into frame_ itself, kept from one frame to the
+    // next: Qt Quick's software renderer repaints only what changed, and no
+    // picture is made anew (a page's is megabytes, each new one a page
+    // fault every 4 KB).
     void grab() {
-        if (window_.size().isEmpty()) {
+        const QSize pixels = window_.size();
+        if (pixels.isEmpty()) {
             return;
         }
+        if (frame_.size() != pixels) {
+            frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            frame_.fill(Qt::white);
+            window_.setRenderTarget(QQuickRenderTarget::fromPaintDevice(&frame_));
+        }
         grabbing_ = true;
-        frame_ = window_.grabWindow();
+        renderControl_.polishItems();
+        renderControl_.beginFrame();
+        renderControl_.sync();
+        renderControl_.render();
+        renderControl_.endFrame();
         grabbing_ = false;
-        frame_.setDevicePixelRatio(scale_);
         if (events_.frameChanged) {
             events_.frameChanged();
         }
