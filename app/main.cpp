@@ -346,7 +346,7 @@ int main(int argc, char** argv) {
         // The web engine's start, which the app puts right after its
         // first frame, has one step that stops this thread for a few
         // hundred milliseconds: reported on its own as well.
-        probe->setExpectedPause("engine_start", [] { return platform::WebView::engineLoaded(); });
+        probe->setExpectedPause("engine_start", [] { return platform::WebView::engineProcessStarted(); });
         const auto mouse = [](QEvent::Type type) {
             const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
             return std::make_unique<QMouseEvent>(type, kBenchTapPoint, kBenchTapPoint, Qt::LeftButton, buttons,

@@ -1,8 +1,9 @@
 // The reference of the first page of a run (WebScreenBench.cpp): a plain
 // QWebEngineView, the whole of a program, loading the page whose address
 // it is given, the size of the web screen's page in pixels at the same
-// zoom. It prints, in CLOCK_MONOTONIC nanoseconds, when it asked for the
-// page, its first paint after that, when its picture first showed the page
+// zoom. It prints, in CLOCK_MONOTONIC nanoseconds, its tap (cold: before
+// it makes its view; warm: when it asks for the page), its first paint after
+// that, when its picture first showed the page
 // (read back with grab() after each paint) and when the load ended; then
 // ends without tidying up. With --warm, the view shows a blank page first
 // and asks for the page a second after that page has loaded.
@@ -94,7 +95,13 @@ int main(int argc, char** argv) {
     PaintWatch paints;
     app.installEventFilter(&paints);
     long long loadedNs = 0;
-    bool blankLoaded = false;
+    bool blankLoaded = !warm;
+    long long askedNs = 0;
+    // Cold, the tap comes before the view is made: its page, and with it
+    // the engine's start, is made for the tap (the zoom asks for it).
+    if (!warm) {
+        askedNs = nowNs();
+    }
     QWebEngineView view;
     view.resize((kPagePoints * kScale).toSize());
     view.setZoomFactor(kScale);
@@ -115,10 +122,8 @@ int main(int argc, char** argv) {
         QEventLoop wait;
         QTimer::singleShot(kWarmDelayMs, &wait, &QEventLoop::quit);
         wait.exec();
-    } else {
-        blankLoaded = true;
+        askedNs = nowNs();
     }
-    const long long askedNs = nowNs();
     paints.painted = false;
     view.load(page);
     view.show();

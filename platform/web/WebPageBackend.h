@@ -74,7 +74,9 @@ public:
 
     // The page's size in points, drawn at `scale` pixels a point.
     virtual void setSize(const QSizeF& points, double scale) = 0;
-    // The last frame, `scale` pixels a point (may be null before the first).
+    // The last frame, `scale` pixels a point at a device pixel ratio of 1
+    // (may be null before the first). The next frame is drawn over the same
+    // pixels: copy them to keep them.
     virtual QImage frame() const = 0;
     // A finger (the left button) at `point` (in points) going down, moving
     // or lifting; wheel scrolling by `delta` points.
@@ -90,11 +92,12 @@ public:
 };
 
 // The engine's start, in steps each of which the caller runs on a turn of
-// its own, in this order, so that input is handled between them: the scene
-// that makes the pages' items (Qt Quick's engine, the page component
-// compiled), then the profile, which starts the engine's browser process.
-// False (with the reason in `failure`) when the engine cannot run.
-enum class WebEngineStartStep { Scene, Profile };
+// its own, in this order, so that input is handled between them: the
+// profile, which starts the engine's browser process (the one long stop, so
+// it comes as early as it may), then the scene that makes the pages' items
+// (Qt Quick's engine, the page component compiled). False (with the reason
+// in `failure`) when the engine cannot run.
+enum class WebEngineStartStep { Profile, Scene };
 using WebEngineStarter = bool (*)(const WebProfileSettings& profile, WebEngineStartStep step, QString* failure);
 inline constexpr const char* kWebEngineStarterName = "kylum_start_web_engine";
 

@@ -73,8 +73,8 @@ Mapped mapModule(const QString& file) {
 } // namespace
 
 // The engine's start, once per process: the module mapped off the main
-// thread, then on the main thread in steps, a turn each (the scene, the
-// profile, which starts the engine's processes, then each page), for the
+// thread, then on the main thread in steps, a turn each (the profile,
+// which starts the engine's processes, the scene, then each page), for the
 // views that wait or, asked ahead, for a page kept for the first view.
 // Main thread only.
 struct WebEngineStart {
@@ -85,7 +85,7 @@ struct WebEngineStart {
     WebPageBackendFactory factory = nullptr;
     WebEngineStarter starter = nullptr;
     // The next step while Starting.
-    WebEngineStartStep nextStep = WebEngineStartStep::Scene;
+    WebEngineStartStep nextStep = WebEngineStartStep::Profile;
     // A page is asked ahead of the next view.
     bool preparing = false;
     bool held = false;
@@ -168,7 +168,7 @@ struct WebEngineStart {
     }
 
     // One step, then the next on a later turn while anyone wants the
-    // engine: the scene, the profile, then the page asked ahead, then a
+    // engine: the profile, the scene, then the page asked ahead, then a
     // page for each waiting view (the first takes the one made ahead).
     void step() {
         if (held || !wanted()) {
@@ -180,8 +180,8 @@ struct WebEngineStart {
                 fail(failure);
                 return;
             }
-            if (nextStep == WebEngineStartStep::Scene) {
-                nextStep = WebEngineStartStep::Profile;
+            if (nextStep == WebEngineStartStep::Profile) {
+                nextStep = WebEngineStartStep::Scene;
             } else {
                 state = State::Started;
             }
@@ -284,6 +284,12 @@ void WebView::prepareEngine() {
 
 bool WebView::engineLoaded() {
     return WebEngineStart::shared().state == WebEngineStart::State::Started;
+}
+
+bool WebView::engineProcessStarted() {
+    const WebEngineStart& start = WebEngineStart::shared();
+    return start.state == WebEngineStart::State::Started
+           || (start.state == WebEngineStart::State::Starting && start.nextStep != WebEngineStartStep::Profile);
 }
 
 void WebView::holdEngineForTesting(bool held) {

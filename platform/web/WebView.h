@@ -42,9 +42,9 @@ public:
 //
 // Starting the engine takes far longer than a frame. The module is mapped
 // on a thread of its own; the rest runs on the main thread in steps, each
-// on a turn of its own so that frames and input go in between: Qt Quick's
-// scene, the profile, then each page. One step cannot be cut: the profile
-// starts the engine's browser process, which keeps the main thread for a
+// on a turn of its own so that frames and input go in between: the
+// profile, Qt Quick's scene, then each page. One step cannot be cut: the
+// profile starts the engine's browser process, which keeps the main thread for a
 // few hundred milliseconds, most of them waiting for its helper processes
 // to come up. A view made before the engine runs is on screen at once, with
 // a spinning indicator, and takes what it is asked (loads, scripts) in
@@ -79,6 +79,9 @@ public:
     // Whether the engine runs in this process: a view made now has its page
     // at once.
     static bool engineLoaded();
+    // Whether the engine's browser process has started: its one long stop
+    // of the main thread is behind.
+    static bool engineProcessStarted();
     // The module next to the executable, else the one in the build tree.
     static QString defaultModuleFile();
     // Tests: while held, views wait for the engine as though it were still

@@ -216,6 +216,40 @@ TEST_F(WebViewTest, ThePageIsDrawnInTheTreeBelowTheViewsAboveIt) {
     driver.snapshotPng();
 }
 
+TEST_F(WebViewTest, EachFrameShowsWhatChangedAndKeepsTheRest) {
+    view->loadRequest(address(kOwnHost, "/page"));
+    ASSERT_TRUE(waitForLoads(1));
+    const double scale = driver.window().scale();
+    const auto colourAt = [&](double x, double y) {
+        const QImage image = view->pageImage();
+        return image.isNull() ? QColor() : image.pixelColor(int(x * scale), int(y * scale));
+    };
+    ASSERT_TRUE(waitUntil([&] { return colourAt(200, 300) == QColor(Qt::red); }, kLoadWaitMs));
+    // A box appearing on the page, then the whole page changing colour:
+    // each point of the page as the page now has it.
+    struct Change {
+        const char* what;
+        QString script;
+        QColor box;
+        QColor elsewhere;
+    };
+    const Change changes[] = {
+        {"a part of the page",
+         "var box = document.createElement('div');"
+         "box.style.cssText = 'position:absolute;left:40px;top:40px;width:60px;height:60px;background:#00ff00';"
+         "document.body.appendChild(box); true;",
+         Qt::green, Qt::red},
+        {"the whole page", "document.body.style.background = '#0000ff'; true;", Qt::green, Qt::blue},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_TRUE(evaluate(change.script).boolValue());
+        EXPECT_TRUE(waitUntil([&] { return colourAt(70, 70) == change.box && colourAt(200, 300) == change.elsewhere; },
+                              kLoadWaitMs))
+            << "box " << qPrintable(colourAt(70, 70).name()) << ", elsewhere " << qPrintable(colourAt(200, 300).name());
+    }
+}
+
 TEST_F(WebViewTest, WhatAViewIsAskedBeforeItsPageIsThereReachesThePageInOrder) {
     auto reported = std::make_shared<Reports>();
     auto waiting = std::make_shared<EngineHeld>();

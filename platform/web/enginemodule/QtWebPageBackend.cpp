@@ -17,6 +17,7 @@
 #include <QQmlWebChannel>
 #include <QQuickItem>
 #include <QQuickRenderControl>
+#include <QQuickRenderTarget>
 #include <QQuickWebEngineProfile>
 #include <QQuickWindow>
 #include <QSslCertificate>
@@ -80,7 +81,7 @@ SharedProfile& sharedProfile() {
 
 // Qt Quick's engine and the page component, compiled (which loads the
 // engine's Qt Quick module): a few tens of milliseconds, apart from the
-// profile's start.
+// profile's start, after it.
 void makeScene(SharedProfile& shared) {
     if (shared.engine) {
         return;
@@ -122,15 +123,16 @@ bool startEngine(SharedProfile& shared, const WebProfileSettings& settings, WebE
         }
         return false;
     }
+    makeProfile(shared, settings);
+    if (step == WebEngineStartStep::Profile) {
+        return true;
+    }
     makeScene(shared);
     if (!shared.component->isReady()) {
         if (failure) {
             *failure = shared.component->errorString().trimmed();
         }
         return false;
-    }
-    if (step == WebEngineStartStep::Profile) {
-        makeProfile(shared, settings);
     }
     return true;
 }
@@ -412,14 +414,27 @@ private:
         done(text.mid(1, text.size() - 2));
     }
 
+    // The scene is drawn into frame_ itself, kept from one frame to the
+    // next: Qt Quick's software renderer repaints only what changed, and no
+    // picture is made anew (a page's is megabytes, each new one a page
+    // fault every 4 KB).
     void grab() {
-        if (window_.size().isEmpty()) {
+        const QSize pixels = window_.size();
+        if (pixels.isEmpty()) {
             return;
         }
+        if (frame_.size() != pixels) {
+            frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            frame_.fill(Qt::white);
+            window_.setRenderTarget(QQuickRenderTarget::fromPaintDevice(&frame_));
+        }
         grabbing_ = true;
-        frame_ = window_.grabWindow();
+        renderControl_.polishItems();
+        renderControl_.beginFrame();
+        renderControl_.sync();
+        renderControl_.render();
+        renderControl_.endFrame();
         grabbing_ = false;
-        frame_.setDevicePixelRatio(scale_);
         if (events_.frameChanged) {
             events_.frameChanged();
         }
@@ -490,7 +505,7 @@ extern "C" Q_DECL_EXPORT bool kylum_start_web_engine(const platform::WebProfileS
 extern "C" Q_DECL_EXPORT platform::WebPageBackend*
 kylum_make_web_page(const platform::WebProfileSettings& settings, platform::WebPageEvents events, QString* failure) {
     platform::SharedProfile& shared = platform::sharedProfile();
-    if (!platform::startEngine(shared, settings, platform::WebEngineStartStep::Profile, failure)) {
+    if (!platform::startEngine(shared, settings, platform::WebEngineStartStep::Scene, failure)) {
         return nullptr;
     }
     std::unique_ptr<QObject> made(shared.component->createWithInitialProperties(
