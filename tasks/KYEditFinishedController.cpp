@@ -12,12 +12,12 @@
 #include "kit/UIImageKYQRCode.h"
 #include "controls/KYTraceLabel.h"
 
-#include "platform/foundation/AppInfo.h"
 #include "platform/foundation/InterfaceThread.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/services/Analytics.h"
 #include "platform/toolkit/controls/Button.h"
 #include "platform/toolkit/controls/ImageView.h"
+#include "platform/toolkit/core/Window.h"
 #include "platform/toolkit/navigation/NavigationController.h"
 #include "platform/toolkit/navigation/NavigationItem.h"
 #include "platform/toolkit/scroll/ScrollView.h"
@@ -197,7 +197,10 @@ void KYEditFinishedController::paintInTurns(std::vector<std::shared_ptr<Label>> 
         return;
     }
     Scheduler::main().async([labels = std::move(labels), next]() mutable {
-        (void)labels[next]->snapshot(AppInfo::shared().screen().scale);
+        // At the scale of the window the poster will be pushed in.
+        if (const Window* window = Window::keyWindow()) {
+            (void)labels[next]->snapshot(window->scale());
+        }
         paintInTurns(std::move(labels), next + 1);
     });
 }

@@ -313,19 +313,13 @@ struct Side {
 // out: those seen by the sleeper of a CPU the thread was on at either end,
 // or by half of the sleepers at once.
 double longestOwnMs(const std::string& output, double longestMs, const bench::MachineStalls& machine) {
-    std::smatch match;
-    if (!std::regex_search(output, match, std::regex("spans:([^\n]*)"))) {
+    const auto spans = bench::listedSpans(output, "spans");
+    if (!spans) {
         return longestMs;
     }
-    const std::string listed = match[1].str();
-    const std::regex span("([0-9]+)-([0-9]+)@(-?[0-9]+),(-?[0-9]+)");
     double own = 0;
-    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), span); it != std::sregex_iterator(); ++it) {
-        const std::int64_t from = std::stoll((*it)[1].str());
-        const std::int64_t to = std::stoll((*it)[2].str());
-        const int before = std::stoi((*it)[3].str());
-        const int after = std::stoi((*it)[4].str());
-        own = std::max(own, double(to - from - machine.stalledNs(from, to, {before, after})) / 1e6);
+    for (const bench::ListedSpan& span : *spans) {
+        own = std::max(own, span.ownMs(machine));
     }
     return own;
 }

@@ -346,46 +346,28 @@ struct Gap {
 // Only those are looked into: an own figure under a listed gap's length
 // reads as no long gap of the app's own.
 double longestOwnGapMs(const std::string& output, double longestMs, const bench::MachineStalls& machine) {
-    std::smatch match;
-    if (!std::regex_search(output, match, std::regex("timer-gap-spans:([^\n]*)"))) {
+    const auto spans = bench::listedSpans(output, "timer-gap-spans");
+    if (!spans || spans->empty()) {
         return longestMs;
     }
-    const std::string listed = match[1].str();
-    const std::regex span("([0-9]+)-([0-9]+)@(-?[0-9]+),(-?[0-9]+)");
     double own = 0;
-    bool any = false;
-    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), span); it != std::sregex_iterator(); ++it) {
-        const std::int64_t from = std::stoll((*it)[1].str());
-        const std::int64_t to = std::stoll((*it)[2].str());
-        const int before = std::stoi((*it)[3].str());
-        const int after = std::stoi((*it)[4].str());
-        own = std::max(own, double(to - from - machine.stalledNs(from, to, {before, after})) / 1e6);
-        any = true;
+    for (const bench::ListedSpan& span : *spans) {
+        own = std::max(own, span.ownMs(machine));
     }
-    return any ? own : longestMs;
+    return own;
 }
 
 // The longest of the listed gaps but the expected pause (the web engine's
 // start, marked "!"): wall, own and CPU, each the most over those gaps.
 void longestOtherGap(const std::string& output, const bench::MachineStalls& machine, Gap* gap) {
-    std::smatch match;
-    if (!std::regex_search(output, match, std::regex("timer-gap-spans:([^\n]*)"))) {
-        return;
-    }
-    const std::string listed = match[1].str();
-    const std::regex span("([0-9]+)-([0-9]+)@(-?[0-9]+),(-?[0-9]+):([0-9]+)(!?)");
-    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), span); it != std::sregex_iterator(); ++it) {
-        if ((*it)[6].length() > 0) {
+    for (const bench::ListedSpan& span :
+         bench::listedSpans(output, "timer-gap-spans").value_or(std::vector<bench::ListedSpan>{})) {
+        if (span.expected) {
             continue;
         }
-        const std::int64_t from = std::stoll((*it)[1].str());
-        const std::int64_t to = std::stoll((*it)[2].str());
-        const int before = std::stoi((*it)[3].str());
-        const int after = std::stoi((*it)[4].str());
-        gap->otherMs = std::max(gap->otherMs, double(to - from) / 1e6);
-        gap->otherOwnMs =
-            std::max(gap->otherOwnMs, double(to - from - machine.stalledNs(from, to, {before, after})) / 1e6);
-        gap->otherCpuMs = std::max(gap->otherCpuMs, std::stod((*it)[5].str()) / 1e6);
+        gap->otherMs = std::max(gap->otherMs, span.ms());
+        gap->otherOwnMs = std::max(gap->otherOwnMs, span.ownMs(machine));
+        gap->otherCpuMs = std::max(gap->otherCpuMs, span.cpuNs / 1e6);
     }
 }
 

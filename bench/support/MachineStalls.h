@@ -27,6 +27,9 @@
 #include <ctime>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -156,5 +159,41 @@ private:
     std::vector<Late> late_;
     std::vector<std::thread> sleepers_;
 };
+
+// A child process's stretches as it lists them on a line of their own,
+// "KEY:" and then "from-to@a,b[:cpuNs][!]" each: CLOCK_MONOTONIC
+// nanoseconds, the CPUs its thread was seen on before and after, the
+// thread's CPU time if given, and "!" for one it expected.
+struct ListedSpan {
+    std::int64_t fromNs = 0;
+    std::int64_t toNs = 0;
+    int cpuBefore = -1;
+    int cpuAfter = -1;
+    double cpuNs = 0;
+    bool expected = false;
+
+    double ms() const { return double(toNs - fromNs) / 1e6; }
+    // With the machine's stalls taken out.
+    double ownMs(const MachineStalls& machine) const {
+        return double(toNs - fromNs - machine.stalledNs(fromNs, toNs, {cpuBefore, cpuAfter})) / 1e6;
+    }
+};
+
+// None when `output` has no "KEY:" line.
+inline std::optional<std::vector<ListedSpan>> listedSpans(const std::string& output, const std::string& key) {
+    std::smatch line;
+    if (!std::regex_search(output, line, std::regex(key + ":([^\n]*)"))) {
+        return std::nullopt;
+    }
+    const std::string listed = line[1].str();
+    const std::regex entry("([0-9]+)-([0-9]+)@(-?[0-9]+),(-?[0-9]+)(?::([0-9]+))?(!?)");
+    std::vector<ListedSpan> spans;
+    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), entry); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        spans.push_back({std::stoll(m[1].str()), std::stoll(m[2].str()), std::stoi(m[3].str()), std::stoi(m[4].str()),
+                         m[5].matched ? std::stod(m[5].str()) : 0, m[6].length() > 0});
+    }
+    return spans;
+}
 
 } // namespace bench
