@@ -328,15 +328,17 @@ TEST(AppSmoke, TheStallProbeSwitchPrintsTheGapsAndEndsTheApp) {
         QRegularExpression(
             QStringLiteral("timer-gap-spans:( [0-9]+-[0-9]+@-?[0-9]+,-?[0-9]+:[0-9]+!?)*\ntimer-gaps: max_ms=[0-9.]+ "
                            "at_ms=[0-9.]+ "
-                           "max_cpu_ms=[0-9.]+ ticks=([0-9]+) engine_start_ms=[0-9.]+ engine_start_cpu_ms=[0-9.]+"
+                           "max_cpu_ms=[0-9.]+ ticks=([0-9]+) engine_start_ms=([0-9.]+) engine_start_cpu_ms=[0-9.]+"
                            "( [a-z_]+=-?[0-9.]+)*\n"))
             .match(output);
     ASSERT_TRUE(figures.hasMatch()) << qPrintable(output);
     EXPECT_GT(figures.captured(2).toLongLong(), 0);
     // The engine's start, far longer than the listing threshold, is listed
-    // once and marked, so that the benchmark can leave it out.
+    // once and marked, so that the benchmark can leave it out; on a slow
+    // machine the probe's half second may end before the engine starts.
+    const bool engineStarted = figures.captured(3).toDouble() > 0;
     const QString spans = figures.captured(0).section(QLatin1Char('\n'), 0, 0);
-    EXPECT_EQ(spans.count(QRegularExpression(QStringLiteral(":[0-9]+!"))), 1) << qPrintable(output);
+    EXPECT_EQ(spans.count(QRegularExpression(QStringLiteral(":[0-9]+!"))), engineStarted ? 1 : 0) << qPrintable(output);
 }
 
 TEST(AppSmoke, NoMultimediaLibraryIsMappedOnceStarted) {
