@@ -412,26 +412,34 @@ PhotoLibrary::requestImages(std::vector<PhotoAsset> assets, QSize targetSize, Ph
         subscriptions.emplace_back([requests, i] { (*requests)[i].cancelled.store(true); });
     }
     // Pictures given back to be recycled go along, as many as there are
-    // pictures to read (and any past what the library keeps): decoded
-    // into where they fit, let go on the background thread where not.
+    // pictures to read, to be decoded into where they fit; any past what
+    // the library keeps go along to be let go on the background thread.
     std::vector<QImage>& bin = *state_->recycled;
     const size_t keep = std::min(bin.size(), kMaxRecycledPictures);
-    const size_t taken = std::min(keep, requests->size()) + (bin.size() - keep);
-    std::vector<QImage> reusable(std::make_move_iterator(bin.end() - qsizetype(taken)),
-                                 std::make_move_iterator(bin.end()));
+    std::vector<QImage> excess(std::make_move_iterator(bin.begin()),
+                               std::make_move_iterator(bin.end() - qsizetype(keep)));
+    bin.erase(bin.begin(), bin.end() - qsizetype(keep));
+    const size_t taken = std::min(keep, requests->size());
+    // What the reads leave of them comes back with the pictures: a read
+    // given up before it began (the grid moved past its row) leaves its
+    // memory to the next reads instead of freeing it, which under load
+    // would have each later read take fresh memory, slower still.
+    auto spare = std::make_shared<std::vector<QImage>>(std::make_move_iterator(bin.end() - qsizetype(taken)),
+                                                       std::make_move_iterator(bin.end()));
     bin.resize(bin.size() - taken);
     // The cache is copied: the work never reaches back into the library.
     Scheduler::main().background(
-        [cache = state_->thumbnails, requests, targetSize, mode, reusable = std::move(reusable)]() mutable {
+        [cache = state_->thumbnails, requests, targetSize, mode, spare, excess = std::move(excess)]() mutable {
+            excess.clear();
             for (Request& request : *requests) {
                 if (request.cancelled.load()) {
                     continue;
                 }
                 if (targetSize.isValid()) {
                     QImage into;
-                    if (!reusable.empty()) {
-                        into = std::move(reusable.back());
-                        reusable.pop_back();
+                    if (!spare->empty()) {
+                        into = std::move(spare->back());
+                        spare->pop_back();
                     }
                     request.image = cache.read(request.asset, targetSize, mode, std::move(into));
                 }
@@ -439,26 +447,30 @@ PhotoLibrary::requestImages(std::vector<PhotoAsset> assets, QSize targetSize, Ph
                     request.image = photo_files::renderImage(request.asset, targetSize, mode);
                 }
             }
-            // Let go here rather than on the main thread: what was not
-            // reused, and the pictures given up while they were read.
-            reusable.clear();
+            // Those given up while they were read come back as spare memory.
             for (Request& request : *requests) {
-                if (request.cancelled.load()) {
-                    request.image = QImage();
+                if (request.cancelled.load() && !request.image.isNull()) {
+                    spare->push_back(std::move(request.image));
                 }
             }
         },
         std::move(owner),
-        [requests, done = std::move(done), recycled = std::weak_ptr<std::vector<QImage>>(state_->recycled)] {
+        [requests, spare, done = std::move(done), recycled = std::weak_ptr<std::vector<QImage>>(state_->recycled)] {
+            auto kept = recycled.lock();
             std::vector<std::optional<QImage>> pictures(requests->size());
             for (size_t i = 0; i < requests->size(); ++i) {
                 Request& request = (*requests)[i];
                 if (!request.cancelled.load()) {
                     pictures[i] = std::move(request.image);
-                } else if (auto kept = recycled.lock()) {
+                } else if (kept) {
                     // Given up after it was read: its memory serves the
                     // next picture instead of being freed now.
                     keepForReuse(*kept, std::move(request.image));
+                }
+            }
+            for (QImage& picture : *spare) {
+                if (kept) {
+                    keepForReuse(*kept, std::move(picture));
                 }
             }
             done(std::move(pictures));

@@ -8,10 +8,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -333,62 +335,99 @@ TEST_F(PhotoLibraryFolder, AReloadDuringAReadReadsAgainAfterIt) {
     EXPECT_EQ(changes, 1);
 }
 
-// A grid gives back the thumbnails its memory lets go of: the next ones are
-// read into their memory, each showing its own picture; one still shown
-// somewhere is never written over.
-TEST(PhotoLibrary, RecycledPicturesTakeTheNextThumbnailsAndShowOnlyTheirOwn) {
-    const QString root = testing_support::makeTestFolder(QStringLiteral("recycled"));
-    const std::vector<QColor> colours = {Qt::red, Qt::green, Qt::blue};
-    for (size_t i = 0; i < colours.size(); ++i) {
-        QImage photo(QSize(120, 90), QImage::Format_RGB32);
-        photo.fill(colours[i]);
-        writeFile(root + QStringLiteral("/%1.jpg").arg(i), encoded(photo, "JPEG"));
+// A library of three one-colour photos, red, green and blue, whose
+// thumbnails are made, read as a grid reads them.
+class RecycledThumbnails : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString root = testing_support::makeTestFolder(QStringLiteral("recycled"));
+        for (size_t i = 0; i < colours.size(); ++i) {
+            QImage photo(QSize(120, 90), QImage::Format_RGB32);
+            photo.fill(colours[i]);
+            writeFile(root + QStringLiteral("/%1.jpg").arg(i), encoded(photo, "JPEG"));
+        }
+        library = std::make_unique<PhotoLibrary>(root, testing_support::makeTestFolder(QStringLiteral("thumbs")));
+        loadNow(*library);
+        assets = library->fetchAssets(smartAlbum(*library, PhotoCollectionSubtype::SmartAlbumUserLibrary));
+        ASSERT_EQ(assets.size(), colours.size());
+        std::sort(assets.begin(), assets.end(),
+                  [](const PhotoAsset& a, const PhotoAsset& b) { return a.localIdentifier < b.localIdentifier; });
+        library->prepareThumbnails(assets, size, PhotoContentMode::AspectFill);
+        library->waitForThumbnails();
     }
-    PhotoLibrary library(root, testing_support::makeTestFolder(QStringLiteral("thumbs")));
-    loadNow(library);
-    std::vector<PhotoAsset> assets =
-        library.fetchAssets(smartAlbum(library, PhotoCollectionSubtype::SmartAlbumUserLibrary));
-    ASSERT_EQ(assets.size(), colours.size());
-    std::sort(assets.begin(), assets.end(),
-              [](const PhotoAsset& a, const PhotoAsset& b) { return a.localIdentifier < b.localIdentifier; });
-    const QSize size(40, 40);
-    library.prepareThumbnails(assets, size, PhotoContentMode::AspectFill);
-    library.waitForThumbnails();
 
-    Lifetime lifetime;
-    const auto read = [&](size_t which) {
+    QImage read(size_t which) {
         std::optional<QImage> picture;
-        const auto requests = library.requestImages(
+        const auto requests = library->requestImages(
             {assets[which]}, size, PhotoContentMode::AspectFill, lifetime.owner(),
             [&picture](std::vector<std::optional<QImage>> pictures) { picture = std::move(pictures.front()); });
         EXPECT_TRUE(testing_support::waitUntil([&picture] { return picture.has_value(); }));
         return picture.value_or(QImage());
-    };
-    const auto shows = [](const QImage& picture, const QColor& colour) {
+    }
+
+    static bool shows(const QImage& picture, const QColor& colour) {
         const QColor centre = picture.pixelColor(picture.rect().center());
         return std::abs(centre.red() - colour.red()) < 24 && std::abs(centre.green() - colour.green()) < 24
                && std::abs(centre.blue() - colour.blue()) < 24;
-    };
+    }
 
     // Which picture's memory an image is, whatever the address of its
     // pixels (freed memory may be handed out again at the same address).
-    const auto memoryOf = [](const QImage& picture) { return picture.cacheKey() >> 32; };
+    static qint64 memoryOf(const QImage& picture) { return picture.cacheKey() >> 32; }
 
+    const std::vector<QColor> colours = {Qt::red, Qt::green, Qt::blue};
+    const QSize size{40, 40};
+    std::unique_ptr<PhotoLibrary> library;
+    std::vector<PhotoAsset> assets;
+    Lifetime lifetime;
+};
+
+// A grid gives back the thumbnails its memory lets go of: the next ones are
+// read into their memory, each showing its own picture; one still shown
+// somewhere is never written over.
+TEST_F(RecycledThumbnails, TakeTheNextThumbnailsAndShowOnlyTheirOwn) {
     QImage red = read(0);
     ASSERT_TRUE(shows(red, Qt::red));
     const qint64 redMemory = memoryOf(red);
-    library.recycle(std::move(red));
+    library->recycle(std::move(red));
     const QImage green = read(1);
     EXPECT_TRUE(shows(green, Qt::green));
     EXPECT_EQ(memoryOf(green), redMemory) << "read into the recycled picture";
 
     // Given back while still shown: the next picture takes memory of its own.
     const QImage shownGreen = green;
-    library.recycle(green);
+    library->recycle(green);
     const QImage blue = read(2);
     EXPECT_TRUE(shows(blue, Qt::blue));
     EXPECT_TRUE(shows(shownGreen, Qt::green));
     EXPECT_NE(memoryOf(blue), memoryOf(shownGreen));
+}
+
+// A read the grid gives up before it began (it moved past the row) leaves
+// the recycled picture it took along to the next read, rather than freeing
+// it: on a busy machine many are given up, and each later read would
+// otherwise take fresh memory, slower still.
+TEST_F(RecycledThumbnails, AReadGivenUpBeforeItBeganLeavesItsPictureToTheNext) {
+    QImage red = read(0);
+    const qint64 redMemory = memoryOf(red);
+    library->recycle(std::move(red));
+
+    // Every background thread held, so the read waits its turn.
+    std::promise<void> release;
+    const std::shared_future<void> gate = release.get_future().share();
+    for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
+        Scheduler::main().background([gate] { gate.wait(); }, noOwner, [] {});
+    }
+    std::vector<Subscription> givenUp =
+        library->requestImages({assets[1]}, size, PhotoContentMode::AspectFill, lifetime.owner(),
+                               [](std::vector<std::optional<QImage>> pictures) { EXPECT_FALSE(pictures.front()); });
+    givenUp.clear();
+    release.set_value();
+    Scheduler::main().waitForBackground();
+
+    const QImage blue = read(2);
+    EXPECT_TRUE(shows(blue, Qt::blue));
+    EXPECT_EQ(memoryOf(blue), redMemory) << "read into the picture the given-up read took";
 }
 
 TEST(PhotoLibrary, AMissingRootIsAnEmptyLibrary) {
