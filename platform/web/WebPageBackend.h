@@ -94,16 +94,22 @@ public:
 // The engine's start, in steps each of which the caller runs on a turn of
 // its own, in this order, so that input is handled between them: the
 // profile, which starts the engine's browser process (the one long stop, so
-// it comes as early as it may), then the scene that makes the pages' items
-// (Qt Quick's engine, the page component compiled). False (with the reason
-// in `failure`) when the engine cannot run.
-enum class WebEngineStartStep { Profile, Scene };
-using WebEngineStarter = bool (*)(const WebProfileSettings& profile, WebEngineStartStep step, QString* failure);
+// it comes as early as it may), then the profile's storage (set up on its
+// first use, which would otherwise be the first page's), then the scene
+// that makes the pages' items: Qt Quick's engine made on the main thread,
+// and the page component compiled on Qt's loader thread. That step
+// answers Pending while the compilation is under way: `resume` runs on the
+// main thread once it has ended, and the caller then asks for the step
+// again. Failed (with the reason in `failure`) when the engine cannot run.
+enum class WebEngineStartStep { Profile, Storage, Scene };
+enum class WebEngineStepResult { Done, Pending, Failed };
+using WebEngineStarter = WebEngineStepResult (*)(const WebProfileSettings& profile, WebEngineStartStep step,
+                                                 const std::function<void()>& resume, QString* failure);
 inline constexpr const char* kWebEngineStarterName = "kylum_start_web_engine";
 
-// Makes a page, starting whatever of the engine the steps have not. Answers
-// null (with the reason in `failure`) when the engine cannot run in this
-// process.
+// Makes a page, with its web contents, once the engine's start has ended.
+// Answers null (with the reason in `failure`) when the engine cannot run in
+// this process.
 using WebPageBackendFactory = WebPageBackend* (*)(const WebProfileSettings& profile, WebPageEvents events,
                                                   QString* failure);
 inline constexpr const char* kWebPageBackendFactoryName = "kylum_make_web_page";

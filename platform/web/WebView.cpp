@@ -74,9 +74,9 @@ Mapped mapModule(const QString& file) {
 
 // The engine's start, once per process: the module mapped off the main
 // thread, then on the main thread in steps, a turn each (the profile,
-// which starts the engine's processes, the scene, then each page), for the
-// views that wait or, asked ahead, for a page kept for the first view.
-// Main thread only.
+// which starts the engine's processes, its storage, the scene, then each
+// page), for the views that wait or, asked ahead, for a page kept for the
+// first view. Main thread only.
 struct WebEngineStart {
     enum class State { NotStarted, Mapping, Starting, Started, Unavailable };
 
@@ -90,6 +90,9 @@ struct WebEngineStart {
     bool preparing = false;
     bool held = false;
     bool stepScheduled = false;
+    // A step goes on off the main thread: resumeStep() comes once it has
+    // ended there.
+    bool stepPending = false;
     std::vector<WebView*> waiting;
     // The page made ahead, until a view takes it.
     std::unique_ptr<WebPageBackend> sparePage;
@@ -155,9 +158,10 @@ struct WebEngineStart {
     // The next step on a later turn, never in the turn that asked: the
     // frame that shows a new view goes out first. A view that waits does
     // not wait for its screen to stop moving: the engine's start runs
-    // beside the slide.
+    // beside the slide. A step that goes on off the main thread is asked
+    // again once it has ended there.
     void scheduleStep() {
-        if (stepScheduled || held || (state != State::Starting && state != State::Started)) {
+        if (stepScheduled || stepPending || held || (state != State::Starting && state != State::Started)) {
             return;
         }
         stepScheduled = true;
@@ -165,6 +169,11 @@ struct WebEngineStart {
             stepScheduled = false;
             step();
         });
+    }
+
+    void resumeStep() {
+        stepPending = false;
+        scheduleStep();
     }
 
     // One step, then the next on a later turn while anyone wants the
@@ -176,11 +185,20 @@ struct WebEngineStart {
         }
         if (state == State::Starting) {
             QString failure;
-            if (!starter(profileSettings(), nextStep, &failure)) {
+            switch (starter(
+                profileSettings(), nextStep, [this] { resumeStep(); }, &failure)) {
+            case WebEngineStepResult::Failed:
                 fail(failure);
                 return;
+            case WebEngineStepResult::Pending:
+                stepPending = true;
+                return;
+            case WebEngineStepResult::Done:
+                break;
             }
             if (nextStep == WebEngineStartStep::Profile) {
+                nextStep = WebEngineStartStep::Storage;
+            } else if (nextStep == WebEngineStartStep::Storage) {
                 nextStep = WebEngineStartStep::Scene;
             } else {
                 state = State::Started;

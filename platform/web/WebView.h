@@ -43,7 +43,8 @@ public:
 // Starting the engine takes far longer than a frame. The module is mapped
 // on a thread of its own; the rest runs on the main thread in steps, each
 // on a turn of its own so that frames and input go in between: the
-// profile, Qt Quick's scene, then each page. One step cannot be cut: the
+// profile, its storage, Qt Quick's engine (the page component is compiled
+// meanwhile on Qt's loader thread), then each page. One step cannot be cut: the
 // profile starts the engine's browser process, which keeps the main thread for a
 // few hundred milliseconds, most of them waiting for its helper processes
 // to come up. A view made before the engine runs is on screen at once, with

@@ -38,20 +38,10 @@
 namespace platform {
 namespace {
 
-// The page item. Script results come back through a signal, since the
-// engine hands them only to a script function; a page that opens a window
-// keeps it in this page.
-constexpr char kPageComponent[] = R"(
-import QtWebEngine
-WebEngineView {
-    id: view
-    signal scriptFinished(int ticket, var result)
-    function runScript(source, ticket) {
-        runJavaScript(source, function(result) { view.scriptFinished(ticket, result) })
-    }
-    onNewWindowRequested: (request) => { view.url = request.requestedUrl }
-}
-)";
+// The page item (WebPage.qml, in the module's resources), compiled on Qt's
+// loader thread: a file, since Qt compiles only what it loads from an
+// address off the main thread.
+constexpr char kPageComponent[] = "qrc:/kylum/web/WebPage.qml";
 
 class QtWebPage;
 
@@ -70,6 +60,7 @@ struct SharedProfile {
     QQuickWebEngineProfile* profile = nullptr; // lives until the process ends
     QQmlEngine* engine = nullptr;              // likewise
     QQmlComponent* component = nullptr;
+    bool storageMade = false;
     QList<QSslCertificate> trusted;
     HeaderInterceptor interceptor;
 };
@@ -79,16 +70,22 @@ SharedProfile& sharedProfile() {
     return shared;
 }
 
-// Qt Quick's engine and the page component, compiled (which loads the
-// engine's Qt Quick module): a few tens of milliseconds, apart from the
-// profile's start, after it.
-void makeScene(SharedProfile& shared) {
-    if (shared.engine) {
-        return;
-    }
+// Qt Quick's engine, made on the main thread (a few milliseconds), and the
+// page component, which Qt compiles on its loader thread: the import of
+// the engine's Qt Quick module loads and registers its plugins there while
+// the main thread goes on. `resume` runs once that has ended.
+void makeScene(SharedProfile& shared, const std::function<void()>& resume) {
     shared.engine = new QQmlEngine(qApp);
-    shared.component = new QQmlComponent(shared.engine, shared.engine);
-    shared.component->setData(kPageComponent, QUrl());
+    shared.component = new QQmlComponent(shared.engine, QUrl(QString::fromLatin1(kPageComponent)),
+                                         QQmlComponent::Asynchronous, shared.engine);
+    if (shared.component->isLoading()) {
+        QObject::connect(shared.component, &QQmlComponent::statusChanged, shared.component,
+                         [resume](QQmlComponent::Status status) {
+                             if (status != QQmlComponent::Loading) {
+                                 resume();
+                             }
+                         });
+    }
 }
 
 // The profile starts the engine's browser process: the one long stop of
@@ -116,25 +113,47 @@ void makeProfile(SharedProfile& shared, const WebProfileSettings& settings) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
-bool startEngine(SharedProfile& shared, const WebProfileSettings& settings, WebEngineStartStep step, QString* failure) {
+// The profile's storage: the engine sets it up (its network context among
+// it) when it is first used, which would otherwise be in the call that
+// makes the first page's web contents, a long stop of the main thread.
+// Clearing the HTTP cache uses it; the cache, kept in memory, is empty
+// this early.
+void makeStorage(SharedProfile& shared) {
+    if (!shared.storageMade) {
+        shared.storageMade = true;
+        shared.profile->clearHttpCache();
+    }
+}
+
+WebEngineStepResult startEngine(SharedProfile& shared, const WebProfileSettings& settings, WebEngineStartStep step,
+                                const std::function<void()>& resume, QString* failure) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (failure) {
             *failure = QStringLiteral("the web engine needs a QGuiApplication");
         }
-        return false;
+        return WebEngineStepResult::Failed;
     }
     makeProfile(shared, settings);
     if (step == WebEngineStartStep::Profile) {
-        return true;
+        return WebEngineStepResult::Done;
     }
-    makeScene(shared);
+    if (step == WebEngineStartStep::Storage) {
+        makeStorage(shared);
+        return WebEngineStepResult::Done;
+    }
+    if (!shared.engine) {
+        makeScene(shared, resume);
+    }
+    if (shared.component->isLoading()) {
+        return WebEngineStepResult::Pending;
+    }
     if (!shared.component->isReady()) {
         if (failure) {
             *failure = shared.component->errorString().trimmed();
         }
-        return false;
+        return WebEngineStepResult::Failed;
     }
-    return true;
+    return WebEngineStepResult::Done;
 }
 
 // The bridge's object on the channel: the page calls post(), the app
@@ -497,15 +516,19 @@ void HeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
 } // namespace
 } // namespace platform
 
-extern "C" Q_DECL_EXPORT bool kylum_start_web_engine(const platform::WebProfileSettings& settings,
-                                                     platform::WebEngineStartStep step, QString* failure) {
-    return platform::startEngine(platform::sharedProfile(), settings, step, failure);
+extern "C" Q_DECL_EXPORT platform::WebEngineStepResult
+kylum_start_web_engine(const platform::WebProfileSettings& settings, platform::WebEngineStartStep step,
+                       const std::function<void()>& resume, QString* failure) {
+    return platform::startEngine(platform::sharedProfile(), settings, step, resume, failure);
 }
 
 extern "C" Q_DECL_EXPORT platform::WebPageBackend*
-kylum_make_web_page(const platform::WebProfileSettings& settings, platform::WebPageEvents events, QString* failure) {
+kylum_make_web_page(const platform::WebProfileSettings&, platform::WebPageEvents events, QString* failure) {
     platform::SharedProfile& shared = platform::sharedProfile();
-    if (!platform::startEngine(shared, settings, platform::WebEngineStartStep::Scene, failure)) {
+    if (!shared.component || !shared.component->isReady()) {
+        if (failure) {
+            *failure = QStringLiteral("the web engine's start has not ended");
+        }
         return nullptr;
     }
     std::unique_ptr<QObject> made(shared.component->createWithInitialProperties(
@@ -518,11 +541,10 @@ kylum_make_web_page(const platform::WebProfileSettings& settings, platform::WebP
         return nullptr;
     }
     made.release();
-    // The view makes its web contents on a later turn of its own, which
-    // keeps the main thread for tens of milliseconds wherever that turn
-    // falls (for the page made ahead, just after the engine's start, as a
-    // second stall). Made here, that work runs in the stretch the caller
-    // chose for it. Without the slot, the view still makes them itself.
+    // The item makes its web contents in a call it queues as it completes,
+    // which Qt runs before any timer is due: made here, they are part of
+    // this call, which the caller placed (and without the slot, the item
+    // still makes them itself).
     QMetaObject::invokeMethod(item, "lazyInitialize", Qt::DirectConnection);
     return new platform::QtWebPage(shared, std::unique_ptr<QQuickItem>(item), std::move(events));
 }
