@@ -89,6 +89,9 @@ public:
     // The reports go to `events` from now on: a page made ahead of its view
     // is handed to it.
     virtual void setEvents(WebPageEvents events) = 0;
+    // Makes the page's web contents where its factory left them for later;
+    // nothing otherwise.
+    virtual void makeContents() = 0;
 };
 
 // The engine's start, in steps each of which the caller runs on a turn of
@@ -107,11 +110,13 @@ using WebEngineStarter = WebEngineStepResult (*)(const WebProfileSettings& profi
                                                  const std::function<void()>& resume, QString* failure);
 inline constexpr const char* kWebEngineStarterName = "kylum_start_web_engine";
 
-// Makes a page, with its web contents, once the engine's start has ended.
-// Answers null (with the reason in `failure`) when the engine cannot run in
-// this process.
-using WebPageBackendFactory = WebPageBackend* (*)(const WebProfileSettings& profile, WebPageEvents events,
-                                                  QString* failure);
+// Makes a page once the engine's start has ended. Its web contents, most
+// of the work (over ten milliseconds of the main thread), are made now, or
+// with WebPageContents::Later by the page's makeContents() on a turn of
+// their own: a page made ahead is made in two turns. Answers null (with the
+// reason in `failure`) when the engine cannot run in this process.
+enum class WebPageContents { Now, Later };
+using WebPageBackendFactory = WebPageBackend* (*)(WebPageEvents events, WebPageContents contents, QString* failure);
 inline constexpr const char* kWebPageBackendFactoryName = "kylum_make_web_page";
 
 } // namespace platform

@@ -94,8 +94,10 @@ struct WebEngineStart {
     // ended there.
     bool stepPending = false;
     std::vector<WebView*> waiting;
-    // The page made ahead, until a view takes it.
+    // The page made ahead, until a view takes it, and whether its web
+    // contents are still to be made, on a step of their own.
     std::unique_ptr<WebPageBackend> sparePage;
+    bool spareContentsDue = false;
 
     static WebEngineStart& shared() {
         static WebEngineStart* start = new WebEngineStart(); // lives as long as the process
@@ -153,7 +155,7 @@ struct WebEngineStart {
         scheduleStep();
     }
 
-    bool wanted() const { return !waiting.empty() || preparing; }
+    bool wanted() const { return !waiting.empty() || preparing || spareContentsDue; }
 
     // The next step on a later turn, never in the turn that asked: the
     // frame that shows a new view goes out first. A view that waits does
@@ -177,8 +179,9 @@ struct WebEngineStart {
     }
 
     // One step, then the next on a later turn while anyone wants the
-    // engine: the profile, the scene, then the page asked ahead, then a
-    // page for each waiting view (the first takes the one made ahead).
+    // engine: the profile, its storage, the scene, then the page asked
+    // ahead and its web contents, then a page for each waiting view (the
+    // first takes the one made ahead).
     void step() {
         if (held || !wanted()) {
             return;
@@ -214,6 +217,11 @@ struct WebEngineStart {
             if (!sparePage) {
                 makeSparePage();
             }
+        } else if (spareContentsDue) {
+            spareContentsDue = false;
+            if (sparePage) {
+                sparePage->makeContents();
+            }
         } else if (WebView* view = nextWaiting()) {
             view->engineStarted(factory);
         }
@@ -236,10 +244,12 @@ struct WebEngineStart {
     // no history.
     void makeSparePage() {
         QString failure;
-        sparePage.reset(factory(profileSettings(), WebPageEvents(), &failure));
+        sparePage.reset(factory(WebPageEvents(), WebPageContents::Later, &failure));
         if (!sparePage) {
             fail(failure);
+            return;
         }
+        spareContentsDue = true;
     }
 
     // Asked ahead of the next view: the engine started, and a page for it.
@@ -393,8 +403,9 @@ void WebView::engineStarted(WebPageBackendFactory factory) {
     if (auto& spare = WebEngineStart::shared().sparePage) {
         page_ = std::move(spare);
         page_->setEvents(std::move(events));
+        page_->makeContents();
     } else {
-        page_.reset(factory(profileSettings(), std::move(events), &failure));
+        page_.reset(factory(std::move(events), WebPageContents::Now, &failure));
     }
     if (!page_) {
         WebEngineStart::shared().fail(failure);

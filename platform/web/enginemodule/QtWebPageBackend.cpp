@@ -61,6 +61,9 @@ struct SharedProfile {
     QQmlEngine* engine = nullptr;              // likewise
     QQmlComponent* component = nullptr;
     bool storageMade = false;
+    // The page whose item the component has begun and not completed: the
+    // component makes one item at a time.
+    QtWebPage* incomplete = nullptr;
     QList<QSslCertificate> trusted;
     HeaderInterceptor interceptor;
 };
@@ -204,10 +207,14 @@ public Q_SLOTS:
     void onScriptFinished(int ticket, const QVariant& result) { scriptFinished(ticket, result); }
 };
 
+// A page whose item the component has begun: the item gets what the page
+// sets up before it completes, as it would from the component's own
+// bindings. It makes its web contents as it completes.
 class QtWebPage : public WebPageBackend {
 public:
     QtWebPage(SharedProfile& profile, std::unique_ptr<QQuickItem> item, WebPageEvents events)
         : profile_(profile), events_(std::move(events)), window_(&renderControl_), item_(std::move(item)) {
+        profile_.incomplete = this;
         profile_.interceptor.pages.push_back(this);
         item_->setParentItem(window_.contentItem());
         item_->setProperty("webChannel", QVariant::fromValue(&channel_));
@@ -287,6 +294,7 @@ public:
     }
 
     ~QtWebPage() override {
+        makeContents();
         auto& pages = profile_.interceptor.pages;
         pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
         item_.reset();
@@ -363,6 +371,19 @@ public:
     QString profileUserAgent() const override { return profile_.profile->httpUserAgent(); }
 
     void setEvents(WebPageEvents events) override { events_ = std::move(events); }
+
+    void makeContents() override {
+        if (profile_.incomplete != this) {
+            return;
+        }
+        profile_.incomplete = nullptr;
+        profile_.component->completeCreate();
+        // As it completes, the item queues the call that makes its web
+        // contents, which Qt runs before any timer is due: made here, they
+        // are part of this call, which the caller placed (and without the
+        // slot, the item still makes them itself).
+        QMetaObject::invokeMethod(item_.get(), "lazyInitialize", Qt::DirectConnection);
+    }
 
     // The header fields for a main-frame request of this page, or an
     // instruction to stop it; nothing when the request is not this page's.
@@ -523,7 +544,7 @@ kylum_start_web_engine(const platform::WebProfileSettings& settings, platform::W
 }
 
 extern "C" Q_DECL_EXPORT platform::WebPageBackend*
-kylum_make_web_page(const platform::WebProfileSettings&, platform::WebPageEvents events, QString* failure) {
+kylum_make_web_page(platform::WebPageEvents events, platform::WebPageContents contents, QString* failure) {
     platform::SharedProfile& shared = platform::sharedProfile();
     if (!shared.component || !shared.component->isReady()) {
         if (failure) {
@@ -531,22 +552,27 @@ kylum_make_web_page(const platform::WebProfileSettings&, platform::WebPageEvents
         }
         return nullptr;
     }
-    std::unique_ptr<QObject> made(shared.component->createWithInitialProperties(
-        {{QStringLiteral("profile"), QVariant::fromValue(shared.profile)}}));
+    if (shared.incomplete) {
+        shared.incomplete->makeContents();
+    }
+    std::unique_ptr<QObject> made(shared.component->beginCreate(shared.engine->rootContext()));
     auto* item = qobject_cast<QQuickItem*>(made.get());
     if (!item) {
+        if (made) {
+            shared.component->completeCreate();
+        }
         if (failure) {
             *failure = shared.component->errorString().trimmed();
         }
         return nullptr;
     }
     made.release();
-    // The item makes its web contents in a call it queues as it completes,
-    // which Qt runs before any timer is due: made here, they are part of
-    // this call, which the caller placed (and without the slot, the item
-    // still makes them itself).
-    QMetaObject::invokeMethod(item, "lazyInitialize", Qt::DirectConnection);
-    return new platform::QtWebPage(shared, std::unique_ptr<QQuickItem>(item), std::move(events));
+    shared.component->setInitialProperties(item, {{QStringLiteral("profile"), QVariant::fromValue(shared.profile)}});
+    auto* page = new platform::QtWebPage(shared, std::unique_ptr<QQuickItem>(item), std::move(events));
+    if (contents == platform::WebPageContents::Now) {
+        page->makeContents();
+    }
+    return page;
 }
 
 #include "QtWebPageBackend.moc"
