@@ -294,7 +294,12 @@ public:
     }
 
     ~QtWebPage() override {
-        makeContents();
+        // The component makes its next item once this one is complete; its
+        // web contents, queued as it completes, go with it unmade.
+        if (profile_.incomplete == this) {
+            profile_.incomplete = nullptr;
+            profile_.component->completeCreate();
+        }
         auto& pages = profile_.interceptor.pages;
         pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
         item_.reset();
