@@ -17,9 +17,7 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -66,33 +64,6 @@ bool isSound(const Header& header, qint64 fileSize) {
         return false;
     }
     return fileSize == qint64(sizeof(Header)) + qint64(header.bytesPerLine) * header.height;
-}
-
-// Makes the memory of a picture that has never held pixels this process's
-// own, on the thread that reads into it. Pages a read() fills before the
-// process itself ever touched them cost, on virtual machines that shadow
-// the page tables, a trap at the first touch of each from user code: the
-// interface thread's first drawing of a thumbnail would then take a tenth
-// of a millisecond and more, page by page over the frames that show it.
-// The system gives the whole pages at once (one call, not a fault per
-// page), and this thread's first touch of each takes the trap instead.
-void makeOwnMemory(QImage& picture) {
-    uchar* const bits = picture.bits();
-    const qsizetype bytes = picture.sizeInBytes();
-    const auto page = qsizetype(::sysconf(_SC_PAGESIZE));
-#ifdef MADV_POPULATE_WRITE
-    const auto first = (quintptr(bits) + quintptr(page) - 1) / quintptr(page) * quintptr(page);
-    const auto end = (quintptr(bits) + quintptr(bytes)) / quintptr(page) * quintptr(page);
-    if (end > first) {
-        // Where the system cannot, the writes below take each page.
-        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-    }
-#endif
-    volatile uchar* const touched = bits;
-    for (qsizetype at = 0; at < bytes; at += page) {
-        touched[at] = 0;
-    }
-    touched[bytes - 1] = 0;
 }
 
 } // namespace
@@ -155,9 +126,6 @@ QImage ThumbnailCache::read(const PhotoAsset& asset, QSize size, PhotoContentMod
     QImage image = reusable ? std::move(into) : QImage(stored, format);
     if (image.isNull()) {
         return {};
-    }
-    if (!reusable) {
-        makeOwnMemory(image);
     }
     if (image.colorSpace().isValid()) {
         image.setColorSpace(QColorSpace());
